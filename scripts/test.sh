@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs every test:
+#   1. the normal build (gcc) and all tests;
+#   2. the library's tests again under AddressSanitizer and UBSan (clang),
+#      a build that also makes the libFuzzer targets;
+#   3. each fuzz target for a few seconds on its seed corpus;
+#   4. each benchmark once at a small size.
+# Every stage always runs; a missing tool fails the run.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+for tool in cmake ninja ctest clang clang++ ccache; do
+  command -v "$tool" >/dev/null || { echo "test.sh: required tool '$tool' is missing" >&2; exit 1; }
+done
+
+jobs="$(nproc)"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QTEST_FUNCTION_TIMEOUT=300000
+
+build="${ORVANTA_BUILD_DIR:-$root/build}"
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
+
+stage() { printf '\n==== %s ====\n' "$*"; }
+
+run_ctest() {
+  local dir="$1"; shift
+  local log
+  log="$(mktemp)"
+  set +e
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$log"
+  local rc="${PIPESTATUS[0]}"
+  set -e
+  grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
+  rm -f "$log"
+  return "$rc"
+}
+
+stage "normal build"
+cmake -S "$root" -B "$build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build/normal" -j "$jobs"
+
+stage "all tests"
+run_ctest "$build/normal"
+
+stage "sanitizer build (ASan, UBSan) with fuzz targets"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF
+cmake --build "$build/sanitize" -j "$jobs"
+
+stage "library tests under sanitizers"
+run_ctest "$build/sanitize" -L core
+
+stage "fuzz targets on their seed corpora"
+fuzzers=0
+while read -r exe corpus; do
+  [ -n "$exe" ] || continue
+  scratch="$(mktemp -d)"
+  echo "fuzz: $(basename "$exe")"
+  "$exe" -max_total_time="${ORVANTA_FUZZ_SECONDS:-5}" -print_final_stats=1 "$scratch" "$corpus"
+  rm -rf "$scratch"
+  fuzzers=$((fuzzers + 1))
+done <"$build/sanitize/fuzzers.txt"
+echo "fuzz: $fuzzers target(s) ran"
+
+stage "benchmarks at a small size"
+benches=0
+while read -r exe; do
+  [ -n "$exe" ] || continue
+  echo "bench: $(basename "$exe")"
+  ORVANTA_BENCH_SMALL=1 "$exe" --benchmark_min_time=0.01
+  benches=$((benches + 1))
+done <"$build/normal/benchmarks.txt"
+echo "bench: $benches program(s) ran"
+
+stage "summary"
+passed=0; total=0
+while read -r line; do
+  t="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
+  f="$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")"
+  total=$((total + t)); passed=$((passed + t - f))
+done <"$summary"
+echo "tests: $passed passed, $((total - passed)) failed"

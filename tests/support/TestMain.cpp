@@ -1,0 +1,21 @@
+// main() of every test executable.
+#include "support/LogCapture.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    orvanta::test::TestHome home; // before the application, which reads HOME and XDG
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    orvanta::test::installLogHub();
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QCoreApplication app(argc, argv);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
