@@ -9,16 +9,14 @@
 
 namespace orvanta::test {
 
-struct LogCapture::Impl
-{
+struct LogCapture::Impl {
     mutable QMutex mutex;
     std::vector<LogRecord> records;
 };
 
 namespace {
 
-struct Hub
-{
+struct Hub {
     QMutex mutex;
     std::vector<LogCapture *> captures;
     std::vector<ExpectLog *> guards;
@@ -38,22 +36,26 @@ bool isFailure(QtMsgType type)
 const char *typeName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "critical";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "?";
 }
 
 } // namespace
 
-struct LogHubAccess
-{
+struct LogHubAccess {
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        const LogRecord record{type, QString::fromUtf8(context.category ? context.category : "default"), message};
+        const LogRecord record { type, QString::fromUtf8(context.category ? context.category : "default"), message };
         std::fprintf(stderr, "[%s] %s: %s\n", typeName(type), qPrintable(record.category), qPrintable(message));
 
         bool expected = false;
@@ -163,8 +165,8 @@ ExpectLog::~ExpectLog()
 {
     if (LogHubAccess::remove(this) == 0) {
         ADD_FAILURE() << "Expected a warning or error"
-                      << (m_category.isEmpty() ? std::string() : " in " + m_category.toStdString())
-                      << " containing \"" << m_containing.toStdString() << "\", but none was logged";
+                      << (m_category.isEmpty() ? std::string() : " in " + m_category.toStdString()) << " containing \""
+                      << m_containing.toStdString() << "\", but none was logged";
     }
 }
 

@@ -7,8 +7,7 @@
 
 namespace orvanta::test {
 
-struct LogRecord
-{
+struct LogRecord {
     QtMsgType type;
     QString category;
     QString message;
@@ -20,8 +19,7 @@ struct LogRecord
 void installLogHub();
 
 // Records every message logged, on any thread, while it lives.
-class LogCapture
-{
+class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
@@ -47,8 +45,7 @@ private:
 // A scoped guard for one expected failure message: warnings and worse in the
 // category (any category when empty) whose text contains the given text are
 // not failures while it lives. The test fails if none arrived by its end.
-class ExpectLog
-{
+class ExpectLog {
 public:
     ExpectLog(QString category, QString containing);
     ~ExpectLog();

@@ -7,8 +7,7 @@ namespace orvanta::test {
 // A private home for one test process: HOME and the XDG folders point into a
 // fresh temporary folder, so no test sees the developer's files or another
 // test's. Must be created before QCoreApplication, which reads them.
-class TestHome
-{
+class TestHome {
 public:
     TestHome();
     ~TestHome();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-
 #include <chrono>
 #include <functional>
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace orvanta {
+
+// Runs closure on the main thread (the thread of the application object),
+// always later: it returns at once, even when called on the main thread.
+void main(std::function<void()> closure);
+
+// Runs closure on a low-priority thread pool, never on the main thread;
+// returns at once.
+void background(std::function<void()> closure);
+
+// Runs closure on the main thread once seconds have passed on the time source
+// (cut to whole nanoseconds); zero or less: as soon as the main thread is
+// free. Returns at once.
+void delay(double seconds, std::function<void()> closure);
+
+} // namespace orvanta

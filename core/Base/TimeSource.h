@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Observables/Disposable.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+
+class QObject;
+
+namespace orvanta {
+
+using Duration = std::chrono::nanoseconds;
+using Instant = std::chrono::steady_clock::time_point;
+
+// A delay given in seconds, cut to whole nanoseconds (truncated toward zero).
+// Not-a-number gives zero; values beyond the range of a signed 64-bit count of
+// nanoseconds are clamped to it.
+Duration durationFromSeconds(double seconds);
+
+// The process-wide source of time. Every delay, timer, debounce, time-out and
+// retry wait of the library is scheduled through it, so that tests can install
+// a virtual clock and decide when time passes.
+//
+// The real source reads the steady clock and the system's wall clock and runs
+// scheduled work from a precise QTimer on the target's thread. Install another
+// source with install() before anything has used instance().
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+
+    // Monotonic time, for measuring delays.
+    virtual Instant now() const = 0;
+    // Wall-clock time, in UTC.
+    virtual QDateTime currentDateTime() const = 0;
+    // Runs action on the thread of context once delay has passed (a delay of
+    // zero or less: as soon as that thread is free). Disposing the returned
+    // handle before then cancels it. context must outlive the wait.
+    virtual Disposable schedule(QObject *context, Duration delay, std::function<void()> action) = 0;
+
+    // The installed source; the real one unless another was installed first.
+    static TimeSource &instance();
+    // Makes source the process-wide one and keeps it for the life of the
+    // process. Refused (false, logged) once instance() has been used.
+    static bool install(TimeSource *source);
+};
+
+} // namespace orvanta

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace orvanta {
+
+class CancelableDisposable;
+class CompositeDisposable;
+
+// What a disposable handle disposes: a subscription, a timer, a holder.
+class DisposableBase {
+public:
+    virtual ~DisposableBase() = default;
+    // Ends what the handle stands for. Called any number of times, from any
+    // thread, also while the subscription is delivering an event.
+    virtual void dispose() = 0;
+};
+
+// A subscription handle: the value a subscription returns. Disposing it ends
+// that subscription; letting it go does not. Copies share the same
+// subscription. A default-made handle disposes nothing.
+class Disposable {
+public:
+    Disposable() = default;
+    explicit Disposable(std::shared_ptr<DisposableBase> impl)
+        : m_impl(std::move(impl))
+    {
+    }
+
+    // A handle that runs action once, at its first dispose().
+    static Disposable create(std::function<void()> action);
+
+    void dispose() const;
+
+    // Files the handle into a composite holder (disposed at once if the holder
+    // already is) or into the current generation of a cancelable holder.
+    void addTo(const CompositeDisposable &holder) const;
+    void addTo(const CancelableDisposable &holder) const;
+
+private:
+    std::shared_ptr<DisposableBase> m_impl;
+};
+
+} // namespace orvanta

@@ -1,0 +1,91 @@
+#include "Observables/Scheduler.h"
+
+#include "SupportingFiles/SystemLog.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+
+namespace orvanta {
+
+namespace {
+
+// Actions the main scheduler has posted and not yet run (or is running
+// inline). While it is not zero, a new action is posted behind them.
+std::atomic<int> g_mainEnqueued = 0;
+
+} // namespace
+
+bool isMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+Scheduler::Scheduler(const WorkQueue *queue, QString name)
+    : m_queue(queue)
+    , m_name(std::move(name))
+{
+}
+
+Scheduler Scheduler::main()
+{
+    return Scheduler(nullptr, QStringLiteral("main"));
+}
+
+Scheduler Scheduler::serial(Queue queue)
+{
+    return Scheduler(&queue.queue(), queue.name());
+}
+
+QString Scheduler::name() const
+{
+    return m_name;
+}
+
+bool Scheduler::isCurrent() const
+{
+    return m_queue ? m_queue->isCurrent() : isMainThread();
+}
+
+void Scheduler::schedule(std::function<void()> action) const
+{
+    if (m_queue) {
+        m_queue->async(std::move(action));
+        return;
+    }
+    const int before = g_mainEnqueued.fetch_add(1, std::memory_order_acq_rel);
+    if (before == 0 && isMainThread()) {
+        action();
+        g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
+        qCCritical(systemLog) << "No application object: work for the main thread cannot run";
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [action = std::move(action)] {
+            action();
+            g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
+        },
+        Qt::QueuedConnection);
+}
+
+Disposable Scheduler::scheduleAfter(Duration delay, std::function<void()> action) const
+{
+    if (m_queue)
+        return m_queue->asyncAfter(delay, std::move(action));
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        qCCritical(systemLog) << "No application object: work for the main thread cannot run";
+        return {};
+    }
+    return TimeSource::instance().schedule(app, delay, std::move(action));
+}
+
+} // namespace orvanta

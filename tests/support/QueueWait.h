@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Base/Queue.h"
+
+#include <chrono>
+
+namespace orvanta::test {
+
+// Waits, running the main event loop, until every block submitted to queue
+// before the call has run; false if that took longer than the real deadline.
+bool drain(Queue queue, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+} // namespace orvanta::test
