@@ -40,13 +40,15 @@ public:
 
     void onError(const Error &error) const
     {
-        for (const Entry &entry : *end(error))
+        const std::shared_ptr<const List> observers = end(error);
+        for (const Entry &entry : *observers)
             entry.observer.onError(error);
     }
 
     void onCompleted() const
     {
-        for (const Entry &entry : *end(std::nullopt))
+        const std::shared_ptr<const List> observers = end(std::nullopt);
+        for (const Entry &entry : *observers)
             entry.observer.onCompleted();
     }
 
