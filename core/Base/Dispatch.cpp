@@ -1,5 +1,6 @@
 #include "Base/Dispatch.h"
 
+#include "Base/ThreadContext.h"
 #include "Base/TimeSource.h"
 #include "SupportingFiles/SystemLog.h"
 
@@ -7,6 +8,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 namespace orvanta {
 
@@ -37,30 +40,50 @@ QThreadPool &backgroundPool()
     return *pool;
 }
 
-QObject *mainContext()
+ThreadContext *mainContext()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    ThreadContext *context = ThreadContext::main();
+    if (!context)
         qCCritical(systemLog) << "No application object: work for the main thread cannot run";
-    return app;
+    return context;
+}
+
+// Closures for the pool wait here, under a mutex of our own, and each pool
+// task takes the oldest: the hand-off stays visible to thread checkers.
+std::mutex g_backgroundMutex;
+std::deque<std::function<void()>> g_backgroundClosures;
+
+void runOneBackgroundClosure()
+{
+    std::function<void()> closure;
+    {
+        std::lock_guard lock(g_backgroundMutex);
+        closure = std::move(g_backgroundClosures.front());
+        g_backgroundClosures.pop_front();
+    }
+    closure();
 }
 
 } // namespace
 
 void main(std::function<void()> closure)
 {
-    if (QObject *context = mainContext())
-        QMetaObject::invokeMethod(context, std::move(closure), Qt::QueuedConnection);
+    if (ThreadContext *context = mainContext())
+        context->post(std::move(closure));
 }
 
 void background(std::function<void()> closure)
 {
-    backgroundPool().start(std::move(closure));
+    {
+        std::lock_guard lock(g_backgroundMutex);
+        g_backgroundClosures.push_back(std::move(closure));
+    }
+    backgroundPool().start(&runOneBackgroundClosure);
 }
 
 void delay(double seconds, std::function<void()> closure)
 {
-    if (QObject *context = mainContext())
+    if (ThreadContext *context = mainContext())
         TimeSource::instance().schedule(context, durationFromSeconds(seconds), std::move(closure));
 }
 

@@ -1,5 +1,7 @@
 #include "Base/TimeSource.h"
 
+#include "Base/ThreadContext.h"
+
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCoreApplication>
@@ -27,7 +29,7 @@ public:
     Instant now() const override { return std::chrono::steady_clock::now(); }
     QDateTime currentDateTime() const override { return QDateTime::currentDateTimeUtc(); }
 
-    Disposable schedule(QObject *context, Duration delay, std::function<void()> action) override
+    Disposable schedule(ThreadContext *target, Duration delay, std::function<void()> action) override
     {
         auto token = std::make_shared<TimerDisposable>();
         // Round up: a timer must never fire before its delay has passed.
@@ -39,15 +41,12 @@ public:
         };
         // The timer is made on the target's thread, which has an event loop;
         // the calling thread may have none.
-        QMetaObject::invokeMethod(
-            context,
-            [context, interval, run = std::move(run)]() mutable {
-                if (interval == 0)
-                    run();
-                else
-                    QTimer::singleShot(interval, Qt::PreciseTimer, context, std::move(run));
-            },
-            Qt::QueuedConnection);
+        target->post([target, interval, run = std::move(run)]() mutable {
+            if (interval == 0)
+                run();
+            else
+                QTimer::singleShot(interval, Qt::PreciseTimer, target, std::move(run));
+        });
         return Disposable(token);
     }
 };

@@ -10,6 +10,10 @@
 class QObject;
 
 namespace orvanta {
+class ThreadContext;
+}
+
+namespace orvanta {
 
 using Duration = std::chrono::nanoseconds;
 using Instant = std::chrono::steady_clock::time_point;
@@ -34,10 +38,10 @@ public:
     virtual Instant now() const = 0;
     // Wall-clock time, in UTC.
     virtual QDateTime currentDateTime() const = 0;
-    // Runs action on the thread of context once delay has passed (a delay of
+    // Runs action on the thread of target once delay has passed (a delay of
     // zero or less: as soon as that thread is free). Disposing the returned
-    // handle before then cancels it. context must outlive the wait.
-    virtual Disposable schedule(QObject *context, Duration delay, std::function<void()> action) = 0;
+    // handle before then cancels it.
+    virtual Disposable schedule(ThreadContext *target, Duration delay, std::function<void()> action) = 0;
 
     // The installed source; the real one unless another was installed first.
     static TimeSource &instance();

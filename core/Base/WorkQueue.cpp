@@ -1,5 +1,7 @@
 #include "Base/WorkQueue.h"
 
+#include "Base/ThreadContext.h"
+
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCoreApplication>
@@ -35,9 +37,8 @@ WorkQueue::WorkQueue(QString label, bool lock)
         return;
     m_thread = new QThread; // kept for the life of the process
     m_thread->setObjectName(m_label);
-    m_context = new QObject;
+    m_context = new ThreadContext(m_thread); // kept for the life of the process
     m_context->setObjectName(m_label);
-    m_context->moveToThread(m_thread);
     m_thread->start(QThread::LowPriority);
 }
 
@@ -48,15 +49,16 @@ void WorkQueue::async(std::function<void()> block) const
         sync(block);
         return;
     }
-    QMetaObject::invokeMethod(m_context, std::move(block), Qt::QueuedConnection);
+    m_context->post(std::move(block));
 }
 
 Disposable WorkQueue::asyncAfter(Duration delay, std::function<void()> block) const
 {
     if (isLock()) {
-        qCWarning(systemLog).noquote() << "Delayed submission to" << m_label << "runs on the main thread under the lock";
+        qCWarning(systemLog).noquote() << "Delayed submission to" << m_label
+                                       << "runs on the main thread under the lock";
         return TimeSource::instance().schedule(
-            QCoreApplication::instance(), delay, [this, block = std::move(block)] { sync(block); });
+            ThreadContext::main(), delay, [this, block = std::move(block)] { sync(block); });
     }
     return TimeSource::instance().schedule(m_context, delay, std::move(block));
 }
@@ -83,15 +85,12 @@ void WorkQueue::sync(const std::function<void()> &block) const
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    QMetaObject::invokeMethod(
-        m_context,
-        [&] {
-            block();
-            std::lock_guard lock(mutex);
-            finished = true;
-            done.notify_one();
-        },
-        Qt::QueuedConnection);
+    m_context->post([&] {
+        block();
+        std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_one();
+    });
     std::unique_lock lock(mutex);
     done.wait(lock, [&] { return finished; });
 }

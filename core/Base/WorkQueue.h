@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/ThreadContext.h"
 #include "Base/TimeSource.h"
 #include "Observables/Disposable.h"
 
@@ -8,10 +9,10 @@
 #include <functional>
 #include <mutex>
 
-class QObject;
 class QThread;
 
 namespace orvanta {
+
 
 // One named serial queue of the library, handed out by Queue::queue().
 //
@@ -47,7 +48,7 @@ public:
     bool isCurrent() const;
 
     // The object that lives on the queue's thread; null for the lock queue.
-    QObject *context() const { return m_context; }
+    ThreadContext *context() const { return m_context; }
     QThread *thread() const { return m_thread; }
 
 private:
@@ -58,7 +59,7 @@ private:
 
     const QString m_label;
     QThread *m_thread = nullptr;
-    QObject *m_context = nullptr;
+    ThreadContext *m_context = nullptr;
     mutable std::mutex m_lock;
 };
 

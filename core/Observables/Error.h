@@ -41,8 +41,9 @@ public:
 
     Error(Category category, QString description);
 
-    template<ErrorCause Cause>
-    Error(Cause cause) // NOLINT: an error converts from its cause
+    template<class Cause>
+    requires(!std::is_same_v<std::remove_cvref_t<Cause>, Error> && ErrorCause<Cause>)
+        Error(Cause cause) // NOLINT: an error converts from its cause
         : m_category(cause.category())
         , m_description(cause.description())
         , m_cause(std::make_shared<const CauseModel<Cause>>(std::move(cause)))

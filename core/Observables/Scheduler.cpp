@@ -1,5 +1,7 @@
 #include "Observables/Scheduler.h"
 
+#include "Base/ThreadContext.h"
+
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCoreApplication>
@@ -61,31 +63,28 @@ void Scheduler::schedule(std::function<void()> action) const
         g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
         return;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
+    ThreadContext *main = ThreadContext::main();
+    if (!main) {
         g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
         qCCritical(systemLog) << "No application object: work for the main thread cannot run";
         return;
     }
-    QMetaObject::invokeMethod(
-        app,
-        [action = std::move(action)] {
-            action();
-            g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
-        },
-        Qt::QueuedConnection);
+    main->post([action = std::move(action)] {
+        action();
+        g_mainEnqueued.fetch_sub(1, std::memory_order_acq_rel);
+    });
 }
 
 Disposable Scheduler::scheduleAfter(Duration delay, std::function<void()> action) const
 {
     if (m_queue)
         return m_queue->asyncAfter(delay, std::move(action));
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
+    ThreadContext *main = ThreadContext::main();
+    if (!main) {
         qCCritical(systemLog) << "No application object: work for the main thread cannot run";
         return {};
     }
-    return TimeSource::instance().schedule(app, delay, std::move(action));
+    return TimeSource::instance().schedule(main, delay, std::move(action));
 }
 
 } // namespace orvanta

@@ -1,8 +1,9 @@
 #include "support/VirtualClock.h"
 
+#include "Base/ThreadContext.h"
+
 #include <gtest/gtest.h>
 
-#include <QObject>
 #include <QThread>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ public:
 struct VirtualClock::Item {
     Instant due;
     quint64 sequence;
-    QObject *context;
+    ThreadContext *context;
     std::function<void()> action;
     std::shared_ptr<Cancel> cancel;
 };
@@ -57,7 +58,7 @@ QDateTime VirtualClock::currentDateTime() const
     return m_wallStart.addMSecs(elapsed.count());
 }
 
-Disposable VirtualClock::schedule(QObject *context, Duration delay, std::function<void()> action)
+Disposable VirtualClock::schedule(ThreadContext *context, Duration delay, std::function<void()> action)
 {
     auto cancel = std::make_shared<Cancel>();
     std::lock_guard lock(m_mutex);
@@ -102,15 +103,12 @@ void VirtualClock::runOnItsThread(const Item &item)
         bool done = false;
     };
     auto done = std::make_shared<Done>();
-    QMetaObject::invokeMethod(
-        item.context,
-        [run, done] {
-            run();
-            std::lock_guard lock(done->mutex);
-            done->done = true;
-            done->condition.notify_all();
-        },
-        Qt::QueuedConnection);
+    item.context->post([run, done] {
+        run();
+        std::lock_guard lock(done->mutex);
+        done->done = true;
+        done->condition.notify_all();
+    });
     std::unique_lock lock(done->mutex);
     if (!done->condition.wait_for(lock, std::chrono::seconds(10), [&] { return done->done; }))
         ADD_FAILURE() << "Timed work did not run on its thread within 10 s";

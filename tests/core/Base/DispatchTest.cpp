@@ -2,6 +2,7 @@
 #include "Base/Dispatch.h"
 #include "Base/Queue.h"
 #include "Base/RandomSource.h"
+#include "Base/ThreadContext.h"
 #include "Base/TimeSource.h"
 
 #include "support/LogCapture.h"
@@ -131,11 +132,11 @@ TEST(TimeSource, RealSourceRunsWorkOnTheTargetThreadAfterItsDelayUnlessCancelled
     Instant ranAt;
     // Scheduled from a thread without an event loop, for the main thread.
     std::thread caller([&] {
-        time.schedule(QCoreApplication::instance(), 30ms, [&] {
+        time.schedule(ThreadContext::main(), 30ms, [&] {
             ranAt = time.now();
             ran = true;
         });
-        time.schedule(QCoreApplication::instance(), 10ms, [&] { cancelledRan = true; }).dispose();
+        time.schedule(ThreadContext::main(), 10ms, [&] { cancelledRan = true; }).dispose();
     });
     caller.join();
     ASSERT_TRUE(waitFor([&] { return ran.load(); }));
@@ -172,8 +173,8 @@ TEST(VirtualClock, RunsDueWorkInOrderOnItsOwnThreadAndMovesWallTime)
             ran.emplace_back(id, QThread::currentThread());
         };
     };
-    QObject *queueContext = Queue(Queue::Sync).queue().context();
-    QObject *mainContext = QCoreApplication::instance();
+    ThreadContext *queueContext = Queue(Queue::Sync).queue().context();
+    ThreadContext *mainContext = ThreadContext::main();
     clock.schedule(mainContext, 3s, record(3));
     clock.schedule(queueContext, 1s, record(1));
     clock.schedule(mainContext, 2s, record(2));

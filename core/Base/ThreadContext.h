@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace orvanta {
+
+// The object through which work is handed to one thread's event loop: the
+// main thread's, or a work queue's. Objects parented to it live on that
+// thread.
+//
+// post() runs a block on the thread later, in the order posted, interleaved
+// in order with the thread's other events (timers, signals). The blocks wait
+// in a queue of our own, guarded by a mutex; only an empty event crosses the
+// event loop. That keeps the hand-off of each block visible to thread
+// checkers, which cannot see inside the toolkit.
+class ThreadContext final : public QObject {
+public:
+    // The context of the main thread (that of the application object);
+    // null before the application object exists.
+    static ThreadContext *main();
+
+    // Made on the calling thread and moved to thread.
+    explicit ThreadContext(QThread *thread);
+
+    void post(std::function<void()> block);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_blocks;
+};
+
+} // namespace orvanta
