@@ -13,7 +13,6 @@ class QThread;
 
 namespace orvanta {
 
-
 // One named serial queue of the library, handed out by Queue::queue().
 //
 // A work queue is one QThread running an event loop, started when the queue
