@@ -241,6 +241,8 @@ ssl = required
 ssl_cert = <%1/server.crt
 ssl_key = <%1/server.key
 auth_mechanisms = plain login
+# Refused logins answer at once rather than after the usual delay.
+auth_failure_delay = 0
 default_login_user = %2
 default_internal_user = %3
 default_internal_group = %4
@@ -252,11 +254,11 @@ namespace inbox {
 }
 passdb {
   driver = passwd-file
-  args = scheme=PLAIN username_format=%%u %1/users
+  args = scheme=PLAIN username_format=%u %1/users
 }
 userdb {
   driver = static
-  args = uid=%5 gid=%6 home=%1/home/%%u
+  args = uid=%5 gid=%6 home=%1/home/%u
 }
 # Both listeners come in as sockets bound by the tests (systemd's protocol).
 service imap-login {
