@@ -4,6 +4,8 @@ namespace imapkit {
 
 void LoginOperation::start(Completion completion)
 {
+    if (!claimStart())
+        return;
     m_completion = std::move(completion);
     enqueue();
 }

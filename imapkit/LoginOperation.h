@@ -12,6 +12,7 @@ namespace imapkit {
 class LoginOperation : public Operation {
 public:
     using Completion = std::function<void(const Result<void> &)>;
+    // Starts the operation; an operation starts once, later calls do nothing.
     void start(Completion completion);
 
 private:

@@ -23,8 +23,6 @@ Operation::~Operation() = default;
 
 void Operation::enqueue()
 {
-    if (m_enqueued.exchange(true))
-        return;
     m_core->submit(shared_from_this());
 }
 

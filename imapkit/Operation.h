@@ -35,7 +35,10 @@ public:
 protected:
     explicit Operation(std::shared_ptr<SessionCore> core);
 
-    // Queues the operation on its session; called once by a subclass's start().
+    // Claims the one start of the operation: false when it was started before,
+    // and a subclass's start() must then leave everything as it is.
+    bool claimStart() { return !m_enqueued.exchange(true); }
+    // Queues the operation on its session, after claimStart().
     void enqueue();
     // Worker thread, with the connection open and logged in.
     virtual std::optional<Error> execute(Connection &connection) = 0;

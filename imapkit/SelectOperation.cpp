@@ -12,6 +12,8 @@ SelectOperation::SelectOperation(std::shared_ptr<SessionCore> core, std::string 
 
 void SelectOperation::start(Completion completion)
 {
+    if (!claimStart())
+        return;
     m_completion = std::move(completion);
     enqueue();
 }

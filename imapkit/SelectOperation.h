@@ -13,6 +13,7 @@ namespace imapkit {
 class SelectOperation : public Operation {
 public:
     using Completion = std::function<void(const Result<FolderInfo> &)>;
+    // Starts the operation; an operation starts once, later calls do nothing.
     void start(Completion completion);
 
     const std::string &folder() const { return m_folder; }

@@ -56,6 +56,20 @@ protected:
 
 } // namespace
 
+TEST_P(TrustedDovecot, AcceptsTheCertificateByHostNameAndByAddress)
+{
+    // The certificate names both; an address is checked against its
+    // addresses, and is never sent as the server name.
+    for (const char *host : { "localhost", "127.0.0.1" }) {
+        SessionConfiguration settings = configuration(GetParam());
+        settings.hostname = host;
+        Session session(settings);
+        const auto login = outcomeOf<void>(session.loginOperation());
+        ASSERT_TRUE(login.has_value()) << host;
+        EXPECT_TRUE(login->ok()) << host << ": " << login->error().description;
+    }
+}
+
 TEST_P(TrustedDovecot, LogsInAndSelectsTheFixtureFolders)
 {
     Session session(configuration(GetParam()));
