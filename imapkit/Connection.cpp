@@ -444,6 +444,8 @@ Result<void> Connection::open()
 Result<FolderInfo> Connection::select(const std::string &folder)
 {
     m_selected.clear();
+    if (!m_imap)
+        return Error { ErrorCode::ConnectionLost, "The connection to " + m_configuration.hostname + " is closed." };
     if (!isSafeArgument(folder))
         return Error { ErrorCode::CommandFailed, "The folder name holds a line break." };
     const int r = mailimap_select(m_imap, folder.c_str());
