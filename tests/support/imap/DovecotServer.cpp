@@ -260,8 +260,13 @@ userdb {
   driver = static
   args = uid=%5 gid=%6 home=%1/home/%u
 }
+# No chroot, which only root may do: the tests also run as other users.
+service anvil {
+  chroot =
+}
 # Both listeners come in as sockets bound by the tests (systemd's protocol).
 service imap-login {
+  chroot =
   inet_listener imap {
     address = 127.0.0.1
     port = %7
