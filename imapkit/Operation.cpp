@@ -1,0 +1,60 @@
+#include "imapkit/Operation.h"
+
+#include "imapkit/Connection.h"
+#include "imapkit/SessionCore.h"
+
+namespace imapkit {
+
+namespace {
+
+Error cancelledError()
+{
+    return Error { ErrorCode::Cancelled, "The operation was cancelled." };
+}
+
+} // namespace
+
+Operation::Operation(std::shared_ptr<SessionCore> core)
+    : m_core(std::move(core))
+{
+}
+
+Operation::~Operation() = default;
+
+void Operation::enqueue()
+{
+    m_core->submit(shared_from_this());
+}
+
+void Operation::cancel()
+{
+    if (m_finished || m_cancelled.exchange(true))
+        return;
+    m_core->cancel(this);
+}
+
+std::optional<Error> Operation::perform(Connection &connection)
+{
+    if (m_cancelled)
+        return cancelledError();
+    if (Result<void> opened = connection.open(); !opened.ok())
+        return opened.error();
+    std::optional<Error> error = execute(connection);
+    if (m_cancelled) {
+        // The reply may be half read: the connection can't be trusted any more.
+        connection.close();
+        return cancelledError();
+    }
+    return error;
+}
+
+void Operation::finish(std::optional<Error> error)
+{
+    if (m_finished.exchange(true))
+        return;
+    m_core->post([self = shared_from_this(), error = std::move(error)] {
+        self->complete(self->isCancelled() ? std::optional<Error>(cancelledError()) : error);
+    });
+}
+
+} // namespace imapkit

@@ -1,0 +1,97 @@
+#include "imapkit/ResponseMeter.h"
+
+#include <algorithm>
+
+namespace imapkit {
+
+ResponseMeter::ResponseMeter(ResponseLimits limits)
+    : m_limits(limits)
+{
+}
+
+bool ResponseMeter::fail(std::string what)
+{
+    m_violation = std::move(what);
+    return false;
+}
+
+void ResponseMeter::endLogicalLine()
+{
+    // Untagged data and continuation requests belong to the command still
+    // running; only its tagged completion ends what the parser holds.
+    if (m_tagged)
+        m_responseSize = 0;
+    m_state = State::LineStart;
+}
+
+bool ResponseMeter::lineByte(char c)
+{
+    if (m_state == State::LineStart) {
+        m_tagged = c != '*' && c != '+';
+        m_state = State::Line;
+    }
+    if (++m_lineLength > m_limits.maximumLineLength)
+        return fail("a line longer than " + std::to_string(m_limits.maximumLineLength) + " bytes");
+
+    if (c == '\n') {
+        const bool literal = m_marker == Marker::Closed;
+        const std::size_t size = m_markerValue;
+        m_marker = Marker::None;
+        m_lineLength = 0;
+        if (!literal) {
+            endLogicalLine();
+            return true;
+        }
+        if (size > m_limits.maximumLiteralSize)
+            return fail("a literal of more than " + std::to_string(m_limits.maximumLiteralSize) + " bytes");
+        if (size > 0) {
+            m_literalLeft = size;
+            m_state = State::Literal;
+        }
+        return true;
+    }
+
+    if (c == '{') {
+        m_marker = Marker::Digits;
+        m_markerValue = 0;
+        m_markerDigits = 0;
+    } else if (m_marker == Marker::Digits && c >= '0' && c <= '9') {
+        // Saturate: any value past the limit is refused alike.
+        const std::size_t cap = m_limits.maximumLiteralSize + 1;
+        m_markerValue = std::min(cap, m_markerValue * 10 + std::size_t(c - '0'));
+        ++m_markerDigits;
+    } else if (m_marker == Marker::Digits && c == '}' && m_markerDigits > 0) {
+        m_marker = Marker::Closed;
+    } else if (!(m_marker == Marker::Closed && c == '\r')) {
+        m_marker = Marker::None;
+    }
+    return true;
+}
+
+bool ResponseMeter::feed(const char *data, std::size_t size)
+{
+    if (exceeded())
+        return false;
+    std::size_t i = 0;
+    while (i < size) {
+        if (m_state == State::Literal) {
+            const std::size_t take = std::min(m_literalLeft, size - i);
+            m_literalLeft -= take;
+            m_responseSize += take;
+            i += take;
+            if (m_responseSize > m_limits.maximumResponseSize)
+                return fail("a response larger than " + std::to_string(m_limits.maximumResponseSize) + " bytes");
+            if (m_literalLeft == 0)
+                m_state = State::Line;
+            continue;
+        }
+        if (++m_responseSize > m_limits.maximumResponseSize)
+            return fail("a response larger than " + std::to_string(m_limits.maximumResponseSize) + " bytes");
+        if (!lineByte(data[i]))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace imapkit

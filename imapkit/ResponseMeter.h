@@ -1,0 +1,43 @@
+#pragma once
+
+#include "imapkit/SessionConfiguration.h"
+
+#include <cstddef>
+#include <string>
+
+namespace imapkit {
+
+// Follows the framing of what an IMAP server sends (lines, {n} literals,
+// tagged completions) and tells when it passes the limits, before the parser
+// sees the bytes that would make it allocate. Once passed, it stays passed.
+class ResponseMeter {
+public:
+    explicit ResponseMeter(ResponseLimits limits);
+
+    // Feeds received bytes in order; false when they pass a limit.
+    bool feed(const char *data, std::size_t size);
+    bool exceeded() const { return !m_violation.empty(); }
+    // What was passed, for the error description.
+    const std::string &violation() const { return m_violation; }
+
+private:
+    enum class State { LineStart, Line, Literal };
+
+    bool lineByte(char c);
+    bool fail(std::string what);
+    void endLogicalLine();
+
+    ResponseLimits m_limits;
+    State m_state = State::LineStart;
+    bool m_tagged = false; // the logical line began with a tag
+    std::size_t m_lineLength = 0; // bytes of the current line, literals apart
+    std::size_t m_responseSize = 0; // bytes since the last tagged completion
+    std::size_t m_literalLeft = 0;
+    // A trailing "{digits}" seen so far on the current line.
+    enum class Marker { None, Digits, Closed } m_marker = Marker::None;
+    std::size_t m_markerValue = 0;
+    std::size_t m_markerDigits = 0;
+    std::string m_violation;
+};
+
+} // namespace imapkit

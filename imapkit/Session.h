@@ -1,0 +1,40 @@
+#pragma once
+
+#include "imapkit/SessionConfiguration.h"
+
+#include <memory>
+#include <string>
+
+namespace imapkit {
+
+class LoginOperation;
+class SelectOperation;
+class SessionCore;
+
+// The IMAP account of one user on one server. It makes operations; they run
+// on the session's own worker threads, over at most maximumConnections
+// connections opened on demand and kept for later operations, and call back
+// through the configuration's executor.
+//
+// Thread safety: all members may be called from any thread. Destroying the
+// session cancels what is queued or running (their completions still run,
+// with a Cancelled error) and waits for its threads.
+class Session {
+public:
+    explicit Session(SessionConfiguration configuration);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    const SessionConfiguration &configuration() const;
+
+    // Connects and logs in on a connection of the session.
+    std::shared_ptr<LoginOperation> loginOperation();
+    // Selects a folder (named in IMAP's modified UTF-7) and reports it.
+    std::shared_ptr<SelectOperation> selectOperation(std::string folder);
+
+private:
+    std::shared_ptr<SessionCore> m_core;
+};
+
+} // namespace imapkit

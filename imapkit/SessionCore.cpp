@@ -1,0 +1,161 @@
+#include "imapkit/SessionCore.h"
+
+#include "imapkit/Connection.h"
+#include "imapkit/Operation.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include <pthread.h>
+
+namespace imapkit {
+
+namespace {
+
+Error cancelledError()
+{
+    return Error { ErrorCode::Cancelled, "The operation was cancelled." };
+}
+
+// Writing to a connection the server closed must fail with EPIPE, not kill
+// the process; libetpan sends without MSG_NOSIGNAL, so the kit's threads
+// block the signal.
+void blockBrokenPipeSignal()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+} // namespace
+
+SessionCore::SessionCore(SessionConfiguration configuration)
+    : m_configuration(std::move(configuration))
+{
+}
+
+SessionCore::~SessionCore() = default;
+
+std::size_t SessionCore::maximumWorkers() const
+{
+    return std::max<std::size_t>(1, m_configuration.maximumConnections);
+}
+
+void SessionCore::post(std::function<void()> callback) const
+{
+    if (m_configuration.callbackExecutor)
+        m_configuration.callbackExecutor(std::move(callback));
+    else
+        callback();
+}
+
+void SessionCore::submit(std::shared_ptr<Operation> operation)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_queue.push_back(operation);
+            // A worker counts as idle until it takes an operation, so compare
+            // with the queue rather than look for an idle one.
+            if (m_queue.size() > m_idle && m_workers.size() < maximumWorkers()) {
+                auto worker = std::make_shared<Worker>();
+                worker->connection = std::make_unique<Connection>(m_configuration);
+                ++m_idle;
+                m_workers.push_back(worker);
+                // The thread shares the worker and the core, so that it can
+                // outlive a session ended from one of its own completions.
+                worker->thread = std::thread([self = shared_from_this(), worker] { self->work(worker.get()); });
+            }
+            m_wake.notify_one();
+            return;
+        }
+    }
+    operation->finish(cancelledError());
+}
+
+void SessionCore::cancel(Operation *operation)
+{
+    std::shared_ptr<Operation> dequeued;
+    {
+        std::lock_guard lock(m_mutex);
+        auto queued = std::find_if(m_queue.begin(), m_queue.end(),
+            [operation](const auto &candidate) { return candidate.get() == operation; });
+        if (queued != m_queue.end()) {
+            dequeued = *queued;
+            m_queue.erase(queued);
+        } else {
+            // Interrupting under the lock ties the interruption to this
+            // operation: its worker cannot have moved on to the next one.
+            for (const auto &worker : m_workers) {
+                if (worker->current.get() == operation)
+                    worker->connection->interrupt();
+            }
+        }
+    }
+    if (dequeued)
+        dequeued->finish(cancelledError());
+}
+
+void SessionCore::work(Worker *worker)
+{
+    blockBrokenPipeSignal();
+    for (;;) {
+        std::shared_ptr<Operation> operation;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                break;
+            operation = m_queue.front();
+            m_queue.pop_front();
+            worker->current = operation;
+            worker->connection->clearInterrupt();
+            --m_idle;
+        }
+        std::optional<Error> error = operation->perform(*worker->connection);
+        {
+            std::lock_guard lock(m_mutex);
+            worker->current.reset();
+            ++m_idle;
+        }
+        operation->finish(std::move(error));
+    }
+    worker->connection->close();
+}
+
+void SessionCore::shutdown()
+{
+    std::deque<std::shared_ptr<Operation>> abandoned;
+    std::vector<std::shared_ptr<Worker>> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        abandoned.swap(m_queue);
+        for (const auto &worker : m_workers) {
+            if (worker->current) {
+                worker->current->m_cancelled = true;
+                worker->connection->interrupt();
+            }
+        }
+        workers.swap(m_workers);
+    }
+    m_wake.notify_all();
+    for (const auto &operation : abandoned) {
+        operation->m_cancelled = true;
+        operation->finish(cancelledError());
+    }
+    for (auto &worker : workers) {
+        if (worker->thread.get_id() == std::this_thread::get_id()) {
+            // Ended from one of its own completions: this thread leaves its
+            // loop when the completion returns.
+            worker->thread.detach();
+        } else {
+            worker->thread.join();
+        }
+    }
+}
+
+} // namespace imapkit

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "imapkit/SessionConfiguration.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace imapkit {
+
+class Connection;
+class Operation;
+
+// The working part of a session, shared by the session and its operations:
+// a queue of operations and up to maximumConnections worker threads, each
+// owning one connection (libetpan blocks, so each connection gets a thread).
+// Workers start when work arrives and all others are busy; they and their
+// connections stay until the session ends.
+class SessionCore : public std::enable_shared_from_this<SessionCore> {
+public:
+    explicit SessionCore(SessionConfiguration configuration);
+    ~SessionCore();
+
+    const SessionConfiguration &configuration() const { return m_configuration; }
+
+    void submit(std::shared_ptr<Operation> operation);
+    // Called by Operation::cancel.
+    void cancel(Operation *operation);
+    // Runs a callback through the executor (inline without one).
+    void post(std::function<void()> callback) const;
+    // Cancels whatever is queued or running and waits for the workers.
+    void shutdown();
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::unique_ptr<Connection> connection;
+        std::shared_ptr<Operation> current;
+    };
+
+    void work(Worker *worker);
+    std::size_t maximumWorkers() const;
+
+    const SessionConfiguration m_configuration;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<Operation>> m_queue;
+    std::vector<std::shared_ptr<Worker>> m_workers;
+    std::size_t m_idle = 0;
+    bool m_stopping = false;
+};
+
+} // namespace imapkit

@@ -1,0 +1,92 @@
+// The meter that keeps a hostile server from making the kit allocate without
+// limit: it must follow IMAP's framing exactly, or it would either let a huge
+// literal through or cut off a legitimate reply.
+#include "imapkit/ResponseMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using imapkit::ResponseLimits;
+using imapkit::ResponseMeter;
+
+namespace {
+
+struct MeterCase {
+    const char *name;
+    std::vector<std::string> chunks; // fed in order
+    bool passes;
+    const char *violation; // part of the violation text, when it does not pass
+};
+
+const ResponseLimits limits { /*maximumLineLength*/ 40, /*maximumLiteralSize*/ 100, /*maximumResponseSize*/ 300 };
+
+std::string repeat(char c, std::size_t n)
+{
+    return std::string(n, c);
+}
+
+const MeterCase meterCases[] = {
+    { "ordinary lines", { "* OK ready\r\n", "1 OK done\r\n" }, true, "" },
+    { "a literal at the limit", { "* 1 FETCH (BODY[] {100}\r\n", repeat('x', 100), ")\r\n1 OK\r\n" }, true, "" },
+    { "a literal one past the limit", { "* 1 FETCH (BODY[] {101}\r\n" }, false, "literal of more than 100" },
+    { "a literal announced with endless digits", { "* 1 {99999999999999999999999999}\r\n" }, false, "literal" },
+    { "a binary literal past the limit", { "* 1 FETCH (BINARY[1] ~{500}\r\n" }, false, "literal" },
+    { "the announcement split over reads", { "* 1 FETCH (BODY[] {1", "01", "}\r", "\n" }, false, "literal" },
+    // Literal bytes are data: braces and line breaks in them are not framing.
+    { "a literal holding a brace and a line break", { "* 1 FETCH (BODY[] {20}\r\n", "ab{999}\r\ncdefghijklm", ")\r\n" },
+        true, "" },
+    { "a long literal does not count as a long line", { "* 1 FETCH (BODY[] {90}\r\n" + repeat('y', 90) + ")\r\n" },
+        true, "" },
+    // Text that only looks like a marker is no literal.
+    { "braces inside a line", { "* OK [ALERT] {999} is not at the end\r\n" }, true, "" },
+    { "a brace with no digits", { "* OK {}\r\n" }, true, "" },
+    { "a line at the limit", { repeat('a', 38) + "\r\n" }, true, "" },
+    { "a line past the limit", { repeat('a', 39) + "\r\n" }, false, "line longer than 40" },
+    { "a line that never ends", { "* OK ", repeat('a', 20), repeat('a', 20) }, false, "line longer" },
+    // Untagged data piles up in the parser until the tagged completion.
+    { "untagged lines past the response limit", std::vector<std::string>(14, "* OK noise noise noise\r\n"), false,
+        "response larger than 300" },
+    { "tagged completions reset the response count",
+        std::vector<std::string>(12, "* OK noise noise noise\r\n1 OK done\r\n"), true, "" },
+    { "literals count towards the response",
+        { "* 1 FETCH (BODY[] {100}\r\n", repeat('z', 100), ")\r\n", "* 2 FETCH (BODY[] {100}\r\n", repeat('z', 100),
+            ")\r\n", "* 3 FETCH (BODY[] {100}\r\n", repeat('z', 100), ")\r\n" },
+        false, "response larger" },
+};
+
+class ResponseMeterTest : public testing::TestWithParam<MeterCase> { };
+
+} // namespace
+
+TEST_P(ResponseMeterTest, FollowsFramingAndLimits)
+{
+    const MeterCase &c = GetParam();
+    ResponseMeter meter(limits);
+    bool passed = true;
+    for (const std::string &chunk : c.chunks)
+        passed = meter.feed(chunk.data(), chunk.size()) && passed;
+    EXPECT_EQ(passed, c.passes);
+    EXPECT_EQ(meter.exceeded(), !c.passes);
+    if (!c.passes) {
+        EXPECT_NE(meter.violation().find(c.violation), std::string::npos) << meter.violation();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseMeterTest, testing::ValuesIn(meterCases), [](const auto &info) {
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+TEST(ResponseMeter, StaysExceededOnceExceeded)
+{
+    ResponseMeter meter(limits);
+    const std::string tooLong = repeat('a', 60) + "\r\n";
+    EXPECT_FALSE(meter.feed(tooLong.data(), tooLong.size()));
+    const std::string fine = "1 OK\r\n";
+    EXPECT_FALSE(meter.feed(fine.data(), fine.size()));
+    EXPECT_TRUE(meter.exceeded());
+}
