@@ -44,8 +44,8 @@ struct ServiceDoubleState;
 //
 // Threads: the servers run on a thread of their own, so they answer even
 // while the test's thread blocks. Handlers run on that thread. Everything
-// else may be called from any thread; the waits run the main event loop,
-// so clients living on the main thread make progress meanwhile.
+// else may be called from any thread; the waits run the waiting thread's
+// event loop, so clients living there make progress meanwhile.
 class ServiceDouble {
 public:
     enum class Base {

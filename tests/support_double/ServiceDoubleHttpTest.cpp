@@ -7,9 +7,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <atomic>
 
@@ -171,6 +173,29 @@ TEST(ServiceDoubleHttp, ExportsEveryBaseAndRestoresTheEnvironment)
     }
     EXPECT_EQ(qgetenv("ORVANTA_SERVICE_URL"), "https://service.invalid/");
     EXPECT_FALSE(qEnvironmentVariableIsSet("ORVANTA_GMAIL_URL"));
+}
+
+TEST(ServiceDoubleHttp, AnswersWhileTheTestThreadIsBlocked)
+{
+    ServiceDouble service;
+    service.expect("GET", "/service/v1/me").reply(200, R"({"id":"u1"})");
+    const QUrl url = service.url("/service/v1/me");
+
+    // A client on a work thread, as the library's queues have; the main
+    // thread blocks in wait() and runs no event loop meanwhile.
+    QByteArray body;
+    QThread *worker = QThread::create([&] {
+        QNetworkAccessManager manager;
+        QEventLoop loop;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        body = reply->readAll();
+    });
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(std::chrono::seconds(10))));
+    delete worker;
+    EXPECT_EQ(body, R"({"id":"u1"})");
 }
 
 TEST(ServiceDoubleHttp, ExpectedRoutesAnswerInTurnBeforeAllowedOnes)
