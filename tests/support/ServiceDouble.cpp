@@ -1,0 +1,184 @@
+#include "support/ServiceDouble.h"
+
+#include "support/ServiceDoubleHost.h"
+#include "support/ServiceDoubleState.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta::test {
+
+namespace {
+
+struct BaseInfo {
+    const char *variable;
+    const char *prefix;
+    bool websocket;
+};
+
+BaseInfo info(ServiceDouble::Base base)
+{
+    using Base = ServiceDouble::Base;
+    switch (base) {
+    case Base::Service:
+        return { "ORVANTA_SERVICE_URL", "/service/", false };
+    case Base::StagingService:
+        return { "ORVANTA_STAGING_SERVICE_URL", "/staging-service/", false };
+    case Base::Realtime:
+        return { "ORVANTA_REALTIME_URL", "/realtime/", true };
+    case Base::StagingRealtime:
+        return { "ORVANTA_STAGING_REALTIME_URL", "/staging-realtime/", true };
+    case Base::AccountWeb:
+        return { "ORVANTA_ACCOUNT_WEB_URL", "/account-web/", false };
+    case Base::AppsWeb:
+        return { "ORVANTA_APPS_WEB_URL", "/apps-web/", false };
+    case Base::Share:
+        return { "ORVANTA_SHARE_URL", "/share/", false };
+    case Base::Gmail:
+        return { "ORVANTA_GMAIL_URL", "/google/gmail/", false };
+    case Base::GoogleCalendar:
+        return { "ORVANTA_GOOGLE_CALENDAR_URL", "/google/calendar/", false };
+    case Base::Outlook:
+        return { "ORVANTA_OUTLOOK_URL", "/outlook/api/", false };
+    case Base::Geocoder:
+        return { "ORVANTA_GEOCODER_URL", "/geocoder/", false };
+    }
+    Q_UNREACHABLE();
+}
+
+QString realtimeSocketPath(ServiceDouble::Base base)
+{
+    return QString::fromLatin1(info(base).prefix) + QStringLiteral("v1/realtime/websocket");
+}
+
+} // namespace
+
+ServiceDouble::ServiceDouble()
+    : m_state(std::make_shared<ServiceDoubleState>())
+{
+    m_thread.setObjectName(QStringLiteral("ServiceDouble"));
+    m_thread.start();
+    m_host
+        = new ServiceDoubleHost(m_state, realtimeSocketPath(Base::Realtime), realtimeSocketPath(Base::StagingRealtime));
+    m_host->moveToThread(&m_thread);
+    bool started = false;
+    m_host->run([&] { started = m_host->start(); });
+    if (!started)
+        ADD_FAILURE() << "The service double could not listen on 127.0.0.1";
+    m_port = m_host->port();
+    m_realtime.reset(new RealtimeDouble(m_state, m_host));
+}
+
+ServiceDouble::~ServiceDouble()
+{
+    verify();
+    m_host->run([&] { m_host->shutdown(); });
+    m_thread.quit();
+    m_thread.wait();
+    delete m_host; // a bare object by now, its thread finished
+    for (const auto &[name, value] : m_savedEnvironment) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
+    }
+}
+
+QUrl ServiceDouble::baseUrl(Base base) const
+{
+    const BaseInfo details = info(base);
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(details.websocket ? QStringLiteral("ws") : QStringLiteral("http"))
+                    .arg(m_port)
+                    .arg(QString::fromLatin1(details.prefix)));
+}
+
+QByteArray ServiceDouble::environmentVariable(Base base)
+{
+    return info(base).variable;
+}
+
+QUrl ServiceDouble::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+void ServiceDouble::exportEnvironment()
+{
+    for (Base base : allBases) {
+        const QByteArray name = environmentVariable(base);
+        const bool saved = std::any_of(m_savedEnvironment.begin(), m_savedEnvironment.end(),
+            [&](const auto &entry) { return entry.first == name; });
+        if (!saved) {
+            m_savedEnvironment.emplace_back(name,
+                qEnvironmentVariableIsSet(name.constData()) ? std::optional<QByteArray>(qgetenv(name.constData()))
+                                                            : std::nullopt);
+        }
+        qputenv(name.constData(), baseUrl(base).toEncoded());
+    }
+}
+
+ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &pattern)
+{
+    auto route = std::make_shared<ServiceRoute>(std::move(method), pattern, true);
+    QMutexLocker lock(&m_state->mutex);
+    m_state->routes.push_back(route);
+    return ServiceExpectation(m_state, route);
+}
+
+ServiceExpectation ServiceDouble::allow(QByteArray method, const QString &pattern)
+{
+    auto route = std::make_shared<ServiceRoute>(std::move(method), pattern, false);
+    QMutexLocker lock(&m_state->mutex);
+    m_state->routes.push_back(route);
+    return ServiceExpectation(m_state, route);
+}
+
+bool ServiceDouble::verify()
+{
+    QStringList missing;
+    bool allMet = true;
+    {
+        QMutexLocker lock(&m_state->mutex);
+        for (const auto &route : m_state->routes) {
+            if (route->satisfied())
+                continue;
+            allMet = false;
+            if (route->reported)
+                continue;
+            route->reported = true;
+            missing.append(QStringLiteral("%1 (called %2 of %3 times)")
+                               .arg(route->describe())
+                               .arg(route->calls)
+                               .arg(route->times));
+        }
+    }
+    for (const QString &route : missing)
+        ADD_FAILURE() << "Expected request never came to the service double: " << route.toStdString();
+    return allMet;
+}
+
+std::vector<HttpRequest> ServiceDouble::requests() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->requests;
+}
+
+int ServiceDouble::requestCount() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return int(m_state->requests.size());
+}
+
+bool ServiceDouble::waitForRequests(int count, std::chrono::milliseconds deadline) const
+{
+    return waitFor([&] { return requestCount() >= count; }, deadline);
+}
+
+int ServiceDouble::abandonedCount() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->abandoned;
+}
+
+} // namespace orvanta::test

@@ -1,0 +1,247 @@
+#include "support/ServiceDoubleHost.h"
+
+#include "support/HttpConnection.h"
+#include "support/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QThread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace orvanta::test {
+
+namespace {
+
+QString excerpt(const QByteArray &body)
+{
+    constexpr qsizetype shown = 300;
+    QString text = QString::fromUtf8(body.left(shown));
+    if (body.size() > shown)
+        text += QStringLiteral("...");
+    return text;
+}
+
+} // namespace
+
+ServiceDoubleHost::ServiceDoubleHost(
+    std::shared_ptr<ServiceDoubleState> state, QString realtimePath, QString stagingRealtimePath)
+    : m_state(std::move(state))
+    , m_realtimePath(std::move(realtimePath))
+    , m_stagingRealtimePath(std::move(stagingRealtimePath))
+{
+}
+
+ServiceDoubleHost::~ServiceDoubleHost() = default;
+
+bool ServiceDoubleHost::start()
+{
+    m_http = new HttpServer(this, HttpRequestParser::Limits {}, this);
+    m_webSockets
+        = new QWebSocketServer(QStringLiteral("orvanta-service-double"), QWebSocketServer::NonSecureMode, this);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this, &ServiceDoubleHost::acceptWebSockets);
+    if (!m_http->listen())
+        return false;
+    m_port = m_http->port();
+    QMutexLocker lock(&m_state->mutex);
+    m_state->releaseHeld = [this](std::shared_ptr<ServiceRoute> route) {
+        QMetaObject::invokeMethod(
+            this, [this, route] { releaseHeld(route); }, Qt::QueuedConnection);
+    };
+    return true;
+}
+
+void ServiceDoubleHost::shutdown()
+{
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->releaseHeld = nullptr;
+    }
+    m_held.clear();
+    for (auto &[id, socket] : m_sockets) {
+        if (socket) {
+            socket->disconnect(this);
+            socket->abort();
+            delete socket;
+        }
+    }
+    m_sockets.clear();
+    delete m_webSockets;
+    m_webSockets = nullptr;
+    delete m_http; // aborts its connections
+    m_http = nullptr;
+    // Sockets still waiting for a deferred delete go now, on their own thread.
+    const QObjectList children = this->children();
+    const QList<QPointer<QObject>> remaining(children.begin(), children.end());
+    for (const QPointer<QObject> &child : remaining)
+        delete child.data();
+}
+
+void ServiceDoubleHost::run(const std::function<void()> &fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequest &request)
+{
+    std::shared_ptr<ServiceRoute> route;
+    HttpReply reply;
+    ServiceRoute::Handler handler;
+    bool hold = false;
+    QStringList pending;
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->requests.push_back(request);
+        route = m_state->match(request);
+        if (route) {
+            ++route->calls;
+            reply = route->reply;
+            handler = route->handler;
+            hold = route->held && !route->released;
+        } else {
+            pending = m_state->pending();
+        }
+    }
+
+    if (!route) {
+        ADD_FAILURE() << "Unexpected request to the service double: " << request.summary().toStdString()
+                      << (request.body.isEmpty() ? "" : " with body ") << excerpt(request.body).toStdString()
+                      << (pending.isEmpty() ? "" : "; still expected: ")
+                      << pending.join(QStringLiteral(", ")).toStdString();
+        connection->respond(HttpReply::json(500,
+            QJsonObject {
+                { QStringLiteral("description"), QStringLiteral("unexpected request ") + request.summary() } }));
+        return;
+    }
+    if (handler)
+        reply = handler(request);
+    if (hold)
+        m_held.push_back({ connection, route, std::move(reply) });
+    else
+        connection->respond(reply);
+}
+
+void ServiceDoubleHost::releaseHeld(const std::shared_ptr<ServiceRoute> &route)
+{
+    std::vector<Held> release;
+    std::erase_if(m_held, [&](Held &held) {
+        if (held.route != route)
+            return false;
+        release.push_back(std::move(held));
+        return true;
+    });
+    for (Held &held : release) {
+        if (held.connection)
+            held.connection->respond(held.reply);
+    }
+}
+
+void ServiceDoubleHost::reportAbandoned(const HttpRequest &request)
+{
+    Q_UNUSED(request);
+    QMutexLocker lock(&m_state->mutex);
+    ++m_state->abandoned;
+}
+
+void ServiceDoubleHost::reportMalformed(int connection, const QString &error)
+{
+    ADD_FAILURE() << "Malformed request on connection " << connection
+                  << " to the service double: " << error.toStdString();
+}
+
+std::optional<HttpReply> ServiceDoubleHost::checkUpgrade(const HttpRequest &request)
+{
+    QMutexLocker lock(&m_state->mutex);
+    if (request.path != m_realtimePath && request.path != m_stagingRealtimePath) {
+        lock.unlock();
+        ADD_FAILURE() << "Websocket upgrade to an unknown path of the service double: "
+                      << request.summary().toStdString();
+        return HttpReply::empty(404);
+    }
+    if (m_state->upgradeRefusal != 0) {
+        ++m_state->refusedUpgrades;
+        return HttpReply::json(m_state->upgradeRefusal,
+            QJsonObject { { QStringLiteral("description"), QStringLiteral("refused by the test") } });
+    }
+    return std::nullopt;
+}
+
+void ServiceDoubleHost::takeUpgrade(QTcpSocket *socket)
+{
+    if (!m_webSockets) {
+        delete socket;
+        return;
+    }
+    socket->setParent(this); // until the websocket server takes it over
+    m_webSockets->handleConnection(socket); // reads the handshake still waiting in the socket
+}
+
+void ServiceDoubleHost::acceptWebSockets()
+{
+    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+        socket->setParent(this);
+        int id = 0;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            id = int(m_state->realtime.size()) + 1;
+            RealtimeConnection connection;
+            connection.id = id;
+            connection.url = socket->requestUrl();
+            connection.staging = connection.url.path(QUrl::FullyEncoded) == m_stagingRealtimePath;
+            m_state->realtime.push_back(std::move(connection));
+        }
+        m_sockets[id] = socket;
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray &message) {
+            QMutexLocker lock(&m_state->mutex);
+            record(id)->binaryMessages.append(message);
+        });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString &message) {
+            QMutexLocker lock(&m_state->mutex);
+            record(id)->textMessages.append(message);
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
+            {
+                QMutexLocker lock(&m_state->mutex);
+                record(id)->open = false;
+            }
+            m_sockets.erase(id);
+            socket->deleteLater();
+        });
+    }
+}
+
+RealtimeConnection *ServiceDoubleHost::record(int id)
+{
+    return &m_state->realtime[std::size_t(id - 1)];
+}
+
+int ServiceDoubleHost::send(int connection, const QByteArray &message, bool binary)
+{
+    int sent = 0;
+    for (auto &[id, socket] : m_sockets) {
+        if (!socket || (connection != 0 && id != connection) || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (binary)
+            socket->sendBinaryMessage(message);
+        else
+            socket->sendTextMessage(QString::fromUtf8(message));
+        ++sent;
+    }
+    return sent;
+}
+
+void ServiceDoubleHost::dropRealtime()
+{
+    // Copied: aborting emits disconnected, which edits the map.
+    const auto sockets = m_sockets;
+    for (const auto &[id, socket] : sockets) {
+        if (socket)
+            socket->abort();
+    }
+}
+
+} // namespace orvanta::test

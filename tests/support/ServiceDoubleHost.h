@@ -1,0 +1,70 @@
+#pragma once
+
+#include "support/HttpHandler.h"
+#include "support/ServiceDoubleState.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace orvanta::test {
+
+class HttpConnection;
+class HttpServer;
+
+// The part of a ServiceDouble that lives on its server thread: the HTTP
+// server, the websocket endpoint and the answers held back. Everything
+// here runs on that thread; other threads come in through run().
+class ServiceDoubleHost : public QObject, public HttpHandler {
+public:
+    // The two paths are where the realtime endpoint accepts websockets.
+    ServiceDoubleHost(std::shared_ptr<ServiceDoubleState> state, QString realtimePath, QString stagingRealtimePath);
+    ~ServiceDoubleHost() override;
+
+    bool start();
+    quint16 port() const { return m_port; }
+    void shutdown();
+
+    // Runs fn on the server thread and waits for it.
+    void run(const std::function<void()> &fn);
+
+    // Sends one message to the open realtime client with that id, or to every
+    // one for 0; returns how many it went to. Server thread only.
+    int send(int connection, const QByteArray &message, bool binary);
+    void dropRealtime();
+
+    void handleRequest(HttpConnection *connection, const HttpRequest &request) override;
+    std::optional<HttpReply> checkUpgrade(const HttpRequest &request) override;
+    void takeUpgrade(QTcpSocket *socket) override;
+    void reportMalformed(int connection, const QString &error) override;
+    void reportAbandoned(const HttpRequest &request) override;
+
+private:
+    struct Held {
+        QPointer<HttpConnection> connection;
+        std::shared_ptr<ServiceRoute> route;
+        HttpReply reply;
+    };
+
+    void releaseHeld(const std::shared_ptr<ServiceRoute> &route);
+    void acceptWebSockets();
+    RealtimeConnection *record(int id); // call locked
+
+    std::shared_ptr<ServiceDoubleState> m_state;
+    const QString m_realtimePath;
+    const QString m_stagingRealtimePath;
+    HttpServer *m_http = nullptr;
+    QWebSocketServer *m_webSockets = nullptr;
+    std::map<int, QPointer<QWebSocket>> m_sockets;
+    std::vector<Held> m_held;
+    quint16 m_port = 0;
+};
+
+} // namespace orvanta::test
