@@ -56,8 +56,12 @@ QStringList parseEmailTokens(const QString &text)
     QStringList tokens;
     QString pending;
     for (const QString &piece : text.split(QStringLiteral(", "))) {
-        pending = pending.isEmpty() ? piece : pending + QLatin1Char(' ') + piece;
-        if (address.match(pending)) {
+        if (!pending.isEmpty())
+            pending += QLatin1Char(' ');
+        pending += piece;
+        // An address holds no blank, so it cannot span the joint: looking at
+        // the new piece alone answers for the whole of pending, in linear time.
+        if (address.match(piece)) {
             pending.remove(QLatin1Char('"'));
             pending.remove(QLatin1Char('\''));
             tokens.append(pending);

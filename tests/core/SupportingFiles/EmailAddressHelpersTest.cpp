@@ -105,6 +105,18 @@ TEST(ParseEmailTokens, SplitsRecipientLists)
     }
 }
 
+TEST(ParseEmailTokens, LongListsWithoutAddressesStayCheap)
+{
+    // Each piece is looked at once: a quadratic rescan of the growing
+    // remainder would run into the matcher's limit and log.
+    QStringList pieces(200000, QStringLiteral("name"));
+    pieces.append(Y);
+    const QStringList tokens = parseEmailTokens(pieces.join(QStringLiteral(", ")));
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_TRUE(tokens.first().endsWith(" " + Y));
+    EXPECT_EQ(tokens.first().size(), 200000 * 5 + Y.size());
+}
+
 TEST(FormatEmail, DropsSeparatorsOnlyWhenThereIsAComma)
 {
     EXPECT_EQ(formatEmail("Roe, Jane"), "Roe Jane");
