@@ -72,12 +72,12 @@ QString HtmlNode::attribute(const QString &name) const
 {
     if (!isElement())
         return QString();
-    return takeXml(xmlGetNoNsProp(m_node, xml(toXml(name))));
+    return takeXml(xmlGetNoNsProp(m_node, xml(toXml(name.toLower()))));
 }
 
 bool HtmlNode::hasAttribute(const QString &name) const
 {
-    return isElement() && xmlHasNsProp(m_node, xml(toXml(name)), nullptr);
+    return isElement() && xmlHasNsProp(m_node, xml(toXml(name.toLower())), nullptr);
 }
 
 QList<std::pair<QString, QString>> HtmlNode::attributes() const

@@ -22,7 +22,8 @@ public:
     bool isElement() const;
     // The element or attribute name (lower case for HTML), "text" for text.
     QString name() const;
-    // The value of the attribute, empty when there is none.
+    // The value of the attribute, empty when there is none. HTML attribute
+    // names are matched without regard to case.
     QString attribute(const QString &name) const;
     bool hasAttribute(const QString &name) const;
     // Every attribute as name and value, in document order.

@@ -134,6 +134,7 @@ TEST(HtmlDocument, ReadsRealMailMarkup)
     const HtmlNode div = divs.first();
     EXPECT_EQ(div.name(), "div");
     EXPECT_EQ(div.attribute("data-id"), "7");
+    EXPECT_EQ(div.attribute("DATA-ID"), "7");
     EXPECT_TRUE(div.hasAttribute("class"));
     EXPECT_FALSE(div.hasAttribute("style"));
     EXPECT_EQ(div.attribute("style"), "");
