@@ -192,7 +192,7 @@ QList<LinkDetector::Match> LinkDetector::matches(const QString &text)
             break;
         }
         if (!url.isEmpty()) {
-            found.append({{start, end - start}, url});
+            found.append({ { start, end - start }, url });
             previousEnd = end;
         }
     }

@@ -111,6 +111,26 @@ TEST(LinkDetector, RangesAreUtf16OffsetsInTextOrder)
     EXPECT_EQ(found[1].scheme(), "mailto");
 }
 
+TEST(LinkDetector, LargeAndBrokenTexts)
+{
+    // Unpaired surrogates around links.
+    QString broken = QString(QChar(0xDC00)) + QStringLiteral(" www.example.com ") + QChar(0xD800);
+    broken += QStringLiteral(" a@b.cd") + QChar(0xD800);
+    const QList<LinkDetector::Match> found = LinkDetector::matches(broken);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].url, "http://www.example.com");
+    EXPECT_EQ(found[1].url, "mailto:a@b.cd");
+
+    // A 10 MB body: found whole, within the matcher's limits.
+    QString body;
+    while (body.size() < 10 * 1024 * 1024)
+        body.append(QStringLiteral("Dear reader, the quarterly report is attached (see page 4). "));
+    body.append(QStringLiteral("Reply to jane@example.com"));
+    const QList<LinkDetector::Match> inBody = LinkDetector::matches(body);
+    ASSERT_EQ(inBody.size(), 1);
+    EXPECT_EQ(inBody.first().url, "mailto:jane@example.com");
+}
+
 TEST(LinkDetector, HostileInputStaysLinear)
 {
     // Long runs that tempt a backtracking search into quadratic work.
