@@ -1,0 +1,163 @@
+#include "SupportingFiles/DisplayDates.h"
+
+#include "SupportingFiles/IcuSupport.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+
+namespace orvanta {
+
+namespace {
+
+QString formatWithPattern(const icu::UnicodeString &pattern, const QDateTime &date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(pattern, icu::Locale::getDefault(), status);
+    if (U_FAILURE(status))
+        return QString();
+    icu::UnicodeString text;
+    formatter.format(icu_support::toUDate(date), text);
+    return icu_support::toQString(text);
+}
+
+bool sameCalendarUnit(const QDateTime &a, const QDateTime &b, bool dayToo)
+{
+    auto calendar = icu_support::currentCalendar(a);
+    if (!calendar)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t era = calendar->get(UCAL_ERA, status);
+    const int32_t year = calendar->get(UCAL_YEAR, status);
+    const int32_t day = calendar->get(UCAL_DAY_OF_YEAR, status);
+    calendar->setTime(icu_support::toUDate(b), status);
+    const bool same = era == calendar->get(UCAL_ERA, status) && year == calendar->get(UCAL_YEAR, status)
+        && (!dayToo || day == calendar->get(UCAL_DAY_OF_YEAR, status));
+    return U_SUCCESS(status) && same;
+}
+
+bool isSameDay(const QDateTime &a, const QDateTime &b)
+{
+    return sameCalendarUnit(a, b, true);
+}
+
+bool isSameYear(const QDateTime &a, const QDateTime &b)
+{
+    return sameCalendarUnit(a, b, false);
+}
+
+} // namespace
+
+QString toStringWithFormat(const QDateTime &date, const QString &format)
+{
+    if (!date.isValid())
+        return QString();
+    icu::UnicodeString pattern = icu_support::alias(format);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale::getDefault(), status));
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString best = generator->getBestPattern(pattern, status);
+        if (U_SUCCESS(status) && !best.isEmpty())
+            pattern = best;
+    }
+    return formatWithPattern(pattern, date);
+}
+
+QString toShortDateString(const QDateTime &date)
+{
+    return toStringWithFormat(date, QStringLiteral("EEE, MMM dd"));
+}
+
+QString toDateString(const QDateTime &date)
+{
+    return toStringWithFormat(date, QStringLiteral("yyyy EEE, MMM dd"));
+}
+
+QString toTimeString(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
+    if (!formatter)
+        return QString();
+    icu::UnicodeString text;
+    formatter->format(icu_support::toUDate(date), text);
+    return icu_support::toQString(text);
+}
+
+QString toTimeStampString(const QDateTime &date)
+{
+    return toTimeStampString(date, QDateTime::currentDateTimeUtc());
+}
+
+QString toTimeStampString(const QDateTime &date, const QDateTime &now)
+{
+    if (isSameDay(date, now))
+        return toTimeString(date);
+    return toStringWithFormat(date, isSameYear(date, now) ? QStringLiteral("MMM dd") : QStringLiteral("MM/dd/yy"));
+}
+
+QString toFullTimeStampString(const QDateTime &date, bool showDayOfWeek, bool showToday)
+{
+    return toFullTimeStampString(date, showDayOfWeek, showToday, QDateTime::currentDateTimeUtc());
+}
+
+QString toFullTimeStampString(const QDateTime &date, bool showDayOfWeek, bool showToday, const QDateTime &now)
+{
+    if (isSameDay(date, now))
+        return showToday ? QStringLiteral("Today, ") + toTimeString(date) : toTimeString(date);
+    QString format
+        = isSameYear(date, now) ? QStringLiteral("MMM dd 'at' h:mm a") : QStringLiteral("MM/dd/yy 'at' h:mm a");
+    if (showDayOfWeek)
+        format.prepend(QStringLiteral("E "));
+    return toStringWithFormat(date, format);
+}
+
+QString timeAgoString(const QDateTime &date, bool flag)
+{
+    return timeAgoString(date, flag, QDateTime::currentDateTimeUtc());
+}
+
+QString timeAgoString(const QDateTime &date, bool, const QDateTime &now)
+{
+    const bool past = date < now;
+    const QDateTime start = past ? date : now;
+    const QDateTime end = past ? now : date;
+
+    struct Unit {
+        UCalendarDateFields field;
+        const char *plural;
+        const char *one;
+    };
+    static const Unit units[] = {
+        { UCAL_YEAR, " years ago", "Last year" },
+        { UCAL_MONTH, " months ago", "Last month" },
+        { UCAL_WEEK_OF_YEAR, " weeks ago", "Last week" },
+        { UCAL_DATE, " days ago", "Yesterday" },
+        { UCAL_HOUR_OF_DAY, " hours ago", "An hour ago" },
+        { UCAL_MINUTE, " minutes ago", "A minute ago" },
+    };
+
+    auto calendar = icu_support::currentCalendar(start);
+    if (!calendar)
+        return QStringLiteral("Just now");
+    const UDate target = icu_support::toUDate(end);
+    UErrorCode status = U_ZERO_ERROR;
+    // One decomposition: each unit counts what the larger ones left over.
+    for (const Unit &unit : units) {
+        const int32_t value = calendar->fieldDifference(target, unit.field, status);
+        if (U_FAILURE(status))
+            return QStringLiteral("Just now");
+        if (value >= 2)
+            return QString::number(value) + QLatin1String(unit.plural);
+        if (value == 1)
+            return QLatin1String(unit.one);
+    }
+    const int32_t seconds = calendar->fieldDifference(target, UCAL_SECOND, status);
+    if (U_SUCCESS(status) && seconds >= 3)
+        return QString::number(seconds) + QStringLiteral(" seconds ago");
+    return QStringLiteral("Just now");
+}
+
+} // namespace orvanta

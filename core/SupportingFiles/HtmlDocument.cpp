@@ -1,0 +1,78 @@
+#include "SupportingFiles/HtmlDocument.h"
+
+#include "SupportingFiles/LibXmlSupport.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+xmlDocPtr parse(const QString &html)
+{
+    const QByteArray bytes = html.toUtf8();
+    if (bytes.size() > std::numeric_limits<int>::max()) {
+        qCWarning(systemLog) << "HtmlDocument: an HTML text of" << bytes.size() << "bytes is too large to parse";
+        return nullptr;
+    }
+    libxml_support::ensureInitialised();
+    libxml_support::QuietErrors quiet;
+    htmlParserCtxtPtr context = htmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    // No invented DOCTYPE: serialising gives back what was there.
+    xmlDocPtr document = htmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
+        libxml_support::HtmlParseOptions | HTML_PARSE_NODEFDTD);
+    htmlFreeParserCtxt(context);
+    return document;
+}
+
+} // namespace
+
+HtmlDocument::HtmlDocument(const QString &html)
+{
+    xmlDocPtr document = parse(html);
+    if (!document)
+        document = htmlNewDocNoDtD(nullptr, nullptr);
+    if (!document)
+        qFatal("HtmlDocument: out of memory");
+    m_document = std::shared_ptr<_xmlDoc>(document, xmlFreeDoc);
+}
+
+HtmlNode HtmlDocument::documentNode() const
+{
+    return HtmlNode(m_document, reinterpret_cast<xmlNodePtr>(m_document.get()));
+}
+
+HtmlNode HtmlDocument::documentElement() const
+{
+    xmlNodePtr root = xmlDocGetRootElement(m_document.get());
+    return root ? HtmlNode(m_document, root) : HtmlNode();
+}
+
+HtmlNode HtmlDocument::body() const
+{
+    const QList<HtmlNode> found = xpath(QStringLiteral("/html/body"));
+    return found.isEmpty() ? HtmlNode() : found.first();
+}
+
+QList<HtmlNode> HtmlDocument::xpath(const QString &expression) const
+{
+    return documentNode().xpath(expression);
+}
+
+QList<HtmlNode> HtmlDocument::select(const QString &selector) const
+{
+    return documentNode().select(selector);
+}
+
+QString HtmlDocument::toHtml() const
+{
+    return documentNode().outerHtml();
+}
+
+} // namespace orvanta

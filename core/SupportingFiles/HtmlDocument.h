@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SupportingFiles/HtmlNode.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace orvanta {
+
+// An HTML document parsed the way received mail needs: tolerant of broken
+// markup, never touching the network or outside entities, the text read as
+// given whatever a <meta> element claims. Parsing never fails: input with no
+// markup at all still gives a document. Elements nested more than 255 deep
+// end the parse there (libxml2's guard against runaway recursion); what came
+// before stays. Used by one thread at a time; copies
+// share the tree.
+class HtmlDocument {
+public:
+    explicit HtmlDocument(const QString &html);
+
+    // The <html> element, or a null node for an empty document.
+    HtmlNode documentElement() const;
+    // The <body> element, or a null node when there is none.
+    HtmlNode body() const;
+
+    QList<HtmlNode> xpath(const QString &expression) const;
+    QList<HtmlNode> select(const QString &selector) const;
+
+    // The document serialised as HTML.
+    QString toHtml() const;
+
+private:
+    HtmlNode documentNode() const;
+
+    std::shared_ptr<_xmlDoc> m_document;
+};
+
+} // namespace orvanta

@@ -1,0 +1,177 @@
+#include "SupportingFiles/HtmlNode.h"
+
+#include "SupportingFiles/CssSelector.h"
+#include "SupportingFiles/LibXmlSupport.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+namespace orvanta {
+
+namespace {
+
+QString fromXml(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+// Takes ownership of a string libxml2 allocated.
+QString takeXml(xmlChar *text)
+{
+    const QString result = fromXml(text);
+    xmlFree(text);
+    return result;
+}
+
+QByteArray toXml(const QString &text)
+{
+    return text.toUtf8();
+}
+
+const xmlChar *xml(const QByteArray &bytes)
+{
+    return reinterpret_cast<const xmlChar *>(bytes.constData());
+}
+
+template<typename Dump> QString serialise(Dump dump)
+{
+    libxml_support::QuietErrors quiet;
+    // Without an encoder libxml2 writes UTF-8 as is.
+    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
+    if (!buffer)
+        return QString();
+    dump(buffer);
+    xmlOutputBufferFlush(buffer);
+    const QString result = QString::fromUtf8(
+        reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)), qsizetype(xmlOutputBufferGetSize(buffer)));
+    xmlOutputBufferClose(buffer);
+    return result;
+}
+
+} // namespace
+
+HtmlNode::HtmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode *node)
+    : m_document(std::move(document))
+    , m_node(node)
+{
+}
+
+bool HtmlNode::isElement() const
+{
+    return m_node && m_node->type == XML_ELEMENT_NODE;
+}
+
+QString HtmlNode::name() const
+{
+    return m_node ? fromXml(m_node->name) : QString();
+}
+
+QString HtmlNode::attribute(const QString &name) const
+{
+    if (!isElement())
+        return QString();
+    return takeXml(xmlGetNoNsProp(m_node, xml(toXml(name.toLower()))));
+}
+
+bool HtmlNode::hasAttribute(const QString &name) const
+{
+    return isElement() && xmlHasNsProp(m_node, xml(toXml(name.toLower())), nullptr);
+}
+
+QList<std::pair<QString, QString>> HtmlNode::attributes() const
+{
+    QList<std::pair<QString, QString>> result;
+    if (!isElement())
+        return result;
+    for (xmlAttrPtr property = m_node->properties; property; property = property->next)
+        result.append({ fromXml(property->name), takeXml(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(property))) });
+    return result;
+}
+
+QString HtmlNode::text() const
+{
+    return m_node ? takeXml(xmlNodeGetContent(m_node)) : QString();
+}
+
+QString HtmlNode::innerHtml() const
+{
+    if (!m_node)
+        return QString();
+    return serialise([this](xmlOutputBufferPtr buffer) {
+        for (xmlNodePtr child = m_node->children; child; child = child->next)
+            htmlNodeDumpFormatOutput(buffer, m_document.get(), child, "UTF-8", 0);
+    });
+}
+
+QString HtmlNode::outerHtml() const
+{
+    if (!m_node)
+        return QString();
+    if (m_node->type == XML_DOCUMENT_NODE || m_node->type == XML_HTML_DOCUMENT_NODE)
+        return serialise([this](xmlOutputBufferPtr buffer) {
+            htmlDocContentDumpFormatOutput(buffer, m_document.get(), "UTF-8", 0);
+        });
+    return serialise(
+        [this](xmlOutputBufferPtr buffer) { htmlNodeDumpFormatOutput(buffer, m_document.get(), m_node, "UTF-8", 0); });
+}
+
+QList<HtmlNode> HtmlNode::children() const
+{
+    QList<HtmlNode> result;
+    if (!m_node)
+        return result;
+    for (xmlNodePtr child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            result.append(HtmlNode(m_document, child));
+    }
+    return result;
+}
+
+HtmlNode HtmlNode::parent() const
+{
+    if (!m_node || !m_node->parent)
+        return HtmlNode();
+    return HtmlNode(m_document, m_node->parent);
+}
+
+QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
+{
+    QList<HtmlNode> result;
+    if (!m_node)
+        return result;
+    libxml_support::QuietErrors quiet;
+    xmlXPathContextPtr context = xmlXPathNewContext(m_document.get());
+    if (!context)
+        return result;
+    context->node = m_node;
+    xmlXPathObjectPtr found = xmlXPathEvalExpression(xml(toXml(expression)), context);
+    if (!found || found->type != XPATH_NODESET) {
+        qCWarning(systemLog).noquote() << "HtmlNode: XPath expression" << expression
+                                       << (found ? "does not select nodes" : "does not compile");
+    } else if (found->nodesetval) {
+        result.reserve(found->nodesetval->nodeNr);
+        for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
+            xmlNodePtr node = found->nodesetval->nodeTab[i];
+            // Namespace nodes are copies that die with the result; HTML has none.
+            if (node->type != XML_NAMESPACE_DECL)
+                result.append(HtmlNode(m_document, node));
+        }
+    }
+    xmlXPathFreeObject(found);
+    xmlXPathFreeContext(context);
+    return result;
+}
+
+QList<HtmlNode> HtmlNode::select(const QString &selector) const
+{
+    const auto expression = CssSelector::toXPath(selector);
+    if (!expression) {
+        qCWarning(systemLog).noquote() << "HtmlNode: unsupported CSS selector" << selector;
+        return {};
+    }
+    return xpath(*expression);
+}
+
+} // namespace orvanta

@@ -1,0 +1,299 @@
+#include "SupportingFiles/HtmlTextHelpers.h"
+
+#include "SupportingFiles/HtmlCharacterReferences.h"
+#include "SupportingFiles/LibXmlSupport.h"
+#include "SupportingFiles/LinkDetector.h"
+
+#include <libxml/parserInternals.h>
+
+#include <limits>
+#include <string>
+#include <variant>
+
+namespace orvanta {
+
+namespace {
+
+// Collects the text a SAX parse reports. The HTML parser hands the content of
+// script and style elements over raw, without decoding references, so the
+// "&amp;" that stripHTML() put in for every "&" is taken out again there.
+struct TextCollector {
+    std::string text;
+    std::string raw;
+
+    void flushRaw()
+    {
+        if (raw.empty())
+            return;
+        std::string::size_type from = 0;
+        for (auto at = raw.find("&amp;"); at != std::string::npos; at = raw.find("&amp;", from)) {
+            text.append(raw, from, at - from + 1);
+            from = at + 5;
+        }
+        text.append(raw, from, std::string::npos);
+        raw.clear();
+    }
+};
+
+void collectText(void *context, const xmlChar *characters, int length)
+{
+    auto *collector = static_cast<TextCollector *>(context);
+    collector->flushRaw();
+    collector->text.append(reinterpret_cast<const char *>(characters), size_t(length));
+}
+
+void collectRaw(void *context, const xmlChar *characters, int length)
+{
+    static_cast<TextCollector *>(context)->raw.append(reinterpret_cast<const char *>(characters), size_t(length));
+}
+
+void elementEnded(void *context, const xmlChar *)
+{
+    static_cast<TextCollector *>(context)->flushRaw();
+}
+
+// Every "&" becomes "&amp;", so each reference of the input, and each lone
+// "&", reaches the parser as plain text. CDATA blocks are dropped.
+QString escapeAmpersandsDropCdata(const QString &text)
+{
+    static const QString CdataOpen = QStringLiteral("<![CDATA[");
+    static const QString CdataClose = QStringLiteral("]]>");
+    QString prepared;
+    prepared.reserve(text.size() + text.size() / 16);
+    qsizetype position = 0;
+    while (position < text.size()) {
+        const qsizetype cdata = text.indexOf(CdataOpen, position);
+        const qsizetype chunkEnd = cdata < 0 ? text.size() : cdata;
+        for (qsizetype i = position; i < chunkEnd; ++i) {
+            const QChar c = text.at(i);
+            if (c == u'&')
+                prepared.append(u"&amp;");
+            else
+                prepared.append(c);
+        }
+        if (cdata < 0)
+            break;
+        const qsizetype close = text.indexOf(CdataClose, cdata + CdataOpen.size());
+        if (close < 0)
+            break;
+        position = close + CdataClose.size();
+    }
+    return prepared;
+}
+
+QString escapeHtml(QStringView text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            escaped.append(u"&amp;");
+            break;
+        case u'<':
+            escaped.append(u"&lt;");
+            break;
+        case u'>':
+            escaped.append(u"&gt;");
+            break;
+        case u'"':
+            escaped.append(u"&quot;");
+            break;
+        case u'\'':
+            escaped.append(u"&#39;");
+            break;
+        default:
+            escaped.append(c);
+        }
+    }
+    return escaped;
+}
+
+struct UrlLink {
+    QString href;
+    QString anchorString;
+    TextRange range;
+};
+
+struct EmailLink {
+    QString email;
+    TextRange range;
+};
+
+using Link = std::variant<UrlLink, EmailLink>;
+
+QList<Link> linksIn(const QString &text)
+{
+    QList<Link> links;
+    for (const LinkDetector::Match &match : LinkDetector::matches(text)) {
+        const QString written = text.mid(match.range.location, match.range.length);
+        if (match.url.toLower() == QStringLiteral("mailto:") + written.toLower())
+            links.append(EmailLink { written, match.range });
+        else
+            links.append(UrlLink { match.url, written, match.range });
+    }
+    return links;
+}
+
+TextRange rangeOf(const Link &link)
+{
+    return std::visit([](const auto &l) { return l.range; }, link);
+}
+
+// Rebuilds text with each link replaced by its anchor and each stretch
+// between links passed through copyText.
+template<typename Anchor, typename CopyText>
+QString rebuildWithLinks(const QString &text, const QList<Link> &links, Anchor anchor, CopyText copyText)
+{
+    QString result;
+    result.reserve(text.size() + links.size() * 32);
+    qsizetype position = 0;
+    for (const Link &link : links) {
+        const TextRange range = rangeOf(link);
+        result.append(copyText(QStringView(text).mid(position, range.location - position)));
+        result.append(anchor(link));
+        position = range.end();
+    }
+    result.append(copyText(QStringView(text).mid(position)));
+    return result;
+}
+
+QString paragraph(QString body)
+{
+    body.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p>") + body + QStringLiteral("</p>");
+}
+
+} // namespace
+
+QString stripHTML(const QString &text)
+{
+    const QByteArray bytes = escapeAmpersandsDropCdata(text).toUtf8();
+    if (bytes.size() > std::numeric_limits<int>::max())
+        return text;
+
+    libxml_support::ensureInitialised();
+    libxml_support::QuietErrors quiet;
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    if (!context)
+        return text;
+
+    htmlSAXHandler handler {};
+    handler.characters = collectText;
+    handler.ignorableWhitespace = collectText;
+    handler.cdataBlock = collectRaw;
+    handler.endElement = elementEnded;
+    *context->sax = handler;
+    TextCollector collector;
+    context->userData = &collector;
+    xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+    htmlCtxtUseOptions(context, libxml_support::HtmlParseOptions);
+    htmlParseDocument(context);
+    if (context->myDoc)
+        xmlFreeDoc(context->myDoc);
+    htmlFreeParserCtxt(context);
+
+    collector.flushRaw();
+    return QString::fromUtf8(collector.text.data(), qsizetype(collector.text.size()));
+}
+
+QString plainText(const QString &text)
+{
+    return stringByDecodingHTMLEntities(stripHTML(text));
+}
+
+QString stringByDecodingHTMLEntities(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    while (true) {
+        const qsizetype ampersand = text.indexOf(QLatin1Char('&'), position);
+        if (ampersand < 0)
+            break;
+        result.append(QStringView(text).mid(position, ampersand - position));
+        position = ampersand;
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), ampersand + 1);
+        if (semicolon < 0)
+            break;
+        const QStringView reference = QStringView(text).mid(ampersand, semicolon - ampersand + 1);
+        position = semicolon + 1;
+        if (const auto decoded = decodeHtmlCharacterReference(reference)) {
+            const char32_t codePoint = *decoded;
+            result.append(QString::fromUcs4(&codePoint, 1));
+        } else {
+            result.append(reference);
+        }
+    }
+    result.append(QStringView(text).mid(position));
+    return result;
+}
+
+QString htmlEncodedString(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('<')) && text.endsWith(QLatin1Char('>')))
+        return text;
+    return paragraph(text);
+}
+
+QString plainTextToHtml(const QString &text)
+{
+    const auto anchor = [](const Link &link) {
+        if (const auto *email = std::get_if<EmailLink>(&link)) {
+            const QString address = escapeHtml(email->email);
+            return QStringLiteral("<a href=\"mailto:") + address + QStringLiteral("\">") + address
+                + QStringLiteral("</a>");
+        }
+        const auto &url = std::get<UrlLink>(link);
+        return QStringLiteral("<a href=\"") + escapeHtml(url.href) + QStringLiteral("\">")
+            + escapeHtml(url.anchorString) + QStringLiteral("</a>");
+    };
+    return paragraph(rebuildWithLinks(text, linksIn(text), anchor, escapeHtml));
+}
+
+QString stripNewLineCharacters(const QString &text, const QString &replacement)
+{
+    QString result = text;
+    result.replace(QLatin1Char('\r'), replacement);
+    result.replace(QLatin1Char('\n'), replacement);
+    result.replace(QLatin1Char('\t'), replacement);
+    return result;
+}
+
+void removeHTMLTags(QString &text)
+{
+    const qsizetype firstOpen = text.indexOf(QLatin1Char('<'));
+    if (firstOpen < 0 || text.indexOf(QLatin1Char('>'), firstOpen + 1) < 0)
+        return;
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), position);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        result.append(QStringView(text).mid(position, open - position));
+        position = close + 1;
+    }
+    result.append(QStringView(text).mid(position));
+    text = result;
+}
+
+QString replaceUrlsWithAnchorTags(const QString &text)
+{
+    const QList<Link> links = linksIn(text);
+    if (links.isEmpty())
+        return text;
+    const auto anchor = [](const Link &link) {
+        if (const auto *email = std::get_if<EmailLink>(&link))
+            return QStringLiteral("<a href=\"mailto:") + email->email + QStringLiteral("\">") + email->email
+                + QStringLiteral("</a>");
+        const auto &url = std::get<UrlLink>(link);
+        return QStringLiteral("<a href=\"") + url.href + QStringLiteral("\">") + url.anchorString
+            + QStringLiteral("</a>");
+    };
+    return rebuildWithLinks(text, links, anchor, [](QStringView between) { return between.toString(); });
+}
+
+} // namespace orvanta

@@ -1,0 +1,61 @@
+#include "SupportingFiles/WireDates.h"
+
+#include "SupportingFiles/IcuSupport.h"
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace orvanta {
+
+namespace {
+
+std::unique_ptr<icu::SimpleDateFormat> wireFormatter(const char16_t *pattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter
+        = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status))
+        qFatal("WireDates: cannot make a formatter for %s", u_errorName(status));
+    formatter->setTimeZone(*icu::TimeZone::getGMT());
+    formatter->setLenient(false);
+    return formatter;
+}
+
+QString format(const char16_t *pattern, const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    icu::UnicodeString text;
+    wireFormatter(pattern)->format(icu_support::toUDate(date), text);
+    return icu_support::toQString(text);
+}
+
+} // namespace
+
+QString toISO8601String(const QDateTime &date)
+{
+    return format(u"yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'SSS'Z'", date);
+}
+
+std::optional<QDateTime> dateFromISO8601String(const QString &text)
+{
+    if (text.isEmpty() || icu_support::exceedsIcuLength(text))
+        return std::nullopt;
+    const icu::UnicodeString input = icu_support::alias(text);
+    auto formatter = wireFormatter(u"yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ");
+    for (const char16_t *pattern : { u"yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ", u"yyyy-MM-dd'T'HH:mm:ssZZZZZ" }) {
+        formatter->applyPattern(icu::UnicodeString(pattern));
+        icu::ParsePosition position(0);
+        const UDate date = formatter->parse(input, position);
+        if (position.getErrorIndex() < 0 && position.getIndex() == input.length())
+            return icu_support::fromUDate(date);
+    }
+    return std::nullopt;
+}
+
+QString toMixpanelDateString(const QDateTime &date)
+{
+    return format(u"yyyy-MM-dd'T'HH:mm:ss", date);
+}
+
+} // namespace orvanta

@@ -1,0 +1,126 @@
+// Addresses and display names in header values.
+#include "QtPrinters.h"
+
+#include "SupportingFiles/EmailAddressHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+
+namespace {
+
+const QString X = QStringLiteral("Jane.Roe@Example.COM");
+const QString Y = QStringLiteral("bob@example.org");
+
+} // namespace
+
+TEST(ExtractEmailString, AddressPart)
+{
+    struct Case {
+        QString text;
+        bool lowerCase;
+        QString expected;
+    } cases[] = {
+        { "Jane Roe <" + X + ">", true, X.toLower() },
+        { "Jane Roe <" + X + ">", false, X },
+        // Without "<" nothing is trimmed.
+        { "  " + X + "  ", true, "  " + X.toLower() + "  " },
+        { "a <" + Y + ">, Bob <" + X + ">", true, X.toLower() },
+        { "Jane <", true, "" },
+        { "<" + X, true, X.toLower() },
+        { "Jane < \t" + X + "\n > tail", true, X.toLower() },
+        { "\u00C9LODIE <\u00C9lodie@Example.fr>", true, "\u00E9lodie@example.fr" },
+        { "", true, "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(extractEmailString(c.text, c.lowerCase), c.expected);
+    }
+}
+
+TEST(ExtractNameFromEmailString, DisplayNamePart)
+{
+    struct Case {
+        QString text;
+        QString expected;
+    } cases[] = {
+        { "\"Roe, Jane\" <" + X + ">", "Roe, Jane" },
+        { "Jane<" + X + ">", "Jan" },
+        { "<" + X + ">", X },
+        { X, X },
+        { "Jane  <" + X + ">", "Jane " },
+        // The character before "<" goes whole, even when it is a pair of units
+        // or a letter with a combining mark.
+        { QString::fromUcs4(U"Jane\U0001F600<") + X + ">", "Jane" },
+        { QStringLiteral("Jose\u0301<") + X + ">", "Jos" },
+        { "<<Jane>>", "Jane" },
+        { "", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(extractNameFromEmailString(c.text), c.expected);
+    }
+}
+
+TEST(IsValidEmail, ExactlyOneAddress)
+{
+    struct Case {
+        QString text;
+        bool expected;
+    } cases[] = {
+        { X, true },
+        { "write to " + X, true },
+        { "mailto:" + Y, true },
+        { X + "," + Y, false },
+        { "www.example.com", false },
+        { "http://user@example.com/", false },
+        { "", false },
+        { "jane@localhost", false },
+        { "not an address", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(isValidEmail(c.text), c.expected);
+    }
+}
+
+TEST(ParseEmailTokens, SplitsRecipientLists)
+{
+    struct Case {
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        { "\"Roe, Jane\" <" + X + ">, " + Y, { "Roe Jane <" + X + ">", Y } },
+        { X + "," + Y, { X + "," + Y } },
+        { "Jane Roe", {} },
+        { "", {} },
+        { "O'Brien <" + X + ">", { "OBrien <" + X + ">" } },
+        { X + ",  " + Y, { X, " " + Y } },
+        { X + ", trailing words", { X } },
+        { "a, b, c <" + Y + ">", { "a b c <" + Y + ">" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(parseEmailTokens(c.text), c.expected);
+    }
+}
+
+TEST(ParseEmailTokens, LongListsWithoutAddressesStayCheap)
+{
+    // Each piece is looked at once: a quadratic rescan of the growing
+    // remainder would run into the matcher's limit and log.
+    QStringList pieces(200000, QStringLiteral("name"));
+    pieces.append(Y);
+    const QStringList tokens = parseEmailTokens(pieces.join(QStringLiteral(", ")));
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_TRUE(tokens.first().endsWith(" " + Y));
+    EXPECT_EQ(tokens.first().size(), 200000 * 5 + Y.size());
+}
+
+TEST(FormatEmail, DropsSeparatorsOnlyWhenThereIsAComma)
+{
+    EXPECT_EQ(formatEmail("Roe, Jane"), "Roe Jane");
+    EXPECT_EQ(formatEmail("\"O'Brien, Pat\""), "OBrien Pat");
+    EXPECT_EQ(formatEmail("O'Brien"), "O'Brien");
+    EXPECT_EQ(formatEmail("\"Jane\""), "\"Jane\"");
+}

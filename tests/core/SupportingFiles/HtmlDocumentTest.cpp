@@ -1,0 +1,230 @@
+// The HTML document wrapper: tolerant parsing, XPath, the CSS selector subset.
+#include "support/LogCapture.h"
+
+#include "QtPrinters.h"
+
+#include "SupportingFiles/CssSelector.h"
+#include "SupportingFiles/HtmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace orvanta;
+
+namespace {
+
+const char *const Fixture = R"(<html><body>
+<div id="main" class="content wide">
+  <p id="p1" class="lead">One <a id="a1" href="http://a.example/x" title="first link">a</a></p>
+  <p id="p2" lang="en-US">Two <img id="i1" src="cid:logo" width=1 height=1></p>
+  <ul id="list"><li id="l1" class="item">1</li><li id="l2" class="item special">2</li><li id="l3" data-x="it's">3</li></ul>
+</div>
+<div id="footer" class="content"><p id="p3" class="lead-in">Three</p><span id="s1" data-q='say "hi"'>s</span></div>
+</body></html>)";
+
+QStringList ids(const QList<HtmlNode> &nodes)
+{
+    QStringList result;
+    for (const HtmlNode &node : nodes)
+        result.append(node.attribute("id"));
+    return result;
+}
+
+// Runs work with this process's stderr sent to a file, and returns what
+// reached it other than the lines of our own log.
+template<typename Work> QByteArray stderrOf(Work work)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stderr");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+    dup2(fileno(file), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(file);
+    QFile read(path);
+    read.open(QIODevice::ReadOnly);
+    QByteArray foreign;
+    for (const QByteArray &line : read.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.contains("orvanta.system"))
+            foreign += line + '\n';
+    }
+    return foreign;
+}
+
+} // namespace
+
+TEST(CssSelector, SelectsByTagClassIdAttributeAndCombinator)
+{
+    const HtmlDocument document(QString::fromUtf8(Fixture));
+    struct Case {
+        const char *selector;
+        QStringList expected;
+    } cases[] = {
+        { "p", { "p1", "p2", "p3" } },
+        { "P", { "p1", "p2", "p3" } },
+        { "#main p", { "p1", "p2" } },
+        { "#footer > p", { "p3" } },
+        { "body > p", {} },
+        { ".lead", { "p1" } },
+        { ".content.wide", { "main" } },
+        { "div.content", { "main", "footer" } },
+        { "li.item.special", { "l2" } },
+        { "[href]", { "a1" } },
+        { "a[href^='http://']", { "a1" } },
+        { "img[src$=logo]", { "i1" } },
+        { "a[title~=link]", { "a1" } },
+        { "[title~=lin]", {} },
+        { "[href*=example]", { "a1" } },
+        { "[href*='']", {} },
+        { "[lang|=en]", { "p2" } },
+        { "[lang|=e]", {} },
+        { "[data-x=\"it's\"]", { "l3" } },
+        { "[data-q='say \"hi\"']", { "s1" } },
+        { "[ data-q = 'say \"hi\"' ]", { "s1" } },
+        { "li + li", { "l2", "l3" } },
+        { "#l1 ~ li", { "l2", "l3" } },
+        { "#l1 + .item", { "l2" } },
+        { "#l2 + .item", {} },
+        { "p, li.item", { "p1", "p2", "l1", "l2", "p3" } },
+        { "*[width='1'][height='1']", { "i1" } },
+        { "div#footer   span", { "s1" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selector);
+        EXPECT_EQ(ids(document.select(c.selector)), c.expected);
+    }
+}
+
+TEST(CssSelector, RejectsWhatIsOutsideTheSubset)
+{
+    for (const char *selector : { "", "p:first-child", "a[", "p >", "> p", ",", "p,", "[href=]", "ns|a", "#1", "p..x",
+             "a[href='x]", "a[href^^=x]", "p::before" }) {
+        SCOPED_TRACE(selector);
+        EXPECT_FALSE(CssSelector::toXPath(selector));
+    }
+    const HtmlDocument document(QString::fromUtf8(Fixture));
+    test::ExpectLog expected("orvanta.system", "unsupported CSS selector");
+    EXPECT_TRUE(document.select("p:first-child").isEmpty());
+}
+
+TEST(CssSelector, SelectsWithinANode)
+{
+    const HtmlDocument document(QString::fromUtf8(Fixture));
+    const QList<HtmlNode> main = document.select("#main");
+    ASSERT_EQ(main.size(), 1);
+    EXPECT_EQ(ids(main.first().select("li")), QStringList({ "l1", "l2", "l3" }));
+    EXPECT_TRUE(main.first().select("div").isEmpty());
+    EXPECT_TRUE(main.first().select("span").isEmpty());
+}
+
+TEST(HtmlDocument, ReadsRealMailMarkup)
+{
+    const HtmlDocument document("<DIV CLASS=Note Data-Id=7>caf\u00e9 &amp; <br>more<p>unclosed <b>bold</DIV>");
+    const QList<HtmlNode> divs = document.select("div.Note");
+    ASSERT_EQ(divs.size(), 1);
+    const HtmlNode div = divs.first();
+    EXPECT_EQ(div.name(), "div");
+    EXPECT_EQ(div.attribute("data-id"), "7");
+    EXPECT_EQ(div.attribute("DATA-ID"), "7");
+    EXPECT_TRUE(div.hasAttribute("class"));
+    EXPECT_FALSE(div.hasAttribute("style"));
+    EXPECT_EQ(div.attribute("style"), "");
+    const QList<std::pair<QString, QString>> attributes = { { "class", "Note" }, { "data-id", "7" } };
+    EXPECT_EQ(div.attributes(), attributes);
+    EXPECT_EQ(div.text(), QStringLiteral("caf\u00e9 & moreunclosed bold"));
+    EXPECT_EQ(div.parent(), document.body());
+    EXPECT_EQ(document.body().parent(), document.documentElement());
+
+    QStringList childNames;
+    for (const HtmlNode &child : div.children())
+        childNames.append(child.name());
+    EXPECT_EQ(childNames, QStringList({ "br", "p" }));
+
+    EXPECT_EQ(document.select("b").first().outerHtml(), "<b>bold</b>");
+    EXPECT_EQ(document.select("p").first().innerHtml(), "unclosed <b>bold</b>");
+}
+
+TEST(HtmlDocument, SerialisesWithoutInventingADoctype)
+{
+    const HtmlDocument plain("<p title=\"a&quot;b\">x &lt; y</p>");
+    EXPECT_EQ(plain.toHtml(), "<html><body><p title='a\"b'>x &lt; y</p></body></html>\n");
+    const HtmlDocument reparsed(plain.toHtml());
+    EXPECT_EQ(reparsed.toHtml(), plain.toHtml());
+}
+
+TEST(HtmlDocument, IgnoresCharsetClaimsAndOutsideEntities)
+{
+    const HtmlDocument latin("<meta charset=\"iso-8859-1\"><p>caf\u00e9 \u65e5</p>");
+    EXPECT_EQ(latin.select("p").first().text(), QStringLiteral("caf\u00e9 \u65e5"));
+
+    QTemporaryDir dir;
+    const QString secretPath = dir.filePath("secret.txt");
+    QFile secret(secretPath);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("MARKER-7d41");
+    secret.close();
+    const QString html = QStringLiteral("<!DOCTYPE html [<!ENTITY x SYSTEM \"file://%1\">]><p>&x;</p>").arg(secretPath);
+    const HtmlDocument document(html);
+    EXPECT_FALSE(document.toHtml().contains("MARKER"));
+    EXPECT_FALSE(document.body().text().contains("MARKER"));
+}
+
+TEST(HtmlDocument, XPathGivesNodesOrNothing)
+{
+    const HtmlDocument document(QString::fromUtf8(Fixture));
+    const QList<HtmlNode> hrefs = document.xpath("//a/@href");
+    ASSERT_EQ(hrefs.size(), 1);
+    EXPECT_EQ(hrefs.first().name(), "href");
+    EXPECT_FALSE(hrefs.first().isElement());
+    EXPECT_EQ(hrefs.first().text(), "http://a.example/x");
+
+    const HtmlNode list = document.select("#list").first();
+    EXPECT_EQ(ids(list.xpath("li[position() > 1]")), QStringList({ "l2", "l3" }));
+
+    {
+        test::ExpectLog expected("orvanta.system", "does not compile");
+        QList<HtmlNode> found;
+        // libxml2's own complaint must not reach stderr either.
+        const QByteArray noise = stderrOf([&] { found = document.xpath("//["); });
+        EXPECT_TRUE(found.isEmpty());
+        EXPECT_TRUE(noise.isEmpty()) << noise.toStdString();
+    }
+    {
+        test::ExpectLog expected("orvanta.system", "does not select nodes");
+        EXPECT_TRUE(document.xpath("count(//p)").isEmpty());
+    }
+}
+
+TEST(HtmlDocument, AnyInputGivesADocument)
+{
+    const HtmlDocument empty("");
+    EXPECT_TRUE(empty.documentElement().isNull());
+    EXPECT_TRUE(empty.body().isNull());
+    EXPECT_TRUE(empty.select("p").isEmpty());
+    EXPECT_EQ(empty.toHtml().trimmed(), "");
+    EXPECT_TRUE(HtmlNode().xpath("//p").isEmpty());
+    EXPECT_EQ(HtmlNode().text(), "");
+
+    const QByteArray noise = stderrOf([] {
+        const HtmlDocument broken("<<<>>><p <a href='x></table></td><!-- <![CDATA[ &#xD800; &bogus; </");
+        EXPECT_FALSE(broken.toHtml().isEmpty());
+    });
+    EXPECT_TRUE(noise.isEmpty()) << noise.toStdString();
+
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep.append(QStringLiteral("<div>"));
+    deep.append(QStringLiteral("bottom"));
+    const HtmlDocument nested(deep);
+    EXPECT_EQ(nested.select("div").size(), 255);
+    EXPECT_TRUE(nested.toHtml().startsWith("<html><body><div><div>"));
+}
