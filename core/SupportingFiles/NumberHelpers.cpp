@@ -1,6 +1,6 @@
 #include "SupportingFiles/NumberHelpers.h"
 
-#include <QRandomGenerator>
+#include "Base/RandomSource.h"
 
 #include <cmath>
 
@@ -16,14 +16,14 @@ double jitter(double value)
     if (!(value > -1 && value < 4294967296.0))
         qFatal("jitter: %f is outside the range of an unsigned 32-bit integer", value);
     const auto limit = quint32(value);
-    return limit == 0 ? 0.0 : double(QRandomGenerator::global()->bounded(limit));
+    return limit == 0 ? 0.0 : double(RandomSource::instance().uniform(limit));
 }
 
 quint32 random(quint32 lower, quint32 upper)
 {
     if (lower > upper)
         qFatal("random: lower bound %u above upper bound %u", lower, upper);
-    return lower == upper ? lower : lower + QRandomGenerator::global()->bounded(upper - lower);
+    return lower == upper ? lower : lower + RandomSource::instance().uniform(upper - lower);
 }
 
 QString toByteSizeString(qint64 bytes)

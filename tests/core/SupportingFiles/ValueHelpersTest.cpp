@@ -4,6 +4,7 @@
 #include "SupportingFiles/DataHelpers.h"
 #include "SupportingFiles/DictionaryHelpers.h"
 #include "SupportingFiles/NumberHelpers.h"
+#include "support/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,16 @@ TEST(NumberHelpers, JitterDrawsWholeSecondsBelowTheLimit)
         seen.insert(value);
     }
     EXPECT_EQ(seen.size(), 3);
+}
+
+TEST(NumberHelpers, JitterAndRandomDrawFromTheProcessRandomSource)
+{
+    auto &scripted = orvanta::test::ScriptedRandom::install();
+    scripted.push(7);
+    scripted.push(2);
+    EXPECT_EQ(jitter(10.7), 7);
+    EXPECT_EQ(random(100, 104), 102u);
+    EXPECT_EQ(scripted.bounds(), (std::vector<quint32>{10, 4}));
 }
 
 TEST(NumberHelpers, RandomBetweenBounds)
