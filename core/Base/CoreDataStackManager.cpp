@@ -69,7 +69,8 @@ QUrl CoreDataStackManager::storeURL()
 
 std::shared_ptr<SQLiteStore> CoreDataStackManager::store()
 {
-    return SQLiteStore::at(sharedManager().storeURL().toLocalFile());
+    std::call_once(m_storeOnce, [this] { m_store = SQLiteStore::at(sharedManager().storeURL().toLocalFile()); });
+    return m_store;
 }
 
 ContextOrError CoreDataStackManager::createPrivateQueueContext()

@@ -50,6 +50,8 @@ private:
 
     std::once_flag m_folderOnce;
     QString m_folder;
+    std::once_flag m_storeOnce;
+    std::shared_ptr<SQLiteStore> m_store;
 };
 
 } // namespace orvanta

@@ -35,10 +35,18 @@ EntityDescription::EntityDescription(
     , m_attributes(std::move(attributes))
     , m_indexes(std::move(indexes))
 {
-    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
-        if (!m_positions.contains(m_attributes[i].name))
-            m_positions.insert(m_attributes[i].name, int(i));
+}
+
+int EntityDescription::indexOf(QAnyStringView attribute, std::size_t hint) const
+{
+    // A few dozen short names at most: a scan beats hashing the key.
+    const std::size_t count = m_attributes.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t i = (hint + n) % count;
+        if (QAnyStringView::equal(attribute, m_attributes[i].name))
+            return int(i);
     }
+    return -1;
 }
 
 QString EntityDescription::validationError() const

@@ -2,7 +2,7 @@
 
 #include "Base/AttributeType.h"
 
-#include <QHash>
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -32,8 +32,9 @@ public:
     const std::vector<AttributeDescription> &attributes() const { return m_attributes; }
     const std::vector<IndexDescription> &indexes() const { return m_indexes; }
 
-    // The position of an attribute in attributes(), or -1.
-    int indexOf(const QString &attribute) const { return m_positions.value(attribute, -1); }
+    // The position of an attribute in attributes(), or -1. The search starts
+    // at hint, since callers mostly go through attributes in their order.
+    int indexOf(QAnyStringView attribute, std::size_t hint = 0) const;
 
     // Empty when the description can become a table; otherwise what is wrong.
     QString validationError() const;
@@ -51,7 +52,6 @@ private:
     QString m_name;
     std::vector<AttributeDescription> m_attributes;
     std::vector<IndexDescription> m_indexes;
-    QHash<QString, int> m_positions;
 };
 
 } // namespace orvanta

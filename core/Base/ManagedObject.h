@@ -2,9 +2,11 @@
 
 #include "Base/EntityDescription.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,8 +27,8 @@ public:
     QString entityName() const;
     const EntityDescription *entity() const { return m_entity.get(); }
 
-    QVariant value(const QString &key) const;
-    void setValue(const QString &key, const QVariant &value);
+    QVariant value(QAnyStringView key) const;
+    void setValue(QAnyStringView key, const QVariant &value);
 
     // Values by attribute position, in the order of the description.
     const QVariant &valueAt(std::size_t position) const { return m_values[position]; }
@@ -39,6 +41,25 @@ private:
     std::shared_ptr<const EntityDescription> m_entity;
     std::vector<QVariant> m_values;
     QString m_problem;
+    // Where the next lookup by name starts: models mostly read and write
+    // attributes in their declared order. Atomic only so that concurrent
+    // reads of one object stay well-defined.
+    struct Hint {
+        mutable std::atomic<std::size_t> position = 0;
+        Hint() = default;
+        Hint(const Hint &other)
+            : position(other.position.load(std::memory_order_relaxed))
+        {
+        }
+        Hint &operator=(const Hint &other)
+        {
+            position.store(other.position.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+        std::size_t get() const { return position.load(std::memory_order_relaxed); }
+        void set(std::size_t value) const { position.store(value, std::memory_order_relaxed); }
+    };
+    Hint m_hint;
 };
 
 } // namespace orvanta

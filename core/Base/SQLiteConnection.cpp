@@ -65,7 +65,7 @@ std::optional<StoreError> SQLiteConnection::open(quint64 generation, bool checkF
     }
     // WAL lets readers run beside the writer; NORMAL keeps every commit
     // across a crash of the program and costs one sync per checkpoint.
-    if (auto error = execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+    if (auto error = execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192;")) {
         close();
         return error;
     }
