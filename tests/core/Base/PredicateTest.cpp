@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, PredicateFormatTest,
         FormatCase { "created < %@", { QVariant() }, {} },
         // IN over lists of any kind.
         FormatCase { "folder IN %@", { QStringList { "zoe@example.com", "emile@x.fr", "nobody" } }, { "1", "4" } },
-        FormatCase { "rank IN %@", { QVariantList { 5, 1 } }, { "1", "5" } },
-        FormatCase { "created IN %@", { QVariantList { day(3) } }, { "3" } },
+        FormatCase { "rank IN %@", { QVariant(QVariantList { 5, 1 }) }, { "1", "5" } },
+        FormatCase { "created IN %@", { QVariant(QVariantList { day(3) }) }, { "3" } },
         FormatCase { "folder IN %@", { QStringList {} }, {} },
         FormatCase { "NOT folder IN %@", { QStringList { "zoe@example.com" } }, { "2", "3", "4", "5" } },
         // CONTAINS and BEGINSWITH: exact without options.
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Rejected, PredicateRejectedTest,
         RejectedCase { "rank CONTAINS %@", { "1" }, "applies only to string attributes" },
         RejectedCase { "extra == %@", { "x" }, "can only be compared with NULL" },
         RejectedCase { "rank IN %@", { 3 }, "IN takes a list" },
-        RejectedCase { "rank IN %@", { QVariantList { 1, "two" } }, "does not fit" },
+        RejectedCase { "rank IN %@", { QVariant(QVariantList { 1, "two" }) }, "does not fit" },
         RejectedCase { "== %@", { "x" }, "expected an attribute name" }),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 

@@ -80,7 +80,6 @@ TEST(DataFolder, IsCreatedWithItsParentsAndHoldsAWalStore)
 // ordinary exit status rather than an abort with a core dump.
 TEST(DataFolderDeathTest, AFileInItsPlaceStopsTheProgramWithAClearMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const QString home = dataHome() + "/occupied";
@@ -94,7 +93,6 @@ TEST(DataFolderDeathTest, AFileInItsPlaceStopsTheProgramWithAClearMessage)
 
 TEST(DataFolderDeathTest, AFolderThatCannotBeMadeStopsTheProgramWithAClearMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             writeFile(dataHome() + "/blocker", "a file where a folder is needed");
