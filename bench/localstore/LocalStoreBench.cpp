@@ -455,16 +455,20 @@ void BM_RawNewest50(benchmark::State &state)
     }
 }
 
-// Collects the figures so the comparison can be printed at the end.
+// Collects the medians so the comparison can be printed at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            if (run.aggregate_name != "median")
+                continue;
             const auto items = run.counters.find("items_per_second");
             const double perSecond = items != run.counters.end() ? double(items->second) : 0;
-            figures[run.benchmark_name()] = { perSecond, run.GetAdjustedRealTime() };
+            // Keyed "name/args", e.g. "raw_insert/10000/0".
+            const std::string args = run.run_name.args.empty() ? std::string() : "/" + run.run_name.args;
+            figures[run.run_name.function_name + args] = { perSecond, run.GetAdjustedRealTime() };
         }
     }
     struct Figure {
@@ -495,26 +499,44 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("cache_saveBatch", BM_CacheSaveBatch)
             ->Args({ n, 0 })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark("cache_saveBatch_skipDelete", BM_CacheSaveBatch)
             ->Args({ n, 1 })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark("cache_saveBatch_replacing", BM_CacheSaveBatch)
             ->Args({ n, 2 })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark("raw_insert", BM_RawInsert)
             ->Args({ n, 0 })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark("raw_replace", BM_RawInsert)
             ->Args({ n, 2 })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
     }
-    benchmark::RegisterBenchmark("cache_newest50", BM_CacheNewest50)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark("raw_newest50", BM_RawNewest50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    // The machine may be busy: every figure is the median of repeated runs.
+    const std::pair<const char *, void (*)(benchmark::State &)> queries[]
+        = { { "cache_newest50", BM_CacheNewest50 }, { "raw_newest50", BM_RawNewest50 } };
+    for (const auto &[name, function] : queries) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+    }
 
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
@@ -525,22 +547,22 @@ int main(int argc, char **argv)
     std::printf("\nlocal store on %ld and %ld thread rows (25 columns, 4 indexes, 1 KB text):\n", small, large);
     for (long n : { small, large }) {
         const std::string suffix = "/" + std::to_string(n) + "/";
-        const double raw = figure("raw_insert" + suffix + "0/real_time").itemsPerSecond;
-        const double rawReplace = figure("raw_replace" + suffix + "2/real_time").itemsPerSecond;
-        for (const auto &[label, name] : std::vector<std::pair<const char *, std::string>> {
-                 { "saveBatch", "cache_saveBatch" + suffix + "0/real_time" },
-                 { "saveBatch skipDelete", "cache_saveBatch_skipDelete" + suffix + "1/real_time" },
-                 { "saveBatch replacing", "cache_saveBatch_replacing" + suffix + "2/real_time" } }) {
+        const double raw = figure("raw_insert" + suffix + "0").itemsPerSecond;
+        const double rawReplace = figure("raw_replace" + suffix + "2").itemsPerSecond;
+        for (const auto &[label, name] :
+            std::vector<std::pair<const char *, std::string>> { { "saveBatch", "cache_saveBatch" + suffix + "0" },
+                { "saveBatch skipDelete", "cache_saveBatch_skipDelete" + suffix + "1" },
+                { "saveBatch replacing", "cache_saveBatch_replacing" + suffix + "2" } }) {
             const double cache = figure(name).itemsPerSecond;
             std::printf("  %-22s %7ld rows: %9.0f rows/s, raw inserts %9.0f rows/s, %.2f of raw (goal >= 0.50)\n",
                 label, n, cache, raw, raw > 0 ? cache / raw : 0.0);
         }
-        const double replacing = figure("cache_saveBatch_replacing" + suffix + "2/real_time").itemsPerSecond;
+        const double replacing = figure("cache_saveBatch_replacing" + suffix + "2").itemsPerSecond;
         std::printf("  %-22s %7ld rows: %9.0f rows/s, raw delete+insert %9.0f rows/s, %.2f of raw\n",
             "saveBatch replacing", n, replacing, rawReplace, rawReplace > 0 ? replacing / rawReplace : 0.0);
     }
-    const double cacheQuery = figure("cache_newest50/real_time").realTime;
-    const double rawQuery = figure("raw_newest50/real_time").realTime;
+    const double cacheQuery = figure("cache_newest50").realTime;
+    const double rawQuery = figure("raw_newest50").realTime;
     std::printf("  50 newest of a box as values: %.1f us, bare query with row decode %.1f us, %.2f x (goal <= 2.00)\n",
         cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
     return 0;
