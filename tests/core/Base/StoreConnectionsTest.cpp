@@ -132,7 +132,8 @@ TEST_F(StoreConnectionsTest, ClosingWaitsForOpenContextsAndHoldsNewOnesBack)
 
     std::thread holder([&] {
         ContextOrError created = manager.createPrivateQueueContext();
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(created));
+        // Not an ASSERT: leaving early would keep the test waiting forever.
+        EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(created));
         {
             std::unique_lock lock(mutex);
             holderHasContext = true;
