@@ -1,0 +1,569 @@
+// The local store on thread-shaped rows (25 columns, 4 indexes, a 1 KB text
+// column): Cache batch saves beside raw SQLite prepared inserts, and the 50
+// newest rows of a box as model values beside the bare query with row decode,
+// all on the same schema in the same run.
+#include "BenchSize.h"
+
+#include "Base/Cache.h"
+#include "Base/CoreDataStackManager.h"
+#include "Base/EntityRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace orvanta;
+
+namespace {
+
+const QString entity = QStringLiteral("BenchThread");
+
+const EntityRegistration registration(EntityDescription(entity,
+    {
+        { "id", AttributeType::String },
+        { "accountId", AttributeType::String },
+        { "box", AttributeType::String },
+        { "status", AttributeType::String },
+        { "listId", AttributeType::String },
+        { "subject", AttributeType::String },
+        { "participantsString", AttributeType::String },
+        { "snippet", AttributeType::String },
+        { "body", AttributeType::String },
+        { "lastQuery", AttributeType::String },
+        { "apiId", AttributeType::String },
+        { "rfcId", AttributeType::String },
+        { "read", AttributeType::Boolean },
+        { "sent", AttributeType::Boolean },
+        { "starred", AttributeType::Boolean },
+        { "hasAttachments", AttributeType::Boolean },
+        { "count", AttributeType::Integer32 },
+        { "version", AttributeType::Integer64 },
+        { "score", AttributeType::Double },
+        { "internalDate", AttributeType::Date },
+        { "sortDate", AttributeType::Date },
+        { "when", AttributeType::Date },
+        { "lastSent", AttributeType::Date },
+        { "participants", AttributeType::Transformable },
+        { "waiting", AttributeType::Transformable },
+    },
+    {
+        { { "id" } },
+        { { "accountId", "box", "sortDate" } },
+        { { "box", "sortDate" } },
+        { { "listId" } },
+    }));
+
+// The same table and indexes, written out by hand for the raw reference.
+const char *rawSchema = R"sql(
+CREATE TABLE "BenchThread" ("id" TEXT, "accountId" TEXT, "box" TEXT, "status" TEXT, "listId" TEXT,
+  "subject" TEXT, "participantsString" TEXT, "snippet" TEXT, "body" TEXT, "lastQuery" TEXT, "apiId" TEXT,
+  "rfcId" TEXT, "read" INTEGER, "sent" INTEGER, "starred" INTEGER, "hasAttachments" INTEGER, "count" INTEGER,
+  "version" INTEGER, "score" REAL, "internalDate" INTEGER, "sortDate" INTEGER, "when" INTEGER, "lastSent" INTEGER,
+  "participants" BLOB, "waiting" BLOB);
+CREATE INDEX "BenchThread(id)" ON "BenchThread"("id");
+CREATE INDEX "BenchThread(accountId,box,sortDate)" ON "BenchThread"("accountId", "box", "sortDate");
+CREATE INDEX "BenchThread(box,sortDate)" ON "BenchThread"("box", "sortDate");
+CREATE INDEX "BenchThread(listId)" ON "BenchThread"("listId");
+)sql";
+
+const char *rawColumns = R"sql("id", "accountId", "box", "status", "listId", "subject", "participantsString", "snippet",
+  "body", "lastQuery", "apiId", "rfcId", "read", "sent", "starred", "hasAttachments", "count", "version", "score",
+  "internalDate", "sortDate", "when", "lastSent", "participants", "waiting")sql";
+
+struct BenchThread {
+    QString id, accountId, box, status, listId, subject, participantsString, snippet, body, lastQuery, apiId, rfcId;
+    bool read = false, sent = false, starred = false, hasAttachments = false;
+    int count = 0;
+    qint64 version = 0;
+    double score = 0;
+    QDateTime internalDate, sortDate, when, lastSent;
+    QVariantList participants;
+    QVariantMap waiting;
+
+    BenchThread() = default;
+
+    explicit BenchThread(const ManagedObject &o)
+        : id(o.value("id").toString())
+        , accountId(o.value("accountId").toString())
+        , box(o.value("box").toString())
+        , status(o.value("status").toString())
+        , listId(o.value("listId").toString())
+        , subject(o.value("subject").toString())
+        , participantsString(o.value("participantsString").toString())
+        , snippet(o.value("snippet").toString())
+        , body(o.value("body").toString())
+        , lastQuery(o.value("lastQuery").toString())
+        , apiId(o.value("apiId").toString())
+        , rfcId(o.value("rfcId").toString())
+        , read(o.value("read").toBool())
+        , sent(o.value("sent").toBool())
+        , starred(o.value("starred").toBool())
+        , hasAttachments(o.value("hasAttachments").toBool())
+        , count(o.value("count").toInt())
+        , version(o.value("version").toLongLong())
+        , score(o.value("score").toDouble())
+        , internalDate(o.value("internalDate").toDateTime())
+        , sortDate(o.value("sortDate").toDateTime())
+        , when(o.value("when").toDateTime())
+        , lastSent(o.value("lastSent").toDateTime())
+        , participants(o.value("participants").toList())
+        , waiting(o.value("waiting").toMap())
+    {
+    }
+
+    static QString entityName() { return entity; }
+    Query singleQuery() const { return Query { .entity = entity, .parameters = QueryParameters { { "id", id } } }; }
+
+    ManagedObject &managedObject(ManagedObjectContext &context) const
+    {
+        ManagedObject &o = context.insertNewObject(entity);
+        o.setValue("id", id);
+        o.setValue("accountId", accountId);
+        o.setValue("box", box);
+        o.setValue("status", status);
+        o.setValue("listId", listId.isEmpty() ? QVariant() : QVariant(listId));
+        o.setValue("subject", subject);
+        o.setValue("participantsString", participantsString);
+        o.setValue("snippet", snippet);
+        o.setValue("body", body);
+        o.setValue("lastQuery", lastQuery.isEmpty() ? QVariant() : QVariant(lastQuery));
+        o.setValue("apiId", apiId);
+        o.setValue("rfcId", rfcId);
+        o.setValue("read", read);
+        o.setValue("sent", sent);
+        o.setValue("starred", starred);
+        o.setValue("hasAttachments", hasAttachments);
+        o.setValue("count", count);
+        o.setValue("version", version);
+        o.setValue("score", score);
+        o.setValue("internalDate", internalDate);
+        o.setValue("sortDate", sortDate);
+        o.setValue("when", when);
+        o.setValue("lastSent", lastSent);
+        o.setValue("participants", participants);
+        o.setValue("waiting", waiting.isEmpty() ? QVariant() : QVariant(waiting));
+        return o;
+    }
+};
+
+std::vector<BenchThread> generate(long n)
+{
+    std::mt19937 random(42);
+    const QStringList words = QString("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+                                      "incididunt ut labore et dolore magna aliqua invoice meeting report schedule")
+                                  .split(' ');
+    const auto word = [&] { return words[int(random() % words.size())]; };
+    const auto text = [&](int length) {
+        QString s;
+        while (s.size() < length)
+            s += word() + ' ';
+        s.truncate(length);
+        return s;
+    };
+    const QStringList boxes = { "inbox", "archive", "later", "list", "trash", "spam" };
+    const QDateTime base(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC);
+
+    std::vector<BenchThread> threads;
+    threads.reserve(std::size_t(n));
+    for (long i = 0; i < n; ++i) {
+        BenchThread t;
+        t.id = QString("thread-%1-%2").arg(i).arg(random() % 100000);
+        t.accountId = QString("account-%1").arg(random() % 3);
+        t.box = boxes[int(random() % boxes.size())];
+        t.status = "meta";
+        t.listId = t.box == "list" ? QString("list-%1").arg(random() % 20) : QString();
+        t.subject = text(60);
+        t.participants = { QString("%1 <%1@example.com>").arg(word()), QString("%1 <%1@example.org>").arg(word()) };
+        t.participantsString = t.participants[0].toString() + ", " + t.participants[1].toString();
+        t.snippet = text(140);
+        t.body = text(1024);
+        t.apiId = QString("api-%1").arg(i);
+        t.rfcId = QString("<%1@mail.example.com>").arg(random());
+        t.read = random() % 2;
+        t.sent = random() % 5 == 0;
+        t.starred = random() % 10 == 0;
+        t.hasAttachments = random() % 4 == 0;
+        t.count = int(1 + random() % 12);
+        t.version = qint64(random());
+        t.score = double(random() % 1000) / 7.0;
+        t.internalDate = base.addSecs(qint64(random() % (365 * 24 * 3600)));
+        t.sortDate = t.internalDate.addSecs(qint64(random() % 3600));
+        t.when = random() % 8 == 0 ? t.sortDate.addDays(2) : QDateTime();
+        t.lastSent = t.sent ? t.sortDate : QDateTime();
+        if (random() % 6 == 0)
+            t.waiting = QVariantMap { { "type", "noReply" }, { "when", t.sortDate.addDays(3) }, { "whenRelative", 3 } };
+        threads.push_back(std::move(t));
+    }
+    return threads;
+}
+
+// The raw reference: one handle, one transaction, one prepared statement.
+class RawStore {
+public:
+    explicit RawStore(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        // The settings the store's own connections use.
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192;");
+        exec(rawSchema);
+        const std::string insert = std::string("INSERT INTO \"BenchThread\" (") + rawColumns
+            + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        sqlite3_prepare_v2(m_db, insert.c_str(), -1, &m_insert, nullptr);
+        const std::string newest = std::string("SELECT ") + rawColumns
+            + " FROM \"BenchThread\" WHERE \"box\" = ? ORDER BY \"sortDate\" DESC LIMIT ?";
+        sqlite3_prepare_v2(m_db, newest.c_str(), -1, &m_newest, nullptr);
+        sqlite3_prepare_v2(m_db, "DELETE FROM \"BenchThread\" WHERE \"id\" = ?", -1, &m_delete, nullptr);
+    }
+    ~RawStore()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_newest);
+        sqlite3_finalize(m_delete);
+        sqlite3_close(m_db);
+    }
+
+    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+    // With replace, each row's earlier rows are deleted by id first.
+    void insertAll(const std::vector<BenchThread> &threads, bool replace = false)
+    {
+        exec("BEGIN IMMEDIATE");
+        if (replace) {
+            for (const BenchThread &t : threads) {
+                const QByteArray id = t.id.toUtf8();
+                sqlite3_bind_text(m_delete, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+                sqlite3_step(m_delete);
+                sqlite3_reset(m_delete);
+            }
+        }
+        for (const BenchThread &t : threads) {
+            int i = 0;
+            const auto text = [&](const QString &s, bool nullWhenEmpty = false) {
+                ++i;
+                if (nullWhenEmpty && s.isEmpty()) {
+                    sqlite3_bind_null(m_insert, i);
+                    return;
+                }
+                const QByteArray utf8 = s.toUtf8();
+                sqlite3_bind_text(m_insert, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            };
+            const auto date = [&](const QDateTime &d) {
+                ++i;
+                if (d.isValid())
+                    sqlite3_bind_int64(m_insert, i, d.toMSecsSinceEpoch());
+                else
+                    sqlite3_bind_null(m_insert, i);
+            };
+            const auto cbor = [&](const QVariant &v, bool present) {
+                ++i;
+                if (!present) {
+                    sqlite3_bind_null(m_insert, i);
+                    return;
+                }
+                const QByteArray bytes = QCborValue::fromVariant(v).toCbor();
+                sqlite3_bind_blob(m_insert, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            };
+            text(t.id);
+            text(t.accountId);
+            text(t.box);
+            text(t.status);
+            text(t.listId, true);
+            text(t.subject);
+            text(t.participantsString);
+            text(t.snippet);
+            text(t.body);
+            text(t.lastQuery, true);
+            text(t.apiId);
+            text(t.rfcId);
+            sqlite3_bind_int(m_insert, ++i, t.read);
+            sqlite3_bind_int(m_insert, ++i, t.sent);
+            sqlite3_bind_int(m_insert, ++i, t.starred);
+            sqlite3_bind_int(m_insert, ++i, t.hasAttachments);
+            sqlite3_bind_int(m_insert, ++i, t.count);
+            sqlite3_bind_int64(m_insert, ++i, t.version);
+            sqlite3_bind_double(m_insert, ++i, t.score);
+            date(t.internalDate);
+            date(t.sortDate);
+            date(t.when);
+            date(t.lastSent);
+            cbor(t.participants, true);
+            cbor(t.waiting, !t.waiting.isEmpty());
+            sqlite3_step(m_insert);
+            sqlite3_reset(m_insert);
+        }
+        exec("COMMIT");
+    }
+
+    // The bare query with each row decoded into the model.
+    std::vector<BenchThread> newest(const QString &box, int limit)
+    {
+        std::vector<BenchThread> rows;
+        const QByteArray boxUtf8 = box.toUtf8();
+        sqlite3_bind_text(m_newest, 1, boxUtf8.constData(), int(boxUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int(m_newest, 2, limit);
+        while (sqlite3_step(m_newest) == SQLITE_ROW) {
+            BenchThread &t = rows.emplace_back();
+            int c = 0;
+            const auto text = [&] {
+                const int column = c++;
+                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_newest, column)),
+                    sqlite3_column_bytes(m_newest, column));
+            };
+            const auto date = [&] {
+                const int column = c++;
+                return sqlite3_column_type(m_newest, column) == SQLITE_NULL
+                    ? QDateTime()
+                    : QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(m_newest, column), Qt::UTC);
+            };
+            const auto cbor = [&] {
+                const int column = c++;
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(m_newest, column)),
+                    sqlite3_column_bytes(m_newest, column));
+                return QCborValue::fromCbor(bytes).toVariant();
+            };
+            t.id = text();
+            t.accountId = text();
+            t.box = text();
+            t.status = text();
+            t.listId = text();
+            t.subject = text();
+            t.participantsString = text();
+            t.snippet = text();
+            t.body = text();
+            t.lastQuery = text();
+            t.apiId = text();
+            t.rfcId = text();
+            t.read = sqlite3_column_int(m_newest, c++);
+            t.sent = sqlite3_column_int(m_newest, c++);
+            t.starred = sqlite3_column_int(m_newest, c++);
+            t.hasAttachments = sqlite3_column_int(m_newest, c++);
+            t.count = sqlite3_column_int(m_newest, c++);
+            t.version = sqlite3_column_int64(m_newest, c++);
+            t.score = sqlite3_column_double(m_newest, c++);
+            t.internalDate = date();
+            t.sortDate = date();
+            t.when = date();
+            t.lastSent = date();
+            t.participants = cbor().toList();
+            t.waiting = cbor().toMap();
+        }
+        sqlite3_reset(m_newest);
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_newest = nullptr;
+    sqlite3_stmt *m_delete = nullptr;
+};
+
+QString g_folder;
+
+const std::vector<BenchThread> &threads(long n)
+{
+    static std::map<long, std::vector<BenchThread>> cache;
+    auto &entry = cache[n];
+    if (entry.empty())
+        entry = generate(n);
+    return entry;
+}
+
+void clearCacheTable()
+{
+    Cache::sharedInstance().delete_(Query { .entity = entity });
+}
+
+void BM_CacheSaveBatch(benchmark::State &state)
+{
+    const auto &rows = threads(state.range(0));
+    const bool skipDelete = state.range(1) == 1;
+    const bool replacing = state.range(1) == 2;
+    Cache &cache = Cache::sharedInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearCacheTable();
+        if (replacing)
+            cache.saveBatch(rows, true);
+        state.ResumeTiming();
+        cache.saveBatch(rows, skipDelete);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (cache.count(Query { .entity = entity }) != state.range(0))
+        state.SkipWithError("the batch did not store every row");
+}
+
+void BM_RawInsert(benchmark::State &state)
+{
+    const auto &rows = threads(state.range(0));
+    const bool replacing = state.range(1) == 2;
+    RawStore raw(g_folder + "/raw.sqlite");
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw.exec("DELETE FROM \"BenchThread\"");
+        if (replacing)
+            raw.insertAll(rows);
+        state.ResumeTiming();
+        raw.insertAll(rows, replacing);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+long g_queryRows = 0;
+
+void BM_CacheNewest50(benchmark::State &state)
+{
+    Cache &cache = Cache::sharedInstance();
+    if (cache.count(Query { .entity = entity }) != g_queryRows) {
+        clearCacheTable();
+        cache.saveBatch(threads(g_queryRows), true);
+    }
+    const Query query { .entity = entity,
+        .predicate = Predicate::format("box == %@", { "inbox" }),
+        .sort = QuerySort::descending("sortDate"),
+        .limit = 50 };
+    for (auto _ : state) {
+        std::vector<BenchThread> rows = cache.fetchAll<BenchThread>(query);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != 50)
+            state.SkipWithError("expected 50 rows");
+    }
+}
+
+void BM_RawNewest50(benchmark::State &state)
+{
+    RawStore raw(g_folder + "/raw.sqlite");
+    raw.exec("DELETE FROM \"BenchThread\"");
+    raw.insertAll(threads(g_queryRows));
+    for (auto _ : state) {
+        std::vector<BenchThread> rows = raw.newest("inbox", 50);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != 50)
+            state.SkipWithError("expected 50 rows");
+    }
+}
+
+// Collects the medians so the comparison can be printed at the end.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.aggregate_name != "median")
+                continue;
+            const auto items = run.counters.find("items_per_second");
+            const double perSecond = items != run.counters.end() ? double(items->second) : 0;
+            // Keyed "name/args", e.g. "raw_insert/10000/0".
+            const std::string args = run.run_name.args.empty() ? std::string() : "/" + run.run_name.args;
+            figures[run.run_name.function_name + args] = { perSecond, run.GetAdjustedRealTime() };
+        }
+    }
+    struct Figure {
+        double itemsPerSecond;
+        double realTime; // in the run's time unit
+    };
+    std::map<std::string, Figure> figures;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    g_folder = folder.path();
+    // The store goes into the temporary folder, never into the user's data.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(g_folder));
+
+    const long small = bench::benchSize(10000, 500);
+    const long large = bench::benchSize(100000, 2000);
+    g_queryRows = large;
+
+    for (long n : { small, large }) {
+        benchmark::RegisterBenchmark("cache_saveBatch", BM_CacheSaveBatch)
+            ->Args({ n, 0 })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("cache_saveBatch_skipDelete", BM_CacheSaveBatch)
+            ->Args({ n, 1 })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("cache_saveBatch_replacing", BM_CacheSaveBatch)
+            ->Args({ n, 2 })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("raw_insert", BM_RawInsert)
+            ->Args({ n, 0 })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("raw_replace", BM_RawInsert)
+            ->Args({ n, 2 })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
+    // The machine may be busy: every figure is the median of repeated runs.
+    const std::pair<const char *, void (*)(benchmark::State &)> queries[]
+        = { { "cache_newest50", BM_CacheNewest50 }, { "raw_newest50", BM_RawNewest50 } };
+    for (const auto &[name, function] : queries) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto figure = [&](const std::string &name) { return reporter.figures[name]; };
+    std::printf("\nlocal store on %ld and %ld thread rows (25 columns, 4 indexes, 1 KB text):\n", small, large);
+    for (long n : { small, large }) {
+        const std::string suffix = "/" + std::to_string(n) + "/";
+        const double raw = figure("raw_insert" + suffix + "0").itemsPerSecond;
+        const double rawReplace = figure("raw_replace" + suffix + "2").itemsPerSecond;
+        for (const auto &[label, name] :
+            std::vector<std::pair<const char *, std::string>> { { "saveBatch", "cache_saveBatch" + suffix + "0" },
+                { "saveBatch skipDelete", "cache_saveBatch_skipDelete" + suffix + "1" },
+                { "saveBatch replacing", "cache_saveBatch_replacing" + suffix + "2" } }) {
+            const double cache = figure(name).itemsPerSecond;
+            std::printf("  %-22s %7ld rows: %9.0f rows/s, raw inserts %9.0f rows/s, %.2f of raw (goal >= 0.50)\n",
+                label, n, cache, raw, raw > 0 ? cache / raw : 0.0);
+        }
+        const double replacing = figure("cache_saveBatch_replacing" + suffix + "2").itemsPerSecond;
+        std::printf("  %-22s %7ld rows: %9.0f rows/s, raw delete+insert %9.0f rows/s, %.2f of raw\n",
+            "saveBatch replacing", n, replacing, rawReplace, rawReplace > 0 ? replacing / rawReplace : 0.0);
+    }
+    const double cacheQuery = figure("cache_newest50").realTime;
+    const double rawQuery = figure("raw_newest50").realTime;
+    std::printf("  50 newest of a box as values: %.1f us, bare query with row decode %.1f us, %.2f x (goal <= 2.00)\n",
+        cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
+    return 0;
+}

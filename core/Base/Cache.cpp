@@ -1,0 +1,107 @@
+#include "Base/Cache.h"
+
+#include "Base/CoreDataStackManager.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <cstdio>
+
+namespace orvanta {
+
+namespace {
+
+void logError(const QString &line)
+{
+    qCWarning(systemLog).noquote() << line;
+}
+
+} // namespace
+
+Cache::Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext)
+    : m_privateContext(std::move(privateContext))
+{
+    // Opening once here runs any migration before the first real call. The
+    // context is not kept: an open context would hold the store open and keep
+    // it from ever being cleared.
+    ContextOrError opened = m_privateContext->createPrivateQueueContext();
+    if (const auto *error = std::get_if<StoreError>(&opened)) {
+        std::fprintf(stdout, "%s\n", qPrintable(error->dump()));
+        std::fflush(stdout);
+    }
+}
+
+Cache &Cache::sharedInstance()
+{
+    static auto *cache = new Cache(std::shared_ptr<ManagedPrivateQueueContext>(&CoreDataStackManager::sharedManager(),
+        [](ManagedPrivateQueueContext *) {})); // both live as long as the process
+    return *cache;
+}
+
+std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext() const
+{
+    ContextOrError created = m_privateContext->createPrivateQueueContext();
+    if (const auto *error = std::get_if<StoreError>(&created)) {
+        logError(QStringLiteral("Error: %1\nCould not create Private Queue Context").arg(error->description));
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<ManagedObjectContext>>(created));
+}
+
+std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows) const
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return {};
+    std::vector<ManagedObject> rows;
+    if (auto error = context->execute(query.fetchRequest(), &rows, maxRows)) {
+        logError(QStringLiteral("Error: %1").arg(error->description));
+        return {};
+    }
+    return rows;
+}
+
+qint64 Cache::count(const Query &query) const
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return 0;
+    qint64 result = 0;
+    if (auto error = context->count(query.fetchRequest(), &result)) {
+        logError(QStringLiteral("Error: %1 could not fetch count for entity %2").arg(error->description, query.entity));
+        return 0;
+    }
+    return result;
+}
+
+bool Cache::delete_(const Query &query)
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return false;
+    qint64 deleted = 0;
+    std::optional<StoreError> error = context->deleteObjects(query.fetchRequest(), &deleted);
+    if (!error)
+        error = context->save();
+    if (error) {
+        logError(QStringLiteral("Error: %1").arg(error->description));
+        return false;
+    }
+    return true;
+}
+
+void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
+{
+    qint64 deleted = 0;
+    context.deleteObjects(query.fetchRequest(), &deleted);
+}
+
+void Cache::logEntityFailure(const StoreError &error, const QString &entity)
+{
+    logError(QStringLiteral("Error: %1 could not save entity %2").arg(error.description, entity));
+}
+
+void Cache::logBatchFailure(const StoreError &error)
+{
+    logError(QStringLiteral("Error: %1 could not save entities - saveBatchNew").arg(error.description));
+}
+
+} // namespace orvanta

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Base/CacheableModel.h"
+#include "Base/ManagedPrivateQueueContext.h"
+#include "Base/Query.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+// The library's one door to the local store. Every call opens a context of
+// its own, does its work on the calling thread and drops the context before
+// returning; values handed out are detached copies, and nothing is kept in
+// memory between calls. Any thread may call.
+//
+// Nothing throws. A failing call writes one line to the system log beginning
+// "Error: " and returns its failure result: absent, an empty list, 0 or
+// false (the batch calls return nothing).
+class Cache {
+public:
+    explicit Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext);
+
+    // The cache over CoreDataStackManager::sharedManager(); never destroyed.
+    static Cache &sharedInstance();
+
+    const std::shared_ptr<ManagedPrivateQueueContext> &privateContext() const { return m_privateContext; }
+
+    // The first row the query selects, in its order.
+    template<CacheableModel T> std::optional<T> fetchSingle(const Query &query) const
+    {
+        std::vector<ManagedObject> rows = fetchRows(query, 1);
+        if (rows.empty())
+            return std::nullopt;
+        return T(rows.front());
+    }
+
+    // Every row the query selects, in its order.
+    template<CacheableModel T> std::vector<T> fetchAll(const Query &query) const
+    {
+        const std::vector<ManagedObject> rows = fetchRows(query, 0);
+        std::vector<T> values;
+        values.reserve(rows.size());
+        for (const ManagedObject &row : rows)
+            values.emplace_back(row);
+        return values;
+    }
+
+    qint64 count(const Query &query) const;
+
+    // Replaces every row the model's singleQuery selects with one new row.
+    // True when none was stored before (a creation), false when rows were
+    // replaced (an update) and on failure.
+    template<CacheableModel T> bool save(const T &model)
+    {
+        auto context = managedObjectContext();
+        if (!context)
+            return false;
+        const Query query = model.singleQuery();
+        qint64 replaced = 0;
+        if (auto error = context->deleteObjects(query.fetchRequest(), &replaced)) {
+            logEntityFailure(*error, query.entity);
+            return false;
+        }
+        model.managedObject(*context);
+        if (auto error = context->save()) {
+            logEntityFailure(*error, model.singleQuery().entity);
+            return false;
+        }
+        return replaced == 0;
+    }
+
+    // Stores the models in one transaction: unless skipDelete, first the rows
+    // of every model's singleQuery are deleted, then every model is inserted.
+    // On a failure nothing of the batch reaches the store. A model whose
+    // deletion fails keeps its old rows beside the new one.
+    template<CacheableModel T> void saveBatch(const std::vector<T> &models, bool skipDelete = false)
+    {
+        if (models.empty())
+            return;
+        auto context = managedObjectContext();
+        if (!context)
+            return;
+        if (!skipDelete) {
+            for (const T &model : models)
+                deleteStep(*context, model.singleQuery());
+        }
+        for (const T &model : models) {
+            model.managedObject(*context);
+            context->processPendingChanges();
+        }
+        if (auto error = context->save())
+            logBatchFailure(*error);
+    }
+
+    // Deletes every row the query selects (with a limit, the first ones in its
+    // order). True when that succeeded, whether or not any row matched.
+    bool delete_(const Query &query);
+
+    // Deletes the rows of every model's singleQuery in one transaction.
+    template<CacheableModel T> void deleteBatch(const std::vector<T> &models)
+    {
+        if (models.empty())
+            return;
+        auto context = managedObjectContext();
+        if (!context)
+            return;
+        for (const T &model : models)
+            deleteStep(*context, model.singleQuery());
+        if (auto error = context->save())
+            logBatchFailure(*error);
+    }
+
+private:
+    // A new context, or null after logging why there is none.
+    std::unique_ptr<ManagedObjectContext> managedObjectContext() const;
+    std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
+    // A batch goes on when one model's deletion fails; that model's old rows stay.
+    static void deleteStep(ManagedObjectContext &context, const Query &query);
+    static void logEntityFailure(const StoreError &error, const QString &entity);
+    static void logBatchFailure(const StoreError &error);
+
+    std::shared_ptr<ManagedPrivateQueueContext> m_privateContext;
+};
+
+} // namespace orvanta
