@@ -77,7 +77,7 @@ benches=0
 while read -r exe; do
   [ -n "$exe" ] || continue
   echo "bench: $(basename "$exe")"
-  ORVANTA_BENCH_SMALL=1 "$exe" --benchmark_min_time=0.01
+  ORVANTA_BENCH_SMALL=1 "$exe" --benchmark_min_time=0.01 --benchmark_color=false
   benches=$((benches + 1))
 done <"$build/normal/benchmarks.txt"
 echo "bench: $benches program(s) ran"
