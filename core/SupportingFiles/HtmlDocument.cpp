@@ -12,7 +12,7 @@ namespace orvanta {
 
 namespace {
 
-xmlDocPtr parse(const QString &html)
+xmlDocPtr parseDocument(const QString &html)
 {
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() > std::numeric_limits<int>::max()) {
@@ -35,12 +35,25 @@ xmlDocPtr parse(const QString &html)
 
 HtmlDocument::HtmlDocument(const QString &html)
 {
-    xmlDocPtr document = parse(html);
+    xmlDocPtr document = parseDocument(html);
     if (!document)
         document = htmlNewDocNoDtD(nullptr, nullptr);
     if (!document)
         qFatal("HtmlDocument: out of memory");
     m_document = std::shared_ptr<_xmlDoc>(document, xmlFreeDoc);
+}
+
+HtmlDocument::HtmlDocument(_xmlDoc *document)
+    : m_document(document, xmlFreeDoc)
+{
+}
+
+std::optional<HtmlDocument> HtmlDocument::parse(const QString &html)
+{
+    xmlDocPtr document = parseDocument(html);
+    if (!document)
+        return std::nullopt;
+    return HtmlDocument(document);
 }
 
 HtmlNode HtmlDocument::documentNode() const

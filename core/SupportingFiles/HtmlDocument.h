@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 
@@ -19,6 +20,9 @@ namespace orvanta {
 class HtmlDocument {
 public:
     explicit HtmlDocument(const QString &html);
+    // The document, or nothing when the parser yields none (an empty text,
+    // one too large to parse) where the constructor would give an empty one.
+    static std::optional<HtmlDocument> parse(const QString &html);
 
     // The <html> element, or a null node for an empty document.
     HtmlNode documentElement() const;
@@ -32,6 +36,7 @@ public:
     QString toHtml() const;
 
 private:
+    explicit HtmlDocument(_xmlDoc *document);
     HtmlNode documentNode() const;
 
     std::shared_ptr<_xmlDoc> m_document;

@@ -80,6 +80,24 @@ bool HtmlNode::hasAttribute(const QString &name) const
     return isElement() && xmlHasNsProp(m_node, xml(toXml(name.toLower())), nullptr);
 }
 
+void HtmlNode::setAttribute(const QString &name, const QString &value)
+{
+    if (!isElement())
+        return;
+    if (!xmlSetProp(m_node, xml(toXml(name.toLower())), xml(toXml(value))))
+        qCWarning(systemLog).noquote() << "HtmlNode: cannot set the attribute" << name.toLower();
+}
+
+void HtmlNode::removeAttribute(const QString &name)
+{
+    if (!isElement())
+        return;
+    xmlAttrPtr property = xmlHasNsProp(m_node, xml(toXml(name.toLower())), nullptr);
+    // A declaration from a DTD is no attribute of the element.
+    if (property && property->type == XML_ATTRIBUTE_NODE)
+        xmlRemoveProp(property);
+}
+
 QList<std::pair<QString, QString>> HtmlNode::attributes() const
 {
     QList<std::pair<QString, QString>> result;

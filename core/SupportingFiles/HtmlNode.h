@@ -26,6 +26,12 @@ public:
     // names are matched without regard to case.
     QString attribute(const QString &name) const;
     bool hasAttribute(const QString &name) const;
+    // Sets the attribute of an element (its name in lower case), replacing
+    // any value it had; the value is escaped when written out. Does nothing
+    // on a node that is not an element.
+    void setAttribute(const QString &name, const QString &value);
+    // Removes the attribute, matched without regard to case, if present.
+    void removeAttribute(const QString &name);
     // Every attribute as name and value, in document order.
     QList<std::pair<QString, QString>> attributes() const;
     // The text of the node and all its descendants, references decoded.

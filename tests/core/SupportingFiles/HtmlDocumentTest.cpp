@@ -228,3 +228,62 @@ TEST(HtmlDocument, AnyInputGivesADocument)
     EXPECT_EQ(nested.select("div").size(), 255);
     EXPECT_TRUE(nested.toHtml().startsWith("<html><body><div><div>"));
 }
+
+TEST(HtmlDocument, EditsAttributesInPlace)
+{
+    const HtmlDocument document(
+        "<div id=d><IMG ID=i SRC=\"cid:old\" Data-Mark=\"1\" width=10><p id=p>text</p></div><!-- note -->");
+    HtmlNode image = document.select("#i").first();
+
+    image.setAttribute("SRC", "/folder/new");
+    image.setAttribute("data-added", "x");
+    EXPECT_EQ(image.attribute("src"), "/folder/new");
+    const QList<std::pair<QString, QString>> expected
+        = { { "id", "i" }, { "src", "/folder/new" }, { "data-mark", "1" }, { "width", "10" }, { "data-added", "x" } };
+    EXPECT_EQ(image.attributes(), expected);
+
+    image.removeAttribute("Data-MARK");
+    image.removeAttribute("absent");
+    EXPECT_FALSE(image.hasAttribute("data-mark"));
+    EXPECT_EQ(document.select("#d").first().innerHtml(),
+        "<img id=\"i\" src=\"/folder/new\" width=\"10\" data-added=\"x\"><p id=\"p\">text</p>");
+
+    // Selected again from the shared tree, the edit is there.
+    EXPECT_EQ(document.select("[data-added]").first(), image);
+
+    // Text and attribute nodes are no elements: nothing changes.
+    HtmlNode text = document.xpath("//p/text()").first();
+    text.setAttribute("x", "y");
+    text.removeAttribute("x");
+    EXPECT_EQ(document.select("#p").first().outerHtml(), "<p id=\"p\">text</p>");
+}
+
+TEST(HtmlDocument, SetValuesCannotBreakOutOfTheAttribute)
+{
+    const QString hostile = QStringLiteral("a\" onload=\"alert(1)\"><script>x</script><b '&amp;");
+    const HtmlDocument document("<p><span id=s>t</span></p>");
+    HtmlNode span = document.select("#s").first();
+    span.setAttribute("title", hostile);
+
+    const HtmlDocument reparsed(document.body().innerHtml());
+    const QList<HtmlNode> spans = reparsed.select("span");
+    ASSERT_EQ(spans.size(), 1);
+    EXPECT_EQ(spans.first().attribute("title"), hostile);
+    EXPECT_FALSE(spans.first().hasAttribute("onload"));
+    EXPECT_TRUE(reparsed.select("script").isEmpty());
+    EXPECT_TRUE(reparsed.select("b").isEmpty());
+}
+
+TEST(HtmlDocument, ParseGivesTheDocumentTheParserMakes)
+{
+    for (const char *html : { "", "   ", "plain words", "<div>signature</div>", "<head><title>t</title></head>" }) {
+        SCOPED_TRACE(html);
+        const std::optional<HtmlDocument> parsed = HtmlDocument::parse(html);
+        ASSERT_TRUE(parsed);
+        const HtmlDocument constructed(html);
+        EXPECT_EQ(parsed->toHtml(), constructed.toHtml());
+        EXPECT_EQ(parsed->body().isNull(), constructed.body().isNull());
+    }
+    EXPECT_TRUE(HtmlDocument::parse("").value().body().isNull());
+    EXPECT_EQ(HtmlDocument::parse("plain words").value().body().innerHtml(), "<p>plain words</p>");
+}
