@@ -295,3 +295,25 @@ TEST(ScriptedFetchArguments, ASecondFetchInTheSameFolderSelectsItOnce)
         EXPECT_EQ(outcome->value()[0].uid, uid);
     }
 }
+
+TEST(ScriptedFetchProgress, CountsTheMessagesAskedForAsTheyArrive)
+{
+    ScriptedServer server(script({ loggedIn, inboxSelected,
+        { "C: 3 UID FETCH 1:3 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: * 1 FETCH (UID 1 FLAGS (\\Seen))",
+            "S: * 7 FETCH (UID 9 FLAGS ())", "S: * 2 FETCH (UID 2 FLAGS ())", "S: * 3 FETCH (UID 3 FLAGS ())",
+            "S: 3 OK done" } }));
+    Session session(scriptedConfiguration({ &server }));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+    std::optional<Messages> outcome;
+    auto operation = session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet::range(1, 3));
+    operation->setProgress([&](std::uint32_t current, std::uint32_t maximum) {
+        EXPECT_FALSE(outcome.has_value()) << "progress after the completion";
+        reports.emplace_back(current, maximum);
+    });
+    operation->start([&](const Messages &r) { outcome = r; });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok());
+    EXPECT_EQ(outcome->value().size(), 3u);
+    // A repeated UID and one not asked for do not count.
+    EXPECT_EQ(reports, (std::vector<std::pair<std::uint32_t, std::uint32_t>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+}
