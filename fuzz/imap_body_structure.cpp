@@ -3,6 +3,7 @@
 // the part tree. No reply may crash it or overflow its stack, and every
 // part id must be one the kit could ask for.
 #include "imapkit/BoundedStream.h"
+#include "imapkit/Charset.h"
 #include "imapkit/FetchResponse.h"
 #include "imapkit/HeaderParser.h"
 #include "imapkit/Message.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -81,10 +83,21 @@ bool validPartID(const std::string &id)
     return digit;
 }
 
+void checkText(std::string_view text)
+{
+    if (!imapkit::Charset::isValidUtf8(text) || text.find_first_of(std::string_view("\0\r\n", 3)) != text.npos)
+        std::abort();
+}
+
 void check(const imapkit::Part &part, int depth)
 {
     if (depth > imapkit::FetchResponse::maximumPartDepth + 1 || !validPartID(part.partID) || part.mimeType.empty())
         std::abort();
+    checkText(part.mimeType);
+    for (const auto *text : { &part.filename, &part.contentID, &part.charset }) {
+        if (*text)
+            checkText(**text);
+    }
     for (const imapkit::Part &child : part.parts)
         check(child, depth + 1);
 }

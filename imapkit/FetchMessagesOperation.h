@@ -20,8 +20,9 @@ namespace imapkit {
 // asks for. The messages come in the order the server sent them, one per
 // UID; a UID the folder does not hold is simply missing from the list, and
 // whatever the server sends of messages that were not asked for is ignored.
-// UIDs outside 1..4294967295 are left out; a set with none left fails with
-// CommandFailed before anything is sent.
+// UIDs outside 1..4294967295 are left out; a set with none left, or a request
+// kind with bits the kit does not know, fails with CommandFailed before the
+// fetch is sent.
 class FetchMessagesOperation : public Operation {
 public:
     using Completion = std::function<void(const Result<std::vector<Message>> &)>;

@@ -1,5 +1,7 @@
 #include "imapkit/FetchResponse.h"
 
+#include "imapkit/Charset.h"
+#include "imapkit/EncodedWords.h"
 #include "imapkit/MimeParameters.h"
 
 #include <libetpan/libetpan.h>
@@ -10,9 +12,15 @@ namespace imapkit {
 
 namespace {
 
+// Text the server sent, as readable UTF-8: a literal may hold anything.
+std::string textOf(const char *text)
+{
+    return text ? EncodedWords::readable(Charset::unlabelledToUtf8(text)) : std::string();
+}
+
 std::string lowered(const char *text)
 {
-    std::string result = text ? text : "";
+    std::string result = textOf(text);
     for (char &c : result)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return result;
@@ -97,7 +105,7 @@ void readFields(Part &part, const mailimap_body_fields *fields)
     if (std::optional<std::string> name = parameters.value("name"); name && !name->empty())
         part.filename = std::move(name);
     if (fields->bd_id) {
-        if (std::string id = withoutAngleBrackets(fields->bd_id); !id.empty())
+        if (std::string id = withoutAngleBrackets(textOf(fields->bd_id)); !id.empty())
             part.contentID = std::move(id);
     }
     part.encoding = encodingOf(fields->bd_encoding);

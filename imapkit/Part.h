@@ -28,7 +28,7 @@ struct Part {
     std::optional<std::string> contentID; // without the angle brackets
     std::optional<std::string> charset; // lower case, when the part names one
     Disposition disposition = Disposition::None;
-    std::uint32_t size = 0; // bytes as sent, before the transfer encoding is undone
+    std::uint32_t size = 0; // bytes as sent, before the transfer encoding is undone; 0 for a multipart
     Encoding encoding = Encoding::SevenBit;
     std::vector<Part> parts;
 
