@@ -1,4 +1,5 @@
 // main() of every test executable.
+#include "KeyValue/MemoryKeychain.h"
 #include "support/LogCapture.h"
 #include "support/TestHome.h"
 
@@ -11,6 +12,9 @@ int main(int argc, char **argv)
     orvanta::test::TestHome home; // before the application, which reads HOME and XDG
     qputenv("QT_QPA_PLATFORM", "offscreen");
     orvanta::test::installLogHub();
+    // Secrets stay in the test process; the one test of the Secret Service
+    // starts a keyring of its own on a private bus.
+    orvanta::Keychain::install(std::make_shared<orvanta::MemoryKeychain>());
 
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
