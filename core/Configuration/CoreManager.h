@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 
@@ -32,6 +33,14 @@ public:
     // it before configure() is a programming error: the process stops with a
     // message that says so.
     static std::shared_ptr<CoreConfiguration> sharedConfiguration();
+
+private:
+    // The data folder, created when missing; absent (after logging why) when
+    // it cannot be had. Computed on every call.
+    static std::optional<QString> applicationSupportDirectory();
+    // Deletes the store files, with every store connection closed, then the
+    // application's temporary folder. Does nothing without a data folder.
+    static void nuke();
 };
 
 } // namespace orvanta
