@@ -311,6 +311,9 @@ TEST_F(APIRequest, DeliversOnTheQueueTheCallerNames)
         else
             outcome.subscribe(stream);
         ASSERT_TRUE(outcome.waitForEnd());
+        if (c.subscribeFrom) { // the subscribing block may still be returning
+            ASSERT_TRUE(drain(*c.subscribeFrom));
+        }
         EXPECT_TRUE(outcome.completed());
         ASSERT_EQ(outcome.values().size(), 1u);
         EXPECT_EQ(outcome.thread(), c.expected);
