@@ -1,11 +1,14 @@
 #include "SupportingFiles/RecordPoster.h"
 
+#include "Base/API.h"
+#include "Base/NetworkStore.h"
 #include "Base/TimeSource.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/Device.h"
 
 #include <QMutex>
 
+#include <atomic>
 #include <map>
 
 namespace orvanta {
@@ -24,12 +27,33 @@ Observers &observers()
     return *instance;
 }
 
+std::atomic<NetworkStore *> networkStoreInUse = nullptr;
+
+NetworkStore &networkStore()
+{
+    if (NetworkStore *store = networkStoreInUse.load(std::memory_order_acquire))
+        return *store;
+    return NetworkStore::sharedInstance();
+}
+
 } // namespace
 
 RecordPoster::RecordPoster(Kind kind, QString path)
     : m_kind(kind)
     , m_path(std::move(path))
+    , m_api(API::create())
 {
+}
+
+NetworkStore *RecordPoster::useNetworkStore(NetworkStore *store)
+{
+    return networkStoreInUse.exchange(store, std::memory_order_acq_rel);
+}
+
+double RecordPoster::timeToRetry() const
+{
+    assertOnQueue(Queue::Analytics);
+    return m_timeToRetry;
 }
 
 int RecordPoster::queuedCount() const
@@ -76,7 +100,8 @@ void RecordPoster::enqueue(QJsonObject record)
     }
     Queue(Queue::Analytics).queue().async([this, record = std::move(record)]() mutable {
         append(std::move(record));
-        recordQueued();
+        if (!isRunning())
+            single();
     });
 }
 
@@ -91,6 +116,58 @@ void RecordPoster::append(QJsonObject record)
         else
             ++dropped.telemetry;
     }
+}
+
+void RecordPoster::single()
+{
+    assertOnQueue(Queue::Analytics);
+    if (!networkStore().networkReachable() || m_queue.empty()) {
+        setRunning(false);
+        return;
+    }
+    setRunning(true);
+    const QJsonObject record = m_queue.front();
+    m_queue.pop_front();
+
+    QJsonObject body = record;
+    DroppedCounts carried;
+    const DroppedCounts &dropped = droppedCounts();
+    if (m_kind == Kind::Log && (dropped.logs > 0 || dropped.telemetry > 0)) {
+        carried = dropped;
+        QJsonObject properties = body.value(QStringLiteral("properties")).toObject();
+        properties.insert(QStringLiteral("droppedLogRecords"), carried.logs);
+        properties.insert(QStringLiteral("droppedTelemetryRecords"), carried.telemetry);
+        body.insert(QStringLiteral("properties"), properties);
+    }
+
+    // The answer arrives on the Analytics queue. The subscription ends with
+    // the answer; nothing needs to hold it.
+    m_api->requestEmpty(HTTPMethod::post, m_path, body, Scheduler::serial(Queue::Analytics))
+        .subscribe([this, carried](const Empty &) { posted(carried); },
+            [this, record](const Error &error) { failed(record, error); });
+}
+
+void RecordPoster::posted(const DroppedCounts &carried)
+{
+    DroppedCounts &dropped = droppedCounts();
+    dropped.logs -= carried.logs;
+    dropped.telemetry -= carried.telemetry;
+    m_timeToRetry = 1;
+    single();
+}
+
+void RecordPoster::failed(const QJsonObject &record, const Error &error)
+{
+    const APIError *cause = error.as<APIError>();
+    if (cause && cause->kind() == APIError::Case::offline)
+        append(record); // behind the records queued meanwhile
+    tryResume();
+}
+
+void RecordPoster::tryResume()
+{
+    assertOnQueue(Queue::Analytics);
+    retryAfterFailure(m_timeToRetry);
 }
 
 } // namespace orvanta

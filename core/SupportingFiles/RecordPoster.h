@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Base/APIProtocol.h"
 #include "Base/Queue.h"
+#include "Base/WorkerQueueProtocol.h"
 #include "Observables/Disposable.h"
 
 #include <QJsonObject>
@@ -8,20 +10,51 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace orvanta {
 
+class NetworkStore;
+
 // What Logger and Telemetry share: records made on any thread are queued, in
-// the order of the calls, on the Analytics queue for posting one per request
-// to the service path of their kind. Nothing is written locally; what is
-// still queued when the process ends is lost.
+// the order of the calls, on the Analytics queue and posted there one per
+// request, oldest first, to the service path of their kind, through a client
+// of the worker's own. Nothing is written locally; what is still queued when
+// the process ends is lost.
+//
+// The worker (see WorkerQueueProtocol) is idle, sending (one request in
+// flight) or waiting after a failure:
+// - a new record, or the end of a wait, starts it when it is not sending;
+// - with the network unreachable (NetworkStore) it goes idle with nothing
+//   scheduled: records wait for the next one to come;
+// - a success resets timeToRetry to 1 and sends the next record at once;
+// - a failure marked offline puts the record back at the end of the queue; any
+//   other failure drops it; either way the shared retry step follows
+//   (timeToRetry doubles up to 300 seconds; run() again after a random whole
+//   number of seconds below it).
 //
 // The queue keeps the newest maxQueued records of its kind; older ones are
-// dropped and counted (per kind, for the whole process), and the next log
-// record sent carries those counts so the service learns what it missed.
-class RecordPoster {
+// dropped and counted (per kind, for the whole process). The next log record
+// sent successfully carries both counts in its "properties"
+// ("droppedLogRecords", "droppedTelemetryRecords"), so the service learns what
+// it missed.
+class RecordPoster : public WorkerQueueProtocol {
 public:
     static constexpr int maxQueued = 1000;
+
+    Queue syncQueue() const override { return Queue::Analytics; }
+    // Sends the oldest record, on the Analytics queue.
+    void single() override;
+    // The retry step after a failure, on the Analytics queue.
+    void tryResume();
+
+    // The current back-off ceiling in seconds; read on the Analytics queue.
+    double timeToRetry() const;
+
+    // Where both workers read the network's reachability from their next
+    // pass on, in place of NetworkStore::sharedInstance() (null: that one
+    // again): for tests. Returns the store used before.
+    static NetworkStore *useNetworkStore(NetworkStore *store);
 
     RecordPoster(const RecordPoster &) = delete;
     RecordPoster &operator=(const RecordPoster &) = delete;
@@ -41,7 +74,7 @@ protected:
     enum class Kind { Log, Telemetry };
 
     RecordPoster(Kind kind, QString path);
-    virtual ~RecordPoster() = default;
+    ~RecordPoster() override = default;
 
     // Adds "os", "device", "version" and "created" (now) for this computer.
     static void addDeviceFields(QJsonObject &record);
@@ -49,9 +82,6 @@ protected:
     // Hands record to the Analytics queue, behind the records queued before
     // it; returns at once.
     void enqueue(QJsonObject record);
-
-    // Runs on the Analytics queue after a record has been appended.
-    virtual void recordQueued() { }
 
     // Appends on the Analytics queue, dropping the oldest record beyond the
     // bound.
@@ -69,7 +99,12 @@ protected:
     static DroppedCounts &droppedCounts();
 
 private:
+    void posted(const DroppedCounts &carried);
+    void failed(const QJsonObject &record, const Error &error);
+
     const QString m_path;
+    const std::shared_ptr<APIProtocol> m_api;
+    double m_timeToRetry = 1; // belongs to the Analytics queue
 };
 
 } // namespace orvanta

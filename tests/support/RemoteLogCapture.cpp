@@ -1,10 +1,19 @@
 #include "support/RemoteLogCapture.h"
 
+#include "Base/NetworkStore.h"
 #include "SupportingFiles/RecordPoster.h"
+#include "support/ScriptedReachabilityMonitor.h"
 
 #include <QJsonDocument>
 
 namespace orvanta::test {
+
+void holdRemoteRecords()
+{
+    static auto *unreachable = new NetworkStore(std::make_unique<ScriptedReachabilityMonitor>(
+        ReachabilityStatus::notReachable)); // lives as long as the process
+    RecordPoster::useNetworkStore(unreachable);
+}
 
 RemoteLogCapture::RemoteLogCapture()
 {

@@ -10,6 +10,13 @@
 
 namespace orvanta::test {
 
+// Keeps every remote log and telemetry record of the test process queued:
+// the workers see a network that cannot be reached, so nothing is posted
+// (nothing leaves loopback) unless a test hands them a reachable
+// NetworkStore of its own with RecordPoster::useNetworkStore(). Called once
+// by the tests' main().
+void holdRemoteRecords();
+
 struct RemoteRecord {
     QString path; // "v1/logs" or "v1/telemetry"
     QJsonObject record;

@@ -1,6 +1,7 @@
 // main() of every test executable.
 #include "KeyValue/MemoryKeychain.h"
 #include "support/LogCapture.h"
+#include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
     QCoreApplication app(argc, argv);
+    orvanta::test::holdRemoteRecords();
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,14 +1,10 @@
 // The remote log and telemetry: the records built from each call, sampling,
 // and the switch that stops recording.
-#include "SupportingFiles/Logger.h"
-#include "Base/Queue.h"
+#include "RemoteLogTest.h"
+
 #include "Configuration/CoreManager.h"
-#include "SupportingFiles/Telemetry.h"
 
 #include "support/RemoteLogCapture.h"
-#include "support/ScriptedRandom.h"
-#include "support/TestCoreConfiguration.h"
-#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +15,20 @@ using namespace orvanta::test;
 
 namespace {
 
-class RemoteRecords : public ::testing::Test {
+// Records stay queued: the network is unreachable throughout.
+class RemoteRecords : public RemoteLogTest {
 protected:
+    RemoteRecords()
+        : RemoteLogTest(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC))
+    {
+    }
     void SetUp() override
     {
-        clock = &VirtualClock::install(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC));
-        random = &ScriptedRandom::install(ScriptedRandom::Fallback::Lowest);
-        configuration = TestCoreConfiguration::configure(DeviceType::Desktop);
+        RemoteLogTest::SetUp();
+        random->setFallback(ScriptedRandom::Fallback::Lowest);
+        goOffline();
     }
-
-    int queued(RecordPoster &poster)
-    {
-        int count = 0;
-        Queue(Queue::Analytics).queue().sync([&] { count = poster.queuedCount(); });
-        return count;
-    }
-
-    VirtualClock *clock = nullptr;
-    ScriptedRandom *random = nullptr;
-    std::shared_ptr<TestCoreConfiguration> configuration;
+    int queued(RecordPoster &poster) { return state(poster).queued; }
 };
 
 } // namespace
