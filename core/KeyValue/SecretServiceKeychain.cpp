@@ -112,21 +112,54 @@ std::optional<KeychainError> SecretServiceKeychain::removeAll()
 
 QStringList SecretServiceKeychain::keys()
 {
+    // Through the service's own D-Bus interface, by object path: the
+    // library's item objects would each leave a D-Bus proxy's allocations
+    // behind.
     GError *failure = nullptr;
-    GList *items
-        = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &failure, "service", serviceName, nullptr);
-    if (failure) {
-        g_error_free(failure);
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &failure);
+    if (!service) {
+        if (failure)
+            g_error_free(failure);
         return {};
     }
+    GDBusProxy *proxy = G_DBUS_PROXY(service);
+    GDBusConnection *bus = g_dbus_proxy_get_connection(proxy);
+    const gchar *name = g_dbus_proxy_get_name(proxy);
+
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", schema()->name);
+    g_variant_builder_add(&attributes, "{ss}", "service", serviceName);
+    GVariant *found = g_dbus_connection_call_sync(bus, name, "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "SearchItems", g_variant_new("(a{ss})", &attributes),
+        G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+
     QStringList keys;
-    for (GList *item = items; item; item = item->next) {
-        GHashTable *attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
-        if (const auto *key = static_cast<const gchar *>(g_hash_table_lookup(attributes, "key")))
-            keys << QString::fromUtf8(key);
-        g_hash_table_unref(attributes);
+    if (found) {
+        GVariantIter *unlocked = nullptr;
+        GVariantIter *locked = nullptr;
+        g_variant_get(found, "(aoao)", &unlocked, &locked);
+        for (GVariantIter *paths : { unlocked, locked }) {
+            const gchar *path = nullptr;
+            while (g_variant_iter_next(paths, "&o", &path)) {
+                GVariant *reply = g_dbus_connection_call_sync(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Attributes"), G_VARIANT_TYPE("(v)"),
+                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+                if (!reply)
+                    continue;
+                GVariant *value = nullptr;
+                g_variant_get(reply, "(v)", &value);
+                const gchar *key = nullptr;
+                if (g_variant_is_of_type(value, G_VARIANT_TYPE("a{ss}")) && g_variant_lookup(value, "key", "&s", &key))
+                    keys << QString::fromUtf8(key);
+                g_variant_unref(value);
+                g_variant_unref(reply);
+            }
+            g_variant_iter_free(paths);
+        }
+        g_variant_unref(found);
     }
-    g_list_free_full(items, g_object_unref);
+    g_object_unref(service);
     return keys;
 }
 
