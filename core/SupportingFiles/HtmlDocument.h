@@ -20,8 +20,8 @@ namespace orvanta {
 class HtmlDocument {
 public:
     explicit HtmlDocument(const QString &html);
-    // The document, or nothing when the parser yields none (an empty text,
-    // one too large to parse) where the constructor would give an empty one.
+    // The document, or nothing when the parser yields none (a text too large
+    // to parse), where the constructor gives an empty document instead.
     static std::optional<HtmlDocument> parse(const QString &html);
 
     // The <html> element, or a null node for an empty document.

@@ -2,13 +2,32 @@
 
 #include <QLatin1StringView>
 
+#include <memory>
+#include <mutex>
+
 namespace orvanta {
 
-// The signed-in user's session. For now only the keychain key of the service
-// session token; the session itself joins it with sign-in.
+class User;
+
+// The signed-in user's session.
 class UserStore {
 public:
+    // The keychain key of the service session token.
     static constexpr QLatin1StringView authKey { "saluiem-slvq-sxarc" };
+
+    // The process-wide store, made on first use and never destroyed.
+    static UserStore &sharedInstance();
+
+    // The signed-in user as last loaded; none when signed out. Replaced as a
+    // whole object, from any thread: a reader keeps the user it got.
+    std::shared_ptr<User> currentUser() const;
+    void setCurrentUser(std::shared_ptr<User> user);
+
+private:
+    UserStore() = default;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<User> m_currentUser;
 };
 
 } // namespace orvanta

@@ -1,0 +1,33 @@
+#include "Mail/MessageStore.h"
+
+#include "Configuration/CoreManager.h"
+#include "SupportingFiles/PlainIdentifier.h"
+#include "SupportingFiles/SystemLog.h"
+
+namespace orvanta {
+
+MessageStore &MessageStore::instance()
+{
+    static MessageStore *store = new MessageStore; // lives as long as the process
+    return *store;
+}
+
+std::optional<QString> MessageStore::signaturesDirectory(const std::optional<QString> &accountId) const
+{
+    return signaturesDirectory(CoreManager::sharedConfiguration()->signaturesDirectory(), accountId);
+}
+
+std::optional<QString> MessageStore::signaturesDirectory(const QString &folder, const std::optional<QString> &accountId)
+{
+    if (!accountId)
+        return folder;
+    if (!isPlainIdentifier(*accountId)) {
+        qCWarning(systemLog) << "Signatures: refused the account id" << *accountId << "as a folder name";
+        return std::nullopt;
+    }
+    // The configuration may name its folder with or without the final "/".
+    const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+    return folder + separator + *accountId + QLatin1Char('/');
+}
+
+} // namespace orvanta

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Fixtures.h"
+
+#include "User/User.h"
+#include "User/UserStore.h"
+
+#include <memory>
+
+namespace orvanta::test {
+
+// Signs in the user read from the JSON text (or nobody for nullptr).
+inline std::shared_ptr<User> signIn(const char *json)
+{
+    std::shared_ptr<User> user = json ? std::make_shared<User>(object(json)) : nullptr;
+    UserStore::sharedInstance().setCurrentUser(user);
+    return user;
+}
+
+} // namespace orvanta::test
