@@ -7,8 +7,9 @@
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/DataHelpers.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/CurrentUserAccounts.h"
+#include "User/Account.h"
 #include "User/SessionHooks.h"
+#include "User/User.h"
 #include "User/UserStore.h"
 
 #include <QJsonDocument>
@@ -285,11 +286,15 @@ void API::handleError(const Error &failure, const std::optional<SentRequest> &re
         if (account.isString()) {
             const QString accountId = account.toString();
             bool askAgain = true;
-            if (const auto accounts = CurrentUserAccounts::get()) {
-                const auto found = std::find_if(accounts->begin(), accounts->end(),
-                    [&](const CurrentUserAccounts::Entry &entry) { return entry.id == accountId; });
-                if (found != accounts->end())
-                    askAgain = found->type == AccountType::google || found->type == AccountType::office365;
+            if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser()) {
+                // Among the mailboxes only: an id that names none of them is asked about too.
+                const QList<std::shared_ptr<Account>> mailboxes = user->accounts();
+                const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
+                    [&](const std::shared_ptr<Account> &mailbox) { return mailbox->id() == accountId; });
+                if (found != mailboxes.end()) {
+                    const AccountType type = (*found)->type();
+                    askAgain = type == AccountType::google || type == AccountType::office365;
+                }
             }
             if (askAgain)
                 SessionHooks::reauthenticateAccount(accountId);

@@ -9,8 +9,9 @@
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/PublishSubject.h"
 #include "Observables/TimeoutError.h"
-#include "User/CurrentUserAccounts.h"
+#include "User/Account.h"
 #include "User/SessionHooks.h"
+#include "User/User.h"
 #include "User/UserStore.h"
 
 #include "support/LogCapture.h"
@@ -380,38 +381,35 @@ TEST_F(Handling, QueryValuesNeverReachTheLog)
 
 TEST_F(Handling, ForbiddenNamingAMailboxAsksForItsAuthorisationByKind)
 {
-    using Accounts = std::optional<QList<CurrentUserAccounts::Entry>>;
-    const Accounts accounts = QList<CurrentUserAccounts::Entry> {
-        { "g1", AccountType::google },
-        { "o1", AccountType::office365 },
-        { "i1", AccountType::imap },
-        { "c1", AccountType::icloud },
-        { "a1", AccountType::alias },
-        { "u1", AccountType::unknown },
-    };
+    const auto user = std::make_shared<User>(QJsonDocument::fromJson(R"({"id": "u", "accounts": [
+        {"id": "g1", "type": "google"}, {"id": "o1", "type": "microsoft"}, {"id": "i1", "type": "imap"},
+        {"id": "c1", "type": "icloud"}, {"id": "u1", "type": "unknown"},
+        {"id": "a1", "type": "alias", "account": "g1"}]})")
+                                                 .object());
     struct Case {
         const char *reply;
-        Accounts user;
+        std::shared_ptr<User> user;
         bool asked;
     };
     const Case cases[] = {
-        { R"({"account":"g1"})", accounts, true },
-        { R"({"account":"o1"})", accounts, true },
-        { R"({"account":"i1"})", accounts, false },
-        { R"({"account":"c1"})", accounts, false },
-        { R"({"account":"a1"})", accounts, false },
-        { R"({"account":"u1"})", accounts, false },
-        { R"({"account":"someone-elses"})", accounts, true },
-        { R"({"account":"g1"})", std::nullopt, true },
-        { R"({"account":7})", accounts, false },
-        { R"({"description":"no account named"})", accounts, false },
-        { "", accounts, false },
+        { R"({"account":"g1"})", user, true },
+        { R"({"account":"o1"})", user, true },
+        { R"({"account":"i1"})", user, false },
+        { R"({"account":"c1"})", user, false },
+        { R"({"account":"u1"})", user, false },
+        // An alias is none of the mailboxes the service can name.
+        { R"({"account":"a1"})", user, true },
+        { R"({"account":"someone-elses"})", user, true },
+        { R"({"account":"g1"})", nullptr, true },
+        { R"({"account":7})", user, false },
+        { R"({"description":"no account named"})", user, false },
+        { "", user, false },
     };
     ServiceExpectation forbidden = service.allow("GET", "/service/v1/thing");
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        CurrentUserAccounts::set(c.user);
+        UserStore::sharedInstance().setCurrentUser(c.user);
         forbidden.reply(*c.reply ? HttpReply::jsonText(403, c.reply) : HttpReply::empty(403));
         const QStringList before = reauthenticatedIds();
 
@@ -429,7 +427,8 @@ TEST_F(Handling, ForbiddenNamingAMailboxAsksForItsAuthorisationByKind)
 
 TEST_F(Handling, WithoutACallbackTheErrorIsStillLoggedAndActedOn)
 {
-    CurrentUserAccounts::set(QList<CurrentUserAccounts::Entry> { { "g1", AccountType::google } });
+    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(
+        QJsonDocument::fromJson(R"({"id": "u", "accounts": [{"id": "g1", "type": "google"}]})").object()));
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
     api->handleError(Error(NetworkError { NetworkError::Code::BadServerResponse }),
         SentRequest { HTTPMethod::post, QUrl(API::url("v1/me")) }, ReceivedResponse { 403, QUrl(API::url("v1/me")) },

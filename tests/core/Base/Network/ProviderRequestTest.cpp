@@ -3,8 +3,9 @@
 
 #include "Base/API.h"
 #include "Base/Queue.h"
-#include "User/CurrentUserAccounts.h"
 #include "User/SessionHooks.h"
+#include "User/User.h"
+#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
@@ -142,7 +143,8 @@ TEST_F(Providers, OutlookWaitsAsLongAsTheSharedSessionNotTheClientsSetting)
 
 TEST_F(Providers, CalendarFailuresHandNoReplyToErrorHandling)
 {
-    CurrentUserAccounts::set(QList<CurrentUserAccounts::Entry> { { "g1", AccountType::google } });
+    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(
+        QJsonDocument::fromJson(R"({"id": "u", "accounts": [{"id": "g1", "type": "google"}]})").object()));
     QStringList asked;
     std::mutex mutex;
     SessionHooks::installReauthenticateAccount([&](const QString &id) {
