@@ -23,6 +23,14 @@ Predicate isReady()
     return Predicate::format(QStringLiteral("status == %@"), { rawValue(CommitStatus::Ready) });
 }
 
+// The accounts that may deliver commits. The library has no user records
+// yet; until the signed-in user's accounts can be asked for their status and
+// kind, no account condition applies, as when nobody is signed in.
+std::optional<Predicate> validAccountsPredicate()
+{
+    return std::nullopt;
+}
+
 } // namespace
 
 std::shared_ptr<CommitStore> CommitStore::create(Dependencies dependencies)
@@ -45,7 +53,7 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
         .dispatcher = &MailDispatcher::sharedInstance(),
         .cache = &Cache::sharedInstance(),
         .stores = {}, // the thread store registers itself under "threads"
-        .validAccountsPredicate = [] { return std::optional<Predicate>(); },
+        .validAccountsPredicate = validAccountsPredicate,
         .worker = [] { return CommitSync::sharedPointer(); },
     }));
     return *store;

@@ -6,6 +6,7 @@
 #include "Base/CommitStore.h"
 #include "Mail/MailDispatcher.h"
 #include "SupportingFiles/SystemLog.h"
+#include "User/CurrentUserAccounts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,7 +24,9 @@ std::shared_ptr<CommitSync> CommitSync::sharedPointer()
     static auto *worker = new std::shared_ptr<CommitSync>(create(Dependencies {
         .store = CommitStore::sharedPointer(),
         .api = API::create(),
-        .hasSignedInUser = [] { return false; },
+        // The session code keeps the signed-in user's accounts, none while
+        // nobody is signed in.
+        .hasSignedInUser = [] { return CurrentUserAccounts::get().has_value(); },
     }));
     return *worker;
 }

@@ -5,6 +5,7 @@
 #include "support/QueueWait.h"
 #include "support/ScriptedRandom.h"
 #include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
@@ -13,7 +14,12 @@
 #include "Base/CommitStore.h"
 #include "Base/CommitSync.h"
 #include "Base/CoreDataStackManager.h"
+#include "KeyValue/KeyValueStore.h"
 #include "Mail/MailDispatcher.h"
+#include "Observables/SingleEmitObservable.h"
+#include "User/CurrentUserAccounts.h"
+#include "User/SessionHooks.h"
+#include "User/UserStore.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +270,7 @@ protected:
     CommitStatus statusOf(const Commit &commit) { return stored(commit)->status; }
 
     VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ScriptedRandom &random = ScriptedRandom::install(ScriptedRandom::Fallback::Highest);
     ServiceDouble service;
     BatchScript script;
@@ -484,6 +491,14 @@ TEST_F(CommitSyncTest, ARequestThatTimesOutKeepsItsCommitsReady)
 
 TEST_F(CommitSyncTest, ABatchRefusedAsAWholeRollsEveryChangeBack)
 {
+    // Signed in: the service client signs out when the service refuses the
+    // session.
+    std::atomic<int> logouts = 0;
+    SessionHooks::installLogout([&logouts] {
+        ++logouts;
+        return SingleEmitObservable(Empty {});
+    });
+    ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), "session-token"));
     open();
     const struct {
         int status;
@@ -508,6 +523,7 @@ TEST_F(CommitSyncTest, ABatchRefusedAsAWholeRollsEveryChangeBack)
         EXPECT_EQ(applied[appliedBefore + 2], commits[0].reversed(CommitStatus::Error));
         EXPECT_EQ(applied[appliedBefore + 3], commits[1].reversed(CommitStatus::Error));
         EXPECT_EQ(timeToRetry(), entry.timeToRetry);
+        EXPECT_EQ(logouts.load(), entry.status == 401 ? 1 : 0);
 
         // Rejected commits are never sent again: the next pass finds nothing.
         clock.advance(CommitSync::passDelay);
@@ -644,4 +660,33 @@ TEST_F(CommitSyncTest, AWorkerThatIsDisposedStartsNoFurtherPass)
     EXPECT_FALSE(running());
     EXPECT_EQ(service.requestCount(), 1);
     EXPECT_EQ(*stored(commit), commit);
+}
+
+TEST(CommitSingletons, TheProcessWideQueueDeliversWhatTheDispatcherAnnounces)
+{
+    VirtualClock &clock = VirtualClock::install();
+    const auto configuration = TestCoreConfiguration::configure();
+    ServiceDouble service;
+    service.exportEnvironment();
+    BatchScript script;
+    service.allow("POST", batchPath).handle([&script](const HttpRequest &request) { return script.answer(request); });
+    script.pushCodes(200);
+    Cache &cache = Cache::sharedInstance();
+
+    const Commit leftOver = moveCommit("t1", "inbox", "archive"); // from an earlier run
+    ASSERT_TRUE(cache.save(leftOver));
+    CommitStore::instance(); // before the first announcement, as the application does
+    CurrentUserAccounts::set(QList<CurrentUserAccounts::Entry> {}); // signed in
+    CommitSync::instance().start();
+    const Commit read = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    MailDispatcher::sharedInstance().emit(MailAction::newCommit(read));
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_TRUE(CommitStore::instance().isRunning());
+    EXPECT_EQ(CommitStore::instance().remainingCount(), 2);
+
+    clock.advance(CommitSync::passDelay);
+    ASSERT_TRUE(waitFor([&] { return CommitStore::instance().remainingCount() == 0; }));
+    ASSERT_EQ(script.batches().size(), 1u);
+    EXPECT_EQ(urls(script.batches()[0]), threadUrls({ leftOver, read }));
+    EXPECT_EQ(cache.fetchSingle<Commit>(read.singleQuery())->status, CommitStatus::Complete);
 }
