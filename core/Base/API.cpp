@@ -4,10 +4,12 @@
 #include "Base/Queue.h"
 #include "Base/ServiceBases.h"
 #include "Base/StagingMode.h"
+#include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/DataHelpers.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/CurrentUserAccounts.h"
 #include "User/SessionHooks.h"
+#include "User/UserStore.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -121,7 +123,7 @@ QString API::pathSegment(const QString &identifier)
 
 std::optional<QString> API::sessionToken()
 {
-    return std::nullopt;
+    return KeyValueStore::sharedInstance().getKeychain(QString(UserStore::authKey), true);
 }
 
 Observable<HttpTaskResult> API::perform(std::function<Outgoing()> build, const Scheduler &queue) const

@@ -5,12 +5,17 @@
 #include "Base/API.h"
 #include "Base/APIErrorReport.h"
 #include "Base/NetworkError.h"
+#include "Base/Queue.h"
+#include "KeyValue/KeyValueStore.h"
+#include "Observables/PublishSubject.h"
 #include "Observables/TimeoutError.h"
 #include "User/CurrentUserAccounts.h"
 #include "User/SessionHooks.h"
+#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
@@ -254,6 +259,7 @@ protected:
     }
 
     VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
     std::shared_ptr<API> api = API::create();
     std::atomic<int> logouts = 0;
@@ -438,4 +444,115 @@ TEST(SessionHooksAbsent, DoNothingButSaySo)
     SessionHooks::logout();
     SessionHooks::reauthenticateAccount(QStringLiteral("g1"));
     EXPECT_EQ(signOut.matched(), 2);
+}
+
+namespace {
+
+void storeToken(const QString &token)
+{
+    ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), token));
+}
+
+} // namespace
+
+TEST_F(Handling, OnlyTheServicesOwnRefusalOfTheSessionSignsOut)
+{
+    service.allow("GET", "/*").reply(401, R"({"description":"Session expired"})");
+    service.allow("POST", "/*").reply(401);
+    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 401"));
+    struct Case {
+        const char *name;
+        bool signedIn;
+        std::function<Observable<Empty>(const API &)> call;
+        int logouts;
+    };
+    const auto drop = [](const auto &stream) { return stream.map([](const auto &) { return Empty {}; }); };
+    const Case cases[] = {
+        { "service, signed in", true, [](const API &a) { return a.requestEmpty(HTTPMethod::get, "v1/me"); }, 1 },
+        { "service, signed out", false, [](const API &a) { return a.requestEmpty(HTTPMethod::get, "v1/me"); }, 0 },
+        { "the sign-out itself", true, [](const API &a) { return a.requestEmpty(HTTPMethod::get, "v1/auth/logout"); },
+            0 },
+        { "form post, signed in", true,
+            [drop](const API &a) { return drop(a.requestPostForm("v1/auth/reset", std::nullopt)); }, 1 },
+        { "gmail", true, [drop](const API &a) { return drop(a.gmailRequest(HTTPMethod::get, "v1/x", "t", {})); }, 0 },
+        { "calendar", true,
+            [drop](const API &a) { return drop(a.googleCalendarRequest(HTTPMethod::get, "v3/x", "t", {})); }, 0 },
+        { "outlook", true,
+            [drop](const API &a) { return drop(a.office365Request(HTTPMethod::get, "v2/x", "t", {}, {})); }, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signedIn)
+            storeToken(QStringLiteral("tok-401"));
+        else
+            KeyValueStore::sharedInstance().removeKeychain(QString(UserStore::authKey));
+        const int before = logouts.load();
+        Outcome<Empty> outcome;
+        outcome.subscribe(c.call(*api));
+        ASSERT_TRUE(outcome.waitForEnd());
+        ASSERT_TRUE(outcome.apiError());
+        EXPECT_EQ(*outcome.apiError(), APIError::unauthorized());
+        EXPECT_EQ(logouts.load() - before, c.logouts);
+    }
+}
+
+TEST_F(Handling, ManyRefusalsAtOnceStartOneSignOut)
+{
+    storeToken(QStringLiteral("tok-many"));
+    PublishSubject<Empty> signOutEnds;
+    SessionHooks::installLogout([this, signOutEnds] {
+        ++logouts;
+        return signOutEnds.asObservable();
+    });
+    ServiceExpectation refusals = service.allow("GET", "/service/v1/*").reply(401).held();
+    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 401"));
+
+    // Five requests, answered together, each handled on a queue of its own.
+    const Queue queues[] = { Queue::Sync, Queue::History, Queue::Contact, Queue::Commit, Queue::Analytics };
+    std::vector<std::unique_ptr<Outcome<Empty>>> outcomes;
+    for (Queue queue : queues) {
+        outcomes.push_back(std::make_unique<Outcome<Empty>>());
+        outcomes.back()->subscribe(
+            api->requestEmpty(HTTPMethod::get, "v1/" + queue.rawValue(), std::nullopt, Scheduler::serial(queue)));
+    }
+    ASSERT_TRUE(service.waitForRequests(5));
+    refusals.release();
+    for (const auto &outcome : outcomes) {
+        ASSERT_TRUE(outcome->waitForEnd());
+        EXPECT_EQ(*outcome->apiError(), APIError::unauthorized());
+    }
+    EXPECT_EQ(logouts.load(), 1);
+
+    // Once that sign-out has ended (here it failed and kept the session), a
+    // later refusal starts another.
+    signOutEnds.onError(Error(APIError::serverError()));
+    Outcome<Empty> later;
+    later.subscribe(api->requestEmpty(HTTPMethod::get, "v1/me"));
+    ASSERT_TRUE(later.waitForEnd());
+    EXPECT_EQ(logouts.load(), 2);
+}
+
+TEST_F(Handling, TheTokenReachesNoLogAndNoErrorText)
+{
+    const QString token = QStringLiteral("tok-SECRET-7f3a");
+    storeToken(token);
+    service.allow("GET", "/service/*").reply(401, R"({"description":"Token rejected"})");
+    service.allow("GET", "/google/*").reply(400, R"({"errors":{"q":"Bad query"}})");
+    ExpectLog refused(systemCategory, QStringLiteral("Status Code: 401"));
+    ExpectLog bad(systemCategory, QStringLiteral("Status Code: 400"));
+    LogCapture capture;
+
+    Outcome<Empty> service401;
+    service401.subscribe(api->requestEmpty(HTTPMethod::get, "v1/me", QJsonObject { { "q", "x" } }));
+    Outcome<std::optional<QJsonValue>> gmail400;
+    gmail400.subscribe(api->gmailRequest(HTTPMethod::get, "v1/users/me/messages", token, StringDictionary {}));
+    ASSERT_TRUE(service401.waitForEnd());
+    ASSERT_TRUE(gmail400.waitForEnd());
+
+    EXPECT_FALSE(capture.anyContains(token));
+    for (const std::optional<APIError> &error : { service401.apiError(), gmail400.apiError() }) {
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->description().contains(token));
+        EXPECT_FALSE(error->displayMessage().contains(token));
+    }
 }

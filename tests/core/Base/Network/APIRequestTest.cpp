@@ -5,11 +5,14 @@
 #include "Base/API.h"
 #include "Base/Queue.h"
 #include "Base/StagingMode.h"
+#include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/SystemLog.h"
+#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
@@ -41,6 +44,7 @@ protected:
     void SetUp() override { service.exportEnvironment(); }
 
     VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
     std::shared_ptr<API> api = API::create();
 };
@@ -202,6 +206,55 @@ TEST_F(APIRequest, FormPostSendsAnEncodedFormAndNoSessionHeader)
     EXPECT_FALSE(sent.hasHeader("Authorization"));
 }
 
+TEST_F(APIRequest, CarriesTheSessionTokenOnlyWhileOneIsStored)
+{
+    service.allow("GET", "/service/v1/me").reply(200, R"({"id":"u1"})");
+    service.allow("POST", "/service/v1/files").reply(200, "{}");
+    service.allow("PATCH", "/service/v1/me").reply(204);
+    service.allow("POST", "/service/v1/auth/reset").reply(204);
+    struct Form {
+        const char *name;
+        std::function<QString()> send;
+        bool carriesToken;
+    };
+    const Form forms[] = {
+        { "request", [&] { return outcomeOf(api->request(HTTPMethod::get, "v1/me", std::nullopt)); }, true },
+        { "requestData",
+            [&] {
+                return outcomeOf(api->requestData(HTTPMethod::post, "v1/files", QJsonObject { { "a", 1 } }));
+            },
+            true },
+        { "requestEmpty", [&] { return outcomeOf(api->requestEmpty(HTTPMethod::patch, "v1/me")); }, true },
+        { "requestPostForm",
+            [&] {
+                return outcomeOf(api->requestPostForm("v1/auth/reset", StringDictionary { { "email", "a@b.c" } }));
+            },
+            false },
+    };
+    KeyValueStore &keyValues = KeyValueStore::sharedInstance();
+    const QString key(UserStore::authKey);
+    // Signed out, signed in, then signed out again: the token is read anew
+    // for every request.
+    const std::optional<QString> sessions[] = { std::nullopt, QStringLiteral("tok-123"), std::nullopt };
+    for (const std::optional<QString> &token : sessions) {
+        if (token)
+            ASSERT_TRUE(keyValues.saveKeychain(key, *token));
+        else
+            keyValues.removeKeychain(key);
+        for (const Form &form : forms) {
+            SCOPED_TRACE(std::string(form.name) + (token ? " with a token" : " without a token"));
+            const int before = service.requestCount();
+            EXPECT_FALSE(form.send().startsWith(QLatin1Char('!')));
+            ASSERT_EQ(service.requestCount(), before + 1);
+            const HttpRequest sent = service.requests().back();
+            if (token && form.carriesToken)
+                EXPECT_EQ(sent.header("Authorization"), QByteArray("ZQ tok-123"));
+            else
+                EXPECT_FALSE(sent.hasHeader("Authorization"));
+        }
+    }
+}
+
 TEST_F(APIRequest, IdentifiersBecomeSinglePathSegments)
 {
     EXPECT_EQ(API::pathSegment(QStringLiteral("a/b c?d#e%f")), QStringLiteral("a%2Fb%20c%3Fd%23e%25f"));
@@ -258,6 +311,9 @@ TEST_F(APIRequest, DeliversOnTheQueueTheCallerNames)
         else
             outcome.subscribe(stream);
         ASSERT_TRUE(outcome.waitForEnd());
+        if (c.subscribeFrom) { // the subscribing block may still be returning
+            ASSERT_TRUE(drain(*c.subscribeFrom));
+        }
         EXPECT_TRUE(outcome.completed());
         ASSERT_EQ(outcome.values().size(), 1u);
         EXPECT_EQ(outcome.thread(), c.expected);

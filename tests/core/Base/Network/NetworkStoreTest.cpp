@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
@@ -99,6 +100,7 @@ protected:
     }
 
     VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
     ScriptedMonitor *monitor = nullptr;
 };

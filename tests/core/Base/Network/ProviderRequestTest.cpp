@@ -8,6 +8,7 @@
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
@@ -29,6 +30,7 @@ protected:
     void SetUp() override { service.exportEnvironment(); }
 
     VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
     std::shared_ptr<API> api = API::create();
 };
