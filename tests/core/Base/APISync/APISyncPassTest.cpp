@@ -17,17 +17,6 @@ using namespace orvanta::test;
 
 namespace {
 
-// Minutes after at(0); "12-1ms" for a millisecond before minute 12.
-QString minuteText(const std::optional<QDateTime> &date)
-{
-    if (!date)
-        return QStringLiteral("-");
-    const qint64 milliseconds = at(0).msecsTo(*date);
-    const qint64 minutes = (milliseconds + 59999) / 60000;
-    const qint64 below = minutes * 60000 - milliseconds;
-    return below == 0 ? QString::number(minutes) : QStringLiteral("%1-%2ms").arg(minutes).arg(below);
-}
-
 // The engine side of a pass. Pages are answered at once from the collection;
 // everything the pass does is written to log in order:
 //   "GET <from>,<to>"       a page request (minutes after at(0), "-" for none)

@@ -88,6 +88,16 @@ QDateTime at(int minute, int milliseconds)
     return QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC).addSecs(minute * 60).addMSecs(milliseconds);
 }
 
+QString minuteText(const std::optional<QDateTime> &date)
+{
+    if (!date)
+        return QStringLiteral("-");
+    const qint64 milliseconds = at(0).msecsTo(*date);
+    const qint64 minutes = (milliseconds + 59999) / 60000;
+    const qint64 below = minutes * 60000 - milliseconds;
+    return below == 0 ? QString::number(minutes) : QStringLiteral("%1-%2ms").arg(minutes).arg(below);
+}
+
 QStringList idsOf(const QList<Memo> &memos)
 {
     QStringList ids;

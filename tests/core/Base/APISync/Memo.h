@@ -43,6 +43,10 @@ void PrintTo(const Memo &memo, std::ostream *os);
 // A moment of the tests' calendar: minute m after a fixed start, plus ms.
 QDateTime at(int minute, int milliseconds = 0);
 
+// Minutes after at(0); "12-1ms" for a millisecond before minute 12; "-"
+// for none.
+QString minuteText(const std::optional<QDateTime> &date);
+
 QStringList idsOf(const QList<Memo> &memos);
 // Every stored memo, ordered by id.
 QList<Memo> storedMemos();
