@@ -2,6 +2,7 @@
 
 #include "Base/Queue.h"
 
+#include <atomic>
 #include <memory>
 
 namespace orvanta {
@@ -34,8 +35,8 @@ public:
     virtual void single() = 0;
     virtual void run();
 
-    bool isRunning() const { return m_isRunning; }
-    void setRunning(bool running) { m_isRunning = running; }
+    bool isRunning() const { return m_isRunning.load(std::memory_order_acquire); }
+    void setRunning(bool running) { m_isRunning.store(running, std::memory_order_release); }
 
     struct RetryStep {
         double timeToRetry; // the new ceiling, in seconds
@@ -56,7 +57,8 @@ private:
     // shared_ptr owns it.
     std::function<void()> bind(std::function<void(WorkerQueueProtocol &)> block);
 
-    bool m_isRunning = false;
+    // Set from the pass, which may end on another thread than the queue.
+    std::atomic<bool> m_isRunning = false;
 };
 
 } // namespace orvanta

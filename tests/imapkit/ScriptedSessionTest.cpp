@@ -193,21 +193,22 @@ TEST(ScriptedSessionConnections, OperationsRunOnAtMostTheConfiguredConnectionsAt
     // Both servers hold their greeting until released: each connection can
     // only be waiting if the two were opened at the same time.
     ScriptedServer first({ "WAIT", LOGGED_IN, "C: 2 SELECT INBOX", "S: * 1 EXISTS", "S: 2 OK Selected" });
-    ScriptedServer second({ "WAIT", LOGGED_IN, "C: 2 SELECT Archive", "S: * 2 EXISTS", "S: 2 OK Selected" });
+    // Both operations select the same folder, since which connection serves
+    // which operation is up to the threads.
+    ScriptedServer second({ "WAIT", LOGGED_IN, "C: 2 SELECT INBOX", "S: * 2 EXISTS", "S: 2 OK Selected" });
     SessionConfiguration configuration = scriptedConfiguration({ &first, &second });
     configuration.maximumConnections = 2;
     Session session(configuration);
 
-    std::optional<Result<FolderInfo>> inbox, archive;
-    session.selectOperation("INBOX")->start([&](const Result<FolderInfo> &r) { inbox = r; });
-    session.selectOperation("Archive")->start([&](const Result<FolderInfo> &r) { archive = r; });
+    std::optional<Result<FolderInfo>> one, other;
+    session.selectOperation("INBOX")->start([&](const Result<FolderInfo> &r) { one = r; });
+    session.selectOperation("INBOX")->start([&](const Result<FolderInfo> &r) { other = r; });
     ASSERT_TRUE(waitFor([&] { return first.waiting() && second.waiting(); }));
     first.release();
     second.release();
-    ASSERT_TRUE(waitFor([&] { return inbox && archive; }));
-    ASSERT_TRUE(inbox->ok() && archive->ok());
-    // Which connection served which folder is up to the threads.
-    EXPECT_EQ(inbox->value().messageCount + archive->value().messageCount, 3u);
+    ASSERT_TRUE(waitFor([&] { return one && other; }));
+    ASSERT_TRUE(one->ok() && other->ok());
+    EXPECT_EQ(one->value().messageCount + other->value().messageCount, 3u);
 }
 
 TEST(ScriptedSessionCancel, CancellingARunningOperationInterruptsItsConnection)

@@ -41,6 +41,7 @@ TEST_F(LogPosting, RecordsArePostedOnePerRequestInTheOrderOfTheCalls)
     EXPECT_TRUE(waiting.running);
     first.release();
     ASSERT_TRUE(service.waitForRequests(4));
+    ASSERT_TRUE(settled(Logger::instance()));
 
     EXPECT_EQ(postedMessages(), QStringList({ "one", "two", "three" }));
     // Each body is the record as made, sent as JSON.
@@ -69,14 +70,21 @@ TEST_F(LogPosting, FailuresBackOffUpToThreeHundredSecondsAndASuccessResets)
     service.allow("POST", logsPath).handle([&](const HttpRequest &) {
         return HttpReply::empty(answered++ < 9 ? 500 : 200);
     });
-    for (int i = 0; i < 12; ++i)
+    // Every record waits before the first is sent, so no new call wakes the
+    // worker during a wait.
+    goOffline();
+    for (int i = 0; i < 11; ++i)
         log(QStringLiteral("m%1").arg(i));
+    ASSERT_EQ(state(Logger::instance()).queued, 11);
+    monitor->report(ReachabilityStatus::reachableViaEthernetOrWiFi);
+    log("m11");
 
     const double ceilings[] = { 2, 4, 8, 16, 32, 64, 128, 256, 300 };
     int requests = 1;
     for (double ceiling : ceilings) {
         SCOPED_TRACE(ceiling);
         ASSERT_TRUE(service.waitForRequests(requests));
+        ASSERT_TRUE(settled(Logger::instance()));
         const WorkerState waiting = state(Logger::instance());
         EXPECT_EQ(waiting.timeToRetry, ceiling);
         EXPECT_FALSE(waiting.running);

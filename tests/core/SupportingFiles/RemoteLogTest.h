@@ -15,6 +15,7 @@
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,9 @@ protected:
 
     void TearDown() override
     {
-        // Nothing may still be on its way to the double when it goes.
-        ASSERT_TRUE(drain(Queue::Analytics));
+        // Nothing may still be on its way to or from the double when it goes.
+        EXPECT_TRUE(settled(Logger::instance()));
+        EXPECT_TRUE(settled(Telemetry::instance()));
         RecordPoster::useNetworkStore(previousNetwork);
     }
 
@@ -74,6 +76,13 @@ protected:
         bool running;
         double timeToRetry;
     };
+    // Waits (real deadline, for the I/O) until the worker has no request in
+    // flight, its answer handled.
+    bool settled(RecordPoster &poster)
+    {
+        return waitFor([&] { return !state(poster).running; });
+    }
+
     WorkerState state(RecordPoster &poster)
     {
         WorkerState seen {};

@@ -116,7 +116,7 @@ TEST(NumberHelpers, JitterAndRandomDrawFromTheProcessRandomSource)
     scripted.push(2);
     EXPECT_EQ(jitter(10.7), 7);
     EXPECT_EQ(random(100, 104), 102u);
-    EXPECT_EQ(scripted.bounds(), (std::vector<quint32>{10, 4}));
+    EXPECT_EQ(scripted.bounds(), (std::vector<quint32> { 10, 4 }));
 }
 
 TEST(NumberHelpers, RandomBetweenBounds)

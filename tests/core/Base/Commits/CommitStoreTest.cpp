@@ -1,0 +1,337 @@
+// The commit queue over a real store file: reception, the queries of the
+// delivery worker and of history, and undo.
+#include "CommitTestSupport.h"
+
+#include "support/QueueWait.h"
+#include "support/VirtualClock.h"
+
+#include "Base/Cache.h"
+#include "Base/CommitStore.h"
+#include "Mail/MailDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace orvanta;
+using namespace orvanta::test;
+using Kind = MailBox::Kind;
+
+namespace {
+
+class CommitStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { clock = &VirtualClock::install(); }
+
+    void TearDown() override
+    {
+        if (store)
+            store->dispose();
+        ASSERT_TRUE(drain(Queue::Commit));
+    }
+
+    CommitStore &makeStore(std::function<std::optional<Predicate>()> accounts = {})
+    {
+        store = CommitStore::create(CommitStore::Dependencies {
+            .dispatcher = &dispatcher,
+            .cache = &cache,
+            .stores = { { "threads", threads } },
+            .validAccountsPredicate = std::move(accounts),
+            .worker = [worker = worker] { return worker; },
+        });
+        return *store;
+    }
+
+    // Announces the commits and waits until the store has taken them.
+    void announce(const std::vector<Commit> &commits)
+    {
+        for (const Commit &commit : commits)
+            dispatcher.emit(MailAction::newCommit(commit));
+        ASSERT_TRUE(drain(Queue::Commit));
+    }
+
+    std::optional<Commit> stored(const Commit &commit) { return cache.fetchSingle<Commit>(commit.singleQuery()); }
+
+    std::vector<Commit> everyCommit()
+    {
+        return cache.fetchAll<Commit>(
+            Query { .entity = Commit::entityName(), .sort = QuerySort::ascending(QStringLiteral("created")) });
+    }
+
+    static QStringList ids(const std::vector<Commit> &commits)
+    {
+        QStringList result;
+        for (const Commit &commit : commits)
+            result << commit.id;
+        return result;
+    }
+
+    std::vector<Commit> nextReady()
+    {
+        std::vector<Commit> ready;
+        store->fetchNextReady().subscribeNext([&](const std::vector<Commit> &commits) { ready = commits; });
+        return ready;
+    }
+
+    VirtualClock *clock = nullptr;
+    Cache &cache = Cache::sharedInstance();
+    MailDispatcher dispatcher;
+    std::shared_ptr<RecordingStore> threads = std::make_shared<RecordingStore>();
+    std::shared_ptr<CountingWorker> worker = std::make_shared<CountingWorker>();
+    std::shared_ptr<CommitStore> store;
+};
+
+// Records what the dispatcher announces from now on.
+struct Announcements {
+    explicit Announcements(MailDispatcher &dispatcher)
+        : subscription(dispatcher.subscribeNext([this](const MailAction &action) { seen.push_back(action.commit); }))
+    {
+    }
+    ~Announcements() { subscription.dispose(); }
+    std::vector<Commit> seen;
+    Disposable subscription;
+};
+
+} // namespace
+
+TEST_F(CommitStoreTest, EachAnnouncedCommitIsStoredAppliedAndWakesTheWorkerInOrder)
+{
+    const Commit early = threadCommit("t0", "thread-read");
+    dispatcher.emit(MailAction::newCommit(early)); // nobody listens yet: lost
+    makeStore();
+
+    const Commit archive = moveCommit("t1", "inbox", "archive");
+    const Commit read = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    Commit draft = threadCommit("d1", "");
+    draft.resourceType = ResourceType::Draft; // no local store applies drafts
+    announce({ archive, read, draft });
+
+    EXPECT_EQ(ids(everyCommit()), (QStringList { archive.id, read.id, draft.id }));
+    EXPECT_EQ(*stored(read), read);
+    EXPECT_FALSE(stored(early));
+    EXPECT_EQ(ids(threads->executed()), (QStringList { archive.id, read.id }));
+    EXPECT_TRUE(threads->allOnCommitQueue());
+    EXPECT_EQ(worker->passes.load(), 3);
+
+    // The same id again replaces the record and is applied again.
+    Commit reread = read;
+    reread.params = QJsonObject { { "read", false } };
+    announce({ reread });
+    EXPECT_EQ(everyCommit().size(), 3u);
+    EXPECT_EQ(*stored(read), reread);
+    EXPECT_EQ(threads->executed().size(), 3u);
+    EXPECT_EQ(worker->passes.load(), 4);
+}
+
+TEST_F(CommitStoreTest, AStoreThatChangesNothingStillLetsTheCommitGoOut)
+{
+    threads = std::make_shared<RecordingStore>(false);
+    makeStore();
+    const Commit commit = threadCommit("missing", "thread-star");
+    announce({ commit });
+    EXPECT_TRUE(stored(commit));
+    EXPECT_EQ(worker->passes.load(), 1);
+    EXPECT_EQ(ids(nextReady()), QStringList { commit.id });
+}
+
+TEST_F(CommitStoreTest, NextReadyIsTheTwentyOldestReadyCommitsWhateverTheOrderOfStoring)
+{
+    makeStore();
+    // All made within one millisecond of the frozen clock.
+    std::vector<Commit> ready;
+    for (int i = 0; i < 25; ++i)
+        ready.push_back(threadCommit(QStringLiteral("t%1").arg(i), "thread-read"));
+    std::vector<Commit> others;
+    for (CommitStatus status : { CommitStatus::Complete, CommitStatus::Error, CommitStatus::Processing }) {
+        Commit commit = threadCommit("old", "thread-star");
+        commit.created = ready.front().created.addSecs(-60);
+        commit.status = status;
+        others.push_back(commit);
+    }
+    std::vector<Commit> shuffled = ready;
+    shuffled.insert(shuffled.end(), others.begin(), others.end());
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (const Commit &commit : shuffled)
+        ASSERT_TRUE(cache.save(commit));
+
+    const std::vector<Commit> next = nextReady();
+    EXPECT_EQ(ids(next), ids(std::vector<Commit>(ready.begin(), ready.begin() + 20)));
+    EXPECT_EQ(store->remainingCount(), 25);
+
+    // Storing a commit again (as an undo does) keeps its place.
+    ASSERT_FALSE(cache.save(ready[0]));
+    EXPECT_EQ(ids(nextReady()).first(), ready[0].id);
+}
+
+TEST_F(CommitStoreTest, OnlyAccountsThatMayDeliverAreTakenButAllAreCounted)
+{
+    std::optional<Predicate> accounts;
+    makeStore([&] { return accounts; });
+    const Commit mine = threadCommit("t1", "thread-read");
+    Commit other = threadCommit("t2", "thread-read");
+    other.accountId = "acc2";
+    ASSERT_TRUE(cache.save(mine));
+    ASSERT_TRUE(cache.save(other));
+
+    const struct {
+        const char *name;
+        std::optional<Predicate> accounts;
+        QStringList expected;
+    } cases[] = {
+        { "nobody signed in, or no accounts", std::nullopt, { mine.id, other.id } },
+        { "one valid account", Predicate::orPredicate({ Predicate::format("accountId == %@", { "acc1" }) }),
+            { mine.id } },
+        { "both valid",
+            Predicate::orPredicate(
+                { Predicate::format("accountId == %@", { "acc2" }), Predicate::format("accountId == %@", { "acc1" }) }),
+            { mine.id, other.id } },
+        { "accounts, none valid", Predicate::orPredicate({}), {} },
+    };
+    for (const auto &entry : cases) {
+        accounts = entry.accounts;
+        EXPECT_EQ(ids(nextReady()), entry.expected) << entry.name;
+        EXPECT_EQ(store->remainingCount(), 2) << entry.name;
+    }
+}
+
+TEST_F(CommitStoreTest, UnresolvedCommitsAreTheReadyOnesOfOneResourceOfAnyAccount)
+{
+    makeStore([] { return Predicate::orPredicate({}); });
+    const Commit first = moveCommit("t1", "inbox", "archive");
+    Commit done = threadCommit("t1", "thread-read");
+    done.status = CommitStatus::Complete;
+    Commit otherAccount = threadCommit("t1", "thread-star");
+    otherAccount.accountId = "acc9";
+    const Commit otherThread = threadCommit("t2", "thread-star");
+    const Commit last = threadCommit("t1", "thread-unread");
+    for (const Commit &commit : { last, otherThread, first, done, otherAccount })
+        ASSERT_TRUE(cache.save(commit));
+
+    EXPECT_EQ(ids(store->fetchUnresolvedCommits("t1")), (QStringList { first.id, otherAccount.id, last.id }));
+    EXPECT_TRUE(store->fetchUnresolvedCommits("t3").empty());
+}
+
+TEST_F(CommitStoreTest, UndoInAMailboxReversesItsNewestMoveOnce)
+{
+    makeStore();
+    const Commit archive = moveCommit("t1", "inbox-acc1", "archive-acc1");
+    const Commit read
+        = threadCommit("t2", "thread-read", QJsonObject { { "read", true } }, QJsonObject { { "read", false } });
+    announce({ archive, read });
+    const MailBox inbox(Kind::inbox, "acc1");
+
+    ASSERT_EQ(store->fetchLastReversibleCommit(inbox)->id, archive.id);
+    store->tryUndo(inbox);
+    ASSERT_TRUE(drain(Queue::Commit));
+
+    // The waiting move is replaced by its reversal, which goes out in its place.
+    const Commit reversal = archive.reversed(CommitStatus::Ready);
+    EXPECT_EQ(*stored(archive), reversal);
+    EXPECT_EQ(threads->executed().back(), reversal);
+    EXPECT_EQ(ids(nextReady()), (QStringList { archive.id, read.id }));
+    EXPECT_EQ(nextReady().front().params, (QJsonObject { { "box", "inbox-acc1" } }));
+
+    // Nothing more to undo there: a second undo changes and announces nothing.
+    Announcements announced(dispatcher);
+    EXPECT_FALSE(store->fetchLastReversibleCommit(inbox));
+    store->tryUndo(inbox);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_TRUE(announced.seen.empty());
+    EXPECT_EQ(*stored(archive), reversal);
+}
+
+TEST_F(CommitStoreTest, UndosRightAfterTheMovesReverseThemNewestFirst)
+{
+    makeStore();
+    const Commit first = moveCommit("t1", "inbox", "archive");
+    const Commit second = moveCommit("t2", "inbox", "trash");
+    // No waiting between the announcements and the undos, as with a quick
+    // user: each undo must see the moves announced before it and the undo
+    // before it.
+    dispatcher.emit(MailAction::newCommit(first));
+    dispatcher.emit(MailAction::newCommit(second));
+    store->tryUndo(MailBox(Kind::inbox));
+    store->tryUndo(MailBox(Kind::inbox));
+    store->tryUndo(MailBox(Kind::inbox));
+    ASSERT_TRUE(drain(Queue::Commit));
+
+    EXPECT_EQ(*stored(first), first.reversed(CommitStatus::Ready));
+    EXPECT_EQ(*stored(second), second.reversed(CommitStatus::Ready));
+    const std::vector<Commit> applied = threads->executed();
+    ASSERT_EQ(applied.size(), 4u);
+    EXPECT_EQ(applied[2], second.reversed(CommitStatus::Ready));
+    EXPECT_EQ(applied[3], first.reversed(CommitStatus::Ready));
+}
+
+TEST_F(CommitStoreTest, UndoFindsMovesByTheCodeOfTheMailboxShown)
+{
+    makeStore();
+    const Commit fromAcc1 = moveCommit("t1", "inbox-acc1", "archive-acc1");
+    const Commit fromAcc2 = moveCommit("t2", "inbox-acc2", "trash-acc2");
+    const Commit fromList = moveCommit("t3", "list-L1-acc1", "inbox-acc1");
+    const Commit fromLater = moveCommit("t4", "later-acc1", "inbox-acc1");
+    announce({ fromAcc1, fromAcc2, fromList, fromLater });
+
+    const struct {
+        std::optional<MailBox> box;
+        std::optional<QString> expected;
+    } cases[] = {
+        { MailBox(Kind::inbox), fromAcc2.id }, // every account's inbox
+        { MailBox(Kind::inbox, "acc1"), fromAcc1.id }, { MailBox(Kind::inbox, "acc3"), std::nullopt },
+        { MailBox::list("L1"), fromList.id }, { MailBox(Kind::readLater, "acc1"), fromLater.id },
+        { MailBox(Kind::archive), std::nullopt }, { std::nullopt, fromLater.id }, // no mailbox: the newest of all
+    };
+    for (const auto &entry : cases) {
+        const std::optional<Commit> found = store->fetchLastReversibleCommit(entry.box);
+        EXPECT_EQ(found ? std::optional<QString>(found->id) : std::nullopt, entry.expected)
+            << (entry.box ? entry.box->compareCode().toStdString() : "no mailbox");
+    }
+}
+
+TEST_F(CommitStoreTest, UndoPassesOverWhatCannotOrMustNotBeReversed)
+{
+    makeStore();
+    const Commit older = moveCommit("t1", "inbox", "archive");
+    Commit rejected = moveCommit("t2", "inbox", "trash");
+    rejected.status = CommitStatus::Error; // rolled back already
+    Commit bodiless = moveCommit("t3", "inbox", "spam");
+    bodiless.undoParams.reset(); // nothing to put back
+    Commit deletion = threadCommit("t4", "");
+    deletion.method = HTTPMethod::delete_;
+    const Commit read = threadCommit("t5", "thread-read", QJsonObject { { "read", true } });
+    for (const Commit &commit : { older, rejected, bodiless, deletion, read })
+        ASSERT_TRUE(cache.save(commit));
+
+    for (const std::optional<MailBox> &box : { std::optional<MailBox>(MailBox(Kind::inbox)), std::optional<MailBox>() })
+        EXPECT_EQ(store->fetchLastReversibleCommit(box)->id, older.id);
+
+    // Once that one is reversed nothing is left: the delete is never sent
+    // again and no empty write goes out.
+    Announcements announced(dispatcher);
+    store->tryUndo(std::nullopt);
+    store->tryUndo(std::nullopt);
+    ASSERT_TRUE(drain(Queue::Commit));
+    ASSERT_EQ(announced.seen.size(), 1u);
+    EXPECT_EQ(announced.seen[0], older.reversed(CommitStatus::Ready));
+    EXPECT_EQ(*stored(deletion), deletion);
+    EXPECT_EQ(*stored(rejected), rejected);
+    EXPECT_EQ(*stored(bodiless), bodiless);
+}
+
+TEST_F(CommitStoreTest, UndoOfADeliveredMoveIsAFurtherWrite)
+{
+    makeStore();
+    Commit delivered = moveCommit("t1", "inbox", "later");
+    delivered.params->insert("when", "2024-01-02T08:00:00.000Z");
+    delivered.status = CommitStatus::Complete;
+    ASSERT_TRUE(cache.save(delivered));
+    EXPECT_TRUE(nextReady().empty());
+
+    store->tryUndo(MailBox(Kind::inbox));
+    ASSERT_TRUE(drain(Queue::Commit));
+    const std::vector<Commit> next = nextReady();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0], delivered.reversed(CommitStatus::Ready));
+    EXPECT_EQ(next[0].params, (QJsonObject { { "box", "inbox" } }));
+}
