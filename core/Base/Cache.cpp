@@ -1,6 +1,8 @@
 #include "Base/Cache.h"
 
 #include "Base/CoreDataStackManager.h"
+#include "Base/FileRemoval.h"
+#include "Base/TemporaryDirectory.h"
 #include "SupportingFiles/SystemLog.h"
 
 #include <cstdio>
@@ -12,6 +14,21 @@ namespace {
 void logError(const QString &line)
 {
     qCWarning(systemLog).noquote() << line;
+}
+
+void dumpToStandardOutput(const QString &dump)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(dump));
+    std::fflush(stdout);
+}
+
+void reportRemovalFailure(const FileRemoval::Failure &failure)
+{
+    qCWarning(systemLog).noquote() << QStringLiteral(
+        "Failed to remove Application Support Directory. %1: %2 (error %3)")
+                                          .arg(failure.path, QString::fromStdString(failure.error.message()))
+                                          .arg(failure.error.value());
+    dumpToStandardOutput(failure.dump());
 }
 
 } // namespace
@@ -102,6 +119,28 @@ void Cache::logEntityFailure(const StoreError &error, const QString &entity)
 void Cache::logBatchFailure(const StoreError &error)
 {
     logError(QStringLiteral("Error: %1 could not save entities - saveBatchNew").arg(error.description));
+}
+
+void Cache::nuke(ManagedPrivateQueueContext &store)
+{
+    const QString path = store.storeURL().toLocalFile();
+    std::vector<FileRemoval::Failure> failures;
+    // Every connection is retired first, so no handle keeps writing a journal
+    // beside the store that the next context creates.
+    const bool closed = store.runWithStoreClosed([&] {
+        for (const char *suffix : { "", "-shm", "-wal" }) {
+            if (auto failure = FileRemoval::removeFile(path + QLatin1String(suffix)))
+                failures.push_back(*failure);
+        }
+    });
+    if (!closed) {
+        logError(QStringLiteral("Error: the local store was not deleted: this thread has a store context open (%1)")
+                     .arg(path));
+    }
+    for (const FileRemoval::Failure &failure : failures)
+        reportRemovalFailure(failure);
+    for (const FileRemoval::Failure &failure : TemporaryDirectory::clear())
+        reportRemovalFailure(failure);
 }
 
 } // namespace orvanta

@@ -112,6 +112,17 @@ public:
             logBatchFailure(*error);
     }
 
+    // Deletes the store files ("orvanta.sqlite", "-shm" and "-wal", each on
+    // its own) with every connection closed, then empties Orvanta's temporary
+    // folder. The next context creates an empty store. A file that is not
+    // there is nothing to delete; a failure is logged, dumped on standard
+    // output and keeps nothing else from being deleted. Not on a thread that
+    // has a context open (the store then stays, and that is logged).
+    void nuke() { nuke(*m_privateContext); }
+    // The same for the store of any context source; start-up uses it before
+    // the cache exists.
+    static void nuke(ManagedPrivateQueueContext &store);
+
 private:
     // A new context, or null after logging why there is none.
     std::unique_ptr<ManagedObjectContext> managedObjectContext() const;
