@@ -14,16 +14,26 @@ struct BoundedStreamDriver {
         BoundedStream *stream = self(s);
         const ssize_t n = mailstream_low_read(stream->m_inner, buf, count);
         std::lock_guard lock(stream->m_mutex);
-        if (n <= 0)
+        if (n <= 0) {
             stream->m_ended = true;
-        else if (!stream->m_meter.feed(static_cast<const char *>(buf), size_t(n)))
+            // libetpan reads a literal until it has all of it or gets -1: an
+            // end of stream in the middle (0) would make it spin forever.
+            return -1;
+        }
+        if (!stream->m_meter.feed(static_cast<const char *>(buf), size_t(n)))
             return -1;
         return n;
     }
 
     static ssize_t write(mailstream_low *s, const void *buf, size_t count)
     {
-        return mailstream_low_write(self(s)->m_inner, buf, count);
+        BoundedStream *stream = self(s);
+        const ssize_t n = mailstream_low_write(stream->m_inner, buf, count);
+        if (n < 0) {
+            std::lock_guard lock(stream->m_mutex);
+            stream->m_ended = true;
+        }
+        return n;
     }
 
     static int close(mailstream_low *s) { return mailstream_low_close(self(s)->m_inner); }

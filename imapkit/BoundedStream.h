@@ -25,7 +25,8 @@ public:
     void replaceInner(_mailstream_low *inner);
 
     bool exceeded() const;
-    // The stream under this one reported its end or an error on a read.
+    // The stream under this one reported its end or an error on a read, or
+    // failed a write.
     bool ended() const;
     std::string violation() const;
 

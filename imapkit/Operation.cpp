@@ -23,7 +23,20 @@ Operation::~Operation() = default;
 
 void Operation::enqueue()
 {
+    if (m_cancelled) {
+        finish(cancelledError());
+        return;
+    }
     m_core->submit(shared_from_this());
+}
+
+void Operation::reportProgress(std::function<void()> report)
+{
+    m_reportedProgress = true;
+    m_core->post([self = shared_from_this(), report = std::move(report)] {
+        if (!self->m_completed && !self->isCancelled())
+            report();
+    });
 }
 
 void Operation::cancel()
@@ -37,9 +50,19 @@ std::optional<Error> Operation::perform(Connection &connection)
 {
     if (m_cancelled)
         return cancelledError();
+    const bool reused = connection.isOpen();
     if (Result<void> opened = connection.open(); !opened.ok())
         return opened.error();
     std::optional<Error> error = execute(connection);
+    if (reused && error && error->code == ErrorCode::ConnectionLost && !m_cancelled && !m_reportedProgress) {
+        // Most likely closed by the server while idle; the failure closed it
+        // on our side too.
+        connection.close();
+        if (Result<void> opened = connection.open(); !opened.ok())
+            error = opened.error();
+        else
+            error = execute(connection);
+    }
     if (m_cancelled) {
         // The reply may be half read: the connection can't be trusted any more.
         connection.close();
@@ -53,6 +76,7 @@ void Operation::finish(std::optional<Error> error)
     if (m_finished.exchange(true))
         return;
     m_core->post([self = shared_from_this(), error = std::move(error)] {
+        self->m_completed = true;
         self->complete(self->isCancelled() ? std::optional<Error>(cancelledError()) : error);
     });
 }

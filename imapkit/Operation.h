@@ -3,6 +3,7 @@
 #include "imapkit/Error.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,12 +17,25 @@ class SessionCore;
 // States: created -> queued (start) -> running (a worker thread took it)
 // -> finished. cancel() in any state before finished leads to finished with
 // a Cancelled error: a queued operation never runs, a running one has its
-// connection interrupted. Whatever happens, the completion runs exactly once,
-// through the session's callback executor; an operation cancelled before its
-// completion runs gets the Cancelled error, even if the work had succeeded.
+// connection interrupted, and one cancelled before start() completes with the
+// Cancelled error as soon as it is started, without reaching the server.
+// Whatever happens, the completion runs exactly once, through the session's
+// callback executor; an operation cancelled before its completion runs gets
+// the Cancelled error, even if the work had succeeded. cancel() after the
+// completion does nothing.
+//
+// Progress reports go through the same executor, before the completion, and
+// none is delivered once the operation is cancelled or completed (with an
+// executor that runs callbacks in the order they are posted).
+//
+// A connection the server closed while it sat idle (an idle time-out, a
+// restart) only shows when the next command fails. An operation that meets
+// a lost connection that it did not open itself, before it reported any
+// progress, runs once more on a fresh connection.
 //
 // A subclass does its work in execute() on the worker thread, keeps its
-// result, and hands it to its caller's completion in complete().
+// result, and hands it to its caller's completion in complete(). execute()
+// may run twice (see above), so it starts by clearing what it keeps.
 class Operation : public std::enable_shared_from_this<Operation> {
 public:
     virtual ~Operation();
@@ -42,6 +56,9 @@ protected:
     void enqueue();
     // Worker thread, with the connection open and logged in.
     virtual std::optional<Error> execute(Connection &connection) = 0;
+    // Worker thread: posts a progress report through the executor; it is
+    // dropped there if the operation was cancelled or completed meanwhile.
+    void reportProgress(std::function<void()> report);
     // Executor: calls the caller's completion with the outcome.
     virtual void complete(const std::optional<Error> &error) = 0;
 
@@ -56,6 +73,8 @@ private:
     std::atomic<bool> m_enqueued = false;
     std::atomic<bool> m_cancelled = false;
     std::atomic<bool> m_finished = false;
+    std::atomic<bool> m_completed = false; // the completion ran (executor)
+    std::atomic<bool> m_reportedProgress = false;
 };
 
 } // namespace imapkit

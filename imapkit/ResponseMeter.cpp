@@ -22,6 +22,31 @@ void ResponseMeter::endLogicalLine()
     if (m_tagged)
         m_responseSize = 0;
     m_state = State::LineStart;
+    m_depth = 0;
+    m_quoted = false;
+    m_escaped = false;
+}
+
+bool ResponseMeter::nestingByte(char c)
+{
+    if (m_quoted) {
+        if (m_escaped)
+            m_escaped = false;
+        else if (c == '\\')
+            m_escaped = true;
+        else if (c == '"')
+            m_quoted = false;
+        return true;
+    }
+    if (c == '"') {
+        m_quoted = true;
+    } else if (c == '(') {
+        if (++m_depth > m_limits.maximumNestingDepth)
+            return fail("a response nested deeper than " + std::to_string(m_limits.maximumNestingDepth) + " levels");
+    } else if (c == ')' && m_depth > 0) {
+        --m_depth;
+    }
+    return true;
 }
 
 bool ResponseMeter::lineByte(char c)
@@ -32,6 +57,9 @@ bool ResponseMeter::lineByte(char c)
     }
     if (++m_lineLength > m_limits.maximumLineLength)
         return fail("a line longer than " + std::to_string(m_limits.maximumLineLength) + " bytes");
+
+    if (c != '\n' && !nestingByte(c))
+        return false;
 
     if (c == '\n') {
         const bool literal = m_marker == Marker::Closed;

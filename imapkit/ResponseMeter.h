@@ -8,7 +8,7 @@
 namespace imapkit {
 
 // Follows the framing of what an IMAP server sends (lines, {n} literals,
-// tagged completions) and tells when it passes the limits, before the parser
+// tagged completions, nested lists) and tells when it passes the limits, before the parser
 // sees the bytes that would make it allocate. Once passed, it stays passed.
 class ResponseMeter {
 public:
@@ -24,6 +24,7 @@ private:
     enum class State { LineStart, Line, Literal };
 
     bool lineByte(char c);
+    bool nestingByte(char c);
     bool fail(std::string what);
     void endLogicalLine();
 
@@ -33,6 +34,9 @@ private:
     std::size_t m_lineLength = 0; // bytes of the current line, literals apart
     std::size_t m_responseSize = 0; // bytes since the last tagged completion
     std::size_t m_literalLeft = 0;
+    std::size_t m_depth = 0; // parentheses open on the current logical line
+    bool m_quoted = false; // inside a quoted string
+    bool m_escaped = false; // the byte before was a backslash in a quoted string
     // A trailing "{digits}" seen so far on the current line.
     enum class Marker { None, Digits, Closed } m_marker = Marker::None;
     std::size_t m_markerValue = 0;

@@ -1,5 +1,7 @@
 #include "imapkit/Session.h"
 
+#include "imapkit/FetchMessageAttachmentOperation.h"
+#include "imapkit/FetchMessagesOperation.h"
 #include "imapkit/LoginOperation.h"
 #include "imapkit/SelectOperation.h"
 #include "imapkit/SessionCore.h"
@@ -29,6 +31,20 @@ std::shared_ptr<LoginOperation> Session::loginOperation()
 std::shared_ptr<SelectOperation> Session::selectOperation(std::string folder)
 {
     return std::shared_ptr<SelectOperation>(new SelectOperation(m_core, std::move(folder)));
+}
+
+std::shared_ptr<FetchMessagesOperation> Session::fetchMessagesOperation(
+    std::string folder, MessagesRequestKind requestKind, IndexSet uids)
+{
+    return std::shared_ptr<FetchMessagesOperation>(
+        new FetchMessagesOperation(m_core, std::move(folder), requestKind, std::move(uids)));
+}
+
+std::shared_ptr<FetchMessageAttachmentOperation> Session::fetchMessageAttachmentOperation(
+    std::string folder, std::uint32_t uid, std::string partID, Encoding encoding)
+{
+    return std::shared_ptr<FetchMessageAttachmentOperation>(
+        new FetchMessageAttachmentOperation(m_core, std::move(folder), uid, std::move(partID), encoding));
 }
 
 } // namespace imapkit

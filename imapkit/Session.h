@@ -1,12 +1,18 @@
 #pragma once
 
+#include "imapkit/Encoding.h"
+#include "imapkit/IndexSet.h"
+#include "imapkit/MessagesRequestKind.h"
 #include "imapkit/SessionConfiguration.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace imapkit {
 
+class FetchMessageAttachmentOperation;
+class FetchMessagesOperation;
 class LoginOperation;
 class SelectOperation;
 class SessionCore;
@@ -32,6 +38,13 @@ public:
     std::shared_ptr<LoginOperation> loginOperation();
     // Selects a folder (named in IMAP's modified UTF-7) and reports it.
     std::shared_ptr<SelectOperation> selectOperation(std::string folder);
+    // Fetches the messages of a folder with the given UIDs: what requestKind
+    // asks for of each.
+    std::shared_ptr<FetchMessagesOperation> fetchMessagesOperation(
+        std::string folder, MessagesRequestKind requestKind, IndexSet uids);
+    // Fetches one part of a message and undoes its transfer encoding.
+    std::shared_ptr<FetchMessageAttachmentOperation> fetchMessageAttachmentOperation(
+        std::string folder, std::uint32_t uid, std::string partID, Encoding encoding);
 
 private:
     std::shared_ptr<SessionCore> m_core;

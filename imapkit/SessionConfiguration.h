@@ -23,6 +23,9 @@ struct ResponseLimits {
     std::size_t maximumLineLength = std::size_t(8) << 20; // text of one line, literals not counted
     std::size_t maximumLiteralSize = std::size_t(64) << 20; // one literal ({n} announced)
     std::size_t maximumResponseSize = std::size_t(96) << 20; // everything sent for one command
+    // Parentheses open at once on one line, outside quoted strings and
+    // literals: libetpan parses nested lists (body structures) by recursion.
+    std::size_t maximumNestingDepth = 256;
 };
 
 // Runs a callback where the caller wants it (a queue, the main thread).

@@ -2,8 +2,8 @@
 
 #include "Base/CoreDataStackManager.h"
 #include "Base/FileRemoval.h"
-#include "Base/TemporaryDirectory.h"
 #include "SupportingFiles/SystemLog.h"
+#include "SupportingFiles/TemporaryDirectory.h"
 
 #include <cstdio>
 
@@ -121,7 +121,7 @@ void Cache::logBatchFailure(const StoreError &error)
     logError(QStringLiteral("Error: %1 could not save entities - saveBatchNew").arg(error.description));
 }
 
-void Cache::nuke(ManagedPrivateQueueContext &store)
+std::vector<FileRemoval::Failure> Cache::nuke(ManagedPrivateQueueContext &store)
 {
     const QString path = store.storeURL().toLocalFile();
     std::vector<FileRemoval::Failure> failures;
@@ -137,10 +137,11 @@ void Cache::nuke(ManagedPrivateQueueContext &store)
         logError(QStringLiteral("Error: the local store was not deleted: this thread has a store context open (%1)")
                      .arg(path));
     }
+    for (FileRemoval::Failure &failure : FileRemoval::removeContents(temporaryDirectoryPath()))
+        failures.push_back(std::move(failure));
     for (const FileRemoval::Failure &failure : failures)
         reportRemovalFailure(failure);
-    for (const FileRemoval::Failure &failure : TemporaryDirectory::clear())
-        reportRemovalFailure(failure);
+    return failures;
 }
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/CacheableModel.h"
+#include "Base/FileRemoval.h"
 #include "Base/ManagedPrivateQueueContext.h"
 #include "Base/Query.h"
 
@@ -114,14 +115,15 @@ public:
 
     // Deletes the store files ("orvanta.sqlite", "-shm" and "-wal", each on
     // its own) with every connection closed, then empties Orvanta's temporary
-    // folder. The next context creates an empty store. A file that is not
-    // there is nothing to delete; a failure is logged, dumped on standard
-    // output and keeps nothing else from being deleted. Not on a thread that
-    // has a context open (the store then stays, and that is logged).
-    void nuke() { nuke(*m_privateContext); }
+    // folder (the folder stays). The next context creates an empty store. A
+    // file that is not there is nothing to delete; a failure is logged, dumped
+    // on standard output, returned, and keeps nothing else from being deleted.
+    // Not on a thread that has a context open (the store then stays, and that
+    // is logged).
+    std::vector<FileRemoval::Failure> nuke() { return nuke(*m_privateContext); }
     // The same for the store of any context source; start-up uses it before
     // the cache exists.
-    static void nuke(ManagedPrivateQueueContext &store);
+    static std::vector<FileRemoval::Failure> nuke(ManagedPrivateQueueContext &store);
 
 private:
     // A new context, or null after logging why there is none.

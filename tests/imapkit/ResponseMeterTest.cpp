@@ -20,7 +20,8 @@ struct MeterCase {
     const char *violation; // part of the violation text, when it does not pass
 };
 
-const ResponseLimits limits { /*maximumLineLength*/ 40, /*maximumLiteralSize*/ 100, /*maximumResponseSize*/ 300 };
+const ResponseLimits limits { /*maximumLineLength*/ 40, /*maximumLiteralSize*/ 100, /*maximumResponseSize*/ 300,
+    /*maximumNestingDepth*/ 4 };
 
 std::string repeat(char c, std::size_t n)
 {
@@ -54,6 +55,13 @@ const MeterCase meterCases[] = {
         { "* 1 FETCH (BODY[] {100}\r\n", repeat('z', 100), ")\r\n", "* 2 FETCH (BODY[] {100}\r\n", repeat('z', 100),
             ")\r\n", "* 3 FETCH (BODY[] {100}\r\n", repeat('z', 100), ")\r\n" },
         false, "response larger" },
+    // Nested lists are parsed by recursion: their depth is bounded.
+    { "lists nested to the limit", { "* 1 FETCH ((((x))))\r\n" }, true, "" },
+    { "lists nested past the limit", { "* 1 FETCH (((((x)))))\r\n" }, false, "nested deeper than 4" },
+    { "parentheses in quoted strings", { "* 1 (\"(((((\" \"\\\"((((\")\r\n" }, true, "" },
+    { "parentheses in literals", { "* 1 FETCH (BODY[] {10}\r\n", repeat('(', 10), ")\r\n" }, true, "" },
+    { "depth is counted per line", { "* 1 ((((\r\n", "* 2 ((((\r\n" }, true, "" },
+    { "nesting goes on after a literal", { "* 1 (((({1}\r\n", "x", "(x)))))\r\n" }, false, "nested deeper" },
 };
 
 class ResponseMeterTest : public testing::TestWithParam<MeterCase> { };

@@ -1,5 +1,7 @@
 // main() of every test executable.
+#include "KeyValue/MemoryKeychain.h"
 #include "support/LogCapture.h"
+#include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +13,14 @@ int main(int argc, char **argv)
     orvanta::test::TestHome home; // before the application, which reads HOME and XDG
     qputenv("QT_QPA_PLATFORM", "offscreen");
     orvanta::test::installLogHub();
+    // Secrets stay in the test process; the one test of the Secret Service
+    // starts a keyring of its own on a private bus.
+    orvanta::Keychain::install(std::make_shared<orvanta::MemoryKeychain>());
 
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
     QCoreApplication app(argc, argv);
+    orvanta::test::holdRemoteRecords();
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

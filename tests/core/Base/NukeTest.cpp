@@ -8,7 +8,7 @@
 #include "Base/Cache.h"
 #include "Base/CacheResetHooks.h"
 #include "Base/CoreDataStackManager.h"
-#include "Base/TemporaryDirectory.h"
+#include "SupportingFiles/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST_F(NukeTest, AMissingFileKeepsNoOtherFromGoing)
 
 TEST_F(NukeTest, AFailedRemovalIsReportedAndTheRestStillGo)
 {
-    const QString temporary = TemporaryDirectory::path();
+    const QString temporary = temporaryDirectory();
     ASSERT_FALSE(temporary.isEmpty());
     ASSERT_TRUE(QFile(temporary + "/upload.part").open(QIODevice::WriteOnly));
     // A folder with something in it where the shared-memory file belongs
@@ -120,7 +120,7 @@ TEST_F(NukeTest, AFailedRemovalIsReportedAndTheRestStillGo)
 
 TEST_F(NukeTest, EmptiesOnlyOrvantasTemporaryFolder)
 {
-    const QString temporary = TemporaryDirectory::path();
+    const QString temporary = temporaryDirectory();
     ASSERT_TRUE(temporary.startsWith(QFile::decodeName(qgetenv("XDG_CACHE_HOME")) + "/"));
     EXPECT_EQ(QFileInfo(temporary).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     ASSERT_TRUE(QDir().mkpath(temporary + "/nested/deeper"));
@@ -143,7 +143,7 @@ TEST_F(NukeTest, EmptiesOnlyOrvantasTemporaryFolder)
 
 TEST_F(NukeTest, RefusedOnAThreadWithAnOpenContextAndSaysSo)
 {
-    const QString temporary = TemporaryDirectory::path();
+    const QString temporary = temporaryDirectory();
     ASSERT_TRUE(QFile(temporary + "/scratch").open(QIODevice::WriteOnly));
     {
         ContextOrError open = CoreDataStackManager::sharedManager().createPrivateQueueContext();

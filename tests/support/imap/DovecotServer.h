@@ -2,10 +2,13 @@
 
 #include "imapkit/SessionConfiguration.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -16,7 +19,8 @@ namespace orvanta::test {
 // take them and connections may come in before Dovecot is fully up.
 //
 // The mail store holds the messages of fixtures/ in INBOX, in file-name order,
-// and one message with a generated 10 MB attachment in the folder "Big".
+// one message with a generated 10 MB attachment in the folder "Big", and
+// generated hostile messages (hostileMessages()) in the folder "Hostile".
 // Run as root, login and internal processes run as dovenull and dovecot and
 // the mail as nobody; run as another user, everything runs as that user.
 class DovecotServer {
@@ -47,8 +51,24 @@ public:
     // Dovecot's log so far.
     QString log() const;
 
+    // Adds IMAP flags ("\\Seen \\Flagged") to a message.
+    bool addFlags(const QString &folder, std::uint32_t uid, const QString &flags);
+    // Ends every connection of the test user, as an idle time-out would.
+    bool kick();
+    // Creates a folder and puts the messages in it, straight into the mail
+    // store (fast for thousands of messages); they get their UIDs, in order,
+    // when the folder is next selected.
+    bool addFolder(const QString &folder, const std::vector<QByteArray> &messages);
+
+    // The 10 MB the message in "Big" carries, base64-encoded, as part 2.
+    static QByteArray bigAttachment();
+    // The messages of "Hostile", in UID order.
+    static std::vector<QByteArray> hostileMessages();
+
     static constexpr int inboxMessageCount = 7;
     static constexpr const char *bigFolder = "Big";
+    static constexpr const char *hostileFolder = "Hostile";
+    static constexpr int hostileNestingDepth = 100; // multiparts in the third hostile message
 
 private:
     bool run(const QString &program, const QStringList &arguments, const QString &input = {});
@@ -57,7 +77,8 @@ private:
     bool spawn();
     bool awaitGreeting();
     bool fillMailboxes();
-    QString bigMessagePath();
+    bool doveadm(const QStringList &arguments, const QString &input = {});
+    QString writeMessage(const QString &name, const QByteArray &message);
 
     Certificate m_certificate;
     QString m_dir;

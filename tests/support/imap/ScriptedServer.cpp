@@ -40,6 +40,12 @@ struct ScriptedServer::State {
         std::lock_guard lock(mutex);
         if (closed || cancelled)
             return -1;
+        if (next < script.size() && script[next] == "CLOSE") {
+            // The server went away while the client had nothing to say.
+            ++next;
+            closed = true;
+            return -1;
+        }
         fromClient.append(data, size);
         for (std::size_t end; (end = fromClient.find("\r\n")) != std::string::npos;) {
             const std::string line = fromClient.substr(0, end);

@@ -14,7 +14,8 @@ namespace orvanta::test {
 // libetpan stream in place of the network. The script is a list of lines:
 //   "S: text"  the server sends text and CRLF (consecutive lines go out together)
 //   "C: text"  the client must send exactly text and CRLF next
-//   "CLOSE"    the server closes the connection
+//   "CLOSE"    the server closes the connection: the client's next read gets
+//              the end of the stream, or its next write fails
 //   "WAIT"     the server says nothing until release() or the client cancels
 // The test fails when the client sends anything else, reads while the script
 // expects it to speak, or when the script was not played to the end by the

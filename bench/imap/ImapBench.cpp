@@ -1,0 +1,393 @@
+// Pulling a mailbox from the loopback Dovecot through the IMAP kit: the
+// headers and structure of every message, then every part's bytes, decoded;
+// beside mbsync pulling the same mailbox into a local maildir in the same
+// run. Messages and MB per second for each: MB of the header blocks for the
+// first step, MB of the mailbox as stored for the second and for mbsync, and
+// for the kit's whole pull (both steps); and the kit's peak memory.
+#include "../BenchSize.h"
+
+#include "imapkit/FetchMessageAttachmentOperation.h"
+#include "imapkit/FetchMessagesOperation.h"
+#include "imapkit/SelectOperation.h"
+#include "imapkit/Session.h"
+
+#include "support/imap/DovecotServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace imapkit;
+using orvanta::test::DovecotServer;
+
+namespace {
+
+constexpr const char *folder = "Bench";
+const long messageCount = orvanta::bench::benchSize(2000, 50);
+
+DovecotServer *server = nullptr;
+double mailboxBytes = 0; // the messages as stored, CRLF line ends
+double headerBytes = 0; // their header blocks
+double headerSeconds = 0; // the kit's first step
+std::vector<Message> structures; // from the first kit benchmark, for the second
+long baselineKiB = 0;
+
+// ---- a mailbox of realistic messages ------------------------------------
+
+QByteArray base64Lines(std::mt19937 &random, std::size_t bytes)
+{
+    QByteArray data(qsizetype(bytes), Qt::Uninitialized);
+    for (char &c : data)
+        c = char(random());
+    const QByteArray encoded = data.toBase64();
+    QByteArray lines;
+    for (qsizetype at = 0; at < encoded.size(); at += 76)
+        lines += encoded.mid(at, 76) + "\r\n";
+    return lines;
+}
+
+QByteArray prose(std::mt19937 &random, std::size_t bytes)
+{
+    static const char *words[] = { "the", "meeting", "report", "quarter", "numbers", "schedule", "Köln", "café",
+        "review", "draft", "please", "attached", "thanks", "tomorrow", "budget", "über", "project", "résumé" };
+    QByteArray text;
+    int column = 0;
+    while (std::size_t(text.size()) < bytes) {
+        const QByteArray word = words[random() % (sizeof words / sizeof *words)];
+        text += word;
+        column += int(word.size()) + 1;
+        if (column > 70) {
+            text += "\r\n";
+            column = 0;
+        } else {
+            text += ' ';
+        }
+    }
+    return text + "\r\n";
+}
+
+QByteArray quotedPrintable(const QByteArray &text)
+{
+    QByteArray encoded;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || c == '=')
+            encoded += '=' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        else
+            encoded += c;
+    }
+    return encoded;
+}
+
+QByteArray makeMessage(std::mt19937 &random, long index)
+{
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    QByteArray header;
+    for (int hop = 0; hop < 4 + pick(6); ++hop)
+        header += "Received: from relay" + QByteArray::number(hop) + ".example.net (relay" + QByteArray::number(hop)
+            + ".example.net [192.0.2." + QByteArray::number(hop) + "])\r\n\tby mx.example.org with ESMTPS id "
+            + QByteArray::number(qint64(random()), 16)
+            + "\r\n\tfor <tester@example.org>; Mon, 3 Jun 2024 09:00:00 +0000\r\n";
+    header += pick(3) == 0 ? "From: =?UTF-8?B?SsO8cmdlbiBNw7xsbGVy?= <juergen@example.org>\r\n"
+                           : "From: \"Sender " + QByteArray::number(pick(50)) + "\" <sender@example.org>\r\n";
+    header += "To: Tester <tester@example.org>";
+    for (int i = pick(3); i > 0; --i)
+        header += ", Colleague " + QByteArray::number(i) + " <c" + QByteArray::number(i) + "@example.org>";
+    header += "\r\n";
+    if (pick(3) == 0)
+        header += "Cc: Team <team@example.org>\r\n";
+    header += pick(4) == 0
+        ? "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_=E2=80=93_report?= " + QByteArray::number(index) + "\r\n"
+        : "Subject: Message " + QByteArray::number(index) + " about the quarterly numbers\r\n";
+    header += "Date: Mon, 3 Jun 2024 09:" + QByteArray::number(10 + pick(50)) + ":00 +0200\r\n";
+    header += "Message-ID: <bench-" + QByteArray::number(index) + "@example.org>\r\n";
+    if (index > 0 && pick(2) == 0)
+        header += "In-Reply-To: <bench-" + QByteArray::number(index - 1) + "@example.org>\r\nReferences: <bench-"
+            + QByteArray::number(index - 1) + "@example.org>\r\n";
+    header += "MIME-Version: 1.0\r\n";
+
+    const int kind = pick(100);
+    const QByteArray text = prose(random, 1000 + std::size_t(pick(9000)));
+    if (kind < 50)
+        return header + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+            + quotedPrintable(text);
+    const QByteArray alternative = "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
+                                   "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+                                   "quoted-printable\r\n\r\n"
+        + quotedPrintable(text)
+        + "--alt\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        + quotedPrintable("<html><body><p>" + text + "</p></body></html>\r\n") + "--alt--\r\n";
+    if (kind < 80)
+        return header + alternative;
+    QByteArray mixed = header + "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n--mix\r\n" + alternative;
+    const int files = kind < 95 ? 1 : 2;
+    for (int i = 0; i < files; ++i)
+        mixed += "--mix\r\nContent-Type: application/pdf; name=\"report" + QByteArray::number(i)
+            + ".pdf\"\r\nContent-Disposition: attachment; filename=\"report" + QByteArray::number(i)
+            + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+            + base64Lines(random, 20000 + std::size_t(pick(180000)));
+    return mixed + "--mix--\r\n";
+}
+
+// ---- measuring ----------------------------------------------------------
+
+long statusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    }
+    return 0;
+}
+
+// The peak resident size starts over from the current one.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+SessionConfiguration kitConfiguration()
+{
+    SessionConfiguration configuration = server->configuration(ConnectionType::TLS);
+    configuration.maximumConnections = 2; // as the application's sessions have
+    return configuration;
+}
+
+// Completions run on the kit's threads; the benchmark waits here.
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int pending = 0;
+    std::string error;
+
+    void done(const std::optional<Error> &failure)
+    {
+        std::lock_guard lock(mutex);
+        if (failure && error.empty())
+            error = failure->description;
+        --pending;
+        changed.notify_all();
+    }
+    void waitBelow(int count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return pending < count; });
+    }
+};
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void setRates(benchmark::State &state, double elapsed, double messages, double bytes)
+{
+    state.SetIterationTime(elapsed);
+    state.counters["messages_per_s"] = messages / elapsed;
+    state.counters["MB_per_s"] = bytes / 1e6 / elapsed;
+}
+
+void BM_KitHeadersAndStructure(benchmark::State &state)
+{
+    for (auto _ : state) {
+        resetPeakMemory();
+        baselineKiB = statusKiB("VmRSS:");
+        Session session(kitConfiguration());
+        Waiter waiter;
+        waiter.pending = 1;
+        Result<std::vector<Message>> result = Error {};
+        const auto start = std::chrono::steady_clock::now();
+        session
+            .fetchMessagesOperation(folder, MessagesRequestKind::Structure | MessagesRequestKind::FullHeaders,
+                IndexSet::range(1, std::numeric_limits<std::uint32_t>::max()))
+            ->start([&](const Result<std::vector<Message>> &r) {
+                result = r;
+                waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+            });
+        waiter.waitBelow(1);
+        const double elapsed = seconds(start);
+        if (!result.ok() || long(result.value().size()) != messageCount) {
+            state.SkipWithError(("the kit fetched " + std::to_string(result.ok() ? result.value().size() : 0)
+                + " messages: " + waiter.error)
+                                    .c_str());
+            return;
+        }
+        structures = result.value();
+        headerSeconds = elapsed;
+        setRates(state, elapsed, double(messageCount), headerBytes);
+    }
+}
+
+void collectLeaves(const Part &part, std::vector<const Part *> &leaves)
+{
+    if (part.kind == Part::Kind::Single)
+        leaves.push_back(&part);
+    for (const Part &child : part.parts)
+        collectLeaves(child, leaves);
+}
+
+void BM_KitBodies(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (long(structures.size()) != messageCount) {
+            state.SkipWithError("no structures to fetch the parts of");
+            return;
+        }
+        Session session(kitConfiguration());
+        Waiter waiter;
+        std::mutex bytesMutex;
+        double decodedBytes = 0;
+        long parts = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const Message &message : structures) {
+            std::vector<const Part *> leaves;
+            collectLeaves(*message.mainPart, leaves);
+            for (const Part *leaf : leaves) {
+                // A few operations in flight keep both connections busy.
+                waiter.waitBelow(8);
+                {
+                    std::lock_guard lock(waiter.mutex);
+                    ++waiter.pending;
+                }
+                ++parts;
+                session.fetchMessageAttachmentOperation(folder, message.uid, leaf->partID, leaf->encoding)
+                    ->start([&](const Result<std::optional<std::string>> &r) {
+                        if (r.ok() && r.value()) {
+                            std::lock_guard lock(bytesMutex);
+                            decodedBytes += double(r.value()->size());
+                        }
+                        waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+                    });
+            }
+        }
+        waiter.waitBelow(1);
+        const double elapsed = seconds(start);
+        if (!waiter.error.empty()) {
+            state.SkipWithError(waiter.error.c_str());
+            return;
+        }
+        setRates(state, elapsed, double(messageCount), mailboxBytes);
+        state.counters["parts"] = double(parts);
+        state.counters["decoded_MB"] = decodedBytes / 1e6;
+        state.counters["pull_messages_per_s"] = double(messageCount) / (headerSeconds + elapsed);
+        state.counters["pull_MB_per_s"] = mailboxBytes / 1e6 / (headerSeconds + elapsed);
+        // Both kit benchmarks ran since the peak was reset.
+        state.counters["kit_peak_RSS_MB"] = double(statusKiB("VmHWM:") - baselineKiB) / 1024.0;
+    }
+}
+
+void BM_ReferenceMbsync(benchmark::State &state)
+{
+    const QString mbsync = QStandardPaths::findExecutable("mbsync");
+    if (mbsync.isEmpty()) {
+        state.SkipWithError("mbsync is not installed (Debian package isync)");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QFile ca(dir.filePath("ca.pem"));
+        ca.open(QIODevice::WriteOnly);
+        ca.write(QByteArray::fromStdString(server->caCertificatePem()));
+        ca.close();
+        QDir().mkpath(dir.filePath("maildir"));
+        const QString config
+            = QString("IMAPAccount bench\nHost localhost\nPort %1\nUser %2\nPass %3\nSSLType IMAPS\n"
+                      "CertificateFile %4\n\nIMAPStore remote\nAccount bench\n\n"
+                      "MaildirStore local\nPath %5/\nInbox %5/INBOX\nSubFolders Verbatim\n\n"
+                      "Channel bench\nFar :remote:\nNear :local:\nPatterns %6\nCreate Near\n"
+                      "Sync Pull\nSyncState *\n")
+                  .arg(server->port(ConnectionType::TLS))
+                  .arg(QString::fromStdString(server->username()), QString::fromStdString(server->password()),
+                      ca.fileName(), dir.filePath("maildir"), folder);
+        QFile rc(dir.filePath("mbsyncrc"));
+        rc.open(QIODevice::WriteOnly);
+        rc.write(config.toUtf8());
+        rc.close();
+
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const auto start = std::chrono::steady_clock::now();
+        process.start(mbsync, { "-q", "-c", rc.fileName(), "bench" });
+        const bool finished = process.waitForFinished(600000);
+        const double elapsed = seconds(start);
+        const QString box = dir.filePath("maildir/") + folder;
+        const long pulled = long(QDir(box + "/cur").entryList(QDir::Files).size())
+            + long(QDir(box + "/new").entryList(QDir::Files).size());
+        if (!finished || process.exitCode() != 0 || pulled != messageCount) {
+            state.SkipWithError(
+                ("mbsync pulled " + std::to_string(pulled) + " messages: " + process.readAll().toStdString()).c_str());
+            return;
+        }
+        setRates(state, elapsed, double(messageCount), mailboxBytes);
+    }
+}
+
+BENCHMARK(BM_KitHeadersAndStructure)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitBodies)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceMbsync)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    DovecotServer dovecot;
+    if (!dovecot.start()) {
+        std::fprintf(stderr, "imap_bench: %s\n", qPrintable(dovecot.error()));
+        return 1;
+    }
+    std::vector<QByteArray> messages;
+    std::mt19937 random(20240603);
+    for (long i = 0; i < messageCount; ++i) {
+        messages.push_back(makeMessage(random, i));
+        mailboxBytes += double(messages.back().size());
+        headerBytes += double(messages.back().indexOf("\r\n\r\n") + 4);
+    }
+    if (!dovecot.addFolder(folder, messages)) {
+        std::fprintf(stderr, "imap_bench: %s\n", qPrintable(dovecot.error()));
+        return 1;
+    }
+    messages = {};
+    server = &dovecot;
+    std::fprintf(stderr, "imap_bench: %ld messages, %.1f MB\n", messageCount, mailboxBytes / 1e6);
+
+    // Dovecot indexes the new folder on its first select, which no side
+    // should pay for.
+    {
+        Session session(kitConfiguration());
+        Waiter waiter;
+        waiter.pending = 1;
+        session.selectOperation(folder)->start(
+            [&](const Result<FolderInfo> &r) { waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error())); });
+        waiter.waitBelow(1);
+        if (!waiter.error.empty()) {
+            std::fprintf(stderr, "imap_bench: %s\n", waiter.error.c_str());
+            return 1;
+        }
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Base/HTTPMethod.h"
+#include "Base/NetworkError.h"
+#include "Base/TimeSource.h"
+#include "Observables/Observable.h"
+#include "Observables/Scheduler.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+
+namespace orvanta {
+
+struct HttpTaskRequest {
+    HTTPMethod method = HTTPMethod::get;
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body; // none: no body at all
+    // Longest stretch without a byte sent or received before the request
+    // fails with TimedOut.
+    Duration timeout = std::chrono::seconds(60);
+};
+
+struct HttpTaskResult {
+    std::optional<int> status; // none when no answer arrived
+    QUrl url; // where the answer came from, after any redirect
+    QByteArray body;
+    std::optional<NetworkError> failure; // the transfer itself failed
+
+    bool succeeded() const { return !failure && status && *status >= 200 && *status <= 299; }
+};
+
+// One HTTP exchange as a stream of one result: sent when subscribed (again at
+// every further subscription), answered with one HttpTaskResult and the
+// completion. A failed transfer is a result too, never a stream error.
+//
+// Threads: the request is made on the thread of scheduler, through that
+// thread's QNetworkAccessManager (one per thread, made there on first use and
+// kept for the life of the process; only the main thread and the named queues
+// are used), so the answer arrives there as well, and the result is delivered
+// there. Qt moves the bytes on threads of its own.
+//
+// The time-out counts idle time on the process time source: it fires once
+// nothing has been sent or received for the request's timeout. Disposing the
+// subscription aborts the request (the connection is closed) and nothing more
+// is delivered.
+class HttpTask {
+public:
+    static Observable<HttpTaskResult> run(HttpTaskRequest request, Scheduler scheduler);
+};
+
+} // namespace orvanta

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace orvanta {
+
+// The base addresses requests are built on. Each is a deployment setting:
+// the environment variable named below when it is set, else the QSettings
+// value under "Network/<key>", else the default. A base always ends in "/",
+// so the paths appended to it carry no leading slash.
+//
+// | base           | variable                     | key               | default                                |
+// |----------------|------------------------------|-------------------|----------------------------------------|
+// | Service        | ORVANTA_SERVICE_URL          | serviceUrl        | https://api.orvanta.invalid/           |
+// | StagingService | ORVANTA_STAGING_SERVICE_URL  | stagingServiceUrl | https://api.staging.orvanta.invalid/   |
+// | AppsWeb        | ORVANTA_APPS_WEB_URL         | appsWebUrl        | https://apps.orvanta.invalid/          |
+// | StagingAppsWeb | ORVANTA_APPS_WEB_URL         | stagingAppsWebUrl | https://apps.staging.orvanta.invalid/  |
+// | Gmail          | ORVANTA_GMAIL_URL            | gmailUrl          | https://www.googleapis.com/gmail/      |
+// | GoogleCalendar | ORVANTA_GOOGLE_CALENDAR_URL  | googleCalendarUrl | https://www.googleapis.com/calendar/   |
+// | Outlook        | ORVANTA_OUTLOOK_URL          | outlookUrl        | https://outlook.office.com/api/        |
+//
+// The apps pages have one variable for both modes: pointing it elsewhere moves
+// them whichever service is in use.
+enum class ServiceBase { Service, StagingService, AppsWeb, StagingAppsWeb, Gmail, GoogleCalendar, Outlook };
+
+// The base as configured now (read at every call, never cached).
+QString serviceBaseUrl(ServiceBase base);
+
+} // namespace orvanta

@@ -1,0 +1,128 @@
+#include "Configuration/CoreManager.h"
+
+#include "Base/Cache.h"
+#include "Base/CoreDataStackManager.h"
+#include "SupportingFiles/Logger.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace orvanta {
+
+namespace {
+
+struct SharedInstance {
+    std::mutex mutex;
+    std::shared_ptr<CoreConfiguration> coreConfiguration;
+};
+
+SharedInstance &sharedInstance()
+{
+    static auto *instance = new SharedInstance; // lives as long as the process
+    return *instance;
+}
+
+const QString removeFailedMessage = QStringLiteral("Failed to remove Application Support Directory.");
+const QString dataFolderMessage = QStringLiteral("Could not access the application data folder.");
+
+void logError(const QString &message, const QJsonObject &properties = {})
+{
+    Logger::instance().log(LogLevel::Error, message, properties.isEmpty() ? std::nullopt : std::optional(properties));
+}
+
+[[noreturn]] void stop(const QString &message)
+{
+    qCCritical(systemLog).noquote() << message;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+void CoreManager::configure(std::shared_ptr<CoreConfiguration> configuration)
+{
+    {
+        SharedInstance &instance = sharedInstance();
+        std::lock_guard lock(instance.mutex);
+        instance.coreConfiguration = configuration;
+    }
+
+    // A missing key reads as 0, like any value that is not a whole number.
+    const int stored = sharedConfiguration()->userDefaults()->value(buildVersionKey()).toInt();
+    if (stored == schemaGeneration)
+        return;
+
+    nuke();
+    sharedConfiguration()->userDefaults()->setValue(buildVersionKey(), schemaGeneration);
+    configuration->sync(false);
+}
+
+std::shared_ptr<CoreConfiguration> CoreManager::sharedConfiguration()
+{
+    std::shared_ptr<CoreConfiguration> configuration;
+    {
+        SharedInstance &instance = sharedInstance();
+        std::lock_guard lock(instance.mutex);
+        configuration = instance.coreConfiguration;
+    }
+    if (!configuration)
+        stop(QStringLiteral("The Orvanta core library was used before it was configured: the application must call "
+                            "CoreManager::configure() at launch, before any other use of the library."));
+    return configuration;
+}
+
+std::optional<QString> CoreManager::applicationSupportDirectory()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        logError(QStringLiteral("Failed to retrieve ApplicationSupport Directory"));
+        return std::nullopt;
+    }
+    const QString folder
+        = QDir::cleanPath(base + QLatin1Char('/') + CoreDataStackManager::applicationDocumentsDirectoryName());
+
+    const QFileInfo info(folder);
+    if (info.exists()) {
+        if (info.isDir())
+            return folder;
+        logError(dataFolderMessage,
+            QJsonObject {
+                { QStringLiteral("error"), QStringLiteral("Failed to initialize applicationSupportDirectory.") } });
+        logError(dataFolderMessage,
+            QJsonObject { { QStringLiteral("errorCode"), CoreDataStackManager::dataFolderErrorCode } });
+        return std::nullopt;
+    }
+
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error || !QFileInfo(folder).isDir()) {
+        logError(QStringLiteral("Could not create the application data folder."),
+            QJsonObject { { QStringLiteral("errorCode"), error ? error.value() : ENOTDIR } });
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void CoreManager::nuke()
+{
+    if (!applicationSupportDirectory())
+        return;
+    // The store files and the temporary files go as Cache::nuke() deletes
+    // them; its failures, already in the system log, also reach the remote log.
+    for (const FileRemoval::Failure &failure : Cache::nuke(CoreDataStackManager::sharedManager()))
+        logError(removeFailedMessage, QJsonObject { { QStringLiteral("errorCode"), failure.error.value() } });
+}
+
+} // namespace orvanta

@@ -1,0 +1,173 @@
+#include "SupportingFiles/RecordPoster.h"
+
+#include "Base/API.h"
+#include "Base/NetworkStore.h"
+#include "Base/TimeSource.h"
+#include "SupportingFiles/WireDates.h"
+#include "User/Device.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <map>
+
+namespace orvanta {
+
+namespace {
+
+struct Observers {
+    QMutex mutex;
+    quint64 next = 0;
+    std::map<quint64, RecordPoster::RecordObserver> observers;
+};
+
+Observers &observers()
+{
+    static auto *instance = new Observers; // lives as long as the process
+    return *instance;
+}
+
+std::atomic<NetworkStore *> networkStoreInUse = nullptr;
+
+NetworkStore &networkStore()
+{
+    if (NetworkStore *store = networkStoreInUse.load(std::memory_order_acquire))
+        return *store;
+    return NetworkStore::sharedInstance();
+}
+
+} // namespace
+
+RecordPoster::RecordPoster(Kind kind, QString path)
+    : m_kind(kind)
+    , m_path(std::move(path))
+    , m_api(API::create())
+{
+}
+
+NetworkStore *RecordPoster::useNetworkStore(NetworkStore *store)
+{
+    return networkStoreInUse.exchange(store, std::memory_order_acq_rel);
+}
+
+double RecordPoster::timeToRetry() const
+{
+    assertOnQueue(Queue::Analytics);
+    return m_timeToRetry;
+}
+
+int RecordPoster::queuedCount() const
+{
+    assertOnQueue(Queue::Analytics);
+    return int(m_queue.size());
+}
+
+Disposable RecordPoster::observeQueuedRecords(RecordObserver observer)
+{
+    Observers &all = observers();
+    QMutexLocker lock(&all.mutex);
+    const quint64 id = all.next++;
+    all.observers.emplace(id, std::move(observer));
+    return Disposable::create([id] {
+        Observers &all = observers();
+        QMutexLocker lock(&all.mutex);
+        all.observers.erase(id);
+    });
+}
+
+RecordPoster::DroppedCounts &RecordPoster::droppedCounts()
+{
+    static auto *counts = new DroppedCounts; // lives as long as the process
+    return *counts;
+}
+
+void RecordPoster::addDeviceFields(QJsonObject &record)
+{
+    const std::shared_ptr<Device> device = Device::currentDevice();
+    record.insert(QStringLiteral("os"), rawValue(device->platform));
+    record.insert(QStringLiteral("device"), rawValue(device->type));
+    record.insert(QStringLiteral("version"), device->version);
+    record.insert(QStringLiteral("created"), toISO8601String(TimeSource::instance().currentDateTime()));
+}
+
+void RecordPoster::enqueue(QJsonObject record)
+{
+    {
+        Observers &all = observers();
+        QMutexLocker lock(&all.mutex);
+        for (const auto &[id, observer] : all.observers)
+            observer(m_path, record);
+    }
+    Queue(Queue::Analytics).queue().async([this, record = std::move(record)]() mutable {
+        append(std::move(record));
+        if (!isRunning())
+            single();
+    });
+}
+
+void RecordPoster::append(QJsonObject record)
+{
+    m_queue.push_back(std::move(record));
+    while (m_queue.size() > std::size_t(maxQueued)) {
+        m_queue.pop_front();
+        DroppedCounts &dropped = droppedCounts();
+        if (m_kind == Kind::Log)
+            ++dropped.logs;
+        else
+            ++dropped.telemetry;
+    }
+}
+
+void RecordPoster::single()
+{
+    assertOnQueue(Queue::Analytics);
+    if (!networkStore().networkReachable() || m_queue.empty()) {
+        setRunning(false);
+        return;
+    }
+    setRunning(true);
+    const QJsonObject record = m_queue.front();
+    m_queue.pop_front();
+
+    QJsonObject body = record;
+    DroppedCounts carried;
+    const DroppedCounts &dropped = droppedCounts();
+    if (m_kind == Kind::Log && (dropped.logs > 0 || dropped.telemetry > 0)) {
+        carried = dropped;
+        QJsonObject properties = body.value(QStringLiteral("properties")).toObject();
+        properties.insert(QStringLiteral("droppedLogRecords"), carried.logs);
+        properties.insert(QStringLiteral("droppedTelemetryRecords"), carried.telemetry);
+        body.insert(QStringLiteral("properties"), properties);
+    }
+
+    // The answer arrives on the Analytics queue. The subscription ends with
+    // the answer; nothing needs to hold it.
+    m_api->requestEmpty(HTTPMethod::post, m_path, body, Scheduler::serial(Queue::Analytics))
+        .subscribe([this, carried](const Empty &) { posted(carried); },
+            [this, record](const Error &error) { failed(record, error); });
+}
+
+void RecordPoster::posted(const DroppedCounts &carried)
+{
+    DroppedCounts &dropped = droppedCounts();
+    dropped.logs -= carried.logs;
+    dropped.telemetry -= carried.telemetry;
+    m_timeToRetry = 1;
+    single();
+}
+
+void RecordPoster::failed(const QJsonObject &record, const Error &error)
+{
+    const APIError *cause = error.as<APIError>();
+    if (cause && cause->kind() == APIError::Case::offline)
+        append(record); // behind the records queued meanwhile
+    tryResume();
+}
+
+void RecordPoster::tryResume()
+{
+    assertOnQueue(Queue::Analytics);
+    retryAfterFailure(m_timeToRetry);
+}
+
+} // namespace orvanta

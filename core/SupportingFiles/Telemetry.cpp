@@ -1,0 +1,48 @@
+#include "SupportingFiles/Telemetry.h"
+
+#include <atomic>
+
+namespace orvanta {
+
+namespace {
+
+std::atomic<bool> telemetryEnabled = true;
+
+} // namespace
+
+Telemetry::Telemetry()
+    : RecordPoster(Kind::Telemetry, QStringLiteral("v1/telemetry"))
+{
+}
+
+Telemetry &Telemetry::instance()
+{
+    static auto *telemetry = new Telemetry; // never released: queued records outlive every caller
+    return *telemetry;
+}
+
+bool Telemetry::enabled()
+{
+    return telemetryEnabled.load(std::memory_order_relaxed);
+}
+
+void Telemetry::stopTracking()
+{
+    telemetryEnabled.store(false, std::memory_order_relaxed);
+}
+
+void Telemetry::log(const QString &name, qint64 value, const std::optional<QString> &account,
+    const std::optional<QJsonObject> & /*properties*/)
+{
+    if (!enabled())
+        return;
+    QJsonObject record;
+    record.insert(QStringLiteral("name"), name);
+    record.insert(QStringLiteral("value"), value);
+    addDeviceFields(record);
+    if (account)
+        record.insert(QStringLiteral("account"), *account);
+    enqueue(std::move(record));
+}
+
+} // namespace orvanta

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SupportingFiles/RecordPoster.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// Named numeric measurements posted to the service ("v1/telemetry"), the twin
+// of Logger. A record holds "name", "value", this computer's "os", "device"
+// and "version", "created", and "account" when one is given.
+class Telemetry : public RecordPoster {
+public:
+    // The process-wide instance, created on first use and never released.
+    static Telemetry &instance();
+
+    static bool enabled();
+    static void stopTracking();
+
+    // Records one measurement and returns at once, from any thread; there is
+    // no sampling. properties are accepted but never part of the record.
+    void log(const QString &name, qint64 value, const std::optional<QString> &account = std::nullopt,
+        const std::optional<QJsonObject> &properties = std::nullopt);
+
+private:
+    Telemetry();
+};
+
+} // namespace orvanta

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Observables/Observable.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace orvanta {
+
+// The two session operations that the service client's error handling
+// starts: signing out after the service refused the session, and asking to
+// authorise a mailbox again. The user-session code installs them at start;
+// until it has, each call logs that nothing could be done and does nothing.
+//
+// logout() starts the installed sign-out and keeps its subscription until it
+// ends. While one runs, further calls start nothing: several requests that
+// fail with 401 at once lead to one sign-out. After it has ended (either way)
+// the next call starts another.
+class SessionHooks {
+public:
+    using Logout = std::function<Observable<Empty>()>;
+    using ReauthenticateAccount = std::function<void(const QString &accountId)>;
+
+    static void installLogout(Logout logout);
+    static void installReauthenticateAccount(ReauthenticateAccount reauthenticate);
+
+    static void logout();
+    static void reauthenticateAccount(const QString &accountId);
+};
+
+} // namespace orvanta

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace imapkit {
+
+// Turns text in a charset a message names into UTF-8 (iconv). Mail lies about
+// its charsets, so nothing here fails: bytes a charset cannot read become
+// U+FFFD one by one and the rest is kept; a charset iconv does not know, and
+// text that names none, are read as UTF-8 when they are valid UTF-8 and as
+// Windows-1252 (a superset of Latin-1) otherwise.
+class Charset {
+public:
+    static std::string toUtf8(std::string_view bytes, std::string_view charset);
+    // Text that names no charset (raw 8-bit header bytes).
+    static std::string unlabelledToUtf8(std::string_view bytes);
+    static bool isValidUtf8(std::string_view bytes);
+};
+
+} // namespace imapkit

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "imapkit/Encoding.h"
+#include "imapkit/Operation.h"
+#include "imapkit/Result.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace imapkit {
+
+// Fetches the bytes of one part of a message by UID and part id ("1", "2.1",
+// as in Part::partID), and undoes the transfer encoding it is given.
+// Completes with the decoded bytes, or with no value when the server sent
+// nothing for that UID (the message is gone). A UID of 0 or a part id that
+// is not dot-separated numbers fails with CommandFailed before anything is
+// sent.
+class FetchMessageAttachmentOperation : public Operation {
+public:
+    using Completion = std::function<void(const Result<std::optional<std::string>> &)>;
+    // Bytes of the part received so far and how many the server announced,
+    // as sent (before decoding).
+    using Progress = std::function<void(std::uint32_t current, std::uint32_t maximum)>;
+
+    // Before start(); called through the session's executor.
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // Starts the operation; an operation starts once, later calls do nothing.
+    void start(Completion completion);
+
+    const std::string &folder() const { return m_folder; }
+    std::uint32_t uid() const { return m_uid; }
+    const std::string &partID() const { return m_partID; }
+    Encoding encoding() const { return m_encoding; }
+
+private:
+    friend class Session;
+    FetchMessageAttachmentOperation(std::shared_ptr<SessionCore> core, std::string folder, std::uint32_t uid,
+        std::string partID, Encoding encoding);
+    std::optional<Error> execute(Connection &connection) override;
+    void complete(const std::optional<Error> &error) override;
+    // Worker thread: libetpan's report of the bytes read of a literal.
+    static void received(std::size_t current, std::size_t maximum, void *operation);
+    void progressed(std::size_t current, std::size_t maximum);
+
+    const std::string m_folder;
+    const std::uint32_t m_uid;
+    const std::string m_partID;
+    const Encoding m_encoding;
+    std::size_t m_reported = 0;
+    std::optional<std::string> m_data;
+    Progress m_progress;
+    Completion m_completion;
+};
+
+} // namespace imapkit

@@ -1,0 +1,131 @@
+#include "imapkit/TransferEncoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace imapkit {
+
+namespace {
+
+constexpr std::array<signed char, 256> base64Values = [] {
+    std::array<signed char, 256> values {};
+    values.fill(-1);
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return values;
+}();
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string TransferEncoding::decode(std::string_view bytes, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Base64:
+        return decodeBase64(bytes);
+    case Encoding::QuotedPrintable:
+        return decodeQuotedPrintable(bytes);
+    case Encoding::SevenBit:
+    case Encoding::EightBit:
+    case Encoding::Binary:
+    case Encoding::Other:
+        break;
+    }
+    return std::string(bytes);
+}
+
+std::string TransferEncoding::decodeBase64(std::string_view bytes)
+{
+    std::string decoded;
+    decoded.reserve(bytes.size() / 4 * 3 + 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : bytes) {
+        if (c == '=')
+            break; // padding: whatever follows is not part of this part
+        const int value = base64Values[static_cast<unsigned char>(c)];
+        if (value < 0)
+            continue;
+        bits = (bits << 6) | std::uint32_t(value);
+        if (++count == 4) {
+            decoded += char(bits >> 16);
+            decoded += char(bits >> 8);
+            decoded += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    // A final group of two or three characters still carries whole bytes.
+    if (count == 2) {
+        decoded += char(bits >> 4);
+    } else if (count == 3) {
+        decoded += char(bits >> 10);
+        decoded += char(bits >> 2);
+    }
+    return decoded;
+}
+
+std::string TransferEncoding::decodeQuotedPrintable(std::string_view bytes)
+{
+    std::string decoded;
+    decoded.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const char c = bytes[i];
+        if (c == ' ' || c == '\t') {
+            // White space at the end of a line was added in transport.
+            std::size_t end = i;
+            while (end < bytes.size() && (bytes[end] == ' ' || bytes[end] == '\t'))
+                ++end;
+            if (end == bytes.size() || bytes[end] == '\r' || bytes[end] == '\n') {
+                i = end;
+                continue;
+            }
+            decoded.append(bytes.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c != '=') {
+            decoded += c;
+            ++i;
+            continue;
+        }
+        // A soft line break: "=", maybe white space, then CRLF or LF.
+        std::size_t after = i + 1;
+        while (after < bytes.size() && (bytes[after] == ' ' || bytes[after] == '\t'))
+            ++after;
+        if (after < bytes.size() && bytes[after] == '\r' && after + 1 < bytes.size() && bytes[after + 1] == '\n') {
+            i = after + 2;
+            continue;
+        }
+        if (after < bytes.size() && bytes[after] == '\n') {
+            i = after + 1;
+            continue;
+        }
+        if (after == bytes.size()) {
+            i = after;
+            continue;
+        }
+        if (i + 2 < bytes.size() && hexValue(bytes[i + 1]) >= 0 && hexValue(bytes[i + 2]) >= 0) {
+            decoded += char(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2]));
+            i += 3;
+            continue;
+        }
+        decoded += '=';
+        ++i;
+    }
+    return decoded;
+}
+
+} // namespace imapkit

@@ -1,0 +1,341 @@
+// Part fetches against scripted servers: decoding, progress, cancellation,
+// and the life of an operation (one completion, cancel before start and
+// after the end, a connection the server dropped while idle).
+#include "imapkit/FetchMessageAttachmentOperation.h"
+#include "imapkit/FetchMessagesOperation.h"
+#include "imapkit/Session.h"
+
+#include "support/imap/MainThreadExecutor.h"
+#include "support/imap/Printers.h"
+#include "support/imap/ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace imapkit;
+using namespace orvanta::test;
+using namespace std::string_literals;
+
+namespace {
+
+using Bytes = Result<std::optional<std::string>>;
+using Messages = Result<std::vector<Message>>;
+
+SessionConfiguration scriptedConfiguration(std::vector<ScriptedServer *> servers)
+{
+    SessionConfiguration configuration;
+    configuration.hostname = "imap.example.test";
+    configuration.port = 993;
+    configuration.username = "tester";
+    configuration.password = "pw";
+    configuration.callbackExecutor = mainThreadExecutor();
+    configuration.streamFactory = streamsFrom(std::move(servers));
+    return configuration;
+}
+
+std::vector<std::string> script(std::initializer_list<std::vector<std::string>> pieces)
+{
+    std::vector<std::string> lines;
+    for (const auto &piece : pieces)
+        lines.insert(lines.end(), piece.begin(), piece.end());
+    return lines;
+}
+
+const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+
+std::string name(const char *text)
+{
+    std::string result;
+    for (const char *c = text; *c; ++c)
+        result += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return result;
+}
+
+struct PartCase {
+    const char *name;
+    std::string partID;
+    Encoding encoding;
+    std::vector<std::string> exchange; // after the login and the select
+    std::optional<std::string> bytes;
+};
+
+const PartCase partCases[] = {
+    { "base64", "2", Encoding::Base64,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", "S: * 4 FETCH (UID 5 BODY[2] {24}", "S: SGVsbG8s",
+            "S: IHdvcmxkIQ==", "S: )", "S: 3 OK done" },
+        "Hello, world!" },
+    { "quoted-printable", "1.2", Encoding::QuotedPrintable,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2])", "S: * 4 FETCH (UID 5 BODY[1.2] \"caf=C3=A9 =\")", "S: 3 OK done" },
+        "café " },
+    { "8bit bytes as sent", "1", Encoding::EightBit,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 4 FETCH (UID 5 BODY[1] {4}", "S: \xE9t", "S: )",
+            "S: 3 OK done" },
+        "\xE9t\r\n" },
+    { "binary bytes with NUL", "3", Encoding::Binary,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[3] {5}", "S: a\0b"s, "S: )",
+            "S: 3 OK done" },
+        "a\0b\r\n"s },
+    { "an empty part", "2", Encoding::Base64,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", "S: * 4 FETCH (UID 5 BODY[2] NIL)", "S: 3 OK done" }, "" },
+    { "a message that is gone", "2", Encoding::Base64, { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", "S: 3 OK done" },
+        std::nullopt },
+    { "other messages' responses are ignored", "2", Encoding::SevenBit,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", "S: * 1 FETCH (FLAGS (\\Seen))",
+            "S: * 2 FETCH (UID 3 BODY[2] \"not this\")", "S: * 4 FETCH (UID 5 BODY[2] \"this\")", "S: 3 OK done" },
+        "this" },
+};
+
+class ScriptedPart : public testing::TestWithParam<PartCase> { };
+
+} // namespace
+
+TEST_P(ScriptedPart, FetchesAndDecodes)
+{
+    const PartCase &c = GetParam();
+    ScriptedServer server(script({ loggedIn, selected, c.exchange }));
+    Session session(scriptedConfiguration({ &server }));
+    const auto outcome = outcomeOf<std::optional<std::string>>(
+        session.fetchMessageAttachmentOperation("INBOX", 5, c.partID, c.encoding));
+    ASSERT_TRUE(outcome.has_value()) << server.remaining();
+    ASSERT_TRUE(outcome->ok()) << outcome->error().description;
+    EXPECT_EQ(outcome->value(), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ScriptedPart, testing::ValuesIn(partCases), [](const auto &info) { return name(info.param.name); });
+
+TEST(ScriptedPartArguments, BadPartIdsAndUidsNeverReachTheServer)
+{
+    const std::pair<std::uint32_t, const char *> cases[] = { { 5, "" }, { 5, "0" }, { 5, "1..2" }, { 5, "1." },
+        { 5, "a" }, { 5, "1.TEXT" }, { 5, "4294967296" }, { 5, "2]\r\n4 LOGOUT" }, { 0, "1" } };
+    for (const auto &[uid, partID] : cases) {
+        SCOPED_TRACE(partID);
+        ScriptedServer server(loggedIn);
+        Session session(scriptedConfiguration({ &server }));
+        const auto outcome = outcomeOf<std::optional<std::string>>(
+            session.fetchMessageAttachmentOperation("INBOX", uid, partID, Encoding::Base64));
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->error().code, ErrorCode::CommandFailed);
+    }
+}
+
+namespace {
+
+struct Progress {
+    std::uint32_t current;
+    std::uint32_t maximum;
+};
+
+// A literal of `size` bytes sent in two lines of CRLF-terminated text, then
+// the end of its FETCH response.
+std::vector<std::string> bigPartLines(std::size_t size, std::size_t firstLine)
+{
+    return { "S: * 4 FETCH (UID 5 BODY[2] {" + std::to_string(size) + "}", "S: " + std::string(firstLine - 2, 'A'),
+        "S: " + std::string(size - firstLine - 2, 'B'), "S: )" };
+}
+
+} // namespace
+
+TEST(ScriptedPartProgress, ReportsBytesReceivedInOrderBeforeTheCompletion)
+{
+    const std::size_t size = 300 * 1024;
+    std::vector<std::string> exchange = { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])" };
+    const auto part = bigPartLines(size, 100 * 1024);
+    exchange.insert(exchange.end(), part.begin(), part.end());
+    exchange.push_back("S: 3 OK done");
+    ScriptedServer server(script({ loggedIn, selected, exchange }));
+    Session session(scriptedConfiguration({ &server }));
+
+    std::vector<Progress> reports;
+    std::optional<Bytes> outcome;
+    std::size_t reportsAtCompletion = 0;
+    auto operation = session.fetchMessageAttachmentOperation("INBOX", 5, "2", Encoding::SevenBit);
+    operation->setProgress([&](std::uint32_t current, std::uint32_t maximum) {
+        EXPECT_FALSE(outcome.has_value()) << "progress after the completion";
+        reports.push_back({ current, maximum });
+    });
+    operation->start([&](const Bytes &r) {
+        reportsAtCompletion = reports.size();
+        outcome = r;
+    });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().description;
+    ASSERT_TRUE(outcome->value().has_value());
+    EXPECT_EQ(outcome->value()->size(), size);
+
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reportsAtCompletion, reports.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].maximum, size);
+        if (i > 0) {
+            EXPECT_GT(reports[i].current, reports[i - 1].current);
+        }
+    }
+    EXPECT_EQ(reports.back().current, size);
+}
+
+TEST(ScriptedPartProgress, CancellingDuringTheTransferEndsItWithoutMoreReports)
+{
+    const std::size_t size = 300 * 1024;
+    const auto part = bigPartLines(size, 100 * 1024);
+    ScriptedServer server(
+        script({ loggedIn, selected, { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", part[0], part[1], "WAIT" } }));
+    Session session(scriptedConfiguration({ &server }));
+
+    int reports = 0;
+    int completions = 0;
+    std::optional<Bytes> outcome;
+    auto operation = session.fetchMessageAttachmentOperation("INBOX", 5, "2", Encoding::SevenBit);
+    operation->setProgress([&](std::uint32_t current, std::uint32_t maximum) {
+        EXPECT_FALSE(outcome.has_value()) << "progress after the completion";
+        EXPECT_LT(current, maximum);
+        ++reports;
+    });
+    operation->start([&](const Bytes &r) {
+        ++completions;
+        outcome = r;
+    });
+    ASSERT_TRUE(waitFor([&] { return reports > 0 && server.waiting(); }));
+    operation->cancel();
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->error().code, ErrorCode::Cancelled);
+    operation->cancel(); // after the end: nothing happens
+    // Whatever was posted before this marker has arrived when it does.
+    bool marked = false;
+    mainThreadExecutor()([&] { marked = true; });
+    ASSERT_TRUE(waitFor([&] { return marked; }));
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(ScriptedOperationLife, CancelledBeforeStartItCompletesCancelledWithoutConnecting)
+{
+    ScriptedServer server({}); // a connection would be a fault
+    Session session(scriptedConfiguration({ &server }));
+    const std::vector<std::shared_ptr<Operation>> operations
+        = { session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1)),
+              session.fetchMessageAttachmentOperation("INBOX", 1, "1", Encoding::Base64) };
+    std::vector<ErrorCode> codes;
+    for (const auto &operation : operations)
+        operation->cancel();
+    std::static_pointer_cast<FetchMessagesOperation>(operations[0])->start([&](const Messages &r) {
+        codes.push_back(r.ok() ? ErrorCode {} : r.error().code);
+    });
+    std::static_pointer_cast<FetchMessageAttachmentOperation>(operations[1])->start([&](const Bytes &r) {
+        codes.push_back(r.ok() ? ErrorCode {} : r.error().code);
+    });
+    ASSERT_TRUE(waitFor([&] { return codes.size() == 2; }));
+    EXPECT_EQ(codes, std::vector<ErrorCode>(2, ErrorCode::Cancelled));
+}
+
+TEST(ScriptedOperationLife, CancelAfterTheCompletionChangesNothing)
+{
+    ScriptedServer server(script({ loggedIn, selected,
+        { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS (\\Seen))", "S: 3 OK done" } }));
+    Session session(scriptedConfiguration({ &server }));
+    auto operation = session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1));
+    std::vector<Messages> outcomes;
+    operation->start([&](const Messages &r) {
+        outcomes.push_back(r);
+        operation->cancel(); // from inside the completion, too
+    });
+    ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }));
+    operation->cancel();
+    operation->start([&](const Messages &r) { outcomes.push_back(r); }); // a second start does nothing
+    EXPECT_FALSE(operation->isCancelled());
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].ok());
+    EXPECT_EQ(outcomes[0].value().size(), 1u);
+}
+
+namespace {
+
+struct StaleCase {
+    const char *name;
+    std::vector<std::string> whileIdle; // what the first server does after the first fetch
+};
+
+const StaleCase staleCases[] = {
+    { "the server closed it", { "CLOSE" } },
+    { "the server said BYE and closed it", { "S: * BYE Disconnected for inactivity", "CLOSE" } },
+};
+
+class StaleConnection : public testing::TestWithParam<StaleCase> { };
+
+} // namespace
+
+TEST_P(StaleConnection, IsReopenedOnceForTheNextOperation)
+{
+    const StaleCase &c = GetParam();
+    // The BYE goes out with the first fetch's reply and waits, unread, in
+    // the client's buffer: as when a server times out an idle connection.
+    std::vector<std::string> firstScript = script(
+        { loggedIn, selected, { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done" } });
+    if (c.whileIdle.front() != "CLOSE") {
+        firstScript.insert(firstScript.end(), c.whileIdle.begin(), c.whileIdle.end() - 1);
+        firstScript.push_back("C: 4 UID FETCH 2 (UID FLAGS)");
+    }
+    firstScript.push_back("CLOSE");
+    ScriptedServer first(firstScript);
+    ScriptedServer second(script({ loggedIn, selected,
+        { "C: 3 UID FETCH 2 (UID FLAGS)", "S: * 2 FETCH (UID 2 FLAGS (\\Seen))", "S: 3 OK done" } }));
+    Session session(scriptedConfiguration({ &first, &second }));
+
+    for (const std::uint32_t uid : { 1u, 2u }) {
+        const auto outcome = outcomeOf<std::vector<Message>>(
+            session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(uid)));
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_TRUE(outcome->ok()) << outcome->error().description;
+        ASSERT_EQ(outcome->value().size(), 1u);
+        EXPECT_EQ(outcome->value()[0].uid, uid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleConnection, testing::ValuesIn(staleCases), [](const auto &info) { return name(info.param.name); });
+
+TEST(StaleConnectionLimits, AFreshConnectionThatIsLostIsNotTriedAgain)
+{
+    ScriptedServer first(script({ loggedIn, selected,
+        { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done", "CLOSE" } }));
+    ScriptedServer second(script({ loggedIn, { "C: 2 SELECT INBOX", "CLOSE" } }));
+    Session session(scriptedConfiguration({ &first, &second }));
+    ASSERT_TRUE(outcomeOf<std::vector<Message>>(
+        session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1)))
+                    ->ok());
+    const auto lost = outcomeOf<std::vector<Message>>(
+        session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1)));
+    ASSERT_TRUE(lost.has_value());
+    ASSERT_FALSE(lost->ok());
+    EXPECT_EQ(lost->error().code, ErrorCode::ConnectionLost);
+}
+
+TEST(StaleConnectionLimits, ATransferThatReportedProgressIsNotStartedAgain)
+{
+    // A reader that saw progress would see it start over; the failure goes
+    // to the caller instead (and a second connection would be a fault).
+    const auto part = bigPartLines(300 * 1024, 100 * 1024);
+    ScriptedServer server(script({ loggedIn, selected,
+        { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done",
+            "C: 4 UID FETCH 5 (UID BODY.PEEK[2])", part[0], part[1], "CLOSE" } }));
+    Session session(scriptedConfiguration({ &server }));
+    ASSERT_TRUE(outcomeOf<std::vector<Message>>(
+        session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1)))
+                    ->ok());
+
+    int reports = 0;
+    auto operation = session.fetchMessageAttachmentOperation("INBOX", 5, "2", Encoding::SevenBit);
+    operation->setProgress([&](std::uint32_t, std::uint32_t) { ++reports; });
+    std::optional<Bytes> outcome;
+    operation->start([&](const Bytes &r) { outcome = r; });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->error().code, ErrorCode::ConnectionLost);
+    EXPECT_GT(reports, 0);
+}

@@ -1,0 +1,84 @@
+#include "support/TestCoreConfiguration.h"
+
+#include "Configuration/CoreManager.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace orvanta::test {
+
+namespace {
+
+QString homeFolder(const QString &name)
+{
+    const QString path = QDir::homePath() + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace
+
+TestCoreConfiguration::TestCoreConfiguration(DeviceType type, QString deviceId)
+    : m_type(type)
+    , m_deviceId(std::move(deviceId))
+{
+}
+
+std::shared_ptr<TestCoreConfiguration> TestCoreConfiguration::configure(DeviceType type)
+{
+    auto configuration = std::make_shared<TestCoreConfiguration>(type);
+    CoreManager::configure(configuration);
+    return configuration;
+}
+
+QString TestCoreConfiguration::messagesDirectory() const
+{
+    return homeFolder(QStringLiteral("messages"));
+}
+
+QString TestCoreConfiguration::signaturesDirectory() const
+{
+    return homeFolder(QStringLiteral("signatures"));
+}
+
+QString TestCoreConfiguration::downloadsDirectory() const
+{
+    return homeFolder(QStringLiteral("Downloads"));
+}
+
+std::unique_ptr<QSettings> TestCoreConfiguration::userDefaults() const
+{
+    return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+}
+
+void TestCoreConfiguration::trackSignUp(bool, const std::optional<QString> &) { }
+
+void TestCoreConfiguration::trackLogin(bool) { }
+
+void TestCoreConfiguration::trackInvite() { }
+
+void TestCoreConfiguration::track(AnalyticsEvent event, const std::optional<QVariantMap> &)
+{
+    QMutexLocker lock(&m_mutex);
+    m_events.push_back(event);
+}
+
+void TestCoreConfiguration::sync(bool full)
+{
+    QMutexLocker lock(&m_mutex);
+    m_syncCalls.push_back(full);
+}
+
+std::vector<bool> TestCoreConfiguration::syncCalls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_syncCalls;
+}
+
+std::vector<AnalyticsEvent> TestCoreConfiguration::trackedEvents() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_events;
+}
+
+} // namespace orvanta::test

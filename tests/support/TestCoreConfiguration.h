@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Configuration/CoreConfiguration.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace orvanta::test {
+
+// A core configuration for tests: folders in the test's private home, the
+// application's settings (organisation and application "Orvanta", in the
+// test home's config folder), and a record of every call the library makes
+// into the application.
+class TestCoreConfiguration final : public CoreConfiguration {
+public:
+    explicit TestCoreConfiguration(
+        DeviceType type = DeviceType::Desktop, QString deviceId = QStringLiteral("device-1"));
+
+    // Makes a configuration and hands it to CoreManager::configure().
+    static std::shared_ptr<TestCoreConfiguration> configure(DeviceType type = DeviceType::Desktop);
+
+    QString messagesDirectory() const override;
+    QString signaturesDirectory() const override;
+    QString downloadsDirectory() const override;
+    bool isSandbox() const override { return false; }
+    DeviceType deviceType() const override { return m_type; }
+    QString deviceId() const override { return m_deviceId; }
+    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return nullptr; }
+    std::unique_ptr<QSettings> userDefaults() const override;
+
+    void trackSignUp(bool success, const std::optional<QString> &error) override;
+    void trackLogin(bool success) override;
+    void trackInvite() override;
+    void track(AnalyticsEvent event, const std::optional<QVariantMap> &properties) override;
+    void sync(bool full) override;
+
+    // The arguments of every sync() call, in order.
+    std::vector<bool> syncCalls() const;
+    // The events handed to track(), in order.
+    std::vector<AnalyticsEvent> trackedEvents() const;
+
+private:
+    const DeviceType m_type;
+    const QString m_deviceId;
+    mutable QMutex m_mutex;
+    std::vector<bool> m_syncCalls;
+    std::vector<AnalyticsEvent> m_events;
+};
+
+} // namespace orvanta::test
