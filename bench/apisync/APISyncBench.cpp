@@ -8,12 +8,14 @@
 #include "Base/APISync.h"
 #include "Base/EntityRegistry.h"
 #include "Observables/SingleEmitObservable.h"
-#include "User/CurrentUserAccounts.h"
+#include "User/User.h"
+#include "User/UserStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -188,7 +190,7 @@ void BM_EngineIntoStore(benchmark::State &state)
             done.notify_all();
         })
         .addTo(engine->forever());
-    CurrentUserAccounts::set(QList<CurrentUserAccounts::Entry> {});
+    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u1" } }));
     Cache &cache = Cache::sharedInstance();
     for (auto _ : state) {
         state.PauseTiming();
@@ -202,7 +204,7 @@ void BM_EngineIntoStore(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
     if (store->count() != n)
         state.SkipWithError("the pass did not store every record");
-    CurrentUserAccounts::set(std::nullopt);
+    UserStore::sharedInstance().setCurrentUser(nullptr);
 }
 
 class RawStore {

@@ -5,13 +5,18 @@
 #include "Base/ServiceBases.h"
 #include "Base/StagingMode.h"
 #include "KeyValue/KeyValueStore.h"
+#include "Observables/ImmediateErrorObservable.h"
 #include "SupportingFiles/DataHelpers.h"
+#include "SupportingFiles/Logger.h"
+#include "SupportingFiles/StringEncodingHelpers.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
 #include "User/SessionHooks.h"
 #include "User/User.h"
 #include "User/UserStore.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -80,6 +85,38 @@ std::optional<QJsonValue> parsedBody(const HttpTaskResult &result)
     return convertDataToJSON(result.body);
 }
 
+std::optional<QJsonObject> replyObject(const HttpTaskResult &result)
+{
+    const std::optional<QJsonValue> body = parsedBody(result);
+    if (body && body->isObject())
+        return body->toObject();
+    return std::nullopt;
+}
+
+Error transferFailure(const HttpTaskResult &result)
+{
+    return result.failure ? Error(*result.failure) : Error(NetworkError { NetworkError::Code::BadServerResponse });
+}
+
+std::optional<ReceivedResponse> receivedResponse(const HttpTaskResult &result)
+{
+    if (!result.status)
+        return std::nullopt;
+    return ReceivedResponse { *result.status, result.url };
+}
+
+double fractionOf(qint64 done, qint64 total)
+{
+    return total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
+}
+
+void logUploadFailure(const QString &message, const QString &mimeType, qsizetype length, const QString &error)
+{
+    Logger::instance().log(LogLevel::Error, message,
+        QJsonObject { { QStringLiteral("mimeType"), mimeType }, { QStringLiteral("length"), QString::number(length) },
+            { QStringLiteral("error"), error } });
+}
+
 } // namespace
 
 API::API(Duration requestTimeout)
@@ -146,7 +183,7 @@ Observable<HttpTaskResult> API::perform(std::function<Outgoing()> build, const S
             return Disposable();
         }
         const SentRequest sent { outgoing.method, url };
-        HttpTaskRequest request { outgoing.method, url, outgoing.headers, outgoing.body, outgoing.timeout };
+        HttpTaskRequest request { outgoing.method, url, outgoing.headers, outgoing.body, outgoing.timeout, {}, {} };
         const bool reportsReply = outgoing.reportsReply;
         return HttpTask::run(std::move(request), queue)
             .subscribe(
@@ -273,6 +310,154 @@ Observable<std::optional<QJsonValue>> API::office365Request(HTTPMethod method, c
             return outgoing;
         },
         Scheduler::serial(Queue::MailSync));
+}
+
+Observable<APIUpload> API::upload(const QUrl &fileURL, const Scheduler &queue) const
+{
+    QFile file(fileURL.toLocalFile());
+    if (!fileURL.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = fileURL.isLocalFile() ? file.errorString() : QStringLiteral("not a local file");
+        return ImmediateErrorObservable<APIUpload>(Error(ErrorCategory::Permanent,
+            QStringLiteral("Could not read %1: %2").arg(fileURL.toDisplayString(QUrl::PreferLocalFile), reason)));
+    }
+    const QByteArray contents = file.readAll();
+    // The content decides; the file's name only where the content cannot.
+    return uploadContents(contents, mimeType(contents, QFileInfo(file.fileName()).fileName()), queue);
+}
+
+Observable<APIUpload> API::upload(const QByteArray &contents, const Scheduler &queue) const
+{
+    return uploadContents(contents, mimeType(contents), queue);
+}
+
+Observable<APIUpload> API::uploadContents(const QByteArray &contents, const QString &type, const Scheduler &queue) const
+{
+    std::shared_ptr<const API> self = weak_from_this().lock();
+    if (!self)
+        return ImmediateErrorObservable<APIUpload>(APIError::clientError());
+    const qsizetype length = contents.size();
+    return request(
+        HTTPMethod::post, QStringLiteral("v1/uploads/url"), QJsonObject { { QStringLiteral("type"), type } }, queue)
+        .catch_([type, length](const Error &error) {
+            logUploadFailure(QStringLiteral("Failed to retrive cloudFile url"), type, length, error.description());
+            return ImmediateErrorObservable<std::optional<QJsonValue>>(error);
+        })
+        .flatMap([self, contents, type, length](const std::optional<QJsonValue> &answer) {
+            const QJsonObject object = answer && answer->isObject() ? answer->toObject() : QJsonObject();
+            const QJsonValue storage = object.value(QLatin1String("url"));
+            const QJsonValue cloudFile = object.value(QLatin1String("cloudFile"));
+            if (!storage.isString() || !cloudFile.isString()) {
+                logUploadFailure(QStringLiteral("Failed to upload attchment to s3. Missing s3Url or cloudfile"), type,
+                    length, QStringLiteral("Missing response, s3url or filename"));
+                return ImmediateErrorObservable<APIUpload>(APIError::serverError());
+            }
+            return self->putContents(storage.toString(), cloudFile.toString(), contents, type);
+        });
+}
+
+Observable<APIUpload> API::putContents(
+    const QString &storage, const QString &cloudFile, const QByteArray &contents, const QString &type) const
+{
+    std::shared_ptr<const API> self = shared_from_this();
+    return Observable<APIUpload>::create([self, storage, cloudFile, contents, type](const Observer<APIUpload> &down) {
+        const Scheduler queue = Scheduler::main();
+        const qsizetype length = contents.size();
+        auto fail = [down](const APIError &error) { down.onError(Error(error)); };
+        const QUrl url(storage, QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative()) {
+            logUploadFailure(QStringLiteral("Failed to upload attchment to s3"), type, length,
+                QStringLiteral("The storage address is not a URL"));
+            queue.schedule([self, fail] {
+                self->handleError(
+                    Error(NetworkError { NetworkError::Code::BadURL }), std::nullopt, std::nullopt, std::nullopt, fail);
+            });
+            return Disposable();
+        }
+        // The storage is not the service: none of our headers goes there.
+        HttpTaskRequest request { HTTPMethod::put, url,
+            { { contentType, type.toUtf8() }, { QByteArrayLiteral("Content-Length"), QByteArray::number(length) } },
+            contents, sharedSessionTimeout, {}, {} };
+        request.uploadProgress = [down](qint64 done, qint64 total) {
+            if (total > 0) // Qt also reports (0, 0) once the body is gone
+                down.onNext(APIUpload::progress(fractionOf(done, total)));
+        };
+        const SentRequest sent { HTTPMethod::put, url };
+        return HttpTask::run(std::move(request), queue)
+            .subscribe(
+                [self, down, fail, sent, cloudFile, type, length](const HttpTaskResult &result) {
+                    if (result.succeeded()) {
+                        down.onNext(APIUpload::result(cloudFile));
+                        down.onCompleted();
+                        return;
+                    }
+                    const Error failure = transferFailure(result);
+                    logUploadFailure(QStringLiteral("Failed to upload attchment to s3"), type, length,
+                        result.failure ? failure.description()
+                                       : QStringLiteral("HTTP status %1").arg(result.status.value_or(0)));
+                    self->handleError(failure, sent, receivedResponse(result), replyObject(result), fail);
+                },
+                [down](const Error &error) { down.onError(error); });
+    });
+}
+
+Observable<APIDownload> API::download(HTTPMethod method, AccountType provider, const QString &path,
+    const QString &token, const std::optional<QString> &email, const std::optional<StringDictionary> &parameters) const
+{
+    std::shared_ptr<const API> self = weak_from_this().lock();
+    if (!self)
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    if (provider != AccountType::google && provider != AccountType::office365) {
+        // Only these web interfaces hand out attachments; nothing is sent.
+        return ImmediateErrorObservable<APIDownload>(APIError::edgeCase(
+            QStringLiteral("Attachments cannot be downloaded from a %1 account").arg(rawValue(provider))));
+    }
+    const bool outlook = provider == AccountType::office365;
+    QString urlText = outlook ? office365Url(path) : gmailUrl(path);
+    Headers headers = providerHeaders(token);
+    if (outlook && email)
+        headers.append({ QByteArrayLiteral("X-AnchorMailbox"), email->toUtf8() });
+    std::optional<QByteArray> body;
+    encodeAsForm(method, urlText, headers, body, parameters);
+    const QString key = outlook ? QStringLiteral("ContentBytes") : QStringLiteral("data");
+
+    return Observable<APIDownload>::create(
+        [self, method, urlText, headers, body, key](const Observer<APIDownload> &down) {
+            const Scheduler queue = Scheduler::serial(Queue::MailSync);
+            auto fail = [down](const APIError &error) { down.onError(Error(error)); };
+            const QUrl url(urlText, QUrl::StrictMode);
+            if (!url.isValid()) {
+                queue.schedule([self, fail] {
+                    self->handleError(Error(NetworkError { NetworkError::Code::BadURL }), std::nullopt, std::nullopt,
+                        std::nullopt, fail);
+                });
+                return Disposable();
+            }
+            HttpTaskRequest request { method, url, headers, body, sharedSessionTimeout, {}, {} };
+            request.downloadProgress = [down](qint64 done, qint64 total) {
+                down.onNext(APIDownload::progress(fractionOf(done, total), double(done)));
+            };
+            const SentRequest sent { method, url };
+            return HttpTask::run(std::move(request), queue)
+                .subscribe(
+                    [self, down, fail, sent, key](const HttpTaskResult &result) {
+                        if (!result.succeeded()) {
+                            self->handleError(
+                                transferFailure(result), sent, receivedResponse(result), replyObject(result), fail);
+                            return;
+                        }
+                        const std::optional<QJsonObject> reply = replyObject(result);
+                        const QJsonValue encoded = reply ? reply->value(key) : QJsonValue();
+                        const std::optional<QByteArray> contents
+                            = encoded.isString() ? convertBase64ToData(encoded.toString()) : std::nullopt;
+                        if (!contents) {
+                            down.onError(Error(APIError::serverError()));
+                            return;
+                        }
+                        down.onNext(APIDownload::result(*contents));
+                        down.onCompleted();
+                    },
+                    [down](const Error &error) { down.onError(error); });
+        });
 }
 
 void API::handleError(const Error &failure, const std::optional<SentRequest> &request,

@@ -81,7 +81,31 @@ public:
     Observable<std::optional<QJsonValue>> gmailRequest(HTTPMethod method, const QString &url, const QString &token,
         const std::optional<StringDictionary> &parameters) const override;
 
+    // Stores the contents in the service's cloud storage: asks "v1/uploads/url"
+    // for a storage address, PUTs the bytes there (with only their
+    // Content-Type and Content-Length: no session header leaves for the
+    // storage), then yields the service's name of the stored file. The
+    // Content-Type is told by the content; for a file, its name decides only
+    // where the content cannot. A file that cannot be read fails the stream
+    // at subscription and sends nothing. Progress and the result arrive on
+    // the main thread; the storage address is handled on queue.
+    Observable<APIUpload> upload(const QUrl &fileURL, const Scheduler &queue = Scheduler::main()) const override;
+    Observable<APIUpload> upload(const QByteArray &contents, const Scheduler &queue = Scheduler::main()) const override;
+
+    // Fetches an attachment's contents from the Gmail (key "data") or Outlook
+    // (key "ContentBytes") web interface and decodes them from base64
+    // (URL-safe letters read too). Any other account type fails at once with
+    // edgeCase and sends nothing. Progress counts the answer as it arrives;
+    // everything is delivered on the MailSync queue. Contents missing or not
+    // decodable fail with serverError.
+    Observable<APIDownload> download(HTTPMethod method, AccountType provider, const QString &url, const QString &token,
+        const std::optional<QString> &email, const std::optional<StringDictionary> &parameters) const override;
+
 protected:
+    // The upload of contents as type, behind both public uploads.
+    virtual Observable<APIUpload> uploadContents(
+        const QByteArray &contents, const QString &type, const Scheduler &queue) const;
+
     explicit API(Duration requestTimeout = defaultRequestTimeout);
 
 private:
@@ -100,6 +124,9 @@ private:
     // subscription, on the subscribing thread.
     Observable<HttpTaskResult> perform(std::function<Outgoing()> build, const Scheduler &queue) const;
     Observable<std::optional<QJsonValue>> performJson(std::function<Outgoing()> build, const Scheduler &queue) const;
+
+    Observable<APIUpload> putContents(
+        const QString &storage, const QString &cloudFile, const QByteArray &contents, const QString &type) const;
 
     static std::optional<QString> sessionToken();
 

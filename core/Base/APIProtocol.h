@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Base/APIDownload.h"
 #include "Base/APIError.h"
 #include "Base/APIInitable.h"
+#include "Base/APIUpload.h"
 #include "Base/FormEncoding.h"
 #include "Base/HTTPMethod.h"
 #include "Base/ReceivedResponse.h"
@@ -10,12 +12,14 @@
 #include "Observables/Observable.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
+#include "User/AccountType.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -70,6 +74,18 @@ public:
         const std::optional<StringDictionary> &parameters) const = 0;
     virtual Observable<std::optional<QJsonValue>> gmailRequest(HTTPMethod method, const QString &url,
         const QString &token, const std::optional<StringDictionary> &parameters) const = 0;
+
+    // Cloud storage of a file's or of bytes' contents, reporting progress,
+    // then the cloud file.
+    virtual Observable<APIUpload> upload(const QUrl &fileURL, const Scheduler &queue = Scheduler::main()) const = 0;
+    virtual Observable<APIUpload> upload(
+        const QByteArray &contents, const Scheduler &queue = Scheduler::main()) const = 0;
+
+    // An attachment's contents from a mail provider's web interface,
+    // reporting progress, then the decoded bytes.
+    virtual Observable<APIDownload> download(HTTPMethod method, AccountType provider, const QString &url,
+        const QString &token, const std::optional<QString> &email,
+        const std::optional<StringDictionary> &parameters) const = 0;
 
     // A model built from the body's JSON object; any other body (none, an
     // array, text) fails with serverError, without error handling.

@@ -18,7 +18,7 @@
 #include "Observables/Scheduler.h"
 #include "Observables/TagCancelable.h"
 #include "SupportingFiles/WireDates.h"
-#include "User/CurrentUserAccounts.h"
+#include "User/UserStore.h"
 
 #include <QJsonObject>
 
@@ -289,9 +289,8 @@ protected:
 private:
     static constexpr quint32 refreshMinimumSeconds = 300;
 
-    // Whether a pass may run: somebody is signed in, which the session shows
-    // by the user's accounts it has loaded.
-    static bool hasSignedInUser() { return CurrentUserAccounts::get().has_value(); }
+    // Whether a pass may run: somebody is signed in and the user is loaded.
+    static bool hasSignedInUser() { return UserStore::sharedInstance().currentUser() != nullptr; }
     static constexpr quint32 refreshSpreadSeconds = 600;
 
     void refresh()

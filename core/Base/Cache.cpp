@@ -1,7 +1,12 @@
 #include "Base/Cache.h"
 
+#include "Base/CacheResetHooks.h"
 #include "Base/CoreDataStackManager.h"
+#include "Base/FileRemoval.h"
+#include "Configuration/CoreManager.h"
+#include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/SystemLog.h"
+#include "SupportingFiles/TemporaryDirectory.h"
 
 #include <cstdio>
 
@@ -12,6 +17,32 @@ namespace {
 void logError(const QString &line)
 {
     qCWarning(systemLog).noquote() << line;
+}
+
+void dumpToStandardOutput(const QString &dump)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(dump));
+    std::fflush(stdout);
+}
+
+void reportRemovalFailure(const FileRemoval::Failure &failure)
+{
+    qCWarning(systemLog).noquote() << QStringLiteral(
+        "Failed to remove Application Support Directory. %1: %2 (error %3)")
+                                          .arg(failure.path, QString::fromStdString(failure.error.message()))
+                                          .arg(failure.error.value());
+    dumpToStandardOutput(failure.dump());
+}
+
+// Every row of an entity.
+Query allOf(const QString &entity)
+{
+    return Query { .entity = entity };
+}
+
+Query matching(const QString &entity, const Predicate &predicate)
+{
+    return Query { .entity = entity, .predicate = predicate };
 }
 
 } // namespace
@@ -102,6 +133,122 @@ void Cache::logEntityFailure(const StoreError &error, const QString &entity)
 void Cache::logBatchFailure(const StoreError &error)
 {
     logError(QStringLiteral("Error: %1 could not save entities - saveBatchNew").arg(error.description));
+}
+
+void Cache::clear(const CacheClearType &type)
+{
+    switch (type.kind()) {
+    case CacheClearType::Kind::team:
+        clearTeam(*type.teamId());
+        return; // a team's clearing leaves the threads and the sync alone
+    case CacheClearType::Kind::contacts:
+        clearContacts(*type.contactType());
+        break;
+    case CacheClearType::Kind::apiQuery:
+        removeKeyValues(QStringLiteral("query.Thread"));
+        break;
+    case CacheClearType::Kind::history:
+        clearHistory();
+        break;
+    case CacheClearType::Kind::nuke:
+        resetSyncing();
+        nuke();
+        break;
+    }
+    resetAndResync();
+}
+
+void Cache::clearTeam(const QString &teamId)
+{
+    delete_(matching(QStringLiteral("MessageTemplate"), Predicate::format(QStringLiteral("teamId = %@"), { teamId })));
+    removeKeyValues(QStringLiteral("team-") + teamId);
+    CacheResetHooks &hooks = CacheResetHooks::instance();
+    hooks.run(CacheResetHooks::TeamStoreCurrentTeam);
+    for (const auto hook : { CacheResetHooks::TeamTemplateSyncTeam, CacheResetHooks::TeamHistorySyncTeam,
+             CacheResetHooks::TeamContactSyncTeam, CacheResetHooks::TeamContactGroupSyncTeam })
+        hooks.run(hook);
+}
+
+void Cache::clearContacts(ContactType type)
+{
+    const QString format = QStringLiteral("type == %@");
+    delete_(matching(QStringLiteral("Contact"),
+        Predicate::orPredicate({ Predicate::format(format, { rawValue(type) }),
+            Predicate::format(format, { rawValue(ContactType::computed) }) })));
+    switch (type) {
+    case ContactType::personal:
+        CacheResetHooks::instance().run(CacheResetHooks::ContactSyncCleared);
+        removeKeyValues(QStringLiteral("apiSyncHistory-contacts"));
+        break;
+    case ContactType::team:
+        CacheResetHooks::instance().run(CacheResetHooks::TeamContactSyncCleared);
+        removeKeyValues(QStringLiteral("apiSyncHistory-team-contacts"));
+        break;
+    case ContactType::enriched:
+    case ContactType::computed:
+    case ContactType::generated:
+        break;
+    }
+}
+
+void Cache::clearHistory()
+{
+    resetSyncing();
+    removeKeyValues(QStringLiteral("query.Thread"));
+    // "apiSyncHistory-team-contact" also takes the team contacts' checkpoints.
+    for (const char *resource :
+        { "history", "drafts", "activities", "templates", "contacts", "contactGroup", "team-contact" })
+        removeKeyValues(QStringLiteral("apiSyncHistory-") + QLatin1String(resource));
+    for (const char *entity : { "Thread", "Message", "Activity", "MessageTemplate", "Contact", "ContactGroup" })
+        delete_(allOf(QLatin1String(entity)));
+    // Drafts still waiting to be resolved exist nowhere else.
+    delete_(matching(QStringLiteral("Draft"), Predicate::format(QStringLiteral("needsResolve == 0"))));
+}
+
+void Cache::resetSyncing()
+{
+    CacheResetHooks &hooks = CacheResetHooks::instance();
+    for (int hook = CacheResetHooks::DraftSyncCleared; hook <= CacheResetHooks::TeamContactGroupSyncCleared; ++hook)
+        hooks.run(CacheResetHooks::Hook(hook));
+}
+
+void Cache::resetAndResync()
+{
+    CacheResetHooks::instance().run(CacheResetHooks::ThreadStoreReset);
+    requestSync();
+}
+
+void Cache::removeKeyValues(const QString &prefix)
+{
+    KeyValueStore::sharedInstance().removePrefix(prefix);
+}
+
+void Cache::requestSync()
+{
+    CoreManager::sharedConfiguration()->sync(false);
+}
+
+std::vector<FileRemoval::Failure> Cache::nuke(ManagedPrivateQueueContext &store)
+{
+    const QString path = store.storeURL().toLocalFile();
+    std::vector<FileRemoval::Failure> failures;
+    // Every connection is retired first, so no handle keeps writing a journal
+    // beside the store that the next context creates.
+    const bool closed = store.runWithStoreClosed([&] {
+        for (const char *suffix : { "", "-shm", "-wal" }) {
+            if (auto failure = FileRemoval::removeFile(path + QLatin1String(suffix)))
+                failures.push_back(*failure);
+        }
+    });
+    if (!closed) {
+        logError(QStringLiteral("Error: the local store was not deleted: this thread has a store context open (%1)")
+                     .arg(path));
+    }
+    for (FileRemoval::Failure &failure : FileRemoval::removeContents(temporaryDirectoryPath()))
+        failures.push_back(std::move(failure));
+    for (const FileRemoval::Failure &failure : failures)
+        reportRemovalFailure(failure);
+    return failures;
 }
 
 } // namespace orvanta

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Base/CacheClearType.h"
 #include "Base/CacheableModel.h"
+#include "Base/FileRemoval.h"
 #include "Base/ManagedPrivateQueueContext.h"
 #include "Base/Query.h"
 
@@ -112,7 +114,40 @@ public:
             logBatchFailure(*error);
     }
 
+    // Throws away what type names, so that the next synchronisation fetches it
+    // again, and tells the subsystems above through CacheResetHooks. Runs on
+    // the calling thread (any but the lock queue) and returns when every step
+    // has; never fails towards the caller: a failed step is logged and the
+    // rest still run. Every kind but a team's ends by resetting the thread
+    // store and asking the application for sync(false), so the core must be
+    // configured. Other store calls running meanwhile see the store before or
+    // after each deletion.
+    void clear(const CacheClearType &type);
+
+    // Deletes the store files ("orvanta.sqlite", "-shm" and "-wal", each on
+    // its own) with every connection closed, then empties Orvanta's temporary
+    // folder (the folder stays). The next context creates an empty store. A
+    // file that is not there is nothing to delete; a failure is logged, dumped
+    // on standard output, returned, and keeps nothing else from being deleted.
+    // Not on a thread that has a context open (the store then stays, and that
+    // is logged).
+    std::vector<FileRemoval::Failure> nuke() { return nuke(*m_privateContext); }
+    // The same for the store of any context source; start-up uses it before
+    // the cache exists.
+    static std::vector<FileRemoval::Failure> nuke(ManagedPrivateQueueContext &store);
+
 private:
+    // Marks every sync engine cleared, so that no pass running now writes
+    // what it fetched into the cleared store.
+    void resetSyncing();
+    void clearTeam(const QString &teamId);
+    void clearContacts(ContactType type);
+    void clearHistory();
+    // The end of every clearing but a team's.
+    void resetAndResync();
+    static void removeKeyValues(const QString &prefix);
+    static void requestSync();
+
     // A new context, or null after logging why there is none.
     std::unique_ptr<ManagedObjectContext> managedObjectContext() const;
     std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;

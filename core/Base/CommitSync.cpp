@@ -6,7 +6,7 @@
 #include "Base/CommitStore.h"
 #include "Mail/MailDispatcher.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/CurrentUserAccounts.h"
+#include "User/UserStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,9 +24,7 @@ std::shared_ptr<CommitSync> CommitSync::sharedPointer()
     static auto *worker = new std::shared_ptr<CommitSync>(create(Dependencies {
         .store = CommitStore::sharedPointer(),
         .api = API::create(),
-        // The session code keeps the signed-in user's accounts, none while
-        // nobody is signed in.
-        .hasSignedInUser = [] { return CurrentUserAccounts::get().has_value(); },
+        .hasSignedInUser = [] { return UserStore::sharedInstance().currentUser() != nullptr; },
     }));
     return *worker;
 }

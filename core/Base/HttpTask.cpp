@@ -57,8 +57,14 @@ public:
 
         auto self = shared_from_this();
         QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [self] { self->finish(); });
-        QObject::connect(m_reply, &QNetworkReply::downloadProgress, m_reply, [self] { self->noteActivity(); });
-        QObject::connect(m_reply, &QNetworkReply::uploadProgress, m_reply, [self] { self->noteActivity(); });
+        QObject::connect(m_reply, &QNetworkReply::downloadProgress, m_reply, [self](qint64 done, qint64 total) {
+            self->noteActivity();
+            self->report(self->m_request.downloadProgress, done, total);
+        });
+        QObject::connect(m_reply, &QNetworkReply::uploadProgress, m_reply, [self](qint64 done, qint64 total) {
+            self->noteActivity();
+            self->report(self->m_request.uploadProgress, done, total);
+        });
         m_lastActivity = TimeSource::instance().now();
         armTimer(m_request.timeout);
     }
@@ -74,6 +80,12 @@ public:
 
 private:
     void noteActivity() { m_lastActivity = TimeSource::instance().now(); }
+
+    void report(const std::function<void(qint64, qint64)> &progress, qint64 done, qint64 total)
+    {
+        if (progress && !m_cancelled.load(std::memory_order_acquire))
+            progress(done, total);
+    }
 
     void armTimer(Duration wait)
     {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -23,6 +24,10 @@ struct HttpTaskRequest {
     // Longest stretch without a byte sent or received before the request
     // fails with TimedOut.
     Duration timeout = std::chrono::seconds(60);
+    // Progress of the body sent and of the answer received: bytes so far and
+    // the total (-1 while unknown). Called on the scheduler's thread.
+    std::function<void(qint64 done, qint64 total)> uploadProgress;
+    std::function<void(qint64 done, qint64 total)> downloadProgress;
 };
 
 struct HttpTaskResult {

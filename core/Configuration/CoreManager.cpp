@@ -1,9 +1,9 @@
 #include "Configuration/CoreManager.h"
 
+#include "Base/Cache.h"
 #include "Base/CoreDataStackManager.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/SystemLog.h"
-#include "SupportingFiles/TemporaryDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace orvanta {
 
@@ -42,47 +39,6 @@ const QString dataFolderMessage = QStringLiteral("Could not access the applicati
 void logError(const QString &message, const QJsonObject &properties = {})
 {
     Logger::instance().log(LogLevel::Error, message, properties.isEmpty() ? std::nullopt : std::optional(properties));
-}
-
-// The failed removal written to the standard output, for whoever watches the
-// program's console.
-void dumpRemovalError(const char *operation, const QString &path, int code, const QString &description)
-{
-    std::fprintf(stdout,
-        "Error {\n  domain: \"POSIX\"\n  operation: \"%s\"\n  path: \"%s\"\n  code: %d\n  description: \"%s\"\n}\n",
-        operation, qPrintable(path), code, qPrintable(description));
-    std::fflush(stdout);
-}
-
-void reportRemovalFailure(const char *operation, const QString &path, int code, const QString &description)
-{
-    logError(removeFailedMessage, QJsonObject { { QStringLiteral("errorCode"), code } });
-    dumpRemovalError(operation, path, code, description);
-}
-
-// The store file and its companions, in this order. The first failure (a
-// missing file included) is reported; the remaining files are still removed,
-// since a journal left beside the next, fresh store would be replayed into it.
-void removeStoreFiles(const QString &storePath)
-{
-    bool reported = false;
-    for (const char *suffix : { "", "-shm", "-wal" }) {
-        const QString path = storePath + QLatin1String(suffix);
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && !reported) {
-            const int code = errno;
-            reportRemovalFailure("remove", path, code, QString::fromLocal8Bit(std::strerror(code)));
-            reported = true;
-        }
-    }
-}
-
-void removeTemporaryFiles()
-{
-    const QString path = temporaryDirectoryPath();
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error)
-        reportRemovalFailure("remove temporary folder", path, error.value(), QString::fromStdString(error.message()));
 }
 
 [[noreturn]] void stop(const QString &message)
@@ -161,17 +117,12 @@ std::optional<QString> CoreManager::applicationSupportDirectory()
 
 void CoreManager::nuke()
 {
-    const std::optional<QString> folder = applicationSupportDirectory();
-    if (!folder)
+    if (!applicationSupportDirectory())
         return;
-    const QString storePath = *folder + QLatin1Char('/') + CoreDataStackManager::mainStoreFileName();
-    // With every connection closed and none able to open, so no handle stays
-    // on files about to go; the next context creates a fresh store.
-    const bool ran
-        = CoreDataStackManager::sharedManager().runWithStoreClosed([&storePath] { removeStoreFiles(storePath); });
-    if (!ran)
-        qCWarning(systemLog).noquote() << "The local store was not reset: a store context is open on this thread";
-    removeTemporaryFiles();
+    // The store files and the temporary files go as Cache::nuke() deletes
+    // them; its failures, already in the system log, also reach the remote log.
+    for (const FileRemoval::Failure &failure : Cache::nuke(CoreDataStackManager::sharedManager()))
+        logError(removeFailedMessage, QJsonObject { { QStringLiteral("errorCode"), failure.error.value() } });
 }
 
 } // namespace orvanta

@@ -15,7 +15,7 @@ namespace orvanta {
 // The user defaults remember the schema generation of the local store under
 // "buildVersion". configure() compares it with the library's generation; on
 // any other value (first launch, or a build of another generation) it deletes
-// the store files and the application's temporary files, stores the library's
+// the store files and empties the application's temporary folder, stores the library's
 // generation and asks the application to synchronise, which refills the store
 // from the service.
 class CoreManager {
@@ -38,8 +38,8 @@ private:
     // The data folder, created when missing; absent (after logging why) when
     // it cannot be had. Computed on every call.
     static std::optional<QString> applicationSupportDirectory();
-    // Deletes the store files, with every store connection closed, then the
-    // application's temporary folder. Does nothing without a data folder.
+    // Cache::nuke() on the shared store, its failures also logged remotely.
+    // Does nothing without a data folder.
     static void nuke();
 };
 

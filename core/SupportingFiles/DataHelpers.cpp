@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeDatabase>
 #include <QStringDecoder>
 
 namespace orvanta {
@@ -34,21 +35,20 @@ QString mimeType(const QByteArray &data)
 {
     if (data.isEmpty())
         return QStringLiteral("application/octet-stream");
-    switch (quint8(data.at(0))) {
-    case 0xFF:
-        return QStringLiteral("image/jpeg");
-    case 0x89:
-        return QStringLiteral("image/png");
-    case 0x47:
-        return QStringLiteral("image/gif");
-    case 0x49:
-    case 0x4D:
-        return QStringLiteral("image/tiff");
-    case 0x25:
-        return QStringLiteral("application/pdf");
-    default:
-        return QStringLiteral("application/octet-stream");
-    }
+    return QMimeDatabase().mimeTypeForData(data).name();
+}
+
+QString mimeType(const QByteArray &data, const QString &fileName)
+{
+    const QString byContent = mimeType(data);
+    if (data.isEmpty())
+        return byContent; // no content is no file of any kind, whatever its name
+    const QMimeType byName = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (byName.isDefault())
+        return byContent;
+    const bool unrecognised = byContent == QLatin1String("application/octet-stream");
+    const bool plainText = byContent == QLatin1String("text/plain") && byName.inherits(byContent);
+    return unrecognised || plainText ? byName.name() : byContent;
 }
 
 QString hex(const QByteArray &data)

@@ -8,6 +8,7 @@
 #include "SupportingFiles/TemporaryDirectory.h"
 #include "User/Device.h"
 
+#include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/TestCoreConfiguration.h"
 
@@ -22,6 +23,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -110,7 +112,7 @@ const EntityRegistration markerEntity(
 
 } // namespace
 
-TEST(CoreManager, FirstLaunchResetsLogsTheMissingStoreAndAsksForOneSync)
+TEST(CoreManager, FirstLaunchResetsAndAsksForOneSync)
 {
     const QString temporary = temporaryFile();
     ASSERT_FALSE(QFileInfo::exists(dataFolder()));
@@ -119,9 +121,9 @@ TEST(CoreManager, FirstLaunchResetsLogsTheMissingStoreAndAsksForOneSync)
     auto configuration = TestCoreConfiguration::configure();
 
     EXPECT_EQ(CoreManager::sharedConfiguration(), configuration);
-    EXPECT_EQ(removalErrorCodes(capture), std::vector<int> { ENOENT });
+    EXPECT_TRUE(capture.logs().empty()); // no store yet is nothing to delete
     EXPECT_FALSE(QFileInfo::exists(temporary));
-    EXPECT_FALSE(QFileInfo::exists(temporaryDirectoryPath())); // the whole private folder goes
+    EXPECT_TRUE(QFileInfo(temporaryDirectoryPath()).isDir()); // emptied, kept
     EXPECT_TRUE(QFileInfo(dataFolder()).isDir()); // made on the way
     EXPECT_EQ(storedGeneration().toInt(), 63);
     EXPECT_EQ(configuration->syncCalls(), std::vector<bool> { false });
@@ -184,11 +186,9 @@ TEST(CoreManager, ResetOfAnOpenStoreLeavesAnEmptyStoreThatStillWorks)
     EXPECT_FALSE(QFileInfo::exists(storeFile("-shm")));
     EXPECT_FALSE(QFileInfo::exists(storeFile("-wal")));
     EXPECT_GT(CoreDataStackManager::sharedManager().storeGeneration(), generation); // closed through the store
-    // Closing the last connection may already have taken the companions away;
-    // nothing else may fail.
-    for (int code : removalErrorCodes(capture))
-        EXPECT_EQ(code, ENOENT);
-    EXPECT_EQ(capture.logs().size(), removalErrorCodes(capture).size());
+    // Closing the last connection may already have taken the companions away,
+    // which is no failure.
+    EXPECT_TRUE(capture.logs().empty());
     EXPECT_EQ(next->syncCalls(), std::vector<bool> { false });
 
     // The next use makes a fresh store at the same place.
@@ -198,23 +198,24 @@ TEST(CoreManager, ResetOfAnOpenStoreLeavesAnEmptyStoreThatStillWorks)
 }
 
 // A journal left beside the next, fresh store would be replayed into it: every
-// file goes, though only the first failure is reported.
+// file goes on its own; a missing one is nothing to delete, a failure is
+// reported and stops nothing.
 TEST(CoreManager, AFailedRemovalIsReportedAndTheOtherStoreFilesStillGo)
 {
     const struct {
         const char *name;
         std::function<void()> prepare;
-        int code;
+        std::vector<int> codes;
     } cases[] = {
-        { "no store file", [] { writeFile(storeFile("-shm")), writeFile(storeFile("-wal")); }, ENOENT },
-        { "no shm", [] { writeFile(storeFile()), writeFile(storeFile("-wal")); }, ENOENT },
+        { "no store file", [] { writeFile(storeFile("-shm")), writeFile(storeFile("-wal")); }, {} },
+        { "no shm", [] { writeFile(storeFile()), writeFile(storeFile("-wal")); }, {} },
         { "a folder in place of the store",
             [] {
                 QDir().mkpath(storeFile() + "/inside");
                 writeFile(storeFile("-shm"));
                 writeFile(storeFile("-wal"));
             },
-            EISDIR },
+            { ENOTEMPTY } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,12 +223,16 @@ TEST(CoreManager, AFailedRemovalIsReportedAndTheOtherStoreFilesStillGo)
         const QString temporary = temporaryFile();
         setStoredGeneration(62);
         RemoteLogCapture capture;
+        std::optional<ExpectLog> expected;
+        if (!c.codes.empty())
+            expected.emplace("orvanta.system", removeFailed);
 
         auto configuration = TestCoreConfiguration::configure();
 
+        EXPECT_EQ(QFileInfo::exists(storeFile()), !c.codes.empty());
         EXPECT_FALSE(QFileInfo::exists(storeFile("-shm")));
         EXPECT_FALSE(QFileInfo::exists(storeFile("-wal")));
-        EXPECT_EQ(removalErrorCodes(capture), std::vector<int> { c.code });
+        EXPECT_EQ(removalErrorCodes(capture), c.codes);
         EXPECT_FALSE(QFileInfo::exists(temporary));
         EXPECT_EQ(storedGeneration().toInt(), 63);
         EXPECT_EQ(configuration->syncCalls(), std::vector<bool> { false });

@@ -51,25 +51,55 @@ TEST(DataHelpers, Utf8Text)
     }
 }
 
-TEST(DataHelpers, MimeTypeFromTheFirstByte)
+// Whole signatures, not the first byte: text that starts like a TIFF or a
+// PDF marker letter stays text.
+TEST(DataHelpers, MimeTypeFromTheContent)
 {
     struct Case {
         QByteArray bytes;
         const char *expected;
     } cases[] = {
-        { "\xff\xd8\xff", "image/jpeg" },
-        { "\x89PNG", "image/png" },
-        { "GIF89a", "image/gif" },
-        { "II*\0", "image/tiff" },
-        { "MM\0*", "image/tiff" },
-        { "Mary had", "image/tiff" },
-        { "%PDF-1.7", "application/pdf" },
+        { QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11), "image/jpeg" },
+        { QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png" },
+        { "GIF89a\x01\0\x01\0", "image/gif" },
+        { QByteArray("II*\0\x08\0\0\0", 8), "image/tiff" },
+        { QByteArray("MM\0*\0\0\0\x08", 8), "image/tiff" },
+        { "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n", "application/pdf" },
+        { QByteArray("PK\3\4\x14\0\0\0", 8), "application/zip" },
+        { "Mary had a little lamb\n", "text/plain" },
+        { "Invoice 42\n", "text/plain" },
+        { "Great news\n", "text/plain" },
         { "", "application/octet-stream" },
-        { "PK\3\4", "application/octet-stream" },
+        { QByteArray("\x01\x02\x03\x00\xfe\x80\x81\x82", 8), "application/octet-stream" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         EXPECT_EQ(mimeType(c.bytes), c.expected);
+    }
+}
+
+// The name helps only where the content cannot tell.
+TEST(DataHelpers, MimeTypeWithAFileName)
+{
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const QByteArray binary("\x01\x02\x03\x00\xfe\x80\x81\x82", 8);
+    struct Case {
+        QByteArray bytes;
+        const char *name;
+        const char *expected;
+    } cases[] = {
+        { png, "scan.pdf", "image/png" },
+        { png, "picture", "image/png" },
+        { "a,b\n1,2\n", "table.csv", "text/csv" },
+        { "a,b\n1,2\n", "table", "text/plain" },
+        { "Mary had a little lamb\n", "lamb.tiff", "text/plain" },
+        { binary, "archive.zip", "application/zip" },
+        { binary, "data.unknownextension", "application/octet-stream" },
+        { "", "empty.png", "application/octet-stream" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mimeType(c.bytes, c.name), c.expected);
     }
 }
 

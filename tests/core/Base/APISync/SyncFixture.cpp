@@ -8,7 +8,11 @@
 
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/WireDates.h"
-#include "User/CurrentUserAccounts.h"
+#include "User/User.h"
+#include "User/UserStore.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace orvanta::test {
 
@@ -43,10 +47,12 @@ void Lines::clear()
 
 void setSignedIn(bool signedIn)
 {
-    if (signedIn)
-        CurrentUserAccounts::set(QList<CurrentUserAccounts::Entry> { { QStringLiteral("acc1"), AccountType::google } });
-    else
-        CurrentUserAccounts::set(std::nullopt);
+    std::shared_ptr<User> user;
+    if (signedIn) {
+        const QJsonObject mailbox { { "id", "acc1" }, { "type", "google" } };
+        user = std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", QJsonArray { mailbox } } });
+    }
+    UserStore::sharedInstance().setCurrentUser(user);
 }
 
 QString describe(const APISyncAction<Memo> &action)

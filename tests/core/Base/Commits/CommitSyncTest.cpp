@@ -17,8 +17,8 @@
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/MailDispatcher.h"
 #include "Observables/SingleEmitObservable.h"
-#include "User/CurrentUserAccounts.h"
 #include "User/SessionHooks.h"
+#include "User/User.h"
 #include "User/UserStore.h"
 
 #include <gtest/gtest.h>
@@ -676,7 +676,7 @@ TEST(CommitSingletons, TheProcessWideQueueDeliversWhatTheDispatcherAnnounces)
     const Commit leftOver = moveCommit("t1", "inbox", "archive"); // from an earlier run
     ASSERT_TRUE(cache.save(leftOver));
     CommitStore::instance(); // before the first announcement, as the application does
-    CurrentUserAccounts::set(QList<CurrentUserAccounts::Entry> {}); // signed in
+    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u1" } })); // signed in
     CommitSync::instance().start();
     const Commit read = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
     MailDispatcher::sharedInstance().emit(MailAction::newCommit(read));
