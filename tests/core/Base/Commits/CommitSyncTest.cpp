@@ -96,6 +96,20 @@ public:
     {
         return m_api->gmailRequest(method, url, token, parameters);
     }
+    Observable<APIUpload> upload(const QUrl &fileURL, const Scheduler &queue) const override
+    {
+        return m_api->upload(fileURL, queue);
+    }
+    Observable<APIUpload> upload(const QByteArray &contents, const Scheduler &queue) const override
+    {
+        return m_api->upload(contents, queue);
+    }
+    Observable<APIDownload> download(HTTPMethod method, AccountType provider, const QString &url,
+        const QString &token, const std::optional<QString> &email,
+        const std::optional<StringDictionary> &parameters) const override
+    {
+        return m_api->download(method, provider, url, token, email, parameters);
+    }
 
     int handled() const { return m_handled.load(); }
 
