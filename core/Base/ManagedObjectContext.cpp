@@ -39,19 +39,29 @@ std::optional<StoreError> ManagedObjectContext::bindAll(sqlite3_stmt *statement,
     return std::nullopt;
 }
 
+// Looks the entity up, writes the statement for the request and brings the
+// context's pending changes in first, so the statement sees them.
+std::optional<StoreError> ManagedObjectContext::prepareQuery(const FetchRequest &request, StatementBuilder build,
+    std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql)
+{
+    if (auto error = entity(request.entityName, description))
+        return error;
+    StoreError error;
+    *sql = build(**description, request, &error);
+    if (!*sql)
+        return error;
+    processPendingChanges();
+    return m_failure;
+}
+
 std::optional<StoreError> ManagedObjectContext::execute(
     const FetchRequest &request, std::vector<ManagedObject> *rows, qint64 maxRows)
 {
     std::shared_ptr<const EntityDescription> description;
-    if (auto error = entity(request.entityName, &description))
+    std::optional<SqlStatementText> sql;
+    if (auto error = prepareQuery(request, &SqlBuilder::select, &description, &sql))
         return error;
     StoreError error;
-    const std::optional<SqlStatementText> sql = SqlBuilder::select(*description, request, &error);
-    if (!sql)
-        return error;
-    processPendingChanges();
-    if (m_failure)
-        return m_failure;
 
     SQLiteConnection &connection = m_lease.connection();
     sqlite3_stmt *statement = connection.statement(sql->sql, &error);
@@ -81,15 +91,10 @@ std::optional<StoreError> ManagedObjectContext::execute(
 std::optional<StoreError> ManagedObjectContext::count(const FetchRequest &request, qint64 *count)
 {
     std::shared_ptr<const EntityDescription> description;
-    if (auto error = entity(request.entityName, &description))
+    std::optional<SqlStatementText> sql;
+    if (auto error = prepareQuery(request, &SqlBuilder::count, &description, &sql))
         return error;
     StoreError error;
-    const std::optional<SqlStatementText> sql = SqlBuilder::count(*description, request, &error);
-    if (!sql)
-        return error;
-    processPendingChanges();
-    if (m_failure)
-        return m_failure;
 
     SQLiteConnection &connection = m_lease.connection();
     sqlite3_stmt *statement = connection.statement(sql->sql, &error);
@@ -110,15 +115,10 @@ std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest
 {
     *deleted = 0;
     std::shared_ptr<const EntityDescription> description;
-    if (auto error = entity(request.entityName, &description))
+    std::optional<SqlStatementText> sql;
+    if (auto error = prepareQuery(request, &SqlBuilder::deleteRows, &description, &sql))
         return error;
     StoreError error;
-    const std::optional<SqlStatementText> sql = SqlBuilder::deleteRows(*description, request, &error);
-    if (!sql)
-        return error;
-    processPendingChanges();
-    if (m_failure)
-        return m_failure;
     if (auto beginError = beginTransaction())
         return beginError;
 

@@ -2,6 +2,7 @@
 
 #include "Base/FetchRequest.h"
 #include "Base/ManagedObject.h"
+#include "Base/SqlBuilder.h"
 #include "Base/SqlValue.h"
 #include "Base/StoreError.h"
 #include "Base/StoreLease.h"
@@ -59,6 +60,10 @@ private:
     void rollback();
     std::optional<StoreError> entity(const QString &name, std::shared_ptr<const EntityDescription> *entity) const;
     std::optional<StoreError> bindAll(sqlite3_stmt *statement, const std::vector<SqlValue> &bindings);
+    using StatementBuilder
+        = std::optional<SqlStatementText> (*)(const EntityDescription &, const FetchRequest &, StoreError *);
+    std::optional<StoreError> prepareQuery(const FetchRequest &request, StatementBuilder build,
+        std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql);
     std::optional<StoreError> insert(const ManagedObject &object);
     void noteWriteFailure(const StoreError &error);
 
