@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Base/Store.h"
+#include "User/UserStoreAction.h"
+
 #include <QLatin1StringView>
 
 #include <memory>
@@ -9,8 +12,9 @@ namespace orvanta {
 
 class User;
 
-// The signed-in user's session.
-class UserStore {
+// The signed-in user's session. Its events are UserStoreAction values,
+// emitted on the thread of the operation that announces them.
+class UserStore : public Store<UserStoreAction> {
 public:
     // The keychain key of the service session token.
     static constexpr QLatin1StringView authKey { "saluiem-slvq-sxarc" };
