@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Mail/Box.h"
+#include "Mail/MailBox.h"
+#include "Mail/ThreadIMAP.h"
+#include "Mail/ThreadMessage.h"
+#include "Mail/ThreadMessageAttachment.h"
+#include "Mail/ThreadStatus.h"
+#include "Mail/ThreadWaiting.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// One mail conversation as the service indexes it. A plain value: copies are
+// independent and every field may be read and written. Two threads are the
+// same thread when their ids are equal; there is no equality of values.
+struct Thread {
+    using Status = ThreadStatus;
+    using Message = ThreadMessage;
+    using IMAP = ThreadIMAP;
+    using MessageAttachment = ThreadMessageAttachment;
+
+    // The thread entity of the local store, and the name in thread query ids.
+    static constexpr QLatin1StringView entityName { "Thread" };
+
+    QString id;
+    Status status = Status::meta;
+    Box box = Box::archive;
+    // The user's list the thread is filed under (box list).
+    std::optional<QString> listId;
+    QString accountId;
+    QDateTime internalDate;
+    // The date the service orders the thread by in its box.
+    QDateTime sortDate;
+    // The read-later date: when a thread put away comes back.
+    std::optional<QDateTime> when;
+    // Oldest first when read from JSON.
+    QList<Message> messages;
+    QString subject = QStringLiteral("(No Subject)");
+    // The thread's id in the mail provider's own interface.
+    std::optional<QString> apiId;
+    // The last service search whose results held the thread.
+    std::optional<QString> lastQuery;
+    std::optional<ThreadWaiting> waiting;
+    // The last message the user sent in it, as the service reports it.
+    std::optional<QDateTime> lastSent;
+
+    // Never fails: a key counts only with its kind of value, else the field
+    // keeps its default (the dates the current time). Unknown box or status
+    // texts leave archive and meta. "messages" counts only when every element
+    // is an object; each summary receives the thread's id, account and apiId
+    // and the list is sorted oldest first. "lastQuery" is not read. An object
+    // holding only "id" is the placeholder of a deleted thread.
+    explicit Thread(const QJsonObject &json);
+
+    // "id", "subject", "account", "internal", "box", "messages", "status" and
+    // "sort" always; "list", "when", "lastSent", "apiId", "lastQuery" and
+    // "waiting" when present. Dates in UTC with milliseconds.
+    QJsonObject json() const;
+
+    // At least one message is starred.
+    bool starred() const;
+    // At least one message was sent by the user.
+    bool sent() const;
+    // The screens' mailbox of the box, with the thread's account. A list box
+    // whose list the signed-in user no longer has (or nobody signed in) is
+    // the archive. Reads the signed-in user at the time of the call.
+    MailBox mailbox() const;
+};
+
+} // namespace orvanta

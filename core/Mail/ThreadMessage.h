@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Mail/ThreadIMAP.h"
+#include "Mail/ThreadMessageAttachment.h"
+#include "Mail/ThreadStatus.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvanta {
+
+// The summary of one message of a thread: what lists, counts and the mail
+// providers need without the body. Read from and written to the "messages"
+// array of the thread's JSON, which the local store and dragged threads keep
+// in the same form.
+struct ThreadMessage {
+    QString id;
+    // One the user sent.
+    bool sent = false;
+    bool read = false;
+    QDateTime internalDate;
+    qint64 tracks = 0;
+    bool tracked = false;
+    QString snippet;
+    QString from;
+    std::optional<QString> replyTo;
+    QStringList to;
+    QStringList cc;
+    QStringList bcc;
+    QList<ThreadMessageAttachment> attachments;
+    QString subject = QStringLiteral("(No Subject)");
+    // The thread's id in the mail provider's own interface.
+    std::optional<QString> threadApiId;
+    ThreadStatus status = ThreadStatus::meta;
+    // Made on this device from a message being sent.
+    bool optimistic = false;
+    bool starred = false;
+    QList<ThreadIMAP> imap;
+    std::optional<QString> rfcId;
+    QString accountId;
+    QString threadId;
+
+    // Never fails: each key counts only with its kind of value (an array only
+    // when every element has it), else the field keeps its initial value and
+    // internalDate the time of reading. The account, thread id and
+    // threadApiId come from the arguments, never from the object.
+    ThreadMessage(const QJsonObject &json, QString accountId, QString threadId, std::optional<QString> apiId);
+
+    // Nineteen keys always; "replyTo", "rfcId" and "threadApiId" only when
+    // present, never as null.
+    QJsonObject json() const;
+};
+
+} // namespace orvanta

@@ -1,0 +1,35 @@
+#include "Mail/ThreadMessageAttachment.h"
+
+#include "Base/TimeSource.h"
+#include "SupportingFiles/JsonValues.h"
+#include "SupportingFiles/WireDates.h"
+
+namespace orvanta {
+
+ThreadMessageAttachment::ThreadMessageAttachment(const QJsonObject &json)
+    : id(jsonString(json, u"id").value_or(QString()))
+    , filename(jsonString(json, u"filename").value_or(QString()))
+    , mime(jsonString(json, u"mime").value_or(QString()))
+    , length(jsonInteger(json, u"length").value_or(0))
+    , encoding(jsonString(json, u"encoding").value_or(QString()))
+    , contentId(jsonString(json, u"contentId"))
+    , updatedDate(jsonDate(json, u"updated").value_or(TimeSource::instance().currentDateTime()))
+{
+}
+
+QJsonObject ThreadMessageAttachment::json() const
+{
+    QJsonObject json {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("filename"), filename },
+        { QStringLiteral("mime"), mime },
+        { QStringLiteral("length"), length },
+        { QStringLiteral("encoding"), encoding },
+        { QStringLiteral("updated"), toISO8601String(updatedDate) },
+    };
+    if (contentId)
+        json.insert(QStringLiteral("contentId"), *contentId);
+    return json;
+}
+
+} // namespace orvanta

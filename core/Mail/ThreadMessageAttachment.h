@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// The summary of one file attached to a message of a thread, as it travels
+// inside the thread's message summaries: enough to list a thread's files
+// without its content.
+struct ThreadMessageAttachment {
+    QString id;
+    QString filename;
+    QString mime;
+    qint64 length = 0;
+    QString encoding;
+    // Only for an inline part.
+    std::optional<QString> contentId;
+    QDateTime updatedDate;
+
+    // Never fails: each key when it holds its kind of value ("length" an
+    // integer, "updated" an ISO 8601 date), else empty texts, 0, no content
+    // id and the time of reading.
+    explicit ThreadMessageAttachment(const QJsonObject &json);
+
+    // "id", "filename", "mime", "length", "encoding" and "updated" (UTC,
+    // milliseconds); "contentId" only when there is one.
+    QJsonObject json() const;
+};
+
+} // namespace orvanta
