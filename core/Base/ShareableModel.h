@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <optional>
+#include <utility>
 
 namespace orvanta {
 

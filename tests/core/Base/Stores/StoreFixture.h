@@ -59,7 +59,7 @@ protected:
     ServiceDouble service;
 };
 
-// The text of a service error in a failed request's log block.
+// The category of the system log, where failed requests and refused writes are reported.
 inline const QString systemCategory = QStringLiteral("orvanta.system");
 
 } // namespace orvanta::test
