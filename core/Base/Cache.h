@@ -54,36 +54,44 @@ public:
     // Replaces every row the model's singleQuery selects with one new row.
     // True when none was stored before (a creation), false when rows were
     // replaced (an update) and on failure.
-    template<CacheableModel T> bool save(const T &model)
+    template<CacheableModel T> bool save(const T &model) { return write(model) == SaveResult::created; }
+
+    // How a write ended, for callers that must tell a replacement from a
+    // failure (both are false to save()).
+    enum class SaveResult { created, replaced, failed };
+
+    // save(), saying which of the three happened.
+    template<CacheableModel T> SaveResult write(const T &model)
     {
         auto context = managedObjectContext();
         if (!context)
-            return false;
+            return SaveResult::failed;
         const Query query = model.singleQuery();
         qint64 replaced = 0;
         if (auto error = context->deleteObjects(query.fetchRequest(), &replaced)) {
             logEntityFailure(*error, query.entity);
-            return false;
+            return SaveResult::failed;
         }
         model.managedObject(*context);
         if (auto error = context->save()) {
             logEntityFailure(*error, model.singleQuery().entity);
-            return false;
+            return SaveResult::failed;
         }
-        return replaced == 0;
+        return replaced == 0 ? SaveResult::created : SaveResult::replaced;
     }
 
     // Stores the models in one transaction: unless skipDelete, first the rows
     // of every model's singleQuery are deleted, then every model is inserted.
     // On a failure nothing of the batch reaches the store. A model whose
-    // deletion fails keeps its old rows beside the new one.
-    template<CacheableModel T> void saveBatch(const std::vector<T> &models, bool skipDelete = false)
+    // deletion fails keeps its old rows beside the new one. False when the
+    // batch did not reach the store (an empty batch is nothing to fail).
+    template<CacheableModel T> bool saveBatch(const std::vector<T> &models, bool skipDelete = false)
     {
         if (models.empty())
-            return;
+            return true;
         auto context = managedObjectContext();
         if (!context)
-            return;
+            return false;
         if (!skipDelete) {
             for (const T &model : models)
                 deleteStep(*context, model.singleQuery());
@@ -92,8 +100,11 @@ public:
             model.managedObject(*context);
             context->processPendingChanges();
         }
-        if (auto error = context->save())
+        if (auto error = context->save()) {
             logBatchFailure(*error);
+            return false;
+        }
+        return true;
     }
 
     // Deletes every row the query selects (with a limit, the first ones in its
