@@ -254,6 +254,9 @@ TEST_F(CommitStoreTest, UndosRightAfterTheMovesReverseThemNewestFirst)
     store->tryUndo(MailBox(Kind::inbox));
     store->tryUndo(MailBox(Kind::inbox));
     store->tryUndo(MailBox(Kind::inbox));
+    // The undos run behind the moves; the reversals they announce are taken
+    // in behind the undos, so the queue is drained once for each round.
+    ASSERT_TRUE(drain(Queue::Commit));
     ASSERT_TRUE(drain(Queue::Commit));
 
     EXPECT_EQ(*stored(first), first.reversed(CommitStatus::Ready));
