@@ -8,6 +8,7 @@
 
 #include "Base/API.h"
 #include "KeyValue/KeyValueStore.h"
+#include "SupportingFiles/Analytics.h"
 #include "User/User.h"
 #include "User/UserStore.h"
 
@@ -48,9 +49,14 @@ protected:
     void SetUp() override
     {
         service.exportEnvironment();
-        // Usage events go out on a queue of their own whenever they like.
-        service.allow("POST", "/service/v1/analytics/track");
+        // Usage events go out on a queue of their own, possibly after the
+        // test has ended; only a test that waits for them posts them.
+        if (postsUsageEvents())
+            service.allow("POST", "/service/v1/analytics/track");
+        else
+            Analytics::stopTracking();
     }
+    virtual bool postsUsageEvents() const { return false; }
 
     UserStore &store() { return UserStore::sharedInstance(); }
     KeyValueStore &keyValues() { return KeyValueStore::sharedInstance(); }
@@ -95,6 +101,12 @@ protected:
     VirtualClock &clock = VirtualClock::install();
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
+};
+
+// The same, for a test that waits for its usage events to arrive.
+class SessionWithUsageTest : public SessionTest {
+protected:
+    bool postsUsageEvents() const override { return true; }
 };
 
 } // namespace orvanta::test

@@ -116,7 +116,7 @@ TEST_F(SessionTest, SignUpSendsThePlatformAndReportsTheServicesMessage)
 
 // One whole session: sign in, load the user and its dependents, sign out; the
 // next sign-in finds nothing of it.
-TEST_F(SessionTest, SigningOutLeavesNothingOfTheUserBehind)
+TEST_F(SessionWithUsageTest, SigningOutLeavesNothingOfTheUserBehind)
 {
     service.expect("POST", "/service/v1/auth/login?deviceType=mac")
         .reply(HttpReply::jsonText(200, R"({"token":"tok-ann"})").withHeader("Set-Cookie", "sid=ann-42; Path=/"));
