@@ -76,6 +76,13 @@ Observable<std::optional<Team>> TeamStore::getTeam(bool force)
         });
 }
 
+void TeamStore::reset()
+{
+    m_cancelable.dispose();
+    setCurrentTeam(std::nullopt);
+    setRefreshed(false);
+}
+
 void TeamStore::updateTeam(bool force)
 {
     m_cancelable.dispose();

@@ -42,6 +42,10 @@ public:
     // ("team-" + id + "-cached" stored) is left alone. Failures are dropped.
     void updateTeam(bool force);
 
+    // Forgets the team and cancels an update in progress, when the user
+    // signs out.
+    void reset();
+
 protected:
     void setRefreshed(bool refreshed) { m_refreshed.store(refreshed); }
 

@@ -249,7 +249,7 @@ void UserStore::clear()
     // The records the neighbouring stores hold in memory for this user.
     setOnboarding(std::nullopt);
     m_onboardingRefreshed.store(false);
-    TeamStore::sharedInstance().setCurrentTeam(std::nullopt);
+    TeamStore::sharedInstance().reset();
     IntegrationStore::instance().reset();
 
     m_cache.clear(CacheClearType::nuke());

@@ -56,6 +56,8 @@ protected:
         else
             Analytics::stopTracking();
     }
+    // Work the session left in the background ends before the double does.
+    void TearDown() override { store().clear(); }
     virtual bool postsUsageEvents() const { return false; }
 
     UserStore &store() { return UserStore::sharedInstance(); }
@@ -87,6 +89,15 @@ protected:
         outcome->subscribe(stream);
         EXPECT_TRUE(outcome->waitForEnd());
         return outcome;
+    }
+    // The requests the double saw on exactly that path.
+    std::vector<HttpRequest> requestsAt(const QString &path) const
+    {
+        std::vector<HttpRequest> seen;
+        for (const HttpRequest &request : service.requests())
+            if (request.path == path)
+                seen.push_back(request);
+        return seen;
     }
     // The requests the double saw on paths starting with prefix.
     std::vector<HttpRequest> requestsTo(const QString &prefix) const
