@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/API.h"
 #include "Base/APIProtocol.h"
 #include "Base/Cache.h"
 #include "Base/Store.h"
@@ -50,7 +51,7 @@ public:
 
     // A store over the given client; with a cache, over that cache and a
     // key-value store of its own, else over the shared ones.
-    explicit UserStore(std::shared_ptr<APIProtocol> api, std::optional<Cache> cache = std::nullopt);
+    explicit UserStore(std::shared_ptr<APIProtocol> api = API::create(), std::optional<Cache> cache = std::nullopt);
     ~UserStore() override;
 
     // The signed-in user as last loaded; none when signed out. Replaced as a
