@@ -153,6 +153,9 @@ void Cache::clear(const CacheClearType &type)
     case CacheClearType::Kind::nuke:
         resetSyncing();
         nuke();
+        // The shared key-value store would otherwise go on serving records
+        // from memory that the deleted files held.
+        KeyValueStore::sharedInstance().forgetMemory();
         break;
     }
     resetAndResync();

@@ -1,5 +1,7 @@
 #include "Base/HttpTask.h"
 
+#include "Base/SharedCookieJar.h"
+
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,6 +26,11 @@ QNetworkAccessManager *managerOfCurrentThread()
         return manager;
     auto *manager = new QNetworkAccessManager; // lives on this thread for the life of the process
     manager->setAutoDeleteReplies(false);
+    // Every thread's manager shares the one jar, which none of them owns.
+    SharedCookieJar &jar = SharedCookieJar::instance();
+    manager->setCookieJar(&jar);
+    if (jar.parent() == manager)
+        jar.setParent(nullptr);
     managers->insert(thread, manager);
     return manager;
 }

@@ -47,7 +47,8 @@ struct HttpTaskResult {
 // thread's QNetworkAccessManager (one per thread, made there on first use and
 // kept for the life of the process; only the main thread and the named queues
 // are used), so the answer arrives there as well, and the result is delivered
-// there. Qt moves the bytes on threads of its own.
+// there. Qt moves the bytes on threads of its own. The managers keep their
+// cookies in the one SharedCookieJar.
 //
 // The time-out counts idle time on the process time source: it fires once
 // nothing has been sent or received for the request's timeout. Disposing the

@@ -23,6 +23,10 @@ BaseSetting settingOf(ServiceBase base)
         return { "ORVANTA_APPS_WEB_URL", "appsWebUrl", "https://apps.orvanta.invalid/" };
     case ServiceBase::StagingAppsWeb:
         return { "ORVANTA_APPS_WEB_URL", "stagingAppsWebUrl", "https://apps.staging.orvanta.invalid/" };
+    case ServiceBase::AccountWeb:
+        return { "ORVANTA_ACCOUNT_WEB_URL", "accountWebUrl", "https://account.orvanta.invalid/" };
+    case ServiceBase::StagingAccountWeb:
+        return { "ORVANTA_ACCOUNT_WEB_URL", "stagingAccountWebUrl", "https://account.staging.orvanta.invalid/" };
     case ServiceBase::Gmail:
         return { "ORVANTA_GMAIL_URL", "gmailUrl", "https://www.googleapis.com/gmail/" };
     case ServiceBase::GoogleCalendar:

@@ -15,13 +15,25 @@ namespace orvanta {
 // | StagingService | ORVANTA_STAGING_SERVICE_URL  | stagingServiceUrl | https://api.staging.orvanta.invalid/   |
 // | AppsWeb        | ORVANTA_APPS_WEB_URL         | appsWebUrl        | https://apps.orvanta.invalid/          |
 // | StagingAppsWeb | ORVANTA_APPS_WEB_URL         | stagingAppsWebUrl | https://apps.staging.orvanta.invalid/  |
+// | AccountWeb     | ORVANTA_ACCOUNT_WEB_URL      | accountWebUrl     | https://account.orvanta.invalid/       |
+// | StagingAcc...  | ORVANTA_ACCOUNT_WEB_URL      | stagingAccountWebUrl | https://account.staging.orvanta.invalid/ |
 // | Gmail          | ORVANTA_GMAIL_URL            | gmailUrl          | https://www.googleapis.com/gmail/      |
 // | GoogleCalendar | ORVANTA_GOOGLE_CALENDAR_URL  | googleCalendarUrl | https://www.googleapis.com/calendar/   |
 // | Outlook        | ORVANTA_OUTLOOK_URL          | outlookUrl        | https://outlook.office.com/api/        |
 //
-// The apps pages have one variable for both modes: pointing it elsewhere moves
+// The apps and account pages have one variable each for both modes: pointing it elsewhere moves
 // them whichever service is in use.
-enum class ServiceBase { Service, StagingService, AppsWeb, StagingAppsWeb, Gmail, GoogleCalendar, Outlook };
+enum class ServiceBase {
+    Service,
+    StagingService,
+    AppsWeb,
+    StagingAppsWeb,
+    AccountWeb,
+    StagingAccountWeb,
+    Gmail,
+    GoogleCalendar,
+    Outlook
+};
 
 // The base as configured now (read at every call, never cached).
 QString serviceBaseUrl(ServiceBase base);

@@ -187,6 +187,14 @@ void KeyValueStore::clear()
         setExpiryDate(key, std::nullopt);
 }
 
+void KeyValueStore::forgetMemory()
+{
+    std::lock_guard writing(m_writeLock);
+    std::lock_guard lock(m_memoryLock);
+    m_memoryStore.clear();
+    ++m_writes; // a read that began before must not bring an old record back
+}
+
 std::optional<QString> KeyValueStore::getKeychain(const QString &key, bool stale)
 {
     if (const std::optional<KeyValue> record = memoryRecord(key)) {

@@ -82,6 +82,9 @@ public:
     // Forgets everything: the rows, the memory, the application's keychain
     // items and their expiry dates.
     void clear();
+    // Forgets the memory dictionary alone, after the store files were
+    // deleted under it: later reads go to the (new) store and the keychain.
+    void forgetMemory();
 
     // The secret under key: from memory, else from the keychain (unless its
     // expiry date has passed and stale is false). A secret an earlier version

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Base/APIProtocol.h"
+#include "Observables/CancelableDisposable.h"
+#include "Observables/Observable.h"
 #include "User/Team.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -10,7 +14,8 @@ namespace orvanta {
 
 // The signed-in user's team, as far as the library's other stores read it:
 // sharing with the team and the team variants of the syncs take the id of
-// currentTeam. The team requests and events come with the team subsystem.
+// currentTeam. Loading the team list is here; members, invitations and the
+// store's events come with the team subsystem.
 class TeamStore {
 public:
     // The process-wide store, made on first use and never destroyed.
@@ -24,11 +29,31 @@ public:
     // True once the team list has been loaded from the service.
     bool refreshed() const { return m_refreshed.load(); }
 
+    // The signed-in user's team. Without force, "team-" + the user's team id
+    // from the key-value store when it is there (made current at the call, no
+    // request). Otherwise GET "v1/teams" when subscribed, handled on the sync
+    // queue: every team is stored under "team-" + its id, the first becomes
+    // current (none for an empty list) and the store counts as refreshed.
+    // Absent at once when no user is signed in or the user has no team.
+    Observable<std::optional<Team>> getTeam(bool force);
+
+    // Brings the current team up to date in the background, dropping an
+    // update still in progress. Without force, a team already loaded once
+    // ("team-" + id + "-cached" stored) is left alone. Failures are dropped.
+    void updateTeam(bool force);
+
+    // Forgets the team and cancels an update in progress, when the user
+    // signs out.
+    void reset();
+
 protected:
     void setRefreshed(bool refreshed) { m_refreshed.store(refreshed); }
 
 private:
-    TeamStore() = default;
+    TeamStore();
+
+    const std::shared_ptr<APIProtocol> m_api;
+    CancelableDisposable m_cancelable; // the update in progress
 
     mutable std::mutex m_mutex;
     std::optional<Team> m_currentTeam;

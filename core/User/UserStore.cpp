@@ -1,13 +1,82 @@
 #include "User/UserStore.h"
 
+#include "Base/API.h"
+#include "Base/CacheClearType.h"
+#include "Base/ServiceBases.h"
+#include "Base/SharedCookieJar.h"
+#include "Base/StagingMode.h"
+#include "Configuration/CoreManager.h"
+#include "Integrations/IntegrationStore.h"
+#include "KeyValue/KeyValueStore.h"
+#include "Mail/ThreadStore.h"
+#include "SupportingFiles/Analytics.h"
+#include "SupportingFiles/AnalyticsEvent.h"
+#include "Team/TeamStore.h"
+#include "User/Device.h"
+#include "User/SessionHooks.h"
 #include "User/User.h"
+
+#include <QJsonObject>
+#include <QSettings>
 
 namespace orvanta {
 
+namespace {
+
+// A refusal of the service's that still ends the session: the request was
+// wrong for a session that is gone (400), the session is gone (401), or the
+// thing is gone (404).
+bool endsSessionAnyway(const Error &error)
+{
+    const APIError *cause = error.as<APIError>();
+    if (!cause)
+        return false;
+    switch (cause->kind()) {
+    case APIError::Case::badRequest:
+    case APIError::Case::unauthorized:
+    case APIError::Case::notFound:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A 401 answered to any request of the session signs out, once: while a
+// sign-out runs, the 401 its own requests may draw starts nothing more.
+const bool signOutInstalled = [] {
+    SessionHooks::installLogout([]() -> Observable<Empty> {
+        UserStore &store = UserStore::sharedInstance();
+        if (store.isSigningOut())
+            return SingleEmitObservable(Empty {});
+        return store.logout();
+    });
+    return true;
+}();
+
+} // namespace
+
 UserStore &UserStore::sharedInstance()
 {
-    static UserStore *store = new UserStore; // lives as long as the process
+    static UserStore *store = new UserStore(API::create()); // lives as long as the process
     return *store;
+}
+
+UserStore::UserStore(std::shared_ptr<APIProtocol> api, std::optional<Cache> cache)
+    : m_api(std::move(api))
+    , m_cache(cache ? *cache : Cache::sharedInstance())
+{
+    if (cache) {
+        m_ownKeyValueStore = std::make_unique<KeyValueStore>(*cache);
+        m_keyValueStore = m_ownKeyValueStore.get();
+    } else {
+        m_keyValueStore = &KeyValueStore::sharedInstance();
+    }
+    checkForInvalidAccounts();
+}
+
+UserStore::~UserStore()
+{
+    m_sessionWork.dispose();
 }
 
 std::shared_ptr<User> UserStore::currentUser() const
@@ -24,6 +93,186 @@ void UserStore::setCurrentUser(std::shared_ptr<User> user)
         previous = std::exchange(m_currentUser, std::move(user));
     }
     // The old user is released outside the lock.
+}
+
+namespace {
+
+std::mutex &onboardingMutex()
+{
+    static auto *mutex = new std::mutex; // kept for the life of the process
+    return *mutex;
+}
+
+std::optional<Onboarding> &onboardingValue()
+{
+    static auto *value = new std::optional<Onboarding>;
+    return *value;
+}
+
+} // namespace
+
+std::optional<Onboarding> UserStore::onboarding()
+{
+    std::lock_guard lock(onboardingMutex());
+    return onboardingValue();
+}
+
+void UserStore::setOnboarding(std::optional<Onboarding> onboarding)
+{
+    std::lock_guard lock(onboardingMutex());
+    onboardingValue() = std::move(onboarding);
+}
+
+std::optional<QString> UserStore::getUserAuthToken()
+{
+    return KeyValueStore::sharedInstance().getKeychain(QString(authKey), true);
+}
+
+bool UserStore::isLoggedIn()
+{
+    return getUserAuthToken().has_value();
+}
+
+QUrl UserStore::teamUrl(bool create) const
+{
+    const ServiceBase host = IsStagingMode.load() ? ServiceBase::StagingAccountWeb : ServiceBase::AccountWeb;
+    return QUrl(serviceBaseUrl(host)
+        + (create ? QStringLiteral("?inAppTeamManagerCreate=true") : QStringLiteral("?inAppTeamManager=true")));
+}
+
+QUrl UserStore::analyticsUrl() const
+{
+    return QUrl(API::appsUrl(QStringLiteral("v1/analytics/teams")));
+}
+
+Observable<QString> UserStore::login(const QString &email, const QString &password)
+{
+    const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("password"), password },
+        { QStringLiteral("platform"), rawValue(Device::currentDevice()->platform) },
+        { QStringLiteral("type"), QStringLiteral("trusted") } };
+    return m_api->request(HTTPMethod::post, QStringLiteral("v1/auth/login?deviceType=mac"), body)
+        .flatMap([this](const std::optional<QJsonValue> &answer) {
+            const QJsonValue token
+                = answer && answer->isObject() ? answer->toObject().value(QLatin1String("token")) : QJsonValue();
+            if (!token.isString()) {
+                CoreManager::sharedConfiguration()->trackLogin(false);
+                return ImmediateErrorObservable<QString>(APIError::serverError());
+            }
+            m_keyValueStore->saveKeychain(QString(authKey), token.toString());
+            CoreManager::sharedConfiguration()->trackLogin(true);
+            return SingleEmitObservable(token.toString());
+        });
+}
+
+Observable<std::shared_ptr<User>> UserStore::create(const std::shared_ptr<User> &user)
+{
+    QJsonObject body = user->json();
+    body.insert(QStringLiteral("platform"), rawValue(Device::currentDevice()->platform));
+    return requestUser(HTTPMethod::post, QStringLiteral("v1/me"), body, Scheduler::main())
+        .map([](const std::shared_ptr<User> &created) {
+            CoreManager::sharedConfiguration()->trackSignUp(true, std::nullopt);
+            return created;
+        })
+        .catch_([](const Error &error) {
+            const APIError *cause = error.as<APIError>();
+            CoreManager::sharedConfiguration()->trackSignUp(
+                false, cause ? std::optional<QString>(cause->displayMessage()) : std::nullopt);
+            return ImmediateErrorObservable<std::shared_ptr<User>>(error);
+        });
+}
+
+Observable<Empty> UserStore::logout()
+{
+    const Observable<Empty> signOut = m_api->requestEmpty(HTTPMethod::get, QStringLiteral("v1/auth/logout"));
+    const auto tolerate = [](const Error &error) {
+        return endsSessionAnyway(error) ? SingleEmitObservable(Empty {}) : ImmediateErrorObservable<Empty>(error);
+    };
+    // This computer's registration goes first; the device being gone, or the
+    // service refusing it for a session that is over, still lets the sign-out
+    // request end the session at the service.
+    const Observable<Empty> unregister = Observable<Empty>::create([this](const Observer<Empty> &observer) {
+        const std::shared_ptr<User> user = currentUser();
+        const std::shared_ptr<Device> device = user ? user->currentDevice() : nullptr;
+        if (!device) {
+            observer.onNext(Empty {});
+            observer.onCompleted();
+            return Disposable();
+        }
+        return deleteDevice(device).subscribe(observer);
+    });
+    const Observable<Empty> sequence
+        = unregister.catch_(tolerate)
+              .flatMap([signOut, tolerate](const Empty &) { return signOut.catch_(tolerate); })
+              .map([this](const Empty &) {
+                  Analytics::sharedInstance().track(rawValue(AnalyticsEvent::LoggedOut));
+                  clear();
+                  emit(UserStoreAction(UserStoreAction::Case::logout));
+                  return Empty {};
+              });
+    return Observable<Empty>::create([this, sequence](const Observer<Empty> &observer) {
+        m_signingOut.store(true);
+        const auto ended = [this] { m_signingOut.store(false); };
+        const Disposable running = sequence.subscribe([observer](const Empty &value) { observer.onNext(value); },
+            [observer, ended](const Error &error) {
+                ended();
+                observer.onError(error);
+            },
+            [observer, ended] {
+                ended();
+                observer.onCompleted();
+            });
+        return Disposable::create([running, ended] {
+            running.dispose();
+            ended();
+        });
+    });
+}
+
+void UserStore::clear()
+{
+    // Work still in flight for the ending session must not write into the
+    // next one: it is cancelled, and what answers anyway finds a newer
+    // generation and drops its result.
+    m_sessionGeneration.fetch_add(1);
+    m_sessionWork.dispose();
+    cancelable().dispose();
+
+    setCurrentUser(nullptr);
+    removeUserDefaults();
+    m_keyValueStore->removeKeychain(QString(authKey));
+    KeyValueStore::sharedInstance().clear();
+    if (m_ownKeyValueStore)
+        m_ownKeyValueStore->clear();
+    ThreadStore::instance().isRunning.store(false);
+    SharedCookieJar::instance().deleteAllCookies();
+
+    // The records the neighbouring stores hold in memory for this user.
+    setOnboarding(std::nullopt);
+    m_onboardingRefreshed.store(false);
+    TeamStore::sharedInstance().reset();
+    IntegrationStore::instance().reset();
+
+    m_cache.clear(CacheClearType::nuke());
+    if (m_ownKeyValueStore)
+        m_ownKeyValueStore->forgetMemory();
+}
+
+void UserStore::removeUserDefaults()
+{
+    // The application's settings, but for the deployment's service addresses
+    // ("Network") and the schema generation ("buildVersion"): without it the
+    // next start would wipe the store again, taking the next user's pending
+    // changes with it.
+    const std::unique_ptr<QSettings> defaults = CoreManager::sharedConfiguration()->userDefaults();
+    for (const QString &group : defaults->childGroups()) {
+        if (group != QLatin1String("Network"))
+            defaults->remove(group);
+    }
+    for (const QString &key : defaults->childKeys()) {
+        if (key != QLatin1String("buildVersion"))
+            defaults->remove(key);
+    }
+    defaults->sync();
 }
 
 } // namespace orvanta

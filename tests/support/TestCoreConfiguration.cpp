@@ -51,9 +51,29 @@ std::unique_ptr<QSettings> TestCoreConfiguration::userDefaults() const
     return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
 }
 
-void TestCoreConfiguration::trackSignUp(bool, const std::optional<QString> &) { }
+void TestCoreConfiguration::trackSignUp(bool success, const std::optional<QString> &error)
+{
+    QMutexLocker lock(&m_mutex);
+    m_signUpCalls.emplace_back(success, error);
+}
 
-void TestCoreConfiguration::trackLogin(bool) { }
+void TestCoreConfiguration::trackLogin(bool success)
+{
+    QMutexLocker lock(&m_mutex);
+    m_loginCalls.push_back(success);
+}
+
+std::vector<bool> TestCoreConfiguration::loginCalls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loginCalls;
+}
+
+std::vector<std::pair<bool, std::optional<QString>>> TestCoreConfiguration::signUpCalls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_signUpCalls;
+}
 
 void TestCoreConfiguration::trackInvite() { }
 

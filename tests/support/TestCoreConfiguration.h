@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvanta::test {
@@ -41,6 +42,9 @@ public:
     std::vector<bool> syncCalls() const;
     // The events handed to track(), in order.
     std::vector<AnalyticsEvent> trackedEvents() const;
+    // The arguments of every trackLogin() and trackSignUp() call, in order.
+    std::vector<bool> loginCalls() const;
+    std::vector<std::pair<bool, std::optional<QString>>> signUpCalls() const;
 
 private:
     const DeviceType m_type;
@@ -48,6 +52,8 @@ private:
     mutable QMutex m_mutex;
     std::vector<bool> m_syncCalls;
     std::vector<AnalyticsEvent> m_events;
+    std::vector<bool> m_loginCalls;
+    std::vector<std::pair<bool, std::optional<QString>>> m_signUpCalls;
 };
 
 } // namespace orvanta::test

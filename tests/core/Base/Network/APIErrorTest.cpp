@@ -439,6 +439,10 @@ TEST_F(Handling, WithoutACallbackTheErrorIsStillLoggedAndActedOn)
 
 TEST(SessionHooksAbsent, DoNothingButSaySo)
 {
+    // The library installs its own sign-out; emptying the points stands for
+    // a process without a user session.
+    SessionHooks::installLogout({});
+    SessionHooks::installReauthenticateAccount({});
     ExpectLog signOut(systemCategory, QStringLiteral("no user session is installed"));
     SessionHooks::logout();
     SessionHooks::reauthenticateAccount(QStringLiteral("g1"));
