@@ -8,6 +8,7 @@
 #include "support/ScriptedRandom.h"
 #include "support/Wait.h"
 
+#include "Base/APISync.h"
 #include "Base/APISyncHistory.h"
 #include "Base/Cache.h"
 #include "Base/CacheClearType.h"
@@ -326,6 +327,42 @@ TEST_F(HistorySyncTest, WithNothingToApplyPagesThePositionStays)
     drain(Queue::History);
     EXPECT_EQ(positions(), QStringList({ "500" }));
     EXPECT_EQ(checkpointId(), QStringLiteral("500"));
+}
+
+} // namespace
+
+namespace {
+
+// A resource engine that names no history engine of its own.
+class NoteEngine : public APISync<ContactNote> {
+public:
+    QString resourceName() const override { return QStringLiteral("contactNotes"); }
+    HistoryObject historyObject() const override { return HistoryObject::contactNote; }
+};
+
+TEST(HistorySyncDefault, ResourceEnginesFollowTheUsersHistoryEngine)
+{
+    VirtualClock::install();
+    TestCoreConfiguration::configure();
+    ScriptedRandom::install(ScriptedRandom::Fallback::Lowest);
+    const std::shared_ptr<NoteEngine> engine = APISync<ContactNote>::create<NoteEngine>();
+    QMutex mutex;
+    QStringList deleted;
+    engine
+        ->subscribeNext([&](const APISyncAction<ContactNote> &action) {
+            if (action.kind() == APISyncAction<ContactNote>::Case::deleted) {
+                QMutexLocker lock(&mutex);
+                deleted << action.id();
+            }
+        })
+        .addTo(engine->forever());
+
+    HistorySync::sharedInstance().emit(HistorySyncAction::deleted(HistoryObject::contactNote, { "n1", "n2" }));
+    HistorySync::sharedInstance().emit(HistorySyncAction::deleted(HistoryObject::contact, { "c1" }));
+    HistorySync::sharedInstance().emit(HistorySyncAction::teamUpdated());
+    ASSERT_TRUE(drain(Queue::Sync));
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(deleted, QStringList({ "n1", "n2" }));
 }
 
 } // namespace
