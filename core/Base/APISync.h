@@ -13,6 +13,7 @@
 #include "Base/Sync.h"
 #include "Base/TimeSource.h"
 #include "History/HistoryObject.h"
+#include "History/HistorySync.h"
 #include "History/HistorySyncAction.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
@@ -147,8 +148,12 @@ public:
     virtual std::optional<RealTimeEvent> realtimeEvent() const { return std::nullopt; }
     // The kind of history deletions this engine republishes; unknown: none.
     virtual HistoryObject historyObject() const { return HistoryObject::unknown; }
-    // The history engine whose deletions this engine follows; absent: none.
-    virtual std::optional<Observable<HistorySyncAction>> historySyncInstance() const { return std::nullopt; }
+    // The history engine whose deletions this engine follows (absent: none);
+    // the user's own stream unless a team engine names its team's.
+    virtual std::optional<Observable<HistorySyncAction>> historySyncInstance() const
+    {
+        return Observable<HistorySyncAction>(HistorySync::sharedInstance());
+    }
     virtual APISyncVersion version() const { return APISyncVersion::one; }
 
     // One page of the resource, newest first: GET of url() with "to", "from"

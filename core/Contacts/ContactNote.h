@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Base/ManagedObject.h"
+#include "Base/ManagedObjectContext.h"
+#include "Base/Query.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// A note about one contact, the user's own or shared with a team. contact is
+// the key of the contact the note belongs to.
+struct ContactNote {
+    bool isNew = false;
+    QString id;
+    QDateTime created;
+    QDateTime updatedDate;
+    std::optional<QString> team;
+    QString body;
+    QString contact;
+    QString user;
+
+    // An empty note of the current time.
+    ContactNote();
+    // "id", "team", "body", "contact" and "user" when strings, "created" and
+    // "updated" when date texts. Never fails.
+    explicit ContactNote(const QJsonObject &json);
+    explicit ContactNote(const ManagedObject &object);
+
+    // "id", "body" and "contact", and "team" when present.
+    QJsonObject json() const;
+
+    static QString entityName() { return QStringLiteral("ContactNote"); }
+    Query singleQuery() const;
+    ManagedObject &managedObject(ManagedObjectContext &context) const;
+
+    bool operator==(const ContactNote &) const = default;
+};
+
+} // namespace orvanta

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Base/InitialAPISync.h"
+#include "Contacts/ContactNote.h"
+
+namespace orvanta {
+
+// The initial full sync of contact notes (v1/contactNotes), on the Contact
+// queue; each page is stored as it comes.
+class InitialContactNoteSync : public InitialAPISync<ContactNote> {
+public:
+    using InitialAPISync::InitialAPISync;
+
+    Queue syncQueue() const override { return Queue::Contact; }
+    QString resourceName() const override { return QStringLiteral("contactNotes"); }
+};
+
+} // namespace orvanta

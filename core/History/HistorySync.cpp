@@ -1,0 +1,355 @@
+#include "History/HistorySync.h"
+
+#include "Base/API.h"
+#include "Base/APIError.h"
+#include "Base/APISyncHistory.h"
+#include "Base/Cache.h"
+#include "Base/CacheResetHooks.h"
+#include "Base/NetworkStore.h"
+#include "Base/Queue.h"
+#include "Base/RandomSource.h"
+#include "Base/RealTime.h"
+#include "Base/TimeSource.h"
+#include "History/HistoryPageHandOff.h"
+#include "KeyValue/KeyValueStore.h"
+#include "Observables/Scheduler.h"
+#include "SupportingFiles/Logger.h"
+#include "SupportingFiles/SystemLog.h"
+#include "User/UserStore.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int historyVersion = 3;
+constexpr double maximumRetrySeconds = 300;
+constexpr auto realtimeDebounce = std::chrono::milliseconds(100);
+
+std::mutex &connectedMutex()
+{
+    static auto *mutex = new std::mutex; // lives as long as the process
+    return *mutex;
+}
+
+std::function<bool()> &connectedProbe()
+{
+    static auto *probe = new std::function<bool()>; // lives as long as the process
+    return *probe;
+}
+
+bool realtimeConnected()
+{
+    std::function<bool()> probe;
+    {
+        std::lock_guard lock(connectedMutex());
+        probe = connectedProbe();
+    }
+    return probe && probe();
+}
+
+// Every engine alive, for the wipe of the local store. An engine made later
+// starts with nothing fetched that could be stale, so the wipe creates none.
+std::mutex &enginesMutex()
+{
+    static auto *mutex = new std::mutex; // lives as long as the process
+    return *mutex;
+}
+
+std::vector<std::weak_ptr<HistorySync>> &engines()
+{
+    static auto *list = new std::vector<std::weak_ptr<HistorySync>>; // lives as long as the process
+    return *list;
+}
+
+void addEngine(const std::shared_ptr<HistorySync> &engine)
+{
+    std::lock_guard lock(enginesMutex());
+    std::erase_if(engines(), [](const std::weak_ptr<HistorySync> &weak) { return weak.expired(); });
+    engines().push_back(engine);
+}
+
+const ResetHookRegistration clearedOnReset(CacheResetHooks::HistorySyncCleared, [] {
+    std::vector<std::shared_ptr<HistorySync>> alive;
+    {
+        std::lock_guard lock(enginesMutex());
+        for (const std::weak_ptr<HistorySync> &weak : engines()) {
+            if (std::shared_ptr<HistorySync> engine = weak.lock())
+                alive.push_back(std::move(engine));
+        }
+    }
+    for (const std::shared_ptr<HistorySync> &engine : alive)
+        engine->setCleared(true);
+});
+
+Scheduler historyScheduler()
+{
+    return Scheduler::serial(Queue::History);
+}
+
+} // namespace
+
+HistorySync &HistorySync::sharedInstance()
+{
+    // Kept for the life of the process, as is everything it starts.
+    static auto *const engine = new std::shared_ptr<HistorySync>(create());
+    return **engine;
+}
+
+std::shared_ptr<HistorySync> HistorySync::create(std::shared_ptr<APIProtocol> api, Cache *cache, NetworkStore *network)
+{
+    std::shared_ptr<HistorySync> engine(new HistorySync(
+        api ? std::move(api) : std::shared_ptr<APIProtocol>(API::create()), cache ? *cache : Cache::sharedInstance()));
+    engine->m_self = engine;
+    addEngine(engine);
+    engine->start(network ? *network : NetworkStore::sharedInstance());
+    return engine;
+}
+
+HistorySync::HistorySync(std::shared_ptr<APIProtocol> api, Cache &cache)
+    : m_api(std::move(api))
+    , m_cache(&cache)
+{
+}
+
+void HistorySync::setRealtimeConnected(std::function<bool()> connected)
+{
+    std::lock_guard lock(connectedMutex());
+    connectedProbe() = std::move(connected);
+}
+
+void HistorySync::start(NetworkStore &network)
+{
+    subscribeRealTime();
+    subscribeNetworkStore(network);
+    Queue(Queue::History).queue().async([weak = m_self] {
+        if (const std::shared_ptr<HistorySync> self = weak.lock())
+            self->refresh();
+    });
+}
+
+void HistorySync::subscribeRealTime()
+{
+    RealTime::sharedInstance()
+        .filter([](const RealTimeEvent &event) {
+            return event.kind() == RealTimeEvent::Case::historyUpdated && !event.team();
+        })
+        .debounce(realtimeDebounce, historyScheduler())
+        .subscribeNext([weak = m_self](const RealTimeEvent &event) {
+            const std::shared_ptr<HistorySync> self = weak.lock();
+            if (self && !self->m_isSyncing)
+                self->sync(false, event.historyId());
+        })
+        .addTo(forever());
+}
+
+void HistorySync::subscribeNetworkStore(NetworkStore &network)
+{
+    network
+        .subscribeNext([weak = m_self](const NetworkStoreAction &action) {
+            if (action.kind != NetworkStoreAction::Kind::networkReachable || !action.value)
+                return;
+            if (const std::shared_ptr<HistorySync> self = weak.lock())
+                self->sync(false);
+        })
+        .addTo(forever());
+}
+
+void HistorySync::refresh()
+{
+    const quint32 seconds
+        = realtimeConnected() ? 300 + RandomSource::instance().uniform(600) : 50 + RandomSource::instance().uniform(20);
+    Queue(Queue::History).queue().asyncAfter(std::chrono::seconds(seconds), [weak = m_self] {
+        if (const std::shared_ptr<HistorySync> self = weak.lock())
+            self->refresh();
+    });
+    sync(false);
+}
+
+void HistorySync::tryResume()
+{
+    const double bound = std::min(m_timeToRetry.load() * 2, maximumRetrySeconds);
+    m_timeToRetry = bound;
+    const quint32 seconds = RandomSource::instance().uniform(quint32(bound));
+    Queue(Queue::History).queue().asyncAfter(std::chrono::seconds(seconds), [weak = m_self] {
+        if (const std::shared_ptr<HistorySync> self = weak.lock())
+            self->sync(false);
+    });
+}
+
+void HistorySync::sync(bool, std::optional<qint64> realtimeId)
+{
+    Queue(Queue::History).queue().async([weak = m_self, realtimeId] {
+        const std::shared_ptr<HistorySync> self = weak.lock();
+        if (!self || !UserStore::sharedInstance().currentUser())
+            return;
+        self->incremental(realtimeId);
+        if (const std::shared_ptr<HistoryPageHandOff> handOff = HistoryPageHandOff::installed())
+            handOff->runThreadWorkers();
+    });
+}
+
+bool HistorySync::cleared() const
+{
+    bool value = false;
+    Queue(Queue::Lock).queue().sync([&] { value = m_internalCleared; });
+    return value;
+}
+
+void HistorySync::setCleared(bool cleared)
+{
+    Queue(Queue::Lock).queue().sync([&] { m_internalCleared = cleared; });
+}
+
+QString HistorySync::url(
+    const std::optional<QString> &id, const std::optional<QString> &action, std::optional<int> version)
+{
+    QString path = QLatin1Char('v') + QString::number(version.value_or(1)) + QStringLiteral("/history");
+    if (id)
+        path += QLatin1Char('/') + API::pathSegment(*id);
+    if (action)
+        path += QLatin1Char('/') + *action;
+    return path;
+}
+
+void HistorySync::incremental(std::optional<qint64> realtimeId)
+{
+    const std::optional<APISyncHistory> checkpoint
+        = KeyValueStore::sharedInstance().get<APISyncHistory>(APISyncHistory::historyKey(), false);
+    if (!checkpoint) {
+        firstSync();
+        return;
+    }
+    if (!realtimeId) {
+        doSync(checkpoint->id);
+        return;
+    }
+    bool isNumber = false;
+    const qint64 position = checkpoint->id.toLongLong(&isNumber);
+    if (!isNumber || *realtimeId >= position) {
+        doSync(checkpoint->id);
+        return;
+    }
+    // The realtime service knows of changes before our position: go back.
+    doSync(QString::number(*realtimeId));
+    Logger::instance().log(
+        LogLevel::Info, QStringLiteral("HistorySync: Realtime id was earlier than checkpoint id. Using realtime"));
+}
+
+void HistorySync::firstSync()
+{
+    listId(std::nullopt, std::nullopt, std::nullopt)
+        .subscribe(
+            [weak = m_self](const QList<History> &records) {
+                const std::shared_ptr<HistorySync> self = weak.lock();
+                if (self && !records.isEmpty())
+                    self->saveCheckpoint(records.first().id);
+            },
+            [](const Error &) {
+                // The next trigger asks again.
+            })
+        .addTo(forever());
+}
+
+void HistorySync::doSync(const QString &position)
+{
+    if (m_isSyncing)
+        return;
+    Sync::cancel();
+    if (m_worker)
+        m_worker->cancel();
+    m_isSyncing = true;
+    m_worker = std::make_shared<RecursiveSync<History>>();
+    const std::weak_ptr<HistorySync> weak = m_self;
+    m_worker
+        ->subscribe(
+            [weak](const QList<History> &page) {
+                if (const std::shared_ptr<HistorySync> self = weak.lock())
+                    self->handlePage(page);
+            },
+            [weak](const Error &error) {
+                if (const std::shared_ptr<HistorySync> self = weak.lock())
+                    self->handleError(error);
+            },
+            [weak] {
+                if (const std::shared_ptr<HistorySync> self = weak.lock())
+                    self->handleCompleted();
+            })
+        .addTo(cancelable());
+    m_worker->run(listId(std::nullopt, std::nullopt, position));
+}
+
+Observable<QList<History>> HistorySync::listId(const std::optional<QJsonObject> &parameters,
+    const std::optional<QString> &from, const std::optional<QString> &to) const
+{
+    std::optional<QJsonObject> query = parameters;
+    if (to) {
+        query = query.value_or(QJsonObject());
+        query->insert(QStringLiteral("to"), *to);
+    }
+    if (from) {
+        query = query.value_or(QJsonObject());
+        query->insert(QStringLiteral("from"), *from);
+    }
+    return m_api
+        ->requestArray<History>(
+            HTTPMethod::get, url(std::nullopt, std::nullopt, historyVersion), query, historyScheduler())
+        .map([](const std::vector<History> &records) { return QList<History>(records.begin(), records.end()); });
+}
+
+void HistorySync::handlePage(const QList<History> &page)
+{
+    bool wasCleared = false;
+    Queue(Queue::Lock).queue().sync([&] { wasCleared = std::exchange(m_internalCleared, false); });
+    if (wasCleared) {
+        // Fetched before the local store was wiped: none of it may land there.
+        m_isSyncing = false;
+        return;
+    }
+    const std::shared_ptr<HistoryPageHandOff> handOff = HistoryPageHandOff::installed();
+    if (!handOff) {
+        qCWarning(systemLog) << "HistorySync: nothing installed to apply history pages; the position stays at"
+                             << page.first().id;
+        Sync::cancel();
+        m_isSyncing = false;
+        return;
+    }
+    handOff->applyPage(*this, page);
+    const QString position = page.first().id;
+    saveCheckpoint(position);
+    m_worker->run(listId(std::nullopt, std::nullopt, position));
+}
+
+void HistorySync::handleError(const Error &error)
+{
+    const APIError *cause = error.as<APIError>();
+    if (cause && cause->kind() == APIError::Case::badRequest) {
+        // The service no longer knows our position: start again from scratch.
+        Cache::sharedInstance().clear(CacheClearType::history());
+        m_isSyncing = false;
+        tryResume();
+        return;
+    }
+    m_isSyncing = false;
+}
+
+void HistorySync::handleCompleted()
+{
+    m_timeToRetry = 1.0;
+    m_isSyncing = false;
+}
+
+void HistorySync::saveCheckpoint(const QString &id)
+{
+    const QDateTime now = TimeSource::instance().currentDateTime();
+    KeyValueStore::sharedInstance().save(
+        APISyncHistory::historyKey(), APISyncHistory(id, now, false), APISyncHistory::expiration(now));
+}
+
+} // namespace orvanta
