@@ -23,7 +23,8 @@ QString accountPath(const QString &id)
     return accountsPath + QLatin1Char('/') + API::pathSegment(id);
 }
 
-// The service client's 403 handling reaches the store through this hook.
+// The service client's 403 handling reaches the store through this hook,
+// installed when the library is loaded.
 [[maybe_unused]] const bool reauthenticationInstalled = [] {
     SessionHooks::installReauthenticateAccount(
         [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); });

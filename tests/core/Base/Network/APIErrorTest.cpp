@@ -439,6 +439,8 @@ TEST_F(Handling, WithoutACallbackTheErrorIsStillLoggedAndActedOn)
 
 TEST(SessionHooksAbsent, DoNothingButSaySo)
 {
+    // The library installs its re-authorisation when loaded; take it away.
+    SessionHooks::installReauthenticateAccount({});
     ExpectLog signOut(systemCategory, QStringLiteral("no user session is installed"));
     SessionHooks::logout();
     SessionHooks::reauthenticateAccount(QStringLiteral("g1"));
