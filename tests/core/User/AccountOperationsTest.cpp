@@ -110,6 +110,15 @@ TEST_F(AccountOperations, AddAccountSendsEachKindAsTheServiceNamesIt)
     EXPECT_EQ(sent.value("imap").toObject(), imapSettings.json());
     EXPECT_EQ(sent.value("smtp").toObject(), smtpSettings.json());
 
+    // A refusal logs the request, never the credentials it carried.
+    service.expect("POST", "/service/v1/me/accounts").reply(400, R"({"message": "wrong password"})");
+    ExpectLog block(systemCategory, "Status Code: 400");
+    Outcome<std::shared_ptr<Account>> refused;
+    run(refused,
+        store.addAccount("me@example.com", "mailbox-secret", MailProviderType::imap, imapSettings, smtpSettings));
+    ASSERT_TRUE(refused.apiError());
+    EXPECT_EQ(refused.apiError()->kind(), APIError::Case::badRequest);
+
     for (const char *secret : { "mailbox-secret", "imap-secret", "smtp-secret" })
         EXPECT_FALSE(logs.anyContains(secret)) << secret;
 }
