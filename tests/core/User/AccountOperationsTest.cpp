@@ -307,7 +307,8 @@ TEST_F(AccountOperations, CreateUpdateAndAliasesSendTheRecordAndYieldTheServices
     service.expect("POST", "/service/v1/me/accounts").reply(200, R"({"id": "al2", "type": "alias"})");
     Outcome<std::shared_ptr<Account>> alias;
     run(alias, UserStore::sharedInstance().addAlias("second@example.com", "Second", "<p>sig</p>", mailbox));
-    const QJsonObject aliasBody = service.requests().back().json.toObject();
+    // The usage event may arrive after the alias: look at the alias itself.
+    const QJsonObject aliasBody = requestsTo("/service/v1/me/accounts").back().json.toObject();
     EXPECT_EQ(aliasBody.value("type"), "alias");
     EXPECT_EQ(aliasBody.value("email"), "second@example.com");
     EXPECT_EQ(aliasBody.value("name"), "Second");

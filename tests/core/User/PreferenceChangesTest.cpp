@@ -170,7 +170,8 @@ TEST_F(PreferenceChanges, ALaterChangeSupersedesTheSendStillWaiting)
 {
     ServiceExpectation route = acceptChanges(2).held();
     Preferences::setDockCount(DockCount::unread);
-    ASSERT_TRUE(service.waitForRequests(1, std::chrono::seconds(10)));
+    // Usage events reach the double too: wait for the send itself.
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me").size() == 1; }));
     Preferences::setFollowUp(3600);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me").size() == 2; }));
     route.release();
@@ -235,7 +236,7 @@ TEST_F(PreferenceChanges, ARefusedChangeBringsBackWhatTheServiceHolds)
     Preferences::setDockCount(DockCount::unread);
     // The change shows at once, while it is on its way.
     EXPECT_EQ(settings().dockCount, DockCount::unread);
-    ASSERT_TRUE(service.waitForRequests(1));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me").size() == 1; }));
     refusal.release();
     ASSERT_TRUE(waitFor([&] { return reverted.matched() > 0; }));
     EXPECT_EQ(settings().dockCount, DockCount::none);
