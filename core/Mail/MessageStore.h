@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
 namespace orvanta {
 
 // The store of messages and their files. For now: where signature pictures
-// are kept.
+// are kept, and the writing of a downloaded file.
 class MessageStore {
 public:
     // The process-wide store, made on first use and never destroyed.
@@ -22,6 +24,13 @@ public:
 
     // The same below the given folder.
     static std::optional<QString> signaturesDirectory(const QString &folder, const std::optional<QString> &accountId);
+
+    // Writes data atomically to the local file url, creating its folder when
+    // missing. An existing file is never overwritten: the data then goes to
+    // a numbered variant of name ("photo-1.png") in the same folder. name must
+    // be one plain file name (no folder, not "." or ".."). Returns the file
+    // written; nothing (logged) when it could not be written.
+    std::optional<QUrl> saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const;
 
 private:
     MessageStore() = default;

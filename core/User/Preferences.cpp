@@ -1,5 +1,6 @@
 #include "User/Preferences.h"
 
+#include "Base/API.h"
 #include "SupportingFiles/JsonValues.h"
 #include "User/Account.h"
 #include "User/Device.h"
@@ -52,6 +53,7 @@ qint64 wholeSeconds(double seconds, double fallback)
 } // namespace
 
 Preferences::Preferences(const QJsonObject &json)
+    : m_api(API::create())
 {
     Settings &s = m_settings;
     readBool(json, u"showSocialList", s.showSocialList);
@@ -86,6 +88,18 @@ Preferences::Preferences(const QJsonObject &json)
     s.followUp = jsonInteger(json, u"followUp").value_or(s.followUp);
     readBool(json, u"syncEmailsToCrm", s.syncEmailsToCrm);
     s.defaultShareContacts = jsonString(json, u"defaultShareContacts");
+}
+
+std::shared_ptr<APIProtocol> Preferences::api() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_api;
+}
+
+void Preferences::setApi(std::shared_ptr<APIProtocol> api)
+{
+    std::lock_guard lock(m_mutex);
+    m_api = std::move(api);
 }
 
 Preferences::Settings Preferences::settings() const
@@ -166,17 +180,6 @@ std::shared_ptr<Preferences> Preferences::sharedPreferences()
             return preferences;
     }
     return std::make_shared<Preferences>(QJsonObject());
-}
-
-void Preferences::setDefaultAccount(const QString &id)
-{
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
-    if (!user)
-        return;
-    const std::shared_ptr<Account> account = user->accountForId(id);
-    if (!account)
-        return;
-    sharedPreferences()->update([&account](Settings &settings) { settings.defaultAccount = account; });
 }
 
 } // namespace orvanta

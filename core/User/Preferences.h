@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Mail/ThreadAction.h"
+#include "Observables/CancelableDisposable.h"
+#include "Observables/Observable.h"
 #include "User/MailNotifications.h"
 #include "User/PreferenceSettings.h"
 #include "User/TrackingNotifications.h"
@@ -15,13 +17,21 @@
 
 namespace orvanta {
 
+class APIProtocol;
 class Account;
 
 // The signed-in user's settings, kept inside the current User and sent back
 // with it. Shared by reference (std::shared_ptr): every holder of the current
 // user's record sees a change at once; it may be read and changed from any
 // thread. Readers ask sharedPreferences() each time they need a setting.
-class Preferences {
+//
+// The class-level setters (PreferenceChanges.cpp) record the setting's usage
+// event, change the record sharedPreferences() yields and send the whole
+// record with PATCH "v1/me". The answer becomes the current user and
+// PreferenceStore announces syncNeeded. A refused send puts back the settings
+// of the stored copy of the current user (what the service last confirmed),
+// so the screens never show a setting the service does not hold.
+class Preferences : public std::enable_shared_from_this<Preferences> {
 public:
     // The stored settings with their defaults; JSON keys in Preferences.cpp.
     struct Settings {
@@ -81,14 +91,72 @@ public:
     // defaults (kept nowhere) when there is no user or it holds none.
     static std::shared_ptr<Preferences> sharedPreferences();
 
+    // The client the record sends itself with; a new API for every record.
+    std::shared_ptr<APIProtocol> api() const;
+    void setApi(std::shared_ptr<APIProtocol> api);
+    // Holds the subscription of the record's latest send.
+    const CancelableDisposable &cancelable() const { return m_cancelable; }
+
     // Makes the signed-in user's account or alias with this id the default
     // sending account. Nothing happens without a signed-in user or such an
     // account.
     static void setDefaultAccount(const QString &id);
 
+    // Shows or hides the three Gmail category lists; sent when the returned
+    // stream is subscribed, which yields once the answer is applied and asks
+    // for a full sync.
+    static Observable<Empty> enableGmailFilters(bool enabled);
+    static void enableLinkPreviews(bool enabled);
+    static void enableTrackingByDefault(bool enabled);
+    static void setDockCount(DockCount count);
+    static void setLeftSideBarCount(LeftSideBarCount count);
+    static void unsubscribeBehavior(UnsubscribeBehavior behavior);
+    // Also announces displayMode on PreferenceStore at once.
+    static void setDisplayMode(DisplayMode mode);
+    static void enableSendAndArchive(bool enabled);
+    static void setHotkeys(HotkeyPreference hotkeys);
+    static void setMarkReadOn(MarkReadOnPreference markReadOn);
+    static void setSwipeLongLeft(ThreadAction action);
+    static void setSwipeShortLeft(ThreadAction action);
+    static void setSwipeShortRight(ThreadAction action);
+    static void setSwipeLongRight(ThreadAction action);
+    static void setLaterToday(double seconds);
+    static void setLaterMorning(double seconds);
+    static void setLaterEvening(double seconds);
+    static void setCloudAttachments(bool enabled);
+    static void setLinkTracking(bool enabled);
+    static void setComposeFontSize(qint64 size);
+    static void setComposeFontFamily(const QString &family);
+    static void setComposeFontColor(const QString &color);
+    static void setBlockTrackingPixels(bool enabled);
+    static void setFollowUp(qint64 seconds);
+    static void setDefaultShareContacts(const std::optional<QString> &team);
+    static void setCRMSync(bool enabled);
+
+    // This device's notifications: written to the signed-in user's record of
+    // this computer and sent with it; nothing without one.
+    static void setTrackingNotifications(TrackingNotifications tracking);
+    static void setMailNotifications(MailNotifications mail);
+    // First opens and new mail, or nothing at all.
+    static void enableDeviceNotifications(bool enabled);
+
 private:
+    // Sends the record; a later send of the same record cancels this one.
+    void sync(bool doFullSync);
+    // The same send when subscribed, yielding once the answer is applied; not
+    // cancelled by later sends.
+    Observable<Empty> syncObservable(bool doFullSync);
+    // The request of a send, with the answer applied and a refusal undone.
+    Observable<Empty> send(bool doFullSync);
+    // Puts back the settings of the stored copy of the current user.
+    void restoreStoredSettings();
+    // The common body of the setters: change the record in force, then send it.
+    static void changeAndSync(const std::function<void(Settings &)> &change);
+
     mutable std::mutex m_mutex;
     Settings m_settings;
+    std::shared_ptr<APIProtocol> m_api;
+    const CancelableDisposable m_cancelable;
 };
 
 } // namespace orvanta

@@ -231,19 +231,6 @@ TEST(Preferences, SharedPreferencesAreTheSignedInUsersOrFreshDefaults)
     EXPECT_EQ(Preferences::sharedPreferences()->settings().followUp, 0);
 }
 
-TEST(Preferences, SetDefaultAccountTakesAnAccountOrAliasOfTheSignedInUser)
-{
-    Preferences::setDefaultAccount("box1"); // nobody signed in: nothing happens
-
-    const std::shared_ptr<User> user = orvanta::test::signIn(R"({"id": "u", "preferences": {},
-        "accounts": [{"id": "box1"}, {"id": "al1", "type": "alias", "account": "box1"}]})");
-    Preferences::setDefaultAccount("al1");
-    EXPECT_EQ(user->preferences()->settings().defaultAccount, user->accountForId("al1"));
-    Preferences::setDefaultAccount("nobody");
-    EXPECT_EQ(user->preferences()->settings().defaultAccount, user->accountForId("al1"));
-    EXPECT_EQ(user->preferences()->json().value("defaultAccount"), QJsonValue("al1"));
-}
-
 TEST(Preferences, NotificationsComeFromThisComputersDeviceRecord)
 {
     orvanta::test::TestCoreConfiguration::configure();

@@ -2,6 +2,7 @@
 // makes on the signed-in user.
 #include "SignIn.h"
 
+#include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -275,6 +276,12 @@ TEST_F(UserTest, DefaultFromAccountPrefersThePreferenceThenTheUserDefault)
     const char *const json = R"({"id": "u", "preferences": {}, "accounts": [
         {"id": "box1"}, {"id": "box2"}, {"id": "al1", "type": "alias", "account": "box1"}]})";
     const auto defaults = [] { return CoreManager::sharedConfiguration()->userDefaults(); };
+    // Taking the user default as the preference sends the preferences; the
+    // answer is kept back so the signed-in user stays the one checked here.
+    orvanta::test::ServiceDouble service;
+    service.exportEnvironment();
+    service.allow("PATCH", "/service/v1/me").held();
+    service.allow("POST", "/service/v1/analytics/track");
 
     // Nobody signed in, nothing stored: the first mailbox.
     const User outside(object(json));

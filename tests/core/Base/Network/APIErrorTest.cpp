@@ -439,8 +439,8 @@ TEST_F(Handling, WithoutACallbackTheErrorIsStillLoggedAndActedOn)
 
 TEST(SessionHooksAbsent, DoNothingButSaySo)
 {
-    // The library installs its own sign-out; emptying the points stands for
-    // a process without a user session.
+    // The library installs its own sign-out and re-authorisation; emptying
+    // the points stands for a process without a user session.
     SessionHooks::installLogout({});
     SessionHooks::installReauthenticateAccount({});
     ExpectLog signOut(systemCategory, QStringLiteral("no user session is installed"));

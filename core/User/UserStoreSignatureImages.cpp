@@ -1,0 +1,108 @@
+// Pictures of the mailboxes' signatures: upload and registration with the
+// service, removal, and downloads into the signatures folder.
+#include "User/UserStore.h"
+
+#include "Base/API.h"
+#include "Mail/MessageStore.h"
+#include "SupportingFiles/DataHelpers.h"
+#include "User/Account.h"
+#include "User/User.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace orvanta {
+
+namespace {
+
+QString signatureImagesPath(const QString &accountId)
+{
+    return QStringLiteral("v2/me/accounts/") + API::pathSegment(accountId) + QStringLiteral("/signatureImages");
+}
+
+// The id, followed for a picture by a dot and its subtype ("id.png").
+QString imageFileName(const QString &id, const QByteArray &contents)
+{
+    const QString type = mimeType(contents);
+    const qsizetype slash = type.indexOf(QLatin1Char('/'));
+    if (slash < 0 || type.left(slash).toLower() != QLatin1String("image"))
+        return id;
+    return id + QLatin1Char('.') + type.mid(type.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void UserStore::uploadSignatureImage(
+    std::shared_ptr<Account> account, const QUrl &url, std::shared_ptr<SignatureImage> image)
+{
+    QFile file(url.toLocalFile());
+    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray contents = file.readAll();
+    file.close();
+
+    api()->upload(contents).subscribe(
+        [this, account, image, contents](const APIUpload &event) {
+            if (event.kind() != APIUpload::Kind::result)
+                return;
+            image->cloudFile = event.cloudFile();
+            image->filename = imageFileName(image->id, contents);
+            addSignatureImage(*account, *image)
+                .subscribe([](const std::optional<QJsonValue> &) {},
+                    [this, account, image](
+                        const Error &) { emit(UserStoreAction::signatureImageError(account, *image)); });
+        },
+        [this, account, image](const Error &) { emit(UserStoreAction::signatureImageError(account, *image)); });
+}
+
+Observable<std::optional<QJsonValue>> UserStore::addSignatureImage(const Account &account, const SignatureImage &image)
+{
+    return api()->request(HTTPMethod::post, signatureImagesPath(account.id()), image.json());
+}
+
+Observable<std::optional<QJsonValue>> UserStore::deleteSignatureImage(
+    const Account &account, const QString &signatureId)
+{
+    return api()->request(HTTPMethod::delete_,
+        signatureImagesPath(account.id()) + QLatin1Char('/') + API::pathSegment(signatureId), std::nullopt);
+}
+
+void UserStore::getSignatureImage(const SignatureImage &image)
+{
+    // Ids from the service become a file name: one that is not a plain
+    // identifier gets no path (logged there) and is not fetched.
+    const std::optional<QString> path = image.expectedFilePath();
+    if (!path)
+        return;
+    const QString name = image.id;
+    api()
+        ->requestData(HTTPMethod::get,
+            signatureImagesPath(image.accountId) + QLatin1Char('/') + API::pathSegment(image.id)
+                + QStringLiteral("/cloudFile"),
+            std::nullopt, Scheduler::serial(Queue::Sync))
+        .subscribe(
+            [target = *path, name](const std::optional<QByteArray> &bytes) {
+                if (bytes)
+                    MessageStore::instance().saveAttachment(*bytes, QUrl::fromLocalFile(target), name);
+            },
+            [](const Error &) {});
+}
+
+void UserStore::downloadSignatureImages()
+{
+    const std::shared_ptr<User> user = currentUser();
+    if (!user)
+        return;
+    QList<SignatureImage> missing;
+    for (const std::shared_ptr<Account> &account : user->accounts()) {
+        for (const SignatureImage &image : account->signatureImages()) {
+            const std::optional<QString> path = image.expectedFilePath();
+            if (path && !QFileInfo::exists(*path))
+                missing << image;
+        }
+    }
+    for (const SignatureImage &image : missing)
+        getSignatureImage(image);
+}
+
+} // namespace orvanta
