@@ -63,7 +63,7 @@ void UserStore::addOAuthAccount(MailProviderType type)
     api()
         ->requestEmpty(HTTPMethod::get, QStringLiteral("v1/me/accounts/login"), parameters)
         .subscribe([](const Empty &) {}, [](const Error &) {})
-        .addTo(forever());
+        .addTo(sessionWork());
 }
 
 Observable<QString> UserStore::googleOauthLoginUrl()
@@ -172,7 +172,7 @@ void UserStore::reauthenticateOauthAccount(std::shared_ptr<Account> account)
                     emit(UserStoreAction::error(APIError::serverError()));
             },
             [this](const Error &error) { emit(UserStoreAction::error(error)); })
-        .addTo(forever());
+        .addTo(sessionWork());
 }
 
 Observable<std::shared_ptr<Account>> UserStore::create(std::shared_ptr<Account> account)

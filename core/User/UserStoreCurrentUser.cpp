@@ -123,6 +123,7 @@ Observable<std::shared_ptr<User>> UserStore::adopt(const std::shared_ptr<User> &
             integrations.getIntegrations(!integrations.refreshed()).subscribe([](const Integrations &) {}, ignore));
     }
     updateServerConfigs();
+    downloadSignatureImages();
     return SingleEmitObservable(user);
 }
 

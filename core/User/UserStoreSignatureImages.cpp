@@ -41,18 +41,23 @@ void UserStore::uploadSignatureImage(
     const QByteArray contents = file.readAll();
     file.close();
 
-    api()->upload(contents).subscribe(
-        [this, account, image, contents](const APIUpload &event) {
-            if (event.kind() != APIUpload::Kind::result)
-                return;
-            image->cloudFile = event.cloudFile();
-            image->filename = imageFileName(image->id, contents);
-            addSignatureImage(*account, *image)
-                .subscribe([](const std::optional<QJsonValue> &) {},
-                    [this, account, image](
-                        const Error &) { emit(UserStoreAction::signatureImageError(account, *image)); });
-        },
-        [this, account, image](const Error &) { emit(UserStoreAction::signatureImageError(account, *image)); });
+    // Session work: signing out cancels an upload still under way.
+    api()
+        ->upload(contents)
+        .subscribe(
+            [this, account, image, contents](const APIUpload &event) {
+                if (event.kind() != APIUpload::Kind::result)
+                    return;
+                image->cloudFile = event.cloudFile();
+                image->filename = imageFileName(image->id, contents);
+                addSignatureImage(*account, *image)
+                    .subscribe([](const std::optional<QJsonValue> &) {},
+                        [this, account, image](
+                            const Error &) { emit(UserStoreAction::signatureImageError(account, *image)); })
+                    .addTo(sessionWork());
+            },
+            [this, account, image](const Error &) { emit(UserStoreAction::signatureImageError(account, *image)); })
+        .addTo(sessionWork());
 }
 
 Observable<std::optional<QJsonValue>> UserStore::addSignatureImage(const Account &account, const SignatureImage &image)
@@ -81,11 +86,13 @@ void UserStore::getSignatureImage(const SignatureImage &image)
                 + QStringLiteral("/cloudFile"),
             std::nullopt, Scheduler::serial(Queue::Sync))
         .subscribe(
-            [target = *path, name](const std::optional<QByteArray> &bytes) {
-                if (bytes)
+            [this, target = *path, name, generation = sessionGeneration()](const std::optional<QByteArray> &bytes) {
+                // A picture of a session that has ended is not written.
+                if (bytes && generation == sessionGeneration())
                     MessageStore::instance().saveAttachment(*bytes, QUrl::fromLocalFile(target), name);
             },
-            [](const Error &) {});
+            [](const Error &) {})
+        .addTo(sessionWork());
 }
 
 void UserStore::downloadSignatureImages()

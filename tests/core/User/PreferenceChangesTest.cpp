@@ -10,6 +10,7 @@
 #include "User/Preferences.h"
 
 #include "support/LogCapture.h"
+#include "support/QueueWait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -281,9 +282,12 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
                 *lastDevice = request.json.toObject();
                 return HttpReply::json(200, *lastDevice);
             });
-        const int before = service.requestCount();
+        const size_t before = requestsTo("/service/v1/me/devices/d1").size();
         Preferences::enableDeviceNotifications(c.enabled);
-        ASSERT_TRUE(service.waitForRequests(before + 2));
+        // Both updates sent, and the refresh that follows each one answered.
+        ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me/devices/d1").size() == before + 2; }));
+        ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me").size() == before + 2; }));
+        drain(Queue::Sync);
         const std::vector<HttpRequest> updates = requestsTo("/service/v1/me/devices/d1");
         const QJsonObject first = updates.end()[-2].json.toObject().value("notifications").toObject();
         const QJsonObject second = updates.end()[-1].json.toObject().value("notifications").toObject();
