@@ -13,6 +13,8 @@ namespace orvanta {
 // |----------------|------------------------------|-------------------|----------------------------------------|
 // | Service        | ORVANTA_SERVICE_URL          | serviceUrl        | https://api.orvanta.invalid/           |
 // | StagingService | ORVANTA_STAGING_SERVICE_URL  | stagingServiceUrl | https://api.staging.orvanta.invalid/   |
+// | Realtime       | ORVANTA_REALTIME_URL         | realtimeUrl       | wss://realtime.orvanta.invalid/        |
+// | StagingRealtime | ORVANTA_STAGING_REALTIME_URL | stagingRealtimeUrl | wss://realtime.staging.orvanta.invalid/ |
 // | AppsWeb        | ORVANTA_APPS_WEB_URL         | appsWebUrl        | https://apps.orvanta.invalid/          |
 // | StagingAppsWeb | ORVANTA_APPS_WEB_URL         | stagingAppsWebUrl | https://apps.staging.orvanta.invalid/  |
 // | Gmail          | ORVANTA_GMAIL_URL            | gmailUrl          | https://www.googleapis.com/gmail/      |
@@ -21,7 +23,17 @@ namespace orvanta {
 //
 // The apps pages have one variable for both modes: pointing it elsewhere moves
 // them whichever service is in use.
-enum class ServiceBase { Service, StagingService, AppsWeb, StagingAppsWeb, Gmail, GoogleCalendar, Outlook };
+enum class ServiceBase {
+    Service,
+    StagingService,
+    Realtime,
+    StagingRealtime,
+    AppsWeb,
+    StagingAppsWeb,
+    Gmail,
+    GoogleCalendar,
+    Outlook
+};
 
 // The base as configured now (read at every call, never cached).
 QString serviceBaseUrl(ServiceBase base);
