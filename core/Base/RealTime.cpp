@@ -109,9 +109,9 @@ QUrl RealTime::socketUrl(const QString &token)
     return QUrl(websocketUrl() + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
 }
 
-bool RealTime::isConnected() const
+void RealTime::updateConnected()
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    m_connected.store(m_socket && m_socket->state() == QAbstractSocket::ConnectedState, std::memory_order_release);
 }
 
 std::optional<QString> RealTime::sessionToken()
@@ -196,6 +196,7 @@ void RealTime::connect()
     });
     // Text messages carry nothing for us.
     socket->open(url);
+    updateConnected();
 }
 
 void RealTime::disconnect()
@@ -210,6 +211,7 @@ void RealTime::disconnect()
     }
     if (m_socket)
         m_socket->close();
+    updateConnected();
 }
 
 void RealTime::closeSocket()
@@ -227,7 +229,7 @@ void RealTime::closeSocket()
 
 void RealTime::ping()
 {
-    if (!isConnected())
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_socket->ping(QByteArray());
 }
@@ -265,6 +267,7 @@ void RealTime::didConnect()
     m_isConnecting = false;
     qCInfo(systemLog) << "REALTIME - CONNECTED";
     m_errors = 0;
+    updateConnected();
 }
 
 void RealTime::didReceiveBinary(const QByteArray &message)
@@ -281,6 +284,7 @@ void RealTime::didClose(QWebSocket *closed, const std::optional<QString> &error)
         m_isConnecting = false;
     else
         closed->deleteLater();
+    updateConnected();
 
     QString line = QStringLiteral("(\"REALTIME-DISCONNECTED\", %1)").arg(error ? *error : QStringLiteral("nil"));
     if (!m_token.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -86,7 +87,9 @@ public:
     // The current socket, null when none was built yet. Main thread only; the
     // connection is up when it exists and its state is ConnectedState.
     QWebSocket *socket() const { return m_socket; }
-    bool isConnected() const;
+    // Whether the connection is up, as of the main thread's last look; for
+    // callers on any thread.
+    bool isConnected() const { return m_connected.load(std::memory_order_acquire); }
     bool isConnecting() const { return m_isConnecting; }
     int errors() const { return m_errors; }
 
@@ -99,6 +102,8 @@ private:
     static std::optional<QString> sessionToken();
     // Lets the socket go: closed now, deleted once its close has been handled.
     void closeSocket();
+    // After every change of the socket or its state.
+    void updateConnected();
 
     // The websocket's callbacks, on the main thread.
     void didConnect();
@@ -120,6 +125,7 @@ private:
     int m_errors = 0;
     QString m_token;
     bool m_isConnecting = false;
+    std::atomic<bool> m_connected = false;
 };
 
 } // namespace orvanta
