@@ -31,34 +31,26 @@ RealTime::ReconnectBand RealTime::reconnectBand(int errors)
 
 RealTime &RealTime::sharedInstance()
 {
-    static RealTime *const instance = create(SystemReachabilityMonitor::create()).release();
+    static RealTime *const instance = new RealTime([] { return SystemReachabilityMonitor::create(); });
     return *instance;
 }
 
 std::unique_ptr<RealTime> RealTime::create(std::unique_ptr<ReachabilityMonitor> monitor)
 {
-    return std::unique_ptr<RealTime>(new RealTime(std::move(monitor)));
+    auto held = std::make_shared<std::unique_ptr<ReachabilityMonitor>>(std::move(monitor));
+    return std::unique_ptr<RealTime>(new RealTime([held] { return std::move(*held); }));
 }
 
-RealTime::RealTime(std::unique_ptr<ReachabilityMonitor> monitor)
+RealTime::RealTime(std::function<std::unique_ptr<ReachabilityMonitor>()> makeMonitor)
     : m_self(std::make_shared<RealTime *>(this))
-    , m_reachability(std::move(monitor))
 {
     schedulePing();
 
     const std::weak_ptr<RealTime *> weak = m_self;
-    if (m_reachability) {
-        m_reachability->setStatusCallback([weak](ReachabilityStatus status) {
-            if (const auto self = weak.lock())
-                (*self)->reachabilityChanged(status);
-        });
-        m_reachability->startListening();
-        // The monitor reports changes only; the status it starts with counts too.
-        orvanta::main([weak] {
-            if (const auto self = weak.lock())
-                (*self)->reachabilityChanged((*self)->m_reachability->status());
-        });
-    }
+    orvanta::main([weak, makeMonitor = std::move(makeMonitor)] {
+        if (const auto self = weak.lock())
+            (*self)->attachMonitor(makeMonitor());
+    });
 
     UserStore::sharedInstance()
         .subscribeNext([weak](const UserStoreAction &action) {
@@ -73,6 +65,21 @@ RealTime::RealTime(std::unique_ptr<ReachabilityMonitor> monitor)
             });
         })
         .addTo(m_forever);
+}
+
+void RealTime::attachMonitor(std::unique_ptr<ReachabilityMonitor> monitor)
+{
+    m_reachability = std::move(monitor);
+    if (!m_reachability)
+        return;
+    const std::weak_ptr<RealTime *> weak = m_self;
+    m_reachability->setStatusCallback([weak](ReachabilityStatus status) {
+        if (const auto self = weak.lock())
+            (*self)->reachabilityChanged(status);
+    });
+    m_reachability->startListening();
+    // The monitor reports changes only; the status it starts with counts too.
+    reachabilityChanged(m_reachability->status());
 }
 
 RealTime::~RealTime()

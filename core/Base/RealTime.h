@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,9 +61,8 @@ public:
     // 1: 5-15, 2-3: 60-120, 4-5: 120-600, 6 and more: 500-1000.
     static ReconnectBand reconnectBand(int errors);
 
-    // Created on first use over the system's reachability monitor, never
-    // destroyed. Best first used on the main thread; elsewhere its main-thread
-    // set-up is posted there.
+    // Created on first use, from any thread, never destroyed; its
+    // reachability monitor (the system's) is made on the main thread.
     static RealTime &sharedInstance();
     // An instance of its own over monitor (or none). Make and destroy it on the
     // main thread.
@@ -94,7 +94,12 @@ public:
     int errors() const { return m_errors; }
 
 private:
-    explicit RealTime(std::unique_ptr<ReachabilityMonitor> monitor);
+    // makeMonitor runs on the main thread's next turn: the system's monitor
+    // loads its backend there, and a process whose main thread never turns
+    // (a benchmark) loads none.
+    explicit RealTime(std::function<std::unique_ptr<ReachabilityMonitor>()> makeMonitor);
+
+    void attachMonitor(std::unique_ptr<ReachabilityMonitor> monitor);
 
     void schedulePing();
     void reachabilityChanged(ReachabilityStatus status);
