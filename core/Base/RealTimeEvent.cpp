@@ -24,6 +24,20 @@ RealTimeEvent RealTimeEvent::teamUpdated(std::optional<QString> id)
     return event;
 }
 
+RealTimeEvent RealTimeEvent::notification(RealTimeNotification notification)
+{
+    RealTimeEvent event(Case::notification);
+    event.m_notification = std::move(notification);
+    return event;
+}
+
+RealTimeEvent RealTimeEvent::searchResult(QJsonObject result)
+{
+    RealTimeEvent event(Case::searchResult);
+    event.m_searchResult = std::move(result);
+    return event;
+}
+
 QString RealTimeEvent::description() const
 {
     QString name;

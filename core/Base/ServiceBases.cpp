@@ -19,6 +19,10 @@ BaseSetting settingOf(ServiceBase base)
         return { "ORVANTA_SERVICE_URL", "serviceUrl", "https://api.orvanta.invalid/" };
     case ServiceBase::StagingService:
         return { "ORVANTA_STAGING_SERVICE_URL", "stagingServiceUrl", "https://api.staging.orvanta.invalid/" };
+    case ServiceBase::Realtime:
+        return { "ORVANTA_REALTIME_URL", "realtimeUrl", "wss://realtime.orvanta.invalid/" };
+    case ServiceBase::StagingRealtime:
+        return { "ORVANTA_STAGING_REALTIME_URL", "stagingRealtimeUrl", "wss://realtime.staging.orvanta.invalid/" };
     case ServiceBase::AppsWeb:
         return { "ORVANTA_APPS_WEB_URL", "appsWebUrl", "https://apps.orvanta.invalid/" };
     case ServiceBase::StagingAppsWeb:

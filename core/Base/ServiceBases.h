@@ -13,6 +13,8 @@ namespace orvanta {
 // |----------------|------------------------------|-------------------|----------------------------------------|
 // | Service        | ORVANTA_SERVICE_URL          | serviceUrl        | https://api.orvanta.invalid/           |
 // | StagingService | ORVANTA_STAGING_SERVICE_URL  | stagingServiceUrl | https://api.staging.orvanta.invalid/   |
+// | Realtime       | ORVANTA_REALTIME_URL         | realtimeUrl       | wss://realtime.orvanta.invalid/        |
+// | StagingRealtime | ORVANTA_STAGING_REALTIME_URL | stagingRealtimeUrl | wss://realtime.staging.orvanta.invalid/ |
 // | AppsWeb        | ORVANTA_APPS_WEB_URL         | appsWebUrl        | https://apps.orvanta.invalid/          |
 // | StagingAppsWeb | ORVANTA_APPS_WEB_URL         | stagingAppsWebUrl | https://apps.staging.orvanta.invalid/  |
 // | AccountWeb     | ORVANTA_ACCOUNT_WEB_URL      | accountWebUrl     | https://account.orvanta.invalid/       |
@@ -26,6 +28,8 @@ namespace orvanta {
 enum class ServiceBase {
     Service,
     StagingService,
+    Realtime,
+    StagingRealtime,
     AppsWeb,
     StagingAppsWeb,
     AccountWeb,

@@ -40,7 +40,9 @@ std::mutex &connectedMutex()
 
 std::function<bool()> &connectedProbe()
 {
-    static auto *probe = new std::function<bool()>; // lives as long as the process
+    // By default the shared realtime client answers; tests put their own.
+    static auto *probe = new std::function<bool()>(
+        [] { return RealTime::sharedInstance().isConnected(); }); // lives as long as the process
     return *probe;
 }
 

@@ -54,7 +54,8 @@ public:
         std::shared_ptr<APIProtocol> api = nullptr, Cache *cache = nullptr, NetworkStore *network = nullptr);
 
     // Whether the realtime client's socket is connected, for the refresh
-    // delay; the realtime client installs it (none: not connected). Any thread.
+    // delay; by default the shared realtime client is asked (an empty
+    // function: never connected). Any thread.
     static void setRealtimeConnected(std::function<bool()> connected);
 
     // Asks for one pass; returns at once. full changes nothing here.

@@ -71,6 +71,11 @@ void RealtimeDouble::refuseUpgrades(int status)
     m_state->upgradeRefusal = status;
 }
 
+void RealtimeDouble::holdUpgrades(bool hold)
+{
+    m_host->run([&] { m_host->holdUpgrades(hold); });
+}
+
 int RealtimeDouble::refusedCount() const
 {
     QMutexLocker lock(&m_state->mutex);

@@ -43,6 +43,9 @@ public:
     // them; 0 accepts again.
     void refuseUpgrades(int status);
     int refusedCount() const;
+    // While held, upgrade requests get no answer, so their clients stay
+    // connecting; releasing (false) answers the waiting ones.
+    void holdUpgrades(bool hold);
 
 private:
     friend class ServiceDouble;

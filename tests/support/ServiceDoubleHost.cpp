@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -177,7 +178,23 @@ void ServiceDoubleHost::takeUpgrade(QTcpSocket *socket)
         return;
     }
     socket->setParent(this); // until the websocket server takes it over
+    if (m_holdUpgrades) {
+        m_heldUpgrades.emplace_back(socket);
+        return;
+    }
     m_webSockets->handleConnection(socket); // reads the handshake still waiting in the socket
+}
+
+void ServiceDoubleHost::holdUpgrades(bool hold)
+{
+    m_holdUpgrades = hold;
+    if (hold || !m_webSockets)
+        return;
+    const auto held = std::exchange(m_heldUpgrades, {});
+    for (const QPointer<QTcpSocket> &socket : held) {
+        if (socket)
+            m_webSockets->handleConnection(socket);
+    }
 }
 
 void ServiceDoubleHost::acceptWebSockets()

@@ -39,6 +39,9 @@ public:
     // one for 0; returns how many it went to. Server thread only.
     int send(int connection, const QByteArray &message, bool binary);
     void dropRealtime();
+    // While held, accepted upgrade requests wait unanswered; releasing answers
+    // them in order. Server thread only.
+    void holdUpgrades(bool hold);
 
     void handleRequest(HttpConnection *connection, const HttpRequest &request) override;
     std::optional<HttpReply> checkUpgrade(const HttpRequest &request) override;
@@ -64,6 +67,8 @@ private:
     QWebSocketServer *m_webSockets = nullptr;
     std::map<int, QPointer<QWebSocket>> m_sockets;
     std::vector<Held> m_held;
+    bool m_holdUpgrades = false;
+    std::vector<QPointer<QTcpSocket>> m_heldUpgrades;
     quint16 m_port = 0;
 };
 
