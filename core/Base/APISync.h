@@ -7,6 +7,7 @@
 #include "Base/APISyncHistory.h"
 #include "Base/APISyncIncrementalPass.h"
 #include "Base/APISyncPassHost.h"
+#include "Base/LockQueueFlag.h"
 #include "Base/Queue.h"
 #include "Base/RandomSource.h"
 #include "Base/RealTime.h"
@@ -97,16 +98,8 @@ public:
         m_fullSyncing = false;
     }
 
-    bool cleared() const
-    {
-        bool value = false;
-        Queue(Queue::Lock).queue().sync([&] { value = m_internalCleared; });
-        return value;
-    }
-    void setCleared(bool cleared)
-    {
-        Queue(Queue::Lock).queue().sync([&] { m_internalCleared = cleared; });
-    }
+    bool cleared() const { return m_cleared.get(); }
+    void setCleared(bool cleared) { m_cleared.set(cleared); }
 
     bool isFullSyncing() const { return m_fullSyncing; }
 
@@ -388,12 +381,7 @@ private:
         return list(std::nullopt, from, to);
     }
     void publish(const APISyncAction<T> &action) override { this->emit(action); }
-    bool takeCleared() override
-    {
-        bool value = false;
-        Queue(Queue::Lock).queue().sync([&] { value = std::exchange(m_internalCleared, false); });
-        return value;
-    }
+    bool takeCleared() override { return m_cleared.take(); }
     std::optional<APISyncHistory> checkpoint(const QString &key) override
     {
         return KeyValueStore::sharedInstance().get<APISyncHistory>(key, false);
@@ -408,7 +396,7 @@ private:
     const std::shared_ptr<APIProtocol> m_api;
     std::weak_ptr<APISync> m_self;
     TagCancelable m_saveCancelable;
-    bool m_internalCleared = false; // on the lock queue
+    LockQueueFlag m_cleared;
     std::atomic<bool> m_fullSyncing = false;
     mutable std::mutex m_teamMutex;
     std::optional<QString> m_team;

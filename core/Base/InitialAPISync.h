@@ -4,6 +4,7 @@
 #include "Base/APIModel.h"
 #include "Base/APISyncHistory.h"
 #include "Base/Cache.h"
+#include "Base/LockQueueFlag.h"
 #include "Base/Queue.h"
 #include "Base/Sync.h"
 #include "Base/TimeSource.h"
@@ -82,16 +83,8 @@ public:
         Sync::cancel();
     }
 
-    bool cleared() const
-    {
-        bool value = false;
-        Queue(Queue::Lock).queue().sync([&] { value = m_internalCleared; });
-        return value;
-    }
-    void setCleared(bool cleared)
-    {
-        Queue(Queue::Lock).queue().sync([&] { m_internalCleared = cleared; });
-    }
+    bool cleared() const { return m_cleared.get(); }
+    void setCleared(bool cleared) { m_cleared.set(cleared); }
 
     bool isFullSyncing() const { return m_isFullSyncing.load(); }
 
@@ -224,9 +217,7 @@ private:
 
     void handlePage(const QList<T> &models)
     {
-        bool wasCleared = false;
-        Queue(Queue::Lock).queue().sync([&] { wasCleared = std::exchange(m_internalCleared, false); });
-        if (wasCleared) {
+        if (m_cleared.take()) {
             // Fetched before the local store was wiped: none of it may land there.
             m_isFullSyncing = false;
             return;
@@ -259,7 +250,7 @@ private:
     const std::shared_ptr<APIProtocol> m_api;
     Cache *const m_cache;
     std::weak_ptr<InitialAPISync> m_self;
-    bool m_internalCleared = false; // on the lock queue
+    LockQueueFlag m_cleared;
     std::atomic<bool> m_isFullSyncing = false;
     mutable std::mutex m_teamMutex;
     std::optional<QString> m_team;

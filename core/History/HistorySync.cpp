@@ -199,14 +199,12 @@ void HistorySync::sync(bool, std::optional<qint64> realtimeId)
 
 bool HistorySync::cleared() const
 {
-    bool value = false;
-    Queue(Queue::Lock).queue().sync([&] { value = m_internalCleared; });
-    return value;
+    return m_cleared.get();
 }
 
 void HistorySync::setCleared(bool cleared)
 {
-    Queue(Queue::Lock).queue().sync([&] { m_internalCleared = cleared; });
+    m_cleared.set(cleared);
 }
 
 QString HistorySync::url(
@@ -307,9 +305,7 @@ Observable<QList<History>> HistorySync::listId(const std::optional<QJsonObject> 
 
 void HistorySync::handlePage(const QList<History> &page)
 {
-    bool wasCleared = false;
-    Queue(Queue::Lock).queue().sync([&] { wasCleared = std::exchange(m_internalCleared, false); });
-    if (wasCleared) {
+    if (m_cleared.take()) {
         // Fetched before the local store was wiped: none of it may land there.
         m_isSyncing = false;
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/APIProtocol.h"
+#include "Base/LockQueueFlag.h"
 #include "Base/Sync.h"
 #include "History/History.h"
 #include "History/HistorySyncAction.h"
@@ -103,8 +104,7 @@ private:
     std::atomic<bool> m_isSyncing = false;
     std::atomic<double> m_timeToRetry = 1.0;
     std::shared_ptr<RecursiveSync<History>> m_worker;
-    // On the lock queue.
-    bool m_internalCleared = false;
+    LockQueueFlag m_cleared;
 };
 
 } // namespace orvanta
