@@ -144,9 +144,12 @@ TEST_F(AnalyticsTest, RefusedEventsAreDroppedAndTheWorkerBacksOff)
     for (double ceiling : ceilings) {
         SCOPED_TRACE(ceiling);
         ASSERT_TRUE(service.waitForRequests(requests));
-        const Seen waiting = seen();
-        EXPECT_EQ(waiting.timeToRetry, ceiling);
-        EXPECT_FALSE(waiting.running);
+        // The refusal is taken in on the analytics queue a moment after the
+        // double answered it: until then the post still runs.
+        ASSERT_TRUE(waitFor([&] {
+            const Seen waiting = seen();
+            return !waiting.running && waiting.timeToRetry == ceiling;
+        }));
         const auto wait = std::chrono::seconds(qint64(ceiling) - 1);
         ASSERT_EQ(clock->nextDueIn(), std::optional<Duration>(wait));
         clock->advance(wait - 1ms);
@@ -156,9 +159,10 @@ TEST_F(AnalyticsTest, RefusedEventsAreDroppedAndTheWorkerBacksOff)
         ++requests;
     }
     ASSERT_TRUE(service.waitForRequests(11));
+    // The accepted post resets the back-off.
+    EXPECT_TRUE(waitFor([&] { return seen().timeToRetry == 1; }));
     // Every event was sent once: the refused ones are not sent again.
     EXPECT_EQ(postedNames(), QStringList({ "e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10" }));
-    EXPECT_EQ(seen().timeToRetry, 1);
 }
 
 // While idle after a failure, a new event starts the next post at once.
@@ -170,12 +174,15 @@ TEST_F(AnalyticsTest, ANewEventAfterAFailureDoesNotWaitForTheBackOff)
 
     analytics->track(QStringLiteral("refused"));
     ASSERT_TRUE(service.waitForRequests(1));
-    ASSERT_EQ(seen().timeToRetry, 2);
+    ASSERT_TRUE(waitFor([&] {
+        const Seen waiting = seen();
+        return !waiting.running && waiting.timeToRetry == 2;
+    }));
     analytics->track(QStringLiteral("next"));
     ASSERT_TRUE(service.waitForRequests(2));
 
     EXPECT_EQ(postedNames(), QStringList({ "refused", "next" }));
-    EXPECT_EQ(seen().timeToRetry, 1);
+    EXPECT_TRUE(waitFor([&] { return seen().timeToRetry == 1; }));
 }
 
 // An event whose post timed out (offline) goes behind the events tracked

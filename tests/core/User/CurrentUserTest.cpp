@@ -56,6 +56,8 @@ TEST_F(SessionTest, FetchServesTheLocalCopyAndRefreshesOnlyWhenAsked)
     ASSERT_EQ(first->values().size(), 1u);
     EXPECT_EQ(first->values().front()->id(), "u1");
     ASSERT_TRUE(service.verify());
+    // The refresh fetched the onboarding flags behind it.
+    ASSERT_TRUE(waitFor([] { return UserStore::onboarding().has_value(); }));
 
     // With one, fetch(false) asks nothing and reads the team and onboarding
     // kept beside it.

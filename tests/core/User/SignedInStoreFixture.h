@@ -12,6 +12,7 @@
 #include "User/User.h"
 #include "User/UserStore.h"
 
+#include "support/QueueWait.h"
 #include "support/ScriptedRandom.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
@@ -66,6 +67,8 @@ protected:
         configuration = TestCoreConfiguration::configure();
         ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), "session-secret"));
     }
+
+    void TearDown() override { EXPECT_TRUE(waitForAnalyticsIdle()); }
 
     // Makes the user current as the service gave it, without a request.
     std::shared_ptr<User> signIn(const char *json)

@@ -234,6 +234,8 @@ TEST_F(TokensAndLabels, NewListRefreshesTheUserBeforeItIsYieldedAndKept)
     run(kept, store.fetchListFromGmailLabel(*a1, "Label_new"));
     EXPECT_EQ(kept.values().at(0)->name(), "New");
     EXPECT_TRUE(service.verify());
+    // The refresh fetched the onboarding flags behind it.
+    EXPECT_TRUE(waitFor([] { return UserStore::onboarding().has_value(); }));
 }
 
 TEST_F(TokensAndLabels, FailedRefreshFailsTheListAndKeepsNothing)

@@ -2,6 +2,7 @@
 // makes on the signed-in user.
 #include "SignIn.h"
 
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
@@ -312,6 +313,11 @@ TEST_F(UserTest, DefaultFromAccountPrefersThePreferenceThenTheUserDefault)
     EXPECT_EQ(User(object(R"({"accounts": [{"id": "y"}, {"id": "z"}]})")).defaultFromAccount()->id(), "y");
     EXPECT_EQ(defaults()->value("defaultAccountId").toString(), "gone");
     EXPECT_FALSE(User(QJsonObject {}).defaultFromAccount());
+
+    // The send still held back ends here, and the usage events are posted,
+    // before the double goes away.
+    user->preferences()->cancelable().dispose();
+    EXPECT_TRUE(orvanta::test::waitForAnalyticsIdle());
 }
 
 TEST_F(UserTest, ValidAccountsPredicateCoversWorkingMailboxes)

@@ -118,7 +118,8 @@ TEST_F(APISyncEngineTest, FailingIncrementalPassKeepsItsCheckpoint)
     engineLog.clear();
     engine->sync(false);
     ASSERT_TRUE(waitForEngine(QStringLiteral("new e")));
-    ASSERT_TRUE(service.waitForRequests(service.requestCount()));
+    // The refused second page has been answered and its failure taken in.
+    ASSERT_TRUE(waitFor([&] { return guard.matched() > 0; }));
     drain(Queue::Sync);
     EXPECT_EQ(engineLog.all(), QStringList({ "incrementalSync", "new c", "new h", "new e" }));
     EXPECT_EQ(checkpoint(incrementalKey), APISyncHistory(QStringLiteral("a"), at(20)))

@@ -473,7 +473,8 @@ TEST_F(RealTimeConnectionTest, TheOldSocketsCloseLeavesTheNewAttemptConnecting)
     storeToken(QStringLiteral("second"));
     announceUser();
     ASSERT_TRUE(client->isConnecting());
-    ASSERT_EQ(client->errors(), 0);
+    // Usually the old socket is still closing here; on a busy machine its
+    // close may already have been handled, which must leave the same state.
     ASSERT_TRUE(waitFor([&] { return client->errors() == 1; }));
     EXPECT_TRUE(client->isConnecting());
 
