@@ -54,6 +54,21 @@ std::optional<StoreError> ManagedObjectContext::prepareQuery(const FetchRequest 
     return m_failure;
 }
 
+// The connection's compiled statement for sql with its values bound. The
+// caller resets it when done (StatementScope); a failed bind resets it here.
+std::optional<StoreError> ManagedObjectContext::compile(const SqlStatementText &sql, sqlite3_stmt **statement)
+{
+    StoreError error;
+    *statement = m_lease.connection().statement(sql.sql, &error);
+    if (!*statement)
+        return error;
+    if (auto bindError = bindAll(*statement, sql.bindings)) {
+        StatementScope reset(*statement);
+        return bindError;
+    }
+    return std::nullopt;
+}
+
 std::optional<StoreError> ManagedObjectContext::execute(
     const FetchRequest &request, std::vector<ManagedObject> *rows, qint64 maxRows)
 {
@@ -61,15 +76,11 @@ std::optional<StoreError> ManagedObjectContext::execute(
     std::optional<SqlStatementText> sql;
     if (auto error = prepareQuery(request, &SqlBuilder::select, &description, &sql))
         return error;
-    StoreError error;
-
-    SQLiteConnection &connection = m_lease.connection();
-    sqlite3_stmt *statement = connection.statement(sql->sql, &error);
-    if (!statement)
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
         return error;
     StatementScope scope(statement);
-    if (auto bindError = bindAll(statement, sql->bindings))
-        return bindError;
+    SQLiteConnection &connection = m_lease.connection();
 
     const std::vector<AttributeDescription> &attributes = description->attributes();
     int rc;
@@ -94,15 +105,11 @@ std::optional<StoreError> ManagedObjectContext::count(const FetchRequest &reques
     std::optional<SqlStatementText> sql;
     if (auto error = prepareQuery(request, &SqlBuilder::count, &description, &sql))
         return error;
-    StoreError error;
-
-    SQLiteConnection &connection = m_lease.connection();
-    sqlite3_stmt *statement = connection.statement(sql->sql, &error);
-    if (!statement)
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
         return error;
     StatementScope scope(statement);
-    if (auto bindError = bindAll(statement, sql->bindings))
-        return bindError;
+    SQLiteConnection &connection = m_lease.connection();
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_ROW)
         return StoreError::fromSqlite(
@@ -118,17 +125,14 @@ std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest
     std::optional<SqlStatementText> sql;
     if (auto error = prepareQuery(request, &SqlBuilder::deleteRows, &description, &sql))
         return error;
-    StoreError error;
     if (auto beginError = beginTransaction())
         return beginError;
 
-    SQLiteConnection &connection = m_lease.connection();
-    sqlite3_stmt *statement = connection.statement(sql->sql, &error);
-    if (!statement)
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
         return error;
     StatementScope scope(statement);
-    if (auto bindError = bindAll(statement, sql->bindings))
-        return bindError;
+    SQLiteConnection &connection = m_lease.connection();
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE) {
         const StoreError stepError = StoreError::fromSqlite(

@@ -64,6 +64,7 @@ private:
         = std::optional<SqlStatementText> (*)(const EntityDescription &, const FetchRequest &, StoreError *);
     std::optional<StoreError> prepareQuery(const FetchRequest &request, StatementBuilder build,
         std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql);
+    std::optional<StoreError> compile(const SqlStatementText &sql, sqlite3_stmt **statement);
     std::optional<StoreError> insert(const ManagedObject &object);
     void noteWriteFailure(const StoreError &error);
 
