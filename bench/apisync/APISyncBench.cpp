@@ -3,6 +3,7 @@
 // beside raw SQLite writing the same rows page by page (delete by id, insert,
 // one transaction per page) on the same schema.
 #include "BenchSize.h"
+#include "BenchSupport.h"
 
 #include "Base/APIStore.h"
 #include "Base/APISync.h"
@@ -14,9 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -207,27 +206,15 @@ void BM_EngineIntoStore(benchmark::State &state)
     UserStore::sharedInstance().setCurrentUser(nullptr);
 }
 
-class RawStore {
+class RawStore : public bench::RawDatabase {
 public:
     explicit RawStore(const QString &path)
+        : RawDatabase(path, rawSchema)
+        , m_insert(prepare("INSERT INTO \"BenchRecord\" (\"id\", \"updatedDate\", \"title\", \"body\", \"teamId\", "
+                           "\"needsResolve\") VALUES (?,?,?,?,?,?)"))
+        , m_delete(prepare("DELETE FROM \"BenchRecord\" WHERE \"id\" = ?"))
     {
-        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192;");
-        exec(rawSchema);
-        sqlite3_prepare_v2(m_db,
-            "INSERT INTO \"BenchRecord\" (\"id\", \"updatedDate\", \"title\", \"body\", \"teamId\", "
-            "\"needsResolve\") VALUES (?,?,?,?,?,?)",
-            -1, &m_insert, nullptr);
-        sqlite3_prepare_v2(m_db, "DELETE FROM \"BenchRecord\" WHERE \"id\" = ?", -1, &m_delete, nullptr);
     }
-    ~RawStore()
-    {
-        sqlite3_finalize(m_insert);
-        sqlite3_finalize(m_delete);
-        sqlite3_close(m_db);
-    }
-
-    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
 
     // One transaction per page: each row's earlier rows deleted by id, then inserted.
     void writePage(const BenchRecord *begin, const BenchRecord *end)
@@ -256,9 +243,8 @@ public:
     }
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_insert = nullptr;
-    sqlite3_stmt *m_delete = nullptr;
+    sqlite3_stmt *m_insert;
+    sqlite3_stmt *m_delete;
 };
 
 QString g_folder;
@@ -280,56 +266,32 @@ void BM_RawPages(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median")
-                continue;
-            const auto items = run.counters.find("items_per_second");
-            figures[run.run_name.function_name] = items != run.counters.end() ? double(items->second) : 0;
-        }
-    }
-    std::map<std::string, double> figures;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
+    // The store and its key-value records go into a temporary folder.
+    const bench::TemporaryDataHome home;
+    if (!home.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
-    g_folder = folder.path();
-    // The store and its key-value records go into the temporary folder.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(g_folder));
+    g_folder = home.path();
     QCoreApplication app(argc, argv);
 
     const long n = bench::benchSize(10000, 500);
-    benchmark::RegisterBenchmark("engine_into_store", BM_EngineIntoStore)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("raw_pages", BM_RawPages)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("engine_into_store", BM_EngineIntoStore)->Arg(n), benchmark::kMillisecond);
+    bench::medianOf(benchmark::RegisterBenchmark("raw_pages", BM_RawPages)->Arg(n), benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double engine = reporter.figures["engine_into_store"];
-    const double raw = reporter.figures["raw_pages"];
+    const std::string args = "/" + std::to_string(n);
+    const double engine = reporter.figures["engine_into_store" + args].itemsPerSecond;
+    const double raw = reporter.figures["raw_pages" + args].itemsPerSecond;
     std::printf("\nsynced records through a full pass into the store, pages of %d, %ld records:\n", pageSize, n);
     std::printf("  engine and store %9.0f records/s, raw page writes %9.0f records/s, %.2f of raw\n", engine, raw,
         raw > 0 ? engine / raw : 0.0);

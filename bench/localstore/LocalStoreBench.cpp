@@ -3,6 +3,7 @@
 // newest rows of a box as model values beside the bare query with row decode,
 // all on the same schema in the same run.
 #include "BenchSize.h"
+#include "BenchSupport.h"
 
 #include "Base/Cache.h"
 #include "Base/CoreDataStackManager.h"
@@ -14,8 +15,6 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -210,31 +209,17 @@ std::vector<BenchThread> generate(long n)
 }
 
 // The raw reference: one handle, one transaction, one prepared statement.
-class RawStore {
+class RawStore : public bench::RawDatabase {
 public:
     explicit RawStore(const QString &path)
+        : RawDatabase(path, rawSchema)
+        , m_insert(prepare(std::string("INSERT INTO \"BenchThread\" (") + rawColumns
+              + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))
+        , m_newest(prepare(std::string("SELECT ") + rawColumns
+              + " FROM \"BenchThread\" WHERE \"box\" = ? ORDER BY \"sortDate\" DESC LIMIT ?"))
+        , m_delete(prepare("DELETE FROM \"BenchThread\" WHERE \"id\" = ?"))
     {
-        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
-        // The settings the store's own connections use.
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192;");
-        exec(rawSchema);
-        const std::string insert = std::string("INSERT INTO \"BenchThread\" (") + rawColumns
-            + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-        sqlite3_prepare_v2(m_db, insert.c_str(), -1, &m_insert, nullptr);
-        const std::string newest = std::string("SELECT ") + rawColumns
-            + " FROM \"BenchThread\" WHERE \"box\" = ? ORDER BY \"sortDate\" DESC LIMIT ?";
-        sqlite3_prepare_v2(m_db, newest.c_str(), -1, &m_newest, nullptr);
-        sqlite3_prepare_v2(m_db, "DELETE FROM \"BenchThread\" WHERE \"id\" = ?", -1, &m_delete, nullptr);
     }
-    ~RawStore()
-    {
-        sqlite3_finalize(m_insert);
-        sqlite3_finalize(m_newest);
-        sqlite3_finalize(m_delete);
-        sqlite3_close(m_db);
-    }
-
-    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
 
     // With replace, each row's earlier rows are deleted by id first.
     void insertAll(const std::vector<BenchThread> &threads, bool replace = false)
@@ -364,10 +349,9 @@ public:
     }
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_insert = nullptr;
-    sqlite3_stmt *m_newest = nullptr;
-    sqlite3_stmt *m_delete = nullptr;
+    sqlite3_stmt *m_insert;
+    sqlite3_stmt *m_newest;
+    sqlite3_stmt *m_delete;
 };
 
 QString g_folder;
@@ -455,91 +439,43 @@ void BM_RawNewest50(benchmark::State &state)
     }
 }
 
-// Collects the medians so the comparison can be printed at the end.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median")
-                continue;
-            const auto items = run.counters.find("items_per_second");
-            const double perSecond = items != run.counters.end() ? double(items->second) : 0;
-            // Keyed "name/args", e.g. "raw_insert/10000/0".
-            const std::string args = run.run_name.args.empty() ? std::string() : "/" + run.run_name.args;
-            figures[run.run_name.function_name + args] = { perSecond, run.GetAdjustedRealTime() };
-        }
-    }
-    struct Figure {
-        double itemsPerSecond;
-        double realTime; // in the run's time unit
-    };
-    std::map<std::string, Figure> figures;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
+    // The store goes into a temporary folder, never into the user's data.
+    const bench::TemporaryDataHome home;
+    if (!home.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
-    g_folder = folder.path();
-    // The store goes into the temporary folder, never into the user's data.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(g_folder));
+    g_folder = home.path();
 
     const long small = bench::benchSize(10000, 500);
     const long large = bench::benchSize(100000, 2000);
     g_queryRows = large;
 
     for (long n : { small, large }) {
-        benchmark::RegisterBenchmark("cache_saveBatch", BM_CacheSaveBatch)
-            ->Args({ n, 0 })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("cache_saveBatch_skipDelete", BM_CacheSaveBatch)
-            ->Args({ n, 1 })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("cache_saveBatch_replacing", BM_CacheSaveBatch)
-            ->Args({ n, 2 })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("raw_insert", BM_RawInsert)
-            ->Args({ n, 0 })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("raw_replace", BM_RawInsert)
-            ->Args({ n, 2 })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
+        bench::medianOf(benchmark::RegisterBenchmark("cache_saveBatch", BM_CacheSaveBatch)->Args({ n, 0 }),
+            benchmark::kMillisecond);
+        bench::medianOf(benchmark::RegisterBenchmark("cache_saveBatch_skipDelete", BM_CacheSaveBatch)->Args({ n, 1 }),
+            benchmark::kMillisecond);
+        bench::medianOf(benchmark::RegisterBenchmark("cache_saveBatch_replacing", BM_CacheSaveBatch)->Args({ n, 2 }),
+            benchmark::kMillisecond);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("raw_insert", BM_RawInsert)->Args({ n, 0 }), benchmark::kMillisecond);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("raw_replace", BM_RawInsert)->Args({ n, 2 }), benchmark::kMillisecond);
     }
     // The machine may be busy: every figure is the median of repeated runs.
     const std::pair<const char *, void (*)(benchmark::State &)> queries[]
         = { { "cache_newest50", BM_CacheNewest50 }, { "raw_newest50", BM_RawNewest50 } };
     for (const auto &[name, function] : queries) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime()
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true);
+        bench::medianOf(benchmark::RegisterBenchmark(name, function), benchmark::kMicrosecond, 9);
     }
 
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
