@@ -135,13 +135,7 @@ TEST_P(BodyStructureTest, ReadsThePartTree)
     ScriptedServer server({ "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in", "C: 2 SELECT INBOX",
         "S: * 1 EXISTS", "S: 2 OK Selected", "C: 3 UID FETCH 1 (UID BODYSTRUCTURE)",
         "S: * 1 FETCH (UID 1 BODYSTRUCTURE " + c.structure + ")", "S: 3 OK done" });
-    SessionConfiguration configuration;
-    configuration.hostname = "imap.example.test";
-    configuration.username = "tester";
-    configuration.password = "pw";
-    configuration.callbackExecutor = mainThreadExecutor();
-    configuration.streamFactory = streamsFrom({ &server });
-    Session session(configuration);
+    Session session(scriptedConfiguration({ &server }));
 
     const auto outcome = outcomeOf<std::vector<Message>>(
         session.fetchMessagesOperation("INBOX", MessagesRequestKind::Structure, IndexSet(1)));

@@ -25,26 +25,6 @@ namespace {
 using Bytes = Result<std::optional<std::string>>;
 using Messages = Result<std::vector<Message>>;
 
-SessionConfiguration scriptedConfiguration(std::vector<ScriptedServer *> servers)
-{
-    SessionConfiguration configuration;
-    configuration.hostname = "imap.example.test";
-    configuration.port = 993;
-    configuration.username = "tester";
-    configuration.password = "pw";
-    configuration.callbackExecutor = mainThreadExecutor();
-    configuration.streamFactory = streamsFrom(std::move(servers));
-    return configuration;
-}
-
-std::vector<std::string> script(std::initializer_list<std::vector<std::string>> pieces)
-{
-    std::vector<std::string> lines;
-    for (const auto &piece : pieces)
-        lines.insert(lines.end(), piece.begin(), piece.end());
-    return lines;
-}
-
 const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
 const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 

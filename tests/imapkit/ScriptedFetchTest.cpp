@@ -22,28 +22,8 @@ using namespace std::string_literals;
 
 namespace {
 
-SessionConfiguration scriptedConfiguration(std::vector<ScriptedServer *> servers)
-{
-    SessionConfiguration configuration;
-    configuration.hostname = "imap.example.test";
-    configuration.port = 993;
-    configuration.username = "tester";
-    configuration.password = "s3cret-pass";
-    configuration.callbackExecutor = mainThreadExecutor();
-    configuration.streamFactory = streamsFrom(std::move(servers));
-    return configuration;
-}
-
-std::vector<std::string> script(std::initializer_list<std::vector<std::string>> pieces)
-{
-    std::vector<std::string> lines;
-    for (const auto &piece : pieces)
-        lines.insert(lines.end(), piece.begin(), piece.end());
-    return lines;
-}
-
 const std::vector<std::string> loggedIn
-    = { "S: * OK [CAPABILITY IMAP4rev1] ready", "C: 1 LOGIN tester s3cret-pass", "S: 1 OK Logged in" };
+    = { "S: * OK [CAPABILITY IMAP4rev1] ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
 const std::vector<std::string> inboxSelected
     = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK [UIDVALIDITY 7] ok", "S: 2 OK [READ-WRITE] Selected" };
 

@@ -17,13 +17,7 @@ namespace {
 
 void selectInbox(ScriptedServer &server)
 {
-    SessionConfiguration configuration;
-    configuration.hostname = "imap.example.test";
-    configuration.username = "tester";
-    configuration.password = "pw";
-    configuration.callbackExecutor = mainThreadExecutor();
-    configuration.streamFactory = streamsFrom({ &server });
-    Session session(configuration);
+    Session session(scriptedConfiguration({ &server }));
     outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
 }
 

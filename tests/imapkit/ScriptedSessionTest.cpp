@@ -18,20 +18,13 @@ using namespace orvanta::test;
 
 namespace {
 
-const std::string host = "imap.example.test";
 const std::string password = "s3cret-pass";
 
-SessionConfiguration scriptedConfiguration(
+SessionConfiguration sessionConfiguration(
     std::vector<ScriptedServer *> servers, ConnectionType type = ConnectionType::TLS)
 {
-    SessionConfiguration configuration;
-    configuration.hostname = host;
-    configuration.port = 993;
-    configuration.username = "tester";
-    configuration.password = password;
+    SessionConfiguration configuration = scriptedConfiguration(std::move(servers), password);
     configuration.connectionType = type;
-    configuration.callbackExecutor = mainThreadExecutor();
-    configuration.streamFactory = streamsFrom(std::move(servers));
     return configuration;
 }
 
@@ -113,7 +106,7 @@ TEST_P(ScriptedSession, PlaysTheConversation)
 {
     const Conversation &c = GetParam();
     ScriptedServer server(c.script);
-    Session session(scriptedConfiguration({ &server }, c.type));
+    Session session(sessionConfiguration({ &server }, c.type));
 
     const auto outcome = outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
     ASSERT_TRUE(outcome.has_value()) << "no completion; left in the script: " << server.remaining();
@@ -139,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Conversations, ScriptedSession, testing::ValuesIn(conve
 TEST(ScriptedSessionLimits, ALineLongerThanTheLimitEndsTheConnection)
 {
     ScriptedServer server({ LOGGED_IN, "C: 2 SELECT INBOX", "S: * OK " + std::string(2000, 'x') });
-    SessionConfiguration configuration = scriptedConfiguration({ &server });
+    SessionConfiguration configuration = sessionConfiguration({ &server });
     configuration.limits.maximumLineLength = 1024;
     Session session(configuration);
 
@@ -154,7 +147,7 @@ TEST(ScriptedSessionConnections, ARefusedCommandKeepsTheConnection)
 {
     ScriptedServer server({ LOGGED_IN, "C: 2 SELECT Missing", "S: 2 NO Mailbox doesn't exist", "C: 3 SELECT INBOX",
         "S: * 1 EXISTS", "S: * OK [UIDVALIDITY 3] ok", "S: 3 OK Selected" });
-    Session session(scriptedConfiguration({ &server }));
+    Session session(sessionConfiguration({ &server }));
 
     const auto missing = outcomeOf<FolderInfo>(session.selectOperation("Missing"));
     ASSERT_TRUE(missing && !missing->ok());
@@ -168,7 +161,7 @@ TEST(ScriptedSessionConnections, ALostConnectionIsReopenedForTheNextOperation)
 {
     ScriptedServer first({ LOGGED_IN, "C: 2 SELECT INBOX", "CLOSE" });
     ScriptedServer second({ LOGGED_IN, "C: 2 SELECT INBOX", "S: * 5 EXISTS", "S: 2 OK Selected" });
-    Session session(scriptedConfiguration({ &first, &second }));
+    Session session(sessionConfiguration({ &first, &second }));
 
     const auto lost = outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
     ASSERT_TRUE(lost && !lost->ok());
@@ -182,7 +175,7 @@ TEST(ScriptedSessionConnections, UnsafeArgumentsNeverReachTheServer)
 {
     // A line break in a folder name would end the command and start another.
     ScriptedServer server({ LOGGED_IN });
-    Session session(scriptedConfiguration({ &server }));
+    Session session(sessionConfiguration({ &server }));
     const auto outcome = outcomeOf<FolderInfo>(session.selectOperation("INBOX\r\n3 DELETE INBOX"));
     ASSERT_TRUE(outcome && !outcome->ok());
     EXPECT_EQ(outcome->error().code, ErrorCode::CommandFailed);
@@ -196,7 +189,7 @@ TEST(ScriptedSessionConnections, OperationsRunOnAtMostTheConfiguredConnectionsAt
     // Both operations select the same folder, since which connection serves
     // which operation is up to the threads.
     ScriptedServer second({ "WAIT", LOGGED_IN, "C: 2 SELECT INBOX", "S: * 2 EXISTS", "S: 2 OK Selected" });
-    SessionConfiguration configuration = scriptedConfiguration({ &first, &second });
+    SessionConfiguration configuration = sessionConfiguration({ &first, &second });
     configuration.maximumConnections = 2;
     Session session(configuration);
 
@@ -214,7 +207,7 @@ TEST(ScriptedSessionConnections, OperationsRunOnAtMostTheConfiguredConnectionsAt
 TEST(ScriptedSessionCancel, CancellingARunningOperationInterruptsItsConnection)
 {
     ScriptedServer server({ LOGGED_IN, "C: 2 SELECT INBOX", "WAIT" });
-    Session session(scriptedConfiguration({ &server }));
+    Session session(sessionConfiguration({ &server }));
 
     std::optional<Result<FolderInfo>> outcome;
     auto operation = session.selectOperation("INBOX");
@@ -232,7 +225,7 @@ TEST(ScriptedSessionCancel, ACancelledQueuedOperationNeverRuns)
     // One connection: the second operation waits behind the first, whose
     // server holds its reply; it is cancelled there and never reaches the server.
     ScriptedServer server({ LOGGED_IN, "C: 2 SELECT INBOX", "WAIT", "S: * 1 EXISTS", "S: 2 OK Selected" });
-    Session session(scriptedConfiguration({ &server }));
+    Session session(sessionConfiguration({ &server }));
 
     std::optional<Result<FolderInfo>> first, second;
     session.selectOperation("INBOX")->start([&](const Result<FolderInfo> &r) { first = r; });
@@ -253,7 +246,7 @@ TEST(ScriptedSessionCancel, EndingTheSessionCancelsWhatIsLeftAndCallsEveryComple
     ScriptedServer server({ LOGGED_IN, "C: 2 SELECT INBOX", "WAIT" });
     std::vector<ErrorCode> codes;
     {
-        Session session(scriptedConfiguration({ &server }));
+        Session session(sessionConfiguration({ &server }));
         for (const char *folder : { "INBOX", "Archive", "Sent" })
             session.selectOperation(folder)->start([&](const Result<FolderInfo> &r) {
                 EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());

@@ -1,5 +1,7 @@
 #include "support/imap/ScriptedServer.h"
 
+#include "support/imap/MainThreadExecutor.h"
+
 #include <gtest/gtest.h>
 
 #include <libetpan/libetpan.h>
@@ -248,6 +250,26 @@ imapkit::StreamFactory streamsFrom(std::vector<ScriptedServer *> servers)
         mailstream_low_free(servers.front()->openStream()); // records the fault
         return nullptr;
     };
+}
+
+imapkit::SessionConfiguration scriptedConfiguration(std::vector<ScriptedServer *> servers, const std::string &password)
+{
+    imapkit::SessionConfiguration configuration;
+    configuration.hostname = "imap.example.test";
+    configuration.port = 993;
+    configuration.username = "tester";
+    configuration.password = password;
+    configuration.callbackExecutor = mainThreadExecutor();
+    configuration.streamFactory = streamsFrom(std::move(servers));
+    return configuration;
+}
+
+std::vector<std::string> script(std::initializer_list<std::vector<std::string>> pieces)
+{
+    std::vector<std::string> lines;
+    for (const auto &piece : pieces)
+        lines.insert(lines.end(), piece.begin(), piece.end());
+    return lines;
 }
 
 } // namespace orvanta::test

@@ -3,6 +3,7 @@
 #include "imapkit/SessionConfiguration.h"
 
 #include <condition_variable>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,5 +47,13 @@ private:
 // connection the session opens, from any thread; a connection beyond the
 // list is a fault of the first server.
 imapkit::StreamFactory streamsFrom(std::vector<ScriptedServer *> servers);
+
+// A session of user "tester" at imap.example.test:993 over the servers'
+// streams, its callbacks on the main thread.
+imapkit::SessionConfiguration scriptedConfiguration(
+    std::vector<ScriptedServer *> servers, const std::string &password = "pw");
+
+// The lines of several script pieces, in order.
+std::vector<std::string> script(std::initializer_list<std::vector<std::string>> pieces);
 
 } // namespace orvanta::test
