@@ -2,7 +2,7 @@
 // sanitizer reports, a failure is an event that breaks what its listeners
 // rely on: a payload on a case that carries none, or a description that does
 // is not the wire name followed by the team as received.
-#include "Base/RealTimeFrame.h"
+#include "Base/RealTime/RealTimeFrame.h"
 
 #include <cstdlib>
 

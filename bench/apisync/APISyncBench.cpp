@@ -5,9 +5,9 @@
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
-#include "Base/APIStore.h"
-#include "Base/APISync.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Sync/APIStore.h"
+#include "Base/Sync/APISync.h"
+#include "Base/Store/EntityRegistry.h"
 #include "Observables/SingleEmitObservable.h"
 #include "User/User.h"
 #include "User/UserStore.h"

@@ -5,9 +5,9 @@
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
-#include "Base/Cache.h"
-#include "Base/CoreDataStackManager.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/EntityRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // threads.
 #include "../BenchSize.h"
 
-#include "Base/Queue.h"
+#include "Base/Dispatch/Queue.h"
 #include "Observables/Publisher.h"
 #include "Observables/Scheduler.h"
 

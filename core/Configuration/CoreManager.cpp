@@ -1,7 +1,7 @@
 #include "Configuration/CoreManager.h"
 
-#include "Base/Cache.h"
-#include "Base/CoreDataStackManager.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/SystemLog.h"
 

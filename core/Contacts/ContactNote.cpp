@@ -1,7 +1,7 @@
 #include "Contacts/ContactNote.h"
 
-#include "Base/EntityRegistry.h"
-#include "Base/TimeSource.h"
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "SupportingFiles/JsonValues.h"
 
 namespace orvanta {

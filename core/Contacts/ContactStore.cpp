@@ -1,6 +1,6 @@
 #include "Contacts/ContactStore.h"
 
-#include "Base/Cache.h"
+#include "Base/Store/Cache.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/InitialAPISync.h"
+#include "Base/Sync/InitialAPISync.h"
 #include "Contacts/ContactNote.h"
 
 namespace orvanta {

@@ -1,6 +1,6 @@
 #include "Contacts/InitialContactSync.h"
 
-#include "Base/Predicate.h"
+#include "Base/Store/Predicate.h"
 #include "Contacts/ContactStore.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Base/ManagedObject.h"
-#include "Base/ManagedObjectContext.h"
-#include "Base/Query.h"
+#include "Base/Store/ManagedObject.h"
+#include "Base/Store/ManagedObjectContext.h"
+#include "Base/Store/Query.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactNote.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Base/APIProtocol.h"
-#include "Base/LockQueueFlag.h"
-#include "Base/Sync.h"
+#include "Base/Network/APIProtocol.h"
+#include "Base/Dispatch/LockQueueFlag.h"
+#include "Base/Runtime/Sync.h"
 #include "History/History.h"
 #include "History/HistorySyncAction.h"
 #include "Observables/RecursiveSync.h"

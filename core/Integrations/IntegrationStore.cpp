@@ -1,6 +1,6 @@
 #include "Integrations/IntegrationStore.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/APIProtocol.h"
+#include "Base/Network/APIProtocol.h"
 #include "Integrations/Integrations.h"
 #include "Observables/Observable.h"
 

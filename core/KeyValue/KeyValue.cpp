@@ -1,6 +1,6 @@
 #include "KeyValue/KeyValue.h"
 
-#include "Base/EntityRegistry.h"
+#include "Base/Store/EntityRegistry.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
 #include "KeyValue/KeyValueStore.h"
 
-#include "Base/TextFolding.h"
-#include "Base/TimeSource.h"
+#include "Base/Store/TextFolding.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/Logger.h"
 #include "User/UserStore.h"

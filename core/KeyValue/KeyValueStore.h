@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/Cache.h"
-#include "Base/Store.h"
+#include "Base/Store/Cache.h"
+#include "Base/Runtime/Store.h"
 #include "KeyValue/KeyValue.h"
 #include "KeyValue/KeyValueModel.h"
 #include "KeyValue/KeyValueStoreAction.h"

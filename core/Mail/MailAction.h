@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Commit.h"
+#include "Base/Commits/Commit.h"
 
 namespace orvanta {
 

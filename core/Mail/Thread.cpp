@@ -1,6 +1,6 @@
 #include "Mail/Thread.h"
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/List.h"

@@ -1,6 +1,6 @@
 #include "Mail/ThreadWaiting.h"
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 

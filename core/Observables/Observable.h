@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Observables/BlockingLatch.h"
 #include "Observables/Disposable.h"
 #include "Observables/Error.h"

@@ -1,6 +1,6 @@
 #include "Observables/Scheduler.h"
 
-#include "Base/ThreadContext.h"
+#include "Base/Dispatch/ThreadContext.h"
 
 #include "SupportingFiles/SystemLog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/Queue.h"
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/Queue.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Observables/Disposable.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Observables/Error.h"
 
 namespace orvanta {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Sync.h"
+#include "Base/Runtime/Sync.h"
 
 namespace orvanta {
 

@@ -1,7 +1,7 @@
 #include "SupportingFiles/Analytics.h"
 
-#include "Base/API.h"
-#include "Base/NetworkStore.h"
+#include "Base/Network/API.h"
+#include "Base/Network/NetworkStore.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/DictionaryHelpers.h"
 #include "User/Device.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/APIProtocol.h"
-#include "Base/WorkerQueueProtocol.h"
+#include "Base/Network/APIProtocol.h"
+#include "Base/Runtime/WorkerQueueProtocol.h"
 #include "Observables/Disposable.h"
 #include "Observables/Observable.h"
 #include "SupportingFiles/AnalyticsEvent.h"

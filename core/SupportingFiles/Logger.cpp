@@ -1,6 +1,6 @@
 #include "SupportingFiles/Logger.h"
 
-#include "Base/RandomSource.h"
+#include "Base/Dispatch/RandomSource.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #include "SupportingFiles/RecordPoster.h"
 
-#include "Base/API.h"
-#include "Base/NetworkStore.h"
-#include "Base/TimeSource.h"
+#include "Base/Network/API.h"
+#include "Base/Network/NetworkStore.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/Device.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Base/APIProtocol.h"
-#include "Base/Queue.h"
-#include "Base/WorkerQueueProtocol.h"
+#include "Base/Network/APIProtocol.h"
+#include "Base/Dispatch/Queue.h"
+#include "Base/Runtime/WorkerQueueProtocol.h"
 #include "Observables/Disposable.h"
 
 #include <QJsonObject>

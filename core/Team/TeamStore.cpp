@@ -1,7 +1,7 @@
 #include "Team/TeamStore.h"
 
-#include "Base/API.h"
-#include "Base/CacheResetHooks.h"
+#include "Base/Network/API.h"
+#include "Base/Store/CacheResetHooks.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
 #include "User/UserStore.h"

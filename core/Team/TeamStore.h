@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/APIProtocol.h"
+#include "Base/Network/APIProtocol.h"
 #include "Observables/CancelableDisposable.h"
 #include "Observables/Observable.h"
 #include "User/Team.h"

@@ -1,6 +1,6 @@
 #include "User/List.h"
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 

@@ -1,7 +1,7 @@
 // The class-level setters of the preferences and the sending of the record.
 #include "User/Preferences.h"
 
-#include "Base/APIProtocol.h"
+#include "Base/Network/APIProtocol.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/Analytics.h"
 #include "SupportingFiles/SystemLog.h"

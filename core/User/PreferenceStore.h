@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Store.h"
+#include "Base/Runtime/Store.h"
 #include "User/PreferenceStoreAction.h"
 
 namespace orvanta {

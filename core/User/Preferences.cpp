@@ -1,6 +1,6 @@
 #include "User/Preferences.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "SupportingFiles/JsonValues.h"
 #include "User/Account.h"
 #include "User/Device.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/APIError.h"
-#include "Base/APIProtocol.h"
+#include "Base/Network/APIError.h"
+#include "Base/Network/APIProtocol.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/Observable.h"
 #include "Observables/SingleEmitObservable.h"

@@ -1,6 +1,6 @@
 #include "User/SignatureImage.h"
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Mail/MessageStore.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/MongoObjectId.h"

@@ -1,6 +1,6 @@
 #include "User/User.h"
 
-#include "Base/TimeSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/JsonValues.h"
 #include "User/Account.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Predicate.h"
+#include "Base/Store/Predicate.h"
 #include "Contacts/SocialMedia.h"
 
 #include <QDateTime>

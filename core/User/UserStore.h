@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Base/API.h"
-#include "Base/APIProtocol.h"
-#include "Base/Cache.h"
-#include "Base/Store.h"
+#include "Base/Network/API.h"
+#include "Base/Network/APIProtocol.h"
+#include "Base/Store/Cache.h"
+#include "Base/Runtime/Store.h"
 #include "IMAP/IMAP.h"
 #include "IMAP/MailProviderType.h"
 #include "IMAP/SMTP.h"

@@ -2,9 +2,9 @@
 // changing and removing accounts and aliases, and automatic replies.
 #include "User/UserStore.h"
 
-#include "Base/API.h"
-#include "Base/Cache.h"
-#include "Base/CacheClearType.h"
+#include "Base/Network/API.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheClearType.h"
 #include "SupportingFiles/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"

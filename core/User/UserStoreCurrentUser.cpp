@@ -1,10 +1,10 @@
 // The current user: loading, caching, changing and following it.
 #include "User/UserStore.h"
 
-#include "Base/API.h"
-#include "Base/CacheClearType.h"
-#include "Base/RealTime.h"
-#include "Base/TimeSource.h"
+#include "Base/Network/API.h"
+#include "Base/Store/CacheClearType.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Team/TeamStore.h"

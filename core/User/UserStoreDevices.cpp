@@ -2,7 +2,7 @@
 // onboarding flags.
 #include "User/UserStore.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/ServerConfig.h"
 #include "SupportingFiles/SystemLog.h"

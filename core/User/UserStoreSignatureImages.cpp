@@ -2,7 +2,7 @@
 // service, removal, and downloads into the signatures folder.
 #include "User/UserStore.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "Mail/MessageStore.h"
 #include "SupportingFiles/DataHelpers.h"
 #include "User/Account.h"

@@ -3,9 +3,9 @@
 // questions are answered locally.
 #include "User/UserStore.h"
 
-#include "Base/API.h"
-#include "Base/RandomSource.h"
-#include "Base/TimeSource.h"
+#include "Base/Network/API.h"
+#include "Base/Dispatch/RandomSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/CalendarDates.h"
 #include "SupportingFiles/JsonValues.h"

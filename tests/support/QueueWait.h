@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Queue.h"
+#include "Base/Dispatch/Queue.h"
 
 #include <chrono>
 

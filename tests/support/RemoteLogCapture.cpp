@@ -1,6 +1,6 @@
 #include "support/RemoteLogCapture.h"
 
-#include "Base/NetworkStore.h"
+#include "Base/Network/NetworkStore.h"
 #include "SupportingFiles/RecordPoster.h"
 #include "support/ScriptedReachabilityMonitor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/RandomSource.h"
+#include "Base/Dispatch/RandomSource.h"
 
 #include <deque>
 #include <mutex>

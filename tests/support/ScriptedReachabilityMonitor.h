@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/ReachabilityMonitor.h"
+#include "Base/Network/ReachabilityMonitor.h"
 
 #include <atomic>
 #include <functional>

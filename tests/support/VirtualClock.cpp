@@ -1,6 +1,6 @@
 #include "support/VirtualClock.h"
 
-#include "Base/ThreadContext.h"
+#include "Base/Dispatch/ThreadContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Start-up: the configuration handed over once, and the reset of the local
 // store when its schema generation changes.
 #include "Configuration/CoreManager.h"
-#include "Base/Cache.h"
-#include "Base/CoreDataStackManager.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/EntityRegistry.h"
 #include "SupportingFiles/AnalyticsEvent.h"
 #include "SupportingFiles/TemporaryDirectory.h"
 #include "User/Device.h"

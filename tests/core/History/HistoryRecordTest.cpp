@@ -2,8 +2,8 @@
 // degrades to its start value and never takes the rest of the record along.
 #include "support/VirtualClock.h"
 
-#include "Base/Cache.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/EntityRegistry.h"
 #include "History/History.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "support/ScriptedRandom.h"
 #include "support/Wait.h"
 
-#include "Base/APISyncHistory.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Sync/APISyncHistory.h"
+#include "Base/Store/EntityRegistry.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
 #include "User/UserStore.h"

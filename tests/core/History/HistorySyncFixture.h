@@ -9,7 +9,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
-#include "Base/NetworkStore.h"
+#include "Base/Network/NetworkStore.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
 

@@ -5,7 +5,7 @@
 #include "Observables/RecursiveSync.h"
 #include "Observables/SingleEmitObservable.h"
 
-#include "Base/Queue.h"
+#include "Base/Dispatch/Queue.h"
 
 #include "support/Wait.h"
 

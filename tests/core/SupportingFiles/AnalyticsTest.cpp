@@ -3,7 +3,7 @@
 // hand-off to the application.
 #include "RemoteLogTest.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "SupportingFiles/Analytics.h"
 
 #include "support/LogCapture.h"

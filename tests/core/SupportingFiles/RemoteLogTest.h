@@ -4,8 +4,8 @@
 // virtual time, the service double, and a network whose reachability the
 // test decides.
 
-#include "Base/NetworkStore.h"
-#include "Base/Queue.h"
+#include "Base/Network/NetworkStore.h"
+#include "Base/Dispatch/Queue.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/Telemetry.h"
 

@@ -1,8 +1,8 @@
 // The current team is shared across threads and goes with its team's data.
 #include "Team/TeamStore.h"
-#include "Base/Cache.h"
-#include "Base/CacheClearType.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheClearType.h"
+#include "Base/Store/EntityRegistry.h"
 
 #include "support/TestCoreConfiguration.h"
 

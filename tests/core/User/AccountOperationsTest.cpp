@@ -3,10 +3,10 @@
 // replies.
 #include "SignedInStoreFixture.h"
 
-#include "Base/Cache.h"
-#include "Base/CacheClearType.h"
-#include "Base/CoreDataStackManager.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheClearType.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/EntityRegistry.h"
 #include "User/Account.h"
 #include "User/SessionHooks.h"
 

@@ -1,11 +1,11 @@
 // Loading, caching, changing and following the signed-in user.
 #include "SessionFixture.h"
 
-#include "Base/Cache.h"
-#include "Base/EntityRegistry.h"
-#include "Base/Query.h"
-#include "Base/RealTime.h"
-#include "Base/RealTimeEvent.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Store/Query.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/RealTime/RealTimeEvent.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValue.h"
 #include "SupportingFiles/ServerConfig.h"

@@ -6,7 +6,7 @@
 
 #include "Fixtures.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/Analytics.h"
 #include "User/User.h"

@@ -1,10 +1,10 @@
 // Signing in, signing up and signing out, and what each leaves behind.
 #include "SessionFixture.h"
 
-#include "Base/Cache.h"
-#include "Base/CacheClearType.h"
-#include "Base/SharedCookieJar.h"
-#include "Base/StagingMode.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheClearType.h"
+#include "Base/Network/SharedCookieJar.h"
+#include "Base/Network/StagingMode.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/Keychain.h"
 #include "Mail/ThreadStore.h"

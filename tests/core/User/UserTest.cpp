@@ -7,7 +7,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
-#include "Base/PredicateNode.h"
+#include "Base/Store/PredicateNode.h"
 #include "Configuration/CoreManager.h"
 #include "User/Account.h"
 #include "User/Device.h"

@@ -1,6 +1,6 @@
 // Settling a batch from the service's answer, before anything is written.
-#include "Base/BatchSettlement.h"
-#include "Base/APIError.h"
+#include "Base/Commits/BatchSettlement.h"
+#include "Base/Network/APIError.h"
 #include "Observables/TimeoutError.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Folding the commits of one pass to one per resource.
 #include "CommitTestSupport.h"
 
-#include "Base/CommitFolding.h"
+#include "Base/Commits/CommitFolding.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "support/QueueWait.h"
 #include "support/VirtualClock.h"
 
-#include "Base/Cache.h"
-#include "Base/CommitStore.h"
+#include "Base/Store/Cache.h"
+#include "Base/Commits/CommitStore.h"
 #include "Mail/MailDispatcher.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "support/VirtualClock.h"
 
-#include "Base/Cache.h"
-#include "Base/EntityRegistry.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/EntityRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CommitTestSupport.h"
 
-#include "Base/Queue.h"
+#include "Base/Dispatch/Queue.h"
 #include "Observables/SingleEmitObservable.h"
 
 namespace orvanta::test {

@@ -3,9 +3,9 @@
 // Commits, a recording local store and a recording worker shared by the
 // commit tests.
 
-#include "Base/Commit.h"
-#include "Base/StoreCommittable.h"
-#include "Base/WorkerQueueProtocol.h"
+#include "Base/Commits/Commit.h"
+#include "Base/Commits/StoreCommittable.h"
+#include "Base/Runtime/WorkerQueueProtocol.h"
 
 #include <QJsonObject>
 #include <QString>

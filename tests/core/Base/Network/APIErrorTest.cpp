@@ -2,10 +2,10 @@
 // and what handleError does about them, over real sockets.
 #include "APITestSupport.h"
 
-#include "Base/API.h"
-#include "Base/APIErrorReport.h"
-#include "Base/NetworkError.h"
-#include "Base/Queue.h"
+#include "Base/Network/API.h"
+#include "Base/Network/APIErrorReport.h"
+#include "Base/Network/NetworkError.h"
+#include "Base/Dispatch/Queue.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/PublishSubject.h"
 #include "Observables/TimeoutError.h"

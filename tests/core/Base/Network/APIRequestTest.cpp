@@ -2,9 +2,9 @@
 // what goes on the wire, what comes back, on which thread, and when.
 #include "APITestSupport.h"
 
-#include "Base/API.h"
-#include "Base/Queue.h"
-#include "Base/StagingMode.h"
+#include "Base/Network/API.h"
+#include "Base/Dispatch/Queue.h"
+#include "Base/Network/StagingMode.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/UserStore.h"

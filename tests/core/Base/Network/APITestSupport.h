@@ -2,7 +2,7 @@
 
 // Shared by the service client's tests: what one subscription saw.
 
-#include "Base/APIError.h"
+#include "Base/Network/APIError.h"
 #include "Observables/Observable.h"
 
 #include "support/Wait.h"

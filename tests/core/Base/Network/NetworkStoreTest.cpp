@@ -1,8 +1,8 @@
 // The reachability store: the monitor's reports and the probe of the
 // service, on virtual time against the service double.
-#include "Base/NetworkStore.h"
-#include "Base/Queue.h"
-#include "Base/SystemReachabilityMonitor.h"
+#include "Base/Network/NetworkStore.h"
+#include "Base/Dispatch/Queue.h"
+#include "Base/Network/SystemReachabilityMonitor.h"
 
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"

@@ -2,7 +2,7 @@
 // providers' web interfaces.
 #include "APITestSupport.h"
 
-#include "Base/API.h"
+#include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/UserStore.h"
 

@@ -6,7 +6,7 @@
 #include "support/QueueWait.h"
 #include "support/Wait.h"
 
-#include "Base/Cache.h"
+#include "Base/Store/Cache.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "User/User.h"

@@ -7,7 +7,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
-#include "Base/APISyncHistory.h"
+#include "Base/Sync/APISyncHistory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/QueueWait.h"
 #include "support/Wait.h"
 
-#include "Base/Cache.h"
+#include "Base/Store/Cache.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/InitialContactSync.h"
 

@@ -1,0 +1,185 @@
+#include "Base/Commits/CommitSync.h"
+
+#include "Base/Network/API.h"
+#include "Base/Network/BatchRequest.h"
+#include "Base/Commits/CommitFolding.h"
+#include "Base/Commits/CommitStore.h"
+#include "Mail/MailDispatcher.h"
+#include "SupportingFiles/SystemLog.h"
+#include "User/UserStore.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace orvanta {
+
+std::shared_ptr<CommitSync> CommitSync::create(Dependencies dependencies)
+{
+    return makeSync<CommitSync>(std::move(dependencies));
+}
+
+std::shared_ptr<CommitSync> CommitSync::sharedPointer()
+{
+    // Kept for the life of the process.
+    static auto *worker = new std::shared_ptr<CommitSync>(create(Dependencies {
+        .store = CommitStore::sharedPointer(),
+        .api = API::create(),
+        .hasSignedInUser = [] { return UserStore::sharedInstance().currentUser() != nullptr; },
+    }));
+    return *worker;
+}
+
+CommitSync &CommitSync::instance()
+{
+    return *sharedPointer();
+}
+
+CommitSync::CommitSync(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
+{
+}
+
+std::weak_ptr<CommitSync> CommitSync::weakSelf()
+{
+    return std::static_pointer_cast<CommitSync>(weak_from_this().lock());
+}
+
+void CommitSync::setStep(const Disposable &step)
+{
+    std::lock_guard lock(m_stepMutex);
+    m_step = step;
+}
+
+void CommitSync::cancel()
+{
+    Disposable step;
+    {
+        std::lock_guard lock(m_stepMutex);
+        std::swap(step, m_step);
+    }
+    step.dispose();
+    Sync::cancel();
+}
+
+void CommitSync::dispose()
+{
+    m_disposed = true;
+    Sync::dispose();
+}
+
+void CommitSync::start()
+{
+    if (m_dependencies.hasSignedInUser && m_dependencies.hasSignedInUser())
+        run();
+}
+
+void CommitSync::single()
+{
+    assertOnQueue(Queue::Commit);
+    if (m_disposed)
+        return;
+    setRunning(true);
+    const std::weak_ptr<CommitSync> weak = weakSelf();
+    setStep(syncQueue().queue().asyncAfter(durationFromSeconds(passDelay), [weak] {
+        if (const auto self = weak.lock())
+            self->pass();
+    }));
+}
+
+void CommitSync::pass()
+{
+    if (m_disposed)
+        return;
+    CommitStore &store = *m_dependencies.store;
+    std::vector<Commit> ready;
+    store.fetchNextReady().subscribeNext([&ready](const std::vector<Commit> &commits) { ready = commits; });
+
+    const CommitFolding folding = CommitFolding::fold(ready);
+    for (const Commit &commit : folding.folded)
+        store.cache().save(commit);
+    for (const Commit &commit : folding.changed)
+        store.cache().save(commit);
+
+    if (folding.batch.empty()) {
+        setRunning(false);
+        return;
+    }
+    resolve(folding.batch);
+}
+
+void CommitSync::resolve(const std::vector<Commit> &commits)
+{
+    QJsonArray requests;
+    for (const Commit &commit : commits)
+        requests.append(commit.toBatchRequest().json());
+    const QJsonObject body { { QStringLiteral("requests"), requests } };
+
+    const std::weak_ptr<CommitSync> weak = weakSelf();
+    const auto sent = std::make_shared<const std::vector<Commit>>(commits);
+    setStep(m_dependencies.api
+                ->request(HTTPMethod::post, QStringLiteral("v2/batch"), body, Scheduler::serial(Queue::Commit))
+                .subscribe(
+                    [weak, sent](const std::optional<QJsonValue> &reply) {
+                        if (const auto self = weak.lock())
+                            self->settle(*sent, BatchSettlement::fromReply(reply, sent->size()));
+                    },
+                    [weak, sent](const Error &failure) {
+                        // The service client has logged its own failures.
+                        if (!failure.is<APIError>())
+                            qCWarning(systemLog) << "Commit batch failed:" << failure;
+                        if (const auto self = weak.lock())
+                            self->settle(*sent, BatchSettlement::fromFailure(failure, sent->size()));
+                    }));
+}
+
+void CommitSync::settle(const std::vector<Commit> &commits, const BatchSettlement &settlement)
+{
+    assertOnQueue(Queue::Commit);
+    CommitStore &store = *m_dependencies.store;
+    if (!settlement.fault.isEmpty()) {
+        qCWarning(systemLog).noquote() << "Commit batch answer not used:" << settlement.fault << "-" << commits.size()
+                                       << "commits stay ready";
+    }
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        const Commit &commit = commits[i];
+        const BatchSettlement::Outcome outcome = settlement.outcomes[i];
+        if (outcome == BatchSettlement::Outcome::Retry)
+            continue;
+        // A record that changed during the flight (the user undid the change)
+        // holds what is to be sent next; the answer no longer concerns it.
+        const std::optional<Commit> stored = store.cache().fetchSingle<Commit>(commit.singleQuery());
+        if (!stored || *stored != commit)
+            continue;
+        switch (outcome) {
+        case BatchSettlement::Outcome::Delivered: {
+            Commit delivered = commit;
+            delivered.status = CommitStatus::Complete;
+            store.cache().save(delivered);
+            break;
+        }
+        case BatchSettlement::Outcome::Rejected: {
+            Commit rejected = commit;
+            rejected.status = CommitStatus::Error;
+            store.cache().save(rejected);
+            store.dispatcher().emit(MailAction::newCommit(commit.reversed(CommitStatus::Error)));
+            break;
+        }
+        case BatchSettlement::Outcome::Removed:
+            store.cache().delete_(commit.singleQuery());
+            break;
+        case BatchSettlement::Outcome::Retry:
+            break;
+        }
+    }
+    proceed(settlement.backOff);
+}
+
+void CommitSync::proceed(bool backOff)
+{
+    if (backOff)
+        retryAfterFailure(m_timeToRetry);
+    else
+        single();
+}
+
+} // namespace orvanta

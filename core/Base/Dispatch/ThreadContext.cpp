@@ -1,0 +1,66 @@
+#include "Base/Dispatch/ThreadContext.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <atomic>
+
+namespace orvanta {
+
+namespace {
+
+const QEvent::Type runBlockEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
+ThreadContext *ThreadContext::main()
+{
+    static std::atomic<ThreadContext *> context = nullptr;
+    static std::mutex creation;
+    if (ThreadContext *made = context.load(std::memory_order_acquire))
+        return made;
+    std::lock_guard lock(creation);
+    if (ThreadContext *made = context.load(std::memory_order_relaxed))
+        return made;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    auto *made = new ThreadContext(app->thread()); // kept for the life of the process
+    context.store(made, std::memory_order_release);
+    return made;
+}
+
+ThreadContext::ThreadContext(QThread *thread)
+{
+    moveToThread(thread);
+}
+
+void ThreadContext::post(std::function<void()> block)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_blocks.push_back(std::move(block));
+    }
+    // One event per block, so that blocks keep their place among the
+    // thread's other events.
+    QCoreApplication::postEvent(this, new QEvent(runBlockEvent));
+}
+
+bool ThreadContext::event(QEvent *event)
+{
+    if (event->type() != runBlockEvent)
+        return QObject::event(event);
+    std::function<void()> block;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_blocks.empty())
+            return true;
+        block = std::move(m_blocks.front());
+        m_blocks.pop_front();
+    }
+    block();
+    return true;
+}
+
+} // namespace orvanta

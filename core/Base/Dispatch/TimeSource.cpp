@@ -1,0 +1,91 @@
+#include "Base/Dispatch/TimeSource.h"
+
+#include "Base/Dispatch/ThreadContext.h"
+
+#include "SupportingFiles/SystemLog.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+class TimerDisposable final : public DisposableBase {
+public:
+    void dispose() override { cancelled.store(true, std::memory_order_release); }
+    std::atomic<bool> cancelled = false;
+};
+
+class SystemTimeSource final : public TimeSource {
+public:
+    Instant now() const override { return std::chrono::steady_clock::now(); }
+    QDateTime currentDateTime() const override { return QDateTime::currentDateTimeUtc(); }
+
+    Disposable schedule(ThreadContext *target, Duration delay, std::function<void()> action) override
+    {
+        auto token = std::make_shared<TimerDisposable>();
+        // Round up: a timer must never fire before its delay has passed.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Duration::zero())).count();
+        const int interval = int(std::min<long long>(ms, INT_MAX));
+        auto run = [token, action = std::move(action)] {
+            if (!token->cancelled.load(std::memory_order_acquire))
+                action();
+        };
+        // The timer is made on the target's thread, which has an event loop;
+        // the calling thread may have none.
+        target->post([target, interval, run = std::move(run)]() mutable {
+            if (interval == 0)
+                run();
+            else
+                QTimer::singleShot(interval, Qt::PreciseTimer, target, std::move(run));
+        });
+        return Disposable(token);
+    }
+};
+
+std::atomic<TimeSource *> g_source = nullptr;
+
+} // namespace
+
+Duration durationFromSeconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return Duration::zero();
+    const double nanoseconds = std::trunc(seconds * 1e9);
+    if (nanoseconds >= double(std::numeric_limits<Duration::rep>::max()))
+        return Duration::max();
+    if (nanoseconds <= double(std::numeric_limits<Duration::rep>::min()))
+        return Duration::min();
+    return Duration(Duration::rep(nanoseconds));
+}
+
+TimeSource &TimeSource::instance()
+{
+    TimeSource *source = g_source.load(std::memory_order_acquire);
+    if (source)
+        return *source;
+    auto *created = new SystemTimeSource; // kept for the life of the process
+    if (g_source.compare_exchange_strong(source, created, std::memory_order_acq_rel))
+        return *created;
+    delete created;
+    return *source;
+}
+
+bool TimeSource::install(TimeSource *source)
+{
+    TimeSource *expected = nullptr;
+    if (g_source.compare_exchange_strong(expected, source, std::memory_order_acq_rel))
+        return true;
+    qCWarning(systemLog) << "Time source already in use; a new one can only be installed before first use";
+    return false;
+}
+
+} // namespace orvanta

@@ -1,0 +1,7 @@
+#include "Base/Network/StagingMode.h"
+
+namespace orvanta {
+
+std::atomic<bool> IsStagingMode = false;
+
+} // namespace orvanta

@@ -1,7 +1,0 @@
-#include "Base/StagingMode.h"
-
-namespace orvanta {
-
-std::atomic<bool> IsStagingMode = false;
-
-} // namespace orvanta

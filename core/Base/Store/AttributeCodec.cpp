@@ -1,0 +1,218 @@
+#include "Base/Store/AttributeCodec.h"
+
+#include <QCborValue>
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(int typeId)
+{
+    return typeId == QMetaType::Double || typeId == QMetaType::Float;
+}
+
+bool isTextType(int typeId)
+{
+    return typeId == QMetaType::QString || typeId == QMetaType::QByteArray || typeId == QMetaType::QChar;
+}
+
+std::optional<qint64> integerOf(const QVariant &value)
+{
+    const int typeId = value.typeId();
+    if (typeId == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    if (typeId == QMetaType::ULongLong || typeId == QMetaType::ULong) {
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(unsignedValue);
+    }
+    if (isIntegerType(typeId))
+        return value.toLongLong();
+    if (isFloatType(typeId)) {
+        const double real = value.toDouble();
+        // 2^63 itself is out of range, and every double below it converts exactly.
+        if (!std::isfinite(real) || real != std::trunc(real) || real < -9223372036854775808.0
+            || real >= 9223372036854775808.0)
+            return std::nullopt;
+        return qint64(real);
+    }
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray) {
+        bool ok = false;
+        const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(parsed) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> realOf(const QVariant &value)
+{
+    const int typeId = value.typeId();
+    if (typeId == QMetaType::Bool || isIntegerType(typeId) || isFloatType(typeId))
+        return value.toDouble();
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray) {
+        bool ok = false;
+        const double parsed = value.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(parsed) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> booleanOf(const QVariant &value)
+{
+    const int typeId = value.typeId();
+    if (typeId == QMetaType::Bool)
+        return value.toBool();
+    if (isIntegerType(typeId) || isFloatType(typeId))
+        return value.toDouble() != 0;
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes"))
+            return true;
+        if (text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("no"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+QString describe(const QVariant &value)
+{
+    return QString::fromUtf8(value.metaType().name() ? value.metaType().name() : "unknown");
+}
+
+} // namespace
+
+bool AttributeCodec::isNull(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+std::optional<SqlValue> AttributeCodec::encode(AttributeType type, const QVariant &value, QString *error)
+{
+    if (isNull(value))
+        return SqlValue::null();
+
+    const int typeId = value.typeId();
+    const auto refuse = [&](const char *expected) -> std::optional<SqlValue> {
+        if (error)
+            *error = QStringLiteral("a %1 value does not fit an attribute of kind %2 (%3 expected)")
+                         .arg(describe(value), attributeTypeName(type), QLatin1String(expected));
+        return std::nullopt;
+    };
+
+    switch (type) {
+    case AttributeType::String:
+        if (typeId == QMetaType::QByteArray)
+            return SqlValue::fromText(value.toByteArray());
+        if (isTextType(typeId) || isIntegerType(typeId) || isFloatType(typeId))
+            return SqlValue::fromText(value.toString().toUtf8());
+        return refuse("a string");
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64: {
+        const std::optional<qint64> integer = integerOf(value);
+        if (!integer)
+            return refuse("an integer");
+        const qint64 low = type == AttributeType::Integer16 ? std::numeric_limits<qint16>::min()
+            : type == AttributeType::Integer32              ? std::numeric_limits<qint32>::min()
+                                                            : std::numeric_limits<qint64>::min();
+        const qint64 high = type == AttributeType::Integer16 ? std::numeric_limits<qint16>::max()
+            : type == AttributeType::Integer32               ? std::numeric_limits<qint32>::max()
+                                                             : std::numeric_limits<qint64>::max();
+        if (*integer < low || *integer > high)
+            return refuse("an integer in range");
+        return SqlValue::fromInteger(*integer);
+    }
+    case AttributeType::Double: {
+        const std::optional<double> real = realOf(value);
+        if (!real)
+            return refuse("a number");
+        return SqlValue::fromReal(*real);
+    }
+    case AttributeType::Boolean: {
+        const std::optional<bool> boolean = booleanOf(value);
+        if (!boolean)
+            return refuse("a Boolean");
+        return SqlValue::fromInteger(*boolean ? 1 : 0);
+    }
+    case AttributeType::Date:
+        if (typeId == QMetaType::QDateTime) {
+            const QDateTime date = value.toDateTime();
+            return date.isValid() ? SqlValue::fromInteger(date.toMSecsSinceEpoch()) : SqlValue::null();
+        }
+        return refuse("a date");
+    case AttributeType::Binary:
+        if (typeId == QMetaType::QByteArray)
+            return SqlValue::fromBlob(value.toByteArray());
+        return refuse("binary data");
+    case AttributeType::Transformable:
+        return SqlValue::fromBlob(QCborValue::fromVariant(value).toCbor());
+    }
+    return refuse("a known kind");
+}
+
+QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeType type)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return {};
+
+    switch (type) {
+    case AttributeType::String: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    }
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+        return int(sqlite3_column_int64(statement, column));
+    case AttributeType::Integer64:
+        return qlonglong(sqlite3_column_int64(statement, column));
+    case AttributeType::Double:
+        return sqlite3_column_double(statement, column);
+    case AttributeType::Boolean:
+        return sqlite3_column_int64(statement, column) != 0;
+    case AttributeType::Date:
+        return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column), Qt::UTC);
+    case AttributeType::Binary:
+    case AttributeType::Transformable: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        const int size = sqlite3_column_bytes(statement, column);
+        QByteArray bytes = data && size > 0 ? QByteArray(data, size) : QByteArray("");
+        if (type == AttributeType::Binary)
+            return bytes;
+        QCborParserError parseError;
+        const QCborValue cbor = QCborValue::fromCbor(bytes, &parseError);
+        if (parseError.error != QCborError::NoError)
+            return {};
+        return cbor.toVariant();
+    }
+    }
+    return {};
+}
+
+} // namespace orvanta

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Base/Store/AttributeType.h"
+#include "Base/Store/SqlValue.h"
+
+#include <QVariant>
+
+#include <optional>
+
+struct sqlite3_stmt;
+
+namespace orvanta {
+
+// Converts attribute values between their in-memory QVariant form and their
+// stored form (see AttributeType). Writes and query arguments go through the
+// same conversion, so a bound argument compares with stored values exactly.
+class AttributeCodec {
+public:
+    // The stored form of a value for an attribute of the given kind, or
+    // nothing (with the reason in error) when the value does not fit the kind.
+    // An invalid QVariant, a null pointer and an invalid date store NULL.
+    static std::optional<SqlValue> encode(AttributeType type, const QVariant &value, QString *error);
+
+    // A column of the current row as the attribute kind reads back: QString,
+    // int (16 and 32 bits), qlonglong, double, bool, QDateTime in UTC,
+    // QByteArray, or for a transformable the QVariant form of its CBOR value
+    // (QVariantMap, QVariantList, QDateTime, qlonglong, double, bool...). NULL
+    // reads as an invalid QVariant.
+    static QVariant decode(sqlite3_stmt *statement, int column, AttributeType type);
+
+    // Whether a value stands for no value at all.
+    static bool isNull(const QVariant &value);
+};
+
+} // namespace orvanta

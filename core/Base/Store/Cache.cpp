@@ -1,0 +1,257 @@
+#include "Base/Store/Cache.h"
+
+#include "Base/Store/CacheResetHooks.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/FileRemoval.h"
+#include "Configuration/CoreManager.h"
+#include "KeyValue/KeyValueStore.h"
+#include "SupportingFiles/SystemLog.h"
+#include "SupportingFiles/TemporaryDirectory.h"
+
+#include <cstdio>
+
+namespace orvanta {
+
+namespace {
+
+void logError(const QString &line)
+{
+    qCWarning(systemLog).noquote() << line;
+}
+
+void dumpToStandardOutput(const QString &dump)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(dump));
+    std::fflush(stdout);
+}
+
+void reportRemovalFailure(const FileRemoval::Failure &failure)
+{
+    qCWarning(systemLog).noquote() << QStringLiteral(
+        "Failed to remove Application Support Directory. %1: %2 (error %3)")
+                                          .arg(failure.path, QString::fromStdString(failure.error.message()))
+                                          .arg(failure.error.value());
+    dumpToStandardOutput(failure.dump());
+}
+
+// Every row of an entity.
+Query allOf(const QString &entity)
+{
+    return Query { .entity = entity };
+}
+
+Query matching(const QString &entity, const Predicate &predicate)
+{
+    return Query { .entity = entity, .predicate = predicate };
+}
+
+} // namespace
+
+Cache::Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext)
+    : m_privateContext(std::move(privateContext))
+{
+    // Opening once here runs any migration before the first real call. The
+    // context is not kept: an open context would hold the store open and keep
+    // it from ever being cleared.
+    ContextOrError opened = m_privateContext->createPrivateQueueContext();
+    if (const auto *error = std::get_if<StoreError>(&opened)) {
+        std::fprintf(stdout, "%s\n", qPrintable(error->dump()));
+        std::fflush(stdout);
+    }
+}
+
+Cache &Cache::sharedInstance()
+{
+    static auto *cache = new Cache(std::shared_ptr<ManagedPrivateQueueContext>(&CoreDataStackManager::sharedManager(),
+        [](ManagedPrivateQueueContext *) {})); // both live as long as the process
+    return *cache;
+}
+
+std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext() const
+{
+    ContextOrError created = m_privateContext->createPrivateQueueContext();
+    if (const auto *error = std::get_if<StoreError>(&created)) {
+        logError(QStringLiteral("Error: %1\nCould not create Private Queue Context").arg(error->description));
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<ManagedObjectContext>>(created));
+}
+
+std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows) const
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return {};
+    std::vector<ManagedObject> rows;
+    if (auto error = context->execute(query.fetchRequest(), &rows, maxRows)) {
+        logError(QStringLiteral("Error: %1").arg(error->description));
+        return {};
+    }
+    return rows;
+}
+
+qint64 Cache::count(const Query &query) const
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return 0;
+    qint64 result = 0;
+    if (auto error = context->count(query.fetchRequest(), &result)) {
+        logError(QStringLiteral("Error: %1 could not fetch count for entity %2").arg(error->description, query.entity));
+        return 0;
+    }
+    return result;
+}
+
+bool Cache::delete_(const Query &query)
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return false;
+    qint64 deleted = 0;
+    std::optional<StoreError> error = context->deleteObjects(query.fetchRequest(), &deleted);
+    if (!error)
+        error = context->save();
+    if (error) {
+        logError(QStringLiteral("Error: %1").arg(error->description));
+        return false;
+    }
+    return true;
+}
+
+void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
+{
+    qint64 deleted = 0;
+    context.deleteObjects(query.fetchRequest(), &deleted);
+}
+
+void Cache::logEntityFailure(const StoreError &error, const QString &entity)
+{
+    logError(QStringLiteral("Error: %1 could not save entity %2").arg(error.description, entity));
+}
+
+void Cache::logBatchFailure(const StoreError &error)
+{
+    logError(QStringLiteral("Error: %1 could not save entities - saveBatchNew").arg(error.description));
+}
+
+void Cache::clear(const CacheClearType &type)
+{
+    switch (type.kind()) {
+    case CacheClearType::Kind::team:
+        clearTeam(*type.teamId());
+        return; // a team's clearing leaves the threads and the sync alone
+    case CacheClearType::Kind::contacts:
+        clearContacts(*type.contactType());
+        break;
+    case CacheClearType::Kind::apiQuery:
+        removeKeyValues(QStringLiteral("query.Thread"));
+        break;
+    case CacheClearType::Kind::history:
+        clearHistory();
+        break;
+    case CacheClearType::Kind::nuke:
+        resetSyncing();
+        nuke();
+        // The shared key-value store would otherwise go on serving records
+        // from memory that the deleted files held.
+        KeyValueStore::sharedInstance().forgetMemory();
+        break;
+    }
+    resetAndResync();
+}
+
+void Cache::clearTeam(const QString &teamId)
+{
+    delete_(matching(QStringLiteral("MessageTemplate"), Predicate::format(QStringLiteral("teamId = %@"), { teamId })));
+    removeKeyValues(QStringLiteral("team-") + teamId);
+    CacheResetHooks &hooks = CacheResetHooks::instance();
+    hooks.run(CacheResetHooks::TeamStoreCurrentTeam);
+    for (const auto hook : { CacheResetHooks::TeamTemplateSyncTeam, CacheResetHooks::TeamHistorySyncTeam,
+             CacheResetHooks::TeamContactSyncTeam, CacheResetHooks::TeamContactGroupSyncTeam })
+        hooks.run(hook);
+}
+
+void Cache::clearContacts(ContactType type)
+{
+    const QString format = QStringLiteral("type == %@");
+    delete_(matching(QStringLiteral("Contact"),
+        Predicate::orPredicate({ Predicate::format(format, { rawValue(type) }),
+            Predicate::format(format, { rawValue(ContactType::computed) }) })));
+    switch (type) {
+    case ContactType::personal:
+        CacheResetHooks::instance().run(CacheResetHooks::ContactSyncCleared);
+        removeKeyValues(QStringLiteral("apiSyncHistory-contacts"));
+        break;
+    case ContactType::team:
+        CacheResetHooks::instance().run(CacheResetHooks::TeamContactSyncCleared);
+        removeKeyValues(QStringLiteral("apiSyncHistory-team-contacts"));
+        break;
+    case ContactType::enriched:
+    case ContactType::computed:
+    case ContactType::generated:
+        break;
+    }
+}
+
+void Cache::clearHistory()
+{
+    resetSyncing();
+    removeKeyValues(QStringLiteral("query.Thread"));
+    // "apiSyncHistory-team-contact" also takes the team contacts' checkpoints.
+    for (const char *resource :
+        { "history", "drafts", "activities", "templates", "contacts", "contactGroup", "team-contact" })
+        removeKeyValues(QStringLiteral("apiSyncHistory-") + QLatin1String(resource));
+    for (const char *entity : { "Thread", "Message", "Activity", "MessageTemplate", "Contact", "ContactGroup" })
+        delete_(allOf(QLatin1String(entity)));
+    // Drafts still waiting to be resolved exist nowhere else.
+    delete_(matching(QStringLiteral("Draft"), Predicate::format(QStringLiteral("needsResolve == 0"))));
+}
+
+void Cache::resetSyncing()
+{
+    CacheResetHooks &hooks = CacheResetHooks::instance();
+    for (int hook = CacheResetHooks::DraftSyncCleared; hook <= CacheResetHooks::TeamContactGroupSyncCleared; ++hook)
+        hooks.run(CacheResetHooks::Hook(hook));
+}
+
+void Cache::resetAndResync()
+{
+    CacheResetHooks::instance().run(CacheResetHooks::ThreadStoreReset);
+    requestSync();
+}
+
+void Cache::removeKeyValues(const QString &prefix)
+{
+    KeyValueStore::sharedInstance().removePrefix(prefix);
+}
+
+void Cache::requestSync()
+{
+    CoreManager::sharedConfiguration()->sync(false);
+}
+
+std::vector<FileRemoval::Failure> Cache::nuke(ManagedPrivateQueueContext &store)
+{
+    const QString path = store.storeURL().toLocalFile();
+    std::vector<FileRemoval::Failure> failures;
+    // Every connection is retired first, so no handle keeps writing a journal
+    // beside the store that the next context creates.
+    const bool closed = store.runWithStoreClosed([&] {
+        for (const char *suffix : { "", "-shm", "-wal" }) {
+            if (auto failure = FileRemoval::removeFile(path + QLatin1String(suffix)))
+                failures.push_back(*failure);
+        }
+    });
+    if (!closed) {
+        logError(QStringLiteral("Error: the local store was not deleted: this thread has a store context open (%1)")
+                     .arg(path));
+    }
+    for (FileRemoval::Failure &failure : FileRemoval::removeContents(temporaryDirectoryPath()))
+        failures.push_back(std::move(failure));
+    for (const FileRemoval::Failure &failure : failures)
+        reportRemovalFailure(failure);
+    return failures;
+}
+
+} // namespace orvanta

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "Base/Store/CacheClearType.h"
+#include "Base/Store/CacheableModel.h"
+#include "Base/Store/FileRemoval.h"
+#include "Base/Store/ManagedPrivateQueueContext.h"
+#include "Base/Store/Query.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+// The library's one door to the local store. Every call opens a context of
+// its own, does its work on the calling thread and drops the context before
+// returning; values handed out are detached copies, and nothing is kept in
+// memory between calls. Any thread may call.
+//
+// Nothing throws. A failing call writes one line to the system log beginning
+// "Error: " and returns its failure result: absent, an empty list, 0 or
+// false (the batch calls return nothing).
+class Cache {
+public:
+    explicit Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext);
+
+    // The cache over CoreDataStackManager::sharedManager(); never destroyed.
+    static Cache &sharedInstance();
+
+    const std::shared_ptr<ManagedPrivateQueueContext> &privateContext() const { return m_privateContext; }
+
+    // The first row the query selects, in its order.
+    template<CacheableModel T> std::optional<T> fetchSingle(const Query &query) const
+    {
+        std::vector<ManagedObject> rows = fetchRows(query, 1);
+        if (rows.empty())
+            return std::nullopt;
+        return T(rows.front());
+    }
+
+    // Every row the query selects, in its order.
+    template<CacheableModel T> std::vector<T> fetchAll(const Query &query) const
+    {
+        const std::vector<ManagedObject> rows = fetchRows(query, 0);
+        std::vector<T> values;
+        values.reserve(rows.size());
+        for (const ManagedObject &row : rows)
+            values.emplace_back(row);
+        return values;
+    }
+
+    qint64 count(const Query &query) const;
+
+    // Replaces every row the model's singleQuery selects with one new row.
+    // True when none was stored before (a creation), false when rows were
+    // replaced (an update) and on failure.
+    template<CacheableModel T> bool save(const T &model) { return write(model) == SaveResult::created; }
+
+    // How a write ended, for callers that must tell a replacement from a
+    // failure (both are false to save()).
+    enum class SaveResult { created, replaced, failed };
+
+    // save(), saying which of the three happened.
+    template<CacheableModel T> SaveResult write(const T &model)
+    {
+        auto context = managedObjectContext();
+        if (!context)
+            return SaveResult::failed;
+        const Query query = model.singleQuery();
+        qint64 replaced = 0;
+        if (auto error = context->deleteObjects(query.fetchRequest(), &replaced)) {
+            logEntityFailure(*error, query.entity);
+            return SaveResult::failed;
+        }
+        model.managedObject(*context);
+        if (auto error = context->save()) {
+            logEntityFailure(*error, model.singleQuery().entity);
+            return SaveResult::failed;
+        }
+        return replaced == 0 ? SaveResult::created : SaveResult::replaced;
+    }
+
+    // Stores the models in one transaction: unless skipDelete, first the rows
+    // of every model's singleQuery are deleted, then every model is inserted.
+    // On a failure nothing of the batch reaches the store. A model whose
+    // deletion fails keeps its old rows beside the new one. False when the
+    // batch did not reach the store (an empty batch is nothing to fail).
+    template<CacheableModel T> bool saveBatch(const std::vector<T> &models, bool skipDelete = false)
+    {
+        if (models.empty())
+            return true;
+        auto context = managedObjectContext();
+        if (!context)
+            return false;
+        if (!skipDelete) {
+            for (const T &model : models)
+                deleteStep(*context, model.singleQuery());
+        }
+        for (const T &model : models) {
+            model.managedObject(*context);
+            context->processPendingChanges();
+        }
+        if (auto error = context->save()) {
+            logBatchFailure(*error);
+            return false;
+        }
+        return true;
+    }
+
+    // Deletes every row the query selects (with a limit, the first ones in its
+    // order). True when that succeeded, whether or not any row matched.
+    bool delete_(const Query &query);
+
+    // Deletes the rows of every model's singleQuery in one transaction.
+    template<CacheableModel T> void deleteBatch(const std::vector<T> &models)
+    {
+        if (models.empty())
+            return;
+        auto context = managedObjectContext();
+        if (!context)
+            return;
+        for (const T &model : models)
+            deleteStep(*context, model.singleQuery());
+        if (auto error = context->save())
+            logBatchFailure(*error);
+    }
+
+    // Throws away what type names, so that the next synchronisation fetches it
+    // again, and tells the subsystems above through CacheResetHooks. Runs on
+    // the calling thread (any but the lock queue) and returns when every step
+    // has; never fails towards the caller: a failed step is logged and the
+    // rest still run. Every kind but a team's ends by resetting the thread
+    // store and asking the application for sync(false), so the core must be
+    // configured. Other store calls running meanwhile see the store before or
+    // after each deletion.
+    void clear(const CacheClearType &type);
+
+    // Deletes the store files ("orvanta.sqlite", "-shm" and "-wal", each on
+    // its own) with every connection closed, then empties Orvanta's temporary
+    // folder (the folder stays). The next context creates an empty store. A
+    // file that is not there is nothing to delete; a failure is logged, dumped
+    // on standard output, returned, and keeps nothing else from being deleted.
+    // Not on a thread that has a context open (the store then stays, and that
+    // is logged).
+    std::vector<FileRemoval::Failure> nuke() { return nuke(*m_privateContext); }
+    // The same for the store of any context source; start-up uses it before
+    // the cache exists.
+    static std::vector<FileRemoval::Failure> nuke(ManagedPrivateQueueContext &store);
+
+private:
+    // Marks every sync engine cleared, so that no pass running now writes
+    // what it fetched into the cleared store.
+    void resetSyncing();
+    void clearTeam(const QString &teamId);
+    void clearContacts(ContactType type);
+    void clearHistory();
+    // The end of every clearing but a team's.
+    void resetAndResync();
+    static void removeKeyValues(const QString &prefix);
+    static void requestSync();
+
+    // A new context, or null after logging why there is none.
+    std::unique_ptr<ManagedObjectContext> managedObjectContext() const;
+    std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
+    // A batch goes on when one model's deletion fails; that model's old rows stay.
+    static void deleteStep(ManagedObjectContext &context, const Query &query);
+    static void logEntityFailure(const StoreError &error, const QString &entity);
+    static void logBatchFailure(const StoreError &error);
+
+    std::shared_ptr<ManagedPrivateQueueContext> m_privateContext;
+};
+
+} // namespace orvanta

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Base/Store/ManagedPrivateQueueContext.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+namespace orvanta {
+
+class SQLiteStore;
+
+// Owns the location of the local store: the data folder "Orvanta" in the
+// user's data folder (XDG_DATA_HOME, by default ~/.local/share) and the file
+// "orvanta.sqlite" in it, in WAL mode with its "-wal" and "-shm" companions.
+// Hands out a new context for every store operation.
+//
+// When the data folder cannot be had (a file stands in its place, or it
+// cannot be created) the library cannot keep its records: the process stops
+// with a message that names the path and what to do.
+class CoreDataStackManager : public ManagedPrivateQueueContext {
+public:
+    static CoreDataStackManager &sharedManager();
+
+    // Other instances compute their own folder, but their contexts use the
+    // store of sharedManager().
+    CoreDataStackManager() = default;
+
+    static QString applicationDocumentsDirectoryName() { return QStringLiteral("Orvanta"); }
+    static QString mainStoreFileName() { return QStringLiteral("orvanta.sqlite"); }
+    static QString errorDomain() { return QStringLiteral("CoreDataStackManager"); }
+    // The code of the error for a file standing where the data folder belongs.
+    static constexpr int dataFolderErrorCode = 201;
+
+    // The data folder, created on first use.
+    QString applicationSupportDirectory();
+
+    QUrl storeURL() override;
+    ContextOrError createPrivateQueueContext() override;
+    bool runWithStoreClosed(const std::function<void()> &whileClosed) override;
+
+    // Grows each time the store is closed for clearing; a connection opened
+    // in an older generation reopens before its next use.
+    quint64 storeGeneration();
+
+private:
+    std::shared_ptr<SQLiteStore> store();
+
+    std::once_flag m_folderOnce;
+    QString m_folder;
+    std::once_flag m_storeOnce;
+    std::shared_ptr<SQLiteStore> m_store;
+};
+
+} // namespace orvanta

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Base/Store/EntityDescription.h"
+
+#include <QAnyStringView>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace orvanta {
+
+// One row of a stored entity, detached from the store: the entity and a value
+// per attribute. Reads hand out managed objects that no longer touch the
+// store; a context's insertNewObject hands out one to fill before saving.
+//
+// Values are QVariants of the kinds AttributeCodec describes; an attribute
+// without a value reads as an invalid QVariant. Setting an attribute the
+// entity does not have is remembered and fails the save that would store the
+// object.
+class ManagedObject {
+public:
+    explicit ManagedObject(std::shared_ptr<const EntityDescription> entity);
+
+    QString entityName() const;
+    const EntityDescription *entity() const { return m_entity.get(); }
+
+    QVariant value(QAnyStringView key) const;
+    void setValue(QAnyStringView key, const QVariant &value);
+
+    // Values by attribute position, in the order of the description.
+    const QVariant &valueAt(std::size_t position) const { return m_values[position]; }
+    void setValueAt(std::size_t position, QVariant value) { m_values[position] = std::move(value); }
+
+    // Why the object cannot be stored, if it cannot.
+    const QString &problem() const { return m_problem; }
+
+private:
+    std::shared_ptr<const EntityDescription> m_entity;
+    std::vector<QVariant> m_values;
+    QString m_problem;
+    // Where the next lookup by name starts: models mostly read and write
+    // attributes in their declared order. Atomic only so that concurrent
+    // reads of one object stay well-defined.
+    struct Hint {
+        mutable std::atomic<std::size_t> position = 0;
+        Hint() = default;
+        Hint(const Hint &other)
+            : position(other.position.load(std::memory_order_relaxed))
+        {
+        }
+        Hint &operator=(const Hint &other)
+        {
+            position.store(other.position.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+        std::size_t get() const { return position.load(std::memory_order_relaxed); }
+        void set(std::size_t value) const { position.store(value, std::memory_order_relaxed); }
+    };
+    Hint m_hint;
+};
+
+} // namespace orvanta

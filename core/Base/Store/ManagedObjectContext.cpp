@@ -1,0 +1,267 @@
+#include "Base/Store/ManagedObjectContext.h"
+
+#include "Base/Store/AttributeCodec.h"
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Store/SQLiteConnection.h"
+#include "Base/Store/SQLiteStore.h"
+#include "Base/Store/SqlBuilder.h"
+
+#include <sqlite3.h>
+
+namespace orvanta {
+
+ManagedObjectContext::ManagedObjectContext(StoreLease lease)
+    : m_lease(std::move(lease))
+{
+}
+
+ManagedObjectContext::~ManagedObjectContext()
+{
+    rollback();
+}
+
+std::optional<StoreError> ManagedObjectContext::entity(
+    const QString &name, std::shared_ptr<const EntityDescription> *entity) const
+{
+    *entity = EntityRegistry::instance().entity(name);
+    if (!*entity)
+        return StoreError::query(QStringLiteral("the entity \"%1\" is not in the model").arg(name));
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::bindAll(sqlite3_stmt *statement, const std::vector<SqlValue> &bindings)
+{
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const int rc = bindings[i].bindTo(statement, int(i) + 1);
+        if (rc != SQLITE_OK)
+            return StoreError::fromSqlite(m_lease.connection().handle(), rc, QStringLiteral("cannot bind a value"));
+    }
+    return std::nullopt;
+}
+
+// Looks the entity up, writes the statement for the request and brings the
+// context's pending changes in first, so the statement sees them.
+std::optional<StoreError> ManagedObjectContext::prepareQuery(const FetchRequest &request, StatementBuilder build,
+    std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql)
+{
+    if (auto error = entity(request.entityName, description))
+        return error;
+    StoreError error;
+    *sql = build(**description, request, &error);
+    if (!*sql)
+        return error;
+    processPendingChanges();
+    return m_failure;
+}
+
+// The connection's compiled statement for sql with its values bound. The
+// caller resets it when done (StatementScope); a failed bind resets it here.
+std::optional<StoreError> ManagedObjectContext::compile(const SqlStatementText &sql, sqlite3_stmt **statement)
+{
+    StoreError error;
+    *statement = m_lease.connection().statement(sql.sql, &error);
+    if (!*statement)
+        return error;
+    if (auto bindError = bindAll(*statement, sql.bindings)) {
+        StatementScope reset(*statement);
+        return bindError;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::execute(
+    const FetchRequest &request, std::vector<ManagedObject> *rows, qint64 maxRows)
+{
+    std::shared_ptr<const EntityDescription> description;
+    std::optional<SqlStatementText> sql;
+    if (auto error = prepareQuery(request, &SqlBuilder::select, &description, &sql))
+        return error;
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
+        return error;
+    StatementScope scope(statement);
+    SQLiteConnection &connection = m_lease.connection();
+
+    const std::vector<AttributeDescription> &attributes = description->attributes();
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        ManagedObject &row = rows->emplace_back(description);
+        for (std::size_t i = 0; i < attributes.size(); ++i)
+            row.setValueAt(i, AttributeCodec::decode(statement, int(i), attributes[i].type));
+        if (maxRows > 0 && qint64(rows->size()) >= maxRows)
+            return std::nullopt;
+    }
+    if (rc != SQLITE_DONE) {
+        rows->clear();
+        return StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot fetch %1 rows").arg(request.entityName));
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::count(const FetchRequest &request, qint64 *count)
+{
+    std::shared_ptr<const EntityDescription> description;
+    std::optional<SqlStatementText> sql;
+    if (auto error = prepareQuery(request, &SqlBuilder::count, &description, &sql))
+        return error;
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
+        return error;
+    StatementScope scope(statement);
+    SQLiteConnection &connection = m_lease.connection();
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW)
+        return StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot count %1 rows").arg(request.entityName));
+    *count = sqlite3_column_int64(statement, 0);
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest &request, qint64 *deleted)
+{
+    *deleted = 0;
+    std::shared_ptr<const EntityDescription> description;
+    std::optional<SqlStatementText> sql;
+    if (auto error = prepareQuery(request, &SqlBuilder::deleteRows, &description, &sql))
+        return error;
+    if (auto beginError = beginTransaction())
+        return beginError;
+
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
+        return error;
+    StatementScope scope(statement);
+    SQLiteConnection &connection = m_lease.connection();
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) {
+        const StoreError stepError = StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot delete %1 rows").arg(request.entityName));
+        noteWriteFailure(stepError);
+        return stepError;
+    }
+    *deleted = sqlite3_changes64(connection.handle());
+    return std::nullopt;
+}
+
+ManagedObject &ManagedObjectContext::insertNewObject(const QString &entityName)
+{
+    std::shared_ptr<const EntityDescription> description;
+    if (auto error = entity(entityName, &description)) {
+        if (!m_failure)
+            m_failure = error;
+    }
+    return m_inserted.emplace_back(std::move(description));
+}
+
+void ManagedObjectContext::processPendingChanges()
+{
+    if (m_inserted.empty())
+        return;
+    if (!m_failure) {
+        if (auto error = beginTransaction()) {
+            m_failure = error;
+        } else {
+            for (const ManagedObject &object : m_inserted) {
+                if (auto insertError = insert(object)) {
+                    noteWriteFailure(*insertError);
+                    break;
+                }
+            }
+        }
+    }
+    m_inserted.clear();
+}
+
+std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &object)
+{
+    const EntityDescription &description = *object.entity();
+    if (!object.problem().isEmpty())
+        return StoreError::query(object.problem());
+
+    auto cached = m_insertSql.constFind(&description);
+    if (cached == m_insertSql.cend())
+        cached = m_insertSql.insert(&description, SqlBuilder::insert(description));
+    SQLiteConnection &connection = m_lease.connection();
+    StoreError error;
+    sqlite3_stmt *statement = connection.statement(*cached, &error);
+    if (!statement)
+        return error;
+    StatementScope scope(statement);
+
+    const std::vector<AttributeDescription> &attributes = description.attributes();
+    m_rowValues.resize(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        QString problem;
+        std::optional<SqlValue> stored = AttributeCodec::encode(attributes[i].type, object.valueAt(i), &problem);
+        if (!stored)
+            return StoreError::query(QStringLiteral("the value of \"%1\" of entity \"%2\" cannot be stored: %3")
+                                         .arg(attributes[i].name, description.name(), problem));
+        m_rowValues[i] = std::move(*stored);
+    }
+    if (auto bindError = bindAll(statement, m_rowValues))
+        return bindError;
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE)
+        return StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot insert a %1 row").arg(description.name()));
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::beginTransaction()
+{
+    if (m_inTransaction)
+        return std::nullopt;
+    SQLiteStore &store = m_lease.store();
+    if (auto error = store.beginWriting())
+        return error;
+    // IMMEDIATE takes the write lock now, so the transaction never has to
+    // upgrade a read lock that another process made stale.
+    if (auto error = m_lease.connection().execute("BEGIN IMMEDIATE")) {
+        store.endWriting();
+        return error;
+    }
+    m_inTransaction = true;
+    return std::nullopt;
+}
+
+void ManagedObjectContext::noteWriteFailure(const StoreError &error)
+{
+    // A write that failed fails the whole save, as if it had failed there;
+    // SQLite may even have ended the transaction already (a full disk, an I/O
+    // error), and later writes must not run outside it.
+    if (!m_failure)
+        m_failure = error;
+}
+
+void ManagedObjectContext::rollback()
+{
+    m_inserted.clear();
+    if (!m_inTransaction)
+        return;
+    m_lease.connection().execute("ROLLBACK");
+    m_inTransaction = false;
+    m_lease.store().endWriting();
+}
+
+std::optional<StoreError> ManagedObjectContext::save()
+{
+    processPendingChanges();
+    if (m_failure) {
+        const StoreError failure = *m_failure;
+        m_failure.reset();
+        rollback();
+        return failure;
+    }
+    if (!m_inTransaction)
+        return std::nullopt;
+    if (auto error = m_lease.connection().execute("COMMIT")) {
+        rollback();
+        return error;
+    }
+    m_inTransaction = false;
+    m_lease.store().endWriting();
+    return std::nullopt;
+}
+
+} // namespace orvanta

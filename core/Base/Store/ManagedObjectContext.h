@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Base/Store/FetchRequest.h"
+#include "Base/Store/ManagedObject.h"
+#include "Base/Store/SqlBuilder.h"
+#include "Base/Store/SqlValue.h"
+#include "Base/Store/StoreError.h"
+#include "Base/Store/StoreLease.h"
+
+#include <QHash>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+// The scratch space of one store operation, used on one thread and dropped
+// when the operation ends. Reads run at once and hand out detached rows.
+// Writes (deletions and insertions) go into one transaction that save()
+// commits; whatever is not saved is rolled back when the context ends, and a
+// failed save rolls the whole transaction back.
+//
+// While a context lives it holds its thread's connection to the store (a
+// lease), so the store cannot be closed under it; keep contexts short.
+class ManagedObjectContext {
+public:
+    explicit ManagedObjectContext(StoreLease lease);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext &) = delete;
+    ManagedObjectContext &operator=(const ManagedObjectContext &) = delete;
+
+    // The rows the request selects, in its order; with maxRows > 0 reading
+    // stops after that many. Inserted objects not yet saved are seen.
+    std::optional<StoreError> execute(
+        const FetchRequest &request, std::vector<ManagedObject> *rows, qint64 maxRows = 0);
+    std::optional<StoreError> count(const FetchRequest &request, qint64 *count);
+
+    // Deletes the rows the request selects (its limit removes the first rows
+    // in its order); deleted receives how many. A request the store refuses
+    // (an unknown attribute...) changes nothing else; a deletion that fails
+    // in SQLite fails the next save.
+    std::optional<StoreError> deleteObjects(const FetchRequest &request, qint64 *deleted);
+
+    // A new row of the entity, to fill before the next processPendingChanges()
+    // or save(), which write it and end the reference's life. An unknown entity
+    // fails the save.
+    ManagedObject &insertNewObject(const QString &entityName);
+
+    // Writes the inserted objects into the transaction now; a failure is kept
+    // and returned by save().
+    void processPendingChanges();
+
+    // Commits everything written since the last save, or on any failure rolls
+    // all of it back and returns the failure.
+    std::optional<StoreError> save();
+
+private:
+    std::optional<StoreError> beginTransaction();
+    void rollback();
+    std::optional<StoreError> entity(const QString &name, std::shared_ptr<const EntityDescription> *entity) const;
+    std::optional<StoreError> bindAll(sqlite3_stmt *statement, const std::vector<SqlValue> &bindings);
+    using StatementBuilder
+        = std::optional<SqlStatementText> (*)(const EntityDescription &, const FetchRequest &, StoreError *);
+    std::optional<StoreError> prepareQuery(const FetchRequest &request, StatementBuilder build,
+        std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql);
+    std::optional<StoreError> compile(const SqlStatementText &sql, sqlite3_stmt **statement);
+    std::optional<StoreError> insert(const ManagedObject &object);
+    void noteWriteFailure(const StoreError &error);
+
+    StoreLease m_lease;
+    std::deque<ManagedObject> m_inserted;
+    std::optional<StoreError> m_failure;
+    bool m_inTransaction = false;
+    QHash<const EntityDescription *, QByteArray> m_insertSql;
+    std::vector<SqlValue> m_rowValues;
+};
+
+} // namespace orvanta

@@ -1,0 +1,229 @@
+#include "Base/Store/SQLiteStore.h"
+
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Store/SQLiteConnection.h"
+#include "Base/Store/SchemaMigrator.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+// The connections of one thread, closed and unregistered when it exits.
+struct ThreadConnections {
+    struct Entry {
+        std::shared_ptr<SQLiteStore> store;
+        std::unique_ptr<SQLiteConnection> connection;
+    };
+    std::vector<Entry> entries;
+
+    ~ThreadConnections()
+    {
+        for (Entry &entry : entries)
+            entry.store->discard(entry.connection.get());
+    }
+};
+
+ThreadConnections &threadConnections()
+{
+    thread_local ThreadConnections connections;
+    return connections;
+}
+
+bool isCorruptionError(const StoreError &error)
+{
+    const int primary = error.code & 0xff;
+    return error.domain == StoreError::sqliteDomain() && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
+} // namespace
+
+std::shared_ptr<SQLiteStore> SQLiteStore::at(const QString &path)
+{
+    static std::mutex mutex;
+    static auto *stores = new QHash<QString, std::shared_ptr<SQLiteStore>>; // never destroyed
+    std::lock_guard lock(mutex);
+    std::shared_ptr<SQLiteStore> &store = (*stores)[path];
+    if (!store)
+        store.reset(new SQLiteStore(path));
+    return store;
+}
+
+SQLiteStore::SQLiteStore(QString path)
+    : m_path(std::move(path))
+    , m_preparedRevision(std::numeric_limits<quint64>::max())
+{
+}
+
+bool SQLiteStore::heldByThisThread() const
+{
+    const auto &entries = threadConnections().entries;
+    return std::any_of(entries.begin(), entries.end(),
+        [this](const auto &entry) { return entry.store.get() == this && entry.connection->inUse; });
+}
+
+std::variant<StoreLease, StoreError> SQLiteStore::lease()
+{
+    const bool nested = heldByThisThread();
+    {
+        std::unique_lock lock(m_mutex);
+        if (!nested)
+            m_changed.wait(lock, [this] { return !m_closing; });
+        ++m_activeLeases;
+    }
+
+    auto &entries = threadConnections().entries;
+    auto found = std::find_if(entries.begin(), entries.end(),
+        [this](const auto &entry) { return entry.store.get() == this && !entry.connection->inUse; });
+    SQLiteConnection *connection = nullptr;
+    if (found != entries.end()) {
+        connection = found->connection.get();
+    } else {
+        auto created = std::make_unique<SQLiteConnection>(this, m_path);
+        connection = created.get();
+        {
+            std::lock_guard lock(m_mutex);
+            m_connections.push_back(connection);
+        }
+        entries.push_back({ shared_from_this(), std::move(created) });
+    }
+    connection->inUse = true;
+    StoreLease lease(shared_from_this(), connection); // from here on, its end releases the connection
+
+    if (auto error = prepare(*connection))
+        return *error;
+    const quint64 current = generation();
+    if (!connection->isOpen() || connection->generation() != current) {
+        if (auto error = connection->open(current))
+            return *error;
+    }
+    return lease;
+}
+
+void SQLiteStore::release(SQLiteConnection *connection)
+{
+    connection->inUse = false;
+    std::lock_guard lock(m_mutex);
+    --m_activeLeases;
+    m_changed.notify_all();
+}
+
+void SQLiteStore::discard(SQLiteConnection *connection)
+{
+    std::lock_guard lock(m_mutex);
+    connection->close();
+    std::erase(m_connections, connection);
+}
+
+bool SQLiteStore::runClosed(const std::function<void()> &whileClosed)
+{
+    if (heldByThisThread())
+        return false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_closing; });
+        m_closing = true;
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
+        m_changed.wait(lock, [this] { return m_activeLeases == 0; });
+        for (SQLiteConnection *connection : m_connections)
+            connection->close();
+    }
+    whileClosed();
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = false;
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+std::optional<StoreError> SQLiteStore::beginWriting()
+{
+    if (m_writer.load() == std::this_thread::get_id())
+        return StoreError { StoreError::sqliteDomain(), SQLITE_LOCKED,
+            QStringLiteral("another context of this thread is writing to the store") };
+    m_writerMutex.lock();
+    m_writer.store(std::this_thread::get_id());
+    return std::nullopt;
+}
+
+void SQLiteStore::endWriting()
+{
+    m_writer.store(std::thread::id());
+    m_writerMutex.unlock();
+}
+
+std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+
+    // The companions keep their suffixes, so the three files open together.
+    for (const char *suffix : { "", "-wal", "-shm" }) {
+        if (!QFile::exists(m_path + QLatin1String(suffix)))
+            continue;
+        if (!QFile::rename(m_path + QLatin1String(suffix), target + QLatin1String(suffix))) {
+            return StoreError { StoreError::sqliteDomain(), reason.code,
+                QStringLiteral("the store %1 is unreadable (%2) and could not be moved aside to %3")
+                    .arg(m_path, reason.description, target + QLatin1String(suffix)) };
+        }
+    }
+    qCWarning(systemLog).noquote() << QStringLiteral(
+        "Error: the local store %1 could not be read (%2); it was moved to %3 and a "
+        "new, empty store was created")
+                                          .arg(m_path, reason.description, target);
+    return std::nullopt;
+}
+
+std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection)
+{
+    EntityRegistry &registry = EntityRegistry::instance();
+    const quint64 current = generation();
+    const quint64 revision = registry.revision();
+    if (m_preparedGeneration.load() == current && m_preparedRevision.load() == revision)
+        return std::nullopt;
+
+    std::lock_guard prepareLock(m_prepareMutex);
+    if (m_preparedGeneration.load() != current) {
+        // The first lease of a generation: no other connection has the file
+        // open, since every other lease waits for this preparation first.
+        std::optional<StoreError> error = connection.open(current, true);
+        if (error && isCorruptionError(*error)) {
+            connection.close();
+            if (auto moveError = moveAside(*error))
+                return moveError;
+            error = connection.open(current, true);
+        }
+        if (error) {
+            connection.close();
+            return error;
+        }
+    } else if (!connection.isOpen() || connection.generation() != current) {
+        if (auto error = connection.open(current))
+            return error;
+    }
+
+    if (auto error = beginWriting())
+        return error;
+    std::optional<StoreError> error = SchemaMigrator::migrate(connection, registry.entities());
+    endWriting();
+    if (error)
+        return error;
+
+    m_preparedRevision.store(revision);
+    m_preparedGeneration.store(current);
+    return std::nullopt;
+}
+
+} // namespace orvanta

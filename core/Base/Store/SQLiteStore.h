@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Base/Store/StoreError.h"
+#include "Base/Store/StoreLease.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace orvanta {
+
+class SQLiteConnection;
+
+// The one SQLite store file of a path, shared by the whole process.
+//
+// Every thread that uses the store keeps a connection of its own with its
+// prepared statements; connections register here. A thread uses its
+// connection only under a lease. Closing the store (runClosed, used when the
+// store files are deleted) bumps the generation, waits for every lease to
+// end, holds new ones back and closes every registered connection, so no
+// handle stays open on files about to go; each connection sees the new
+// generation at its next lease and reopens.
+//
+// On the first lease of a generation the file is checked: one that SQLite
+// reports as corrupt or not a database is moved aside (kept, renamed with
+// ".corrupt-" and the time) and a fresh store is created, with a log line.
+// Tables, columns and indexes missing for the registered entities are then
+// added (nothing is dropped); a later registration migrates again.
+class SQLiteStore : public std::enable_shared_from_this<SQLiteStore> {
+public:
+    // The store of a file path; one per path in the process, never destroyed.
+    static std::shared_ptr<SQLiteStore> at(const QString &path);
+
+    const QString &path() const { return m_path; }
+    quint64 generation() const { return m_generation.load(std::memory_order_acquire); }
+
+    // The calling thread's connection, open, checked and migrated. Waits while
+    // the store is being closed (unless this thread already holds a lease).
+    std::variant<StoreLease, StoreError> lease();
+
+    // Closes every connection, runs whileClosed with none open and none able
+    // to open, then lets the next lease reopen (and so recreate) the store.
+    // Refuses (false, nothing run) on a thread that holds a lease, which would
+    // otherwise wait for itself.
+    bool runClosed(const std::function<void()> &whileClosed);
+
+    // Serialises the write transactions of this process, so they never wait
+    // on SQLite's busy handler. Refuses a second writer on one thread (two
+    // contexts of one thread), which would otherwise wait for itself.
+    std::optional<StoreError> beginWriting();
+    void endWriting();
+
+    // Called by a lease when it ends, and when the thread owning a
+    // connection exits.
+    void release(SQLiteConnection *connection);
+    void discard(SQLiteConnection *connection);
+
+private:
+    explicit SQLiteStore(QString path);
+
+    bool heldByThisThread() const;
+    std::optional<StoreError> prepare(SQLiteConnection &connection);
+    std::optional<StoreError> moveAside(const StoreError &reason);
+
+    const QString m_path;
+    std::atomic<quint64> m_generation = 1;
+
+    mutable std::mutex m_mutex; // guards the fields below
+    std::condition_variable m_changed;
+    bool m_closing = false;
+    int m_activeLeases = 0;
+    std::vector<SQLiteConnection *> m_connections;
+
+    std::mutex m_prepareMutex;
+    std::atomic<quint64> m_preparedGeneration = 0;
+    std::atomic<quint64> m_preparedRevision;
+
+    std::mutex m_writerMutex;
+    std::atomic<std::thread::id> m_writer;
+};
+
+} // namespace orvanta

@@ -1,0 +1,337 @@
+#include "Base/Store/SqlBuilder.h"
+
+#include "Base/Store/AttributeCodec.h"
+#include "Base/Store/TextFolding.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace orvanta {
+
+namespace {
+
+using Op = PredicateNode::Operator;
+
+class WhereWriter {
+public:
+    WhereWriter(const EntityDescription &entity, SqlStatementText &out)
+        : m_entity(entity)
+        , m_out(out)
+    {
+    }
+
+    bool write(const PredicateNode &node)
+    {
+        switch (node.kind) {
+        case PredicateNode::Kind::And:
+            return writeCompound(node, " AND ", "1");
+        case PredicateNode::Kind::Or:
+            return writeCompound(node, " OR ", "0");
+        case PredicateNode::Kind::Not:
+            // A comparison with NULL yields NULL in SQL; counting it as false
+            // keeps NOT the plain negation of its operand.
+            m_out.sql += "NOT IFNULL(";
+            if (!write(*node.children.front()))
+                return false;
+            m_out.sql += ", 0)";
+            return true;
+        case PredicateNode::Kind::Comparison:
+            return writeComparison(node);
+        }
+        return fail(QStringLiteral("unknown predicate node"));
+    }
+
+    const QString &error() const { return m_error; }
+
+private:
+    bool writeCompound(const PredicateNode &node, const char *joiner, const char *whenEmpty)
+    {
+        if (node.children.empty()) {
+            m_out.sql += whenEmpty;
+            return true;
+        }
+        m_out.sql += '(';
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            if (i > 0)
+                m_out.sql += joiner;
+            if (!write(*node.children[i]))
+                return false;
+        }
+        m_out.sql += ')';
+        return true;
+    }
+
+    bool writeComparison(const PredicateNode &node)
+    {
+        const int position = m_entity.indexOf(node.key);
+        if (position < 0)
+            return fail(QStringLiteral("the entity \"%1\" has no attribute \"%2\"").arg(m_entity.name(), node.key));
+        const AttributeDescription &attribute = m_entity.attributes()[std::size_t(position)];
+        const QByteArray column = SqlBuilder::quoted(attribute.name);
+        const bool isNull = AttributeCodec::isNull(node.value);
+
+        switch (node.op) {
+        case Op::Equal:
+        case Op::NotEqual: {
+            const bool equal = node.op == Op::Equal;
+            if (isNull) {
+                m_out.sql += column + (equal ? " IS NULL" : " IS NOT NULL");
+                return true;
+            }
+            if (attribute.type == AttributeType::Transformable)
+                return fail(QStringLiteral("the attribute \"%1\" can only be compared with NULL").arg(attribute.name));
+            // NOT EQUAL holds for rows without a value, as a comparison with
+            // a missing value does in memory.
+            m_out.sql += column + (equal ? " = ?" : " IS NOT ?");
+            return bind(attribute, node.value);
+        }
+        case Op::Less:
+        case Op::LessOrEqual:
+        case Op::Greater:
+        case Op::GreaterOrEqual: {
+            if (attribute.type == AttributeType::Transformable)
+                return fail(QStringLiteral("the attribute \"%1\" can only be compared with NULL").arg(attribute.name));
+            if (isNull) {
+                m_out.sql += '0'; // no value orders before or after a missing one
+                return true;
+            }
+            const char *symbol = node.op == Op::Less ? " < ?"
+                : node.op == Op::LessOrEqual         ? " <= ?"
+                : node.op == Op::Greater             ? " > ?"
+                                                     : " >= ?";
+            m_out.sql += column + symbol;
+            return bind(attribute, node.value);
+        }
+        case Op::In:
+            return writeIn(attribute, column, node.value.toList());
+        case Op::Contains:
+        case Op::BeginsWith:
+            return writeStringSearch(node, attribute, column);
+        }
+        return fail(QStringLiteral("unknown operator"));
+    }
+
+    // The list travels as one bound JSON array, so lists of any length share
+    // one statement and no value reaches the SQL text.
+    bool writeIn(const AttributeDescription &attribute, const QByteArray &column, const QVariantList &values)
+    {
+        if (attribute.type == AttributeType::Transformable || attribute.type == AttributeType::Binary)
+            return fail(QStringLiteral("IN does not apply to the attribute \"%1\"").arg(attribute.name));
+        QJsonArray array;
+        for (const QVariant &value : values) {
+            QString problem;
+            const std::optional<SqlValue> stored = AttributeCodec::encode(attribute.type, value, &problem);
+            if (!stored)
+                return fail(QStringLiteral("a value for \"%1\" does not fit: %2").arg(attribute.name, problem));
+            switch (stored->kind) {
+            case SqlValue::Kind::Null:
+                break; // nothing equals a missing value
+            case SqlValue::Kind::Integer:
+                array.append(QJsonValue(stored->integer));
+                break;
+            case SqlValue::Kind::Real:
+                array.append(stored->real);
+                break;
+            case SqlValue::Kind::Text:
+                array.append(QString::fromUtf8(stored->bytes));
+                break;
+            case SqlValue::Kind::Blob:
+                return fail(QStringLiteral("IN does not take binary values"));
+            }
+        }
+        if (array.isEmpty()) {
+            m_out.sql += '0';
+            return true;
+        }
+        m_out.sql += column + " IN (SELECT value FROM json_each(?))";
+        m_out.bindings.push_back(SqlValue::fromText(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        return true;
+    }
+
+    bool writeStringSearch(const PredicateNode &node, const AttributeDescription &attribute, const QByteArray &column)
+    {
+        const char *name = node.op == Op::Contains ? "CONTAINS" : "BEGINSWITH";
+        if (attribute.type != AttributeType::String)
+            return fail(QStringLiteral("%1 applies only to string attributes, not to \"%2\"")
+                            .arg(QLatin1String(name), attribute.name));
+        if (AttributeCodec::isNull(node.value)) {
+            m_out.sql += '0';
+            return true;
+        }
+        QString problem;
+        const std::optional<SqlValue> stored = AttributeCodec::encode(AttributeType::String, node.value, &problem);
+        if (!stored)
+            return fail(QStringLiteral("a value for \"%1\" does not fit: %2").arg(attribute.name, problem));
+
+        const int flags = (node.caseInsensitive ? TextFolding::CaseInsensitive : 0)
+            | (node.diacriticInsensitive ? TextFolding::DiacriticInsensitive : 0);
+        QString needle = QString::fromUtf8(stored->bytes);
+        QByteArray haystack = column;
+        if (flags) {
+            needle = TextFolding::fold(needle, flags);
+            haystack
+                = QByteArray(TextFolding::sqlFunctionName()) + '(' + column + ", " + QByteArray::number(flags) + ')';
+        }
+        // A string search for the empty text finds nothing, as in memory.
+        if (needle.isEmpty()) {
+            m_out.sql += '0';
+            return true;
+        }
+        if (node.op == Op::Contains) {
+            m_out.sql += "instr(" + haystack + ", ?) > 0";
+        } else {
+            // substr and length count characters, never bytes; LIKE is avoided
+            // because it folds ASCII case and treats % and _ as wildcards.
+            m_out.sql += "substr(" + haystack + ", 1, ?) = ?";
+            m_out.bindings.push_back(SqlValue::fromInteger(needle.toUcs4().size()));
+        }
+        m_out.bindings.push_back(SqlValue::fromText(needle.toUtf8()));
+        return true;
+    }
+
+    bool bind(const AttributeDescription &attribute, const QVariant &value)
+    {
+        QString problem;
+        std::optional<SqlValue> stored = AttributeCodec::encode(attribute.type, value, &problem);
+        if (!stored)
+            return fail(QStringLiteral("a value for \"%1\" does not fit: %2").arg(attribute.name, problem));
+        m_out.bindings.push_back(std::move(*stored));
+        return true;
+    }
+
+    bool fail(const QString &message)
+    {
+        if (m_error.isEmpty())
+            m_error = message;
+        return false;
+    }
+
+    const EntityDescription &m_entity;
+    SqlStatementText &m_out;
+    QString m_error;
+};
+
+bool appendWhere(const EntityDescription &entity, const FetchRequest &request, SqlStatementText &out, StoreError *error)
+{
+    if (!request.predicate)
+        return true;
+    if (!request.predicate->isValid()) {
+        *error = StoreError::query(request.predicate->errorString());
+        return false;
+    }
+    out.sql += " WHERE ";
+    WhereWriter writer(entity, out);
+    if (!writer.write(*request.predicate->root())) {
+        *error = StoreError::query(writer.error());
+        return false;
+    }
+    return true;
+}
+
+bool appendOrder(const EntityDescription &entity, const FetchRequest &request, SqlStatementText &out, StoreError *error)
+{
+    out.sql += " ORDER BY ";
+    bool lastAscending = true;
+    for (const SortDescriptor &sort : request.sortDescriptors) {
+        if (entity.indexOf(sort.key) < 0) {
+            *error = StoreError::query(
+                QStringLiteral("the entity \"%1\" has no attribute \"%2\" to sort by").arg(entity.name(), sort.key));
+            return false;
+        }
+        out.sql += SqlBuilder::quoted(sort.key) + (sort.ascending ? " ASC, " : " DESC, ");
+        lastAscending = sort.ascending;
+    }
+    // Ties keep the order in which rows were stored, so results are stable;
+    // an index on the sort key already lists them that way.
+    out.sql += lastAscending ? "rowid ASC" : "rowid DESC";
+    return true;
+}
+
+void appendLimit(const FetchRequest &request, SqlStatementText &out)
+{
+    if (request.fetchLimit > 0) {
+        out.sql += " LIMIT ?";
+        out.bindings.push_back(SqlValue::fromInteger(request.fetchLimit));
+    }
+}
+
+} // namespace
+
+QByteArray SqlBuilder::quoted(const QString &identifier)
+{
+    // Names are plain identifiers (checked at registration), so quoting needs
+    // no escapes.
+    return '"' + identifier.toUtf8() + '"';
+}
+
+std::optional<SqlStatementText> SqlBuilder::select(
+    const EntityDescription &entity, const FetchRequest &request, StoreError *error)
+{
+    SqlStatementText out;
+    out.sql.reserve(256);
+    out.sql += "SELECT ";
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+        if (i > 0)
+            out.sql += ", ";
+        out.sql += quoted(entity.attributes()[i].name);
+    }
+    out.sql += " FROM " + quoted(entity.name());
+    if (!appendWhere(entity, request, out, error) || !appendOrder(entity, request, out, error))
+        return std::nullopt;
+    appendLimit(request, out);
+    return out;
+}
+
+std::optional<SqlStatementText> SqlBuilder::count(
+    const EntityDescription &entity, const FetchRequest &request, StoreError *error)
+{
+    SqlStatementText out;
+    if (request.fetchLimit > 0)
+        out.sql += "SELECT count(*) FROM (SELECT 1 FROM " + quoted(entity.name());
+    else
+        out.sql += "SELECT count(*) FROM " + quoted(entity.name());
+    if (!appendWhere(entity, request, out, error))
+        return std::nullopt;
+    if (request.fetchLimit > 0) {
+        appendLimit(request, out);
+        out.sql += ')';
+    }
+    return out;
+}
+
+std::optional<SqlStatementText> SqlBuilder::deleteRows(
+    const EntityDescription &entity, const FetchRequest &request, StoreError *error)
+{
+    SqlStatementText out;
+    const QByteArray table = quoted(entity.name());
+    if (request.fetchLimit <= 0) {
+        out.sql += "DELETE FROM " + table;
+        if (!appendWhere(entity, request, out, error))
+            return std::nullopt;
+        return out;
+    }
+    // A limit removes the first rows in the request's order.
+    out.sql += "DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table;
+    if (!appendWhere(entity, request, out, error) || !appendOrder(entity, request, out, error))
+        return std::nullopt;
+    appendLimit(request, out);
+    out.sql += ')';
+    return out;
+}
+
+QByteArray SqlBuilder::insert(const EntityDescription &entity)
+{
+    QByteArray sql = "INSERT INTO " + quoted(entity.name()) + " (";
+    QByteArray values;
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+        if (i > 0) {
+            sql += ", ";
+            values += ", ";
+        }
+        sql += quoted(entity.attributes()[i].name);
+        values += '?';
+    }
+    return sql + ") VALUES (" + values + ')';
+}
+
+} // namespace orvanta

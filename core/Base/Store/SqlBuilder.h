@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Base/Store/EntityDescription.h"
+#include "Base/Store/FetchRequest.h"
+#include "Base/Store/SqlValue.h"
+#include "Base/Store/StoreError.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+// SQL text with the values to bind to its parameters, in order.
+struct SqlStatementText {
+    QByteArray sql;
+    std::vector<SqlValue> bindings;
+};
+
+// Writes the SQL of fetch requests and inserts for one entity. Names in the
+// text come only from the entity's description; every value is bound.
+class SqlBuilder {
+public:
+    // Every attribute of the selected rows, in the order of the description.
+    static std::optional<SqlStatementText> select(
+        const EntityDescription &entity, const FetchRequest &request, StoreError *error);
+    static std::optional<SqlStatementText> count(
+        const EntityDescription &entity, const FetchRequest &request, StoreError *error);
+    // Removes the rows the request selects, honouring its order and limit.
+    static std::optional<SqlStatementText> deleteRows(
+        const EntityDescription &entity, const FetchRequest &request, StoreError *error);
+    // One row with every attribute, bound in the order of the description.
+    static QByteArray insert(const EntityDescription &entity);
+
+    static QByteArray quoted(const QString &identifier);
+};
+
+} // namespace orvanta

@@ -1,0 +1,28 @@
+#include "Base/Store/SqlValue.h"
+
+#include <sqlite3.h>
+
+namespace orvanta {
+
+int SqlValue::bindTo(sqlite3_stmt *statement, int index) const
+{
+    switch (kind) {
+    case Kind::Null:
+        return sqlite3_bind_null(statement, index);
+    case Kind::Integer:
+        return sqlite3_bind_int64(statement, index, integer);
+    case Kind::Real:
+        return sqlite3_bind_double(statement, index, real);
+    case Kind::Text:
+        // An empty text must not become NULL, which a null pointer would bind.
+        return sqlite3_bind_text(
+            statement, index, bytes.isEmpty() ? "" : bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    case Kind::Blob:
+        if (bytes.isEmpty())
+            return sqlite3_bind_zeroblob(statement, index, 0);
+        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    }
+    return SQLITE_MISUSE;
+}
+
+} // namespace orvanta

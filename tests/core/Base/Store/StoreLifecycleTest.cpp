@@ -1,0 +1,317 @@
+// The store on disk: the data folder, the WAL file set, damaged files moved
+// aside, additive migration and the entity registry. Tests that need the
+// store unopened rely on CTest running each test case in a fresh process.
+#include "StoreTestSupport.h"
+
+#include "support/LogCapture.h"
+
+#include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/EntityRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+QString dataHome()
+{
+    return QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Points the data home elsewhere for one scope; the shared manager keeps
+// the folder it computed first.
+class DataHomeOverride {
+public:
+    explicit DataHomeOverride(const QString &path)
+        : m_old(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    }
+    ~DataHomeOverride() { qputenv("XDG_DATA_HOME", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+TEST(DataFolder, IsCreatedWithItsParentsAndHoldsAWalStore)
+{
+    const QString deep = dataHome() + "/not/yet/there";
+    {
+        DataHomeOverride home(deep);
+        CoreDataStackManager manager;
+        EXPECT_EQ(manager.applicationSupportDirectory(), deep + "/Orvanta");
+        EXPECT_TRUE(QFileInfo(deep + "/Orvanta").isDir());
+        EXPECT_EQ(manager.storeURL().toLocalFile(), deep + "/Orvanta/orvanta.sqlite");
+    }
+
+    ASSERT_TRUE(Cache::sharedInstance().save(Note::make("first")));
+    const QString path = storePath();
+    EXPECT_EQ(path, dataHome() + "/Orvanta/orvanta.sqlite");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(path + "-wal"));
+    EXPECT_TRUE(QFileInfo::exists(path + "-shm"));
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM Note WHERE id = 'first'").toLongLong(), 1);
+}
+
+// The process stops with a message naming the folder and what to do, and an
+// ordinary exit status rather than an abort with a core dump.
+TEST(DataFolderDeathTest, AFileInItsPlaceStopsTheProgramWithAClearMessage)
+{
+    EXPECT_EXIT(
+        {
+            const QString home = dataHome() + "/occupied";
+            QDir().mkpath(home);
+            writeFile(home + "/Orvanta", "not a folder");
+            DataHomeOverride override(home);
+            CoreDataStackManager().applicationSupportDirectory();
+        },
+        ::testing::ExitedWithCode(1), "Found a file in its place: .*/occupied/Orvanta .*Move or remove that file");
+}
+
+TEST(DataFolderDeathTest, AFolderThatCannotBeMadeStopsTheProgramWithAClearMessage)
+{
+    EXPECT_EXIT(
+        {
+            writeFile(dataHome() + "/blocker", "a file where a folder is needed");
+            DataHomeOverride override(dataHome() + "/blocker/data");
+            CoreDataStackManager().applicationSupportDirectory();
+        },
+        ::testing::ExitedWithCode(1),
+        "Could not create application documents directory at .*/blocker/data/Orvanta .*Not a directory.*can be "
+        "created and written to");
+}
+
+TEST(StoreFile, AStoreThatCannotBeOpenedFailsEveryCallUntilItCan)
+{
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    if (QFileInfo::exists(path))
+        GTEST_SKIP() << "needs a process that has not opened the store";
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file belongs
+    Cache &cache = Cache::sharedInstance();
+    const Note note = Note::make("n");
+    const Query query { .entity = Note::entityName() };
+
+    {
+        ExpectLog expected("orvanta.system", "\nCould not create Private Queue Context");
+        EXPECT_FALSE(cache.fetchSingle<Note>(query).has_value());
+        EXPECT_TRUE(cache.fetchAll<Note>(query).empty());
+        EXPECT_EQ(cache.count(query), 0);
+        EXPECT_FALSE(cache.save(note));
+        EXPECT_FALSE(cache.delete_(query));
+        cache.saveBatch(std::vector<Note> { note });
+        cache.deleteBatch(std::vector<Note> { note });
+        EXPECT_EQ(expected.matched(), 7);
+    }
+    {
+        // Empty batches open no context at all, so they have nothing to log.
+        LogCapture capture;
+        cache.saveBatch(std::vector<Note> {});
+        cache.deleteBatch(std::vector<Note> {});
+        EXPECT_TRUE(capture.records().empty());
+    }
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    EXPECT_TRUE(cache.save(note));
+    EXPECT_EQ(cache.count(query), 1);
+}
+
+struct DamageCase {
+    const char *name;
+    // Writes the damaged store at the path.
+    std::function<bool(const QString &)> damage;
+    const char *reason;
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+bool writeRealStoreThen(const QString &path, const std::function<void(QByteArray &)> &change)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    const bool made
+        = sqlite3_exec(db, "CREATE TABLE old (x TEXT); INSERT INTO old VALUES ('precious');", nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+    sqlite3_close(db);
+    QByteArray bytes = readFile(path);
+    change(bytes);
+    return made && writeFile(path, bytes);
+}
+
+class DamagedStoreTest : public ::testing::TestWithParam<DamageCase> { };
+
+TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
+{
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    if (QFileInfo::exists(path))
+        GTEST_SKIP() << "needs a process that has not opened the store";
+    ASSERT_TRUE(GetParam().damage(path));
+    const QByteArray damaged = readFile(path);
+    const QByteArray damagedWal = readFile(path + "-wal");
+
+    {
+        LogCapture capture;
+        ExpectLog expected("orvanta.system", path + " could not be read (");
+        EXPECT_TRUE(Cache::sharedInstance().save(Note::make("after")));
+        EXPECT_TRUE(capture.contains(QString::fromUtf8(GetParam().reason), "orvanta.system"));
+        EXPECT_TRUE(capture.contains("a new, empty store was created", "orvanta.system"));
+    }
+    EXPECT_EQ(noteIds(Query { .entity = Note::entityName() }), QStringList({ "after" }));
+
+    const QStringList aside
+        = QDir(QFileInfo(path).absolutePath()).entryList({ "orvanta.sqlite.corrupt-*" }, QDir::Files, QDir::Name);
+    ASSERT_FALSE(aside.isEmpty());
+    const QString kept = QFileInfo(path).absolutePath() + "/" + aside.front();
+    EXPECT_EQ(readFile(kept), damaged);
+    if (!damagedWal.isEmpty()) {
+        EXPECT_EQ(readFile(kept + "-wal"), damagedWal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
+    ::testing::Values(DamageCase { "NotADatabase",
+                          [](const QString &path) {
+                              return writeFile(path, QByteArray("these are notes, not a database\n").repeated(40))
+                                  && writeFile(path + "-wal", "stray companion");
+                          },
+                          "file is not a database" },
+        DamageCase { "OverwrittenHeader",
+            [](const QString &path) {
+                return writeRealStoreThen(path, [](QByteArray &bytes) { bytes.replace(0, 16, "GARBAGE GARBAGE!"); });
+            },
+            "file is not a database" },
+        DamageCase { "DamagedSchemaPage",
+            [](const QString &path) {
+                // The first page's b-tree header follows the 100-byte file header.
+                return writeRealStoreThen(path, [](QByteArray &bytes) { bytes[100] = char(0x01); });
+            },
+            "malformed" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StoreFile, AnEmptyFileIsAnEmptyStoreNotADamagedOne)
+{
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    if (QFileInfo::exists(path))
+        GTEST_SKIP() << "needs a process that has not opened the store";
+    ASSERT_TRUE(writeFile(path, QByteArray()));
+    EXPECT_TRUE(Cache::sharedInstance().save(Note::make("n")));
+    EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({ "*.corrupt-*" }).isEmpty());
+}
+
+TEST(Migration, AnOlderStoreGainsMissingColumnsAndIndexesAndKeepsEverything)
+{
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    if (QFileInfo::exists(path))
+        GTEST_SKIP() << "needs a process that has not opened the store";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                      "CREATE TABLE Note (id TEXT, title TEXT, retired TEXT);"
+                      "INSERT INTO Note VALUES ('old', 'from an older build', 'kept');",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    Cache &cache = Cache::sharedInstance();
+    const std::optional<Note> old = cache.fetchSingle<Note>(Note::make("old").singleQuery());
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->title, "from an older build");
+    EXPECT_FALSE(old->remark.has_value());
+    EXPECT_TRUE(cache.save(Note::make("new", 7)));
+
+    RawDatabase raw(path);
+    const QStringList columns = raw.columns("Note");
+    for (const char *name : { "id", "title", "retired", "folder", "rank", "priority", "score", "pinned", "created",
+             "due", "attachment", "extra", "remark" })
+        EXPECT_TRUE(columns.contains(name)) << name;
+    EXPECT_EQ(raw.scalar("SELECT retired FROM Note WHERE id = 'old'").toString(), "kept");
+    EXPECT_EQ(
+        raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Note'").toLongLong(), 2);
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Mark'").toLongLong(), 1);
+    EXPECT_EQ(raw.scalar("SELECT hash FROM orvanta_schema").toString(),
+        QString::fromLatin1(EntityRegistry::schemaHash(EntityRegistry::instance().entities())));
+}
+
+TEST(Migration, AnEntityRegisteredLaterGetsItsTableOnTheNextCall)
+{
+    Cache &cache = Cache::sharedInstance();
+    ASSERT_TRUE(cache.save(Note::make("opened")));
+    ASSERT_TRUE(EntityRegistry::instance().add(EntityDescription(
+        "LateComer", { { "id", AttributeType::String }, { "size", AttributeType::Integer32 } }, { { { "size" } } })));
+
+    RawDatabase raw(storePath());
+    EXPECT_EQ(cache.count(Query { .entity = "LateComer" }), 0);
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'LateComer'").toLongLong(), 1);
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'LateComer(size)'").toLongLong(), 1);
+    EXPECT_EQ(
+        cache.count(Query { .entity = Note::entityName(), .parameters = QueryParameters { { "id", "opened" } } }), 1);
+}
+
+struct RefusedEntity {
+    const char *name;
+    EntityDescription entity;
+    const char *reason;
+};
+
+TEST(EntityRegistry, RefusesDescriptionsThatCannotBecomeTables)
+{
+    const std::vector<RefusedEntity> cases = {
+        { "quote in name", EntityDescription("Bad\"Name", { { "id", AttributeType::String } }),
+            "not a plain identifier" },
+        { "reserved name", EntityDescription("sqlite_things", { { "id", AttributeType::String } }), "is reserved" },
+        { "own table", EntityDescription("orvanta_schema", { { "id", AttributeType::String } }), "is reserved" },
+        { "no attributes", EntityDescription("Empty", {}), "has no attributes" },
+        { "column differing by case",
+            EntityDescription("Twice", { { "id", AttributeType::String }, { "ID", AttributeType::String } }),
+            "declared twice" },
+        { "row id", EntityDescription("RowIdUser", { { "rowid", AttributeType::Integer64 } }), "is not allowed" },
+        { "space in attribute", EntityDescription("Spaced", { { "a b", AttributeType::String } }), "is not allowed" },
+        { "index on unknown", EntityDescription("Indexed", { { "id", AttributeType::String } }, { { { "missing" } } }),
+            "unknown attribute \"missing\"" },
+        { "another description under a taken name", EntityDescription("Note", { { "id", AttributeType::String } }),
+            "another description is registered" },
+    };
+    const quint64 revision = EntityRegistry::instance().revision();
+    for (const RefusedEntity &c : cases) {
+        ExpectLog expected("orvanta.system", QString::fromUtf8(c.reason));
+        EXPECT_FALSE(EntityRegistry::instance().add(c.entity)) << c.name;
+    }
+    EXPECT_EQ(EntityRegistry::instance().revision(), revision);
+    EXPECT_FALSE(EntityRegistry::instance().entity("Empty"));
+
+    // The same description again is no change.
+    const auto note = EntityRegistry::instance().entity("Note");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(EntityRegistry::instance().add(*note));
+    EXPECT_EQ(EntityRegistry::instance().revision(), revision);
+}
+
+} // namespace
