@@ -2,7 +2,7 @@
 // end, and every text it yields must be valid UTF-8 without NUL or line
 // breaks, which would cut or fake what a reader sees.
 #include "imapkit/Charset.h"
-#include "imapkit/HeaderParser.h"
+#include "imapkit/internal/HeaderParser.h"
 
 #include <cstddef>
 #include <cstdint>

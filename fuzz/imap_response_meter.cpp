@@ -1,7 +1,7 @@
 // The meter that bounds what an IMAP server may send must reach the same
 // verdict however the bytes are split across reads, and must never let
 // through more than its limits allow.
-#include "imapkit/ResponseMeter.h"
+#include "imapkit/internal/ResponseMeter.h"
 
 #include <cstddef>
 #include <cstdint>

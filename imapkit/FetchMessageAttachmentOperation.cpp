@@ -1,7 +1,7 @@
 #include "imapkit/FetchMessageAttachmentOperation.h"
 
-#include "imapkit/Connection.h"
-#include "imapkit/FetchResponse.h"
+#include "imapkit/internal/Connection.h"
+#include "imapkit/internal/FetchResponse.h"
 #include "imapkit/TransferEncoding.h"
 
 #include <libetpan/libetpan.h>

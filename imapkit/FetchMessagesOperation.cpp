@@ -1,8 +1,8 @@
 #include "imapkit/FetchMessagesOperation.h"
 
-#include "imapkit/Connection.h"
-#include "imapkit/FetchResponse.h"
-#include "imapkit/HeaderParser.h"
+#include "imapkit/internal/Connection.h"
+#include "imapkit/internal/FetchResponse.h"
+#include "imapkit/internal/HeaderParser.h"
 
 #include <libetpan/libetpan.h>
 

@@ -1,7 +1,7 @@
 #include "imapkit/Operation.h"
 
-#include "imapkit/Connection.h"
-#include "imapkit/SessionCore.h"
+#include "imapkit/internal/Connection.h"
+#include "imapkit/internal/SessionCore.h"
 
 namespace imapkit {
 

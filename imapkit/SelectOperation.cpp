@@ -1,6 +1,6 @@
 #include "imapkit/SelectOperation.h"
 
-#include "imapkit/Connection.h"
+#include "imapkit/internal/Connection.h"
 
 namespace imapkit {
 

@@ -4,7 +4,7 @@
 #include "imapkit/FetchMessagesOperation.h"
 #include "imapkit/LoginOperation.h"
 #include "imapkit/SelectOperation.h"
-#include "imapkit/SessionCore.h"
+#include "imapkit/internal/SessionCore.h"
 
 namespace imapkit {
 

@@ -1,7 +1,7 @@
 // Header blocks as servers return them, well-formed and hostile: what a
 // reader sees must be decoded text and whole addresses, and no input may cut
 // text short, hide it, or make the parser run away.
-#include "imapkit/HeaderParser.h"
+#include "imapkit/internal/HeaderParser.h"
 
 #include "support/imap/Printers.h"
 

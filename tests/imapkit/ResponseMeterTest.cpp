@@ -1,7 +1,7 @@
 // The meter that keeps a hostile server from making the kit allocate without
 // limit: it must follow IMAP's framing exactly, or it would either let a huge
 // literal through or cut off a legitimate reply.
-#include "imapkit/ResponseMeter.h"
+#include "imapkit/internal/ResponseMeter.h"
 
 #include <gtest/gtest.h>
 

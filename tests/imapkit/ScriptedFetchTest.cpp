@@ -2,7 +2,7 @@
 // behaviour or server quirk, from ordinary replies to hostile ones.
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
-#include "imapkit/FetchResponse.h"
+#include "imapkit/internal/FetchResponse.h"
 #include "imapkit/Session.h"
 
 #include "support/imap/MainThreadExecutor.h"

@@ -6,8 +6,8 @@
 #include "imapkit/Charset.h"
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
-#include "imapkit/FetchResponse.h"
-#include "imapkit/HeaderParser.h"
+#include "imapkit/internal/FetchResponse.h"
+#include "imapkit/internal/HeaderParser.h"
 #include "imapkit/LoginOperation.h"
 #include "imapkit/Session.h"
 

@@ -1,6 +1,6 @@
-#include "imapkit/Connection.h"
+#include "imapkit/internal/Connection.h"
 
-#include "imapkit/BoundedStream.h"
+#include "imapkit/internal/BoundedStream.h"
 #include "imapkit/CertificateVerifier.h"
 
 #include <libetpan/libetpan.h>

@@ -1,4 +1,4 @@
-#include "imapkit/FetchResponse.h"
+#include "imapkit/internal/FetchResponse.h"
 
 #include "imapkit/Charset.h"
 #include "imapkit/EncodedWords.h"

@@ -1,6 +1,6 @@
-#include "imapkit/SessionCore.h"
+#include "imapkit/internal/SessionCore.h"
 
-#include "imapkit/Connection.h"
+#include "imapkit/internal/Connection.h"
 #include "imapkit/Operation.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "imapkit/BoundedStream.h"
+#include "imapkit/internal/BoundedStream.h"
 
 #include <libetpan/libetpan.h>
 

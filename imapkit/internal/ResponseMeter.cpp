@@ -1,4 +1,4 @@
-#include "imapkit/ResponseMeter.h"
+#include "imapkit/internal/ResponseMeter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "imapkit/HeaderParser.h"
+#include "imapkit/internal/HeaderParser.h"
 
 #include "imapkit/Charset.h"
 #include "imapkit/EncodedWords.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imapkit/ResponseMeter.h"
+#include "imapkit/internal/ResponseMeter.h"
 
 #include <mutex>
 #include <string>
