@@ -1,6 +1,7 @@
 #pragma once
 
-// Shared by the service client's tests: what one subscription saw.
+// What one subscription of a stream saw, for the tests of the service client
+// and of everything that talks to it.
 
 #include "Base/Network/APIError.h"
 #include "Observables/Observable.h"

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
 
-// Lets GoogleTest show Qt values in failure messages rather than their bytes.
+// Lets GoogleTest show Qt values in failure messages rather than their bytes
+// (found through argument-dependent lookup, so they live beside Qt's types).
+QT_BEGIN_NAMESPACE
+
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
@@ -21,3 +26,10 @@ inline void PrintTo(const QDateTime &date, std::ostream *os)
 {
     *os << date.toString(Qt::ISODateWithMs).toStdString();
 }
+
+inline void PrintTo(const QJsonObject &json, std::ostream *os)
+{
+    *os << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QT_END_NAMESPACE

@@ -1,23 +1,11 @@
 // Social profiles as users and contacts carry them.
 #include "Contacts/SocialMedia.h"
+#include "support/Json.h"
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-
 using namespace orvanta;
-
-namespace {
-
-QJsonObject object(const char *json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    return document.object();
-}
-
-} // namespace
+using namespace orvanta::test;
 
 TEST(SocialMediaNetwork, RawValuesAndNames)
 {
@@ -63,7 +51,7 @@ TEST(SocialMedia, ReadsStringsOnlyAndFallsBackToUnknown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const SocialMedia profile(object(c.json));
+        const SocialMedia profile(jsonObject(c.json));
         EXPECT_EQ(profile.id.toStdString(), c.id);
         EXPECT_EQ(profile.username, c.username);
         EXPECT_EQ(profile.network, c.network);
@@ -73,12 +61,12 @@ TEST(SocialMedia, ReadsStringsOnlyAndFallsBackToUnknown)
 
 TEST(SocialMedia, WritesOptionalKeysOnlyWhenPresent)
 {
-    const SocialMedia bare(object(R"({"id": "1", "username": null, "url": 42, "network": "Twitter"})"));
-    EXPECT_EQ(bare.json(), object(R"({"id": "1", "network": "unknown"})"));
+    const SocialMedia bare(jsonObject(R"({"id": "1", "username": null, "url": 42, "network": "Twitter"})"));
+    EXPECT_EQ(bare.json(), jsonObject(R"({"id": "1", "network": "unknown"})"));
 
     const SocialMedia made(SocialMediaNetwork::twitter, "jroe", "https://t.example/jroe");
-    EXPECT_EQ(made.json(), object(R"({"id": "jroe", "network": "twitter", "url": "https://t.example/jroe"})"));
+    EXPECT_EQ(made.json(), jsonObject(R"({"id": "jroe", "network": "twitter", "url": "https://t.example/jroe"})"));
 
-    const SocialMedia full(object(R"({"id": "9", "username": "jr", "network": "crunchbase", "url": "u"})"));
-    EXPECT_EQ(full.json(), object(R"({"id": "9", "username": "jr", "network": "crunchbase", "url": "u"})"));
+    const SocialMedia full(jsonObject(R"({"id": "9", "username": "jr", "network": "crunchbase", "url": "u"})"));
+    EXPECT_EQ(full.json(), jsonObject(R"({"id": "9", "username": "jr", "network": "crunchbase", "url": "u"})"));
 }

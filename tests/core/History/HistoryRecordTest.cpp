@@ -1,5 +1,6 @@
 // Reading history records from the service's JSON: every malformed field
 // degrades to its start value and never takes the rest of the record along.
+#include "support/Json.h"
 #include "support/VirtualClock.h"
 
 #include "Base/Store/Cache.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -17,11 +17,6 @@ using namespace orvanta::test;
 namespace {
 
 const QDateTime parseTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-
-QJsonObject parse(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 // The record's fields in one line, so a table row names all it expects.
 QString describe(const History &history)
@@ -70,7 +65,7 @@ protected:
 
 TEST_P(HistoryRecordTest, ReadsWhatItCanAndKeepsStartValuesElsewhere)
 {
-    EXPECT_EQ(describe(History(parse(GetParam().json))), GetParam().expected) << GetParam().json;
+    EXPECT_EQ(describe(History(jsonObject(GetParam().json))), GetParam().expected) << GetParam().json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Json, HistoryRecordTest,
@@ -106,8 +101,8 @@ TEST(HistoryRecord, JsonKeepsOnlyIdAndObject)
 {
     VirtualClock::install(parseTime);
     const History history(
-        parse(R"({"id":"77","object":"thread","clear":"all","deleted":["a"],"threads":[{"id":"t"}]})"));
-    EXPECT_EQ(history.json(), parse(R"({"id":"77","object":"thread"})"));
+        jsonObject(R"({"id":"77","object":"thread","clear":"all","deleted":["a"],"threads":[{"id":"t"}]})"));
+    EXPECT_EQ(history.json(), jsonObject(R"({"id":"77","object":"thread"})"));
     EXPECT_EQ(describe(History(history.json())),
         QString(startValues).replace("id=", "id=77").replace("object=unknown", "object=thread"));
 }
@@ -115,7 +110,7 @@ TEST(HistoryRecord, JsonKeepsOnlyIdAndObject)
 TEST(HistoryRecord, StoredRowReadsBackAsStartValues)
 {
     VirtualClock::install(parseTime);
-    const History history(parse(R"({"id":"77","object":"thread","deleted":["a"]})"));
+    const History history(jsonObject(R"({"id":"77","object":"thread","deleted":["a"]})"));
     ManagedObject row(EntityRegistry::instance().entity(History::entityName()));
     row.setValue(u"id", QStringLiteral("77"));
     EXPECT_EQ(describe(History(row)), startValues);

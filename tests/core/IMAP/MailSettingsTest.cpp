@@ -2,22 +2,14 @@
 #include "IMAP/IMAP.h"
 #include "IMAP/MailProviderType.h"
 #include "IMAP/SMTP.h"
+#include "support/Json.h"
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-
 using namespace orvanta;
+using namespace orvanta::test;
 
 namespace {
-
-QJsonObject object(const char *json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    return document.object();
-}
 
 std::string text(const QString &value)
 {
@@ -73,7 +65,7 @@ TEST(IMAP, ReadsEachFieldOnlyWithItsKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const IMAP imap(object(c.json));
+        const IMAP imap(jsonObject(c.json));
         EXPECT_EQ(text(imap.username), c.username);
         EXPECT_EQ(text(imap.password), c.password);
         EXPECT_EQ(text(imap.host), c.host);
@@ -88,13 +80,13 @@ TEST(IMAP, ReadsEachFieldOnlyWithItsKind)
 TEST(IMAP, WritesSevenKeysAndFoldersOnlyWhenPresent)
 {
     const IMAP plain("jane", "s3cret", true, "imap.example.com", 993, std::nullopt, false);
-    EXPECT_EQ(plain.json(), object(R"({"username": "jane", "password": "s3cret", "ssl": true,
+    EXPECT_EQ(plain.json(), jsonObject(R"({"username": "jane", "password": "s3cret", "ssl": true,
         "host": "imap.example.com", "port": 993, "idle": true, "insecureSsl": false})"));
 
-    const IMAP withFolders(object(R"({"host": "h", "port": 143, "folders": {"sent": "Sent", "archive": "All Mail",
+    const IMAP withFolders(jsonObject(R"({"host": "h", "port": 143, "folders": {"sent": "Sent", "archive": "All Mail",
         "readLater": "Later", "junk": "x"}})"));
     EXPECT_EQ(withFolders.json().value("folders").toObject(),
-        object(R"({"inbox": "INBOX", "sent": "Sent", "archive": "All Mail", "trash": "Deleted Messages",
+        jsonObject(R"({"inbox": "INBOX", "sent": "Sent", "archive": "All Mail", "trash": "Deleted Messages",
             "spam": "Spam", "readLater": "Read Later"})"));
     EXPECT_TRUE(withFolders.json().value("port").isDouble());
 }
@@ -127,10 +119,10 @@ TEST(IMAPFolders, KeepsWhatItIsGivenAndDefaultsTheRest)
     const IMAPFolders announced(std::nullopt, QStringLiteral("Starred"), QStringLiteral("All Mail"), std::nullopt,
         QStringLiteral("Drafts"), std::nullopt, QStringLiteral("Important"));
     EXPECT_EQ(announced.json(),
-        object(R"({"inbox": "INBOX", "sent": "Sent Messages", "archive": "All Mail", "trash": "Deleted Messages",
+        jsonObject(R"({"inbox": "INBOX", "sent": "Sent Messages", "archive": "All Mail", "trash": "Deleted Messages",
             "spam": "Spam", "readLater": "Read Later"})"));
 
-    const IMAPFolders read(object(R"({"inbox": "Posteingang", "sent": 5, "trash": "Bin", "spam": "Junk",
+    const IMAPFolders read(jsonObject(R"({"inbox": "Posteingang", "sent": 5, "trash": "Bin", "spam": "Junk",
         "readLater": "Someday"})"));
     EXPECT_EQ(text(read.inbox()), "Posteingang");
     EXPECT_EQ(text(read.sent()), "Sent Messages");
@@ -144,7 +136,7 @@ TEST(IMAPFolders, KeepsWhatItIsGivenAndDefaultsTheRest)
 TEST(SMTP, WritesSevenKeysOfTheirKinds)
 {
     const SMTP empty("", "", true, true, "", 0, false);
-    EXPECT_EQ(empty.json(), object(R"({"username": "", "password": "", "starttls": true, "ssl": true, "host": "",
+    EXPECT_EQ(empty.json(), jsonObject(R"({"username": "", "password": "", "starttls": true, "ssl": true, "host": "",
         "port": 0, "insecureSsl": false})"));
 
     const SMTP smtp("jane@example.com", "pw", false, true, "smtp.example.com", 587, true);

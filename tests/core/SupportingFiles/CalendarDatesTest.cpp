@@ -1,7 +1,7 @@
 // Calendar arithmetic in the user's calendar and time zone: daylight-saving
 // changes, weekend rules of different regions.
-#include "QtPrinters.h"
 #include "UserCalendar.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/CalendarDates.h"
 

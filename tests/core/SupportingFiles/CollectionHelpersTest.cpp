@@ -1,5 +1,5 @@
 // The ordered difference of lists and the Boolean-integer conversions.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/BooleanHelpers.h"
 #include "SupportingFiles/CollectionHelpers.h"

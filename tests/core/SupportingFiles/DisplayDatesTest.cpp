@@ -1,7 +1,7 @@
 // Dates shown to the user: locale patterns, the user's time zone, the day and
 // the year of "now", relative texts.
-#include "QtPrinters.h"
 #include "UserCalendar.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/DisplayDates.h"
 

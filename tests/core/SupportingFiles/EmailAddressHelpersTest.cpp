@@ -1,5 +1,5 @@
 // Addresses and display names in header values.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/EmailAddressHelpers.h"
 

@@ -1,7 +1,7 @@
 // The HTML document wrapper: tolerant parsing, XPath, the CSS selector subset.
 #include "support/LogCapture.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/CssSelector.h"
 #include "SupportingFiles/HtmlDocument.h"

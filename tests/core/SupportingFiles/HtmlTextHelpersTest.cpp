@@ -1,5 +1,5 @@
 // Plain text from HTML, character references, and HTML from plain text.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlTextHelpers.h"

@@ -1,30 +1,18 @@
 // Reading values of the service's JSON by kind.
-#include "QtPrinters.h"
+#include "support/Json.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/PlainIdentifier.h"
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-
 using namespace orvanta;
-
-namespace {
-
-QJsonObject object(const char *json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    return document.object();
-}
-
-} // namespace
+using namespace orvanta::test;
 
 TEST(JsonValues, TakeAValueOnlyOfItsKind)
 {
-    const QJsonObject json = object(R"({
+    const QJsonObject json = jsonObject(R"({
         "text": "20", "empty": "", "yes": true, "no": false, "zero": 0, "one": 1,
         "int": 30600, "wholeDouble": 30600.0, "fraction": 30600.5, "negative": -7, "exponent": 1e3,
         "huge": 1e19, "max": 9223372036854775807, "null": null, "object": {"a": 1}, "array": [1]
@@ -66,7 +54,7 @@ TEST(JsonValues, TakeAValueOnlyOfItsKind)
 
 TEST(JsonValues, ArraysCountOnlyWhenEveryElementHasTheKind)
 {
-    const QJsonObject json = object(R"({
+    const QJsonObject json = jsonObject(R"({
         "objects": [{"a": 1}, {}], "mixed": [{"a": 1}, "b"], "none": [], "single": {"a": 1},
         "strings": ["x", "y"], "withNumber": ["x", 2], "text": "x"
     })");
@@ -82,7 +70,7 @@ TEST(JsonValues, ArraysCountOnlyWhenEveryElementHasTheKind)
 
 TEST(JsonValues, DatesInEitherWireForm)
 {
-    const QJsonObject json = object(R"({
+    const QJsonObject json = jsonObject(R"({
         "ms": "2023-04-05T06:07:08.123Z", "seconds": "2023-04-05T06:07:08Z",
         "offset": "2023-04-05T08:07:08.123+02:00", "day": "2023-04-05", "number": 1680674828
     })");

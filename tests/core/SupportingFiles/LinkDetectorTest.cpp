@@ -2,7 +2,7 @@
 // a reader would expect in them.
 #include "support/LogCapture.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/LinkDetector.h"
 

@@ -1,7 +1,7 @@
 // Regular expressions: UTF-16 offsets, captures, caching, runaway input.
 #include "support/LogCapture.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/Regex.h"
 

@@ -1,25 +1,17 @@
 // The onboarding flags and the server configuration, read from and written
 // to the service's JSON.
-#include "QtPrinters.h"
+#include "support/Json.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/Onboarding.h"
 #include "SupportingFiles/ServerConfig.h"
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-
 using namespace orvanta;
+using namespace orvanta::test;
 
 namespace {
-
-QJsonObject object(const char *json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    return document.object();
-}
 
 const char *const flagKeys[] = { "sendMessage", "activityFeed", "accessMessageTemplateGem", "saveMessageTemplateGem",
     "sendLaterGem", "shareLinkGem", "unsubscribeGem", "textFormattingGem", "calInviteGem", "followUpGem",
@@ -55,13 +47,13 @@ TEST(Onboarding, ReadsEachFlagUnderItsOwnKeyOnlyAsABoolean)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(Onboarding(object(c.json)).sendMessage, c.sendMessage);
+        EXPECT_EQ(Onboarding(jsonObject(c.json)).sendMessage, c.sendMessage);
     }
 }
 
 TEST(Onboarding, WritesTwelveBooleansAndDropsUnknownKeys)
 {
-    const Onboarding onboarding(object(R"({"calInviteGem": true, "followUpGem": true, "newHint": true})"));
+    const Onboarding onboarding(jsonObject(R"({"calInviteGem": true, "followUpGem": true, "newHint": true})"));
     EXPECT_TRUE(onboarding.calInviteGem);
     EXPECT_TRUE(onboarding.followUpGem);
     const QJsonObject written = onboarding.json();
@@ -99,7 +91,7 @@ TEST(ServerConfig, ReadsIntegersOnlyAndKeepsItsId)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const ServerConfig config(object(c.json));
+        const ServerConfig config(jsonObject(c.json));
         EXPECT_EQ(config.id, "server-config");
         EXPECT_EQ(config.googleBatchFetchSize, c.google);
         EXPECT_EQ(config.microsoftBatchFetchSize, c.microsoftBatch);
@@ -110,9 +102,9 @@ TEST(ServerConfig, ReadsIntegersOnlyAndKeepsItsId)
 
 TEST(ServerConfig, WritesItsIdAndFourNumbers)
 {
-    const ServerConfig config(object(R"({"id": "x", "googleBatchFetchSize": 7, "microsoftBatchFetchSize": 8,
+    const ServerConfig config(jsonObject(R"({"id": "x", "googleBatchFetchSize": 7, "microsoftBatchFetchSize": 8,
         "microsoftFetchDelay": 9, "microsoftMessageLimit": 11})"));
-    const QJsonObject expected = object(R"({"id": "server-config", "googleBatchFetchSize": 7,
+    const QJsonObject expected = jsonObject(R"({"id": "server-config", "googleBatchFetchSize": 7,
         "microsoftBatchFetchSize": 8, "microsoftFetchDelay": 9, "microsoftMessageLimit": 11})");
     EXPECT_EQ(config.json(), expected);
     EXPECT_EQ(ServerConfig(config.json()), config);

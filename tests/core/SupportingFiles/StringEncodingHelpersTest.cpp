@@ -1,5 +1,5 @@
 // Hashing, base64, IMAP mailbox names, percent-decoding and JSON text.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/StringEncodingHelpers.h"
 

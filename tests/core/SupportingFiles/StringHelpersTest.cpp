@@ -1,5 +1,5 @@
 // Trimming, name lists, compose fonts and record identifiers.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/MongoObjectId.h"
 #include "SupportingFiles/StringHelpers.h"

@@ -1,5 +1,5 @@
 // Byte buffers, numbers and dictionaries.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/DataHelpers.h"
 #include "SupportingFiles/DictionaryHelpers.h"

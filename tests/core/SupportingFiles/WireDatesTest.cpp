@@ -1,7 +1,7 @@
 // Dates on the wire: the same texts whatever the user's locale, calendar and
 // time zone.
-#include "QtPrinters.h"
 #include "UserCalendar.h"
+#include "support/QtPrinters.h"
 
 #include "SupportingFiles/WireDates.h"
 

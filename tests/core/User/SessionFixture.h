@@ -12,7 +12,7 @@
 #include "User/User.h"
 #include "User/UserStore.h"
 
-#include "core/Base/Network/APITestSupport.h"
+#include "support/Outcome.h"
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"

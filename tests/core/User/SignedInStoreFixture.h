@@ -6,7 +6,7 @@
 
 #include "Fixtures.h"
 
-#include "core/Base/Network/APITestSupport.h"
+#include "support/Outcome.h"
 
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"

@@ -1,11 +1,11 @@
 // Service errors: their texts and categories, how failures are classified,
 // and what handleError does about them, over real sockets.
-#include "APITestSupport.h"
+#include "support/Outcome.h"
 
+#include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
 #include "Base/Network/APIErrorReport.h"
 #include "Base/Network/NetworkError.h"
-#include "Base/Dispatch/Queue.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/PublishSubject.h"
 #include "Observables/TimeoutError.h"

@@ -1,9 +1,9 @@
 // The service client's request forms against the loopback service double:
 // what goes on the wire, what comes back, on which thread, and when.
-#include "APITestSupport.h"
+#include "support/Outcome.h"
 
-#include "Base/Network/API.h"
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/API.h"
 #include "Base/Network/StagingMode.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/SystemLog.h"

@@ -1,6 +1,7 @@
 // The elements of a batch request and of its answer.
 #include "Base/Network/BatchRequest.h"
 #include "Base/Network/BatchResponse.h"
+#include "support/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,7 @@
 #include <QJsonDocument>
 
 using namespace orvanta;
-
-namespace {
-
-QJsonObject parse(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-} // namespace
+using namespace orvanta::test;
 
 TEST(BatchRequestElement, WritesMethodUrlAndABase64Body)
 {
@@ -26,7 +19,7 @@ TEST(BatchRequestElement, WritesMethodUrlAndABase64Body)
         QStringList keys;
         QString method;
     };
-    const QJsonObject nested = parse(R"({"flags":{"read":true},"labels":["a","b"],"note":"x\ny","count":3})");
+    const QJsonObject nested = jsonObject(R"({"flags":{"read":true},"labels":["a","b"],"note":"x\ny","count":3})");
     const Case cases[] = {
         { "no body", { HTTPMethod::delete_, "v1/threads/t1", std::nullopt }, { "method", "url" }, "DELETE" },
         { "empty body", { HTTPMethod::patch, "v1/threads/t1", QJsonObject() }, { "body", "method", "url" }, "PATCH" },
@@ -61,7 +54,7 @@ TEST(BatchResponseElement, ReadsCodeAndBodyOnlyWhenTheyHaveTheirKind)
     };
     const Case cases[] = {
         { R"({"code":204})", 204, std::nullopt },
-        { R"({"code":200,"body":{"id":"t1"},"extra":1})", 200, parse(R"({"id":"t1"})") },
+        { R"({"code":200,"body":{"id":"t1"},"extra":1})", 200, jsonObject(R"({"id":"t1"})") },
         { R"({"body":{}})", 0, QJsonObject() },
         { R"({"code":"200","body":[1]})", 0, std::nullopt },
         { R"({"code":404.5,"body":"text"})", 0, std::nullopt },
@@ -71,18 +64,18 @@ TEST(BatchResponseElement, ReadsCodeAndBodyOnlyWhenTheyHaveTheirKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const BatchResponse response(parse(c.json));
+        const BatchResponse response(jsonObject(c.json));
         EXPECT_EQ(response.code, c.code);
         EXPECT_EQ(response.body, c.body);
     }
 
     // A whole answer reads as an array of them, in order.
-    const QJsonArray answer = QJsonDocument::fromJson(R"([{"code":201},{"code":409,"body":{"e":1}}])").array();
+    const QJsonArray answer = jsonArray(R"([{"code":201},{"code":409,"body":{"e":1}}])");
     std::vector<BatchResponse> responses;
     for (const QJsonValue &element : answer)
         responses.emplace_back(element.toObject());
     ASSERT_EQ(responses.size(), 2u);
     EXPECT_EQ(responses[0].code, 201);
     EXPECT_EQ(responses[1].code, 409);
-    EXPECT_EQ(responses[1].body, parse(R"({"e":1})"));
+    EXPECT_EQ(responses[1].body, jsonObject(R"({"e":1})"));
 }

@@ -1,8 +1,8 @@
 // Requests to the Gmail, Google Calendar and Outlook web interfaces.
-#include "APITestSupport.h"
+#include "support/Outcome.h"
 
-#include "Base/Network/API.h"
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/API.h"
 #include "User/SessionHooks.h"
 #include "User/User.h"
 #include "User/UserStore.h"

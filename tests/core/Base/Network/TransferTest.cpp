@@ -1,6 +1,6 @@
 // Uploads to the service's cloud storage and attachment downloads from the
 // providers' web interfaces.
-#include "APITestSupport.h"
+#include "support/Outcome.h"
 
 #include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
