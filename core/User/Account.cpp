@@ -42,14 +42,14 @@ namespace orvanta {
 
 Account::Account()
 {
-    m_fields.createdDate = TimeSource::instance().currentDateTime();
-    m_fields.updatedDate = m_fields.createdDate;
+    m_fields.unlocked().createdDate = TimeSource::instance().currentDateTime();
+    m_fields.unlocked().updatedDate = m_fields.unlocked().createdDate;
 }
 
 Account::Account(const QJsonObject &json)
     : Account()
 {
-    Fields &f = m_fields;
+    Fields &f = m_fields.unlocked();
     f.id = jsonString(json, u"id").value_or(f.id);
     f.name = jsonString(json, u"name").value_or(f.name);
     f.createdDate = jsonDate(json, u"created").value_or(f.createdDate);
@@ -86,59 +86,41 @@ Account::Account(const QString &email, const std::optional<QString> &name, const
     const std::optional<QString> &signature)
     : Account()
 {
-    m_fields.type = AccountType::alias;
-    m_fields.email = email;
-    m_fields.aliasAccountId = aliasTo.id();
-    m_fields.name = name.value_or(QString());
-    m_fields.signature = signature;
-}
-
-Account::Fields Account::fields() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fields;
-}
-
-template<typename Value> Value Account::get(Value Fields::*member) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fields.*member;
-}
-
-template<typename Value> void Account::set(Value Fields::*member, const Value &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_fields.*member = value;
+    m_fields.unlocked().type = AccountType::alias;
+    m_fields.unlocked().email = email;
+    m_fields.unlocked().aliasAccountId = aliasTo.id();
+    m_fields.unlocked().name = name.value_or(QString());
+    m_fields.unlocked().signature = signature;
 }
 
 QString Account::id() const
 {
-    return get(&Fields::id);
+    return m_fields.get(&Fields::id);
 }
 
 void Account::setId(const QString &id)
 {
-    set(&Fields::id, id);
+    m_fields.set(&Fields::id, id);
 }
 
 QString Account::name() const
 {
-    return get(&Fields::name);
+    return m_fields.get(&Fields::name);
 }
 
 void Account::setName(const QString &name)
 {
-    set(&Fields::name, name);
+    m_fields.set(&Fields::name, name);
 }
 
 std::optional<QString> Account::signature() const
 {
-    return get(&Fields::signature);
+    return m_fields.get(&Fields::signature);
 }
 
 void Account::setSignature(const std::optional<QString> &signature)
 {
-    set(&Fields::signature, signature);
+    m_fields.set(&Fields::signature, signature);
 }
 
 std::optional<QString> Account::signatureHtml() const
@@ -152,12 +134,12 @@ void Account::setSignatureHtml(const std::optional<QString> &html)
     std::optional<QString> serviceForm;
     if (html)
         serviceForm = SignatureRenderer::render(*html, id(), RenderType::api);
-    set(&Fields::signature, serviceForm);
+    m_fields.set(&Fields::signature, serviceForm);
 }
 
 std::optional<QString> Account::renderedSignature(RenderType renderType) const
 {
-    const Fields f = fields();
+    const Fields f = m_fields.snapshot();
     if (!f.signature)
         return std::nullopt;
     return SignatureRenderer::render(*f.signature, f.id, renderType);
@@ -165,7 +147,7 @@ std::optional<QString> Account::renderedSignature(RenderType renderType) const
 
 std::optional<QString> Account::signature(const QString &draftId, RenderType renderType) const
 {
-    const Fields f = fields();
+    const Fields f = m_fields.snapshot();
     if (!f.signature)
         return std::nullopt;
     return SignatureRenderer::renderForDraft(*f.signature, f.id, draftId, renderType);
@@ -173,202 +155,202 @@ std::optional<QString> Account::signature(const QString &draftId, RenderType ren
 
 std::optional<QDateTime> Account::mailSynced() const
 {
-    return get(&Fields::mailSynced);
+    return m_fields.get(&Fields::mailSynced);
 }
 
 void Account::setMailSynced(const std::optional<QDateTime> &date)
 {
-    set(&Fields::mailSynced, date);
+    m_fields.set(&Fields::mailSynced, date);
 }
 
 QString Account::email() const
 {
-    return get(&Fields::email);
+    return m_fields.get(&Fields::email);
 }
 
 void Account::setEmail(const QString &email)
 {
-    set(&Fields::email, email);
+    m_fields.set(&Fields::email, email);
 }
 
 QDateTime Account::createdDate() const
 {
-    return get(&Fields::createdDate);
+    return m_fields.get(&Fields::createdDate);
 }
 
 void Account::setCreatedDate(const QDateTime &date)
 {
-    set(&Fields::createdDate, date);
+    m_fields.set(&Fields::createdDate, date);
 }
 
 QDateTime Account::updatedDate() const
 {
-    return get(&Fields::updatedDate);
+    return m_fields.get(&Fields::updatedDate);
 }
 
 void Account::setUpdatedDate(const QDateTime &date)
 {
-    set(&Fields::updatedDate, date);
+    m_fields.set(&Fields::updatedDate, date);
 }
 
 std::optional<QDateTime> Account::contactsSyncedDate() const
 {
-    return get(&Fields::contactsSyncedDate);
+    return m_fields.get(&Fields::contactsSyncedDate);
 }
 
 void Account::setContactsSyncedDate(const std::optional<QDateTime> &date)
 {
-    set(&Fields::contactsSyncedDate, date);
+    m_fields.set(&Fields::contactsSyncedDate, date);
 }
 
 std::optional<QString> Account::token() const
 {
-    return get(&Fields::token);
+    return m_fields.get(&Fields::token);
 }
 
 void Account::setToken(const std::optional<QString> &token)
 {
-    set(&Fields::token, token);
+    m_fields.set(&Fields::token, token);
 }
 
 std::optional<QDateTime> Account::tokenExpiryDate() const
 {
-    return get(&Fields::tokenExpiryDate);
+    return m_fields.get(&Fields::tokenExpiryDate);
 }
 
 void Account::setTokenExpiryDate(const std::optional<QDateTime> &date)
 {
-    set(&Fields::tokenExpiryDate, date);
+    m_fields.set(&Fields::tokenExpiryDate, date);
 }
 
 AccountType Account::type() const
 {
-    return get(&Fields::type);
+    return m_fields.get(&Fields::type);
 }
 
 void Account::setType(AccountType type)
 {
-    set(&Fields::type, type);
+    m_fields.set(&Fields::type, type);
 }
 
 AccountStatus Account::status() const
 {
-    return get(&Fields::status);
+    return m_fields.get(&Fields::status);
 }
 
 void Account::setStatus(AccountStatus status)
 {
-    set(&Fields::status, status);
+    m_fields.set(&Fields::status, status);
 }
 
 std::optional<QString> Account::aliasAccountId() const
 {
-    return get(&Fields::aliasAccountId);
+    return m_fields.get(&Fields::aliasAccountId);
 }
 
 void Account::setAliasAccountId(const std::optional<QString> &id)
 {
-    set(&Fields::aliasAccountId, id);
+    m_fields.set(&Fields::aliasAccountId, id);
 }
 
 std::optional<QString> Account::description() const
 {
-    return get(&Fields::description);
+    return m_fields.get(&Fields::description);
 }
 
 void Account::setDescription(const std::optional<QString> &description)
 {
-    set(&Fields::description, description);
+    m_fields.set(&Fields::description, description);
 }
 
 std::optional<IMAP> Account::imap() const
 {
-    return get(&Fields::imap);
+    return m_fields.get(&Fields::imap);
 }
 
 void Account::setImap(const std::optional<IMAP> &imap)
 {
-    set(&Fields::imap, imap);
+    m_fields.set(&Fields::imap, imap);
 }
 
 std::optional<SMTP> Account::smtp() const
 {
-    return get(&Fields::smtp);
+    return m_fields.get(&Fields::smtp);
 }
 
 void Account::setSmtp(const std::optional<SMTP> &smtp)
 {
-    set(&Fields::smtp, smtp);
+    m_fields.set(&Fields::smtp, smtp);
 }
 
 std::optional<QString> Account::preset() const
 {
-    return get(&Fields::preset);
+    return m_fields.get(&Fields::preset);
 }
 
 void Account::setPreset(const std::optional<QString> &preset)
 {
-    set(&Fields::preset, preset);
+    m_fields.set(&Fields::preset, preset);
 }
 
 std::optional<QString> Account::password() const
 {
-    return get(&Fields::password);
+    return m_fields.get(&Fields::password);
 }
 
 void Account::setPassword(const std::optional<QString> &password)
 {
-    set(&Fields::password, password);
+    m_fields.set(&Fields::password, password);
 }
 
 std::optional<QString> Account::photoUrl() const
 {
-    return get(&Fields::photoUrl);
+    return m_fields.get(&Fields::photoUrl);
 }
 
 void Account::setPhotoUrl(const std::optional<QString> &url)
 {
-    set(&Fields::photoUrl, url);
+    m_fields.set(&Fields::photoUrl, url);
 }
 
 std::optional<QString> Account::autoBcc() const
 {
-    return get(&Fields::autoBcc);
+    return m_fields.get(&Fields::autoBcc);
 }
 
 void Account::setAutoBcc(const std::optional<QString> &address)
 {
-    set(&Fields::autoBcc, address);
+    m_fields.set(&Fields::autoBcc, address);
 }
 
 std::optional<QString> Account::team() const
 {
-    return get(&Fields::team);
+    return m_fields.get(&Fields::team);
 }
 
 void Account::setTeam(const std::optional<QString> &team)
 {
-    set(&Fields::team, team);
+    m_fields.set(&Fields::team, team);
 }
 
 QList<SignatureImage> Account::signatureImages() const
 {
-    return get(&Fields::signatureImages);
+    return m_fields.get(&Fields::signatureImages);
 }
 
 void Account::setSignatureImages(const QList<SignatureImage> &images)
 {
-    set(&Fields::signatureImages, images);
+    m_fields.set(&Fields::signatureImages, images);
 }
 
 std::optional<AutoReply> Account::autoReply() const
 {
-    return get(&Fields::autoReply);
+    return m_fields.get(&Fields::autoReply);
 }
 
 void Account::setAutoReply(const std::optional<AutoReply> &autoReply)
 {
-    set(&Fields::autoReply, autoReply);
+    m_fields.set(&Fields::autoReply, autoReply);
 }
 
 QStringList Account::aliases() const
@@ -405,12 +387,12 @@ QString Account::indexString() const
 
 bool Account::initialSynced() const
 {
-    return get(&Fields::mailSynced).has_value();
+    return m_fields.get(&Fields::mailSynced).has_value();
 }
 
 std::optional<MailProviderType> Account::mailProviderType() const
 {
-    Fields f = fields();
+    Fields f = m_fields.snapshot();
     // An alias takes its mailbox's kind. Aliases that lead back to one
     // already seen (bad data) would never end: they give none.
     QSet<QString> seen;
@@ -424,7 +406,7 @@ std::optional<MailProviderType> Account::mailProviderType() const
         const std::shared_ptr<Account> target = user->accountForId(*f.aliasAccountId);
         if (!target)
             return std::nullopt;
-        f = target->fields();
+        f = target->m_fields.snapshot();
     }
     switch (f.type) {
     case AccountType::google:
@@ -448,7 +430,7 @@ std::optional<MailProviderType> Account::mailProviderType() const
 
 QJsonObject Account::json() const
 {
-    const Fields f = fields();
+    const Fields f = m_fields.snapshot();
     QJsonObject result {
         { QStringLiteral("id"), f.id },
         { QStringLiteral("name"), f.name },
@@ -483,7 +465,7 @@ QJsonObject Account::json() const
 QJsonObject Account::fullJson() const
 {
     QJsonObject result = json();
-    const Fields f = fields();
+    const Fields f = m_fields.snapshot();
     result.insert(QStringLiteral("status"), rawValue(f.status));
     if (f.contactsSyncedDate)
         result.insert(QStringLiteral("contactsSynced"), toISO8601String(*f.contactsSyncedDate));
@@ -502,8 +484,8 @@ bool operator==(const Account &a, const Account &b)
 {
     if (&a == &b)
         return true;
-    const Account::Fields x = a.fields();
-    const Account::Fields y = b.fields();
+    const Account::Fields x = a.m_fields.snapshot();
+    const Account::Fields y = b.m_fields.snapshot();
     const auto sameDate = [](const std::optional<QDateTime> &p, const std::optional<QDateTime> &q) {
         if (!p || !q)
             return !p && !q;

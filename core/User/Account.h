@@ -3,6 +3,7 @@
 #include "IMAP/IMAP.h"
 #include "IMAP/MailProviderType.h"
 #include "IMAP/SMTP.h"
+#include "SupportingFiles/Guarded.h"
 #include "User/AccountStatus.h"
 #include "User/AccountType.h"
 #include "User/AutoReply.h"
@@ -16,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
 #include <optional>
 
 namespace orvanta {
@@ -158,13 +158,9 @@ private:
         QList<SignatureImage> signatureImages;
         std::optional<AutoReply> autoReply;
     };
-    Fields fields() const;
     std::optional<QString> renderedSignature(RenderType renderType) const;
-    template<typename Value> Value get(Value Fields::*member) const;
-    template<typename Value> void set(Value Fields::*member, const Value &value);
 
-    mutable std::mutex m_mutex;
-    Fields m_fields;
+    Guarded<Fields> m_fields;
 };
 
 // Id, type, address and status; never a password or token.

@@ -8,21 +8,21 @@ namespace orvanta {
 
 List::List()
 {
-    m_fields.createdDate = TimeSource::instance().currentDateTime();
-    m_fields.updatedDate = m_fields.createdDate;
+    m_fields.unlocked().createdDate = TimeSource::instance().currentDateTime();
+    m_fields.unlocked().updatedDate = m_fields.unlocked().createdDate;
 }
 
 List::List(const QString &name, const std::optional<QString> &color)
     : List()
 {
-    m_fields.name = name;
-    m_fields.color = color;
+    m_fields.unlocked().name = name;
+    m_fields.unlocked().color = color;
 }
 
 List::List(const QJsonObject &json)
     : List()
 {
-    Fields &f = m_fields;
+    Fields &f = m_fields.unlocked();
     f.id = jsonString(json, u"id").value_or(f.id);
     f.name = jsonString(json, u"name").value_or(f.name);
     f.hide = jsonBool(json, u"hide").value_or(f.hide);
@@ -34,99 +34,79 @@ List::List(const QJsonObject &json)
         f.color = color;
 }
 
-List::Fields List::fields() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fields;
-}
-
 QString List::id() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.id;
+    return m_fields.get(&Fields::id);
 }
 
 void List::setId(const QString &id)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.id = id;
+    m_fields.set(&Fields::id, id);
 }
 
 QString List::name() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.name;
+    return m_fields.get(&Fields::name);
 }
 
 void List::setName(const QString &name)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.name = name;
+    m_fields.set(&Fields::name, name);
 }
 
 QDateTime List::createdDate() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.createdDate;
+    return m_fields.get(&Fields::createdDate);
 }
 
 void List::setCreatedDate(const QDateTime &date)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.createdDate = date;
+    m_fields.set(&Fields::createdDate, date);
 }
 
 QDateTime List::updatedDate() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.updatedDate;
+    return m_fields.get(&Fields::updatedDate);
 }
 
 void List::setUpdatedDate(const QDateTime &date)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.updatedDate = date;
+    m_fields.set(&Fields::updatedDate, date);
 }
 
 std::optional<QString> List::color() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.color;
+    return m_fields.get(&Fields::color);
 }
 
 void List::setColor(const std::optional<QString> &color)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.color = color;
+    m_fields.set(&Fields::color, color);
 }
 
 bool List::hide() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.hide;
+    return m_fields.get(&Fields::hide);
 }
 
 void List::setHide(bool hide)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.hide = hide;
+    m_fields.set(&Fields::hide, hide);
 }
 
 ListStatus List::status() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.status;
+    return m_fields.get(&Fields::status);
 }
 
 void List::setStatus(ListStatus status)
 {
-    std::lock_guard lock(m_mutex);
-    m_fields.status = status;
+    m_fields.set(&Fields::status, status);
 }
 
 QJsonObject List::json() const
 {
-    const Fields f = fields();
+    const Fields f = m_fields.snapshot();
     QJsonObject result {
         { QStringLiteral("id"), f.id },
         { QStringLiteral("name"), f.name },
@@ -144,8 +124,8 @@ bool operator==(const List &a, const List &b)
 {
     if (&a == &b)
         return true;
-    const List::Fields x = a.fields();
-    const List::Fields y = b.fields();
+    const List::Fields x = a.m_fields.snapshot();
+    const List::Fields y = b.m_fields.snapshot();
     return x.id == y.id && x.name == y.name && toISO8601String(x.createdDate) == toISO8601String(y.createdDate)
         && toISO8601String(x.updatedDate) == toISO8601String(y.updatedDate) && x.color == y.color
         && x.status == y.status;

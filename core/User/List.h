@@ -1,12 +1,12 @@
 #pragma once
 
+#include "SupportingFiles/Guarded.h"
 #include "User/ListStatus.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
-#include <mutex>
 #include <optional>
 
 namespace orvanta {
@@ -60,10 +60,8 @@ private:
         bool hide = false;
         ListStatus status = ListStatus::ok;
     };
-    Fields fields() const;
 
-    mutable std::mutex m_mutex;
-    Fields m_fields;
+    Guarded<Fields> m_fields;
 };
 
 } // namespace orvanta

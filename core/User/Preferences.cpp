@@ -53,9 +53,9 @@ qint64 wholeSeconds(double seconds, double fallback)
 } // namespace
 
 Preferences::Preferences(const QJsonObject &json)
-    : m_api(API::create())
+    : m_fields(Fields { .settings = {}, .api = API::create() })
 {
-    Settings &s = m_settings;
+    Settings &s = m_fields.unlocked().settings;
     readBool(json, u"showSocialList", s.showSocialList);
     readBool(json, u"showPromotionsList", s.showPromotionsList);
     readBool(json, u"showUpdatesList", s.showUpdatesList);
@@ -92,26 +92,22 @@ Preferences::Preferences(const QJsonObject &json)
 
 std::shared_ptr<APIProtocol> Preferences::api() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_api;
+    return m_fields.get(&Fields::api);
 }
 
 void Preferences::setApi(std::shared_ptr<APIProtocol> api)
 {
-    std::lock_guard lock(m_mutex);
-    m_api = std::move(api);
+    m_fields.set(&Fields::api, std::move(api));
 }
 
 Preferences::Settings Preferences::settings() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_settings;
+    return m_fields.get(&Fields::settings);
 }
 
 void Preferences::update(const std::function<void(Settings &)> &change)
 {
-    std::lock_guard lock(m_mutex);
-    change(m_settings);
+    m_fields.write([&change](Fields &f) { change(f.settings); });
 }
 
 QJsonObject Preferences::json() const

@@ -3,6 +3,7 @@
 #include "Mail/ThreadAction.h"
 #include "Observables/CancelableDisposable.h"
 #include "Observables/Observable.h"
+#include "SupportingFiles/Guarded.h"
 #include "User/MailNotifications.h"
 #include "User/PreferenceSettings.h"
 #include "User/TrackingNotifications.h"
@@ -12,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace orvanta {
@@ -153,9 +153,11 @@ private:
     // The common body of the setters: change the record in force, then send it.
     static void changeAndSync(const std::function<void(Settings &)> &change);
 
-    mutable std::mutex m_mutex;
-    Settings m_settings;
-    std::shared_ptr<APIProtocol> m_api;
+    struct Fields {
+        Settings settings;
+        std::shared_ptr<APIProtocol> api;
+    };
+    Guarded<Fields> m_fields;
     const CancelableDisposable m_cancelable;
 };
 

@@ -37,28 +37,28 @@ Predicate accountIdPredicate(const QString &id)
 
 User::User()
 {
-    m_fields.updatedDate = TimeSource::instance().currentDateTime();
+    m_fields.unlocked().updatedDate = TimeSource::instance().currentDateTime();
 }
 
 User::User(const QString &firstName, const QString &lastName, const QString &email)
     : User()
 {
-    m_fields.firstName = firstName;
-    m_fields.lastName = lastName;
-    m_fields.email = email;
+    m_fields.unlocked().firstName = firstName;
+    m_fields.unlocked().lastName = lastName;
+    m_fields.unlocked().email = email;
 }
 
 User::User(const QString &email, const QString &password)
     : User()
 {
-    m_fields.email = email;
-    m_fields.password = password;
+    m_fields.unlocked().email = email;
+    m_fields.unlocked().password = password;
 }
 
 User::User(const QJsonObject &json)
     : User()
 {
-    Fields &f = m_fields;
+    Fields &f = m_fields.unlocked();
     f.id = jsonString(json, u"id").value_or(f.id);
     f.firstName = jsonString(json, u"firstName");
     f.lastName = jsonString(json, u"lastName");
@@ -106,188 +106,169 @@ User::User(const QJsonObject &json)
     }
 }
 
-User::Fields User::fields() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fields;
-}
-
-template<typename Value> Value User::get(Value Fields::*member) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fields.*member;
-}
-
-template<typename Value> void User::set(Value Fields::*member, const Value &value)
-{
-    std::lock_guard lock(m_mutex);
-    m_fields.*member = value;
-}
-
 QString User::id() const
 {
-    return get(&Fields::id);
+    return m_fields.get(&Fields::id);
 }
 
 void User::setId(const QString &id)
 {
-    set(&Fields::id, id);
+    m_fields.set(&Fields::id, id);
 }
 
 std::optional<QString> User::firstName() const
 {
-    return get(&Fields::firstName);
+    return m_fields.get(&Fields::firstName);
 }
 
 void User::setFirstName(const std::optional<QString> &name)
 {
-    set(&Fields::firstName, name);
+    m_fields.set(&Fields::firstName, name);
 }
 
 std::optional<QString> User::lastName() const
 {
-    return get(&Fields::lastName);
+    return m_fields.get(&Fields::lastName);
 }
 
 void User::setLastName(const std::optional<QString> &name)
 {
-    set(&Fields::lastName, name);
+    m_fields.set(&Fields::lastName, name);
 }
 
 std::optional<QString> User::organization() const
 {
-    return get(&Fields::organization);
+    return m_fields.get(&Fields::organization);
 }
 
 void User::setOrganization(const std::optional<QString> &organization)
 {
-    set(&Fields::organization, organization);
+    m_fields.set(&Fields::organization, organization);
 }
 
 std::optional<QString> User::position() const
 {
-    return get(&Fields::position);
+    return m_fields.get(&Fields::position);
 }
 
 void User::setPosition(const std::optional<QString> &position)
 {
-    set(&Fields::position, position);
+    m_fields.set(&Fields::position, position);
 }
 
 std::optional<QString> User::email() const
 {
-    return get(&Fields::email);
+    return m_fields.get(&Fields::email);
 }
 
 void User::setEmail(const std::optional<QString> &email)
 {
-    set(&Fields::email, email);
+    m_fields.set(&Fields::email, email);
 }
 
 std::optional<QString> User::password() const
 {
-    return get(&Fields::password);
+    return m_fields.get(&Fields::password);
 }
 
 void User::setPassword(const std::optional<QString> &password)
 {
-    set(&Fields::password, password);
+    m_fields.set(&Fields::password, password);
 }
 
 std::optional<QString> User::phone() const
 {
-    return get(&Fields::phone);
+    return m_fields.get(&Fields::phone);
 }
 
 void User::setPhone(const std::optional<QString> &phone)
 {
-    set(&Fields::phone, phone);
+    m_fields.set(&Fields::phone, phone);
 }
 
 std::optional<QString> User::photoUrl() const
 {
-    return get(&Fields::photoUrl);
+    return m_fields.get(&Fields::photoUrl);
 }
 
 void User::setPhotoUrl(const std::optional<QString> &url)
 {
-    set(&Fields::photoUrl, url);
+    m_fields.set(&Fields::photoUrl, url);
 }
 
 QList<SocialMedia> User::socialMedia() const
 {
-    return get(&Fields::socialMedia);
+    return m_fields.get(&Fields::socialMedia);
 }
 
 void User::setSocialMedia(const QList<SocialMedia> &profiles)
 {
-    set(&Fields::socialMedia, profiles);
+    m_fields.set(&Fields::socialMedia, profiles);
 }
 
 std::shared_ptr<Preferences> User::preferences() const
 {
-    return get(&Fields::preferences);
+    return m_fields.get(&Fields::preferences);
 }
 
 void User::setPreferences(std::shared_ptr<Preferences> preferences)
 {
-    set(&Fields::preferences, preferences);
+    m_fields.set(&Fields::preferences, preferences);
 }
 
 QList<std::shared_ptr<List>> User::lists() const
 {
-    return get(&Fields::lists);
+    return m_fields.get(&Fields::lists);
 }
 
 void User::setLists(const QList<std::shared_ptr<List>> &lists)
 {
-    set(&Fields::lists, lists);
+    m_fields.set(&Fields::lists, lists);
 }
 
 QList<std::shared_ptr<Account>> User::accounts() const
 {
-    return get(&Fields::accounts);
+    return m_fields.get(&Fields::accounts);
 }
 
 void User::setAccounts(const QList<std::shared_ptr<Account>> &accounts)
 {
-    set(&Fields::accounts, accounts);
+    m_fields.set(&Fields::accounts, accounts);
 }
 
 QList<std::shared_ptr<Account>> User::aliases() const
 {
-    return get(&Fields::aliases);
+    return m_fields.get(&Fields::aliases);
 }
 
 void User::setAliases(const QList<std::shared_ptr<Account>> &aliases)
 {
-    set(&Fields::aliases, aliases);
+    m_fields.set(&Fields::aliases, aliases);
 }
 
 QDateTime User::updatedDate() const
 {
-    return get(&Fields::updatedDate);
+    return m_fields.get(&Fields::updatedDate);
 }
 
 void User::setUpdatedDate(const QDateTime &date)
 {
-    set(&Fields::updatedDate, date);
+    m_fields.set(&Fields::updatedDate, date);
 }
 
 QList<std::shared_ptr<Device>> User::devices() const
 {
-    return get(&Fields::devices);
+    return m_fields.get(&Fields::devices);
 }
 
 void User::setDevices(const QList<std::shared_ptr<Device>> &devices)
 {
-    set(&Fields::devices, devices);
+    m_fields.set(&Fields::devices, devices);
 }
 
 QList<std::shared_ptr<Account>> User::allAccounts() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fields.accounts + m_fields.aliases;
+    return m_fields.read([](const Fields &f) { return f.accounts + f.aliases; });
 }
 
 bool User::isSynced() const
@@ -391,7 +372,7 @@ std::optional<Predicate> User::validAccountsPredicate()
 
 QJsonObject User::json() const
 {
-    const Fields f = fields();
+    const Fields f = m_fields.snapshot();
     QJsonArray devices;
     for (const std::shared_ptr<Device> &device : f.devices)
         devices.append(device->json());
@@ -435,8 +416,8 @@ bool operator==(const User &a, const User &b)
 {
     if (&a == &b)
         return true;
-    const User::Fields x = a.fields();
-    const User::Fields y = b.fields();
+    const User::Fields x = a.m_fields.snapshot();
+    const User::Fields y = b.m_fields.snapshot();
     if (x.id != y.id || x.firstName != y.firstName || x.lastName != y.lastName || x.organization != y.organization
         || x.position != y.position || x.email != y.email || x.password != y.password || x.phone != y.phone
         || x.photoUrl != y.photoUrl)

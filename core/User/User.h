@@ -2,6 +2,7 @@
 
 #include "Base/Store/Predicate.h"
 #include "Contacts/SocialMedia.h"
+#include "SupportingFiles/Guarded.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace orvanta {
@@ -135,12 +135,8 @@ private:
         QDateTime updatedDate;
         QList<std::shared_ptr<Device>> devices;
     };
-    Fields fields() const;
-    template<typename Value> Value get(Value Fields::*member) const;
-    template<typename Value> void set(Value Fields::*member, const Value &value);
 
-    mutable std::mutex m_mutex;
-    Fields m_fields;
+    Guarded<Fields> m_fields;
 };
 
 // Id, e-mail and the number of accounts; never a password.
