@@ -1,38 +1,30 @@
 #include "Contacts/ContactType.h"
 
-#include <array>
-#include <utility>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-constexpr std::array<std::pair<ContactType, const char *>, 5> rawValues = { {
-    { ContactType::team, "team" },
-    { ContactType::personal, "personal" },
-    { ContactType::enriched, "enriched" },
-    { ContactType::computed, "computed" },
-    { ContactType::generated, "generated" },
+constexpr EnumTable<ContactType, 5> table { {
+    { ContactType::team, u"team" },
+    { ContactType::personal, u"personal" },
+    { ContactType::enriched, u"enriched" },
+    { ContactType::computed, u"computed" },
+    { ContactType::generated, u"generated" },
 } };
+static_assert(tableCoversEnumerators(table, 5));
 
 } // namespace
 
 QString rawValue(ContactType type)
 {
-    for (const auto &[value, text] : rawValues) {
-        if (value == type)
-            return QString::fromLatin1(text);
-    }
-    return {};
+    return tableRawValue(table, type, u"");
 }
 
 std::optional<ContactType> contactTypeFromRawValue(QStringView rawValue)
 {
-    for (const auto &[value, text] : rawValues) {
-        if (rawValue == QLatin1StringView(text))
-            return value;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,18 +1,12 @@
 #include "Contacts/SocialMediaNetwork.h"
 
-#include <array>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-struct Names {
-    SocialMediaNetwork network;
-    const char16_t *raw;
-    const char16_t *display;
-};
-
-constexpr std::array<Names, 7> table { {
+constexpr EnumTable<SocialMediaNetwork, 7> table { {
     { SocialMediaNetwork::facebook, u"facebook", u"Facebook" },
     { SocialMediaNetwork::twitter, u"twitter", u"Twitter" },
     { SocialMediaNetwork::instagram, u"instagram", u"Instagram" },
@@ -21,26 +15,23 @@ constexpr std::array<Names, 7> table { {
     { SocialMediaNetwork::crunchbase, u"crunchbase", u"CrunchBase" },
     { SocialMediaNetwork::unknown, u"unknown", u"" },
 } };
+static_assert(tableCoversEnumerators(table, 7));
 
 } // namespace
 
 QString rawValue(SocialMediaNetwork network)
 {
-    return QString::fromUtf16(table[static_cast<std::size_t>(network)].raw);
+    return tableRawValue(table, network, u"unknown");
 }
 
 std::optional<SocialMediaNetwork> socialMediaNetworkFromRawValue(QStringView rawValue)
 {
-    for (const Names &names : table) {
-        if (QStringView(names.raw) == rawValue)
-            return names.network;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 QString name(SocialMediaNetwork network)
 {
-    return QString::fromUtf16(table[static_cast<std::size_t>(network)].display);
+    return tableName(table, network, u"");
 }
 
 } // namespace orvanta

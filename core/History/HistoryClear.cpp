@@ -1,27 +1,28 @@
 #include "History/HistoryClear.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<HistoryClear, 3> table { {
+    { HistoryClear::all, u"all" },
+    { HistoryClear::queries, u"queries" },
+    { HistoryClear::none, u"none" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(HistoryClear clear)
 {
-    switch (clear) {
-    case HistoryClear::all:
-        return QStringLiteral("all");
-    case HistoryClear::queries:
-        return QStringLiteral("queries");
-    case HistoryClear::none:
-        break;
-    }
-    return QStringLiteral("none");
+    return tableRawValue(table, clear, u"none");
 }
 
 std::optional<HistoryClear> historyClearFromRawValue(QStringView text)
 {
-    for (const HistoryClear clear : { HistoryClear::all, HistoryClear::queries, HistoryClear::none }) {
-        if (text == rawValue(clear))
-            return clear;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, text);
 }
 
 } // namespace orvanta

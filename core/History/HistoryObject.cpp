@@ -1,47 +1,35 @@
 #include "History/HistoryObject.h"
 
-#include <array>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-struct Name {
-    HistoryObject object;
-    const char16_t *text;
-};
-
-constexpr std::array names = {
-    Name { HistoryObject::thread, u"thread" },
-    Name { HistoryObject::contact, u"contact" },
-    Name { HistoryObject::contactNote, u"contactNote" },
-    Name { HistoryObject::contactGroup, u"contactGroup" },
-    Name { HistoryObject::draft, u"draft" },
-    Name { HistoryObject::template_, u"template" },
-    Name { HistoryObject::teamMember, u"teamMember" },
-    Name { HistoryObject::integration, u"integration" },
-    Name { HistoryObject::team, u"team" },
-    Name { HistoryObject::unknown, u"unknown" },
-};
+constexpr EnumTable<HistoryObject, 10> table { {
+    { HistoryObject::thread, u"thread" },
+    { HistoryObject::contact, u"contact" },
+    { HistoryObject::contactNote, u"contactNote" },
+    { HistoryObject::contactGroup, u"contactGroup" },
+    { HistoryObject::draft, u"draft" },
+    { HistoryObject::template_, u"template" },
+    { HistoryObject::teamMember, u"teamMember" },
+    { HistoryObject::integration, u"integration" },
+    { HistoryObject::team, u"team" },
+    { HistoryObject::unknown, u"unknown" },
+} };
+static_assert(tableCoversEnumerators(table, 10));
 
 } // namespace
 
 QString rawValue(HistoryObject object)
 {
-    for (const Name &name : names) {
-        if (name.object == object)
-            return QString::fromUtf16(name.text);
-    }
-    return QStringLiteral("unknown");
+    return tableRawValue(table, object, u"unknown");
 }
 
 std::optional<HistoryObject> historyObjectFromRawValue(QStringView text)
 {
-    for (const Name &name : names) {
-        if (text == QStringView(name.text))
-            return name.object;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, text);
 }
 
 } // namespace orvanta

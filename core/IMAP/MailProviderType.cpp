@@ -1,57 +1,54 @@
 #include "IMAP/MailProviderType.h"
 
-#include <array>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-struct Names {
-    MailProviderType type;
-    const char16_t *raw;
-    const char16_t *display;
-    const char16_t *api;
-};
-
-constexpr std::array<Names, 7> table { {
-    { MailProviderType::icloud, u"icloud", u"iCloud", u"icloud" },
-    { MailProviderType::gmail, u"gmail", u"Gmail", u"google" },
-    { MailProviderType::outlook, u"outlook", u"Outlook", u"microsoft" },
-    { MailProviderType::yahoo, u"yahoo", u"Yahoo", u"imap" },
-    { MailProviderType::office365, u"office365", u"Office365", u"office365" },
-    { MailProviderType::fastMail, u"fastmail", u"FastMail", u"imap" },
-    { MailProviderType::imap, u"imap", u"IMAP", u"imap" },
+constexpr EnumTable<MailProviderType, 7> table { {
+    { MailProviderType::icloud, u"icloud", u"iCloud" },
+    { MailProviderType::gmail, u"gmail", u"Gmail" },
+    { MailProviderType::outlook, u"outlook", u"Outlook" },
+    { MailProviderType::yahoo, u"yahoo", u"Yahoo" },
+    { MailProviderType::office365, u"office365", u"Office365" },
+    { MailProviderType::fastMail, u"fastmail", u"FastMail" },
+    { MailProviderType::imap, u"imap", u"IMAP" },
 } };
+static_assert(tableCoversEnumerators(table, 7));
 
-const Names &namesOf(MailProviderType type)
-{
-    return table[static_cast<std::size_t>(type)];
-}
+// The service's name of the provider kind, as a table of its own.
+constexpr EnumTable<MailProviderType, 7> apiNames { {
+    { MailProviderType::icloud, u"icloud" },
+    { MailProviderType::gmail, u"google" },
+    { MailProviderType::outlook, u"microsoft" },
+    { MailProviderType::yahoo, u"imap" },
+    { MailProviderType::office365, u"office365" },
+    { MailProviderType::fastMail, u"imap" },
+    { MailProviderType::imap, u"imap" },
+} };
+static_assert(tableCoversEnumerators(apiNames, 7));
 
 } // namespace
 
 QString rawValue(MailProviderType type)
 {
-    return QString::fromUtf16(namesOf(type).raw);
+    return tableRawValue(table, type, u"icloud");
 }
 
 std::optional<MailProviderType> mailProviderTypeFromRawValue(QStringView rawValue)
 {
-    for (const Names &names : table) {
-        if (QStringView(names.raw) == rawValue)
-            return names.type;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 QString displayName(MailProviderType type)
 {
-    return QString::fromUtf16(namesOf(type).display);
+    return tableName(table, type, u"iCloud");
 }
 
 QString apiName(MailProviderType type)
 {
-    return QString::fromUtf16(namesOf(type).api);
+    return tableRawValue(apiNames, type, u"icloud");
 }
 
 } // namespace orvanta

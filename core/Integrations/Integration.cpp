@@ -1,48 +1,45 @@
 #include "Integrations/Integration.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<IntegrationType, 2> types { {
+    { IntegrationType::none, u"none" },
+    { IntegrationType::salesforce, u"salesforce" },
+} };
+static_assert(tableCoversEnumerators(types, 2));
+
+constexpr EnumTable<IntegrationStatus, 4> statuses { {
+    { IntegrationStatus::ok, u"ok" },
+    { IntegrationStatus::invalid, u"invalid" },
+    { IntegrationStatus::ready, u"ready" },
+    { IntegrationStatus::disabled, u"disabled" },
+} };
+static_assert(tableCoversEnumerators(statuses, 4));
+
+} // namespace
 
 QString rawValue(IntegrationType type)
 {
-    switch (type) {
-    case IntegrationType::none:
-        return QStringLiteral("none");
-    case IntegrationType::salesforce:
-        return QStringLiteral("salesforce");
-    }
-    Q_UNREACHABLE();
+    return tableRawValue(types, type, u"none");
 }
 
 QString rawValue(IntegrationStatus status)
 {
-    switch (status) {
-    case IntegrationStatus::ok:
-        return QStringLiteral("ok");
-    case IntegrationStatus::invalid:
-        return QStringLiteral("invalid");
-    case IntegrationStatus::ready:
-        return QStringLiteral("ready");
-    case IntegrationStatus::disabled:
-        return QStringLiteral("disabled");
-    }
-    Q_UNREACHABLE();
+    return tableRawValue(statuses, status, u"ok");
 }
 
 std::optional<IntegrationType> integrationTypeFromRawValue(const QString &text)
 {
-    for (IntegrationType type : { IntegrationType::none, IntegrationType::salesforce })
-        if (rawValue(type) == text)
-            return type;
-    return std::nullopt;
+    return tableFromRawValue(types, text);
 }
 
 std::optional<IntegrationStatus> integrationStatusFromRawValue(const QString &text)
 {
-    for (IntegrationStatus status :
-        { IntegrationStatus::ok, IntegrationStatus::invalid, IntegrationStatus::ready, IntegrationStatus::disabled })
-        if (rawValue(status) == text)
-            return status;
-    return std::nullopt;
+    return tableFromRawValue(statuses, text);
 }
 
 Integration::Integration(IntegrationType type, IntegrationStatus status)

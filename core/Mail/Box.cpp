@@ -1,33 +1,31 @@
 #include "Mail/Box.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<Box, 6> table { {
+    { Box::inbox, u"inbox" },
+    { Box::archive, u"archive" },
+    { Box::list, u"list" },
+    { Box::later, u"later" },
+    { Box::trash, u"trash" },
+    { Box::spam, u"spam" },
+} };
+static_assert(tableCoversEnumerators(table, 6));
+
+} // namespace
 
 QString rawValue(Box box)
 {
-    switch (box) {
-    case Box::inbox:
-        return QStringLiteral("inbox");
-    case Box::archive:
-        break;
-    case Box::list:
-        return QStringLiteral("list");
-    case Box::later:
-        return QStringLiteral("later");
-    case Box::trash:
-        return QStringLiteral("trash");
-    case Box::spam:
-        return QStringLiteral("spam");
-    }
-    return QStringLiteral("archive");
+    return tableRawValue(table, box, u"archive");
 }
 
 std::optional<Box> boxFromRawValue(QStringView rawValue)
 {
-    for (Box box : { Box::inbox, Box::archive, Box::list, Box::later, Box::trash, Box::spam }) {
-        if (orvanta::rawValue(box) == rawValue)
-            return box;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,17 +1,12 @@
 #include "Mail/ThreadAction.h"
 
-#include <array>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-struct Name {
-    ThreadAction action;
-    const char16_t *raw;
-};
-
-constexpr std::array<Name, 11> table { {
+constexpr EnumTable<ThreadAction, 11> table { {
     { ThreadAction::compose, u"compose" },
     { ThreadAction::inbox, u"inbox" },
     { ThreadAction::list, u"list" },
@@ -24,21 +19,18 @@ constexpr std::array<Name, 11> table { {
     { ThreadAction::star, u"star" },
     { ThreadAction::none, u"none" },
 } };
+static_assert(tableCoversEnumerators(table, 11));
 
 } // namespace
 
 QString rawValue(ThreadAction action)
 {
-    return QString::fromUtf16(table[static_cast<std::size_t>(action)].raw);
+    return tableRawValue(table, action, u"compose");
 }
 
 std::optional<ThreadAction> threadActionFromRawValue(QStringView rawValue)
 {
-    for (const Name &name : table) {
-        if (QStringView(name.raw) == rawValue)
-            return name.action;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,27 +1,28 @@
 #include "Mail/ThreadStatus.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<ThreadStatus, 3> table { {
+    { ThreadStatus::meta, u"meta" },
+    { ThreadStatus::stale, u"stale" },
+    { ThreadStatus::resolved, u"resolved" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(ThreadStatus status)
 {
-    switch (status) {
-    case ThreadStatus::meta:
-        break;
-    case ThreadStatus::stale:
-        return QStringLiteral("stale");
-    case ThreadStatus::resolved:
-        return QStringLiteral("resolved");
-    }
-    return QStringLiteral("meta");
+    return tableRawValue(table, status, u"meta");
 }
 
 std::optional<ThreadStatus> threadStatusFromRawValue(QStringView rawValue)
 {
-    for (ThreadStatus status : { ThreadStatus::meta, ThreadStatus::stale, ThreadStatus::resolved }) {
-        if (orvanta::rawValue(status) == rawValue)
-            return status;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,17 +1,26 @@
 #include "Mail/WaitingType.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
 
-QString rawValue(WaitingType)
+namespace {
+
+constexpr EnumTable<WaitingType, 1> table { {
+    { WaitingType::NoReply, u"noReply" },
+} };
+static_assert(tableCoversEnumerators(table, 1));
+
+} // namespace
+
+QString rawValue(WaitingType type)
 {
-    return QStringLiteral("noReply");
+    return tableRawValue(table, type, u"noReply");
 }
 
 std::optional<WaitingType> waitingTypeFromRawValue(QStringView rawValue)
 {
-    if (rawValue == QLatin1StringView("noReply"))
-        return WaitingType::NoReply;
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

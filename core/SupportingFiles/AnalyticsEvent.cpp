@@ -1,71 +1,66 @@
 #include "SupportingFiles/AnalyticsEvent.h"
 
-#include <iterator>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-// In declaration order of the enumeration.
-constexpr QStringView rawValues[] = {
-    u"Calendar Invite Created",
-    u"Draft Created",
-    u"Message Sent",
-    u"Thread Operation",
-    u"Thread Read",
-    u"Thread Unread",
-    u"Unsubscribed",
-    u"Default Message Tracking",
-    u"Set Gmail Filters",
-    u"Set Dock Count",
-    u"Set Tab Count",
-    u"Set Unsubscribe Behavior",
-    u"Set Default From Address",
-    u"Set Compact Mode",
-    u"Send and Archive Preference",
-    u"Set Hotkeys",
-    u"Undo Send",
-    u"Logged In",
-    u"User Logged Out",
-    u"Alias Added",
-    u"List Created",
-    u"Contact Interaction",
-    u"Contact Social Pressed",
-    u"Account Added",
-    u"Reauthenticated Account",
-    u"Full Sync Selected",
-    u"Partial Sync Selected",
-    u"Tracks Viewed",
-    u"Track Recipient Selected",
-    u"Updated Signature",
-    u"Sending Error",
-    u"Opened App",
-    u"App was quit",
-    u"Share Message",
-    u"Created Link Preview",
-    u"Calendar Availabilities",
-    u"Template Created",
-    u"autoBcc",
-    u"Template Shared",
-    u"Analytics Viewed",
-    u"Activity Feed Viewed",
-};
-static_assert(std::size(rawValues) == analyticsEventCount);
+constexpr EnumTable<AnalyticsEvent, 41> table { {
+    { AnalyticsEvent::CalendarInviteCreated, u"Calendar Invite Created" },
+    { AnalyticsEvent::DraftCreated, u"Draft Created" },
+    { AnalyticsEvent::MessageSent, u"Message Sent" },
+    { AnalyticsEvent::ThreadOperation, u"Thread Operation" },
+    { AnalyticsEvent::ThreadRead, u"Thread Read" },
+    { AnalyticsEvent::ThreadUnread, u"Thread Unread" },
+    { AnalyticsEvent::Unsubscribed, u"Unsubscribed" },
+    { AnalyticsEvent::DefaultMessageTracking, u"Default Message Tracking" },
+    { AnalyticsEvent::SetGmailFilters, u"Set Gmail Filters" },
+    { AnalyticsEvent::SetDockCount, u"Set Dock Count" },
+    { AnalyticsEvent::SetTabCount, u"Set Tab Count" },
+    { AnalyticsEvent::SetUnsubscribeBehavior, u"Set Unsubscribe Behavior" },
+    { AnalyticsEvent::SetDefaultFromAddress, u"Set Default From Address" },
+    { AnalyticsEvent::SetCompactMode, u"Set Compact Mode" },
+    { AnalyticsEvent::SendAndArchivePreference, u"Send and Archive Preference" },
+    { AnalyticsEvent::SetHotkeys, u"Set Hotkeys" },
+    { AnalyticsEvent::UndoSend, u"Undo Send" },
+    { AnalyticsEvent::LoggedIn, u"Logged In" },
+    { AnalyticsEvent::LoggedOut, u"User Logged Out" },
+    { AnalyticsEvent::AliasAdded, u"Alias Added" },
+    { AnalyticsEvent::ListCreated, u"List Created" },
+    { AnalyticsEvent::ContactInteraction, u"Contact Interaction" },
+    { AnalyticsEvent::ContactSocial, u"Contact Social Pressed" },
+    { AnalyticsEvent::AccountAdded, u"Account Added" },
+    { AnalyticsEvent::ReauthenticatedAccount, u"Reauthenticated Account" },
+    { AnalyticsEvent::FullSync, u"Full Sync Selected" },
+    { AnalyticsEvent::PartialSync, u"Partial Sync Selected" },
+    { AnalyticsEvent::TracksViewed, u"Tracks Viewed" },
+    { AnalyticsEvent::TrackRecipientSelected, u"Track Recipient Selected" },
+    { AnalyticsEvent::UpdatedSignature, u"Updated Signature" },
+    { AnalyticsEvent::SendingError, u"Sending Error" },
+    { AnalyticsEvent::OpenedApp, u"Opened App" },
+    { AnalyticsEvent::QuitApp, u"App was quit" },
+    { AnalyticsEvent::ShareMessage, u"Share Message" },
+    { AnalyticsEvent::CreatedLinkPreview, u"Created Link Preview" },
+    { AnalyticsEvent::CalendarAvailabilities, u"Calendar Availabilities" },
+    { AnalyticsEvent::TemplateCreated, u"Template Created" },
+    { AnalyticsEvent::AutoBCC, u"autoBcc" },
+    { AnalyticsEvent::TemplateShared, u"Template Shared" },
+    { AnalyticsEvent::AnalyticsViewed, u"Analytics Viewed" },
+    { AnalyticsEvent::ActivityFeedViewed, u"Activity Feed Viewed" },
+} };
+static_assert(tableCoversEnumerators(table, analyticsEventCount));
 
 } // namespace
 
 QString rawValue(AnalyticsEvent event)
 {
-    return rawValues[int(event)].toString();
+    return tableRawValue(table, event, u"Calendar Invite Created");
 }
 
 std::optional<AnalyticsEvent> analyticsEventFromRawValue(QStringView rawValue)
 {
-    for (int i = 0; i < analyticsEventCount; ++i) {
-        if (rawValues[i] == rawValue)
-            return AnalyticsEvent(i);
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,29 +1,29 @@
 #include "SupportingFiles/LogLevel.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<LogLevel, 4> table { {
+    { LogLevel::Error, u"error" },
+    { LogLevel::Warn, u"warn" },
+    { LogLevel::Info, u"info" },
+    { LogLevel::Debug, u"debug" },
+} };
+static_assert(tableCoversEnumerators(table, 4));
+
+} // namespace
 
 QString rawValue(LogLevel level)
 {
-    switch (level) {
-    case LogLevel::Error:
-        return QStringLiteral("error");
-    case LogLevel::Warn:
-        return QStringLiteral("warn");
-    case LogLevel::Info:
-        return QStringLiteral("info");
-    case LogLevel::Debug:
-        break;
-    }
-    return QStringLiteral("debug");
+    return tableRawValue(table, level, u"debug");
 }
 
 std::optional<LogLevel> logLevelFromRawValue(QStringView rawValue)
 {
-    for (LogLevel level : { LogLevel::Error, LogLevel::Warn, LogLevel::Info, LogLevel::Debug }) {
-        if (orvanta::rawValue(level) == rawValue)
-            return level;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,27 +1,28 @@
 #include "User/AccountStatus.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<AccountStatus, 3> table { {
+    { AccountStatus::ok, u"ok" },
+    { AccountStatus::invalid, u"invalid" },
+    { AccountStatus::deleting, u"deleting" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(AccountStatus status)
 {
-    switch (status) {
-    case AccountStatus::ok:
-        break;
-    case AccountStatus::invalid:
-        return QStringLiteral("invalid");
-    case AccountStatus::deleting:
-        return QStringLiteral("deleting");
-    }
-    return QStringLiteral("ok");
+    return tableRawValue(table, status, u"ok");
 }
 
 std::optional<AccountStatus> accountStatusFromRawValue(QStringView rawValue)
 {
-    for (AccountStatus status : { AccountStatus::ok, AccountStatus::invalid, AccountStatus::deleting }) {
-        if (orvanta::rawValue(status) == rawValue)
-            return status;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

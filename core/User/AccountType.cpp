@@ -1,38 +1,31 @@
 #include "User/AccountType.h"
 
-#include <array>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-constexpr std::array<std::pair<AccountType, const char *>, 6> rawValues = { {
-    { AccountType::google, "google" },
-    { AccountType::icloud, "icloud" },
-    { AccountType::alias, "alias" },
-    { AccountType::office365, "microsoft" },
-    { AccountType::imap, "imap" },
-    { AccountType::unknown, "unknown" },
+constexpr EnumTable<AccountType, 6> table { {
+    { AccountType::google, u"google" },
+    { AccountType::icloud, u"icloud" },
+    { AccountType::alias, u"alias" },
+    { AccountType::office365, u"microsoft" },
+    { AccountType::imap, u"imap" },
+    { AccountType::unknown, u"unknown" },
 } };
+static_assert(tableCoversEnumerators(table, 6));
 
 } // namespace
 
 QString rawValue(AccountType type)
 {
-    for (const auto &[candidate, text] : rawValues) {
-        if (candidate == type)
-            return QString::fromLatin1(text);
-    }
-    return QStringLiteral("unknown");
+    return tableRawValue(table, type, u"unknown");
 }
 
 std::optional<AccountType> accountTypeFromRawValue(QStringView rawValue)
 {
-    for (const auto &[type, text] : rawValues) {
-        if (rawValue == QLatin1String(text))
-            return type;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

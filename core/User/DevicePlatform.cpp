@@ -1,27 +1,28 @@
 #include "User/DevicePlatform.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<DevicePlatform, 3> table { {
+    { DevicePlatform::OSX, u"osx" },
+    { DevicePlatform::iOS, u"ios" },
+    { DevicePlatform::Unknown, u"unknown" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(DevicePlatform platform)
 {
-    switch (platform) {
-    case DevicePlatform::OSX:
-        return QStringLiteral("osx");
-    case DevicePlatform::iOS:
-        return QStringLiteral("ios");
-    case DevicePlatform::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
+    return tableRawValue(table, platform, u"unknown");
 }
 
 std::optional<DevicePlatform> devicePlatformFromRawValue(QStringView rawValue)
 {
-    for (DevicePlatform platform : { DevicePlatform::OSX, DevicePlatform::iOS, DevicePlatform::Unknown }) {
-        if (orvanta::rawValue(platform) == rawValue)
-            return platform;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,29 +1,29 @@
 #include "User/DeviceType.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<DeviceType, 4> table { {
+    { DeviceType::Mobile, u"mobile" },
+    { DeviceType::Tablet, u"tablet" },
+    { DeviceType::Desktop, u"desktop" },
+    { DeviceType::Unknown, u"unknown" },
+} };
+static_assert(tableCoversEnumerators(table, 4));
+
+} // namespace
 
 QString rawValue(DeviceType type)
 {
-    switch (type) {
-    case DeviceType::Mobile:
-        return QStringLiteral("mobile");
-    case DeviceType::Tablet:
-        return QStringLiteral("tablet");
-    case DeviceType::Desktop:
-        return QStringLiteral("desktop");
-    case DeviceType::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
+    return tableRawValue(table, type, u"unknown");
 }
 
 std::optional<DeviceType> deviceTypeFromRawValue(QStringView rawValue)
 {
-    for (DeviceType type : { DeviceType::Mobile, DeviceType::Tablet, DeviceType::Desktop, DeviceType::Unknown }) {
-        if (orvanta::rawValue(type) == rawValue)
-            return type;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,40 +1,33 @@
 #include "User/ListStatus.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<ListStatus, 3> table { {
+    { ListStatus::ok, u"ok", u"Ok" },
+    { ListStatus::deleting, u"deleting", u"Deleting" },
+    { ListStatus::updating, u"updating", u"Updating" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(ListStatus status)
 {
-    switch (status) {
-    case ListStatus::ok:
-        break;
-    case ListStatus::deleting:
-        return QStringLiteral("deleting");
-    case ListStatus::updating:
-        return QStringLiteral("updating");
-    }
-    return QStringLiteral("ok");
+    return tableRawValue(table, status, u"ok");
 }
 
 std::optional<ListStatus> listStatusFromRawValue(QStringView rawValue)
 {
-    for (ListStatus status : { ListStatus::ok, ListStatus::deleting, ListStatus::updating }) {
-        if (orvanta::rawValue(status) == rawValue)
-            return status;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 QString display(ListStatus status)
 {
-    switch (status) {
-    case ListStatus::ok:
-        break;
-    case ListStatus::deleting:
-        return QStringLiteral("Deleting");
-    case ListStatus::updating:
-        return QStringLiteral("Updating");
-    }
-    return QStringLiteral("Ok");
+    return tableName(table, status, u"Ok");
 }
 
 } // namespace orvanta

@@ -1,19 +1,27 @@
 #include "User/MailNotifications.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<MailNotifications, 2> table { {
+    { MailNotifications::New, u"new" },
+    { MailNotifications::None, u"none" },
+} };
+static_assert(tableCoversEnumerators(table, 2));
+
+} // namespace
 
 QString rawValue(MailNotifications value)
 {
-    return value == MailNotifications::New ? QStringLiteral("new") : QStringLiteral("none");
+    return tableRawValue(table, value, u"none");
 }
 
 std::optional<MailNotifications> mailNotificationsFromRawValue(QStringView rawValue)
 {
-    for (MailNotifications value : { MailNotifications::New, MailNotifications::None }) {
-        if (orvanta::rawValue(value) == rawValue)
-            return value;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,100 +1,110 @@
 #include "User/PreferenceSettings.h"
 
-#include <array>
+#include "SupportingFiles/EnumTable.h"
 
 namespace orvanta {
 
 namespace {
 
-template<typename Enum, std::size_t N> using Table = std::array<std::pair<Enum, const char16_t *>, N>;
+constexpr EnumTable<DisplayMode, 2> displayModes { {
+    { DisplayMode::Expanded, u"default" },
+    { DisplayMode::Compact, u"compact" },
+} };
+static_assert(tableCoversEnumerators(displayModes, 2));
 
-constexpr Table<DisplayMode, 2> displayModes { { { DisplayMode::Expanded, u"default" },
-    { DisplayMode::Compact, u"compact" } } };
-constexpr Table<DockCount, 4> dockCounts { { { DockCount::all, u"all" }, { DockCount::unread, u"unread" },
-    { DockCount::bool_, u"bool" }, { DockCount::none, u"none" } } };
-constexpr Table<LeftSideBarCount, 2> leftSideBarCounts { { { LeftSideBarCount::all, u"all" },
-    { LeftSideBarCount::unread, u"unread" } } };
-constexpr Table<HotkeyPreference, 2> hotkeyPreferences { { { HotkeyPreference::standard, u"default" },
-    { HotkeyPreference::gmail, u"gmail" } } };
-constexpr Table<UnsubscribeBehavior, 3> unsubscribeBehaviors { { { UnsubscribeBehavior::none, u"none" },
-    { UnsubscribeBehavior::archive, u"archive" }, { UnsubscribeBehavior::trash, u"trash" } } };
-constexpr Table<MarkReadOnPreference, 2> markReadOnPreferences { { { MarkReadOnPreference::none, u"none" },
-    { MarkReadOnPreference::archive, u"archive" } } };
+constexpr EnumTable<DockCount, 4> dockCounts { {
+    { DockCount::all, u"all" },
+    { DockCount::unread, u"unread" },
+    { DockCount::bool_, u"bool" },
+    { DockCount::none, u"none" },
+} };
+static_assert(tableCoversEnumerators(dockCounts, 4));
 
-template<typename Enum, std::size_t N> QString rawValueIn(const Table<Enum, N> &table, Enum value)
-{
-    return QString::fromUtf16(table[static_cast<std::size_t>(value)].second);
-}
+constexpr EnumTable<LeftSideBarCount, 2> leftSideBarCounts { {
+    { LeftSideBarCount::all, u"all" },
+    { LeftSideBarCount::unread, u"unread" },
+} };
+static_assert(tableCoversEnumerators(leftSideBarCounts, 2));
 
-template<typename Enum, std::size_t N> std::optional<Enum> caseIn(const Table<Enum, N> &table, QStringView rawValue)
-{
-    for (const auto &[value, raw] : table) {
-        if (QStringView(raw) == rawValue)
-            return value;
-    }
-    return std::nullopt;
-}
+constexpr EnumTable<HotkeyPreference, 2> hotkeyPreferences { {
+    { HotkeyPreference::standard, u"default" },
+    { HotkeyPreference::gmail, u"gmail" },
+} };
+static_assert(tableCoversEnumerators(hotkeyPreferences, 2));
+
+constexpr EnumTable<UnsubscribeBehavior, 3> unsubscribeBehaviors { {
+    { UnsubscribeBehavior::none, u"none" },
+    { UnsubscribeBehavior::archive, u"archive" },
+    { UnsubscribeBehavior::trash, u"trash" },
+} };
+static_assert(tableCoversEnumerators(unsubscribeBehaviors, 3));
+
+constexpr EnumTable<MarkReadOnPreference, 2> markReadOnPreferences { {
+    { MarkReadOnPreference::none, u"none" },
+    { MarkReadOnPreference::archive, u"archive" },
+} };
+static_assert(tableCoversEnumerators(markReadOnPreferences, 2));
 
 } // namespace
 
 QString rawValue(DisplayMode value)
 {
-    return rawValueIn(displayModes, value);
+    return tableRawValue(displayModes, value, u"default");
 }
 
 QString rawValue(DockCount value)
 {
-    return rawValueIn(dockCounts, value);
+    return tableRawValue(dockCounts, value, u"all");
 }
 
 QString rawValue(LeftSideBarCount value)
 {
-    return rawValueIn(leftSideBarCounts, value);
+    return tableRawValue(leftSideBarCounts, value, u"all");
 }
 
 QString rawValue(HotkeyPreference value)
 {
-    return rawValueIn(hotkeyPreferences, value);
+    return tableRawValue(hotkeyPreferences, value, u"default");
 }
 
 QString rawValue(UnsubscribeBehavior value)
 {
-    return rawValueIn(unsubscribeBehaviors, value);
+    return tableRawValue(unsubscribeBehaviors, value, u"none");
 }
 
 QString rawValue(MarkReadOnPreference value)
 {
-    return rawValueIn(markReadOnPreferences, value);
+    return tableRawValue(markReadOnPreferences, value, u"none");
 }
 
 std::optional<DisplayMode> displayModeFromRawValue(QStringView rawValue)
 {
-    return caseIn(displayModes, rawValue);
+    return tableFromRawValue(displayModes, rawValue);
 }
 
 std::optional<DockCount> dockCountFromRawValue(QStringView rawValue)
 {
-    return caseIn(dockCounts, rawValue);
+    return tableFromRawValue(dockCounts, rawValue);
 }
 
 std::optional<LeftSideBarCount> leftSideBarCountFromRawValue(QStringView rawValue)
 {
-    return caseIn(leftSideBarCounts, rawValue);
+    return tableFromRawValue(leftSideBarCounts, rawValue);
 }
 
 std::optional<HotkeyPreference> hotkeyPreferenceFromRawValue(QStringView rawValue)
 {
-    return caseIn(hotkeyPreferences, rawValue);
+    return tableFromRawValue(hotkeyPreferences, rawValue);
 }
 
 std::optional<UnsubscribeBehavior> unsubscribeBehaviorFromRawValue(QStringView rawValue)
 {
-    return caseIn(unsubscribeBehaviors, rawValue);
+    return tableFromRawValue(unsubscribeBehaviors, rawValue);
 }
 
 std::optional<MarkReadOnPreference> markReadOnPreferenceFromRawValue(QStringView rawValue)
 {
-    return caseIn(markReadOnPreferences, rawValue);
+    return tableFromRawValue(markReadOnPreferences, rawValue);
 }
 
 } // namespace orvanta

@@ -1,28 +1,28 @@
 #include "User/TrackingNotifications.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<TrackingNotifications, 3> table { {
+    { TrackingNotifications::All, u"all" },
+    { TrackingNotifications::First, u"first" },
+    { TrackingNotifications::None, u"none" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(TrackingNotifications value)
 {
-    switch (value) {
-    case TrackingNotifications::All:
-        return QStringLiteral("all");
-    case TrackingNotifications::First:
-        return QStringLiteral("first");
-    case TrackingNotifications::None:
-        break;
-    }
-    return QStringLiteral("none");
+    return tableRawValue(table, value, u"none");
 }
 
 std::optional<TrackingNotifications> trackingNotificationsFromRawValue(QStringView rawValue)
 {
-    for (TrackingNotifications value :
-        { TrackingNotifications::All, TrackingNotifications::First, TrackingNotifications::None }) {
-        if (orvanta::rawValue(value) == rawValue)
-            return value;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

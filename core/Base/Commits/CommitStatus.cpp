@@ -1,30 +1,29 @@
 #include "Base/Commits/CommitStatus.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<CommitStatus, 4> table { {
+    { CommitStatus::Ready, u"ready" },
+    { CommitStatus::Complete, u"complete" },
+    { CommitStatus::Processing, u"processing" },
+    { CommitStatus::Error, u"error" },
+} };
+static_assert(tableCoversEnumerators(table, 4));
+
+} // namespace
 
 QString rawValue(CommitStatus status)
 {
-    switch (status) {
-    case CommitStatus::Ready:
-        return QStringLiteral("ready");
-    case CommitStatus::Complete:
-        return QStringLiteral("complete");
-    case CommitStatus::Processing:
-        return QStringLiteral("processing");
-    case CommitStatus::Error:
-        break;
-    }
-    return QStringLiteral("error");
+    return tableRawValue(table, status, u"error");
 }
 
 std::optional<CommitStatus> commitStatusFromRawValue(QStringView rawValue)
 {
-    for (CommitStatus status :
-        { CommitStatus::Ready, CommitStatus::Complete, CommitStatus::Processing, CommitStatus::Error }) {
-        if (rawValue == orvanta::rawValue(status))
-            return status;
-    }
-    return std::nullopt;
+    return tableFromRawValue(table, rawValue);
 }
 
 } // namespace orvanta

@@ -1,27 +1,28 @@
 #include "Base/Commits/ResourceType.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<ResourceType, 3> table { {
+    { ResourceType::Thread, u"threads" },
+    { ResourceType::Draft, u"drafts" },
+    { ResourceType::Unknown, u"unknown" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
 
 QString rawValue(ResourceType type)
 {
-    switch (type) {
-    case ResourceType::Thread:
-        return QStringLiteral("threads");
-    case ResourceType::Draft:
-        return QStringLiteral("drafts");
-    case ResourceType::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
+    return tableRawValue(table, type, u"unknown");
 }
 
 ResourceType resourceTypeFromRawValue(QStringView rawValue)
 {
-    for (ResourceType type : { ResourceType::Thread, ResourceType::Draft }) {
-        if (rawValue == orvanta::rawValue(type))
-            return type;
-    }
-    return ResourceType::Unknown;
+    return tableFromRawValue(table, rawValue).value_or(ResourceType::Unknown);
 }
 
 } // namespace orvanta

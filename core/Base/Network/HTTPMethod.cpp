@@ -1,26 +1,27 @@
 #include "Base/Network/HTTPMethod.h"
 
+#include "SupportingFiles/EnumTable.h"
+
 namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<HTTPMethod, 7> table { {
+    { HTTPMethod::get, u"GET" },
+    { HTTPMethod::head, u"HEAD" },
+    { HTTPMethod::post, u"POST" },
+    { HTTPMethod::put, u"PUT" },
+    { HTTPMethod::patch, u"PATCH" },
+    { HTTPMethod::delete_, u"DELETE" },
+    { HTTPMethod::options, u"OPTIONS" },
+} };
+static_assert(tableCoversEnumerators(table, 7));
+
+} // namespace
 
 QByteArray rawValue(HTTPMethod method)
 {
-    switch (method) {
-    case HTTPMethod::get:
-        return QByteArrayLiteral("GET");
-    case HTTPMethod::head:
-        return QByteArrayLiteral("HEAD");
-    case HTTPMethod::post:
-        return QByteArrayLiteral("POST");
-    case HTTPMethod::put:
-        return QByteArrayLiteral("PUT");
-    case HTTPMethod::patch:
-        return QByteArrayLiteral("PATCH");
-    case HTTPMethod::delete_:
-        return QByteArrayLiteral("DELETE");
-    case HTTPMethod::options:
-        return QByteArrayLiteral("OPTIONS");
-    }
-    return QByteArrayLiteral("GET");
+    return tableRawValue(table, method, u"GET").toLatin1();
 }
 
 } // namespace orvanta
