@@ -1,7 +1,6 @@
 #include "Base/Commits/CommitStore.h"
 
 #include "Base/Commits/CommitSync.h"
-#include "Mail/MailDispatcher.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 
@@ -23,6 +22,14 @@ Predicate isReady()
     return Predicate::format(QStringLiteral("status == %@"), { rawValue(CommitStatus::Ready) });
 }
 
+CommitDispatch *sharedDispatch()
+{
+    CommitDispatch *dispatch = CommitDispatch::shared();
+    if (!dispatch)
+        qFatal("The commit store needs the mail dispatcher, which is installed when the library loads");
+    return dispatch;
+}
+
 // The accounts that may deliver commits. The library has no user records
 // yet; until the signed-in user's accounts can be asked for their status and
 // kind, no account condition applies, as when nobody is signed in.
@@ -36,7 +43,7 @@ std::optional<Predicate> validAccountsPredicate()
 std::shared_ptr<CommitStore> CommitStore::create(Dependencies dependencies)
 {
     std::shared_ptr<CommitStore> store(new CommitStore(std::move(dependencies)));
-    store->subscribeMailDispatcher();
+    store->subscribeDispatcher();
     return store;
 }
 
@@ -50,7 +57,7 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
     // Kept for the life of the process. The worker is looked up when it is
     // first woken, so making it (over this store) cannot come back here.
     static auto *store = new std::shared_ptr<CommitStore>(create(Dependencies {
-        .dispatcher = &MailDispatcher::sharedInstance(),
+        .dispatcher = sharedDispatch(),
         .cache = &Cache::sharedInstance(),
         .stores = {}, // the thread store registers itself under "threads"
         .validAccountsPredicate = validAccountsPredicate,
@@ -70,14 +77,15 @@ bool CommitStore::isRunning() const
     return worker && worker->isRunning();
 }
 
-void CommitStore::subscribeMailDispatcher()
+void CommitStore::subscribeDispatcher()
 {
     const std::weak_ptr<CommitStore> weak = weak_from_this();
     dispatcher()
+        .newCommits()
         .observeOn(Scheduler::serial(Queue::Commit))
-        .subscribeNext([weak](const MailAction &action) {
-            if (const auto self = weak.lock(); self && action.kind == MailAction::Kind::newCommit)
-                self->receive(action.commit);
+        .subscribeNext([weak](const Commit &commit) {
+            if (const auto self = weak.lock())
+                self->receive(commit);
         })
         .addTo(forever());
 }
@@ -114,15 +122,15 @@ Observable<bool> CommitStore::execute(const Commit &commit) const
     return found->second->execute(commit);
 }
 
-Observable<std::vector<Commit>> CommitStore::fetchNextReady() const
+std::vector<Commit> CommitStore::fetchNextReady() const
 {
     std::vector<Predicate> conditions { isReady() };
     if (m_dependencies.validAccountsPredicate) {
         if (std::optional<Predicate> accounts = m_dependencies.validAccountsPredicate())
             conditions.push_back(*accounts);
     }
-    return SingleEmitObservable(cache().fetchAll<Commit>(
-        commitQuery(Predicate::andPredicate(conditions), QuerySort::ascending(QStringLiteral("created")), batchLimit)));
+    return cache().fetchAll<Commit>(
+        commitQuery(Predicate::andPredicate(conditions), QuerySort::ascending(QStringLiteral("created")), batchLimit));
 }
 
 qint64 CommitStore::remainingCount() const
@@ -140,12 +148,12 @@ std::vector<Commit> CommitStore::fetchUnresolvedCommits(const QString &resourceI
         .sort = QuerySort::ascending(QStringLiteral("created")) });
 }
 
-std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional<MailBox> &mailbox) const
+std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional<QString> &mailboxCode) const
 {
     std::vector<Predicate> conditions;
-    if (mailbox) {
-        conditions.push_back(Predicate::format(QStringLiteral("identifierString BEGINSWITH %@"),
-            { QStringLiteral("move-") + mailbox->compareCode(true) }));
+    if (mailboxCode) {
+        conditions.push_back(Predicate::format(
+            QStringLiteral("identifierString BEGINSWITH %@"), { QStringLiteral("move-") + *mailboxCode }));
     }
     conditions.push_back(Predicate::format(QStringLiteral("canUndo == 1")));
     // A rejected commit has been rolled back already, and a commit without
@@ -156,27 +164,27 @@ std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional
         commitQuery(Predicate::andPredicate(conditions), QuerySort::descending(QStringLiteral("created")), 1));
 }
 
-void CommitStore::tryUndo(const std::optional<MailBox> &mailbox)
+void CommitStore::tryUndo(const std::optional<QString> &mailboxCode)
 {
     // On the Commit queue, behind the commits announced before: an undo right
     // after a move finds that move stored.
     const std::weak_ptr<CommitStore> weak = weak_from_this();
-    Queue(Queue::Commit).queue().async([weak, mailbox] {
+    Queue(Queue::Commit).queue().async([weak, mailboxCode] {
         if (const auto self = weak.lock())
-            self->undo(mailbox);
+            self->undo(mailboxCode);
     });
 }
 
-void CommitStore::undo(const std::optional<MailBox> &mailbox)
+void CommitStore::undo(const std::optional<QString> &mailboxCode)
 {
-    const std::optional<Commit> commit = fetchLastReversibleCommit(mailbox);
+    const std::optional<Commit> commit = fetchLastReversibleCommit(mailboxCode);
     if (!commit || !commit->undoParams || commit->undoParams->isEmpty())
         return;
     const Commit reversal = commit->reversed(CommitStatus::Ready);
     // Stored now, so that an undo queued meanwhile reaches the move before
     // this one; reception stores it again and applies it.
     cache().save(reversal);
-    dispatcher().emit(MailAction::newCommit(reversal));
+    dispatcher().announceCommit(reversal);
 }
 
 } // namespace orvanta

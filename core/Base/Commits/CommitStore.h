@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Base/Store/Cache.h"
 #include "Base/Commits/Commit.h"
-#include "Base/Store/Predicate.h"
-#include "Base/Runtime/Store.h"
+#include "Base/Commits/CommitDispatch.h"
 #include "Base/Commits/StoreCommittable.h"
+#include "Base/Runtime/Store.h"
 #include "Base/Runtime/WorkerQueueProtocol.h"
-#include "Mail/MailBox.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/Predicate.h"
 #include "Observables/Observable.h"
 
 #include <QString>
@@ -19,14 +19,13 @@
 
 namespace orvanta {
 
-class MailDispatcher;
-
 // The commit store publishes nothing.
 enum class CommitStoreAction {};
 
 // The owner of the queued commits.
 //
-// Every commit the mail dispatcher announces (newCommit) is received on the
+// Every commit its CommitDispatch announces (the mail dispatcher's newCommit)
+// is received on the
 // Commit queue ("commitSerial"), one at a time in order of announcement: it is
 // stored (replacing a stored record of the same id), applied to the local copy
 // of its resource by the StoreCommittable registered for its resource type,
@@ -42,15 +41,16 @@ enum class CommitStoreAction {};
 //
 // Undo reverses the newest stored commit that is undoable (canUndo, with the
 // values it replaced in undoParams) and not rejected (status Error); with a
-// mailbox, only among the moves out of that mailbox (identifier "move-" and
-// the box's code, any account of an all-accounts box). The reversal, with
+// mailbox code (MailBox::compareCode(true) of the tab shown), only among the
+// moves out of that mailbox (identifier "move-" and the code, any account of
+// an all-accounts box). The reversal, with
 // the same id, created and identifier, params = the undoParams and canUndo
 // false, is announced like any commit: it replaces a commit still waiting
 // (whose change is then never sent) and follows a delivered one as a further
 // write. With nothing to undo, nothing happens.
 //
 // Make instances with create(); instance() is the process-wide one, wired to
-// MailDispatcher::sharedInstance(), Cache::sharedInstance() and
+// CommitDispatch::shared() (the mail dispatcher), Cache::sharedInstance() and
 // CommitSync::instance(). Release an instance only after dispose() and after
 // the Commit queue has run what was queued for it.
 class CommitStore : public Store<CommitStoreAction>, public std::enable_shared_from_this<CommitStore> {
@@ -58,7 +58,7 @@ public:
     using Stores = std::map<QString, std::shared_ptr<StoreCommittable>>;
 
     struct Dependencies {
-        MailDispatcher *dispatcher = nullptr; // announcements in, reversals out
+        CommitDispatch *dispatcher = nullptr; // announcements in, reversals out
         Cache *cache = nullptr; // where commits live
         Stores stores; // by raw value of ResourceType
         // The accounts that may deliver, as a predicate on "accountId"; none
@@ -72,7 +72,7 @@ public:
     static CommitStore &instance();
     static std::shared_ptr<CommitStore> sharedPointer();
 
-    MailDispatcher &dispatcher() const { return *m_dependencies.dispatcher; }
+    CommitDispatch &dispatcher() const { return *m_dependencies.dispatcher; }
     Cache &cache() const { return *m_dependencies.cache; }
 
     // Whether the delivery worker is in a pass; read without a lock.
@@ -83,27 +83,27 @@ public:
     Observable<bool> execute(const Commit &commit) const;
 
     // At most 20 ready commits of the accounts that may deliver, oldest first.
-    Observable<std::vector<Commit>> fetchNextReady() const;
+    std::vector<Commit> fetchNextReady() const;
     // Ready commits of every account.
     qint64 remainingCount() const;
     // The ready commits of one resource, oldest first, of every account: what
     // a fresh copy from the service must still have laid over it.
     std::vector<Commit> fetchUnresolvedCommits(const QString &resourceId) const;
 
-    // The commit an undo would reverse: with a mailbox (that of the tab shown),
-    // the newest reversible move out of it; without one, the newest reversible
-    // commit of any kind.
-    std::optional<Commit> fetchLastReversibleCommit(const std::optional<MailBox> &mailbox) const;
+    // The commit an undo would reverse: with a mailbox code (that of the tab
+    // shown), the newest reversible move out of it; without one, the newest
+    // reversible commit of any kind.
+    std::optional<Commit> fetchLastReversibleCommit(const std::optional<QString> &mailboxCode) const;
     // Announces the reversal of that commit, if there is one.
-    void tryUndo(const std::optional<MailBox> &mailbox);
+    void tryUndo(const std::optional<QString> &mailboxCode);
 
     static constexpr qint64 batchLimit = 20;
 
 private:
     explicit CommitStore(Dependencies dependencies);
-    void subscribeMailDispatcher();
+    void subscribeDispatcher();
     void receive(const Commit &commit);
-    void undo(const std::optional<MailBox> &mailbox);
+    void undo(const std::optional<QString> &mailboxCode);
     void wakeWorker() const;
 
     Dependencies m_dependencies;

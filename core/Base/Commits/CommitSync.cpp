@@ -1,10 +1,9 @@
 #include "Base/Commits/CommitSync.h"
 
-#include "Base/Network/API.h"
-#include "Base/Network/BatchRequest.h"
 #include "Base/Commits/CommitFolding.h"
 #include "Base/Commits/CommitStore.h"
-#include "Mail/MailDispatcher.h"
+#include "Base/Network/API.h"
+#include "Base/Network/BatchRequest.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/UserStore.h"
 
@@ -91,10 +90,7 @@ void CommitSync::pass()
     if (m_disposed)
         return;
     CommitStore &store = *m_dependencies.store;
-    std::vector<Commit> ready;
-    store.fetchNextReady().subscribeNext([&ready](const std::vector<Commit> &commits) { ready = commits; });
-
-    const CommitFolding folding = CommitFolding::fold(ready);
+    const CommitFolding folding = CommitFolding::fold(store.fetchNextReady());
     for (const Commit &commit : folding.folded)
         store.cache().save(commit);
     for (const Commit &commit : folding.changed)
@@ -161,7 +157,7 @@ void CommitSync::settle(const std::vector<Commit> &commits, const BatchSettlemen
             Commit rejected = commit;
             rejected.status = CommitStatus::Error;
             store.cache().save(rejected);
-            store.dispatcher().emit(MailAction::newCommit(commit.reversed(CommitStatus::Error)));
+            store.dispatcher().announceCommit(commit.reversed(CommitStatus::Error));
             break;
         }
         case BatchSettlement::Outcome::Removed:

@@ -5,8 +5,9 @@
 #include "support/QueueWait.h"
 #include "support/VirtualClock.h"
 
-#include "Base/Store/Cache.h"
 #include "Base/Commits/CommitStore.h"
+#include "Base/Store/Cache.h"
+#include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -67,12 +68,7 @@ protected:
         return result;
     }
 
-    std::vector<Commit> nextReady()
-    {
-        std::vector<Commit> ready;
-        store->fetchNextReady().subscribeNext([&](const std::vector<Commit> &commits) { ready = commits; });
-        return ready;
-    }
+    std::vector<Commit> nextReady() { return store->fetchNextReady(); }
 
     VirtualClock *clock = nullptr;
     Cache &cache = Cache::sharedInstance();
@@ -221,8 +217,8 @@ TEST_F(CommitStoreTest, UndoInAMailboxReversesItsNewestMoveOnce)
     announce({ archive, read });
     const MailBox inbox(Kind::inbox, "acc1");
 
-    ASSERT_EQ(store->fetchLastReversibleCommit(inbox)->id, archive.id);
-    store->tryUndo(inbox);
+    ASSERT_EQ(store->fetchLastReversibleCommit(inbox.compareCode())->id, archive.id);
+    store->tryUndo(inbox.compareCode());
     ASSERT_TRUE(drain(Queue::Commit));
 
     // The waiting move is replaced by its reversal, which goes out in its place.
@@ -234,8 +230,8 @@ TEST_F(CommitStoreTest, UndoInAMailboxReversesItsNewestMoveOnce)
 
     // Nothing more to undo there: a second undo changes and announces nothing.
     Announcements announced(dispatcher);
-    EXPECT_FALSE(store->fetchLastReversibleCommit(inbox));
-    store->tryUndo(inbox);
+    EXPECT_FALSE(store->fetchLastReversibleCommit(inbox.compareCode()));
+    store->tryUndo(inbox.compareCode());
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_TRUE(announced.seen.empty());
     EXPECT_EQ(*stored(archive), reversal);
@@ -251,9 +247,9 @@ TEST_F(CommitStoreTest, UndosRightAfterTheMovesReverseThemNewestFirst)
     // before it.
     dispatcher.emit(MailAction::newCommit(first));
     dispatcher.emit(MailAction::newCommit(second));
-    store->tryUndo(MailBox(Kind::inbox));
-    store->tryUndo(MailBox(Kind::inbox));
-    store->tryUndo(MailBox(Kind::inbox));
+    store->tryUndo(MailBox(Kind::inbox).compareCode());
+    store->tryUndo(MailBox(Kind::inbox).compareCode());
+    store->tryUndo(MailBox(Kind::inbox).compareCode());
     // The undos run behind the moves; the reversals they announce are taken
     // in behind the undos, so the queue is drained once for each round.
     ASSERT_TRUE(drain(Queue::Commit));
@@ -286,7 +282,8 @@ TEST_F(CommitStoreTest, UndoFindsMovesByTheCodeOfTheMailboxShown)
         { MailBox(Kind::archive), std::nullopt }, { std::nullopt, fromLater.id }, // no mailbox: the newest of all
     };
     for (const auto &entry : cases) {
-        const std::optional<Commit> found = store->fetchLastReversibleCommit(entry.box);
+        const std::optional<Commit> found = store->fetchLastReversibleCommit(
+            entry.box ? std::optional<QString>(entry.box->compareCode()) : std::nullopt);
         EXPECT_EQ(found ? std::optional<QString>(found->id) : std::nullopt, entry.expected)
             << (entry.box ? entry.box->compareCode().toStdString() : "no mailbox");
     }
@@ -306,7 +303,8 @@ TEST_F(CommitStoreTest, UndoPassesOverWhatCannotOrMustNotBeReversed)
     for (const Commit &commit : { older, rejected, bodiless, deletion, read })
         ASSERT_TRUE(cache.save(commit));
 
-    for (const std::optional<MailBox> &box : { std::optional<MailBox>(MailBox(Kind::inbox)), std::optional<MailBox>() })
+    for (const std::optional<QString> &box :
+        { std::optional<QString>(MailBox(Kind::inbox).compareCode()), std::optional<QString>() })
         EXPECT_EQ(store->fetchLastReversibleCommit(box)->id, older.id);
 
     // Once that one is reversed nothing is left: the delete is never sent
@@ -331,7 +329,7 @@ TEST_F(CommitStoreTest, UndoOfADeliveredMoveIsAFurtherWrite)
     ASSERT_TRUE(cache.save(delivered));
     EXPECT_TRUE(nextReady().empty());
 
-    store->tryUndo(MailBox(Kind::inbox));
+    store->tryUndo(MailBox(Kind::inbox).compareCode());
     ASSERT_TRUE(drain(Queue::Commit));
     const std::vector<Commit> next = nextReady();
     ASSERT_EQ(next.size(), 1u);

@@ -1,6 +1,7 @@
 // Batch delivery against the loopback service double, on virtual time.
 #include "CommitTestSupport.h"
 
+#include "support/ForwardingAPI.h"
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/ScriptedRandom.h"
@@ -9,12 +10,13 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
-#include "Base/Network/API.h"
-#include "Base/Store/Cache.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
+#include "Base/Network/API.h"
+#include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "KeyValue/KeyValueStore.h"
+#include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 #include "Observables/SingleEmitObservable.h"
 #include "User/SessionHooks.h"
@@ -39,17 +41,12 @@ const QString batchPath = QStringLiteral("/service/v2/batch");
 
 // The real service client; counts the answers the worker has finished
 // handling, so a test knows when a batch is settled.
-class ObservedAPI : public APIProtocol {
+class ObservedAPI : public ForwardingAPI {
 public:
-    Observable<Empty> requestEmpty(HTTPMethod method, const QString &url, const std::optional<QJsonObject> &parameters,
-        const Scheduler &queue) const override
-    {
-        return m_api->requestEmpty(method, url, parameters, queue);
-    }
     Observable<std::optional<QJsonValue>> request(HTTPMethod method, const QString &url,
         const std::optional<QJsonObject> &parameters, const Scheduler &queue) const override
     {
-        const auto inner = m_api->request(method, url, parameters, queue);
+        const auto inner = ForwardingAPI::request(method, url, parameters, queue);
         auto *handled = &m_handled;
         return Observable<std::optional<QJsonValue>>::create(
             [inner, handled](const Observer<std::optional<QJsonValue>> &down) {
@@ -65,56 +62,10 @@ public:
                     [down] { down.onCompleted(); });
             });
     }
-    Observable<std::optional<QByteArray>> requestData(HTTPMethod method, const QString &url,
-        const std::optional<QJsonObject> &parameters, const Scheduler &queue) const override
-    {
-        return m_api->requestData(method, url, parameters, queue);
-    }
-    Observable<std::optional<QJsonValue>> requestPostForm(
-        const QString &url, const std::optional<StringDictionary> &parameters, const Scheduler &queue) const override
-    {
-        return m_api->requestPostForm(url, parameters, queue);
-    }
-    void handleError(const Error &failure, const std::optional<SentRequest> &request,
-        const std::optional<ReceivedResponse> &response, const std::optional<QJsonObject> &result,
-        const std::function<void(const APIError &)> &callback) const override
-    {
-        m_api->handleError(failure, request, response, result, callback);
-    }
-    Observable<std::optional<QJsonValue>> googleCalendarRequest(HTTPMethod method, const QString &url,
-        const QString &token, const std::optional<QJsonObject> &parameters) const override
-    {
-        return m_api->googleCalendarRequest(method, url, token, parameters);
-    }
-    Observable<std::optional<QJsonValue>> office365Request(HTTPMethod method, const QString &url, const QString &token,
-        const std::optional<QString> &email, const std::optional<StringDictionary> &parameters) const override
-    {
-        return m_api->office365Request(method, url, token, email, parameters);
-    }
-    Observable<std::optional<QJsonValue>> gmailRequest(HTTPMethod method, const QString &url, const QString &token,
-        const std::optional<StringDictionary> &parameters) const override
-    {
-        return m_api->gmailRequest(method, url, token, parameters);
-    }
-    Observable<APIUpload> upload(const QUrl &fileURL, const Scheduler &queue) const override
-    {
-        return m_api->upload(fileURL, queue);
-    }
-    Observable<APIUpload> upload(const QByteArray &contents, const Scheduler &queue) const override
-    {
-        return m_api->upload(contents, queue);
-    }
-    Observable<APIDownload> download(HTTPMethod method, AccountType provider, const QString &url,
-        const QString &token, const std::optional<QString> &email,
-        const std::optional<StringDictionary> &parameters) const override
-    {
-        return m_api->download(method, provider, url, token, email, parameters);
-    }
 
     int handled() const { return m_handled.load(); }
 
 private:
-    std::shared_ptr<API> m_api = API::create();
     mutable std::atomic<int> m_handled = 0;
 };
 
@@ -604,7 +555,7 @@ TEST_F(CommitSyncTest, AnUndoDuringTheFlightIsDeliveredAfterIt)
     clock.advance(CommitSync::passDelay);
     ASSERT_TRUE(service.waitForRequests(1));
 
-    store->tryUndo(MailBox(Kind::inbox));
+    store->tryUndo(MailBox(Kind::inbox).compareCode());
     ASSERT_TRUE(drain(Queue::Commit));
     const Commit reversal = archive.reversed(CommitStatus::Ready);
     EXPECT_EQ(*stored(archive), reversal);
