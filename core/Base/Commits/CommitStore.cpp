@@ -3,6 +3,7 @@
 #include "Base/Commits/CommitSync.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
+#include "User/User.h"
 
 #include <atomic>
 
@@ -30,14 +31,6 @@ CommitDispatch *sharedDispatch()
     return dispatch;
 }
 
-// The accounts that may deliver commits. The library has no user records
-// yet; until the signed-in user's accounts can be asked for their status and
-// kind, no account condition applies, as when nobody is signed in.
-std::optional<Predicate> validAccountsPredicate()
-{
-    return std::nullopt;
-}
-
 } // namespace
 
 std::shared_ptr<CommitStore> CommitStore::create(Dependencies dependencies)
@@ -60,7 +53,7 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
         .dispatcher = sharedDispatch(),
         .cache = &Cache::sharedInstance(),
         .stores = {}, // the thread store registers itself under "threads"
-        .validAccountsPredicate = validAccountsPredicate,
+        .validAccountsPredicate = User::validAccountsPredicate,
         .worker = [] { return CommitSync::sharedPointer(); },
     }));
     return *store;

@@ -50,8 +50,9 @@ enum class CommitStoreAction {};
 // write. With nothing to undo, nothing happens.
 //
 // Make instances with create(); instance() is the process-wide one, wired to
-// CommitDispatch::shared() (the mail dispatcher), Cache::sharedInstance() and
-// CommitSync::instance(). Release an instance only after dispose() and after
+// CommitDispatch::shared() (the mail dispatcher), Cache::sharedInstance(),
+// CommitSync::instance() and the signed-in user's valid accounts
+// (User::validAccountsPredicate()). Release an instance only after dispose() and after
 // the Commit queue has run what was queued for it.
 class CommitStore : public Store<CommitStoreAction>, public std::enable_shared_from_this<CommitStore> {
 public:

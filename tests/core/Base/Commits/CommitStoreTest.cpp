@@ -2,15 +2,21 @@
 // delivery worker and of history, and undo.
 #include "CommitTestSupport.h"
 
+#include "support/QtPrinters.h"
 #include "support/QueueWait.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
 #include "Base/Commits/CommitStore.h"
 #include "Base/Store/Cache.h"
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
+#include "User/User.h"
+#include "User/UserStore.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 #include <algorithm>
 #include <random>
@@ -335,4 +341,45 @@ TEST_F(CommitStoreTest, UndoOfADeliveredMoveIsAFurtherWrite)
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0], delivered.reversed(CommitStatus::Ready));
     EXPECT_EQ(next[0].params, (QJsonObject { { "box", "inbox" } }));
+}
+
+TEST(CommitStoreSingleton, OffersOnlyTheCommitsOfTheSignedInUsersWorkingMailboxes)
+{
+    VirtualClock::install();
+    const auto configuration = TestCoreConfiguration::configure();
+    Cache &cache = Cache::sharedInstance();
+    const struct {
+        const char *account;
+        QJsonObject json; // none: an account the user does not have
+        bool offered;
+    } cases[] = {
+        { "acc1", QJsonObject { { "id", "acc1" }, { "type", "google" }, { "status", "ok" } }, true },
+        { "acc2", QJsonObject { { "id", "acc2" }, { "type", "imap" }, { "status", "invalid" } }, false },
+        { "acc3", QJsonObject { { "id", "acc3" }, { "type", "google" }, { "status", "deleting" } }, false },
+        { "acc4", QJsonObject { { "id", "acc4" }, { "type", "alias" }, { "status", "ok" }, { "account", "acc1" } },
+            false },
+        { "acc5", QJsonObject { { "id", "acc5" }, { "type", "microsoft" }, { "status", "ok" } }, true },
+        { "acc9", QJsonObject {}, false },
+    };
+    QJsonArray accounts;
+    QStringList offered;
+    for (const auto &entry : cases) {
+        if (!entry.json.isEmpty())
+            accounts.append(entry.json);
+        Commit commit = threadCommit(QStringLiteral("t-") + entry.account, "thread-read");
+        commit.accountId = entry.account;
+        ASSERT_TRUE(cache.save(commit)) << entry.account;
+        if (entry.offered)
+            offered << commit.id;
+    }
+
+    CommitStore &store = CommitStore::instance();
+    EXPECT_EQ(store.fetchNextReady().size(), std::size(cases)); // nobody signed in: every account
+    UserStore::sharedInstance().setCurrentUser(
+        std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", accounts } }));
+    QStringList taken;
+    for (const Commit &commit : store.fetchNextReady())
+        taken << commit.id;
+    EXPECT_EQ(taken, offered);
+    EXPECT_EQ(store.remainingCount(), qint64(std::size(cases)));
 }
