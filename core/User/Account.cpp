@@ -42,8 +42,9 @@ namespace orvanta {
 
 Account::Account()
 {
-    m_fields.unlocked().createdDate = TimeSource::instance().currentDateTime();
-    m_fields.unlocked().updatedDate = m_fields.unlocked().createdDate;
+    Fields &f = m_fields.unlocked();
+    f.createdDate = TimeSource::instance().currentDateTime();
+    f.updatedDate = f.createdDate;
 }
 
 Account::Account(const QJsonObject &json)
@@ -86,11 +87,12 @@ Account::Account(const QString &email, const std::optional<QString> &name, const
     const std::optional<QString> &signature)
     : Account()
 {
-    m_fields.unlocked().type = AccountType::alias;
-    m_fields.unlocked().email = email;
-    m_fields.unlocked().aliasAccountId = aliasTo.id();
-    m_fields.unlocked().name = name.value_or(QString());
-    m_fields.unlocked().signature = signature;
+    Fields &f = m_fields.unlocked();
+    f.type = AccountType::alias;
+    f.email = email;
+    f.aliasAccountId = aliasTo.id();
+    f.name = name.value_or(QString());
+    f.signature = signature;
 }
 
 QString Account::id() const

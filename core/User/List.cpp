@@ -8,15 +8,17 @@ namespace orvanta {
 
 List::List()
 {
-    m_fields.unlocked().createdDate = TimeSource::instance().currentDateTime();
-    m_fields.unlocked().updatedDate = m_fields.unlocked().createdDate;
+    Fields &f = m_fields.unlocked();
+    f.createdDate = TimeSource::instance().currentDateTime();
+    f.updatedDate = f.createdDate;
 }
 
 List::List(const QString &name, const std::optional<QString> &color)
     : List()
 {
-    m_fields.unlocked().name = name;
-    m_fields.unlocked().color = color;
+    Fields &f = m_fields.unlocked();
+    f.name = name;
+    f.color = color;
 }
 
 List::List(const QJsonObject &json)

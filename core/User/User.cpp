@@ -43,16 +43,18 @@ User::User()
 User::User(const QString &firstName, const QString &lastName, const QString &email)
     : User()
 {
-    m_fields.unlocked().firstName = firstName;
-    m_fields.unlocked().lastName = lastName;
-    m_fields.unlocked().email = email;
+    Fields &f = m_fields.unlocked();
+    f.firstName = firstName;
+    f.lastName = lastName;
+    f.email = email;
 }
 
 User::User(const QString &email, const QString &password)
     : User()
 {
-    m_fields.unlocked().email = email;
-    m_fields.unlocked().password = password;
+    Fields &f = m_fields.unlocked();
+    f.email = email;
+    f.password = password;
 }
 
 User::User(const QJsonObject &json)
