@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SupportingFiles/AnalyticsEvent.h"
-#include "User/DeviceType.h"
+#include "Configuration/DeviceType.h"
 
 #include <QSettings>
 #include <QString>

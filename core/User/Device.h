@@ -1,7 +1,7 @@
 #pragma once
 
 #include "User/DevicePlatform.h"
-#include "User/DeviceType.h"
+#include "Configuration/DeviceType.h"
 #include "User/MailNotifications.h"
 #include "User/TrackingNotifications.h"
 
