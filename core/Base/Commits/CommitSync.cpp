@@ -1,9 +1,9 @@
 #include "Base/Commits/CommitSync.h"
 
-#include "Base/Network/API.h"
-#include "Base/Network/BatchRequest.h"
 #include "Base/Commits/CommitFolding.h"
 #include "Base/Commits/CommitStore.h"
+#include "Base/Network/API.h"
+#include "Base/Network/BatchRequest.h"
 #include "Mail/MailDispatcher.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/UserStore.h"
@@ -80,10 +80,10 @@ void CommitSync::single()
         return;
     setRunning(true);
     const std::weak_ptr<CommitSync> weak = weakSelf();
-    setStep(syncQueue().queue().asyncAfter(durationFromSeconds(passDelay), [weak] {
+    setStep(Disposable::cancelling(syncQueue().queue().asyncAfter(durationFromSeconds(passDelay), [weak] {
         if (const auto self = weak.lock())
             self->pass();
-    }));
+    })));
 }
 
 void CommitSync::pass()
