@@ -1,4 +1,4 @@
-#include "User/DevicePlatform.h"
+#include "Configuration/DevicePlatform.h"
 
 namespace orvanta {
 
@@ -22,6 +22,20 @@ std::optional<DevicePlatform> devicePlatformFromRawValue(QStringView rawValue)
             return platform;
     }
     return std::nullopt;
+}
+
+DevicePlatform devicePlatform(DeviceType type)
+{
+    switch (type) {
+    case DeviceType::Desktop:
+        return DevicePlatform::OSX;
+    case DeviceType::Mobile:
+    case DeviceType::Tablet:
+        return DevicePlatform::iOS;
+    case DeviceType::Unknown:
+        break;
+    }
+    return DevicePlatform::Unknown;
 }
 
 } // namespace orvanta
