@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SupportingFiles/AnalyticsEvent.h"
 #include "Configuration/DeviceType.h"
+#include "SupportingFiles/AnalyticsEvent.h"
 
 #include <QSettings>
 #include <QString>
