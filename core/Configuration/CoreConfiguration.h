@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Configuration/DeviceType.h"
 #include "SupportingFiles/AnalyticsEvent.h"
-#include "User/DeviceType.h"
 
 #include <QSettings>
 #include <QString>

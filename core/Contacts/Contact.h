@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Store/ContactType.h"
 #include "Base/Store/ManagedObject.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
 #include "Contacts/ContactPatchLevel.h"
-#include "Contacts/ContactType.h"
 
 #include <QDateTime>
 #include <QJsonObject>

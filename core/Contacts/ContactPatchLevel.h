@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Contacts/ContactType.h"
+#include "Base/Store/ContactType.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Base/Network/APIProtocol.h"
 #include "Base/Dispatch/LockQueueFlag.h"
+#include "Base/Network/APIProtocol.h"
+#include "Base/Runtime/RecursiveSync.h"
 #include "Base/Runtime/Sync.h"
 #include "History/History.h"
 #include "History/HistorySyncAction.h"
-#include "Observables/RecursiveSync.h"
 
 #include <QList>
 #include <QString>

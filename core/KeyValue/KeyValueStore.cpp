@@ -1,7 +1,8 @@
 #include "KeyValue/KeyValueStore.h"
 
-#include "Base/Store/TextFolding.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/CacheResetHooks.h"
+#include "Base/Store/TextFolding.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/Logger.h"
 #include "User/UserStore.h"
@@ -13,6 +14,13 @@ namespace orvanta {
 namespace {
 
 const QString legacyTokenKey = QStringLiteral("authToken");
+
+// Clearing the store removes key-value records through the shared store, so
+// that its memory goes with the rows.
+const ResetHookRegistration keyValuesOnClear(CacheResetHooks::KeyValuePoint {
+    .removePrefix = [](const QString &prefix) { KeyValueStore::sharedInstance().removePrefix(prefix); },
+    .forgetMemory = [] { KeyValueStore::sharedInstance().forgetMemory(); },
+});
 
 Query keyQuery(const QString &key)
 {

@@ -27,7 +27,25 @@ private:
     const std::function<void()> m_action;
 };
 
+class CancellingDisposable final : public DisposableBase {
+public:
+    explicit CancellingDisposable(CancelHandle handle)
+        : m_handle(std::move(handle))
+    {
+    }
+
+    void dispose() override { m_handle.cancel(); }
+
+private:
+    const CancelHandle m_handle;
+};
+
 } // namespace
+
+Disposable Disposable::cancelling(CancelHandle handle)
+{
+    return Disposable(std::make_shared<CancellingDisposable>(std::move(handle)));
+}
 
 Disposable Disposable::create(std::function<void()> action)
 {

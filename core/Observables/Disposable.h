@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/Dispatch/CancelHandle.h"
+
 #include <functional>
 #include <memory>
 
@@ -30,6 +32,9 @@ public:
 
     // A handle that runs action once, at its first dispose().
     static Disposable create(std::function<void()> action);
+    // A handle whose dispose() cancels work scheduled on the time source or
+    // a queue.
+    static Disposable cancelling(CancelHandle handle);
 
     void dispose() const;
 

@@ -78,13 +78,13 @@ void Scheduler::schedule(std::function<void()> action) const
 Disposable Scheduler::scheduleAfter(Duration delay, std::function<void()> action) const
 {
     if (m_queue)
-        return m_queue->asyncAfter(delay, std::move(action));
+        return Disposable::cancelling(m_queue->asyncAfter(delay, std::move(action)));
     ThreadContext *main = ThreadContext::main();
     if (!main) {
         qCCritical(systemLog) << "No application object: work for the main thread cannot run";
         return {};
     }
-    return TimeSource::instance().schedule(main, delay, std::move(action));
+    return Disposable::cancelling(TimeSource::instance().schedule(main, delay, std::move(action)));
 }
 
 } // namespace orvanta

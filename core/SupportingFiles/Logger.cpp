@@ -1,6 +1,6 @@
 #include "SupportingFiles/Logger.h"
 
-#include "Base/Dispatch/RandomSource.h"
+#include "SupportingFiles/RemoteRecordSink.h"
 
 #include <atomic>
 
@@ -11,11 +11,6 @@ namespace {
 std::atomic<bool> loggerEnabled = true;
 
 } // namespace
-
-Logger::Logger()
-    : RecordPoster(Kind::Log, QStringLiteral("v1/logs"))
-{
-}
 
 Logger &Logger::instance()
 {
@@ -35,15 +30,12 @@ void Logger::stopTracking()
 
 void Logger::log(LogLevel level, const QString &message, const std::optional<QJsonObject> &properties, bool sample)
 {
-    if (sample && RandomSource::instance().uniform(10) != 9)
-        return;
     if (!enabled())
         return;
 
     QJsonObject record;
     record.insert(QStringLiteral("level"), rawValue(level));
     record.insert(QStringLiteral("message"), message);
-    addDeviceFields(record);
     if (properties) {
         QJsonObject rest = *properties;
         const auto account = rest.constFind(QStringLiteral("account"));
@@ -53,7 +45,7 @@ void Logger::log(LogLevel level, const QString &message, const std::optional<QJs
         }
         record.insert(QStringLiteral("properties"), rest);
     }
-    enqueue(std::move(record));
+    RemoteRecordHandOff::instance().hand({ RemoteRecordKind::Log, std::move(record), sample });
 }
 
 } // namespace orvanta

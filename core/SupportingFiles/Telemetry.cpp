@@ -1,5 +1,7 @@
 #include "SupportingFiles/Telemetry.h"
 
+#include "SupportingFiles/RemoteRecordSink.h"
+
 #include <atomic>
 
 namespace orvanta {
@@ -9,11 +11,6 @@ namespace {
 std::atomic<bool> telemetryEnabled = true;
 
 } // namespace
-
-Telemetry::Telemetry()
-    : RecordPoster(Kind::Telemetry, QStringLiteral("v1/telemetry"))
-{
-}
 
 Telemetry &Telemetry::instance()
 {
@@ -39,10 +36,9 @@ void Telemetry::log(const QString &name, qint64 value, const std::optional<QStri
     QJsonObject record;
     record.insert(QStringLiteral("name"), name);
     record.insert(QStringLiteral("value"), value);
-    addDeviceFields(record);
     if (account)
         record.insert(QStringLiteral("account"), *account);
-    enqueue(std::move(record));
+    RemoteRecordHandOff::instance().hand({ RemoteRecordKind::Telemetry, std::move(record) });
 }
 
 } // namespace orvanta

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SupportingFiles/RecordPoster.h"
-
 #include <QJsonObject>
 #include <QString>
 
@@ -11,8 +9,9 @@ namespace orvanta {
 
 // Named numeric measurements posted to the service ("v1/telemetry"), the twin
 // of Logger. A record holds "name", "value", this computer's "os", "device"
-// and "version", "created", and "account" when one is given.
-class Telemetry : public RecordPoster {
+// and "version", "created", and "account" when one is given. Built on the
+// caller's thread and handed to the poster as Logger's are.
+class Telemetry {
 public:
     // The process-wide instance, created on first use and never released.
     static Telemetry &instance();
@@ -25,8 +24,11 @@ public:
     void log(const QString &name, qint64 value, const std::optional<QString> &account = std::nullopt,
         const std::optional<QJsonObject> &properties = std::nullopt);
 
+    Telemetry(const Telemetry &) = delete;
+    Telemetry &operator=(const Telemetry &) = delete;
+
 private:
-    Telemetry();
+    Telemetry() = default;
 };
 
 } // namespace orvanta

@@ -48,18 +48,7 @@ Device::Device(DeviceType deviceType, QString identifier)
 {
     type = deviceType;
     deviceId = std::move(identifier);
-    switch (type) {
-    case DeviceType::Desktop:
-        platform = DevicePlatform::OSX;
-        break;
-    case DeviceType::Mobile:
-    case DeviceType::Tablet:
-        platform = DevicePlatform::iOS;
-        break;
-    case DeviceType::Unknown:
-        platform = DevicePlatform::Unknown;
-        break;
-    }
+    platform = devicePlatform(type);
 }
 
 Device::Device(const QJsonObject &json)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "User/DevicePlatform.h"
-#include "User/DeviceType.h"
+#include "Configuration/DevicePlatform.h"
+#include "Configuration/DeviceType.h"
 #include "User/MailNotifications.h"
 #include "User/TrackingNotifications.h"
 
@@ -48,7 +48,7 @@ public:
     // object. The platform is not derived from the type here.
     explicit Device(const QJsonObject &json);
 
-    int version = 23;
+    int version = deviceRecordVersion;
     QString id; // the service's id; empty until registered
     QDateTime createdDate;
     QDateTime updatedDate;

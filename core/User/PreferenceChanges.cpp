@@ -3,7 +3,7 @@
 
 #include "Base/Network/APIProtocol.h"
 #include "KeyValue/KeyValueStore.h"
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
 #include "User/Device.h"

@@ -9,7 +9,7 @@
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/ThreadStore.h"
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 #include "SupportingFiles/AnalyticsEvent.h"
 #include "Team/TeamStore.h"
 #include "User/Device.h"

@@ -5,7 +5,7 @@
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CacheClearType.h"
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
 #include "User/SessionHooks.h"

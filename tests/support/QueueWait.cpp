@@ -2,7 +2,7 @@
 
 #include "support/Wait.h"
 
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "support/RemoteLogCapture.h"
 
 #include "Base/Network/NetworkStore.h"
-#include "SupportingFiles/RecordPoster.h"
+#include "Reporting/RecordPoster.h"
 #include "support/ScriptedReachabilityMonitor.h"
 
 #include <QJsonDocument>

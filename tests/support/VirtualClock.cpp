@@ -14,12 +14,6 @@ namespace orvanta::test {
 
 namespace {
 
-class Cancel final : public DisposableBase {
-public:
-    void dispose() override { cancelled.store(true); }
-    std::atomic<bool> cancelled = false;
-};
-
 } // namespace
 
 struct VirtualClock::Item {
@@ -27,7 +21,7 @@ struct VirtualClock::Item {
     quint64 sequence;
     ThreadContext *context;
     std::function<void()> action;
-    std::shared_ptr<Cancel> cancel;
+    CancelHandle cancel;
 };
 
 VirtualClock::VirtualClock(const QDateTime &start)
@@ -58,13 +52,13 @@ QDateTime VirtualClock::currentDateTime() const
     return m_wallStart.addMSecs(elapsed.count());
 }
 
-Disposable VirtualClock::schedule(ThreadContext *context, Duration delay, std::function<void()> action)
+CancelHandle VirtualClock::schedule(ThreadContext *context, Duration delay, std::function<void()> action)
 {
-    auto cancel = std::make_shared<Cancel>();
+    const CancelHandle cancel = CancelHandle::make();
     std::lock_guard lock(m_mutex);
     const Instant due = m_now + std::max(delay, Duration::zero());
     m_items.push_back(std::make_shared<Item>(Item { due, m_sequence++, context, std::move(action), cancel }));
-    return Disposable(cancel);
+    return cancel;
 }
 
 std::optional<VirtualClock::Item> VirtualClock::takeDue(Instant limit)
@@ -72,7 +66,7 @@ std::optional<VirtualClock::Item> VirtualClock::takeDue(Instant limit)
     std::vector<std::shared_ptr<Item>> cancelled; // let go outside the lock
     std::lock_guard lock(m_mutex);
     const auto firstCancelled = std::stable_partition(
-        m_items.begin(), m_items.end(), [](const auto &item) { return !item->cancel->cancelled.load(); });
+        m_items.begin(), m_items.end(), [](const auto &item) { return !item->cancel.isCancelled(); });
     cancelled.assign(std::make_move_iterator(firstCancelled), std::make_move_iterator(m_items.end()));
     m_items.erase(firstCancelled, m_items.end());
     const auto earliest = std::min_element(m_items.begin(), m_items.end(),
@@ -90,7 +84,7 @@ std::optional<VirtualClock::Item> VirtualClock::takeDue(Instant limit)
 void VirtualClock::runOnItsThread(const Item &item)
 {
     auto run = [item] {
-        if (!item.cancel->cancelled.load())
+        if (!item.cancel.isCancelled())
             item.action();
     };
     if (item.context->thread() == QThread::currentThread()) {
@@ -124,8 +118,8 @@ void VirtualClock::advance(Duration by)
 int VirtualClock::pendingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return int(std::count_if(
-        m_items.begin(), m_items.end(), [](const auto &item) { return !item->cancel->cancelled.load(); }));
+    return int(
+        std::count_if(m_items.begin(), m_items.end(), [](const auto &item) { return !item->cancel.isCancelled(); }));
 }
 
 std::optional<Duration> VirtualClock::nextDueIn() const
@@ -133,7 +127,7 @@ std::optional<Duration> VirtualClock::nextDueIn() const
     std::lock_guard lock(m_mutex);
     std::optional<Duration> next;
     for (const auto &item : m_items) {
-        if (item->cancel->cancelled.load())
+        if (item->cancel.isCancelled())
             continue;
         const Duration in = item->due - m_now;
         if (!next || in < *next)

@@ -29,7 +29,7 @@ public:
 
     Instant now() const override;
     QDateTime currentDateTime() const override;
-    Disposable schedule(ThreadContext *target, Duration delay, std::function<void()> action) override;
+    CancelHandle schedule(ThreadContext *target, Duration delay, std::function<void()> action) override;
 
     void advance(Duration by);
     void advance(double seconds) { advance(durationFromSeconds(seconds)); }

@@ -79,10 +79,10 @@ void CommitSync::single()
         return;
     setRunning(true);
     const std::weak_ptr<CommitSync> weak = weakSelf();
-    setStep(syncQueue().queue().asyncAfter(durationFromSeconds(passDelay), [weak] {
+    setStep(Disposable::cancelling(syncQueue().queue().asyncAfter(durationFromSeconds(passDelay), [weak] {
         if (const auto self = weak.lock())
             self->pass();
-    }));
+    })));
 }
 
 void CommitSync::pass()

@@ -43,4 +43,19 @@ bool RandomSource::install(RandomSource *source)
     return false;
 }
 
+double jitter(double value)
+{
+    if (!(value > -1 && value < 4294967296.0))
+        qFatal("jitter: %f is outside the range of an unsigned 32-bit integer", value);
+    const auto limit = quint32(value);
+    return limit == 0 ? 0.0 : double(RandomSource::instance().uniform(limit));
+}
+
+quint32 random(quint32 lower, quint32 upper)
+{
+    if (lower > upper)
+        qFatal("random: lower bound %u above upper bound %u", lower, upper);
+    return lower == upper ? lower : lower + RandomSource::instance().uniform(upper - lower);
+}
+
 } // namespace orvanta

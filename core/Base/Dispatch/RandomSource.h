@@ -21,4 +21,14 @@ public:
     static bool install(RandomSource *source);
 };
 
+// Draws from the process-wide source.
+// A whole number of seconds drawn uniformly from 0 to x - 1, x being value
+// truncated to an unsigned 32-bit integer; 0 when x is 0. The caller keeps
+// value above -1 and below 2^32.
+double jitter(double value);
+
+// A whole number drawn uniformly from lower to upper - 1; lower when both are
+// equal. lower > upper is a programming error and stops the process.
+quint32 random(quint32 lower, quint32 upper);
+
 } // namespace orvanta

@@ -18,25 +18,19 @@ namespace orvanta {
 
 namespace {
 
-class TimerDisposable final : public DisposableBase {
-public:
-    void dispose() override { cancelled.store(true, std::memory_order_release); }
-    std::atomic<bool> cancelled = false;
-};
-
 class SystemTimeSource final : public TimeSource {
 public:
     Instant now() const override { return std::chrono::steady_clock::now(); }
     QDateTime currentDateTime() const override { return QDateTime::currentDateTimeUtc(); }
 
-    Disposable schedule(ThreadContext *target, Duration delay, std::function<void()> action) override
+    CancelHandle schedule(ThreadContext *target, Duration delay, std::function<void()> action) override
     {
-        auto token = std::make_shared<TimerDisposable>();
+        const CancelHandle token = CancelHandle::make();
         // Round up: a timer must never fire before its delay has passed.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Duration::zero())).count();
         const int interval = int(std::min<long long>(ms, INT_MAX));
         auto run = [token, action = std::move(action)] {
-            if (!token->cancelled.load(std::memory_order_acquire))
+            if (!token.isCancelled())
                 action();
         };
         // The timer is made on the target's thread, which has an event loop;
@@ -47,7 +41,7 @@ public:
             else
                 QTimer::singleShot(interval, Qt::PreciseTimer, target, std::move(run));
         });
-        return Disposable(token);
+        return token;
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Observables/Disposable.h"
+#include "Base/Dispatch/CancelHandle.h"
 
 #include <QDateTime>
 
@@ -39,9 +39,9 @@ public:
     // Wall-clock time, in UTC.
     virtual QDateTime currentDateTime() const = 0;
     // Runs action on the thread of target once delay has passed (a delay of
-    // zero or less: as soon as that thread is free). Disposing the returned
-    // handle before then cancels it.
-    virtual Disposable schedule(ThreadContext *target, Duration delay, std::function<void()> action) = 0;
+    // zero or less: as soon as that thread is free). Cancelling the returned
+    // handle before then keeps it from running.
+    virtual CancelHandle schedule(ThreadContext *target, Duration delay, std::function<void()> action) = 0;
 
     // The installed source; the real one unless another was installed first.
     static TimeSource &instance();

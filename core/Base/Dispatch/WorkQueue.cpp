@@ -52,7 +52,7 @@ void WorkQueue::async(std::function<void()> block) const
     m_context->post(std::move(block));
 }
 
-Disposable WorkQueue::asyncAfter(Duration delay, std::function<void()> block) const
+CancelHandle WorkQueue::asyncAfter(Duration delay, std::function<void()> block) const
 {
     if (isLock()) {
         qCWarning(systemLog).noquote() << "Delayed submission to" << m_label

@@ -2,7 +2,6 @@
 
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Dispatch/TimeSource.h"
-#include "Observables/Disposable.h"
 
 #include <QString>
 
@@ -36,7 +35,7 @@ public:
     // at once.
     void async(std::function<void()> block) const;
     // Runs block on the queue once delay has passed on the time source.
-    Disposable asyncAfter(Duration delay, std::function<void()> block) const;
+    CancelHandle asyncAfter(Duration delay, std::function<void()> block) const;
     // Runs block on the queue and waits until it has run. Run inline when the
     // caller is already on the queue (a work queue would otherwise wait on
     // itself; the lock queue logs that misuse).

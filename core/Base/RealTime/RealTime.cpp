@@ -2,11 +2,11 @@
 
 #include "Base/Dispatch/Dispatch.h"
 #include "Base/Dispatch/RandomSource.h"
-#include "Base/RealTime/RealTimeFrame.h"
+#include "Base/Dispatch/ThreadContext.h"
 #include "Base/Network/ServiceBases.h"
 #include "Base/Network/StagingMode.h"
 #include "Base/Network/SystemReachabilityMonitor.h"
-#include "Base/Dispatch/ThreadContext.h"
+#include "Base/RealTime/RealTimeFrame.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/SystemLog.h"
@@ -86,7 +86,7 @@ RealTime::~RealTime()
 {
     m_self.reset();
     m_forever.dispose();
-    m_pingTimer.dispose();
+    m_pingTimer.cancel();
     m_retired.push_back(m_socket);
     for (const QPointer<QWebSocket> &socket : m_retired) {
         if (socket) {

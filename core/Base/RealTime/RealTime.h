@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/ReachabilityMonitor.h"
 #include "Base/RealTime/RealTimeEvent.h"
-#include "Base/Dispatch/TimeSource.h"
 #include "Observables/CompositeDisposable.h"
 #include "Observables/Publisher.h"
 #include "User/UserStoreAction.h"
@@ -119,7 +119,7 @@ private:
     // (tests only) is left alone.
     std::shared_ptr<RealTime *> m_self;
     CompositeDisposable m_forever;
-    Disposable m_pingTimer;
+    CancelHandle m_pingTimer;
     std::unique_ptr<ReachabilityMonitor> m_reachability;
 
     QPointer<QWebSocket> m_socket;

@@ -3,8 +3,6 @@
 #include "Base/Store/CacheResetHooks.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/FileRemoval.h"
-#include "Configuration/CoreManager.h"
-#include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/SystemLog.h"
 #include "SupportingFiles/TemporaryDirectory.h"
 
@@ -155,7 +153,7 @@ void Cache::clear(const CacheClearType &type)
         nuke();
         // The shared key-value store would otherwise go on serving records
         // from memory that the deleted files held.
-        KeyValueStore::sharedInstance().forgetMemory();
+        CacheResetHooks::instance().forgetKeyValueMemory();
         break;
     }
     resetAndResync();
@@ -223,12 +221,12 @@ void Cache::resetAndResync()
 
 void Cache::removeKeyValues(const QString &prefix)
 {
-    KeyValueStore::sharedInstance().removePrefix(prefix);
+    CacheResetHooks::instance().removeKeyValues(prefix);
 }
 
 void Cache::requestSync()
 {
-    CoreManager::sharedConfiguration()->sync(false);
+    CacheResetHooks::instance().requestSync();
 }
 
 std::vector<FileRemoval::Failure> Cache::nuke(ManagedPrivateQueueContext &store)

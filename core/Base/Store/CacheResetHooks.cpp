@@ -50,6 +50,51 @@ void CacheResetHooks::run(Hook hook) const
         action();
 }
 
+void CacheResetHooks::set(KeyValuePoint point)
+{
+    std::lock_guard lock(m_mutex);
+    m_keyValues = std::move(point);
+}
+
+void CacheResetHooks::set(HostPoint point)
+{
+    std::lock_guard lock(m_mutex);
+    m_host = std::move(point);
+}
+
+void CacheResetHooks::removeKeyValues(const QString &prefix) const
+{
+    std::function<void(const QString &)> action;
+    {
+        std::lock_guard lock(m_mutex);
+        action = m_keyValues.removePrefix;
+    }
+    if (action)
+        action(prefix);
+}
+
+void CacheResetHooks::forgetKeyValueMemory() const
+{
+    std::function<void()> action;
+    {
+        std::lock_guard lock(m_mutex);
+        action = m_keyValues.forgetMemory;
+    }
+    if (action)
+        action();
+}
+
+void CacheResetHooks::requestSync() const
+{
+    std::function<void()> action;
+    {
+        std::lock_guard lock(m_mutex);
+        action = m_host.requestSync;
+    }
+    if (action)
+        action();
+}
+
 QString CacheResetHooks::name(Hook hook)
 {
     return QString::fromLatin1(names[hook]);

@@ -24,6 +24,11 @@ namespace orvanta {
 // | TeamStoreCurrentTeam       | makes the team store forget the current team (absent)       |
 // | ThreadStoreReset           | resets the thread store and starts it again                 |
 //
+// Below the subsystems, clearing also reaches two floors above the store
+// through points of their own, filled in at load: the key-value store
+// (KeyValuePoint: remove records by key prefix, forget the shared store's
+// memory) and the host (HostPoint: ask the application for sync(false)).
+//
 // Hooks run on the thread that clears, which is never the lock queue; a hook
 // must not clear the store itself.
 class CacheResetHooks {
@@ -59,6 +64,24 @@ public:
     // Runs what fills the point, if anything, on the calling thread.
     void run(Hook hook) const;
 
+    // What clearing asks of the shared key-value store: remove every record
+    // whose key starts with a prefix (rows and memory), and forget the memory
+    // that deleted store files held.
+    struct KeyValuePoint {
+        std::function<void(const QString &prefix)> removePrefix;
+        std::function<void()> forgetMemory;
+    };
+    // What clearing asks of the host: synchronise again (sync(false)).
+    struct HostPoint {
+        std::function<void()> requestSync;
+    };
+    void set(KeyValuePoint point);
+    void set(HostPoint point);
+    // Each runs what fills its point, if anything, on the calling thread.
+    void removeKeyValues(const QString &prefix) const;
+    void forgetKeyValueMemory() const;
+    void requestSync() const;
+
     // The hook's name as written above, for logs and tests.
     static QString name(Hook hook);
 
@@ -67,6 +90,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::array<std::function<void()>, count> m_actions;
+    KeyValuePoint m_keyValues;
+    HostPoint m_host;
 };
 
 // Fills in a hook when constructed; meant for a namespace-scope constant beside
@@ -76,6 +101,14 @@ public:
     ResetHookRegistration(CacheResetHooks::Hook hook, std::function<void()> action)
     {
         CacheResetHooks::instance().set(hook, std::move(action));
+    }
+    explicit ResetHookRegistration(CacheResetHooks::KeyValuePoint point)
+    {
+        CacheResetHooks::instance().set(std::move(point));
+    }
+    explicit ResetHookRegistration(CacheResetHooks::HostPoint point)
+    {
+        CacheResetHooks::instance().set(std::move(point));
     }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Runtime/RecursiveSync.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncPassHost.h"
-#include "Observables/RecursiveSync.h"
 
 #include <QSet>
 

@@ -4,6 +4,7 @@
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
+#include "Configuration/DevicePlatform.h"
 #include "SupportingFiles/AnalyticsEvent.h"
 #include "SupportingFiles/TemporaryDirectory.h"
 #include "User/Device.h"
@@ -340,10 +341,17 @@ TEST(RawValues, AreTheServiceNamesExactly)
              QStringLiteral("Thread Read ") })
         EXPECT_EQ(analyticsEventFromRawValue(text), std::nullopt) << text.toStdString();
 
-    for (const auto &[type, name] : { std::pair { DeviceType::Mobile, "mobile" }, { DeviceType::Tablet, "tablet" },
-             { DeviceType::Desktop, "desktop" }, { DeviceType::Unknown, "unknown" } }) {
+    const struct {
+        DeviceType type;
+        const char *name;
+        DevicePlatform family;
+    } types[] = { { DeviceType::Mobile, "mobile", DevicePlatform::iOS },
+        { DeviceType::Tablet, "tablet", DevicePlatform::iOS }, { DeviceType::Desktop, "desktop", DevicePlatform::OSX },
+        { DeviceType::Unknown, "unknown", DevicePlatform::Unknown } };
+    for (const auto &[type, name, family] : types) {
         EXPECT_EQ(rawValue(type), name);
         EXPECT_EQ(deviceTypeFromRawValue(QString::fromLatin1(name)), type);
+        EXPECT_EQ(devicePlatform(type), family) << name;
     }
     EXPECT_EQ(deviceTypeFromRawValue(u"Desktop"), std::nullopt);
     for (const auto &[platform, name] : { std::pair { DevicePlatform::OSX, "osx" }, { DevicePlatform::iOS, "ios" },

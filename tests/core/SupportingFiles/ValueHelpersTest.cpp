@@ -4,7 +4,6 @@
 #include "SupportingFiles/DataHelpers.h"
 #include "SupportingFiles/DictionaryHelpers.h"
 #include "SupportingFiles/NumberHelpers.h"
-#include "support/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -123,45 +122,6 @@ TEST(NumberHelpers, AbsCeil)
     EXPECT_TRUE(std::signbit(absCeil(-0.0)));
     EXPECT_EQ(absCeil(-0.0), 0.0);
     EXPECT_TRUE(std::isnan(absCeil(std::nan(""))));
-}
-
-TEST(NumberHelpers, JitterDrawsWholeSecondsBelowTheLimit)
-{
-    EXPECT_EQ(jitter(0), 0);
-    EXPECT_EQ(jitter(0.5), 0);
-    EXPECT_EQ(jitter(1.9), 0);
-    QSet<double> seen;
-    for (int i = 0; i < 600; ++i) {
-        const double value = jitter(3);
-        EXPECT_TRUE(value == 0 || value == 1 || value == 2) << value;
-        seen.insert(value);
-    }
-    EXPECT_EQ(seen.size(), 3);
-}
-
-TEST(NumberHelpers, JitterAndRandomDrawFromTheProcessRandomSource)
-{
-    auto &scripted = orvanta::test::ScriptedRandom::install();
-    scripted.push(7);
-    scripted.push(2);
-    EXPECT_EQ(jitter(10.7), 7);
-    EXPECT_EQ(random(100, 104), 102u);
-    EXPECT_EQ(scripted.bounds(), (std::vector<quint32> { 10, 4 }));
-}
-
-TEST(NumberHelpers, RandomBetweenBounds)
-{
-    EXPECT_EQ(random(5, 5), 5u);
-    EXPECT_EQ(random(0, 1), 0u);
-    QSet<quint32> seen;
-    for (int i = 0; i < 600; ++i) {
-        const quint32 value = random(7, 10);
-        EXPECT_TRUE(value >= 7 && value < 10) << value;
-        seen.insert(value);
-    }
-    EXPECT_EQ(seen.size(), 3);
-    EXPECT_LT(random(0, 4294967295u), 4294967295u);
-    EXPECT_DEATH(random(5, 4), "");
 }
 
 TEST(NumberHelpers, ByteSizes)

@@ -8,7 +8,7 @@
 
 #include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 #include "User/User.h"
 #include "User/UserStore.h"
 

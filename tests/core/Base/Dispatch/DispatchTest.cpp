@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -136,7 +137,7 @@ TEST(TimeSource, RealSourceRunsWorkOnTheTargetThreadAfterItsDelayUnlessCancelled
             ranAt = time.now();
             ran = true;
         });
-        time.schedule(ThreadContext::main(), 10ms, [&] { cancelledRan = true; }).dispose();
+        time.schedule(ThreadContext::main(), 10ms, [&] { cancelledRan = true; }).cancel();
     });
     caller.join();
     ASSERT_TRUE(waitFor([&] { return ran.load(); }));
@@ -162,6 +163,45 @@ TEST(RandomSource, RealDrawsStayBelowTheBound)
         EXPECT_GT(count, 0);
 }
 
+TEST(RandomDraws, JitterDrawsWholeSecondsBelowTheLimit)
+{
+    EXPECT_EQ(jitter(0), 0);
+    EXPECT_EQ(jitter(0.5), 0);
+    EXPECT_EQ(jitter(1.9), 0);
+    QSet<double> seen;
+    for (int i = 0; i < 600; ++i) {
+        const double value = jitter(3);
+        EXPECT_TRUE(value == 0 || value == 1 || value == 2) << value;
+        seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 3);
+}
+
+TEST(RandomDraws, JitterAndRandomDrawFromTheProcessRandomSource)
+{
+    auto &scripted = ScriptedRandom::install();
+    scripted.push(7);
+    scripted.push(2);
+    EXPECT_EQ(jitter(10.7), 7);
+    EXPECT_EQ(random(100, 104), 102u);
+    EXPECT_EQ(scripted.bounds(), (std::vector<quint32> { 10, 4 }));
+}
+
+TEST(RandomDraws, RandomBetweenBounds)
+{
+    EXPECT_EQ(random(5, 5), 5u);
+    EXPECT_EQ(random(0, 1), 0u);
+    QSet<quint32> seen;
+    for (int i = 0; i < 600; ++i) {
+        const quint32 value = random(7, 10);
+        EXPECT_TRUE(value >= 7 && value < 10) << value;
+        seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_LT(random(0, 4294967295u), 4294967295u);
+    EXPECT_DEATH(random(5, 4), "");
+}
+
 TEST(VirtualClock, RunsDueWorkInOrderOnItsOwnThreadAndMovesWallTime)
 {
     VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2030, 5, 6), QTime(7, 8, 9), Qt::UTC));
@@ -179,7 +219,7 @@ TEST(VirtualClock, RunsDueWorkInOrderOnItsOwnThreadAndMovesWallTime)
     clock.schedule(queueContext, 1s, record(1));
     clock.schedule(mainContext, 2s, record(2));
     clock.schedule(queueContext, 2s, record(22)); // same due time: scheduling order
-    clock.schedule(mainContext, 10s, record(10)).dispose();
+    clock.schedule(mainContext, 10s, record(10)).cancel();
     EXPECT_EQ(clock.pendingCount(), 4);
     EXPECT_EQ(clock.nextDueIn(), std::optional<Duration>(1s));
 

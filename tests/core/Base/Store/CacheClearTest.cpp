@@ -2,11 +2,11 @@
 // subsystems above hear, in which order, through their reset hooks.
 #include "StoreTestSupport.h"
 
+#include "Base/Dispatch/Queue.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CacheResetHooks.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
-#include "Base/Dispatch/Queue.h"
 #include "KeyValue/KeyValueStore.h"
 
 #include "support/TestCoreConfiguration.h"
@@ -273,6 +273,8 @@ TEST_F(CacheClearTest, ClearsFromAWorkQueueThroughGuardedSetters)
 TEST_F(CacheClearTest, NukeDeletesTheStoreBeforeTheThreadStoreIsReset)
 {
     insertRow("Thread", { { "id", "t" } });
+    KeyValueStore &keyValues = KeyValueStore::sharedInstance();
+    keyValues.save(QStringLiteral("settings.signature"), QStringLiteral("stored"));
     const QString path = storePath();
     ASSERT_TRUE(QFileInfo::exists(path));
     std::atomic<bool> storeThereAtReset = true;
@@ -289,6 +291,8 @@ TEST_F(CacheClearTest, NukeDeletesTheStoreBeforeTheThreadStoreIsReset)
         EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix;
     EXPECT_EQ(rowCount("Thread"), 0);
     EXPECT_EQ(newSyncCalls(), std::vector<bool> { false });
+    // The shared key-value store forgot what the deleted files held.
+    EXPECT_FALSE(keyValues.get(QStringLiteral("settings.signature")).has_value());
     EXPECT_TRUE(QFileInfo::exists(path)); // counting made a fresh store
 }
 

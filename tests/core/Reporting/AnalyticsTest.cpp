@@ -4,7 +4,7 @@
 #include "RemoteLogTest.h"
 
 #include "Base/Network/API.h"
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 
 #include "support/LogCapture.h"
 #include "support/Wait.h"

@@ -1,10 +1,11 @@
-#include "SupportingFiles/RecordPoster.h"
+#include "Reporting/RecordPoster.h"
 
+#include "Base/Dispatch/RandomSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
 #include "Base/Network/NetworkStore.h"
-#include "Base/Dispatch/TimeSource.h"
+#include "Reporting/ReportedDevice.h"
 #include "SupportingFiles/WireDates.h"
-#include "User/Device.h"
 
 #include <QMutex>
 
@@ -29,6 +30,28 @@ Observers &observers()
 
 std::atomic<NetworkStore *> networkStoreInUse = nullptr;
 
+// Completes the records Logger and Telemetry build and queues them.
+class Posting final : public RemoteRecordSink {
+public:
+    void accept(RemoteRecordDraft draft) override
+    {
+        // About one sampled call in ten is kept: the one whose draw is nine.
+        if (draft.sampled && RandomSource::instance().uniform(10) != 9)
+            return;
+        QJsonObject record = std::move(draft.fields);
+        const ReportedDevice &device = ReportedDevice::current();
+        record.insert(QStringLiteral("os"), device.os);
+        record.insert(QStringLiteral("device"), device.device);
+        record.insert(QStringLiteral("version"), device.version);
+        record.insert(QStringLiteral("created"), toISO8601String(TimeSource::instance().currentDateTime()));
+        RecordPoster::forKind(draft.kind).enqueue(std::move(record));
+    }
+};
+
+// The posters take what is logged from load on; records made before (by
+// other libraries' start-up) waited in the hand-off.
+const bool posterInstalled = RemoteRecordHandOff::instance().install(RecordPoster::sink());
+
 NetworkStore &networkStore()
 {
     if (NetworkStore *store = networkStoreInUse.load(std::memory_order_acquire))
@@ -38,7 +61,31 @@ NetworkStore &networkStore()
 
 } // namespace
 
-RecordPoster::RecordPoster(Kind kind, QString path)
+RecordPoster &RecordPoster::logs()
+{
+    // Never released: queued records outlive every caller.
+    static auto *poster = new RecordPoster(RemoteRecordKind::Log, QStringLiteral("v1/logs"));
+    return *poster;
+}
+
+RecordPoster &RecordPoster::telemetry()
+{
+    static auto *poster = new RecordPoster(RemoteRecordKind::Telemetry, QStringLiteral("v1/telemetry"));
+    return *poster;
+}
+
+RecordPoster &RecordPoster::forKind(RemoteRecordKind kind)
+{
+    return kind == RemoteRecordKind::Log ? logs() : telemetry();
+}
+
+RemoteRecordSink &RecordPoster::sink()
+{
+    static auto *posting = new Posting; // lives as long as the process
+    return *posting;
+}
+
+RecordPoster::RecordPoster(RemoteRecordKind kind, QString path)
     : m_kind(kind)
     , m_path(std::move(path))
     , m_api(API::create())
@@ -81,15 +128,6 @@ RecordPoster::DroppedCounts &RecordPoster::droppedCounts()
     return *counts;
 }
 
-void RecordPoster::addDeviceFields(QJsonObject &record)
-{
-    const std::shared_ptr<Device> device = Device::currentDevice();
-    record.insert(QStringLiteral("os"), rawValue(device->platform));
-    record.insert(QStringLiteral("device"), rawValue(device->type));
-    record.insert(QStringLiteral("version"), device->version);
-    record.insert(QStringLiteral("created"), toISO8601String(TimeSource::instance().currentDateTime()));
-}
-
 void RecordPoster::enqueue(QJsonObject record)
 {
     {
@@ -111,7 +149,7 @@ void RecordPoster::append(QJsonObject record)
     while (m_queue.size() > std::size_t(maxQueued)) {
         m_queue.pop_front();
         DroppedCounts &dropped = droppedCounts();
-        if (m_kind == Kind::Log)
+        if (m_kind == RemoteRecordKind::Log)
             ++dropped.logs;
         else
             ++dropped.telemetry;
@@ -132,7 +170,7 @@ void RecordPoster::single()
     QJsonObject body = record;
     DroppedCounts carried;
     const DroppedCounts &dropped = droppedCounts();
-    if (m_kind == Kind::Log && (dropped.logs > 0 || dropped.telemetry > 0)) {
+    if (m_kind == RemoteRecordKind::Log && (dropped.logs > 0 || dropped.telemetry > 0)) {
         carried = dropped;
         QJsonObject properties = body.value(QStringLiteral("properties")).toObject();
         properties.insert(QStringLiteral("droppedLogRecords"), carried.logs);

@@ -1,4 +1,4 @@
-#include "Contacts/ContactType.h"
+#include "Base/Store/ContactType.h"
 
 #include "SupportingFiles/EnumTable.h"
 

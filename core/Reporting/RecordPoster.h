@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Base/Network/APIProtocol.h"
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/APIProtocol.h"
 #include "Base/Runtime/WorkerQueueProtocol.h"
 #include "Observables/Disposable.h"
+#include "SupportingFiles/RemoteRecordSink.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -16,11 +17,18 @@ namespace orvanta {
 
 class NetworkStore;
 
-// What Logger and Telemetry share: records made on any thread are queued, in
-// the order of the calls, on the Analytics queue and posted there one per
-// request, oldest first, to the service path of their kind, through a client
-// of the worker's own. Nothing is written locally; what is still queued when
-// the process ends is lost.
+// The posting of what Logger and Telemetry record, one worker per kind
+// ("v1/logs", "v1/telemetry"). sink() is installed in
+// RemoteRecordHandOff::instance() at load; it takes each record on the thread
+// that made it, applies the sampling, adds this computer's "os", "device" and
+// "version" (from the configuration's device type, see ReportedDevice) and
+// "created" (now, on the time source) and hands the record to its kind's
+// worker.
+//
+// Records are queued, in the order of the calls, on the Analytics queue and
+// posted there one per request, oldest first, to the service path of their
+// kind, through a client of the worker's own. Nothing is written locally;
+// what is still queued when the process ends is lost.
 //
 // The worker (see WorkerQueueProtocol) is idle, sending (one request in
 // flight) or waiting after a failure:
@@ -41,6 +49,15 @@ class NetworkStore;
 class RecordPoster : public WorkerQueueProtocol {
 public:
     static constexpr int maxQueued = 1000;
+
+    // The process-wide workers, created on first use and never released.
+    static RecordPoster &logs();
+    static RecordPoster &telemetry();
+    static RecordPoster &forKind(RemoteRecordKind kind);
+
+    // Completes records and hands them to the workers; see above. Never
+    // released.
+    static RemoteRecordSink &sink();
 
     Queue syncQueue() const override { return Queue::Analytics; }
     // Sends the oldest record, on the Analytics queue.
@@ -70,24 +87,19 @@ public:
     using RecordObserver = std::function<void(const QString &path, const QJsonObject &record)>;
     static Disposable observeQueuedRecords(RecordObserver observer);
 
-protected:
-    enum class Kind { Log, Telemetry };
-
-    RecordPoster(Kind kind, QString path);
-    ~RecordPoster() override = default;
-
-    // Adds "os", "device", "version" and "created" (now) for this computer.
-    static void addDeviceFields(QJsonObject &record);
-
-    // Hands record to the Analytics queue, behind the records queued before
-    // it; returns at once.
+    // Hands a complete record to the Analytics queue, behind the records
+    // queued before it; returns at once.
     void enqueue(QJsonObject record);
+
+private:
+    RecordPoster(RemoteRecordKind kind, QString path);
+    ~RecordPoster() override = default;
 
     // Appends on the Analytics queue, dropping the oldest record beyond the
     // bound.
     void append(QJsonObject record);
 
-    const Kind m_kind;
+    const RemoteRecordKind m_kind;
     std::deque<QJsonObject> m_queue; // oldest first; belongs to the Analytics queue
 
     // Records dropped by the bound and not yet reported; belong to the
@@ -98,7 +110,6 @@ protected:
     };
     static DroppedCounts &droppedCounts();
 
-private:
     void posted(const DroppedCounts &carried);
     void failed(const QJsonObject &record, const Error &error);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Observables/Worker.h"
+#include "Base/Runtime/Worker.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "User/DevicePlatform.h"
+#include "Configuration/DevicePlatform.h"
 
 #include "SupportingFiles/EnumTable.h"
 
@@ -23,6 +23,20 @@ QString rawValue(DevicePlatform platform)
 std::optional<DevicePlatform> devicePlatformFromRawValue(QStringView rawValue)
 {
     return tableFromRawValue(table, rawValue);
+}
+
+DevicePlatform devicePlatform(DeviceType type)
+{
+    switch (type) {
+    case DeviceType::Desktop:
+        return DevicePlatform::OSX;
+    case DeviceType::Mobile:
+    case DeviceType::Tablet:
+        return DevicePlatform::iOS;
+    case DeviceType::Unknown:
+        break;
+    }
+    return DevicePlatform::Unknown;
 }
 
 } // namespace orvanta

@@ -1,8 +1,8 @@
 // Workers that end their stream, and paging through RecursiveSync.
-#include "Observables/Worker.h"
+#include "Base/Runtime/Worker.h"
+#include "Base/Runtime/RecursiveSync.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/PublishSubject.h"
-#include "Observables/RecursiveSync.h"
 #include "Observables/SingleEmitObservable.h"
 
 #include "Base/Dispatch/Queue.h"

@@ -1,10 +1,10 @@
-#include "SupportingFiles/Analytics.h"
+#include "Reporting/Analytics.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/NetworkStore.h"
 #include "Configuration/CoreManager.h"
+#include "Reporting/ReportedDevice.h"
 #include "SupportingFiles/DictionaryHelpers.h"
-#include "User/Device.h"
 
 #include <atomic>
 
@@ -59,11 +59,11 @@ void Analytics::stopTracking()
 
 QJsonObject Analytics::body(const QString &name, const std::optional<QVariantMap> &properties)
 {
-    const std::shared_ptr<Device> device = Device::currentDevice();
+    const ReportedDevice &device = ReportedDevice::current();
     QJsonObject body {
         { QStringLiteral("name"), name },
-        { QStringLiteral("os"), rawValue(device->platform) },
-        { QStringLiteral("device"), rawValue(device->type) },
+        { QStringLiteral("os"), device.os },
+        { QStringLiteral("device"), device.device },
     };
     if (properties)
         body.insert(QStringLiteral("properties"), QJsonObject::fromVariantMap(*properties));

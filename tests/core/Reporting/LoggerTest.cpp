@@ -126,7 +126,7 @@ TEST_F(RemoteRecords, SampledCallsAreRecordedOnlyForTheDrawOfNine)
         messages << record.value("message").toString();
     EXPECT_EQ(messages, QStringList({ "sampled 0", "sampled 3", "sampled 4", "always" }));
     EXPECT_EQ(random->bounds(), std::vector<quint32>(6, 10));
-    EXPECT_EQ(queued(Logger::instance()), 4);
+    EXPECT_EQ(queued(RecordPoster::logs()), 4);
 }
 
 TEST_F(RemoteRecords, StoppingTrackingEndsRecordingOfThatKindOnly)
@@ -142,12 +142,12 @@ TEST_F(RemoteRecords, StoppingTrackingEndsRecordingOfThatKindOnly)
     ASSERT_EQ(capture.logs().size(), 1u);
     EXPECT_EQ(capture.logs()[0].value("message"), "before");
     EXPECT_EQ(capture.telemetry().size(), 1u);
-    EXPECT_EQ(queued(Logger::instance()), 1); // what was queued before stays queued
+    EXPECT_EQ(queued(RecordPoster::logs()), 1); // what was queued before stays queued
 
     Telemetry::stopTracking();
     Telemetry::instance().log(QStringLiteral("not.counted"), 2);
     EXPECT_EQ(capture.telemetry().size(), 1u);
-    EXPECT_EQ(queued(Telemetry::instance()), 1);
+    EXPECT_EQ(queued(RecordPoster::telemetry()), 1);
 }
 
 TEST_F(RemoteRecords, AMobileConfigurationNamesItsPlatformAndType)
@@ -168,6 +168,6 @@ TEST_F(RemoteRecords, EachKindKeepsTheNewestThousandWhileNothingIsSent)
         Logger::instance().log(LogLevel::Debug, QStringLiteral("m%1").arg(i));
     for (int i = 0; i < 10; ++i)
         Telemetry::instance().log(QStringLiteral("t"), i);
-    EXPECT_EQ(queued(Logger::instance()), RecordPoster::maxQueued);
-    EXPECT_EQ(queued(Telemetry::instance()), 10);
+    EXPECT_EQ(queued(RecordPoster::logs()), RecordPoster::maxQueued);
+    EXPECT_EQ(queued(RecordPoster::telemetry()), 10);
 }

@@ -1,4 +1,4 @@
-#include "User/DeviceType.h"
+#include "Configuration/DeviceType.h"
 
 #include "SupportingFiles/EnumTable.h"
 

@@ -36,12 +36,12 @@ TEST_F(LogPosting, RecordsArePostedOnePerRequestInTheOrderOfTheCalls)
     ASSERT_TRUE(service.waitForRequests(2)); // telemetry has a worker of its own
 
     // The second log record waits for the answer to the first.
-    const WorkerState waiting = state(Logger::instance());
+    const WorkerState waiting = state(RecordPoster::logs());
     EXPECT_EQ(waiting.queued, 2);
     EXPECT_TRUE(waiting.running);
     first.release();
     ASSERT_TRUE(service.waitForRequests(4));
-    ASSERT_TRUE(settled(Logger::instance()));
+    ASSERT_TRUE(settled(RecordPoster::logs()));
 
     EXPECT_EQ(postedMessages(), QStringList({ "one", "two", "three" }));
     // Each body is the record as made, sent as JSON.
@@ -54,10 +54,51 @@ TEST_F(LogPosting, RecordsArePostedOnePerRequestInTheOrderOfTheCalls)
             EXPECT_EQ(request.json.toObject(), capture.telemetry().at(0));
     }
     EXPECT_EQ(bodies, capture.logs());
-    const WorkerState idle = state(Logger::instance());
+    const WorkerState idle = state(RecordPoster::logs());
     EXPECT_EQ(idle.queued, 0);
     EXPECT_FALSE(idle.running);
     EXPECT_EQ(idle.timeToRetry, 1);
+}
+
+// The poster is installed at load. A record made before that waits in the
+// hand-off and is posted like any other, ahead of later records; sampling and
+// this computer's fields are applied when the poster takes it.
+TEST_F(LogPosting, RecordsMadeBeforeThePosterIsInstalledArePostedFirstAndAlike)
+{
+    service.expect("POST", logsPath).times(3).reply(200);
+    RemoteLogCapture capture;
+    RemoteRecordHandOff handOff; // a process start-up of its own
+
+    handOff.hand({ RemoteRecordKind::Log, QJsonObject { { "level", "info" }, { "message", "early" } } });
+    handOff.hand(
+        { RemoteRecordKind::Log, QJsonObject { { "level", "info" }, { "message", "early, sampled out" } }, true });
+    EXPECT_EQ(handOff.waitingCount(), 2);
+    EXPECT_TRUE(capture.logs().empty());
+    random->push(0); // the sampled record's draw: not nine
+
+    ASSERT_TRUE(handOff.install(RecordPoster::sink()));
+    EXPECT_EQ(handOff.waitingCount(), 0);
+    handOff.hand({ RemoteRecordKind::Log, QJsonObject { { "level", "info" }, { "message", "late" } } });
+    log("through the logger");
+    ASSERT_TRUE(service.waitForRequests(3));
+    ASSERT_TRUE(settled(RecordPoster::logs()));
+
+    EXPECT_EQ(postedMessages(), QStringList({ "early", "late", "through the logger" }));
+    const std::vector<QJsonObject> logs = capture.logs();
+    ASSERT_EQ(logs.size(), 3u);
+    for (const QJsonObject &record : logs) {
+        EXPECT_EQ(record.value("os"), "osx");
+        EXPECT_EQ(record.value("device"), "desktop");
+        EXPECT_EQ(record.value("version"), 23);
+        EXPECT_EQ(record.value("created"), "2024-06-01T09:00:00.000Z");
+    }
+    std::vector<QJsonObject> bodies;
+    for (const HttpRequest &request : service.requests())
+        bodies.push_back(request.json.toObject());
+    EXPECT_EQ(bodies, logs);
+    // A second sink is refused.
+    ExpectLog refused(systemCategory, "A second remote record sink was refused");
+    EXPECT_FALSE(handOff.install(RecordPoster::sink()));
 }
 
 // Rejected records are lost; each failure doubles the ceiling up to 300
@@ -75,7 +116,7 @@ TEST_F(LogPosting, FailuresBackOffUpToThreeHundredSecondsAndASuccessResets)
     goOffline();
     for (int i = 0; i < 11; ++i)
         log(QStringLiteral("m%1").arg(i));
-    ASSERT_EQ(state(Logger::instance()).queued, 11);
+    ASSERT_EQ(state(RecordPoster::logs()).queued, 11);
     monitor->report(ReachabilityStatus::reachableViaEthernetOrWiFi);
     log("m11");
 
@@ -84,8 +125,8 @@ TEST_F(LogPosting, FailuresBackOffUpToThreeHundredSecondsAndASuccessResets)
     for (double ceiling : ceilings) {
         SCOPED_TRACE(ceiling);
         ASSERT_TRUE(service.waitForRequests(requests));
-        ASSERT_TRUE(settled(Logger::instance()));
-        const WorkerState waiting = state(Logger::instance());
+        ASSERT_TRUE(settled(RecordPoster::logs()));
+        const WorkerState waiting = state(RecordPoster::logs());
         EXPECT_EQ(waiting.timeToRetry, ceiling);
         EXPECT_FALSE(waiting.running);
         EXPECT_EQ(random->bounds().back(), quint32(ceiling));
@@ -101,7 +142,7 @@ TEST_F(LogPosting, FailuresBackOffUpToThreeHundredSecondsAndASuccessResets)
     ASSERT_TRUE(service.waitForRequests(12));
     EXPECT_EQ(
         postedMessages(), QStringList({ "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10", "m11" }));
-    const WorkerState idle = state(Logger::instance());
+    const WorkerState idle = state(RecordPoster::logs());
     EXPECT_EQ(idle.timeToRetry, 1);
     EXPECT_EQ(idle.queued, 0);
     EXPECT_EQ(clock->pendingCount(), 0);
@@ -122,8 +163,8 @@ TEST_F(LogPosting, AnOfflineRecordIsSentAgainAfterTheOnesQueuedMeanwhile)
     log("second");
     log("third");
     clock->advance(25.0); // the first request is idle for 35 seconds
-    ASSERT_TRUE(waitFor([&] { return state(Logger::instance()).timeToRetry == 2; }));
-    EXPECT_EQ(state(Logger::instance()).queued, 3);
+    ASSERT_TRUE(waitFor([&] { return state(RecordPoster::logs()).timeToRetry == 2; }));
+    EXPECT_EQ(state(RecordPoster::logs()).queued, 3);
 
     clock->advance(1.0); // the drawn wait below a ceiling of 2
     ASSERT_TRUE(service.waitForRequests(4));
@@ -142,7 +183,7 @@ TEST_F(LogPosting, AnUnreachableNetworkQueuesWithoutTimersUntilTheNextCall)
     clock->advance(60.0);
     log("b");
     log("c");
-    const WorkerState idle = state(Logger::instance());
+    const WorkerState idle = state(RecordPoster::logs());
     EXPECT_EQ(idle.queued, 3);
     EXPECT_FALSE(idle.running);
     EXPECT_EQ(clock->pendingCount(), 0);
@@ -150,7 +191,7 @@ TEST_F(LogPosting, AnUnreachableNetworkQueuesWithoutTimersUntilTheNextCall)
 
     // The network's return alone wakes nothing; the next call sends them all.
     monitor->report(ReachabilityStatus::reachableViaCellular);
-    EXPECT_EQ(state(Logger::instance()).queued, 3);
+    EXPECT_EQ(state(RecordPoster::logs()).queued, 3);
     log("d");
     ASSERT_TRUE(service.waitForRequests(4));
     EXPECT_EQ(postedMessages(), QStringList({ "a", "b", "c", "d" }));
@@ -169,7 +210,7 @@ TEST_F(LogPosting, StoppingTrackingStillSendsWhatWasQueued)
     first.release();
     ASSERT_TRUE(service.waitForRequests(2));
     EXPECT_EQ(postedMessages(), QStringList({ "in flight", "queued before" }));
-    EXPECT_EQ(state(Logger::instance()).queued, 0);
+    EXPECT_EQ(state(RecordPoster::logs()).queued, 0);
 }
 
 // While nothing can be sent, each kind keeps its newest 1,000 records; the
@@ -182,8 +223,8 @@ TEST_F(LogPosting, OfflineRecordsAreBoundedAndTheDropsAreReportedOnce)
         log(QStringLiteral("m%1").arg(i));
     for (int i = 0; i < RecordPoster::maxQueued + 2; ++i)
         Telemetry::instance().log("client.gmail.sync.queued", i);
-    EXPECT_EQ(state(Logger::instance()).queued, RecordPoster::maxQueued);
-    EXPECT_EQ(state(Telemetry::instance()).queued, RecordPoster::maxQueued);
+    EXPECT_EQ(state(RecordPoster::logs()).queued, RecordPoster::maxQueued);
+    EXPECT_EQ(state(RecordPoster::telemetry()).queued, RecordPoster::maxQueued);
 
     service.expect("POST", logsPath).times(RecordPoster::maxQueued).reply(200);
     monitor->report(ReachabilityStatus::reachableViaEthernetOrWiFi);
@@ -199,5 +240,5 @@ TEST_F(LogPosting, OfflineRecordsAreBoundedAndTheDropsAreReportedOnce)
     EXPECT_EQ(requests.back().json.toObject().value("message"), "back");
     for (const HttpRequest &request : requests)
         EXPECT_EQ(request.path, logsPath);
-    EXPECT_EQ(state(Logger::instance()).queued, 0);
+    EXPECT_EQ(state(RecordPoster::logs()).queued, 0);
 }

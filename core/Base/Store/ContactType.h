@@ -8,7 +8,8 @@
 namespace orvanta {
 
 // The kinds of contact. The raw value is stored in the "type" attribute of the
-// "Contact" entity and equals the case's name.
+// "Contact" entity and equals the case's name. It lives with the store because
+// clearing deletes contacts by kind (CacheClearType::contacts).
 enum class ContactType { team, personal, enriched, computed, generated };
 
 QString rawValue(ContactType type);

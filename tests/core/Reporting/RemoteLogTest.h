@@ -4,8 +4,9 @@
 // virtual time, the service double, and a network whose reachability the
 // test decides.
 
-#include "Base/Network/NetworkStore.h"
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/NetworkStore.h"
+#include "Reporting/RecordPoster.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/Telemetry.h"
 
@@ -55,8 +56,8 @@ protected:
     void TearDown() override
     {
         // Nothing may still be on its way to or from the double when it goes.
-        EXPECT_TRUE(settled(Logger::instance()));
-        EXPECT_TRUE(settled(Telemetry::instance()));
+        EXPECT_TRUE(settled(RecordPoster::logs()));
+        EXPECT_TRUE(settled(RecordPoster::telemetry()));
         RecordPoster::useNetworkStore(previousNetwork);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Configuration/DeviceType.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -14,5 +16,12 @@ enum class DevicePlatform { OSX, iOS, Unknown };
 QString rawValue(DevicePlatform platform);
 // The case with exactly this raw value (case matters); none otherwise.
 std::optional<DevicePlatform> devicePlatformFromRawValue(QStringView rawValue);
+
+// The family of a kind of device: desktops are OSX, phones and tablets iOS.
+DevicePlatform devicePlatform(DeviceType type);
+
+// The version of the device records this library writes, which the remote
+// log and usage events report as well.
+constexpr int deviceRecordVersion = 23;
 
 } // namespace orvanta
