@@ -1,18 +1,15 @@
 #include "KeyValue/KeyValueStore.h"
 
-#include "Base/Store/TextFolding.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/TextFolding.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/Logger.h"
-#include "User/UserStore.h"
 
 #include <QSettings>
 
 namespace orvanta {
 
 namespace {
-
-const QString legacyTokenKey = QStringLiteral("authToken");
 
 Query keyQuery(const QString &key)
 {
@@ -217,16 +214,6 @@ std::optional<QString> KeyValueStore::getKeychain(const QString &key, bool stale
     }
     // A failed read counts as a missing item: the older places may still
     // hold the secret.
-
-    if (key == UserStore::authKey) {
-        const QVariant legacy = CoreManager::sharedConfiguration()->userDefaults()->value(legacyTokenKey);
-        if (legacy.typeId() == QMetaType::QString && !legacy.toString().isEmpty()) {
-            const QString token = legacy.toString();
-            if (saveKeychain(key, token))
-                CoreManager::sharedConfiguration()->userDefaults()->remove(legacyTokenKey);
-            return token;
-        }
-    }
 
     const std::optional<KeyValue> record = fetch(key);
     if (!record || !record->string)

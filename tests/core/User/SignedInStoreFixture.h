@@ -8,6 +8,8 @@
 
 #include "core/Base/Network/APITestSupport.h"
 
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
 #include "User/UserStore.h"
@@ -65,7 +67,7 @@ protected:
         // The store is current: configuring resets nothing and logs nothing.
         QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
         configuration = TestCoreConfiguration::configure();
-        ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), "session-secret"));
+        ASSERT_TRUE(SessionToken::save("session-secret"));
     }
 
     void TearDown() override { EXPECT_TRUE(waitForAnalyticsIdle()); }
@@ -74,7 +76,7 @@ protected:
     std::shared_ptr<User> signIn(const char *json)
     {
         auto user = std::make_shared<User>(object(json));
-        UserStore::sharedInstance().setCurrentUser(user);
+        Session::instance().setCurrentUser(user);
         return user;
     }
 

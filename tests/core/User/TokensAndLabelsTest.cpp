@@ -3,6 +3,7 @@
 // records.
 #include "SignedInStoreFixture.h"
 
+#include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/List.h"
 
@@ -250,7 +251,7 @@ TEST_F(TokensAndLabels, FailedRefreshFailsTheListAndKeepsNothing)
     }
 
     // Nobody signed in: the list is kept without a refresh.
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     Outcome<std::shared_ptr<List>> signedOut;
     run(signedOut, store.fetchListFromGmailLabel(*a1, "Label_3"));
     EXPECT_EQ(signedOut.values().at(0)->id(), "list3");
