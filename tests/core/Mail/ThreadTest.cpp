@@ -5,7 +5,7 @@
 #include "Base/Network/Session.h"
 #include "User/User.h"
 
-#include "core/User/Fixtures.h"
+#include "support/Fixtures.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>

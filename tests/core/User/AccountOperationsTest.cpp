@@ -1,7 +1,7 @@
 // The signed-in user's mailboxes at the service: adding each kind,
 // re-authorising, changing and removing accounts and aliases, automatic
 // replies.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
 #include "Base/Network/Session.h"
 #include "Base/Network/SessionHooks.h"

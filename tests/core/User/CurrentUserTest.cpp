@@ -1,5 +1,5 @@
 // Loading, caching, changing and following the signed-in user.
-#include "SessionFixture.h"
+#include "support/SessionFixture.h"
 
 #include "Base/Network/Session.h"
 #include "Base/RealTime/RealTime.h"

@@ -1,6 +1,6 @@
 // This computer's device registration, the server configuration and the
 // onboarding flags.
-#include "SessionFixture.h"
+#include "support/SessionFixture.h"
 
 #include "Base/Network/Session.h"
 #include "SupportingFiles/ServerConfig.h"

@@ -2,7 +2,7 @@
 // whole record sent with PATCH "v1/me", the answer made current, the events
 // of PreferenceStore, the device's notifications, and a refused change put
 // back.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
 #include "Base/Network/Session.h"
 #include "User/Account.h"

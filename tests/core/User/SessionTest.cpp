@@ -1,5 +1,5 @@
 // Signing in, signing up and signing out, and what each leaves behind.
-#include "SessionFixture.h"
+#include "support/SessionFixture.h"
 
 #include "Base/Network/SharedCookieJar.h"
 #include "Base/Network/StagingMode.h"

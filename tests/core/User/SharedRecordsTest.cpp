@@ -1,7 +1,7 @@
 // The signed-in user and its accounts and preferences are shared between
 // threads: one thread replaces the user and changes its records while others
 // read them.
-#include "SignIn.h"
+#include "support/SignIn.h"
 
 #include "Base/Network/Session.h"
 #include "User/Account.h"

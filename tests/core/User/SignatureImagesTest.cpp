@@ -1,6 +1,6 @@
 // Pictures of signatures: upload and registration, removal, and downloads
 // that stay inside the signatures folder whatever names the service gives.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
 #include "Base/Network/Session.h"
 #include "Configuration/CoreManager.h"

@@ -1,7 +1,7 @@
 // Provider access tokens kept in the keychain for their time to live, and
 // Gmail labels translated to and from lists through the expiring key-value
 // records.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
 #include "Base/Network/Session.h"
 #include "User/Account.h"

@@ -6,7 +6,7 @@
 #include "Mail/Thread.h"
 #include "User/User.h"
 
-#include "core/User/Fixtures.h"
+#include "support/Fixtures.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 

@@ -4,7 +4,7 @@
 // the test configuration and the shared store, with helpers for the records
 // a session leaves behind.
 
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/SessionToken.h"

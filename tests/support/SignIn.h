@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "Base/Network/Session.h"
 #include "User/User.h"

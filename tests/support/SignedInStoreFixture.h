@@ -4,7 +4,7 @@
 // double: a configured core on virtual time, a session token, the store's
 // events, and the usage events that reached the double.
 
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "core/Base/Network/APITestSupport.h"
 
