@@ -1,10 +1,10 @@
 // Reads arbitrary JSON as the signed-in user, writes its accounts and
 // settings back, follows alias chains and renders each signature in the
 // service form. Crashes, sanitizer reports and hangs are the failures.
+#include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/Preferences.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     const auto user = std::make_shared<User>(document.object());
-    UserStore::sharedInstance().setCurrentUser(user);
+    Session::instance().setCurrentUser(user);
     for (const std::shared_ptr<Account> &account : user->allAccounts()) {
         const QJsonObject full = account->fullJson();
         // What an account writes, it reads back the same.
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)Preferences(preferences->json()).json();
     (void)User::relatedAccountsPredicate(QStringLiteral("a"));
     (void)User::validAccountsPredicate();
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     return 0;
 }

@@ -5,12 +5,12 @@
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
+#include "Base/Network/Session.h"
+#include "Base/Store/EntityRegistry.h"
 #include "Base/Sync/APIStore.h"
 #include "Base/Sync/APISync.h"
-#include "Base/Store/EntityRegistry.h"
 #include "Observables/SingleEmitObservable.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -189,7 +189,7 @@ void BM_EngineIntoStore(benchmark::State &state)
             done.notify_all();
         })
         .addTo(engine->forever());
-    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u1" } }));
+    Session::instance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u1" } }));
     Cache &cache = Cache::sharedInstance();
     for (auto _ : state) {
         state.PauseTiming();
@@ -203,7 +203,7 @@ void BM_EngineIntoStore(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
     if (store->count() != n)
         state.SkipWithError("the pass did not store every record");
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
 }
 
 class RawStore : public bench::RawDatabase {

@@ -1,21 +1,21 @@
 #include "History/HistorySync.h"
 
-#include "Base/Network/API.h"
-#include "Base/Network/APIError.h"
-#include "Base/Sync/APISyncHistory.h"
-#include "Base/Store/Cache.h"
-#include "Base/Store/CacheResetHooks.h"
-#include "Base/Network/NetworkStore.h"
 #include "Base/Dispatch/Queue.h"
 #include "Base/Dispatch/RandomSource.h"
-#include "Base/RealTime/RealTime.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/API.h"
+#include "Base/Network/APIError.h"
+#include "Base/Network/NetworkStore.h"
+#include "Base/Network/Session.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheResetHooks.h"
+#include "Base/Sync/APISyncHistory.h"
 #include "History/HistoryPageHandOff.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/UserStore.h"
 
 #include <QLoggingCategory>
 
@@ -189,7 +189,7 @@ void HistorySync::sync(bool, std::optional<qint64> realtimeId)
 {
     Queue(Queue::History).queue().async([weak = m_self, realtimeId] {
         const std::shared_ptr<HistorySync> self = weak.lock();
-        if (!self || !UserStore::sharedInstance().currentUser())
+        if (!self || !Session::instance().hasSignedInUser())
             return;
         self->incremental(realtimeId);
         if (const std::shared_ptr<HistoryPageHandOff> handOff = HistoryPageHandOff::installed())

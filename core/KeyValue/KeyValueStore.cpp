@@ -5,15 +5,12 @@
 #include "Base/Store/TextFolding.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/Logger.h"
-#include "User/UserStore.h"
 
 #include <QSettings>
 
 namespace orvanta {
 
 namespace {
-
-const QString legacyTokenKey = QStringLiteral("authToken");
 
 // Clearing the store removes key-value records through the shared store, so
 // that its memory goes with the rows.
@@ -225,16 +222,6 @@ std::optional<QString> KeyValueStore::getKeychain(const QString &key, bool stale
     }
     // A failed read counts as a missing item: the older places may still
     // hold the secret.
-
-    if (key == UserStore::authKey) {
-        const QVariant legacy = CoreManager::sharedConfiguration()->userDefaults()->value(legacyTokenKey);
-        if (legacy.typeId() == QMetaType::QString && !legacy.toString().isEmpty()) {
-            const QString token = legacy.toString();
-            if (saveKeychain(key, token))
-                CoreManager::sharedConfiguration()->userDefaults()->remove(legacyTokenKey);
-            return token;
-        }
-    }
 
     const std::optional<KeyValue> record = fetch(key);
     if (!record || !record->string)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/Store/Cache.h"
 #include "Base/Runtime/Store.h"
+#include "Base/Store/Cache.h"
 #include "KeyValue/KeyValue.h"
 #include "KeyValue/KeyValueModel.h"
 #include "KeyValue/KeyValueStoreAction.h"
@@ -88,8 +88,8 @@ public:
 
     // The secret under key: from memory, else from the keychain (unless its
     // expiry date has passed and stale is false). A secret an earlier version
-    // kept in the user defaults ("authToken", for the session key) or in the
-    // local store moves into the keychain on its first read.
+    // kept in the local store moves into the keychain on its first read (the
+    // session token's older place is SessionToken's business).
     std::optional<QString> getKeychain(const QString &key, bool stale = false);
     // Keeps the secret in memory and writes it to the keychain; on success
     // stores its expiry date in the user defaults, or removes the old one.

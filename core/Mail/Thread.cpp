@@ -1,11 +1,11 @@
 #include "Mail/Thread.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/Session.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/List.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QJsonArray>
 
@@ -102,7 +102,7 @@ MailBox Thread::mailbox() const
     case Box::list:
         if (!listId)
             break;
-        if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser()) {
+        if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
             for (const std::shared_ptr<List> &list : user->lists()) {
                 if (list->id() == *listId)
                     return MailBox::list(*listId, accountId);

@@ -1,10 +1,10 @@
 #include "Team/TeamStore.h"
 
 #include "Base/Network/API.h"
+#include "Base/Network/Session.h"
 #include "Base/Store/CacheResetHooks.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ const ResetHookRegistration forgetTeamOnClear(
 // The team id of the signed-in user, read afresh at every call.
 std::optional<QString> currentTeamId()
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     return user ? user->team() : std::nullopt;
 }
 

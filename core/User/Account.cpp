@@ -1,12 +1,12 @@
 #include "User/Account.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/Session.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/SignatureRenderer.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -358,7 +358,7 @@ void Account::setAutoReply(const std::optional<AutoReply> &autoReply)
 QStringList Account::aliases() const
 {
     QStringList result;
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     if (!user)
         return result;
     const QString ownId = id();
@@ -374,7 +374,7 @@ QStringList Account::aliases() const
 QString Account::indexString() const
 {
     qsizetype position = 0;
-    if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser()) {
+    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
         const QString ownId = id();
         const QList<std::shared_ptr<Account>> accounts = user->accounts();
         for (qsizetype i = 0; i < accounts.size(); ++i) {
@@ -402,7 +402,7 @@ std::optional<MailProviderType> Account::mailProviderType() const
         if (!f.aliasAccountId || seen.contains(*f.aliasAccountId))
             return std::nullopt;
         seen.insert(*f.aliasAccountId);
-        const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+        const std::shared_ptr<User> user = Session::instance().currentUser();
         if (!user)
             return std::nullopt;
         const std::shared_ptr<Account> target = user->accountForId(*f.aliasAccountId);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Base/Network/AccountType.h"
 #include "IMAP/IMAP.h"
 #include "IMAP/MailProviderType.h"
 #include "IMAP/SMTP.h"
 #include "SupportingFiles/Guarded.h"
 #include "User/AccountStatus.h"
-#include "User/AccountType.h"
 #include "User/AutoReply.h"
 #include "User/RenderType.h"
 #include "User/SignatureImage.h"

@@ -2,6 +2,7 @@
 #include "User/Preferences.h"
 
 #include "Base/Network/APIProtocol.h"
+#include "Base/Network/Session.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
@@ -35,7 +36,7 @@ void track(AnalyticsEvent event, const std::optional<QVariantMap> &properties = 
 
 std::shared_ptr<Device> signedInDevice()
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     return user ? user->currentDevice() : nullptr;
 }
 
@@ -147,7 +148,7 @@ void Preferences::setDisplayMode(DisplayMode mode)
 
 void Preferences::setDefaultAccount(const QString &id)
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     if (!user)
         return;
     const std::shared_ptr<Account> account = user->accountForId(id);

@@ -1,11 +1,11 @@
 #include "User/Preferences.h"
 
 #include "Base/Network/API.h"
+#include "Base/Network/Session.h"
 #include "SupportingFiles/JsonValues.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <cmath>
 
@@ -66,7 +66,7 @@ Preferences::Preferences(const QJsonObject &json)
     readCase(json, u"hotkeys", s.hotkeyPreference, hotkeyPreferenceFromRawValue);
     readCase(json, u"unsubscribeBehavior", s.unsubscribeBehavior, unsubscribeBehaviorFromRawValue);
     if (const std::optional<QString> id = jsonString(json, u"defaultAccount")) {
-        if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser())
+        if (const std::shared_ptr<User> user = Session::instance().currentUser())
             s.defaultAccount = user->accountForId(*id);
     }
     readCase(json, u"displayMode", s.displayMode, displayModeFromRawValue);
@@ -151,7 +151,7 @@ namespace {
 
 std::shared_ptr<Device> signedInDevice()
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     return user ? user->currentDevice() : nullptr;
 }
 
@@ -171,7 +171,7 @@ MailNotifications Preferences::mailNotifications() const
 
 std::shared_ptr<Preferences> Preferences::sharedPreferences()
 {
-    if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser()) {
+    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
         if (std::shared_ptr<Preferences> preferences = user->preferences())
             return preferences;
     }

@@ -1,6 +1,7 @@
 #include "User/User.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/Session.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/JsonValues.h"
 #include "User/Account.h"
@@ -8,7 +9,6 @@
 #include "User/List.h"
 #include "User/Preferences.h"
 #include "User/Team.h"
-#include "User/UserStore.h"
 
 #include <QJsonArray>
 #include <QMetaType>
@@ -341,7 +341,7 @@ std::shared_ptr<Account> User::accountForId(const QString &id) const
 Predicate User::relatedAccountsPredicate(const QString &accountId)
 {
     std::vector<Predicate> predicates { accountIdPredicate(accountId) };
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     if (const std::shared_ptr<Account> account = user ? user->accountForId(accountId) : nullptr) {
         if (const std::optional<QString> mailbox = account->aliasAccountId()) {
             predicates.push_back(accountIdPredicate(*mailbox));
@@ -358,7 +358,7 @@ Predicate User::relatedAccountsPredicate(const QString &accountId)
 
 std::optional<Predicate> User::validAccountsPredicate()
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = Session::instance().currentUser();
     if (!user)
         return std::nullopt;
     const QList<std::shared_ptr<Account>> accounts = user->accounts();

@@ -1,10 +1,12 @@
 #include "User/UserStore.h"
 
 #include "Base/Network/API.h"
-#include "Base/Store/CacheClearType.h"
 #include "Base/Network/ServiceBases.h"
+#include "Base/Network/SessionHooks.h"
+#include "Base/Network/SessionToken.h"
 #include "Base/Network/SharedCookieJar.h"
 #include "Base/Network/StagingMode.h"
+#include "Base/Store/CacheClearType.h"
 #include "Configuration/CoreManager.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
@@ -13,7 +15,6 @@
 #include "SupportingFiles/AnalyticsEvent.h"
 #include "Team/TeamStore.h"
 #include "User/Device.h"
-#include "User/SessionHooks.h"
 #include "User/User.h"
 
 #include <QJsonObject>
@@ -79,22 +80,6 @@ UserStore::~UserStore()
     m_sessionWork.dispose();
 }
 
-std::shared_ptr<User> UserStore::currentUser() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_currentUser;
-}
-
-void UserStore::setCurrentUser(std::shared_ptr<User> user)
-{
-    std::shared_ptr<User> previous;
-    {
-        std::lock_guard lock(m_mutex);
-        previous = std::exchange(m_currentUser, std::move(user));
-    }
-    // The old user is released outside the lock.
-}
-
 namespace {
 
 std::mutex &onboardingMutex()
@@ -125,7 +110,7 @@ void UserStore::setOnboarding(std::optional<Onboarding> onboarding)
 
 std::optional<QString> UserStore::getUserAuthToken()
 {
-    return KeyValueStore::sharedInstance().getKeychain(QString(authKey), true);
+    return SessionToken::read();
 }
 
 bool UserStore::isLoggedIn()
@@ -158,7 +143,7 @@ Observable<QString> UserStore::login(const QString &email, const QString &passwo
                 CoreManager::sharedConfiguration()->trackLogin(false);
                 return ImmediateErrorObservable<QString>(APIError::serverError());
             }
-            m_keyValueStore->saveKeychain(QString(authKey), token.toString());
+            SessionToken::save(token.toString(), *m_keyValueStore);
             CoreManager::sharedConfiguration()->trackLogin(true);
             return SingleEmitObservable(token.toString());
         });
@@ -206,6 +191,7 @@ Observable<Empty> UserStore::logout()
               .map([this](const Empty &) {
                   Analytics::sharedInstance().track(rawValue(AnalyticsEvent::LoggedOut));
                   clear();
+                  Session::instance().announceSignedOut();
                   emit(UserStoreAction(UserStoreAction::Case::logout));
                   return Empty {};
               });
@@ -237,9 +223,9 @@ void UserStore::clear()
     m_sessionWork.dispose();
     cancelable().dispose();
 
-    setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     removeUserDefaults();
-    m_keyValueStore->removeKeychain(QString(authKey));
+    SessionToken::remove(*m_keyValueStore);
     KeyValueStore::sharedInstance().clear();
     if (m_ownKeyValueStore)
         m_ownKeyValueStore->clear();

@@ -2,8 +2,9 @@
 
 #include "Base/Network/API.h"
 #include "Base/Network/APIProtocol.h"
-#include "Base/Store/Cache.h"
+#include "Base/Network/Session.h"
 #include "Base/Runtime/Store.h"
+#include "Base/Store/Cache.h"
 #include "IMAP/IMAP.h"
 #include "IMAP/MailProviderType.h"
 #include "IMAP/SMTP.h"
@@ -20,7 +21,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace orvanta {
@@ -36,8 +36,9 @@ class User;
 // onboarding flags. Its events are UserStoreAction values, emitted on the
 // thread of the operation that announces them.
 //
-// A user is signed in exactly while a session token is stored in the
-// keychain under authKey. Signing out (logout(), also started by the service
+// A user is signed in exactly while a session token is stored
+// (SessionToken). The store fills in the Session: it makes each user it loads
+// current there, announces loads and sign-outs, and clears it. Signing out (logout(), also started by the service
 // client on a 401) ends the session at the service and then clear() forgets
 // everything of the user: records, secrets, cookies and the work still in
 // flight for the session, so nothing reaches the next user's session.
@@ -47,8 +48,6 @@ class User;
 // session is cleared; their failures are dropped.
 class UserStore : public Store<UserStoreAction> {
 public:
-    // The keychain key of the service session token.
-    static constexpr QLatin1StringView authKey { "saluiem-slvq-sxarc" };
     // The keychain key of the local copy of the signed-in user.
     static constexpr QLatin1StringView currentUserKey { "currentUser" };
 
@@ -60,10 +59,8 @@ public:
     explicit UserStore(std::shared_ptr<APIProtocol> api = API::create(), std::optional<Cache> cache = std::nullopt);
     ~UserStore() override;
 
-    // The signed-in user as last loaded; none when signed out. Replaced as a
-    // whole object, from any thread: a reader keeps the user it got.
-    std::shared_ptr<User> currentUser() const;
-    void setCurrentUser(std::shared_ptr<User> user);
+    // The Session's signed-in user.
+    std::shared_ptr<User> currentUser() const { return Session::instance().currentUser(); }
 
     // The onboarding flags last fetched or set; none until then.
     static std::optional<Onboarding> onboarding();
@@ -167,9 +164,6 @@ private:
     std::atomic<quint64> m_sessionGeneration { 0 };
     std::atomic<bool> m_onboardingRefreshed { false };
     std::atomic<bool> m_signingOut { false };
-
-    mutable std::mutex m_mutex;
-    std::shared_ptr<User> m_currentUser;
 
     // ---- Mailboxes, provider tokens, Gmail labels and signature images
     // (UserStoreAccounts.cpp, UserStoreTokens.cpp, UserStoreSignatureImages.cpp).

@@ -3,14 +3,16 @@
 #include "User/UserStore.h"
 
 #include "Base/Network/API.h"
+#include "Base/Network/SessionHooks.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CacheClearType.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
-#include "User/SessionHooks.h"
 #include "User/SharedRecordRequest.h"
 #include "User/User.h"
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -23,11 +25,25 @@ QString accountPath(const QString &id)
     return accountsPath + QLatin1Char('/') + API::pathSegment(id);
 }
 
-// The service client's 403 handling reaches the store through this hook,
-// installed when the library is loaded.
+// The service client hands every mailbox a 403 names to this hook, installed
+// when the library is loaded. Only the service's OAuth mailboxes are asked
+// about again; an id that names none of the user's mailboxes (an alias,
+// another user's) goes on to reauthenticateAccount too.
 [[maybe_unused]] const bool reauthenticationInstalled = [] {
-    SessionHooks::installReauthenticateAccount(
-        [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); });
+    SessionHooks::installReauthenticateAccount([](const QString &id) {
+        UserStore &store = UserStore::sharedInstance();
+        if (const std::shared_ptr<User> user = store.currentUser()) {
+            const QList<std::shared_ptr<Account>> mailboxes = user->accounts();
+            const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
+                [&](const std::shared_ptr<Account> &mailbox) { return mailbox->id() == id; });
+            if (found != mailboxes.end()) {
+                const AccountType type = (*found)->type();
+                if (type != AccountType::google && type != AccountType::office365)
+                    return;
+            }
+        }
+        store.reauthenticateAccount(id);
+    });
     return true;
 }();
 

@@ -1,10 +1,10 @@
 // The current user: loading, caching, changing and following it.
 #include "User/UserStore.h"
 
-#include "Base/Network/API.h"
-#include "Base/Store/CacheClearType.h"
-#include "Base/RealTime/RealTime.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/API.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/Store/CacheClearType.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Team/TeamStore.h"
@@ -50,7 +50,7 @@ Observable<std::shared_ptr<User>> UserStore::fetch(bool force)
     const std::shared_ptr<User> user = storedUser();
     if (!user)
         return refresh();
-    setCurrentUser(user);
+    Session::instance().setCurrentUser(user);
     if (const std::optional<QString> teamId = user->team()) {
         if (std::optional<Team> team = KeyValueStore::sharedInstance().get<Team>(QStringLiteral("team-") + *teamId))
             TeamStore::sharedInstance().setCurrentTeam(std::move(team));
@@ -111,6 +111,7 @@ Observable<std::shared_ptr<User>> UserStore::adopt(const std::shared_ptr<User> &
         return ImmediateErrorObservable<std::shared_ptr<User>>(APIError::unauthorized());
 
     cache(user);
+    Session::instance().announceUserLoaded(user);
     emit(UserStoreAction::user(user));
     if (!onboarding() || !m_onboardingRefreshed.load())
         m_sessionWork.add(getOnboarding(true).subscribe([](const Onboarding &) {}, ignore));
@@ -136,7 +137,7 @@ void UserStore::cache(const std::shared_ptr<User> &user)
         if (previousTeam && !user->team())
             Cache::sharedInstance().clear(CacheClearType::team(*previousTeam));
     }
-    setCurrentUser(user);
+    Session::instance().setCurrentUser(user);
     // The copy carries the mailboxes' IMAP passwords, so it lives in the
     // keychain only; the user's own password is never kept.
     QJsonObject copy = user->json();

@@ -3,7 +3,7 @@
 #include "User/UserStore.h"
 
 #include "Base/Network/API.h"
-#include "KeyValue/KeyValueStore.h"
+#include "Base/Network/SessionToken.h"
 #include "SupportingFiles/ServerConfig.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Device.h"
@@ -27,7 +27,7 @@ void UserStore::updateCurrentDevice(const std::optional<QString> &deviceToken, s
     const std::shared_ptr<User> user = currentUser();
     if (!user)
         return;
-    if (!KeyValueStore::sharedInstance().getKeychain(QString(authKey), true))
+    if (!SessionToken::read())
         return;
     const std::shared_ptr<Device> registered = user->currentDevice();
     const std::shared_ptr<Device> device = registered ? registered : Device::currentDevice();

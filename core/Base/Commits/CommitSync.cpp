@@ -4,8 +4,8 @@
 #include "Base/Commits/CommitStore.h"
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
+#include "Base/Network/Session.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/UserStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,7 +23,7 @@ std::shared_ptr<CommitSync> CommitSync::sharedPointer()
     static auto *worker = new std::shared_ptr<CommitSync>(create(Dependencies {
         .store = CommitStore::sharedPointer(),
         .api = API::create(),
-        .hasSignedInUser = [] { return UserStore::sharedInstance().currentUser() != nullptr; },
+        .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
     }));
     return *worker;
 }

@@ -1,19 +1,16 @@
 #include "Base/Network/API.h"
 
-#include "Base/Network/APIErrorReport.h"
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/APIErrorReport.h"
 #include "Base/Network/ServiceBases.h"
+#include "Base/Network/SessionHooks.h"
+#include "Base/Network/SessionToken.h"
 #include "Base/Network/StagingMode.h"
-#include "KeyValue/KeyValueStore.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "SupportingFiles/DataHelpers.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/StringEncodingHelpers.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/Account.h"
-#include "User/SessionHooks.h"
-#include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,9 +156,14 @@ QString API::pathSegment(const QString &identifier)
     return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
 }
 
-std::optional<QString> API::sessionToken()
+API::Outgoing API::serviceRequest(
+    HTTPMethod method, const QString &path, const std::optional<QJsonObject> &parameters, Duration timeout)
 {
-    return KeyValueStore::sharedInstance().getKeychain(QString(UserStore::authKey), true);
+    Outgoing outgoing { method, url(path), {}, std::nullopt, timeout, true };
+    if (const std::optional<QString> token = SessionToken::read())
+        outgoing.headers.append({ QByteArrayLiteral("Authorization"), "ZQ " + token->toUtf8() });
+    encodeAsJson(method, outgoing.urlText, outgoing.headers, outgoing.body, parameters);
+    return outgoing;
 }
 
 Observable<HttpTaskResult> API::perform(std::function<Outgoing()> build, const Scheduler &queue) const
@@ -221,14 +223,7 @@ Observable<std::optional<QJsonValue>> API::request(
 {
     const Duration timeout = m_requestTimeout;
     return performJson(
-        [method, path, parameters, timeout] {
-            Outgoing outgoing { method, url(path), {}, std::nullopt, timeout, true };
-            if (const std::optional<QString> token = sessionToken())
-                outgoing.headers.append({ QByteArrayLiteral("Authorization"), "ZQ " + token->toUtf8() });
-            encodeAsJson(method, outgoing.urlText, outgoing.headers, outgoing.body, parameters);
-            return outgoing;
-        },
-        queue);
+        [method, path, parameters, timeout] { return serviceRequest(method, path, parameters, timeout); }, queue);
 }
 
 Observable<std::optional<QByteArray>> API::requestData(
@@ -236,14 +231,7 @@ Observable<std::optional<QByteArray>> API::requestData(
 {
     const Duration timeout = m_requestTimeout;
     return perform(
-        [method, path, parameters, timeout] {
-            Outgoing outgoing { method, url(path), {}, std::nullopt, timeout, true };
-            if (const std::optional<QString> token = sessionToken())
-                outgoing.headers.append({ QByteArrayLiteral("Authorization"), "ZQ " + token->toUtf8() });
-            encodeAsJson(method, outgoing.urlText, outgoing.headers, outgoing.body, parameters);
-            return outgoing;
-        },
-        queue)
+        [method, path, parameters, timeout] { return serviceRequest(method, path, parameters, timeout); }, queue)
         .map([](const HttpTaskResult &result) {
             return result.body.isEmpty() ? std::nullopt : std::optional<QByteArray>(result.body);
         });
@@ -467,28 +455,16 @@ void API::handleError(const Error &failure, const std::optional<SentRequest> &re
     const APIErrorReport report = APIErrorReport::make(failure, request, response, result);
 
     if (report.code == 403 || report.code == 5) {
+        // Which mailbox kinds are asked about again is the user session's
+        // business: it knows the signed-in user's mailboxes.
         const QJsonValue account = result ? result->value(QLatin1String("account")) : QJsonValue();
-        if (account.isString()) {
-            const QString accountId = account.toString();
-            bool askAgain = true;
-            if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser()) {
-                // Among the mailboxes only: an id that names none of them is asked about too.
-                const QList<std::shared_ptr<Account>> mailboxes = user->accounts();
-                const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
-                    [&](const std::shared_ptr<Account> &mailbox) { return mailbox->id() == accountId; });
-                if (found != mailboxes.end()) {
-                    const AccountType type = (*found)->type();
-                    askAgain = type == AccountType::google || type == AccountType::office365;
-                }
-            }
-            if (askAgain)
-                SessionHooks::reauthenticateAccount(accountId);
-        }
+        if (account.isString())
+            SessionHooks::reauthenticateAccount(account.toString());
     } else if (report.code == 401) {
         // Only the service's own refusal of the session signs out: not a
         // provider's, not one while signed out, not the sign-out's own.
         const auto normalised = [](const QString &text) { return QUrl(text).toString(QUrl::FullyEncoded); };
-        if (sessionToken() && report.urlText.startsWith(normalised(url(QString())))
+        if (SessionToken::read() && report.urlText.startsWith(normalised(url(QString())))
             && report.urlText != normalised(url(QStringLiteral("v1/auth/logout"))))
             SessionHooks::logout();
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/APIProtocol.h"
 #include "Base/Network/HttpTask.h"
-#include "Base/Dispatch/TimeSource.h"
 
 #include <chrono>
 #include <memory>
@@ -66,10 +66,11 @@ public:
         const std::optional<StringDictionary> &parameters, const Scheduler &queue = Scheduler::main()) const override;
 
     // 401 from the service while a token is stored (but not the answer to
-    // the sign-out itself) starts a sign-out; 403 naming a mailbox starts its
-    // re-authorisation unless the user's account of that id is neither a
-    // Google nor an Office 365 mailbox. Both through SessionHooks, neither
-    // waited for. Logs the error block (warning, system log).
+    // the sign-out itself) starts a sign-out; 403 naming a mailbox (an
+    // "account" text) hands its id to the re-authorisation, which decides
+    // from the signed-in user's mailboxes whether to ask again. Both through
+    // SessionHooks, neither waited for. Logs the error block (warning,
+    // system log).
     void handleError(const Error &failure, const std::optional<SentRequest> &request,
         const std::optional<ReceivedResponse> &response, const std::optional<QJsonObject> &result,
         const std::function<void(const APIError &)> &callback) const override;
@@ -128,7 +129,10 @@ private:
     Observable<APIUpload> putContents(
         const QString &storage, const QString &cloudFile, const QByteArray &contents, const QString &type) const;
 
-    static std::optional<QString> sessionToken();
+    // A service request with its session header and JSON-encoded
+    // parameters: the one place the session token goes into a request.
+    static Outgoing serviceRequest(
+        HTTPMethod method, const QString &path, const std::optional<QJsonObject> &parameters, Duration timeout);
 
     const Duration m_requestTimeout;
 };

@@ -2,8 +2,9 @@
 
 #include "Base/Network/APIDownload.h"
 #include "Base/Network/APIError.h"
-#include "Base/Sync/APIInitable.h"
+#include "Base/Network/APIInitable.h"
 #include "Base/Network/APIUpload.h"
+#include "Base/Network/AccountType.h"
 #include "Base/Network/FormEncoding.h"
 #include "Base/Network/HTTPMethod.h"
 #include "Base/Network/ReceivedResponse.h"
@@ -12,7 +13,6 @@
 #include "Observables/Observable.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
-#include "User/AccountType.h"
 
 #include <QByteArray>
 #include <QJsonArray>

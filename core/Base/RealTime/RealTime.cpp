@@ -4,13 +4,12 @@
 #include "Base/Dispatch/RandomSource.h"
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Network/ServiceBases.h"
+#include "Base/Network/SessionToken.h"
 #include "Base/Network/StagingMode.h"
 #include "Base/Network/SystemReachabilityMonitor.h"
 #include "Base/RealTime/RealTimeFrame.h"
-#include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/UserStore.h"
 
 #include <QWebSocket>
 
@@ -52,16 +51,16 @@ RealTime::RealTime(std::function<std::unique_ptr<ReachabilityMonitor>()> makeMon
             (*self)->attachMonitor(makeMonitor());
     });
 
-    UserStore::sharedInstance()
-        .subscribeNext([weak](const UserStoreAction &action) {
+    Session::instance()
+        .subscribeNext([weak](const SessionChange &change) {
             if (isMainThread()) {
                 if (const auto self = weak.lock())
-                    (*self)->handleUserStore(action);
+                    (*self)->handleSessionChange(change);
                 return;
             }
-            orvanta::main([weak, action] {
+            orvanta::main([weak, change] {
                 if (const auto self = weak.lock())
-                    (*self)->handleUserStore(action);
+                    (*self)->handleSessionChange(change);
             });
         })
         .addTo(m_forever);
@@ -123,7 +122,7 @@ void RealTime::updateConnected()
 
 std::optional<QString> RealTime::sessionToken()
 {
-    std::optional<QString> token = KeyValueStore::sharedInstance().getKeychain(QString(UserStore::authKey), true);
+    std::optional<QString> token = SessionToken::read();
     if (token && token->isEmpty())
         return std::nullopt;
     return token;
@@ -241,10 +240,10 @@ void RealTime::ping()
     m_socket->ping(QByteArray());
 }
 
-void RealTime::handleUserStore(const UserStoreAction &action)
+void RealTime::handleSessionChange(const SessionChange &change)
 {
-    switch (action.kind()) {
-    case UserStoreAction::Case::user: {
+    switch (change.kind) {
+    case SessionChange::Kind::userLoaded: {
         const std::optional<QString> token = sessionToken();
         if (!token) {
             if (!m_token.isEmpty()) {
@@ -260,11 +259,9 @@ void RealTime::handleUserStore(const UserStoreAction &action)
         connect();
         return;
     }
-    case UserStoreAction::Case::logout:
+    case SessionChange::Kind::signedOut:
         m_token.clear();
         disconnect();
-        return;
-    default:
         return;
     }
 }

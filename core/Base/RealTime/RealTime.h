@@ -2,10 +2,10 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/ReachabilityMonitor.h"
+#include "Base/Network/Session.h"
 #include "Base/RealTime/RealTimeEvent.h"
 #include "Observables/CompositeDisposable.h"
 #include "Observables/Publisher.h"
-#include "User/UserStoreAction.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -31,7 +31,7 @@ namespace orvanta {
 // emitted on the main thread.
 //
 // The client keeps one websocket open for the signed-in user, authenticated by
-// the session token (keychain, UserStore::authKey) in the URL's "token" query
+// the session token (SessionToken) in the URL's "token" query
 // item, percent-encoded; neither the URL nor the token is ever logged. States:
 //
 //   idle        no socket, or a closed one with no token held; connect() leaves
@@ -44,8 +44,8 @@ namespace orvanta {
 //               closes since the last successful connect (see reconnectBand)
 //
 // It connects when the reachability monitor reports the network reachable and
-// follows the user store: a new session token replaces the socket, a sign-out
-// closes it. Everything here runs on the main thread; calls from other threads
+// follows the Session: a user loaded under a new session token replaces the
+// socket, a sign-out closes it. Everything here runs on the main thread; calls from other threads
 // are moved there. Undecodable or unknown messages are dropped silently and
 // leave the connection alone.
 class RealTime : public Publisher<RealTimeEvent> {
@@ -103,7 +103,7 @@ private:
 
     void schedulePing();
     void reachabilityChanged(ReachabilityStatus status);
-    void handleUserStore(const UserStoreAction &action);
+    void handleSessionChange(const SessionChange &change);
     static std::optional<QString> sessionToken();
     // Lets the socket go: closed now, deleted once its close has been handled.
     void closeSocket();

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "Base/Dispatch/LockQueueFlag.h"
+#include "Base/Dispatch/Queue.h"
+#include "Base/Dispatch/RandomSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
+#include "Base/Network/Session.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/Runtime/Sync.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncAction.h"
 #include "Base/Sync/APISyncFullPass.h"
 #include "Base/Sync/APISyncHistory.h"
 #include "Base/Sync/APISyncIncrementalPass.h"
 #include "Base/Sync/APISyncPassHost.h"
-#include "Base/Dispatch/LockQueueFlag.h"
-#include "Base/Dispatch/Queue.h"
-#include "Base/Dispatch/RandomSource.h"
-#include "Base/RealTime/RealTime.h"
-#include "Base/Runtime/Sync.h"
-#include "Base/Dispatch/TimeSource.h"
 #include "History/HistoryObject.h"
 #include "History/HistorySync.h"
 #include "History/HistorySyncAction.h"
@@ -20,7 +21,6 @@
 #include "Observables/Scheduler.h"
 #include "Observables/TagCancelable.h"
 #include "SupportingFiles/WireDates.h"
-#include "User/UserStore.h"
 
 #include <QJsonObject>
 
@@ -288,7 +288,7 @@ private:
     static constexpr quint32 refreshMinimumSeconds = 300;
 
     // Whether a pass may run: somebody is signed in and the user is loaded.
-    static bool hasSignedInUser() { return UserStore::sharedInstance().currentUser() != nullptr; }
+    static bool hasSignedInUser() { return Session::instance().hasSignedInUser(); }
     static constexpr quint32 refreshSpreadSeconds = 600;
 
     void refresh()

@@ -5,6 +5,7 @@
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
 #include "Base/Runtime/RecursiveSync.h"
+#include "Base/Network/Session.h"
 #include "Base/Runtime/Sync.h"
 #include "Base/Store/Cache.h"
 #include "Base/Sync/APIModel.h"
@@ -13,7 +14,6 @@
 #include "Observables/Scheduler.h"
 #include "Team/TeamStore.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QJsonObject>
 
@@ -65,7 +65,7 @@ public:
     {
         syncQueue().queue().async([weak = m_self, full] {
             const std::shared_ptr<InitialAPISync> self = weak.lock();
-            if (!self || !UserStore::sharedInstance().currentUser())
+            if (!self || !Session::instance().hasSignedInUser())
                 return;
             if (full)
                 self->doFullSync(std::nullopt);
@@ -149,22 +149,22 @@ protected:
     virtual void start() { }
 
     // For the team engines, from start(): takes the team store's current
-    // team, then follows the user's team through the user store's user
-    // actions, debounced by 3 s on syncQueue(). A team where there was none
+    // team, then follows the user's team through the Session's userLoaded
+    // changes, debounced by 3 s on syncQueue(). A team where there was none
     // starts sync(false); a change of team only changes later requests.
     void followUserTeam()
     {
         if (const std::optional<Team> current = TeamStore::sharedInstance().currentTeam())
             setTeam(current->id);
-        UserStore::sharedInstance()
-            .filter([](const UserStoreAction &action) { return action.kind() == UserStoreAction::Case::user; })
+        Session::instance()
+            .filter([](const SessionChange &change) { return change.kind == SessionChange::Kind::userLoaded; })
             .debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
-            .subscribeNext([weak = m_self](const UserStoreAction &action) {
+            .subscribeNext([weak = m_self](const SessionChange &change) {
                 const std::shared_ptr<InitialAPISync> self = weak.lock();
                 if (!self)
                     return;
                 const bool hadNoTeam = !self->team();
-                self->setTeam(action.userValue() ? action.userValue()->team() : std::nullopt);
+                self->setTeam(change.user ? change.user->team() : std::nullopt);
                 if (hadNoTeam)
                     self->sync(false);
             })

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Base/Sync/APIInitable.h"
-#include "Base/Store/CacheableModel.h"
 #include "Base/Commits/Commit.h"
+#include "Base/Network/APIInitable.h"
+#include "Base/Store/CacheableModel.h"
 
 #include <concepts>
 

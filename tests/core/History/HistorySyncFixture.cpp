@@ -4,11 +4,11 @@
 #include "support/ScriptedRandom.h"
 #include "support/Wait.h"
 
-#include "Base/Sync/APISyncHistory.h"
+#include "Base/Network/Session.h"
 #include "Base/Store/EntityRegistry.h"
+#include "Base/Sync/APISyncHistory.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>
@@ -69,7 +69,7 @@ void setSignedIn(bool signedIn)
         const QJsonObject mailbox { { "id", "acc1" }, { "type", "google" } };
         user = std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", QJsonArray { mailbox } } });
     }
-    UserStore::sharedInstance().setCurrentUser(user);
+    Session::instance().setCurrentUser(user);
 }
 
 void HistoryFeed::page(const QString &to, const QStringList &ids)

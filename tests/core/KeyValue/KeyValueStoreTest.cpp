@@ -1,8 +1,8 @@
 // Key-value records: the memory dictionary in front of the local store and
 // the keychain, expiry, prefix removal and the moves of older secrets.
 #include "KeyValue/KeyValueStore.h"
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/MemoryKeychain.h"
-#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
@@ -142,9 +142,9 @@ TEST_F(KeyValueStoreTest, StringsAndModelsAreKeptApartAndReplacedByKey)
 
 TEST_F(KeyValueStoreTest, TheSessionTokenReadsBackFromTheKeychain)
 {
-    EXPECT_TRUE(store->saveKeychain(UserStore::authKey, "token-abc"));
-    EXPECT_EQ(keychain->get(UserStore::authKey).value, "token-abc");
-    EXPECT_EQ(restarted()->getKeychain(UserStore::authKey), "token-abc");
+    EXPECT_TRUE(store->saveKeychain(SessionToken::keychainKey, "token-abc"));
+    EXPECT_EQ(keychain->get(SessionToken::keychainKey).value, "token-abc");
+    EXPECT_EQ(restarted()->getKeychain(SessionToken::keychainKey), "token-abc");
     EXPECT_EQ(KeyValueStore::sharedInstance().getKeychain("nothing-here"), std::nullopt);
 }
 
@@ -354,39 +354,9 @@ TEST_F(KeyValueStoreTest, SavingASecretWithoutExpiryDropsItsOldDate)
     EXPECT_EQ(keychain->get("accountToken-acc4").value, std::nullopt);
 }
 
-// Secrets an earlier version kept elsewhere move into the keychain on their
-// first read, once.
-TEST_F(KeyValueStoreTest, AnOlderSessionTokenMovesFromTheUserDefaultsOnce)
-{
-    defaults().setValue("authToken", "legacy-token");
-    EXPECT_EQ(store->getKeychain(UserStore::authKey), "legacy-token");
-    EXPECT_EQ(keychain->get(UserStore::authKey).value, "legacy-token");
-    EXPECT_FALSE(defaults().contains("authToken"));
-    EXPECT_FALSE(defaults().contains(UserStore::authKey)); // no expiry
-
-    const int reads = keychain->reads;
-    EXPECT_EQ(store->getKeychain(UserStore::authKey), "legacy-token"); // from memory
-    EXPECT_EQ(keychain->reads, reads);
-    EXPECT_EQ(restarted()->getKeychain(UserStore::authKey), "legacy-token"); // from the keychain
-
-    // Only the session key looks there.
-    defaults().setValue("authToken", "another");
-    EXPECT_EQ(store->getKeychain("accountToken-x"), std::nullopt);
-    EXPECT_TRUE(defaults().contains("authToken"));
-}
-
-TEST_F(KeyValueStoreTest, AnOlderSessionTokenStaysWhereItIsWhenTheKeychainRefusesIt)
-{
-    defaults().setValue("authToken", "legacy-token");
-    keychain->failReads = true; // a failed read counts as a missing item
-    keychain->failWrites = true;
-    RemoteLogCapture remote;
-    EXPECT_EQ(store->getKeychain(UserStore::authKey), "legacy-token");
-    EXPECT_EQ(defaults().value("authToken"), "legacy-token");
-    EXPECT_EQ(remote.logsWithMessage("Failed to save keychain token").size(), 1u);
-    EXPECT_FALSE(remote.anyContains("legacy-token"));
-}
-
+// Secrets an earlier version kept in the local store move into the keychain
+// on their first read, once. (The session token's older place is the
+// session seam's: tests/core/Base/Network/SessionTest.cpp.)
 TEST_F(KeyValueStoreTest, AnOlderSecretMovesFromTheLocalStoreWithoutItsExpiry)
 {
     restarted()->save("accountToken-old", QStringLiteral("row-secret"), now() + 1h);
@@ -427,7 +397,7 @@ TEST_F(KeyValueStoreTest, ClearForgetsRecordsSecretsAndTheirDatesButNoOtherSetti
     defaults().setValue("lastReviewPrompt", unrelatedDate);
     store->save("currentUser", Checkpoint("u", 1));
     store->save("reauth-a", QStringLiteral("true"), now() + 5min);
-    store->saveKeychain(UserStore::authKey, "session-token");
+    store->saveKeychain(SessionToken::keychainKey, "session-token");
     store->saveKeychain("accountToken-acc6", "provider-token", now() + 1h);
 
     store->clear();
@@ -436,7 +406,7 @@ TEST_F(KeyValueStoreTest, ClearForgetsRecordsSecretsAndTheirDatesButNoOtherSetti
     for (KeyValueStore *reader : { store.get(), fresh.get() }) {
         EXPECT_EQ(reader->get<Checkpoint>("currentUser", true), std::nullopt);
         EXPECT_EQ(reader->get("reauth-a", true), std::nullopt);
-        EXPECT_EQ(reader->getKeychain(UserStore::authKey, true), std::nullopt);
+        EXPECT_EQ(reader->getKeychain(SessionToken::keychainKey, true), std::nullopt);
         EXPECT_EQ(reader->getKeychain("accountToken-acc6", true), std::nullopt);
     }
     EXPECT_TRUE(keychain->keys().isEmpty());

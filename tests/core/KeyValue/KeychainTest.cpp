@@ -1,9 +1,9 @@
 // The keychain backends: the desktop's Secret Service for real (GNOME Keyring
 // on a private session bus), and the fallback to memory when none answers.
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "KeyValue/MemoryKeychain.h"
 #include "KeyValue/SecretServiceKeychain.h"
-#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/SecretServiceSession.h"
@@ -98,7 +98,7 @@ TEST(SecretService, KeepsOurItemsInTheKeyringAndRemovesOnlyThose)
         QString key;
         QString secret;
     } items[] = {
-        { UserStore::authKey, "session-token-1" },
+        { SessionToken::keychainKey, "session-token-1" },
         { "accountToken-a/b c", QString::fromUtf8("jeton-ä-✓") },
         { "accountToken-2", QString(4096, QLatin1Char('x')) },
     };
@@ -106,7 +106,7 @@ TEST(SecretService, KeepsOurItemsInTheKeyringAndRemovesOnlyThose)
         EXPECT_EQ(keychain->set(item.key, item.secret), std::nullopt) << item.key.toStdString();
     EXPECT_EQ(keychain->set("accountToken-2", "replaced"), std::nullopt);
 
-    EXPECT_EQ(keychain->get(UserStore::authKey).value, "session-token-1");
+    EXPECT_EQ(keychain->get(SessionToken::keychainKey).value, "session-token-1");
     EXPECT_EQ(keychain->get("accountToken-a/b c").value, QString::fromUtf8("jeton-ä-✓"));
     EXPECT_EQ(keychain->get("accountToken-2").value, "replaced");
     const KeychainRead missing = keychain->get("accountToken-missing");
@@ -114,11 +114,11 @@ TEST(SecretService, KeepsOurItemsInTheKeyringAndRemovesOnlyThose)
     EXPECT_FALSE(missing.error.has_value());
     QStringList keys = keychain->keys();
     keys.sort();
-    EXPECT_EQ(keys, QStringList({ "accountToken-2", "accountToken-a/b c", QString(UserStore::authKey) }));
+    EXPECT_EQ(keys, QStringList({ "accountToken-2", "accountToken-a/b c", QString(SessionToken::keychainKey) }));
 
     // A second connection sees the same items; the keyring keeps them
     // encrypted on disk.
-    EXPECT_EQ(SecretServiceKeychain::connect()->get(UserStore::authKey).value, "session-token-1");
+    EXPECT_EQ(SecretServiceKeychain::connect()->get(SessionToken::keychainKey).value, "session-token-1");
     EXPECT_FALSE(homeHolds("session-token-1"));
 
     EXPECT_EQ(keychain->remove("accountToken-2"), std::nullopt);
@@ -127,7 +127,7 @@ TEST(SecretService, KeepsOurItemsInTheKeyringAndRemovesOnlyThose)
 
     EXPECT_EQ(keychain->removeAll(), std::nullopt);
     EXPECT_TRUE(keychain->keys().isEmpty());
-    EXPECT_EQ(keychain->get(UserStore::authKey).value, std::nullopt);
+    EXPECT_EQ(keychain->get(SessionToken::keychainKey).value, std::nullopt);
     EXPECT_EQ(otherItem(), "other-programs-secret"); // not ours, not touched
 }
 
@@ -140,9 +140,10 @@ TEST(SecretService, ServesTheKeyValueStoreAcrossInstances)
     ASSERT_NE(std::dynamic_pointer_cast<SecretServiceKeychain>(keychain), nullptr);
 
     KeyValueStore store(Cache::sharedInstance(), keychain);
-    EXPECT_TRUE(store.saveKeychain(UserStore::authKey, "session-token-2"));
-    EXPECT_EQ(KeyValueStore(Cache::sharedInstance(), SecretServiceKeychain::connect()).getKeychain(UserStore::authKey),
+    EXPECT_TRUE(store.saveKeychain(SessionToken::keychainKey, "session-token-2"));
+    EXPECT_EQ(
+        KeyValueStore(Cache::sharedInstance(), SecretServiceKeychain::connect()).getKeychain(SessionToken::keychainKey),
         "session-token-2");
     store.clear();
-    EXPECT_EQ(KeyValueStore(Cache::sharedInstance(), keychain).getKeychain(UserStore::authKey), std::nullopt);
+    EXPECT_EQ(KeyValueStore(Cache::sharedInstance(), keychain).getKeychain(SessionToken::keychainKey), std::nullopt);
 }

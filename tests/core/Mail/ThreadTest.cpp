@@ -2,10 +2,10 @@
 // them: defaults for whatever is missing or malformed, the round trip, and
 // the values derived from the messages.
 #include "Mail/Thread.h"
+#include "Base/Network/Session.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
-#include "core/User/Fixtures.h"
+#include "support/Fixtures.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ const char *const fullThread = R"({
 class ThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { clock = &VirtualClock::install(startTime); }
-    void TearDown() override { UserStore::sharedInstance().setCurrentUser(nullptr); }
+    void TearDown() override { Session::instance().setCurrentUser(nullptr); }
 
     VirtualClock *clock = nullptr;
 };
@@ -359,7 +359,7 @@ TEST_F(ThreadTest, MailboxFollowsTheBoxWithTheThreadsAccount)
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.thread);
-        UserStore::sharedInstance().setCurrentUser(entry.signedIn
+        Session::instance().setCurrentUser(entry.signedIn
                 ? std::make_shared<User>(object(R"({"id": "u1", "lists": [{"id": "L1", "name": "Work"},
                                                                          {"id": "L2", "name": "Home"}]})"))
                 : nullptr);

@@ -1,14 +1,15 @@
 // The signed-in user's mailboxes at the service: adding each kind,
 // re-authorising, changing and removing accounts and aliases, automatic
 // replies.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionHooks.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CacheClearType.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "User/Account.h"
-#include "User/SessionHooks.h"
 
 #include "support/LogCapture.h"
 
@@ -222,9 +223,8 @@ TEST_F(AccountOperations, ReauthenticationPromptsAtOnceForPasswordMailboxesAndAl
 {
     const std::shared_ptr<User> user = signIn(userWithMailboxes);
     UserStoreEvents events;
-    // Through the hook that the service client's 403 handling calls.
     for (const char *id : { "i1", "al1", "c1" })
-        SessionHooks::reauthenticateAccount(id);
+        store.reauthenticateAccount(id);
     store.reauthenticateAccount("unknown");
 
     const std::vector<UserStoreAction> actions = events.actions();
@@ -237,9 +237,57 @@ TEST_F(AccountOperations, ReauthenticationPromptsAtOnceForPasswordMailboxesAndAl
     }
     EXPECT_EQ(service.requestCount(), 0);
 
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     store.reauthenticateAccount("i1");
     EXPECT_EQ(events.actions().size(), 3u);
+}
+
+// The hook the service client calls with every mailbox a 403 names: the
+// service re-authorises only its OAuth mailboxes; a password mailbox's refusal
+// prompts nobody. An id among none of the mailboxes (an alias) goes on to
+// reauthenticateAccount.
+TEST_F(AccountOperations, ForbiddenMailboxesAreAskedAboutAgainByKind)
+{
+    enum class Asked { nothing, prompt, servicePage };
+    using enum Asked;
+    const struct {
+        const char *id;
+        bool signedIn;
+        Asked outcome;
+    } cases[] = {
+        { "g1", true, servicePage },
+        { "o1", true, servicePage },
+        { "i1", true, nothing },
+        { "c1", true, nothing },
+        { "al1", true, prompt },
+        { "someone-elses", true, nothing },
+        { "g1", false, nothing },
+    };
+    const std::shared_ptr<User> user = signIn(userWithMailboxes);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.signedIn ? ", signed in" : ", signed out"));
+        Session::instance().setCurrentUser(c.signedIn ? user : nullptr);
+        UserStoreEvents events;
+        if (c.outcome == servicePage) {
+            service.expect("POST", QString("/service/v1/me/accounts/%1/reauthorize").arg(c.id))
+                .reply(200, R"({"url": "https://auth.example/again"})");
+        }
+        SessionHooks::reauthenticateAccount(c.id);
+        if (c.outcome == servicePage) {
+            ASSERT_TRUE(events.waitForCount(1));
+        }
+        const std::vector<UserStoreAction> actions = events.actions();
+        if (c.outcome == nothing) {
+            EXPECT_TRUE(actions.empty());
+        } else {
+            ASSERT_EQ(actions.size(), 1u);
+            EXPECT_EQ(actions[0].kind(), UserStoreAction::Case::promptAuthentication);
+            EXPECT_EQ(actions[0].account(), user->accountForId(c.id));
+            EXPECT_EQ(actions[0].url(),
+                c.outcome == servicePage ? std::optional<QString>("https://auth.example/again") : std::nullopt);
+        }
+        EXPECT_TRUE(service.verify());
+    }
 }
 
 TEST_F(AccountOperations, OAuthMailboxesAskTheServiceForTheirPage)

@@ -1,6 +1,6 @@
 // The mail account record: its JSON both ways, equality, and what it works
 // out from the signed-in user.
-#include "SignIn.h"
+#include "support/SignIn.h"
 
 #include "support/VirtualClock.h"
 

@@ -1,11 +1,12 @@
 // Loading, caching, changing and following the signed-in user.
-#include "SessionFixture.h"
+#include "support/SessionFixture.h"
 
+#include "Base/Network/Session.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/RealTime/RealTimeEvent.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/Query.h"
-#include "Base/RealTime/RealTime.h"
-#include "Base/RealTime/RealTimeEvent.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValue.h"
 #include "SupportingFiles/ServerConfig.h"
@@ -45,6 +46,31 @@ private:
     Disposable m_subscription;
 };
 
+// The users the Session announced as loaded, to its followers.
+class SessionLoads {
+public:
+    SessionLoads()
+        : m_subscription(Session::instance().subscribe([this](const SessionChange &change) {
+            if (change.kind != SessionChange::Kind::userLoaded)
+                return;
+            std::lock_guard lock(m_mutex);
+            m_users.push_back(change.user);
+        }))
+    {
+    }
+    ~SessionLoads() { m_subscription.dispose(); }
+    std::vector<std::shared_ptr<User>> users() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_users;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<User>> m_users;
+    Disposable m_subscription;
+};
+
 } // namespace
 
 TEST_F(SessionTest, FetchServesTheLocalCopyAndRefreshesOnlyWhenAsked)
@@ -67,7 +93,7 @@ TEST_F(SessionTest, FetchServesTheLocalCopyAndRefreshesOnlyWhenAsked)
     keyValues().save(Onboarding::key(), flags);
     UserStore::setOnboarding(std::nullopt);
     signInAs(registeredUserJson);
-    store().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     const int before = service.requestCount();
     auto cached = run(store().fetch(false));
     ASSERT_EQ(cached->values().size(), 1u);
@@ -116,16 +142,17 @@ TEST_F(SessionTest, RefreshFallsBackToTheLocalCopyOnlyWhenTheServiceCouldNotAnsw
         SCOPED_TRACE(c.name);
         // Signed out, so a 401 does not start a sign-out here.
         keyValues().removeKeychain(QString(UserStore::currentUserKey));
-        store().setCurrentUser(nullptr);
+        Session::instance().setCurrentUser(nullptr);
         if (c.withCopy) {
             store().cache(std::make_shared<User>(object(registeredUserJson)));
-            store().setCurrentUser(nullptr);
+            Session::instance().setCurrentUser(nullptr);
         }
         Disposable perItem;
         bool perItemEnded = false;
         perItem = Disposable::create([&perItemEnded] { perItemEnded = true; });
         store().cancelable().add(perItem);
         Events users(store(), UserStoreAction::Case::user);
+        SessionLoads loads;
 
         service.expect("GET", "/service/v1/me").reply(c.status);
         auto outcome = run(store().refresh());
@@ -133,12 +160,14 @@ TEST_F(SessionTest, RefreshFallsBackToTheLocalCopyOnlyWhenTheServiceCouldNotAnsw
         if (c.error) {
             EXPECT_EQ(outcome->apiError()->kind(), *c.error);
             EXPECT_TRUE(users.seen().empty());
+            EXPECT_TRUE(loads.users().empty());
             EXPECT_FALSE(store().currentUser());
         } else {
             ASSERT_EQ(outcome->values().size(), 1u);
             EXPECT_EQ(outcome->values().front()->id(), "u1");
             EXPECT_EQ(store().currentUser(), outcome->values().front());
             ASSERT_EQ(users.seen().size(), 1u);
+            EXPECT_EQ(loads.users(), std::vector<std::shared_ptr<User>> { outcome->values().front() });
         }
         // Only a refused session drops the store's per-item work.
         EXPECT_EQ(perItemEnded, c.status == 401);

@@ -1,7 +1,8 @@
 // This computer's device registration, the server configuration and the
 // onboarding flags.
-#include "SessionFixture.h"
+#include "support/SessionFixture.h"
 
+#include "Base/Network/Session.h"
 #include "SupportingFiles/ServerConfig.h"
 #include "User/Device.h"
 
@@ -29,7 +30,7 @@ TEST_F(SessionTest, NothingIsRegisteredWithoutASignedInLoadedUser)
     store().cache(std::make_shared<User>(object(unregisteredUserJson)));
     store().updateCurrentDevice(QStringLiteral("push-1")); // no token
     storeToken();
-    store().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     store().updateCurrentDevice(QStringLiteral("push-1")); // user not loaded
     EXPECT_EQ(service.requestCount(), 0);
     EXPECT_FALSE(Device::currentDevice()->deviceToken); // nothing was changed either

@@ -1,6 +1,6 @@
 // The records of mail lists, teams and devices as the user record carries
 // them.
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"

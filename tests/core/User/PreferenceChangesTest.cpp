@@ -2,8 +2,9 @@
 // whole record sent with PATCH "v1/me", the answer made current, the events
 // of PreferenceStore, the device's notifications, and a refused change put
 // back.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
+#include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/PreferenceStore.h"
@@ -163,7 +164,7 @@ TEST_F(PreferenceChanges, EachSetterSendsTheWholeRecordWithItsUsageEvent)
 TEST_F(PreferenceChanges, UnknownDefaultAccountChangesAndSendsNothing)
 {
     Preferences::setDefaultAccount("nobody");
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     Preferences::setDefaultAccount("box1");
     EXPECT_EQ(service.requestCount(), 0);
     EXPECT_TRUE(events.actions().empty());
@@ -304,7 +305,7 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
     EXPECT_TRUE(requestsTo(trackPath).empty());
 
     // Without this computer's record nothing is sent.
-    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(object(R"({"id": "u1"})")));
+    Session::instance().setCurrentUser(std::make_shared<User>(object(R"({"id": "u1"})")));
     const int before = service.requestCount();
     Preferences::setMailNotifications(MailNotifications::None);
     EXPECT_EQ(service.requestCount(), before);

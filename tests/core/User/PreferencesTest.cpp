@@ -1,6 +1,6 @@
 // The preferences record: every key of the service's "preferences" object,
 // its defaults, and the record in force.
-#include "SignIn.h"
+#include "support/SignIn.h"
 
 #include "support/TestCoreConfiguration.h"
 

@@ -1,10 +1,10 @@
 // Signing in, signing up and signing out, and what each leaves behind.
-#include "SessionFixture.h"
+#include "support/SessionFixture.h"
 
-#include "Base/Store/Cache.h"
-#include "Base/Store/CacheClearType.h"
 #include "Base/Network/SharedCookieJar.h"
 #include "Base/Network/StagingMode.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheClearType.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/Keychain.h"
 #include "Mail/ThreadStore.h"
@@ -18,7 +18,8 @@ using namespace orvanta::test;
 
 namespace {
 
-// Counts the store's logout events.
+// Counts the store's logout events, and the sign-outs the Session announced
+// to its followers (each after the user was gone).
 class LogoutEvents {
 public:
     explicit LogoutEvents(UserStore &store)
@@ -26,14 +27,25 @@ public:
             if (action.kind() == UserStoreAction::Case::logout)
                 ++m_count;
         }))
+        , m_sessionSubscription(Session::instance().subscribe([this](const SessionChange &change) {
+            if (change.kind == SessionChange::Kind::signedOut && !Session::instance().currentUser())
+                ++m_sessionCount;
+        }))
     {
     }
-    ~LogoutEvents() { m_subscription.dispose(); }
+    ~LogoutEvents()
+    {
+        m_subscription.dispose();
+        m_sessionSubscription.dispose();
+    }
     int count() const { return m_count.load(); }
+    int sessionCount() const { return m_sessionCount.load(); }
 
 private:
     std::atomic<int> m_count = 0;
+    std::atomic<int> m_sessionCount = 0;
     Disposable m_subscription;
+    Disposable m_sessionSubscription;
 };
 
 } // namespace
@@ -80,7 +92,7 @@ TEST_F(SessionTest, SignInStoresOnlyATextTokenAndReportsTheOutcome)
         } else {
             EXPECT_EQ(outcome->values(), std::vector<QString> { "tok-9" });
             EXPECT_EQ(UserStore::getUserAuthToken(), QStringLiteral("tok-9"));
-            keyValues().removeKeychain(QString(UserStore::authKey));
+            SessionToken::remove();
         }
     }
     EXPECT_FALSE(logs.anyContains(QStringLiteral("pw-Secret-41")));
@@ -171,6 +183,7 @@ TEST_F(SessionWithUsageTest, SigningOutLeavesNothingOfTheUserBehind)
     ASSERT_TRUE(service.verify());
     EXPECT_EQ(signOut.header("Authorization"), "ZQ tok-ann"); // still signed in when the service was told
     EXPECT_EQ(events.count(), 1);
+    EXPECT_EQ(events.sessionCount(), 1);
 
     EXPECT_FALSE(UserStore::isLoggedIn());
     EXPECT_FALSE(store().currentUser());
@@ -264,12 +277,14 @@ TEST_F(SessionTest, SignOutEndsTheSessionUnlessTheServiceCouldNotBeAsked)
             EXPECT_TRUE(store().currentUser());
             EXPECT_TRUE(storedCopy());
             EXPECT_EQ(events.count(), 0);
+            EXPECT_EQ(events.sessionCount(), 0);
         } else {
             EXPECT_TRUE(outcome->completed());
             EXPECT_FALSE(UserStore::isLoggedIn());
             EXPECT_FALSE(store().currentUser());
             EXPECT_FALSE(storedCopy());
             EXPECT_EQ(events.count(), 1);
+            EXPECT_EQ(events.sessionCount(), 1);
         }
         EXPECT_FALSE(store().isSigningOut());
         // Each case starts signed out.

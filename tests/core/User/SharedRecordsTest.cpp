@@ -1,8 +1,9 @@
 // The signed-in user and its accounts and preferences are shared between
 // threads: one thread replaces the user and changes its records while others
 // read them.
-#include "SignIn.h"
+#include "support/SignIn.h"
 
+#include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/Preferences.h"
 
@@ -34,7 +35,7 @@ TEST(SharedRecords, ReadersSeeWholeRecordsWhileAWriterReplacesAndChangesThem)
 {
     constexpr int readsPerReader = 400;
     constexpr int readerCount = 3;
-    UserStore::sharedInstance().setCurrentUser(makeUser(0));
+    Session::instance().setCurrentUser(makeUser(0));
     std::atomic<int> readersDone = 0;
     std::atomic<int> inconsistencies = 0;
     int generation = 0;
@@ -44,7 +45,7 @@ TEST(SharedRecords, ReadersSeeWholeRecordsWhileAWriterReplacesAndChangesThem)
     std::thread writer([&] {
         while (readersDone < readerCount) {
             const std::shared_ptr<User> user = makeUser(++generation);
-            UserStore::sharedInstance().setCurrentUser(user);
+            Session::instance().setCurrentUser(user);
             const std::shared_ptr<Account> box = user->accountForId("box");
             for (int change = 0; change < 5; ++change) {
                 box->setName(user->id());
@@ -59,7 +60,7 @@ TEST(SharedRecords, ReadersSeeWholeRecordsWhileAWriterReplacesAndChangesThem)
     for (int r = 0; r < readerCount; ++r) {
         readers.emplace_back([&] {
             for (int read = 0; read < readsPerReader; ++read) {
-                const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+                const std::shared_ptr<User> user = Session::instance().currentUser();
                 const QJsonObject json = user->json();
                 const QJsonObject box = json.value("accounts").toArray().at(0).toObject();
                 // An account's name always names the user that holds it.
@@ -80,5 +81,5 @@ TEST(SharedRecords, ReadersSeeWholeRecordsWhileAWriterReplacesAndChangesThem)
         reader.join();
     writer.join();
     EXPECT_EQ(inconsistencies, 0);
-    EXPECT_EQ(UserStore::sharedInstance().currentUser()->id(), QStringLiteral("u%1").arg(generation));
+    EXPECT_EQ(Session::instance().currentUser()->id(), QStringLiteral("u%1").arg(generation));
 }

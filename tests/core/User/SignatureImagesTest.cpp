@@ -1,7 +1,8 @@
 // Pictures of signatures: upload and registration, removal, and downloads
 // that stay inside the signatures folder whatever names the service gives.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
+#include "Base/Network/Session.h"
 #include "Configuration/CoreManager.h"
 #include "User/Account.h"
 
@@ -148,7 +149,7 @@ TEST_F(SignatureImages, DeleteNamesThePictureAsOnePathSegment)
 
 TEST_F(SignatureImages, MissingPicturesAreDownloadedInAccountOrder)
 {
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     UserStore::sharedInstance().downloadSignatureImages();
 
     signIn(R"({"id": "u1", "accounts": [

@@ -1,6 +1,6 @@
 // An account's signature between its service form and its device form, and
 // the records and folders of its pictures.
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "support/LogCapture.h"
 #include "support/TestCoreConfiguration.h"

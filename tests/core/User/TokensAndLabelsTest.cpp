@@ -1,8 +1,9 @@
 // Provider access tokens kept in the keychain for their time to live, and
 // Gmail labels translated to and from lists through the expiring key-value
 // records.
-#include "SignedInStoreFixture.h"
+#include "support/SignedInStoreFixture.h"
 
+#include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/List.h"
 
@@ -250,7 +251,7 @@ TEST_F(TokensAndLabels, FailedRefreshFailsTheListAndKeepsNothing)
     }
 
     // Nobody signed in: the list is kept without a refresh.
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
     Outcome<std::shared_ptr<List>> signedOut;
     run(signedOut, store.fetchListFromGmailLabel(*a1, "Label_3"));
     EXPECT_EQ(signedOut.values().at(0)->id(), "list3");

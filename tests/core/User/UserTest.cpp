@@ -1,6 +1,6 @@
 // The user record: its JSON both ways, equality, and the lookups the library
 // makes on the signed-in user.
-#include "SignIn.h"
+#include "support/SignIn.h"
 
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"

@@ -13,15 +13,16 @@
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionHooks.h"
+#include "Base/Network/SessionToken.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 #include "Observables/SingleEmitObservable.h"
-#include "User/SessionHooks.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <gtest/gtest.h>
 
@@ -463,7 +464,7 @@ TEST_F(CommitSyncTest, ABatchRefusedAsAWholeRollsEveryChangeBack)
         ++logouts;
         return SingleEmitObservable(Empty {});
     });
-    ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), "session-token"));
+    ASSERT_TRUE(SessionToken::save("session-token"));
     open();
     const struct {
         int status;
@@ -641,7 +642,7 @@ TEST(CommitSingletons, TheProcessWideQueueDeliversWhatTheDispatcherAnnounces)
     const Commit leftOver = moveCommit("t1", "inbox", "archive"); // from an earlier run
     ASSERT_TRUE(cache.save(leftOver));
     CommitStore::instance(); // before the first announcement, as the application does
-    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u1" } })); // signed in
+    Session::instance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u1" } })); // signed in
     CommitSync::instance().start();
     const Commit read = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
     MailDispatcher::sharedInstance().emit(MailAction::newCommit(read));

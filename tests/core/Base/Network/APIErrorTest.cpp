@@ -6,13 +6,14 @@
 #include "Base/Network/API.h"
 #include "Base/Network/APIErrorReport.h"
 #include "Base/Network/NetworkError.h"
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionHooks.h"
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/PublishSubject.h"
 #include "Observables/TimeoutError.h"
 #include "User/Account.h"
-#include "User/SessionHooks.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
@@ -379,55 +380,53 @@ TEST_F(Handling, QueryValuesNeverReachTheLog)
     EXPECT_FALSE(outcome.error()->description().contains(QStringLiteral("s3cret-value")));
 }
 
-TEST_F(Handling, ForbiddenNamingAMailboxAsksForItsAuthorisationByKind)
+// Which kinds of mailbox are asked about again is the installed hook's
+// decision (the user session's tests hold its table); the client hands it
+// every mailbox a 403 names, whoever is signed in.
+TEST_F(Handling, ForbiddenNamingAMailboxHandsItsIdToTheReauthorisation)
 {
-    const auto user = std::make_shared<User>(QJsonDocument::fromJson(R"({"id": "u", "accounts": [
-        {"id": "g1", "type": "google"}, {"id": "o1", "type": "microsoft"}, {"id": "i1", "type": "imap"},
-        {"id": "c1", "type": "icloud"}, {"id": "u1", "type": "unknown"},
-        {"id": "a1", "type": "alias", "account": "g1"}]})")
-                                                 .object());
     struct Case {
         const char *reply;
-        std::shared_ptr<User> user;
         bool asked;
     };
     const Case cases[] = {
-        { R"({"account":"g1"})", user, true },
-        { R"({"account":"o1"})", user, true },
-        { R"({"account":"i1"})", user, false },
-        { R"({"account":"c1"})", user, false },
-        { R"({"account":"u1"})", user, false },
-        // An alias is none of the mailboxes the service can name.
-        { R"({"account":"a1"})", user, true },
-        { R"({"account":"someone-elses"})", user, true },
-        { R"({"account":"g1"})", nullptr, true },
-        { R"({"account":7})", user, false },
-        { R"({"description":"no account named"})", user, false },
-        { "", user, false },
+        { R"({"account":"g1"})", true },
+        { R"({"account":"i1"})", true },
+        { R"({"account":"someone-elses"})", true },
+        { R"({"account":7})", false },
+        { R"({"description":"no account named"})", false },
+        { "", false },
     };
     ServiceExpectation forbidden = service.allow("GET", "/service/v1/thing");
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.reply);
-        UserStore::sharedInstance().setCurrentUser(c.user);
-        forbidden.reply(*c.reply ? HttpReply::jsonText(403, c.reply) : HttpReply::empty(403));
-        const QStringList before = reauthenticatedIds();
+    for (const bool signedIn : { false, true }) {
+        Session::instance().setCurrentUser(signedIn
+                ? std::make_shared<User>(QJsonDocument::fromJson(
+                    R"({"id": "u", "accounts": [{"id": "g1", "type": "google"}, {"id": "i1", "type": "imap"}]})")
+                                             .object())
+                : nullptr);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.reply) + (signedIn ? ", signed in" : ", signed out"));
+            forbidden.reply(*c.reply ? HttpReply::jsonText(403, c.reply) : HttpReply::empty(403));
+            const QStringList before = reauthenticatedIds();
 
-        Outcome<Empty> outcome;
-        outcome.subscribe(api->requestEmpty(HTTPMethod::get, QStringLiteral("v1/thing")));
-        ASSERT_TRUE(outcome.waitForEnd());
-        ASSERT_TRUE(outcome.apiError());
-        EXPECT_EQ(*outcome.apiError(), APIError::reauthenticate());
+            Outcome<Empty> outcome;
+            outcome.subscribe(api->requestEmpty(HTTPMethod::get, QStringLiteral("v1/thing")));
+            ASSERT_TRUE(outcome.waitForEnd());
+            ASSERT_TRUE(outcome.apiError());
+            EXPECT_EQ(*outcome.apiError(), APIError::reauthenticate());
 
-        const QStringList asked = reauthenticatedIds().mid(before.size());
-        const QString id = QJsonDocument::fromJson(c.reply).object().value("account").toString();
-        EXPECT_EQ(asked, c.asked ? QStringList { id } : QStringList {});
+            const QStringList asked = reauthenticatedIds().mid(before.size());
+            const QString id = QJsonDocument::fromJson(c.reply).object().value("account").toString();
+            EXPECT_EQ(asked, c.asked ? QStringList { id } : QStringList {});
+        }
     }
+    Session::instance().setCurrentUser(nullptr);
 }
 
 TEST_F(Handling, WithoutACallbackTheErrorIsStillLoggedAndActedOn)
 {
-    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(
+    Session::instance().setCurrentUser(std::make_shared<User>(
         QJsonDocument::fromJson(R"({"id": "u", "accounts": [{"id": "g1", "type": "google"}]})").object()));
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
     api->handleError(Error(NetworkError { NetworkError::Code::BadServerResponse }),
@@ -453,7 +452,7 @@ namespace {
 
 void storeToken(const QString &token)
 {
-    ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), token));
+    ASSERT_TRUE(SessionToken::save(token));
 }
 
 } // namespace
@@ -488,7 +487,7 @@ TEST_F(Handling, OnlyTheServicesOwnRefusalOfTheSessionSignsOut)
         if (c.signedIn)
             storeToken(QStringLiteral("tok-401"));
         else
-            KeyValueStore::sharedInstance().removeKeychain(QString(UserStore::authKey));
+            SessionToken::remove();
         const int before = logouts.load();
         Outcome<Empty> outcome;
         outcome.subscribe(c.call(*api));

@@ -4,10 +4,10 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
+#include "Base/Network/SessionToken.h"
 #include "Base/Network/StagingMode.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
@@ -232,7 +232,7 @@ TEST_F(APIRequest, CarriesTheSessionTokenOnlyWhileOneIsStored)
             false },
     };
     KeyValueStore &keyValues = KeyValueStore::sharedInstance();
-    const QString key(UserStore::authKey);
+    const QString key(SessionToken::keychainKey);
     // Signed out, signed in, then signed out again: the token is read anew
     // for every request.
     const std::optional<QString> sessions[] = { std::nullopt, QStringLiteral("tok-123"), std::nullopt };

@@ -3,9 +3,9 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
-#include "User/SessionHooks.h"
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionHooks.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
@@ -143,7 +143,7 @@ TEST_F(Providers, OutlookWaitsAsLongAsTheSharedSessionNotTheClientsSetting)
 
 TEST_F(Providers, CalendarFailuresHandNoReplyToErrorHandling)
 {
-    UserStore::sharedInstance().setCurrentUser(std::make_shared<User>(
+    Session::instance().setCurrentUser(std::make_shared<User>(
         QJsonDocument::fromJson(R"({"id": "u", "accounts": [{"id": "g1", "type": "google"}]})").object()));
     QStringList asked;
     std::mutex mutex;

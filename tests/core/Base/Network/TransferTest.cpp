@@ -3,8 +3,8 @@
 #include "support/Outcome.h"
 
 #include "Base/Network/API.h"
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
-#include "User/UserStore.h"
 
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
@@ -33,9 +33,9 @@ protected:
     void SetUp() override
     {
         service.exportEnvironment();
-        ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), "session-secret"));
+        ASSERT_TRUE(SessionToken::save("session-secret"));
     }
-    void TearDown() override { KeyValueStore::sharedInstance().removeKeychain(QString(UserStore::authKey)); }
+    void TearDown() override { SessionToken::remove(); }
 
     // The service hands out a storage address on the same double.
     void offerStorage(const QString &cloudFile = "cloud/file-1")

@@ -1,11 +1,12 @@
 // The realtime client against the service double's websocket endpoint, on
 // virtual time: connecting with the session token, pings, reconnect delays,
 // decoding on the wire and following the user session.
-#include "Base/RealTime/RealTime.h"
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionToken.h"
 #include "Base/Network/StagingMode.h"
+#include "Base/RealTime/RealTime.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedRandom.h"
 #include "support/ScriptedReachabilityMonitor.h"
@@ -49,15 +50,9 @@ protected:
         return RealTime::create(std::move(scripted));
     }
 
-    static void storeToken(const QString &token)
-    {
-        ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), token));
-    }
-    static void forgetToken() { KeyValueStore::sharedInstance().removeKeychain(QString(UserStore::authKey)); }
-    static void announceUser()
-    {
-        UserStore::sharedInstance().emit(UserStoreAction::user(std::make_shared<User>(QJsonObject())));
-    }
+    static void storeToken(const QString &token) { ASSERT_TRUE(SessionToken::save(token)); }
+    static void forgetToken() { SessionToken::remove(); }
+    static void announceUser() { Session::instance().announceUserLoaded(std::make_shared<User>(QJsonObject())); }
 
     // Connects client with the stored token and waits until it is up.
     void connectNow(RealTime &client, int expectedConnections = 1)
@@ -442,7 +437,7 @@ TEST_F(RealTimeConnectionTest, SignOutClosesAndTheNextSignInConnectsWithTheNewTo
     ASSERT_NO_FATAL_FAILURE(connectNow(*client));
     QWebSocket *socket = client->socket();
 
-    UserStore::sharedInstance().emit(UserStoreAction(UserStoreAction::Case::logout));
+    Session::instance().announceSignedOut();
     forgetToken(); // the session's reset removes it
     ASSERT_TRUE(waitForCloses(*client, 1));
     ASSERT_TRUE(waitFor([&] { return service.realtime().openCount() == 0; }));

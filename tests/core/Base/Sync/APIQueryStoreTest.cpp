@@ -1,12 +1,12 @@
 // Thread query records in the key-value store (a real SQLite file), and the
 // test of whether a thread lies inside the pages of its lists loaded so far.
 #include "Base/Sync/APIQueryStore.h"
+#include "Base/Network/Session.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Thread.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
-#include "core/User/Fixtures.h"
+#include "support/Fixtures.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -36,7 +36,7 @@ protected:
         VirtualClock::install(utc(2024, 3, 1, 12, 0, 0));
         configuration = TestCoreConfiguration::configure();
     }
-    void TearDown() override { UserStore::sharedInstance().setCurrentUser(nullptr); }
+    void TearDown() override { Session::instance().setCurrentUser(nullptr); }
 
     // What the SQLite file holds under key, read by an instance with nothing
     // in memory.
@@ -205,7 +205,7 @@ TEST_F(APIQueryStoreTest, PaginationRangeRules)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         KeyValueStore::sharedInstance().clear();
-        UserStore::sharedInstance().setCurrentUser(
+        Session::instance().setCurrentUser(
             std::make_shared<User>(object(R"({"id": "u1", "lists": [{"id": "L1", "name": "Work"}]})")));
         for (const Seed &seed : entry.seeds)
             seedRecord(seed.box, seed.from, seed.done);

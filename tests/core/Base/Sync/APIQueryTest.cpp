@@ -3,7 +3,7 @@
 #include "Base/Sync/APIQuery.h"
 #include "Mail/Thread.h"
 
-#include "core/User/Fixtures.h"
+#include "support/Fixtures.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

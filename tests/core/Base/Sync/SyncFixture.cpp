@@ -6,10 +6,10 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
+#include "Base/Network/Session.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -52,7 +52,7 @@ void setSignedIn(bool signedIn)
         const QJsonObject mailbox { { "id", "acc1" }, { "type", "google" } };
         user = std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", QJsonArray { mailbox } } });
     }
-    UserStore::sharedInstance().setCurrentUser(user);
+    Session::instance().setCurrentUser(user);
 }
 
 QString describe(const APISyncAction<Memo> &action)

@@ -6,11 +6,11 @@
 #include "support/QueueWait.h"
 #include "support/Wait.h"
 
+#include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -151,7 +151,7 @@ protected:
     void announceUser(const std::optional<QString> &team)
     {
         signIn(team);
-        UserStore::sharedInstance().emit(UserStoreAction::user(UserStore::sharedInstance().currentUser()));
+        Session::instance().announceUserLoaded(Session::instance().currentUser());
     }
 
     std::shared_ptr<TeamContactNoteSync> engine;

@@ -2,10 +2,10 @@
 
 #include "support/QueueWait.h"
 
+#include "Base/Network/Session.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <QMutexLocker>
 
@@ -37,13 +37,13 @@ void signIn(const std::optional<QString> &team)
     QJsonObject mailbox { { "id", "acc1" }, { "type", "google" } };
     if (team)
         mailbox.insert("team", *team);
-    UserStore::sharedInstance().setCurrentUser(
+    Session::instance().setCurrentUser(
         std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", QJsonArray { mailbox } } }));
 }
 
 void signOut()
 {
-    UserStore::sharedInstance().setCurrentUser(nullptr);
+    Session::instance().setCurrentUser(nullptr);
 }
 
 QDateTime minute(int m)

@@ -13,6 +13,10 @@ namespace orvanta {
 // authorise a mailbox again. The user-session code installs them at start;
 // until it has, each call logs that nothing could be done and does nothing.
 //
+// reauthenticateAccount() gets the id of every mailbox a 403 names; the
+// installed operation decides from the signed-in user's mailboxes whether
+// that one is asked about again.
+//
 // logout() starts the installed sign-out and keeps its subscription until it
 // ends. While one runs, further calls start nothing: several requests that
 // fail with 401 at once lead to one sign-out. After it has ended (either way)

@@ -4,10 +4,12 @@
 // double: a configured core on virtual time, a session token, the store's
 // events, and the usage events that reached the double.
 
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "support/Outcome.h"
 
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
 #include "User/UserStore.h"
@@ -65,7 +67,7 @@ protected:
         // The store is current: configuring resets nothing and logs nothing.
         QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
         configuration = TestCoreConfiguration::configure();
-        ASSERT_TRUE(KeyValueStore::sharedInstance().saveKeychain(QString(UserStore::authKey), "session-secret"));
+        ASSERT_TRUE(SessionToken::save("session-secret"));
     }
 
     void TearDown() override { EXPECT_TRUE(waitForAnalyticsIdle()); }
@@ -74,7 +76,7 @@ protected:
     std::shared_ptr<User> signIn(const char *json)
     {
         auto user = std::make_shared<User>(object(json));
-        UserStore::sharedInstance().setCurrentUser(user);
+        Session::instance().setCurrentUser(user);
         return user;
     }
 

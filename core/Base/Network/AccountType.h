@@ -7,7 +7,8 @@
 
 namespace orvanta {
 
-// The kind of a connected mailbox, with the service's raw values.
+// The kind of a connected mailbox, with the service's raw values. It lives
+// with the service client, which picks a provider's wire format by it.
 enum class AccountType {
     google, // "google": Gmail
     icloud, // "icloud"

@@ -1,4 +1,4 @@
-#include "User/SessionHooks.h"
+#include "Base/Network/SessionHooks.h"
 
 #include "Observables/CompositeDisposable.h"
 #include "SupportingFiles/SystemLog.h"

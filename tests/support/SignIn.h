@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
+#include "Base/Network/Session.h"
 #include "User/User.h"
-#include "User/UserStore.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ namespace orvanta::test {
 inline std::shared_ptr<User> signIn(const char *json)
 {
     std::shared_ptr<User> user = json ? std::make_shared<User>(object(json)) : nullptr;
-    UserStore::sharedInstance().setCurrentUser(user);
+    Session::instance().setCurrentUser(user);
     return user;
 }
 

@@ -4,9 +4,10 @@
 // the test configuration and the shared store, with helpers for the records
 // a session leaves behind.
 
-#include "Fixtures.h"
+#include "support/Fixtures.h"
 
 #include "Base/Network/API.h"
+#include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Reporting/Analytics.h"
 #include "User/User.h"
@@ -63,10 +64,7 @@ protected:
     UserStore &store() { return UserStore::sharedInstance(); }
     KeyValueStore &keyValues() { return KeyValueStore::sharedInstance(); }
 
-    void storeToken(const QString &token = QStringLiteral("tok-1"))
-    {
-        ASSERT_TRUE(keyValues().saveKeychain(QString(UserStore::authKey), token));
-    }
+    void storeToken(const QString &token = QStringLiteral("tok-1")) { ASSERT_TRUE(SessionToken::save(token)); }
     // Signs in from the local copy, as a start with a stored session does.
     std::shared_ptr<User> signInAs(const char *json)
     {

@@ -1,4 +1,4 @@
-#include "User/AccountType.h"
+#include "Base/Network/AccountType.h"
 
 #include "SupportingFiles/EnumTable.h"
 
