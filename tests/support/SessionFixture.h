@@ -69,7 +69,7 @@ protected:
     std::shared_ptr<User> signInAs(const char *json)
     {
         storeToken();
-        auto user = std::make_shared<User>(object(json));
+        auto user = std::make_shared<User>(jsonObject(json));
         store().cache(user);
         return user;
     }

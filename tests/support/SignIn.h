@@ -12,7 +12,7 @@ namespace orvanta::test {
 // Signs in the user read from the JSON text (or nobody for nullptr).
 inline std::shared_ptr<User> signIn(const char *json)
 {
-    std::shared_ptr<User> user = json ? std::make_shared<User>(object(json)) : nullptr;
+    std::shared_ptr<User> user = json ? std::make_shared<User>(jsonObject(json)) : nullptr;
     Session::instance().setCurrentUser(user);
     return user;
 }

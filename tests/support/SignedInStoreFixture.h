@@ -75,7 +75,7 @@ protected:
     // Makes the user current as the service gave it, without a request.
     std::shared_ptr<User> signIn(const char *json)
     {
-        auto user = std::make_shared<User>(object(json));
+        auto user = std::make_shared<User>(jsonObject(json));
         Session::instance().setCurrentUser(user);
         return user;
     }

@@ -102,7 +102,7 @@ TEST_F(ThreadTest, AnEmptyObjectGivesTheDefaultsAndOnlyAnIdTheDeletedPlaceholder
 {
     for (const char *json : { "{}", R"({"id": "t9"})" }) {
         SCOPED_TRACE(json);
-        const Thread thread(object(json));
+        const Thread thread(jsonObject(json));
         EXPECT_EQ(thread.id, QString(json).contains("t9") ? "t9" : "");
         EXPECT_EQ(thread.status, ThreadStatus::meta);
         EXPECT_EQ(thread.box, Box::archive);
@@ -153,13 +153,13 @@ TEST_F(ThreadTest, MalformedValuesLeaveTheDefaults)
     };
     for (const char *json : cases) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(Thread(object(json)).json(), defaults);
+        EXPECT_EQ(Thread(jsonObject(json)).json(), defaults);
     }
 }
 
 TEST_F(ThreadTest, ReadsEveryFieldAndSortsTheMessagesOldestFirst)
 {
-    const Thread thread(object(fullThread));
+    const Thread thread(jsonObject(fullThread));
     EXPECT_EQ(thread.id, "t1");
     EXPECT_EQ(thread.apiId, "api-9");
     EXPECT_EQ(thread.accountId, "acc1");
@@ -213,7 +213,7 @@ TEST_F(ThreadTest, ReadsEveryFieldAndSortsTheMessagesOldestFirst)
 
 TEST_F(ThreadTest, WritingAndReadingBackKeepsEveryFieldButTheLastQuery)
 {
-    Thread thread(object(fullThread));
+    Thread thread(jsonObject(fullThread));
     thread.lastQuery = QStringLiteral("plans");
     const QJsonObject written = thread.json();
     EXPECT_EQ(keysOf(written),
@@ -222,7 +222,7 @@ TEST_F(ThreadTest, WritingAndReadingBackKeepsEveryFieldButTheLastQuery)
     EXPECT_EQ(written.value("sort").toString(), "2017-05-04T08:20:30.123Z");
     EXPECT_EQ(written.value("lastQuery").toString(), "plans");
     EXPECT_EQ(written.value("waiting").toObject(),
-        object(R"({"when": "2017-05-10T00:00:00.000Z", "type": "noReply", "whenRelative": 3})"));
+        jsonObject(R"({"when": "2017-05-10T00:00:00.000Z", "type": "noReply", "whenRelative": 3})"));
 
     // The clock moves on: nothing read back may take the time of reading.
     clock->advance(3600.0);
@@ -260,15 +260,15 @@ TEST_F(ThreadTest, MessageSummariesReadWriteAndFallBack)
              R"({"replyTo": null})",
          }) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(Thread::Message(object(json), "A", "T", std::nullopt).json(), defaults);
+        EXPECT_EQ(Thread::Message(jsonObject(json), "A", "T", std::nullopt).json(), defaults);
     }
 
     const Thread::Message withAttachments(
-        object(R"({"attachments": [{}, {"id": "a2"}, {}], "imap": [{"folder": "Sent"}, {"uid": -1}]})"), "A", "T",
+        jsonObject(R"({"attachments": [{}, {"id": "a2"}, {}], "imap": [{"folder": "Sent"}, {"uid": -1}]})"), "A", "T",
         QStringLiteral("api"));
     EXPECT_EQ(withAttachments.attachments.size(), 3);
     ASSERT_EQ(withAttachments.imap.size(), 2);
-    EXPECT_EQ(withAttachments.imap[0].json(), object(R"({"folder": "Sent"})"));
+    EXPECT_EQ(withAttachments.imap[0].json(), jsonObject(R"({"folder": "Sent"})"));
     EXPECT_EQ(withAttachments.imap[1].json(), QJsonObject()); // a negative UID is no UID
     EXPECT_EQ(withAttachments.json().size(), 20); // and threadApiId
 
@@ -287,16 +287,16 @@ TEST_F(ThreadTest, AttachmentSummariesReadWriteAndFallBack)
     const QJsonObject defaults = empty.json();
     for (const char *json : { R"({"length": "2048"})", R"({"contentId": null})", R"({"updated": "yesterday"})" }) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(Thread::MessageAttachment(object(json)).json(), defaults);
+        EXPECT_EQ(Thread::MessageAttachment(jsonObject(json)).json(), defaults);
     }
 
-    const Thread::MessageAttachment emptyContentId(object(R"({"contentId": ""})"));
+    const Thread::MessageAttachment emptyContentId(jsonObject(R"({"contentId": ""})"));
     EXPECT_EQ(emptyContentId.json().size(), 7);
     EXPECT_EQ(emptyContentId.json().value("contentId").toString(), "");
 
     // The same instant with and without milliseconds.
-    EXPECT_EQ(Thread::MessageAttachment(object(R"({"updated": "2017-05-04T10:00:00Z"})")).updatedDate,
-        Thread::MessageAttachment(object(R"({"updated": "2017-05-04T10:00:00.000Z"})")).updatedDate);
+    EXPECT_EQ(Thread::MessageAttachment(jsonObject(R"({"updated": "2017-05-04T10:00:00Z"})")).updatedDate,
+        Thread::MessageAttachment(jsonObject(R"({"updated": "2017-05-04T10:00:00.000Z"})")).updatedDate);
 }
 
 TEST_F(ThreadTest, WaitingStateReadsWritesAndFallsBack)
@@ -305,9 +305,9 @@ TEST_F(ThreadTest, WaitingStateReadsWritesAndFallsBack)
     EXPECT_EQ(empty.when, startTime);
     EXPECT_EQ(empty.whenRelative, 0);
 
-    const ThreadWaiting odd(object(R"({"when": "2017-05-04", "whenRelative": "5", "type": "reply"})"));
+    const ThreadWaiting odd(jsonObject(R"({"when": "2017-05-04", "whenRelative": "5", "type": "reply"})"));
     EXPECT_EQ(odd.when, startTime);
-    EXPECT_EQ(odd.json(), object(R"({"when": "2024-03-01T12:00:00.000Z", "type": "noReply", "whenRelative": 0})"));
+    EXPECT_EQ(odd.json(), jsonObject(R"({"when": "2024-03-01T12:00:00.000Z", "type": "noReply", "whenRelative": 0})"));
 
     const ThreadWaiting picked(utc(2017, 5, 4, 10, 0, 0, 7));
     EXPECT_EQ(picked.json().value("whenRelative").toInteger(-1), 0);
@@ -332,7 +332,7 @@ TEST_F(ThreadTest, StarredAndSentWhenAnyMessageIs)
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.messages);
-        const Thread thread(object((std::string(R"({"id": "t", "messages": )") + entry.messages + "}").c_str()));
+        const Thread thread(jsonObject((std::string(R"({"id": "t", "messages": )") + entry.messages + "}").c_str()));
         EXPECT_EQ(thread.starred(), entry.starred);
         EXPECT_EQ(thread.sent(), entry.sent);
     }
@@ -360,9 +360,9 @@ TEST_F(ThreadTest, MailboxFollowsTheBoxWithTheThreadsAccount)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.thread);
         Session::instance().setCurrentUser(entry.signedIn
-                ? std::make_shared<User>(object(R"({"id": "u1", "lists": [{"id": "L1", "name": "Work"},
+                ? std::make_shared<User>(jsonObject(R"({"id": "u1", "lists": [{"id": "L1", "name": "Work"},
                                                                          {"id": "L2", "name": "Home"}]})"))
                 : nullptr);
-        EXPECT_EQ(Thread(object(entry.thread)).mailbox().compareCode(true), entry.code);
+        EXPECT_EQ(Thread(jsonObject(entry.thread)).mailbox().compareCode(true), entry.code);
     }
 }

@@ -93,7 +93,7 @@ TEST_F(AccountOperations, AddAccountSendsEachKindAsTheServiceNamesIt)
         run(outcome, store.addAccount("me@example.com", "mailbox-secret", c.kind, imapSettings, smtpSettings));
         ASSERT_EQ(outcome.values().size(), 1u);
         EXPECT_EQ(outcome.values()[0]->id(), "new1");
-        QJsonObject expected = object(c.body);
+        QJsonObject expected = jsonObject(c.body);
         expected.insert("email", "me@example.com");
         expected.insert("password", "mailbox-secret");
         EXPECT_EQ(service.requests().back().json.toObject(), expected);
@@ -162,7 +162,7 @@ TEST_F(AccountOperations, OAuthCredentialsNameTheProviderIdByKind)
         Outcome<std::shared_ptr<Account>> outcome;
         run(outcome, store.createAccountWithOAuthCredentials(c.kind, "p-1", "tok", "2024-06-01T10:00:00Z", "refresh"));
         ASSERT_EQ(outcome.values().size(), 1u);
-        QJsonObject expected = object(c.extra);
+        QJsonObject expected = jsonObject(c.extra);
         expected.insert("token", "tok");
         expected.insert("tokenExpires", "2024-06-01T10:00:00Z");
         expected.insert("refreshToken", "refresh");
@@ -451,7 +451,7 @@ TEST_F(AccountOperations, AutoReplyIsSentAndARefusalPutsThePreviousOneBack)
     EXPECT_TRUE(off.completed());
     EXPECT_EQ(service.requests().back().json.toObject().value("autoReply").toObject(),
         QJsonObject({ { "enabled", false }, { "body", "" } }));
-    EXPECT_EQ(account->autoReply(), AutoReply(object(R"({"enabled": false, "body": ""})")));
+    EXPECT_EQ(account->autoReply(), AutoReply(jsonObject(R"({"enabled": false, "body": ""})")));
 
     // The caller's account shows the new reply at once, and the old one
     // again once the service refused it.
@@ -461,11 +461,11 @@ TEST_F(AccountOperations, AutoReplyIsSentAndARefusalPutsThePreviousOneBack)
     Outcome<std::shared_ptr<Account>> on;
     on.subscribe(UserStore::sharedInstance().setAutoReply(account, true, "<p>Back Monday</p>"));
     ASSERT_TRUE(service.waitForRequests(2));
-    EXPECT_EQ(account->autoReply(), AutoReply(object(R"({"enabled": true, "body": "<p>Back Monday</p>"})")));
+    EXPECT_EQ(account->autoReply(), AutoReply(jsonObject(R"({"enabled": true, "body": "<p>Back Monday</p>"})")));
     refusal.release();
     ASSERT_TRUE(on.waitForEnd());
     EXPECT_EQ(on.apiError(), APIError::serverError());
-    EXPECT_EQ(account->autoReply(), AutoReply(object(R"({"enabled": false, "body": ""})")));
+    EXPECT_EQ(account->autoReply(), AutoReply(jsonObject(R"({"enabled": false, "body": ""})")));
 }
 
 } // namespace

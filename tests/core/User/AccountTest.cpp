@@ -65,7 +65,7 @@ protected:
 
 TEST_F(AccountTest, ReadsEveryKeyOfTheServiceForm)
 {
-    const Account account(object(fullAccount));
+    const Account account(jsonObject(fullAccount));
     EXPECT_EQ(account.id(), "acc1");
     EXPECT_EQ(account.name(), "Jane Roe");
     EXPECT_EQ(account.email(), "jane@example.com");
@@ -170,19 +170,19 @@ TEST_F(AccountTest, KeysOfAnotherKindOrUnknownValuesKeepTheInitialValue)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        c.check(Account(object(c.json)));
+        c.check(Account(jsonObject(c.json)));
     }
 }
 
 TEST_F(AccountTest, WritesTheServiceFormWithTheServiceKeys)
 {
-    Account account(object(fullAccount));
+    Account account(jsonObject(fullAccount));
     account.setSmtp(SMTP("jane", "smtp-pw", true, false, "smtp.example.com", 465, false));
     account.setPassword(QStringLiteral("account-pw"));
     account.setToken(QStringLiteral("provider-token"));
     account.setTokenExpiryDate(utc(2030, 1, 1, 0, 0, 0));
 
-    EXPECT_EQ(account.json(), object(R"({
+    EXPECT_EQ(account.json(), jsonObject(R"({
         "id": "acc1", "name": "Jane Roe", "email": "jane@example.com", "type": "microsoft",
         "signature": "<div>Jane</div>", "account": "parent-1", "description": "Work",
         "imap": {"username": "jane", "password": "imap-pw", "ssl": true, "host": "imap.example.com", "port": 993,
@@ -199,7 +199,7 @@ TEST_F(AccountTest, WritesTheServiceFormWithTheServiceKeys)
     full.insert("mailSynced", "2023-06-07T08:09:10.200Z");
     full.insert("team", "team-7");
     full.insert("signatureImages",
-        object(R"({"a": [
+        jsonObject(R"({"a": [
         {"id": "img1", "created": "2020-01-01T00:00:00.000Z", "updated": "2020-02-02T00:00:00.000Z",
          "filename": "img1.png", "type": "image/png", "length": 2048, "cloudFile": "cf/img1"},
         {"id": "img2", "created": "2024-01-01T00:00:00.000Z", "updated": "2024-01-01T00:00:00.000Z",
@@ -210,10 +210,10 @@ TEST_F(AccountTest, WritesTheServiceFormWithTheServiceKeys)
 
 TEST_F(AccountTest, SparseAccountWritesOnlyWhatItHas)
 {
-    const Account account(object(R"({"id": "a2", "email": "x@example.com", "type": "google"})"));
+    const Account account(jsonObject(R"({"id": "a2", "email": "x@example.com", "type": "google"})"));
     EXPECT_EQ(account.json(),
-        object(R"({"id": "a2", "name": "", "email": "x@example.com", "type": "google", "autoBcc": ""})"));
-    EXPECT_EQ(account.fullJson(), object(R"({"id": "a2", "name": "", "email": "x@example.com", "type": "google",
+        jsonObject(R"({"id": "a2", "name": "", "email": "x@example.com", "type": "google", "autoBcc": ""})"));
+    EXPECT_EQ(account.fullJson(), jsonObject(R"({"id": "a2", "name": "", "email": "x@example.com", "type": "google",
         "autoBcc": "", "status": "ok", "signatureImages": []})"));
 
     // Read back from its own full form, the account keeps what the form
@@ -224,7 +224,7 @@ TEST_F(AccountTest, SparseAccountWritesOnlyWhatItHas)
 
 TEST_F(AccountTest, AliasConstructorMakesAnAliasOfTheGivenAccount)
 {
-    const Account mailbox(object(R"({"id": "box", "type": "icloud", "team": "t", "name": "Box"})"));
+    const Account mailbox(jsonObject(R"({"id": "box", "type": "icloud", "team": "t", "name": "Box"})"));
     const Account alias("Sales <Sales@Example.com>", std::nullopt, mailbox, std::nullopt);
     EXPECT_EQ(alias.type(), AccountType::alias);
     EXPECT_EQ(alias.email(), "Sales <Sales@Example.com>");
@@ -272,14 +272,14 @@ TEST_F(AccountTest, EqualityComparesIdentityNameAddressAndDatesToTheMillisecond)
               "updated": "2021-01-02T00:00:00.000Z"})",
             false },
     };
-    const Account account(object(base));
+    const Account account(jsonObject(base));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.other);
-        EXPECT_EQ(account == Account(object(c.other)), c.equal);
+        EXPECT_EQ(account == Account(jsonObject(c.other)), c.equal);
     }
 
     // Two accounts never synchronised are equal in that respect.
-    EXPECT_TRUE(Account(object(R"({"id": "a"})")) == Account(object(R"({"id": "a", "contactsSynced": "x"})")));
+    EXPECT_TRUE(Account(jsonObject(R"({"id": "a"})")) == Account(jsonObject(R"({"id": "a", "contactsSynced": "x"})")));
 }
 
 TEST_F(AccountTest, ProviderKindFollowsTypePresetAndAliasTarget)
@@ -316,17 +316,17 @@ TEST_F(AccountTest, ProviderKindFollowsTypePresetAndAliasTarget)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(Account(object(c.json)).mailProviderType(), c.expected);
+        EXPECT_EQ(Account(jsonObject(c.json)).mailProviderType(), c.expected);
     }
 
     orvanta::test::signIn(nullptr);
-    EXPECT_FALSE(Account(object(R"({"type": "alias", "account": "gm"})")).mailProviderType());
-    EXPECT_EQ(Account(object(R"({"type": "google"})")).mailProviderType(), MailProviderType::gmail);
+    EXPECT_FALSE(Account(jsonObject(R"({"type": "alias", "account": "gm"})")).mailProviderType());
+    EXPECT_EQ(Account(jsonObject(R"({"type": "google"})")).mailProviderType(), MailProviderType::gmail);
 }
 
 TEST_F(AccountTest, AliasesAndIndexComeFromTheSignedInUser)
 {
-    const Account outsider(object(R"({"id": "box2"})"));
+    const Account outsider(jsonObject(R"({"id": "box2"})"));
     EXPECT_TRUE(outsider.aliases().isEmpty());
     EXPECT_EQ(outsider.indexString(), "00000000");
 
@@ -344,15 +344,15 @@ TEST_F(AccountTest, AliasesAndIndexComeFromTheSignedInUser)
     EXPECT_EQ(outsider.indexString(), "00000001");
     EXPECT_EQ(user->accountForId("box5")->indexString(), "00000004");
     EXPECT_EQ(user->accountForId("box1")->indexString(), "00000000");
-    EXPECT_EQ(Account(object(R"({"id": "nowhere"})")).indexString(), "00000000");
+    EXPECT_EQ(Account(jsonObject(R"({"id": "nowhere"})")).indexString(), "00000000");
     // Aliases are no mailboxes: their place is not counted.
     EXPECT_EQ(user->accountForId("a2")->indexString(), "00000000");
-    EXPECT_TRUE(Account(object(R"({"id": "box4"})")).aliases().isEmpty());
+    EXPECT_TRUE(Account(jsonObject(R"({"id": "box4"})")).aliases().isEmpty());
 }
 
 TEST_F(AccountTest, DebugOutputNamesTheAccountWithoutSecrets)
 {
-    Account account(object(fullAccount));
+    Account account(jsonObject(fullAccount));
     account.setPassword(QStringLiteral("account-pw"));
     account.setSmtp(SMTP("jane", "smtp-pw", true, false, "smtp.example.com", 465, false));
     account.setToken(QStringLiteral("provider-token"));

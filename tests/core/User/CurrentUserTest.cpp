@@ -87,7 +87,7 @@ TEST_F(SessionTest, FetchServesTheLocalCopyAndRefreshesOnlyWhenAsked)
 
     // With one, fetch(false) asks nothing and reads the team and onboarding
     // kept beside it.
-    keyValues().save(QStringLiteral("team-t1"), Team(object(R"({"id":"t1","name":"Sales"})")));
+    keyValues().save(QStringLiteral("team-t1"), Team(jsonObject(R"({"id":"t1","name":"Sales"})")));
     Onboarding flags;
     flags.activityFeed = true;
     keyValues().save(Onboarding::key(), flags);
@@ -144,7 +144,7 @@ TEST_F(SessionTest, RefreshFallsBackToTheLocalCopyOnlyWhenTheServiceCouldNotAnsw
         keyValues().removeKeychain(QString(UserStore::currentUserKey));
         Session::instance().setCurrentUser(nullptr);
         if (c.withCopy) {
-            store().cache(std::make_shared<User>(object(registeredUserJson)));
+            store().cache(std::make_shared<User>(jsonObject(registeredUserJson)));
             Session::instance().setCurrentUser(nullptr);
         }
         Disposable perItem;
@@ -213,7 +213,7 @@ TEST_F(SessionTest, RefreshBringsTheUsersDependentRecordsUpToDate)
 
 TEST_F(SessionTest, TheLocalCopyIsASecretWithoutThePassword)
 {
-    auto user = std::make_shared<User>(object(R"({"id":"u1","email":"ann@example.com",
+    auto user = std::make_shared<User>(jsonObject(R"({"id":"u1","email":"ann@example.com",
         "accounts":[{"id":"a1","email":"ann@example.com","type":"imap","status":"ok",
                      "imap":{"username":"ann","password":"imap-Secret-9","host":"mail.example.com","port":993}}]})"));
     user->setPassword(QStringLiteral("pw-Ann-1234"));
@@ -249,9 +249,9 @@ TEST_F(SessionTest, CachingAnnouncesTheFirstSyncAndForgetsALeftTeam)
     const char *unsyncedWithTeam = R"({"id":"u1","accounts":[{"id":"a1","type":"google","status":"ok","team":"t1"}]})";
     const char *syncedWithoutTeam = R"({"id":"u1","accounts":[{"id":"a1","type":"google","status":"ok",
         "mailSynced":"2024-01-01T00:00:00.000Z"}]})";
-    store().cache(std::make_shared<User>(object(unsyncedWithTeam)));
+    store().cache(std::make_shared<User>(jsonObject(unsyncedWithTeam)));
     keyValues().save(QStringLiteral("team-t1"), QStringLiteral("kept"));
-    TeamStore::sharedInstance().setCurrentTeam(Team(object(R"({"id":"t1"})")));
+    TeamStore::sharedInstance().setCurrentTeam(Team(jsonObject(R"({"id":"t1"})")));
 
     // userSynced comes while the previous user is still current.
     std::shared_ptr<User> currentAtEvent;
@@ -259,7 +259,7 @@ TEST_F(SessionTest, CachingAnnouncesTheFirstSyncAndForgetsALeftTeam)
         if (action.kind() == UserStoreAction::Case::userSynced)
             currentAtEvent = store().currentUser();
     });
-    auto synced = std::make_shared<User>(object(syncedWithoutTeam));
+    auto synced = std::make_shared<User>(jsonObject(syncedWithoutTeam));
     ASSERT_TRUE(synced->isSynced());
     store().cache(synced);
     watching.dispose();
@@ -299,7 +299,7 @@ TEST_F(SessionTest, AnInvalidMailboxIsAnnouncedAtMostOnceInFiveMinutes)
         {"id":"a1","type":"google","status":"ok"},
         {"id":"a2","type":"google","status":"invalid"},
         {"id":"a3","type":"google","status":"invalid"}]})";
-    store().cache(std::make_shared<User>(object(twoInvalid)));
+    store().cache(std::make_shared<User>(jsonObject(twoInvalid)));
     Events announced(store(), UserStoreAction::Case::needReauthentication);
 
     store().checkForInvalidAccounts();
@@ -314,7 +314,7 @@ TEST_F(SessionTest, AnInvalidMailboxIsAnnouncedAtMostOnceInFiveMinutes)
     EXPECT_EQ(announced.seen().back().account()->id(), "a2");
 
     // An alias is never consulted.
-    store().cache(std::make_shared<User>(object(R"({"id":"u1","accounts":[{"id":"a1","type":"google","status":"ok"},
+    store().cache(std::make_shared<User>(jsonObject(R"({"id":"u1","accounts":[{"id":"a1","type":"google","status":"ok"},
         {"id":"x1","type":"alias","status":"invalid","account":"a1"}]})")));
     ASSERT_EQ(store().currentUser()->aliases().size(), 1);
     store().checkForInvalidAccounts();
@@ -323,7 +323,7 @@ TEST_F(SessionTest, AnInvalidMailboxIsAnnouncedAtMostOnceInFiveMinutes)
 
 TEST_F(SessionTest, ChangesToTheUserAreMadeBeforeTheServiceAnswers)
 {
-    auto user = std::make_shared<User>(object(R"({"id":"u1","email":"ann@example.com"})"));
+    auto user = std::make_shared<User>(jsonObject(R"({"id":"u1","email":"ann@example.com"})"));
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 500"));
     HttpRequest sent;
     service.expect("PATCH", "/service/v1/me").handle([&sent](const HttpRequest &r) {

@@ -27,7 +27,7 @@ const char *const registeredWithoutTeam = R"({"id":"u1",
 TEST_F(SessionTest, NothingIsRegisteredWithoutASignedInLoadedUser)
 {
     // No route: any request would fail the test.
-    store().cache(std::make_shared<User>(object(unregisteredUserJson)));
+    store().cache(std::make_shared<User>(jsonObject(unregisteredUserJson)));
     store().updateCurrentDevice(QStringLiteral("push-1")); // no token
     storeToken();
     Session::instance().setCurrentUser(nullptr);
@@ -93,7 +93,7 @@ TEST_F(SessionTest, DeletingADeviceThatIsGoneAlreadySucceeds)
         { "server error", 500, APIError::serverError() },
         { "refused", 400, APIError::badRequest(std::nullopt) },
     };
-    auto device = std::make_shared<Device>(object(R"({"id":"dev/7","deviceId":"device-7"})"));
+    auto device = std::make_shared<Device>(jsonObject(R"({"id":"dev/7","deviceId":"device-7"})"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<ExpectLog> blocked;

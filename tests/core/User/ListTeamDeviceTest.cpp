@@ -76,18 +76,18 @@ TEST_F(RecordTest, ListReadsEachKeyWithItsKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        c.check(List(object(c.json)));
+        c.check(List(jsonObject(c.json)));
     }
 }
 
 TEST_F(RecordTest, ListWritesSixKeysAndItsColour)
 {
-    const List list(object(R"({"id": "l1", "name": "Home", "hide": true, "status": "updating",
+    const List list(jsonObject(R"({"id": "l1", "name": "Home", "hide": true, "status": "updating",
         "created": "2022-01-01T10:00:00Z", "updated": "2022-01-02T10:00:00.5+01:00", "extra": 1})"));
-    EXPECT_EQ(list.json(), object(R"({"id": "l1", "name": "Home", "hide": true, "status": "updating",
+    EXPECT_EQ(list.json(), jsonObject(R"({"id": "l1", "name": "Home", "hide": true, "status": "updating",
         "created": "2022-01-01T10:00:00.000Z", "updated": "2022-01-02T09:00:00.500Z"})"));
     const List coloured("New", QStringLiteral("blue"));
-    EXPECT_EQ(coloured.json(), object(R"({"id": "", "name": "New", "hide": false, "status": "ok",
+    EXPECT_EQ(coloured.json(), jsonObject(R"({"id": "", "name": "New", "hide": false, "status": "ok",
         "created": "2024-01-01T00:00:00.000Z", "updated": "2024-01-01T00:00:00.000Z", "color": "blue"})"));
     EXPECT_TRUE(List(coloured.json()) == coloured);
     EXPECT_TRUE(List(list.json()) == list);
@@ -117,10 +117,10 @@ TEST_F(RecordTest, ListEqualityLeavesHideOut)
               "created": "2022-01-01T00:00:00.000Z", "updated": "2022-01-02T00:00:00.000Z"})",
             false },
     };
-    const List list(object(base));
+    const List list(jsonObject(base));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.other);
-        EXPECT_EQ(list == List(object(c.other)), c.equal);
+        EXPECT_EQ(list == List(jsonObject(c.other)), c.equal);
     }
     EXPECT_EQ(List().id(), "");
     EXPECT_EQ(display(ListStatus::deleting), "Deleting");
@@ -141,13 +141,13 @@ TEST_F(RecordTest, TeamReadsTextsAndAListOfTexts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const Team team(object(c.json));
+        const Team team(jsonObject(c.json));
         EXPECT_EQ(team.id.toStdString(), c.id);
         EXPECT_EQ(team.name.toStdString(), c.name);
         EXPECT_EQ(team.admins, c.admins);
     }
-    EXPECT_EQ(Team(object(R"({"id": "t1", "name": "S", "admins": ["b", "a"], "x": 1})")).json(),
-        object(R"({"id": "t1", "name": "S", "admins": ["b", "a"]})"));
+    EXPECT_EQ(Team(jsonObject(R"({"id": "t1", "name": "S", "admins": ["b", "a"], "x": 1})")).json(),
+        jsonObject(R"({"id": "t1", "name": "S", "admins": ["b", "a"]})"));
 }
 
 TEST_F(RecordTest, DeviceReadsTheServiceForm)
@@ -212,7 +212,7 @@ TEST_F(RecordTest, DeviceReadsTheServiceForm)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        c.check(Device(object(c.json)));
+        c.check(Device(jsonObject(c.json)));
     }
 }
 
@@ -220,10 +220,10 @@ TEST_F(RecordTest, DeviceWritesThisProcessAndTheConfigurationsSandboxFlag)
 {
     orvanta::test::TestCoreConfiguration::configure();
     QCoreApplication::setApplicationVersion("4.2.1");
-    Device device(object(R"({"id": "d1", "deviceId": "machine", "type": "desktop", "platform": "osx",
+    Device device(jsonObject(R"({"id": "d1", "deviceId": "machine", "type": "desktop", "platform": "osx",
         "version": 7, "os": "other", "build": "1.0", "lastSeen": "2020-01-01T00:00:00Z",
         "notifications": {"sandbox": true, "badge": 9, "tracking": "none"}, "created": "2022-01-01T00:00:00Z"})"));
-    QJsonObject expected = object(R"({"id": "d1", "created": "2022-01-01T00:00:00.000Z",
+    QJsonObject expected = jsonObject(R"({"id": "d1", "created": "2022-01-01T00:00:00.000Z",
         "updated": "2024-01-01T00:00:00.000Z", "platform": "osx", "type": "desktop", "deviceId": "machine",
         "notifications": {"enabled": true, "mail": "new", "tracking": "none", "sandbox": false},
         "version": 23, "lastSeen": "2024-01-01T00:00:00.000Z", "deviceToken": null, "build": "4.2.1"})");

@@ -58,7 +58,7 @@ protected:
     {
         SignedInStoreTest::SetUp();
         // Signed in as the service gave it: current and stored.
-        UserStore::sharedInstance().cache(std::make_shared<User>(object(userJson)));
+        UserStore::sharedInstance().cache(std::make_shared<User>(jsonObject(userJson)));
         service.allow("POST", trackPath).reply(200);
     }
 
@@ -66,7 +66,7 @@ protected:
     ServiceExpectation acceptChanges(int times = 1)
     {
         return service.expect("PATCH", "/service/v1/me").times(times).handle([](const HttpRequest &request) {
-            QJsonObject user = object(userJson);
+            QJsonObject user = jsonObject(userJson);
             user.insert("preferences", request.json.toObject().value("preferences"));
             return HttpReply::json(200, user);
         });
@@ -265,10 +265,10 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
     } cases[] = { { false, "none", "none" }, { true, "first", "new" } };
     // Each device update is followed by a refresh of the user, whose answer
     // holds the device as last sent.
-    auto lastDevice = std::make_shared<QJsonObject>(object(R"({"id": "d1", "deviceId": "device-1"})"));
+    auto lastDevice = std::make_shared<QJsonObject>(jsonObject(R"({"id": "d1", "deviceId": "device-1"})"));
     auto deviceLock = std::make_shared<std::mutex>();
     service.allow("GET", "/service/v1/me").handle([lastDevice, deviceLock](const HttpRequest &) {
-        QJsonObject user = object(userJson);
+        QJsonObject user = jsonObject(userJson);
         std::lock_guard lock(*deviceLock);
         user.insert("devices", QJsonArray { *lastDevice });
         return HttpReply::json(200, user);
@@ -305,7 +305,7 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
     EXPECT_TRUE(requestsTo(trackPath).empty());
 
     // Without this computer's record nothing is sent.
-    Session::instance().setCurrentUser(std::make_shared<User>(object(R"({"id": "u1"})")));
+    Session::instance().setCurrentUser(std::make_shared<User>(jsonObject(R"({"id": "u1"})")));
     const int before = service.requestCount();
     Preferences::setMailNotifications(MailNotifications::None);
     EXPECT_EQ(service.requestCount(), before);

@@ -48,7 +48,7 @@ TEST(Preferences, EmptyObjectHoldsEveryDefault)
 
     const QJsonObject written = preferences.json();
     EXPECT_EQ(written.size(), 29);
-    EXPECT_EQ(written, object(defaultJson));
+    EXPECT_EQ(written, jsonObject(defaultJson));
 }
 
 TEST(Preferences, ReadsEachKeyOnlyWithItsKind)
@@ -144,14 +144,14 @@ TEST(Preferences, ReadsEachKeyOnlyWithItsKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        c.check(Preferences(object(c.json)).settings());
+        c.check(Preferences(jsonObject(c.json)).settings());
     }
 }
 
 TEST(Preferences, WritesTheServiceKeysFromTheSettings)
 {
     Preferences preferences(QJsonObject {});
-    const auto account = std::make_shared<Account>(object(R"({"id": "acc9"})"));
+    const auto account = std::make_shared<Account>(jsonObject(R"({"id": "acc9"})"));
     preferences.update([&](Settings &s) {
         s.defaultAccount = account;
         s.leftSideBarCount = LeftSideBarCount::unread;
@@ -165,7 +165,7 @@ TEST(Preferences, WritesTheServiceKeysFromTheSettings)
         s.laterMorning = -1.5;
         s.defaultShareContacts = QStringLiteral("team-1");
     });
-    QJsonObject expected = object(defaultJson);
+    QJsonObject expected = jsonObject(defaultJson);
     expected["defaultAccount"] = "acc9";
     expected["leftSidebarCount"] = "unread";
     expected["dockCount"] = "bool";
@@ -197,15 +197,15 @@ TEST(Preferences, WritesTheServiceKeysFromTheSettings)
 
 TEST(Preferences, DefaultAccountIsLookedUpOnTheSignedInUser)
 {
-    EXPECT_FALSE(Preferences(object(R"({"defaultAccount": "box2"})")).settings().defaultAccount);
+    EXPECT_FALSE(Preferences(jsonObject(R"({"defaultAccount": "box2"})")).settings().defaultAccount);
 
     const std::shared_ptr<User> user = orvanta::test::signIn(R"({"id": "u", "accounts": [
         {"id": "box1"}, {"id": "al1", "type": "alias", "account": "box1"}, {"id": "box2"}]})");
     EXPECT_EQ(
-        Preferences(object(R"({"defaultAccount": "box2"})")).settings().defaultAccount, user->accountForId("box2"));
-    EXPECT_EQ(Preferences(object(R"({"defaultAccount": "al1"})")).settings().defaultAccount, user->accountForId("al1"));
-    EXPECT_FALSE(Preferences(object(R"({"defaultAccount": "other"})")).settings().defaultAccount);
-    EXPECT_FALSE(Preferences(object(R"({"defaultAccount": 2})")).settings().defaultAccount);
+        Preferences(jsonObject(R"({"defaultAccount": "box2"})")).settings().defaultAccount, user->accountForId("box2"));
+    EXPECT_EQ(Preferences(jsonObject(R"({"defaultAccount": "al1"})")).settings().defaultAccount, user->accountForId("al1"));
+    EXPECT_FALSE(Preferences(jsonObject(R"({"defaultAccount": "other"})")).settings().defaultAccount);
+    EXPECT_FALSE(Preferences(jsonObject(R"({"defaultAccount": 2})")).settings().defaultAccount);
 }
 
 TEST(Preferences, SharedPreferencesAreTheSignedInUsersOrFreshDefaults)

@@ -21,7 +21,7 @@ namespace {
 std::shared_ptr<User> makeUser(int generation)
 {
     const QString id = QStringLiteral("u%1").arg(generation);
-    return std::make_shared<User>(object(QStringLiteral(R"({"id": "%1", "preferences": {"defaultAccount": "box"},
+    return std::make_shared<User>(jsonObject(QStringLiteral(R"({"id": "%1", "preferences": {"defaultAccount": "box"},
         "accounts": [{"id": "box", "type": "imap", "preset": "fastmail", "name": "%1"},
                      {"id": "al", "type": "alias", "account": "box", "email": "A <A@Example.com>"}]})")
                                              .arg(id)

@@ -268,14 +268,14 @@ TEST_F(SignatureTest, SignaturesFolderOfAnAccount)
 
 TEST_F(SignatureTest, ImageRecordReadsAndWritesTheServiceKeys)
 {
-    const SignatureImage image(object(R"({"id": "img1", "accountId": "x", "created": "2020-01-01T10:00:00Z",
+    const SignatureImage image(jsonObject(R"({"id": "img1", "accountId": "x", "created": "2020-01-01T10:00:00Z",
         "updated": "2020-01-02T10:00:00.123+01:00", "filename": "img1.png", "type": "image/png", "length": 2048,
         "cloudFile": "cf/img1", "expectedFilePath": "/etc/passwd"})"));
     EXPECT_EQ(image.id, "img1");
     EXPECT_EQ(image.accountId, "") << "the owner fills it in";
     EXPECT_EQ(image.created, utc(2020, 1, 1, 10, 0, 0));
     EXPECT_EQ(image.updated, utc(2020, 1, 2, 9, 0, 0, 123));
-    EXPECT_EQ(image.json(), object(R"({"id": "img1", "created": "2020-01-01T10:00:00.000Z",
+    EXPECT_EQ(image.json(), jsonObject(R"({"id": "img1", "created": "2020-01-01T10:00:00.000Z",
         "updated": "2020-01-02T09:00:00.123Z", "filename": "img1.png", "type": "image/png", "length": 2048,
         "cloudFile": "cf/img1"})"));
 
@@ -295,7 +295,7 @@ TEST_F(SignatureTest, ImageRecordReadsAndWritesTheServiceKeys)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const SignatureImage read(object(c.json));
+        const SignatureImage read(jsonObject(c.json));
         EXPECT_EQ(read.length, c.length);
         EXPECT_EQ(read.created == utc(2024, 1, 1, 0, 0, 0), c.createdAtStart);
         EXPECT_EQ(read.id.size() == 24 && read.id != "i", c.freshId) << read.id.toStdString();

@@ -56,7 +56,7 @@ TEST_F(TokensAndLabels, TokenIsKeptInTheKeychainForItsTimeToLive)
     LogCapture logs;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reply);
-        const QString expected = object(c.reply).value("token").toString();
+        const QString expected = jsonObject(c.reply).value("token").toString();
         service.expect("POST", "/service/v1/me/accounts/a1/token").reply(200, c.reply);
         EXPECT_EQ(token("a1"), expected);
         EXPECT_TRUE(service.verify());
@@ -135,7 +135,7 @@ TEST_F(TokensAndLabels, ReadLaterLabelIsKeptForADayEvenWhenEmpty)
 
 TEST_F(TokensAndLabels, LabelOfAListIsKeptTwentyToTwentySixHoursOnTheSyncQueue)
 {
-    const auto list = std::make_shared<List>(object(R"({"id": "list/1", "name": "Clients"})"));
+    const auto list = std::make_shared<List>(jsonObject(R"({"id": "list/1", "name": "Clients"})"));
     // An empty answer is kept nowhere.
     service.expect("POST", "/service/v1/me/lists/list%2F1/google").times(2).reply(200, R"({"labelId": ""})");
     for (int i = 0; i < 2; ++i) {

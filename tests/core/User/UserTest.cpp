@@ -88,7 +88,7 @@ protected:
 
 TEST_F(UserTest, ReadsEveryKeyOfTheServiceForm)
 {
-    const User user(object(fullUser));
+    const User user(jsonObject(fullUser));
     EXPECT_EQ(user.id(), "u1");
     EXPECT_EQ(user.firstName(), "Jane");
     EXPECT_EQ(user.lastName(), "Roe");
@@ -145,7 +145,7 @@ TEST_F(UserTest, KeysOfAnotherKindKeepTheInitialValue)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        c.check(User(object(c.json)));
+        c.check(User(jsonObject(c.json)));
     }
 }
 
@@ -153,21 +153,21 @@ TEST_F(UserTest, EmptyUserWritesItsIdAndDevicesOnly)
 {
     const User user(QJsonObject {});
     EXPECT_EQ(user.updatedDate(), start);
-    EXPECT_EQ(user.json(), object(R"({"id": "", "devices": []})"));
+    EXPECT_EQ(user.json(), jsonObject(R"({"id": "", "devices": []})"));
     EXPECT_EQ(User("jane@example.com", "secret").json(),
-        object(R"({"id": "", "devices": [], "email": "jane@example.com", "password": "secret"})"));
+        jsonObject(R"({"id": "", "devices": [], "email": "jane@example.com", "password": "secret"})"));
     EXPECT_EQ(User("Jane", "Roe", "jane@example.com").json(),
-        object(R"({"id": "", "devices": [], "firstName": "Jane", "lastName": "Roe", "email": "jane@example.com"})"));
+        jsonObject(R"({"id": "", "devices": [], "firstName": "Jane", "lastName": "Roe", "email": "jane@example.com"})"));
 }
 
 TEST_F(UserTest, WritesTheServiceForm)
 {
-    const User user(object(fullUser));
+    const User user(jsonObject(fullUser));
     const QJsonObject json = user.json();
     EXPECT_FALSE(json.contains("updated"));
     for (const char *key :
         { "id", "firstName", "lastName", "organization", "position", "email", "password", "phone", "photoUrl" })
-        EXPECT_EQ(json.value(key), object(fullUser).value(key)) << key;
+        EXPECT_EQ(json.value(key), jsonObject(fullUser).value(key)) << key;
 
     // Mailboxes first, then aliases, each in the full account form.
     const QJsonArray accounts = json.value("accounts").toArray();
@@ -177,8 +177,8 @@ TEST_F(UserTest, WritesTheServiceForm)
     EXPECT_EQ(accounts[2].toObject(), user.accountForId("al1")->fullJson());
     EXPECT_EQ(accounts[1].toObject().value("imap").toObject().value("password"), QJsonValue("imap-pw"));
 
-    EXPECT_EQ(json.value("socialMedia"), object(R"({"a": [{"id": "jroe", "network": "twitter"}]})").value("a"));
-    EXPECT_EQ(json.value("lists").toArray().at(0).toObject(), object(R"({"id": "l1", "name": "Work",
+    EXPECT_EQ(json.value("socialMedia"), jsonObject(R"({"a": [{"id": "jroe", "network": "twitter"}]})").value("a"));
+    EXPECT_EQ(json.value("lists").toArray().at(0).toObject(), jsonObject(R"({"id": "l1", "name": "Work",
         "hide": false, "created": "2022-01-01T00:00:00.000Z", "updated": "2022-01-02T00:00:00.000Z",
         "status": "ok"})"));
     EXPECT_EQ(json.value("preferences").toObject(), user.preferences()->json());
@@ -197,10 +197,10 @@ TEST_F(UserTest, WritesTheServiceForm)
 
 TEST_F(UserTest, AliasesAloneAreNotWritten)
 {
-    const User user(object(R"({"id": "u", "accounts": [{"id": "al", "type": "alias"}], "lists": [],
+    const User user(jsonObject(R"({"id": "u", "accounts": [{"id": "al", "type": "alias"}], "lists": [],
         "socialMedia": []})"));
     EXPECT_EQ(idsOf(user.aliases()), QStringList({ "al" }));
-    EXPECT_EQ(user.json(), object(R"({"id": "u", "devices": []})"));
+    EXPECT_EQ(user.json(), jsonObject(R"({"id": "u", "devices": []})"));
 }
 
 TEST_F(UserTest, EqualityComparesProfileAccountsAndLists)
@@ -228,16 +228,16 @@ TEST_F(UserTest, EqualityComparesProfileAccountsAndLists)
         { R"({"id": "v", "email": "e", "accounts": [{"id": "a"}, {"id": "b"}], "lists": [{"id": "l", "name": "W"}]})",
             false },
     };
-    const User user(object(base));
+    const User user(jsonObject(base));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.other);
-        EXPECT_EQ(user == User(object(c.other)), c.equal);
+        EXPECT_EQ(user == User(jsonObject(c.other)), c.equal);
     }
 }
 
 TEST_F(UserTest, LookupsOverMailboxesAndAliases)
 {
-    const User user(object(R"({"id": "u1", "accounts": [
+    const User user(jsonObject(R"({"id": "u1", "accounts": [
         {"id": "same", "type": "alias", "account": "box1", "team": "alias-team"},
         {"id": "box1", "type": "google"},
         {"id": "same", "type": "icloud", "team": "box-team"},
@@ -247,28 +247,28 @@ TEST_F(UserTest, LookupsOverMailboxesAndAliases)
     EXPECT_EQ(user.accountForId("al2")->type(), AccountType::alias);
     EXPECT_FALSE(user.accountForId("SAME"));
     EXPECT_EQ(user.team(), "box-team");
-    EXPECT_FALSE(User(object(R"({"accounts": [{"id": "a", "type": "alias", "team": "t"}]})")).team());
+    EXPECT_FALSE(User(jsonObject(R"({"accounts": [{"id": "a", "type": "alias", "team": "t"}]})")).team());
 
     EXPECT_TRUE(User(QJsonObject {}).isSynced());
-    EXPECT_TRUE(User(object(R"({"accounts": [{"id": "a", "mailSynced": "2023-01-01T00:00:00Z"},
+    EXPECT_TRUE(User(jsonObject(R"({"accounts": [{"id": "a", "mailSynced": "2023-01-01T00:00:00Z"},
         {"id": "b", "type": "alias"}]})"))
                     .isSynced());
-    EXPECT_FALSE(User(object(R"({"accounts": [{"id": "a", "mailSynced": "2023-01-01T00:00:00Z"},
+    EXPECT_FALSE(User(jsonObject(R"({"accounts": [{"id": "a", "mailSynced": "2023-01-01T00:00:00Z"},
         {"id": "b"}]})"))
                      .isSynced());
 
-    EXPECT_TRUE(user.isAdmin(Team(object(R"({"id": "t", "admins": ["x", "u1"]})"))));
-    EXPECT_FALSE(user.isAdmin(Team(object(R"({"id": "t", "admins": ["x"]})"))));
-    EXPECT_FALSE(user.isAdmin(Team(object(R"({"id": "t", "admins": "u1"})"))));
+    EXPECT_TRUE(user.isAdmin(Team(jsonObject(R"({"id": "t", "admins": ["x", "u1"]})"))));
+    EXPECT_FALSE(user.isAdmin(Team(jsonObject(R"({"id": "t", "admins": ["x"]})"))));
+    EXPECT_FALSE(user.isAdmin(Team(jsonObject(R"({"id": "t", "admins": "u1"})"))));
 }
 
 TEST_F(UserTest, CurrentDeviceIsThisComputersRecord)
 {
-    const User user(object(R"({"devices": [{"id": "d0", "deviceId": "other"}, {"id": "d1", "deviceId": "device-1"},
+    const User user(jsonObject(R"({"devices": [{"id": "d0", "deviceId": "other"}, {"id": "d1", "deviceId": "device-1"},
         {"id": "d2", "deviceId": "device-1"}]})"));
     ASSERT_TRUE(user.currentDevice());
     EXPECT_EQ(user.currentDevice()->id, "d1");
-    EXPECT_FALSE(User(object(R"({"devices": [{"id": "d0", "deviceId": "DEVICE-1"}]})")).currentDevice());
+    EXPECT_FALSE(User(jsonObject(R"({"devices": [{"id": "d0", "deviceId": "DEVICE-1"}]})")).currentDevice());
     EXPECT_FALSE(User(QJsonObject {}).currentDevice());
 }
 
@@ -285,7 +285,7 @@ TEST_F(UserTest, DefaultFromAccountPrefersThePreferenceThenTheUserDefault)
     service.allow("POST", "/service/v1/analytics/track");
 
     // Nobody signed in, nothing stored: the first mailbox.
-    const User outside(object(json));
+    const User outside(jsonObject(json));
     EXPECT_EQ(outside.defaultFromAccount(), outside.accountForId("box1"));
 
     // A user default naming only an alias is not taken, and stays.
@@ -310,7 +310,7 @@ TEST_F(UserTest, DefaultFromAccountPrefersThePreferenceThenTheUserDefault)
     // give none.
     defaults()->setValue("defaultAccountId", "gone");
     signIn(R"({"id": "v", "accounts": [{"id": "x"}]})");
-    EXPECT_EQ(User(object(R"({"accounts": [{"id": "y"}, {"id": "z"}]})")).defaultFromAccount()->id(), "y");
+    EXPECT_EQ(User(jsonObject(R"({"accounts": [{"id": "y"}, {"id": "z"}]})")).defaultFromAccount()->id(), "y");
     EXPECT_EQ(defaults()->value("defaultAccountId").toString(), "gone");
     EXPECT_FALSE(User(QJsonObject {}).defaultFromAccount());
 
@@ -359,7 +359,7 @@ TEST_F(UserTest, RelatedAccountsPredicateAddsAliasesOrTheMailbox)
 
 TEST_F(UserTest, DebugOutputLeavesPasswordsOut)
 {
-    const User user(object(fullUser));
+    const User user(jsonObject(fullUser));
     QString written;
     QDebug(&written) << user;
     EXPECT_TRUE(written.contains("u1"));

@@ -1,7 +1,7 @@
 // The session seam: the one accessor of the session token (with the move of
 // an older version's token), the signed-in user's changes as followers see
 // them, and where the token goes on the wire.
-#include "APITestSupport.h"
+#include "support/Outcome.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/Session.h"

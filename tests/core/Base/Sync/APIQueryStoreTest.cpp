@@ -71,14 +71,14 @@ struct ThreadSpec {
 
     Thread make() const
     {
-        Thread thread(object(R"({"id": "t1", "account": "acc1"})"));
+        Thread thread(jsonObject(R"({"id": "t1", "account": "acc1"})"));
         thread.box = box;
         thread.listId = listId;
         thread.internalDate = internal;
         thread.sortDate = sort;
         thread.lastSent = lastSent;
         thread.when = when;
-        Thread::Message message(object(R"({"id": "m1"})"), thread.accountId, thread.id, std::nullopt);
+        Thread::Message message(jsonObject(R"({"id": "m1"})"), thread.accountId, thread.id, std::nullopt);
         message.starred = starred;
         message.sent = sent;
         thread.messages.append(message);
@@ -206,7 +206,7 @@ TEST_F(APIQueryStoreTest, PaginationRangeRules)
         SCOPED_TRACE(entry.name);
         KeyValueStore::sharedInstance().clear();
         Session::instance().setCurrentUser(
-            std::make_shared<User>(object(R"({"id": "u1", "lists": [{"id": "L1", "name": "Work"}]})")));
+            std::make_shared<User>(jsonObject(R"({"id": "u1", "lists": [{"id": "L1", "name": "Work"}]})")));
         for (const Seed &seed : entry.seeds)
             seedRecord(seed.box, seed.from, seed.done);
 

@@ -68,19 +68,19 @@ TEST(APIQuery, DictionaryRoundTrip)
 {
     const APIQuery paged("query.Thread.DF517BF", { { "box", "starred" } }, utc(2017, 5, 4, 10, 0, 0, 123), true);
     const QJsonObject json = paged.json();
-    EXPECT_EQ(json, object(R"({"id": "query.Thread.DF517BF", "parameters": {"box": "starred"}, "done": true,
+    EXPECT_EQ(json, jsonObject(R"({"id": "query.Thread.DF517BF", "parameters": {"box": "starred"}, "done": true,
                    "from": "2017-05-04T10:00:00.123Z"})"));
     EXPECT_EQ(APIQuery(json), paged);
 
     const APIQuery unpaged("query.Thread.9F431FA8", {});
-    EXPECT_EQ(unpaged.json(), object(R"({"id": "query.Thread.9F431FA8", "parameters": {}, "done": false})"));
+    EXPECT_EQ(unpaged.json(), jsonObject(R"({"id": "query.Thread.9F431FA8", "parameters": {}, "done": false})"));
     EXPECT_EQ(APIQuery(unpaged.json()), unpaged);
 
     // A date among the parameters is kept as its wire text.
     const APIQuery dated("query.Thread.14A49E7F", { { "from", utc(2017, 5, 4, 10, 0, 0) } });
-    EXPECT_EQ(dated.json().value("parameters").toObject(), object(R"({"from": "2017-05-04T10:00:00.000Z"})"));
+    EXPECT_EQ(dated.json().value("parameters").toObject(), jsonObject(R"({"from": "2017-05-04T10:00:00.000Z"})"));
 
-    EXPECT_EQ(APIQuery(object(R"({"from": "2017-05-04T10:00:00Z"})")).from, utc(2017, 5, 4, 10, 0, 0));
+    EXPECT_EQ(APIQuery(jsonObject(R"({"from": "2017-05-04T10:00:00Z"})")).from, utc(2017, 5, 4, 10, 0, 0));
 }
 
 TEST(APIQuery, MalformedDictionariesGiveTheEmptyRecord)
@@ -97,7 +97,7 @@ TEST(APIQuery, MalformedDictionariesGiveTheEmptyRecord)
              R"({"done": 1})",
          }) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(APIQuery(object(json)), empty);
+        EXPECT_EQ(APIQuery(jsonObject(json)), empty);
     }
 }
 
@@ -143,7 +143,7 @@ TEST(APIQuery, PatchTakesTheDateThatOrdersTheList)
         SCOPED_TRACE(::testing::Message() << "thread box " << rawValue(entry.threadBox).toStdString() << ", box "
                                           << (entry.box ? entry.box->compareCode().toStdString() : "none")
                                           << ", forced " << entry.forceInternal << ", last sent " << entry.hasLastSent);
-        Thread thread(object(R"({"id": "t1", "account": "acc1"})"));
+        Thread thread(jsonObject(R"({"id": "t1", "account": "acc1"})"));
         thread.box = entry.threadBox;
         thread.internalDate = internal;
         thread.sortDate = sort;
