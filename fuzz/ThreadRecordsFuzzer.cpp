@@ -1,7 +1,7 @@
 // Reads arbitrary JSON as a thread and as a thread query record. What either
 // writes must read back the same; crashes, sanitizer reports and hangs are
 // the other failures.
-#include "Base/Sync/APIQuery.h"
+#include "Mail/APIQuery.h"
 #include "Mail/Thread.h"
 
 #include <QJsonDocument>

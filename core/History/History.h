@@ -7,7 +7,7 @@
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactNote.h"
 #include "History/HistoryClear.h"
-#include "History/HistoryObject.h"
+#include "Base/Sync/HistoryObject.h"
 #include "Mail/Thread.h"
 #include "Team/TeamMember.h"
 

@@ -5,7 +5,7 @@
 #include "Base/Runtime/RecursiveSync.h"
 #include "Base/Runtime/Sync.h"
 #include "History/History.h"
-#include "History/HistorySyncAction.h"
+#include "Base/Sync/HistorySyncAction.h"
 
 #include <QList>
 #include <QString>

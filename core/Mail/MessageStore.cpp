@@ -1,7 +1,6 @@
 #include "Mail/MessageStore.h"
 
-#include "Configuration/CoreManager.h"
-#include "SupportingFiles/PlainIdentifier.h"
+#include "User/SignatureFolders.h"
 #include "SupportingFiles/SystemLog.h"
 
 #include <QDir>
@@ -18,20 +17,12 @@ MessageStore &MessageStore::instance()
 
 std::optional<QString> MessageStore::signaturesDirectory(const std::optional<QString> &accountId) const
 {
-    return signaturesDirectory(CoreManager::sharedConfiguration()->signaturesDirectory(), accountId);
+    return orvanta::signaturesDirectory(accountId);
 }
 
 std::optional<QString> MessageStore::signaturesDirectory(const QString &folder, const std::optional<QString> &accountId)
 {
-    if (!accountId)
-        return folder;
-    if (!isPlainIdentifier(*accountId)) {
-        qCWarning(systemLog) << "Signatures: refused the account id" << *accountId << "as a folder name";
-        return std::nullopt;
-    }
-    // The configuration may name its folder with or without the final "/".
-    const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
-    return folder + separator + *accountId + QLatin1Char('/');
+    return orvanta::signaturesDirectory(folder, accountId);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "User/SignatureImage.h"
 
 #include "Base/Dispatch/TimeSource.h"
-#include "Mail/MessageStore.h"
+#include "User/SignatureFolders.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/MongoObjectId.h"
 #include "SupportingFiles/PlainIdentifier.h"
@@ -36,7 +36,7 @@ std::optional<QString> SignatureImage::expectedFilePath() const
         qCWarning(systemLog) << "Signature image: refused the image id" << id << "as a file name";
         return std::nullopt;
     }
-    const std::optional<QString> folder = MessageStore::instance().signaturesDirectory(accountId);
+    const std::optional<QString> folder = signaturesDirectory(accountId);
     if (!folder)
         return std::nullopt;
     return *folder + id;

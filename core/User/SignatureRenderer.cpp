@@ -1,6 +1,6 @@
 #include "User/SignatureRenderer.h"
 
-#include "Mail/MessageStore.h"
+#include "User/SignatureFolders.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/PlainIdentifier.h"
 #include "SupportingFiles/SystemLog.h"
@@ -44,7 +44,7 @@ private:
     std::optional<QString> devicePath(const QString &imageId)
     {
         if (!m_folder)
-            m_folder = MessageStore::instance().signaturesDirectory(m_accountId);
+            m_folder = signaturesDirectory(m_accountId);
         if (!*m_folder)
             return std::nullopt;
         if (!isPlainIdentifier(imageId)) {

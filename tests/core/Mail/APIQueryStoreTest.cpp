@@ -1,6 +1,6 @@
 // Thread query records in the key-value store (a real SQLite file), and the
 // test of whether a thread lies inside the pages of its lists loaded so far.
-#include "Base/Sync/APIQueryStore.h"
+#include "Mail/APIQueryStore.h"
 #include "Base/Network/Session.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Thread.h"

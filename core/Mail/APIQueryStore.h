@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Sync/APIQuery.h"
+#include "Mail/APIQuery.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "History/HistoryObject.h"
+#include "Base/Sync/HistoryObject.h"
 
 #include <QStringList>
 

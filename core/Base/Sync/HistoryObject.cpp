@@ -1,4 +1,4 @@
-#include "History/HistoryObject.h"
+#include "Base/Sync/HistoryObject.h"
 
 #include "SupportingFiles/EnumTable.h"
 

@@ -1,4 +1,4 @@
-#include "Base/Sync/APIQueryStore.h"
+#include "Mail/APIQueryStore.h"
 
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Thread.h"

@@ -1,6 +1,6 @@
 // The paging record of a thread query: its deterministic id, its stored
 // dictionary and the date a page moves it to.
-#include "Base/Sync/APIQuery.h"
+#include "Mail/APIQuery.h"
 #include "Mail/Thread.h"
 
 #include "support/Fixtures.h"

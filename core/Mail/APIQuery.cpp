@@ -1,4 +1,4 @@
-#include "Base/Sync/APIQuery.h"
+#include "Mail/APIQuery.h"
 
 #include "Mail/Thread.h"
 #include "SupportingFiles/JsonValues.h"
