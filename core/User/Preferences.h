@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail/ThreadAction.h"
+#include "User/ThreadAction.h"
 #include "Observables/CancelableDisposable.h"
 #include "Observables/Observable.h"
 #include "SupportingFiles/Guarded.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Store/Predicate.h"
-#include "Contacts/SocialMedia.h"
+#include "User/SocialMedia.h"
 #include "SupportingFiles/Guarded.h"
 
 #include <QDateTime>

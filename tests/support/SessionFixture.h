@@ -11,7 +11,7 @@
 #include "KeyValue/KeyValueStore.h"
 #include "Reporting/Analytics.h"
 #include "User/User.h"
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "support/Outcome.h"
 #include "support/LogCapture.h"

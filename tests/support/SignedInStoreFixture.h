@@ -12,7 +12,7 @@
 #include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "support/QueueWait.h"
 #include "support/ScriptedRandom.h"

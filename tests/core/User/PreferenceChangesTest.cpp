@@ -7,7 +7,7 @@
 #include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/Device.h"
-#include "User/PreferenceStore.h"
+#include "User/Session/PreferenceStore.h"
 #include "User/Preferences.h"
 
 #include "support/LogCapture.h"

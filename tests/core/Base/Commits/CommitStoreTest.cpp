@@ -12,7 +12,7 @@
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 #include "User/User.h"
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "User/PreferenceStore.h"
+#include "User/Session/PreferenceStore.h"
 
 namespace orvanta {
 

@@ -12,7 +12,7 @@
 #include "Observables/Observable.h"
 #include "SupportingFiles/Onboarding.h"
 #include "User/SignatureImage.h"
-#include "User/UserStoreAction.h"
+#include "User/Session/UserStoreAction.h"
 
 #include <QJsonValue>
 #include <QLatin1StringView>

@@ -1,7 +1,7 @@
 // Provider access tokens of the mailboxes and the translation between Gmail
 // labels and the user's lists, each answer kept for a while so that repeated
 // questions are answered locally.
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
 #include "Base/Dispatch/RandomSource.h"
@@ -11,7 +11,7 @@
 #include "SupportingFiles/JsonValues.h"
 #include "User/Account.h"
 #include "User/List.h"
-#include "User/SharedRecordRequest.h"
+#include "User/Session/SharedRecordRequest.h"
 #include "User/User.h"
 
 namespace orvanta {

@@ -1,6 +1,6 @@
 // This computer's device registration, the server configuration and the
 // onboarding flags.
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/SessionToken.h"

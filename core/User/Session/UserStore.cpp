@@ -1,4 +1,4 @@
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/ServiceBases.h"

@@ -8,10 +8,10 @@
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
 #include "User/Device.h"
-#include "User/PreferenceStore.h"
-#include "User/SharedRecordRequest.h"
+#include "User/Session/PreferenceStore.h"
+#include "User/Session/SharedRecordRequest.h"
 #include "User/User.h"
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Runtime/Store.h"
-#include "User/PreferenceStoreAction.h"
+#include "User/Session/PreferenceStoreAction.h"
 
 namespace orvanta {
 

@@ -1,5 +1,5 @@
 // Social profiles as users and contacts carry them.
-#include "Contacts/SocialMedia.h"
+#include "User/SocialMedia.h"
 #include "support/Json.h"
 
 #include <gtest/gtest.h>

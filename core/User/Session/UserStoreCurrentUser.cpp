@@ -1,5 +1,5 @@
 // The current user: loading, caching, changing and following it.
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"

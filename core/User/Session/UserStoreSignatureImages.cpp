@@ -1,6 +1,6 @@
 // Pictures of the mailboxes' signatures: upload and registration with the
 // service, removal, and downloads into the signatures folder.
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
 #include "Mail/MessageStore.h"

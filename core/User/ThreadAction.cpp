@@ -1,4 +1,4 @@
-#include "Mail/ThreadAction.h"
+#include "User/ThreadAction.h"
 
 #include "SupportingFiles/EnumTable.h"
 

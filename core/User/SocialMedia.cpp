@@ -1,4 +1,4 @@
-#include "Contacts/SocialMedia.h"
+#include "User/SocialMedia.h"
 
 #include "SupportingFiles/JsonValues.h"
 

@@ -1,4 +1,4 @@
-#include "Contacts/SocialMediaNetwork.h"
+#include "User/SocialMediaNetwork.h"
 
 #include "SupportingFiles/EnumTable.h"
 

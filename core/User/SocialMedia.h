@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Contacts/SocialMediaNetwork.h"
+#include "User/SocialMediaNetwork.h"
 
 #include <QJsonObject>
 #include <QString>

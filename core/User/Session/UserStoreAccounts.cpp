@@ -1,6 +1,6 @@
 // The signed-in user's mailboxes at the service: adding, re-authorising,
 // changing and removing accounts and aliases, and automatic replies.
-#include "User/UserStore.h"
+#include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/SessionHooks.h"
@@ -9,7 +9,7 @@
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
-#include "User/SharedRecordRequest.h"
+#include "User/Session/SharedRecordRequest.h"
 #include "User/User.h"
 
 #include <algorithm>
