@@ -12,7 +12,7 @@
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 #include "User/User.h"
-#include "User/Session/UserStore.h"
+#include "Base/Network/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -375,7 +375,7 @@ TEST(CommitStoreSingleton, OffersOnlyTheCommitsOfTheSignedInUsersWorkingMailboxe
 
     CommitStore &store = CommitStore::instance();
     EXPECT_EQ(store.fetchNextReady().size(), std::size(cases)); // nobody signed in: every account
-    UserStore::sharedInstance().setCurrentUser(
+    Session::instance().setCurrentUser(
         std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", accounts } }));
     QStringList taken;
     for (const Commit &commit : store.fetchNextReady())
