@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "support/Json.h"
 #include "support/QtPrinters.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::utc;
 
 namespace {

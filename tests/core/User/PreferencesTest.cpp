@@ -11,7 +11,7 @@
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using Settings = Preferences::Settings;
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 
 namespace {
 

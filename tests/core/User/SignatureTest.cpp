@@ -13,7 +13,7 @@
 #include <QDir>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::utc;
 
 namespace {

@@ -21,7 +21,7 @@
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::signIn;
 using orvanta::test::utc;
 
