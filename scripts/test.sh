@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
+#   0. the format check (clang-format over the tracked C++ files);
 #   1. the normal build (gcc) and all tests;
 #   2. the library's tests again under AddressSanitizer and UBSan (clang),
 #      a build that also makes the libFuzzer targets;
 #   3. each fuzz target for a few seconds on its seed corpus;
 #   4. each benchmark once at a small size.
-# Every stage always runs; a missing tool fails the run.
+# Every stage runs even when an earlier one found a fault (a failed build
+# stops the run); a missing tool, a format difference or a failing test fails
+# the run at its end. A test that passes only when run again is named in the
+# summary as flaky.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,7 +32,9 @@ export QTEST_FUNCTION_TIMEOUT=300000
 
 build="${ORVANTA_BUILD_DIR:-$root/build}"
 summary="$(mktemp)"
-trap 'rm -f "$summary"' EXIT
+flaky="$(mktemp)"
+trap 'rm -f "$summary" "$flaky"' EXIT
+failed_stages=()
 
 stage() { printf '\n==== %s ====\n' "$*"; }
 
@@ -39,22 +45,26 @@ run_ctest() {
   set +e
   # A test that fails is run once more, so a rare crash at process exit (seen
   # about once in a thousand runs of the network tests, not yet explained)
-  # does not stop the run; a failing test still fails, and the first failure
-  # stays in the output.
+  # does not stop the run; a failing test still fails, the first failure stays
+  # in the output, and a test that passed only on its second run is reported.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log"
   local rc="${PIPESTATUS[0]}"
   set -e
   grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
+  bash "$root/scripts/flaky-tests.sh" "$log" | sed "s|^|$(basename "$dir"): |" >>"$flaky"
   rm -f "$log"
   return "$rc"
 }
+
+stage "format check"
+bash scripts/format.sh --check || failed_stages+=("format check")
 
 stage "normal build"
 cmake -S "$root" -B "$build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build/normal" -j "$jobs"
 
 stage "all tests"
-run_ctest "$build/normal"
+run_ctest "$build/normal" || failed_stages+=("all tests")
 
 stage "sanitizer build (ASan, UBSan) with fuzz targets"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -62,7 +72,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUIL
 cmake --build "$build/sanitize" -j "$jobs"
 
 stage "library tests under sanitizers"
-run_ctest "$build/sanitize" -L core
+run_ctest "$build/sanitize" -L core || failed_stages+=("library tests under sanitizers")
 
 stage "fuzz targets on their seed corpora"
 fuzzers=0
@@ -87,10 +97,20 @@ done <"$build/normal/benchmarks.txt"
 echo "bench: $benches program(s) ran"
 
 stage "summary"
-passed=0; total=0
+# Passed counts tests that passed at their first run; a flaky one passed only
+# at its second and is counted apart.
+passed=0; total=0; flaky_count="$(wc -l <"$flaky")"
 while read -r line; do
   t="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
   f="$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")"
   total=$((total + t)); passed=$((passed + t - f))
 done <"$summary"
-echo "tests: $passed passed, $((total - passed)) failed"
+if [ "$flaky_count" -gt 0 ]; then
+  echo "flaky (failed, then passed when run again):"
+  sed 's/^/  /' "$flaky"
+fi
+echo "tests: $((passed - flaky_count)) passed, $((total - passed)) failed, $flaky_count flaky"
+if [ "${#failed_stages[@]}" -gt 0 ]; then
+  printf 'failed: %s\n' "${failed_stages[@]}"
+  exit 1
+fi

@@ -4,6 +4,8 @@
 
 #include "Reporting/Analytics.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 
@@ -13,7 +15,11 @@ bool drain(Queue queue, std::chrono::milliseconds deadline)
 {
     auto reached = std::make_shared<std::atomic<bool>>(false);
     queue.queue().async([reached] { reached->store(true); });
-    return waitFor([reached] { return reached->load(); }, deadline);
+    if (waitFor([reached] { return reached->load(); }, deadline))
+        return true;
+    ADD_FAILURE() << "Queue " << queue.name().toStdString() << " did not run what it held within " << deadline.count()
+                  << " ms";
+    return false;
 }
 
 bool waitForAnalyticsIdle(std::chrono::milliseconds deadline)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/RealtimeConnection.h"
+#include "support/Wait.h"
 
 #include <QJsonValue>
 
@@ -26,7 +27,7 @@ public:
     int connectionCount() const; // accepted so far, open or not
     int openCount() const;
     // Runs the main event loop until that many clients have connected in all.
-    bool waitForConnections(int count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    bool waitForConnections(int count, std::chrono::milliseconds deadline = eventDeadline) const;
 
     // Sends a binary message holding {"name": name, "data": data} ("data"
     // left out when undefined) to one open client or to all; returns how

@@ -4,6 +4,7 @@
 #include "support/HttpRequest.h"
 #include "support/RealtimeDouble.h"
 #include "support/ServiceExpectation.h"
+#include "support/Wait.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,7 +93,7 @@ public:
     std::vector<HttpRequest> requests() const; // in order of arrival
     int requestCount() const;
     // Runs the main event loop until that many requests have arrived in all.
-    bool waitForRequests(int count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    bool waitForRequests(int count, std::chrono::milliseconds deadline = eventDeadline) const;
     // Requests whose client closed the connection while their answer was held.
     int abandonedCount() const;
 

@@ -1,5 +1,7 @@
 #include "support/VirtualClock.h"
 
+#include "support/Wait.h"
+
 #include "Base/Dispatch/ThreadContext.h"
 
 #include <gtest/gtest.h>
@@ -104,8 +106,8 @@ void VirtualClock::runOnItsThread(const Item &item)
         done->condition.notify_all();
     });
     std::unique_lock lock(done->mutex);
-    if (!done->condition.wait_for(lock, std::chrono::seconds(10), [&] { return done->done; }))
-        ADD_FAILURE() << "Timed work did not run on its thread within 10 s";
+    if (!done->condition.wait_for(lock, eventDeadline, [&] { return done->done; }))
+        ADD_FAILURE() << "Timed work did not run on its thread within " << eventDeadline.count() << " s";
 }
 
 void VirtualClock::advance(Duration by)

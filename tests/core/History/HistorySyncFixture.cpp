@@ -145,17 +145,18 @@ QStringList HistorySyncFixture::positions() const
 bool HistorySyncFixture::waitForPositions(int count)
 {
     const bool arrived = waitFor([&] { return positions().size() >= count; });
-    settle();
-    return arrived;
+    return settle() && arrived;
 }
 
-void HistorySyncFixture::settle()
+bool HistorySyncFixture::settle()
 {
     // An answer is handled on the History queue once it has come back over
-    // the socket; wait for the engine to be idle or to have asked again.
+    // the socket; wait for the engine to be idle or to have asked again. No
+    // short deadline: a test that went on before the answer was handled would
+    // advance virtual time past the timers that answer sets.
     const int asked = int(positions().size());
-    waitFor([&] { return !engine->isSyncing() || positions().size() > asked; }, std::chrono::milliseconds(2000));
-    drain(Queue::History);
+    const bool settled = waitFor([&] { return !engine->isSyncing() || positions().size() > asked; });
+    return drain(Queue::History) && settled;
 }
 
 void HistorySyncFixture::saveCheckpoint(const QString &id)

@@ -69,9 +69,9 @@ protected:
     bool waitForPositions(int count);
     void saveCheckpoint(const QString &id);
     std::optional<QString> checkpointId() const;
-    // Runs everything the History queue holds, including answers in flight
-    // for at most the real deadline of a few round trips.
-    void settle();
+    // Runs everything the History queue holds, including answers in flight;
+    // false if the engine stayed busy until the real deadline.
+    bool settle();
 
     VirtualClock *clock = nullptr;
     std::shared_ptr<TestCoreConfiguration> configuration;

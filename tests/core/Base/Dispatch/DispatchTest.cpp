@@ -68,8 +68,10 @@ TEST(Dispatch, DelayRunsOnTheMainThreadNoEarlierThanItsDelay)
 {
     VirtualClock &clock = VirtualClock::install();
     std::atomic<bool> ran = false;
+    std::atomic<bool> earlierRan = false;
     std::atomic<QThread *> ranOn = nullptr;
     std::thread caller([&] {
+        delay(0.499999999, [&] { earlierRan = true; });
         delay(0.5, [&] {
             ranOn = QThread::currentThread();
             ran = true;
@@ -77,7 +79,8 @@ TEST(Dispatch, DelayRunsOnTheMainThreadNoEarlierThanItsDelay)
     });
     caller.join();
     clock.advance(0.499999999);
-    QCoreApplication::processEvents();
+    // What fell due in that step has arrived, so the later one would have too.
+    ASSERT_TRUE(waitFor([&] { return earlierRan.load(); }));
     EXPECT_FALSE(ran.load());
     clock.advance(1e-9);
     EXPECT_TRUE(ran.load());

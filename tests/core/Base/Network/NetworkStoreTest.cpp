@@ -151,8 +151,8 @@ TEST_F(Reachability, ASuccessfulProbeDeclaresTheServiceReachableOnce)
     probe(*store, 0);
     EXPECT_TRUE(waitFor([&] { return store->networkReachable(); }));
     probe(*store, 1);
-    ASSERT_TRUE(waitFor([&] { return service.requestCount() == 2; }));
-    QCoreApplication::processEvents();
+    // The probe's time-out is withdrawn only once its answer has been handled.
+    ASSERT_TRUE(waitFor([&] { return clock.pendingCount() == 0; }));
     EXPECT_EQ(published.events(), QStringList { "reachable:true" });
     EXPECT_TRUE(store->networkReachable());
 }
