@@ -8,6 +8,7 @@
 #include "support/VirtualClock.h"
 
 #include "Base/Commits/CommitStore.h"
+#include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
@@ -375,7 +376,7 @@ TEST(CommitStoreSingleton, OffersOnlyTheCommitsOfTheSignedInUsersWorkingMailboxe
 
     CommitStore &store = CommitStore::instance();
     EXPECT_EQ(store.fetchNextReady().size(), std::size(cases)); // nobody signed in: every account
-    UserStore::sharedInstance().setCurrentUser(
+    Session::instance().setCurrentUser(
         std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", accounts } }));
     QStringList taken;
     for (const Commit &commit : store.fetchNextReady())
