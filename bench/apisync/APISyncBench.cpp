@@ -125,7 +125,7 @@ std::vector<BenchRecord> generate(long n)
 class BenchSync : public APISync<BenchRecord> {
 public:
     explicit BenchSync(const std::vector<BenchRecord> &records)
-        : APISync(nullptr)
+        : APISync(APISyncDependencies::standard())
         , m_records(records)
     {
     }
@@ -158,7 +158,8 @@ enum class BenchEvent { none };
 class BenchStore : public APIStore<BenchRecord, BenchEvent> {
 public:
     explicit BenchStore(std::shared_ptr<APISync<BenchRecord>> sync)
-        : APIStore(std::move(sync))
+        : APIStore(std::move(sync),
+            ModelStoreDependencies { .api = nullptr, .cache = &Cache::sharedInstance(), .currentTeam = {} })
     {
     }
 };

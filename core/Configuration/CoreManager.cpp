@@ -1,7 +1,6 @@
 #include "Configuration/CoreManager.h"
 
 #include "Base/Store/Cache.h"
-#include "Base/Store/CacheResetHooks.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/SystemLog.h"
@@ -33,10 +32,6 @@ SharedInstance &sharedInstance()
     static auto *instance = new SharedInstance; // lives as long as the process
     return *instance;
 }
-
-// A clearing of the store asks the application to refill it.
-const ResetHookRegistration syncAfterClear(
-    CacheResetHooks::HostPoint { .requestSync = [] { CoreManager::sharedConfiguration()->sync(false); } });
 
 const QString removeFailedMessage = QStringLiteral("Failed to remove Application Support Directory.");
 const QString dataFolderMessage = QStringLiteral("Could not access the application data folder.");

@@ -6,12 +6,6 @@
 
 namespace orvanta {
 
-ContactStore &ContactStore::instance()
-{
-    static auto *const store = new ContactStore(Cache::sharedInstance()); // never released
-    return *store;
-}
-
 ContactStore::ContactStore(Cache &cache)
     : m_cache(cache)
 {

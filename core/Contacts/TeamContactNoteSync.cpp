@@ -2,13 +2,6 @@
 
 namespace orvanta {
 
-TeamContactNoteSync &TeamContactNoteSync::instance()
-{
-    static auto *const engine
-        = new std::shared_ptr<TeamContactNoteSync>(create<TeamContactNoteSync>()); // never released
-    return **engine;
-}
-
 void TeamContactNoteSync::sync(bool full)
 {
     if (!team())

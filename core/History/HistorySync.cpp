@@ -9,7 +9,6 @@
 #include "Base/Network/Session.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
-#include "Base/Store/CacheResetHooks.h"
 #include "Base/Sync/APISyncHistory.h"
 #include "History/HistoryPageHandOff.h"
 #include "KeyValue/KeyValueStore.h"
@@ -77,7 +76,15 @@ void addEngine(const std::shared_ptr<HistorySync> &engine)
     engines().push_back(engine);
 }
 
-const ResetHookRegistration clearedOnReset(CacheResetHooks::HistorySyncCleared, [] {
+Scheduler historyScheduler()
+{
+    return Scheduler::serial(Queue::History);
+}
+
+} // namespace
+
+void HistorySync::clearEveryEngine()
+{
     std::vector<std::shared_ptr<HistorySync>> alive;
     {
         std::lock_guard lock(enginesMutex());
@@ -88,20 +95,6 @@ const ResetHookRegistration clearedOnReset(CacheResetHooks::HistorySyncCleared, 
     }
     for (const std::shared_ptr<HistorySync> &engine : alive)
         engine->setCleared(true);
-});
-
-Scheduler historyScheduler()
-{
-    return Scheduler::serial(Queue::History);
-}
-
-} // namespace
-
-HistorySync &HistorySync::sharedInstance()
-{
-    // Kept for the life of the process, as is everything it starts.
-    static auto *const engine = new std::shared_ptr<HistorySync>(create());
-    return **engine;
 }
 
 std::shared_ptr<HistorySync> HistorySync::create(std::shared_ptr<APIProtocol> api, Cache *cache, NetworkStore *network)

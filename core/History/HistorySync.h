@@ -59,6 +59,10 @@ public:
     // function: never connected). Any thread.
     static void setRealtimeConnected(std::function<bool()> connected);
 
+    // Raises cleared on every engine alive; a wipe of the local store calls
+    // it. An engine made later starts with nothing fetched that could be stale.
+    static void clearEveryEngine();
+
     // Asks for one pass; returns at once. full changes nothing here.
     // realtimeId, the newest id the realtime service announced, is preferred
     // over the checkpoint only when it is smaller.

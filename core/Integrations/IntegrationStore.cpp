@@ -7,12 +7,6 @@
 
 namespace orvanta {
 
-IntegrationStore &IntegrationStore::instance()
-{
-    static auto *store = new IntegrationStore(API::create()); // lives as long as the process
-    return *store;
-}
-
 IntegrationStore::IntegrationStore(std::shared_ptr<APIProtocol> api)
     : m_api(std::move(api))
 {

@@ -1,7 +1,6 @@
 #include "KeyValue/KeyValueStore.h"
 
 #include "Base/Dispatch/TimeSource.h"
-#include "Base/Store/CacheResetHooks.h"
 #include "Base/Store/TextFolding.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/Logger.h"
@@ -11,13 +10,6 @@
 namespace orvanta {
 
 namespace {
-
-// Clearing the store removes key-value records through the shared store, so
-// that its memory goes with the rows.
-const ResetHookRegistration keyValuesOnClear(CacheResetHooks::KeyValuePoint {
-    .removePrefix = [](const QString &prefix) { KeyValueStore::sharedInstance().removePrefix(prefix); },
-    .forgetMemory = [] { KeyValueStore::sharedInstance().forgetMemory(); },
-});
 
 Query keyQuery(const QString &key)
 {
@@ -47,12 +39,6 @@ void logKeychainFailure(const QString &message, const QString &key, const Keycha
 constexpr int keyFolding = TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive;
 
 } // namespace
-
-KeyValueStore &KeyValueStore::sharedInstance()
-{
-    static auto *store = new KeyValueStore(Cache::sharedInstance()); // lives as long as the process
-    return *store;
-}
 
 KeyValueStore::KeyValueStore(Cache cache)
     : KeyValueStore(std::move(cache), Keychain::defaultKeychain())

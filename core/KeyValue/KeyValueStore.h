@@ -40,7 +40,8 @@ public:
     // Over Cache::sharedInstance() and the default keychain; never released.
     static KeyValueStore &sharedInstance();
 
-    explicit KeyValueStore(Cache cache = Cache::sharedInstance());
+    // Over cache and the default keychain.
+    explicit KeyValueStore(Cache cache);
     KeyValueStore(Cache cache, std::shared_ptr<Keychain> keychain);
 
     // The string of the key's record; absent for a missing or (unless stale)

@@ -14,12 +14,6 @@ QString boxQueryId(const QString &box)
 
 } // namespace
 
-APIQueryStore &APIQueryStore::instance()
-{
-    static APIQueryStore *const store = new APIQueryStore();
-    return *store;
-}
-
 std::optional<APIQuery> APIQueryStore::fetch(const QString &id)
 {
     KeyValueStore &values = KeyValueStore::sharedInstance();

@@ -9,12 +9,6 @@
 
 namespace orvanta {
 
-MessageStore &MessageStore::instance()
-{
-    static MessageStore *store = new MessageStore; // lives as long as the process
-    return *store;
-}
-
 std::optional<QString> MessageStore::signaturesDirectory(const std::optional<QString> &accountId) const
 {
     return orvanta::signaturesDirectory(accountId);

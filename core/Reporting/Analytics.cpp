@@ -30,12 +30,6 @@ bool handedToApplication(AnalyticsEvent event)
 
 } // namespace
 
-Analytics &Analytics::sharedInstance()
-{
-    static auto *instance = new Analytics(API::create()); // lives as long as the process
-    return *instance;
-}
-
 Analytics::Analytics(std::shared_ptr<APIProtocol> api, NetworkStore *networkStore)
     : m_api(std::move(api))
     , m_networkStore(networkStore)

@@ -48,10 +48,6 @@ public:
     }
 };
 
-// The posters take what is logged from load on; records made before (by
-// other libraries' start-up) waited in the hand-off.
-const bool posterInstalled = RemoteRecordHandOff::instance().install(RecordPoster::sink());
-
 NetworkStore &networkStore()
 {
     if (NetworkStore *store = networkStoreInUse.load(std::memory_order_acquire))

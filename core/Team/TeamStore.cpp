@@ -2,7 +2,6 @@
 
 #include "Base/Network/API.h"
 #include "Base/Network/Session.h"
-#include "Base/Store/CacheResetHooks.h"
 #include "KeyValue/KeyValueStore.h"
 #include "User/User.h"
 
@@ -11,10 +10,6 @@
 namespace orvanta {
 
 namespace {
-
-// Clearing a team's local data forgets the current team.
-const ResetHookRegistration forgetTeamOnClear(
-    CacheResetHooks::TeamStoreCurrentTeam, [] { TeamStore::sharedInstance().setCurrentTeam(std::nullopt); });
 
 // The team id of the signed-in user, read afresh at every call.
 std::optional<QString> currentTeamId()
@@ -33,12 +28,6 @@ QString teamKey(const QString &teamId)
 TeamStore::TeamStore()
     : m_api(API::create())
 {
-}
-
-TeamStore &TeamStore::sharedInstance()
-{
-    static TeamStore *store = new TeamStore; // lives as long as the process
-    return *store;
 }
 
 std::optional<Team> TeamStore::currentTeam() const

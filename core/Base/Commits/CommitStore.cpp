@@ -23,14 +23,6 @@ Predicate isReady()
     return Predicate::format(QStringLiteral("status == %@"), { rawValue(CommitStatus::Ready) });
 }
 
-CommitDispatch *sharedDispatch()
-{
-    CommitDispatch *dispatch = CommitDispatch::shared();
-    if (!dispatch)
-        qFatal("The commit store needs the mail dispatcher, which is installed when the library loads");
-    return dispatch;
-}
-
 } // namespace
 
 std::shared_ptr<CommitStore> CommitStore::create(Dependencies dependencies)
@@ -38,25 +30,6 @@ std::shared_ptr<CommitStore> CommitStore::create(Dependencies dependencies)
     std::shared_ptr<CommitStore> store(new CommitStore(std::move(dependencies)));
     store->subscribeDispatcher();
     return store;
-}
-
-CommitStore &CommitStore::instance()
-{
-    return *sharedPointer();
-}
-
-std::shared_ptr<CommitStore> CommitStore::sharedPointer()
-{
-    // Kept for the life of the process. The worker is looked up when it is
-    // first woken, so making it (over this store) cannot come back here.
-    static auto *store = new std::shared_ptr<CommitStore>(create(Dependencies {
-        .dispatcher = sharedDispatch(),
-        .cache = &Cache::sharedInstance(),
-        .stores = {}, // the thread store registers itself under "threads"
-        .validAccountsPredicate = User::validAccountsPredicate,
-        .worker = [] { return CommitSync::sharedPointer(); },
-    }));
-    return *store;
 }
 
 CommitStore::CommitStore(Dependencies dependencies)

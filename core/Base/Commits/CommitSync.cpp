@@ -17,22 +17,6 @@ std::shared_ptr<CommitSync> CommitSync::create(Dependencies dependencies)
     return makeSync<CommitSync>(std::move(dependencies));
 }
 
-std::shared_ptr<CommitSync> CommitSync::sharedPointer()
-{
-    // Kept for the life of the process.
-    static auto *worker = new std::shared_ptr<CommitSync>(create(Dependencies {
-        .store = CommitStore::sharedPointer(),
-        .api = API::create(),
-        .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
-    }));
-    return *worker;
-}
-
-CommitSync &CommitSync::instance()
-{
-    return *sharedPointer();
-}
-
 CommitSync::CommitSync(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
 {

@@ -1,16 +1,8 @@
 #include "Base/Network/NetworkStore.h"
 
 #include "Base/Network/API.h"
-#include "Base/Network/SystemReachabilityMonitor.h"
 
 namespace orvanta {
-
-NetworkStore &NetworkStore::sharedInstance()
-{
-    static NetworkStore *const instance
-        = new NetworkStore(SystemReachabilityMonitor::create()); // kept for the life of the process
-    return *instance;
-}
 
 NetworkStore::NetworkStore(std::unique_ptr<ReachabilityMonitor> monitor)
     : m_reachability(std::move(monitor))

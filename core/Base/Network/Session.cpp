@@ -2,12 +2,6 @@
 
 namespace orvanta {
 
-Session &Session::instance()
-{
-    static auto *session = new Session; // lives as long as the process
-    return *session;
-}
-
 std::shared_ptr<User> Session::currentUser() const
 {
     std::lock_guard lock(m_mutex);

@@ -41,4 +41,19 @@ bool SessionToken::remove(KeyValueStore &store)
     return store.removeKeychain(key());
 }
 
+std::optional<QString> SessionToken::read()
+{
+    return read(KeyValueStore::sharedInstance());
+}
+
+bool SessionToken::save(const QString &token)
+{
+    return save(token, KeyValueStore::sharedInstance());
+}
+
+bool SessionToken::remove()
+{
+    return remove(KeyValueStore::sharedInstance());
+}
+
 } // namespace orvanta

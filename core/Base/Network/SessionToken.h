@@ -25,13 +25,16 @@ public:
     // The stored token as it was stored (empty included); none when there is
     // none. A token an earlier version kept in the user defaults ("authToken")
     // moves into the keychain on its first read, and leaves the defaults only
-    // once the keychain has taken it.
-    static std::optional<QString> read(KeyValueStore &store = KeyValueStore::sharedInstance());
+    // once the keychain has taken it. Without a store, the shared one.
+    static std::optional<QString> read(KeyValueStore &store);
+    static std::optional<QString> read();
     // False (logged remotely, without the token) when the keychain refused;
     // the store's memory serves the token for this process anyway.
-    static bool save(const QString &token, KeyValueStore &store = KeyValueStore::sharedInstance());
+    static bool save(const QString &token, KeyValueStore &store);
+    static bool save(const QString &token);
     // False (logged remotely) when the keychain refused.
-    static bool remove(KeyValueStore &store = KeyValueStore::sharedInstance());
+    static bool remove(KeyValueStore &store);
+    static bool remove();
 };
 
 } // namespace orvanta

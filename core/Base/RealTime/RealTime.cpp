@@ -28,12 +28,6 @@ RealTime::ReconnectBand RealTime::reconnectBand(int errors)
     return { 500, 1000 };
 }
 
-RealTime &RealTime::sharedInstance()
-{
-    static RealTime *const instance = new RealTime([] { return SystemReachabilityMonitor::create(); });
-    return *instance;
-}
-
 std::unique_ptr<RealTime> RealTime::create(std::unique_ptr<ReachabilityMonitor> monitor)
 {
     auto held = std::make_shared<std::unique_ptr<ReachabilityMonitor>>(std::move(monitor));

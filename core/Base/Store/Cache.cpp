@@ -58,13 +58,6 @@ Cache::Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext)
     }
 }
 
-Cache &Cache::sharedInstance()
-{
-    static auto *cache = new Cache(std::shared_ptr<ManagedPrivateQueueContext>(&CoreDataStackManager::sharedManager(),
-        [](ManagedPrivateQueueContext *) {})); // both live as long as the process
-    return *cache;
-}
-
 std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext() const
 {
     ContextOrError created = m_privateContext->createPrivateQueueContext();

@@ -3,6 +3,7 @@
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APIStoreAction.h"
 #include "Base/Sync/APISync.h"
+#include "Base/Sync/ModelStoreDependencies.h"
 #include "Base/Store/Cache.h"
 #include "Base/Runtime/Store.h"
 
@@ -86,9 +87,12 @@ public:
     }
 
 protected:
-    explicit APIStore(std::shared_ptr<APISync<T>> syncInstance, Cache &cache = Cache::sharedInstance())
+    using Dependencies = ModelStoreDependencies;
+
+    // Takes the local store of dependencies; the engine brings its own client.
+    APIStore(std::shared_ptr<APISync<T>> syncInstance, const Dependencies &dependencies)
         : m_syncInstance(std::move(syncInstance))
-        , m_cache(cache)
+        , m_cache(*dependencies.cache)
     {
     }
 

@@ -5,17 +5,16 @@
 #include "Base/Dispatch/RandomSource.h"
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
-#include "Base/Network/Session.h"
-#include "Base/RealTime/RealTime.h"
+#include "Base/RealTime/RealTimeEvent.h"
 #include "Base/Runtime/Sync.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncAction.h"
+#include "Base/Sync/APISyncDependencies.h"
 #include "Base/Sync/APISyncFullPass.h"
 #include "Base/Sync/APISyncHistory.h"
 #include "Base/Sync/APISyncIncrementalPass.h"
 #include "Base/Sync/APISyncPassHost.h"
 #include "Base/Sync/HistoryObject.h"
-#include "History/HistorySync.h"
 #include "Base/Sync/HistorySyncAction.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
@@ -47,7 +46,8 @@ namespace orvanta {
 // Triggers, wired by create(): a randomised refresh every 300 to 899 seconds
 // for the life of the engine; the engine's realtimeEvent(), debounced by one
 // second and dropped while a full pass runs; deletions of historyObject() from
-// historySyncInstance(), republished as deleted(id) without a pass.
+// historySyncInstance() (the dependencies' user history unless a team engine
+// names its team's), republished as deleted(id) without a pass.
 //
 // Threads: every trigger, pass and answer runs on the sync queue (Queue::Sync),
 // and actions are published there, synchronously. cleared is read and written
@@ -55,7 +55,7 @@ namespace orvanta {
 // the running pass then drops its next page and stops.
 //
 // Subclasses name their resource with the descriptors below; build every
-// engine with create<Engine>(api).
+// engine with create<Engine>(dependencies, ...).
 template<APIModel T> class APISync : public Sync<APISyncAction<T>>, private APISyncPassHost<T> {
 public:
     template<class Engine, class... Args> static std::shared_ptr<Engine> create(Args &&...args)
@@ -66,9 +66,11 @@ public:
         return engine;
     }
 
-    // Without a client, a new API.
-    explicit APISync(std::shared_ptr<APIProtocol> api = nullptr)
-        : m_api(api ? std::move(api) : API::create())
+    using Dependencies = APISyncDependencies;
+
+    explicit APISync(Dependencies dependencies)
+        : m_api(std::move(dependencies.api))
+        , m_dependencies(std::move(dependencies))
     {
     }
 
@@ -145,7 +147,7 @@ public:
     // the user's own stream unless a team engine names its team's.
     virtual std::optional<Observable<HistorySyncAction>> historySyncInstance() const
     {
-        return Observable<HistorySyncAction>(HistorySync::sharedInstance());
+        return m_dependencies.userHistory ? m_dependencies.userHistory() : std::nullopt;
     }
     virtual APISyncVersion version() const { return APISyncVersion::one; }
 
@@ -250,7 +252,7 @@ protected:
     {
         const std::weak_ptr<APISync> weak = m_self;
         const Scheduler scheduler = Scheduler::serial(syncQueue());
-        RealTime::sharedInstance()
+        m_dependencies.realtime
             .filter([weak](const RealTimeEvent &event) {
                 const std::shared_ptr<APISync> self = weak.lock();
                 if (!self)
@@ -288,7 +290,7 @@ private:
     static constexpr quint32 refreshMinimumSeconds = 300;
 
     // Whether a pass may run: somebody is signed in and the user is loaded.
-    static bool hasSignedInUser() { return Session::instance().hasSignedInUser(); }
+    bool hasSignedInUser() const { return m_dependencies.hasSignedInUser && m_dependencies.hasSignedInUser(); }
     static constexpr quint32 refreshSpreadSeconds = 600;
 
     void refresh()
@@ -384,16 +386,18 @@ private:
     bool takeCleared() override { return m_cleared.take(); }
     std::optional<APISyncHistory> checkpoint(const QString &key) override
     {
-        return KeyValueStore::sharedInstance().get<APISyncHistory>(key, false);
+        return m_dependencies.keyValues->get<APISyncHistory>(key, false);
     }
     void saveCheckpoint(const QString &key, const APISyncHistory &checkpoint) override
     {
-        KeyValueStore::sharedInstance().save(
+        m_dependencies.keyValues->save(
             key, checkpoint, APISyncHistory::expiration(TimeSource::instance().currentDateTime()));
     }
     void setFullSyncing(bool fullSyncing) override { m_fullSyncing = fullSyncing; }
 
     const std::shared_ptr<APIProtocol> m_api;
+    // Everything but the client, which is m_api.
+    const Dependencies m_dependencies;
     std::weak_ptr<APISync> m_self;
     TagCancelable m_saveCancelable;
     LockQueueFlag m_cleared;

@@ -5,14 +5,13 @@
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
 #include "Base/Runtime/RecursiveSync.h"
-#include "Base/Network/Session.h"
 #include "Base/Runtime/Sync.h"
 #include "Base/Store/Cache.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncHistory.h"
+#include "Base/Sync/InitialAPISyncDependencies.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
-#include "Team/TeamStore.h"
 #include "User/User.h"
 
 #include <QJsonObject>
@@ -42,7 +41,7 @@ enum class InitialAPISyncAction {};
 //
 // Threads: everything but cleared and team runs on syncQueue(); cleared
 // lives on the lock queue; sync() may be called from any thread. Build an
-// engine with create<Engine>(args...).
+// engine with create<Engine>(dependencies, args...).
 template<APIModel T> class InitialAPISync : public Sync<InitialAPISyncAction> {
 public:
     template<class Engine, class... Args> static std::shared_ptr<Engine> create(Args &&...args)
@@ -53,10 +52,12 @@ public:
         return engine;
     }
 
-    // Null arguments take a new API and the shared local store.
-    explicit InitialAPISync(std::shared_ptr<APIProtocol> api = nullptr, Cache *cache = nullptr)
-        : m_api(api ? std::move(api) : std::shared_ptr<APIProtocol>(API::create()))
-        , m_cache(cache ? cache : &Cache::sharedInstance())
+    using Dependencies = InitialAPISyncDependencies;
+
+    explicit InitialAPISync(Dependencies dependencies)
+        : m_api(std::move(dependencies.api))
+        , m_cache(dependencies.cache)
+        , m_dependencies(std::move(dependencies))
     {
     }
 
@@ -65,7 +66,7 @@ public:
     {
         syncQueue().queue().async([weak = m_self, full] {
             const std::shared_ptr<InitialAPISync> self = weak.lock();
-            if (!self || !Session::instance().hasSignedInUser())
+            if (!self || !self->m_dependencies.hasSignedInUser || !self->m_dependencies.hasSignedInUser())
                 return;
             if (full)
                 self->doFullSync(std::nullopt);
@@ -148,15 +149,16 @@ protected:
     // Called once by create(), when the engine is whole.
     virtual void start() { }
 
-    // For the team engines, from start(): takes the team store's current
-    // team, then follows the user's team through the Session's userLoaded
+    // For the team engines, from start(): takes the current team, then
+    // follows the user's team through the session's userLoaded
     // changes, debounced by 3 s on syncQueue(). A team where there was none
     // starts sync(false); a change of team only changes later requests.
     void followUserTeam()
     {
-        if (const std::optional<Team> current = TeamStore::sharedInstance().currentTeam())
+        if (const std::optional<Team> current
+            = m_dependencies.currentTeam ? m_dependencies.currentTeam() : std::nullopt)
             setTeam(current->id);
-        Session::instance()
+        m_dependencies.sessionChanges
             .filter([](const SessionChange &change) { return change.kind == SessionChange::Kind::userLoaded; })
             .debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
             .subscribeNext([weak = m_self](const SessionChange &change) {
@@ -177,7 +179,7 @@ private:
         if (m_isFullSyncing)
             return;
         const std::optional<APISyncHistory> checkpoint
-            = KeyValueStore::sharedInstance().get<APISyncHistory>(checkpointKey(), false);
+            = m_dependencies.keyValues->get<APISyncHistory>(checkpointKey(), false);
         if (!checkpoint)
             doFullSync(std::nullopt);
         else if (!checkpoint->complete)
@@ -243,12 +245,14 @@ private:
 
     void saveCheckpoint(const APISyncHistory &checkpoint)
     {
-        KeyValueStore::sharedInstance().save(
+        m_dependencies.keyValues->save(
             checkpointKey(), checkpoint, APISyncHistory::expiration(TimeSource::instance().currentDateTime()));
     }
 
     const std::shared_ptr<APIProtocol> m_api;
     Cache *const m_cache;
+    // Everything but the client and the local store, which are above.
+    const Dependencies m_dependencies;
     std::weak_ptr<InitialAPISync> m_self;
     LockQueueFlag m_cleared;
     std::atomic<bool> m_isFullSyncing = false;

@@ -7,6 +7,7 @@
 #include "Base/Commits/Commit.h"
 #include "Base/Sync/LazyModel.h"
 #include "Base/Sync/LazyStoreAction.h"
+#include "Base/Sync/ModelStoreDependencies.h"
 #include "Base/Sync/ModelStorePaths.h"
 #include "Base/Dispatch/Queue.h"
 #include "Base/Runtime/Store.h"
@@ -65,11 +66,12 @@ class LazyStore : public Store<LazyStoreAction<Model, Action>>,
 public:
     using StoreAction = LazyStoreAction<Model, Action>;
 
-    // cache: null for Cache::sharedInstance(); api: null for a client of the
-    // store's own.
-    LazyStore(Cache *cache, std::shared_ptr<APIProtocol> api)
-        : m_cache(cache ? *cache : Cache::sharedInstance())
-        , m_api(api ? std::move(api) : std::shared_ptr<APIProtocol>(API::create()))
+    using Dependencies = ModelStoreDependencies;
+
+    // Takes the client and the local store of dependencies.
+    explicit LazyStore(Dependencies dependencies)
+        : m_cache(*dependencies.cache)
+        , m_api(std::move(dependencies.api))
     {
     }
 

@@ -5,6 +5,7 @@
 #include "Base/Network/APIProtocol.h"
 #include "Base/Sync/APIStoreAction.h"
 #include "Base/Store/Cache.h"
+#include "Base/Sync/ModelStoreDependencies.h"
 #include "Base/Sync/ModelStorePaths.h"
 #include "Base/Dispatch/Queue.h"
 #include "Base/Sync/ShareableModel.h"
@@ -14,7 +15,6 @@
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Observables/TagCancelable.h"
-#include "Team/TeamStore.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -54,11 +54,12 @@ template<ShareableModel Model, class Action> class MultiStore : public Store<API
 public:
     using StoreAction = APIStoreAction<Model, Action>;
 
-    // api: null for a client of the store's own; cache: null for
-    // Cache::sharedInstance().
-    MultiStore(std::shared_ptr<APIProtocol> api, Cache *cache)
-        : m_api(api ? std::move(api) : std::shared_ptr<APIProtocol>(API::create()))
-        , m_cache(cache ? *cache : Cache::sharedInstance())
+    using Dependencies = ModelStoreDependencies;
+
+    explicit MultiStore(Dependencies dependencies)
+        : m_api(std::move(dependencies.api))
+        , m_cache(*dependencies.cache)
+        , m_currentTeam(std::move(dependencies.currentTeam))
         , m_syncQueue(Scheduler::serial(Queue::Sync))
     {
     }
@@ -158,7 +159,7 @@ public:
     // service's record and changes nothing locally.
     virtual Observable<Model> share(const Model &model)
     {
-        const std::optional<Team> team = TeamStore::sharedInstance().currentTeam();
+        const std::optional<Team> team = m_currentTeam ? m_currentTeam() : std::nullopt;
         if (!team)
             return ImmediateErrorObservable<Model>(APIError::edgeCase(QStringLiteral("User does not have team")));
         return m_api->template requestObject<Model>(HTTPMethod::post, url(model.id, QStringLiteral("share")),
@@ -195,6 +196,7 @@ private:
 
     std::shared_ptr<APIProtocol> m_api;
     Cache &m_cache;
+    const std::function<std::optional<Team>()> m_currentTeam;
     const Scheduler m_syncQueue;
     TagCancelable m_saveCancelable;
 };

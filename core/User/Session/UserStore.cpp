@@ -42,25 +42,7 @@ bool endsSessionAnyway(const Error &error)
     }
 }
 
-// A 401 answered to any request of the session signs out, once: while a
-// sign-out runs, the 401 its own requests may draw starts nothing more.
-const bool signOutInstalled = [] {
-    SessionHooks::installLogout([]() -> Observable<Empty> {
-        UserStore &store = UserStore::sharedInstance();
-        if (store.isSigningOut())
-            return SingleEmitObservable(Empty {});
-        return store.logout();
-    });
-    return true;
-}();
-
 } // namespace
-
-UserStore &UserStore::sharedInstance()
-{
-    static UserStore *store = new UserStore(API::create()); // lives as long as the process
-    return *store;
-}
 
 UserStore::UserStore(std::shared_ptr<APIProtocol> api, std::optional<Cache> cache)
     : m_api(std::move(api))
@@ -73,6 +55,11 @@ UserStore::UserStore(std::shared_ptr<APIProtocol> api, std::optional<Cache> cach
         m_keyValueStore = &KeyValueStore::sharedInstance();
     }
     checkForInvalidAccounts();
+}
+
+std::shared_ptr<User> UserStore::currentUser() const
+{
+    return Session::instance().currentUser();
 }
 
 UserStore::~UserStore()

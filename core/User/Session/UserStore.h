@@ -56,11 +56,11 @@ public:
 
     // A store over the given client; with a cache, over that cache and a
     // key-value store of its own, else over the shared ones.
-    explicit UserStore(std::shared_ptr<APIProtocol> api = API::create(), std::optional<Cache> cache = std::nullopt);
+    explicit UserStore(std::shared_ptr<APIProtocol> api, std::optional<Cache> cache = std::nullopt);
     ~UserStore() override;
 
     // The Session's signed-in user.
-    std::shared_ptr<User> currentUser() const { return Session::instance().currentUser(); }
+    std::shared_ptr<User> currentUser() const;
 
     // The onboarding flags last fetched or set; none until then.
     static std::optional<Onboarding> onboarding();

@@ -25,28 +25,6 @@ QString accountPath(const QString &id)
     return accountsPath + QLatin1Char('/') + API::pathSegment(id);
 }
 
-// The service client hands every mailbox a 403 names to this hook, installed
-// when the library is loaded. Only the service's OAuth mailboxes are asked
-// about again; an id that names none of the user's mailboxes (an alias,
-// another user's) goes on to reauthenticateAccount too.
-[[maybe_unused]] const bool reauthenticationInstalled = [] {
-    SessionHooks::installReauthenticateAccount([](const QString &id) {
-        UserStore &store = UserStore::sharedInstance();
-        if (const std::shared_ptr<User> user = store.currentUser()) {
-            const QList<std::shared_ptr<Account>> mailboxes = user->accounts();
-            const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
-                [&](const std::shared_ptr<Account> &mailbox) { return mailbox->id() == id; });
-            if (found != mailboxes.end()) {
-                const AccountType type = (*found)->type();
-                if (type != AccountType::google && type != AccountType::office365)
-                    return;
-            }
-        }
-        store.reauthenticateAccount(id);
-    });
-    return true;
-}();
-
 // The string under "url" of a reply object, if there is one.
 std::optional<QString> replyUrl(const std::optional<QJsonValue> &reply)
 {

@@ -336,6 +336,10 @@ namespace {
 // A resource engine that names no history engine of its own.
 class NoteEngine : public APISync<ContactNote> {
 public:
+    NoteEngine()
+        : APISync(APISyncDependencies::standard())
+    {
+    }
     QString resourceName() const override { return QStringLiteral("contactNotes"); }
     HistoryObject historyObject() const override { return HistoryObject::contactNote; }
 };

@@ -8,6 +8,7 @@
 #include "support/VirtualClock.h"
 
 #include "Base/Commits/CommitStore.h"
+#include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"

@@ -249,7 +249,7 @@ TEST_F(APISyncEngineTest, ConstructionAsksForAPassOnlyWhenSignedIn)
     putMemo(QStringLiteral("a"), 20);
     {
         setSignedIn(false);
-        auto signedOut = APISync<Memo>::create<MemoSync>();
+        auto signedOut = APISync<Memo>::create<MemoSync>(APISyncDependencies::standard());
         Lines log;
         signedOut->subscribeNext([&](const APISyncAction<Memo> &action) { log.add(describe(action)); })
             .addTo(signedOut->forever());
@@ -260,7 +260,7 @@ TEST_F(APISyncEngineTest, ConstructionAsksForAPassOnlyWhenSignedIn)
         EXPECT_EQ(service.requestCount(), 0);
     }
     setSignedIn(true);
-    engine = APISync<Memo>::create<MemoSync>();
+    engine = APISync<Memo>::create<MemoSync>(APISyncDependencies::standard());
     engine->subscribeNext([this](const APISyncAction<Memo> &action) { engineLog.add(describe(action)); })
         .addTo(engine->forever());
     // The first decision may have been taken before the subscription: the

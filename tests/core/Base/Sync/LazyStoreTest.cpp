@@ -25,7 +25,7 @@ using CardAction = LazyStoreAction<Card, CardEvent>;
 class CardStore : public LazyStore<Card, CardEvent> {
 public:
     explicit CardStore(QString name)
-        : LazyStore(nullptr, nullptr)
+        : LazyStore(ModelStoreDependencies::standard())
         , m_name(std::move(name))
     {
     }
@@ -40,7 +40,7 @@ private:
 class UnnamedStore : public LazyStore<Card, CardEvent> {
 public:
     UnnamedStore()
-        : LazyStore(nullptr, nullptr)
+        : LazyStore(ModelStoreDependencies::standard())
     {
     }
     using LazyStore::url;

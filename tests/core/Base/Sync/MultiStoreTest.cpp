@@ -25,7 +25,7 @@ using CardAction = APIStoreAction<Card, CardEvent>;
 class CardBook : public MultiStore<Card, CardEvent> {
 public:
     CardBook()
-        : MultiStore(nullptr, nullptr)
+        : MultiStore(ModelStoreDependencies::standard())
     {
     }
     QString resourceName() const override { return QStringLiteral("cards"); }
@@ -38,7 +38,7 @@ public:
 class UnnamedBook : public MultiStore<Card, CardEvent> {
 public:
     UnnamedBook()
-        : MultiStore(nullptr, nullptr)
+        : MultiStore(ModelStoreDependencies::standard())
     {
     }
 };

@@ -130,7 +130,7 @@ void SyncFixture::TearDown()
 void SyncFixture::makeEngine(bool signedIn, std::optional<QString> team)
 {
     setSignedIn(false);
-    engine = APISync<Memo>::create<MemoSync>(nullptr, std::move(team));
+    engine = APISync<Memo>::create<MemoSync>(APISyncDependencies::standard(), std::move(team));
     engine->subscribeNext([this](const APISyncAction<Memo> &action) { engineLog.add(describe(action)); })
         .addTo(engine->forever());
     store = MemoStore::create<MemoStore>(engine);

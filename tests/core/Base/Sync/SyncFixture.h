@@ -24,8 +24,8 @@ namespace orvanta::test {
 // history subject.
 class MemoSync : public APISync<Memo> {
 public:
-    explicit MemoSync(std::shared_ptr<APIProtocol> api = nullptr, std::optional<QString> teamId = std::nullopt)
-        : APISync(std::move(api))
+    explicit MemoSync(Dependencies dependencies, std::optional<QString> teamId = std::nullopt)
+        : APISync(std::move(dependencies))
     {
         setTeam(std::move(teamId));
     }
@@ -54,7 +54,8 @@ enum class MemoStoreEvent { none };
 class MemoStore : public APIStore<Memo, MemoStoreEvent> {
 public:
     explicit MemoStore(std::shared_ptr<APISync<Memo>> sync)
-        : APIStore(std::move(sync))
+        : APIStore(std::move(sync),
+            ModelStoreDependencies { .api = nullptr, .cache = &Cache::sharedInstance(), .currentTeam = {} })
     {
     }
 };

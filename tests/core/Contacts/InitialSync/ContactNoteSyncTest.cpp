@@ -10,6 +10,7 @@
 #include "Base/Store/Cache.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Team/TeamStore.h"
 #include "User/User.h"
 
 using namespace orvanta;
@@ -36,7 +37,7 @@ protected:
         ContactServiceFixture::SetUp();
         for (int i = 1; i <= 5; ++i)
             notes.add(noteJson(QStringLiteral("n%1").arg(i), 10 + i));
-        engine = InitialAPISync<ContactNote>::create<ContactNoteSync>();
+        engine = InitialAPISync<ContactNote>::create<ContactNoteSync>(InitialAPISyncDependencies::standard());
     }
     void TearDown() override
     {
@@ -160,7 +161,7 @@ protected:
 TEST_F(TeamContactNoteSyncTest, TeamBecomingKnownStartsARunForThatTeam)
 {
     notes.add(noteJson("t-n1", 1));
-    engine = InitialAPISync<ContactNote>::create<TeamContactNoteSync>();
+    engine = InitialAPISync<ContactNote>::create<TeamContactNoteSync>(InitialAPISyncDependencies::standard());
     engine->sync(true);
     drain(Queue::Contact);
     EXPECT_TRUE(requests(notesPath).isEmpty()) << "no team, no run";
@@ -202,7 +203,7 @@ TEST_F(TeamContactNoteSyncTest, StartsWithTheTeamStoresCurrentTeam)
 {
     notes.add(noteJson("t-n1", 1));
     TeamStore::sharedInstance().setCurrentTeam(Team(QJsonObject { { "id", "t7" } }));
-    engine = InitialAPISync<ContactNote>::create<TeamContactNoteSync>();
+    engine = InitialAPISync<ContactNote>::create<TeamContactNoteSync>(InitialAPISyncDependencies::standard());
     EXPECT_EQ(engine->apiHistoryName(), QStringLiteral("team-contactNotes-t7"));
     engine->sync(false);
     ASSERT_TRUE(waitFor([&] { return requests(notesPath).size() == 2 && !engine->isFullSyncing(); }));

@@ -80,7 +80,7 @@ protected:
 
     template<class Engine> void run()
     {
-        engine = InitialAPISync<Contact>::create<Engine>();
+        engine = InitialAPISync<Contact>::create<Engine>(InitialAPISyncDependencies::standard());
         engine->sync(false);
         ASSERT_TRUE(waitFor([&] { return requests(contactsPath).size() >= 2 && !engine->isFullSyncing(); }));
         drain(Queue::Contact);

@@ -1,0 +1,307 @@
+// The process-wide instances that wire collaborators, and the registrations
+// made at load that connect one floor to another. Everything below the top
+// floor declares these; only this file knows how they are put together.
+// Registrations run top to bottom when the library loads.
+
+#include "Base/Commits/CommitDispatch.h"
+#include "Base/Commits/CommitStore.h"
+#include "Base/Commits/CommitSync.h"
+#include "Base/Network/API.h"
+#include "Base/Network/NetworkStore.h"
+#include "Base/Network/Session.h"
+#include "Base/Network/SessionHooks.h"
+#include "Base/Network/SystemReachabilityMonitor.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CacheResetHooks.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Sync/APISyncDependencies.h"
+#include "Base/Sync/InitialAPISyncDependencies.h"
+#include "Base/Sync/ModelStoreDependencies.h"
+#include "Configuration/CoreManager.h"
+#include "Contacts/ContactNoteSync.h"
+#include "Contacts/ContactStore.h"
+#include "Contacts/TeamContactNoteSync.h"
+#include "History/HistorySync.h"
+#include "Integrations/IntegrationStore.h"
+#include "KeyValue/KeyValueStore.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MailDispatcher.h"
+#include "Mail/MessageStore.h"
+#include "Mail/ThreadStore.h"
+#include "Observables/SingleEmitObservable.h"
+#include "Reporting/Analytics.h"
+#include "Reporting/RecordPoster.h"
+#include "SupportingFiles/RemoteRecordSink.h"
+#include "Team/TeamStore.h"
+#include "User/Account.h"
+#include "User/Session/PreferenceStore.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+// ---- Process-wide instances, each made on first use and never released.
+
+Session &Session::instance()
+{
+    static auto *session = new Session;
+    return *session;
+}
+
+Cache &Cache::sharedInstance()
+{
+    // The stack manager lives as long as the process too.
+    static auto *cache = new Cache(std::shared_ptr<ManagedPrivateQueueContext>(
+        &CoreDataStackManager::sharedManager(), [](ManagedPrivateQueueContext *) {}));
+    return *cache;
+}
+
+KeyValueStore &KeyValueStore::sharedInstance()
+{
+    static auto *store = new KeyValueStore(Cache::sharedInstance());
+    return *store;
+}
+
+NetworkStore &NetworkStore::sharedInstance()
+{
+    static NetworkStore *const instance = new NetworkStore(SystemReachabilityMonitor::create());
+    return *instance;
+}
+
+Analytics &Analytics::sharedInstance()
+{
+    static auto *instance = new Analytics(API::create());
+    return *instance;
+}
+
+RealTime &RealTime::sharedInstance()
+{
+    static RealTime *const instance = new RealTime([] { return SystemReachabilityMonitor::create(); });
+    return *instance;
+}
+
+UserStore &UserStore::sharedInstance()
+{
+    static UserStore *store = new UserStore(API::create());
+    return *store;
+}
+
+PreferenceStore &PreferenceStore::sharedInstance()
+{
+    static PreferenceStore *store = new PreferenceStore;
+    return *store;
+}
+
+TeamStore &TeamStore::sharedInstance()
+{
+    static TeamStore *store = new TeamStore;
+    return *store;
+}
+
+IntegrationStore &IntegrationStore::instance()
+{
+    static auto *store = new IntegrationStore(API::create());
+    return *store;
+}
+
+MailDispatcher &MailDispatcher::sharedInstance()
+{
+    static auto *dispatcher = new MailDispatcher;
+    return *dispatcher;
+}
+
+ThreadStore &ThreadStore::instance()
+{
+    static auto *store = new ThreadStore;
+    return *store;
+}
+
+MessageStore &MessageStore::instance()
+{
+    static MessageStore *store = new MessageStore;
+    return *store;
+}
+
+APIQueryStore &APIQueryStore::instance()
+{
+    static APIQueryStore *const store = new APIQueryStore();
+    return *store;
+}
+
+namespace {
+
+CommitDispatch *installedCommitDispatch()
+{
+    CommitDispatch *dispatch = CommitDispatch::shared();
+    if (!dispatch)
+        qFatal("The commit store needs the mail dispatcher, which is installed when the library loads");
+    return dispatch;
+}
+
+} // namespace
+
+CommitStore &CommitStore::instance()
+{
+    return *sharedPointer();
+}
+
+std::shared_ptr<CommitStore> CommitStore::sharedPointer()
+{
+    // The worker is looked up when it is first woken, so making it (over
+    // this store) cannot come back here.
+    static auto *store = new std::shared_ptr<CommitStore>(create(Dependencies {
+        .dispatcher = installedCommitDispatch(),
+        .cache = &Cache::sharedInstance(),
+        .stores = {}, // the thread store registers itself under "threads"
+        .validAccountsPredicate = User::validAccountsPredicate,
+        .worker = [] { return CommitSync::sharedPointer(); },
+    }));
+    return *store;
+}
+
+std::shared_ptr<CommitSync> CommitSync::sharedPointer()
+{
+    static auto *worker = new std::shared_ptr<CommitSync>(create(Dependencies {
+        .store = CommitStore::sharedPointer(),
+        .api = API::create(),
+        .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
+    }));
+    return *worker;
+}
+
+CommitSync &CommitSync::instance()
+{
+    return *sharedPointer();
+}
+
+HistorySync &HistorySync::sharedInstance()
+{
+    // Everything it starts lives as long as it does.
+    static auto *const engine = new std::shared_ptr<HistorySync>(create());
+    return **engine;
+}
+
+ContactStore &ContactStore::instance()
+{
+    static auto *const store = new ContactStore(Cache::sharedInstance());
+    return *store;
+}
+
+ContactNoteSync &ContactNoteSync::instance()
+{
+    static auto *const engine
+        = new std::shared_ptr<ContactNoteSync>(create<ContactNoteSync>(InitialAPISyncDependencies::standard()));
+    return **engine;
+}
+
+TeamContactNoteSync &TeamContactNoteSync::instance()
+{
+    static auto *const engine
+        = new std::shared_ptr<TeamContactNoteSync>(create<TeamContactNoteSync>(InitialAPISyncDependencies::standard()));
+    return **engine;
+}
+
+// ---- The collaborators engines and stores are built with.
+
+APISyncDependencies APISyncDependencies::standard()
+{
+    return APISyncDependencies {
+        .api = API::create(),
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .realtime = RealTime::sharedInstance(),
+        // Made only when an engine follows deletions.
+        .userHistory = [] { return std::optional<Observable<HistorySyncAction>>(HistorySync::sharedInstance()); },
+        .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
+    };
+}
+
+InitialAPISyncDependencies InitialAPISyncDependencies::standard()
+{
+    return InitialAPISyncDependencies {
+        .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
+        .currentTeam = [] { return TeamStore::sharedInstance().currentTeam(); },
+        .sessionChanges = Session::instance(),
+    };
+}
+
+ModelStoreDependencies ModelStoreDependencies::standard()
+{
+    return ModelStoreDependencies {
+        .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .currentTeam = [] { return TeamStore::sharedInstance().currentTeam(); },
+    };
+}
+
+// ---- Registrations made at load.
+
+namespace {
+
+// The posters take what is logged from load on; records made before (by
+// other libraries' start-up) waited in the hand-off.
+const bool posterInstalled = RemoteRecordHandOff::instance().install(RecordPoster::sink());
+
+// The commit queue (below Mail) reaches the process-wide dispatcher through this.
+const bool commitDispatchInstalled = [] {
+    CommitDispatch::install(&MailDispatcher::sharedInstance());
+    return true;
+}();
+
+// Clearing the local store reaches the floors above it through these points.
+// Key-value records go through the shared store, so its memory goes with the rows.
+const ResetHookRegistration keyValuesOnClear(CacheResetHooks::KeyValuePoint {
+    .removePrefix = [](const QString &prefix) { KeyValueStore::sharedInstance().removePrefix(prefix); },
+    .forgetMemory = [] { KeyValueStore::sharedInstance().forgetMemory(); },
+});
+// A clearing of the store asks the application to refill it.
+const ResetHookRegistration syncAfterClear(
+    CacheResetHooks::HostPoint { .requestSync = [] { CoreManager::sharedConfiguration()->sync(false); } });
+// Clearing a team's local data forgets the current team.
+const ResetHookRegistration forgetTeamOnClear(
+    CacheResetHooks::TeamStoreCurrentTeam, [] { TeamStore::sharedInstance().setCurrentTeam(std::nullopt); });
+// A wipe makes every history engine drop the page it is waiting for.
+const ResetHookRegistration historyClearedOnReset(
+    CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });
+
+// The service client (below the user session) reaches the session through
+// these. A 401 answered to any request of the session signs out, once: while
+// a sign-out runs, the 401 its own requests may draw starts nothing more.
+const bool signOutInstalled = [] {
+    SessionHooks::installLogout([]() -> Observable<Empty> {
+        UserStore &store = UserStore::sharedInstance();
+        if (store.isSigningOut())
+            return SingleEmitObservable(Empty {});
+        return store.logout();
+    });
+    return true;
+}();
+// Every mailbox a 403 names: only the service's OAuth mailboxes are asked
+// about again; an id that names none of the user's mailboxes (an alias,
+// another user's) goes on to reauthenticateAccount too.
+const bool reauthenticationInstalled = [] {
+    SessionHooks::installReauthenticateAccount([](const QString &id) {
+        UserStore &store = UserStore::sharedInstance();
+        if (const std::shared_ptr<User> user = store.currentUser()) {
+            const QList<std::shared_ptr<Account>> mailboxes = user->accounts();
+            const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
+                [&](const std::shared_ptr<Account> &mailbox) { return mailbox->id() == id; });
+            if (found != mailboxes.end()) {
+                const AccountType type = (*found)->type();
+                if (type != AccountType::google && type != AccountType::office365)
+                    return;
+            }
+        }
+        store.reauthenticateAccount(id);
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace orvanta
