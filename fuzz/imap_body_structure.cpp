@@ -2,11 +2,11 @@
 // kit's own path: its bounded stream, libetpan's parser and the reading of
 // the part tree. No reply may crash it or overflow its stack, and every
 // part id must be one the kit could ask for.
-#include "imapkit/internal/BoundedStream.h"
 #include "imapkit/Charset.h"
+#include "imapkit/Message.h"
+#include "imapkit/internal/BoundedStream.h"
 #include "imapkit/internal/FetchResponse.h"
 #include "imapkit/internal/HeaderParser.h"
-#include "imapkit/Message.h"
 
 #include <libetpan/libetpan.h>
 

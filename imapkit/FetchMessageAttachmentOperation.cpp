@@ -1,8 +1,8 @@
 #include "imapkit/FetchMessageAttachmentOperation.h"
 
+#include "imapkit/TransferEncoding.h"
 #include "imapkit/internal/Connection.h"
 #include "imapkit/internal/FetchResponse.h"
-#include "imapkit/TransferEncoding.h"
 
 #include <libetpan/libetpan.h>
 

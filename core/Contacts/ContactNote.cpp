@@ -1,7 +1,7 @@
 #include "Contacts/ContactNote.h"
 
-#include "Base/Store/EntityRegistry.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/EntityRegistry.h"
 #include "SupportingFiles/JsonValues.h"
 
 namespace orvanta {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/Sync/APIStoreAction.h"
 #include "Base/Runtime/Store.h"
+#include "Base/Sync/APIStoreAction.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactStoreAction.h"
 

@@ -3,11 +3,11 @@
 #include "Base/Store/ManagedObject.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
+#include "Base/Sync/HistoryObject.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactNote.h"
 #include "History/HistoryClear.h"
-#include "Base/Sync/HistoryObject.h"
 #include "Mail/Thread.h"
 #include "Team/TeamMember.h"
 

@@ -4,8 +4,8 @@
 #include "Base/Network/APIProtocol.h"
 #include "Base/Runtime/RecursiveSync.h"
 #include "Base/Runtime/Sync.h"
-#include "History/History.h"
 #include "Base/Sync/HistorySyncAction.h"
+#include "History/History.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Mail/MessageStore.h"
 
-#include "User/SignatureFolders.h"
 #include "SupportingFiles/SystemLog.h"
+#include "User/SignatureFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

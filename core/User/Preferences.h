@@ -1,11 +1,11 @@
 #pragma once
 
-#include "User/ThreadAction.h"
 #include "Observables/CancelableDisposable.h"
 #include "Observables/Observable.h"
 #include "SupportingFiles/Guarded.h"
 #include "User/MailNotifications.h"
 #include "User/PreferenceSettings.h"
+#include "User/ThreadAction.h"
 #include "User/TrackingNotifications.h"
 
 #include <QJsonObject>

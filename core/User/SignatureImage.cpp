@@ -1,12 +1,12 @@
 #include "User/SignatureImage.h"
 
 #include "Base/Dispatch/TimeSource.h"
-#include "User/SignatureFolders.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/MongoObjectId.h"
 #include "SupportingFiles/PlainIdentifier.h"
 #include "SupportingFiles/SystemLog.h"
 #include "SupportingFiles/WireDates.h"
+#include "User/SignatureFolders.h"
 
 namespace orvanta {
 

@@ -1,9 +1,9 @@
 #include "User/SignatureRenderer.h"
 
-#include "User/SignatureFolders.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/PlainIdentifier.h"
 #include "SupportingFiles/SystemLog.h"
+#include "User/SignatureFolders.h"
 
 namespace orvanta {
 

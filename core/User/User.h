@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Store/Predicate.h"
-#include "User/SocialMedia.h"
 #include "SupportingFiles/Guarded.h"
+#include "User/SocialMedia.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "imapkit/internal/Connection.h"
 
-#include "imapkit/internal/BoundedStream.h"
 #include "imapkit/CertificateVerifier.h"
+#include "imapkit/internal/BoundedStream.h"
 
 #include <libetpan/libetpan.h>
 

@@ -1,7 +1,7 @@
 #include "imapkit/internal/SessionCore.h"
 
-#include "imapkit/internal/Connection.h"
 #include "imapkit/Operation.h"
+#include "imapkit/internal/Connection.h"
 
 #include <algorithm>
 #include <csignal>

@@ -33,13 +33,14 @@ TEST(TestHome, EveryFolderLiesInsideAFreshPrivateHome)
     EXPECT_TRUE(QFileInfo(home).fileName().startsWith("orvanta-test-")) << home.toStdString();
     EXPECT_EQ(QDir::homePath(), home);
 
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char *name :
+        { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" }) {
         const QString path = env(name);
         EXPECT_TRUE(path.startsWith(home + "/")) << name << "=" << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).isDir()) << name;
     }
-    for (auto location : {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation,
-                          QStandardPaths::ConfigLocation, QStandardPaths::GenericDataLocation}) {
+    for (auto location : { QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation,
+             QStandardPaths::ConfigLocation, QStandardPaths::GenericDataLocation }) {
         EXPECT_TRUE(QStandardPaths::writableLocation(location).startsWith(home + "/"))
             << QStandardPaths::writableLocation(location).toStdString();
     }
@@ -48,7 +49,7 @@ TEST(TestHome, EveryFolderLiesInsideAFreshPrivateHome)
 
     // Fresh: nothing but the folders the harness made, whatever ran before.
     const QStringList entries = QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    EXPECT_EQ(entries, QStringList({".cache", ".config", ".local", ".runtime"}));
+    EXPECT_EQ(entries, QStringList({ ".cache", ".config", ".local", ".runtime" }));
     EXPECT_EQ(QDir(env("XDG_DATA_HOME")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -102,7 +103,8 @@ TEST(LogCapture, SeesOnlyWhatIsLoggedWhileItLives)
 
 TEST(ErrorGuard, UnexpectedWarningFailsTheTest)
 {
-    EXPECT_NONFATAL_FAILURE(qCWarning(systemLog) << "Error: disk on fire", "Unexpected warning logged in orvanta.system");
+    EXPECT_NONFATAL_FAILURE(
+        qCWarning(systemLog) << "Error: disk on fire", "Unexpected warning logged in orvanta.system");
     EXPECT_NONFATAL_FAILURE(qCritical() << "bad", "Unexpected critical logged in default");
 }
 

@@ -2,8 +2,8 @@
 // behaviour or server quirk, from ordinary replies to hostile ones.
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
-#include "imapkit/internal/FetchResponse.h"
 #include "imapkit/Session.h"
+#include "imapkit/internal/FetchResponse.h"
 
 #include "support/imap/MainThreadExecutor.h"
 #include "support/imap/Printers.h"

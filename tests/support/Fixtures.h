@@ -16,4 +16,3 @@ inline QDateTime utc(int year, int month, int day, int hour, int minute, int sec
 }
 
 } // namespace orvanta::test
-

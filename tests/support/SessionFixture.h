@@ -10,11 +10,11 @@
 #include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Reporting/Analytics.h"
-#include "User/User.h"
 #include "User/Session/UserStore.h"
+#include "User/User.h"
 
-#include "support/Outcome.h"
 #include "support/LogCapture.h"
+#include "support/Outcome.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"

@@ -11,8 +11,8 @@
 #include "Base/Network/Session.h"
 #include "Base/Network/SessionToken.h"
 #include "KeyValue/KeyValueStore.h"
-#include "User/User.h"
 #include "User/Session/UserStore.h"
+#include "User/User.h"
 
 #include "support/QueueWait.h"
 #include "support/ScriptedRandom.h"

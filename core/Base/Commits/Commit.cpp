@@ -1,7 +1,7 @@
 #include "Base/Commits/Commit.h"
 
-#include "Base/Store/EntityRegistry.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/EntityRegistry.h"
 
 #include <QUuid>
 #include <QVariantMap>

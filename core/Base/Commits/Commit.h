@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Base/Network/BatchRequest.h"
 #include "Base/Commits/CommitStatus.h"
 #include "Base/Commits/Committable.h"
+#include "Base/Commits/ResourceType.h"
+#include "Base/Network/BatchRequest.h"
 #include "Base/Network/HTTPMethod.h"
 #include "Base/Store/ManagedObject.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
-#include "Base/Commits/ResourceType.h"
 
 #include <QDateTime>
 #include <QJsonObject>

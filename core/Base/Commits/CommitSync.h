@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Base/Network/APIProtocol.h"
 #include "Base/Commits/BatchSettlement.h"
 #include "Base/Commits/Commit.h"
+#include "Base/Network/APIProtocol.h"
 #include "Base/Runtime/Sync.h"
 #include "Base/Runtime/WorkerQueueProtocol.h"
 #include "Observables/Disposable.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/Store/CacheableModel.h"
 #include "Base/Commits/ResourceType.h"
+#include "Base/Store/CacheableModel.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/HTTPMethod.h"
 #include "Base/Network/NetworkError.h"
-#include "Base/Dispatch/TimeSource.h"
 #include "Observables/Observable.h"
 #include "Observables/Scheduler.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/NetworkStoreAction.h"
 #include "Base/Network/ReachabilityMonitor.h"
 #include "Base/Runtime/Store.h"
-#include "Base/Dispatch/TimeSource.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Base/Runtime/Store.h"
+#include "Base/Store/Cache.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APIStoreAction.h"
 #include "Base/Sync/APISync.h"
 #include "Base/Sync/ModelStoreDependencies.h"
-#include "Base/Store/Cache.h"
-#include "Base/Runtime/Store.h"
 
 #include <QSet>
 

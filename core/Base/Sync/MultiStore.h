@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
 #include "Base/Network/APIError.h"
 #include "Base/Network/APIProtocol.h"
-#include "Base/Sync/APIStoreAction.h"
+#include "Base/Runtime/Store.h"
 #include "Base/Store/Cache.h"
+#include "Base/Sync/APIStoreAction.h"
 #include "Base/Sync/ModelStoreDependencies.h"
 #include "Base/Sync/ModelStorePaths.h"
-#include "Base/Dispatch/Queue.h"
 #include "Base/Sync/ShareableModel.h"
-#include "Base/Runtime/Store.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/Observable.h"
 #include "Observables/Scheduler.h"

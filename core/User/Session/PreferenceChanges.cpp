@@ -10,8 +10,8 @@
 #include "User/Device.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/SharedRecordRequest.h"
-#include "User/User.h"
 #include "User/Session/UserStore.h"
+#include "User/User.h"
 
 #include <QJsonDocument>
 

@@ -11,8 +11,8 @@
 #include "Observables/CancelableDisposable.h"
 #include "Observables/Observable.h"
 #include "SupportingFiles/Onboarding.h"
-#include "User/SignatureImage.h"
 #include "User/Session/UserStoreAction.h"
+#include "User/SignatureImage.h"
 
 #include <QJsonValue>
 #include <QLatin1StringView>

@@ -3,9 +3,9 @@
 // questions are answered locally.
 #include "User/Session/UserStore.h"
 
-#include "Base/Network/API.h"
 #include "Base/Dispatch/RandomSource.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/API.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/CalendarDates.h"
 #include "SupportingFiles/JsonValues.h"

@@ -8,11 +8,11 @@
 #include "support/ScriptedRandom.h"
 #include "support/Wait.h"
 
-#include "Base/Sync/APISync.h"
-#include "Base/Sync/APISyncHistory.h"
+#include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CacheClearType.h"
-#include "Base/RealTime/RealTime.h"
+#include "Base/Sync/APISync.h"
+#include "Base/Sync/APISyncHistory.h"
 #include "KeyValue/KeyValueStore.h"
 
 using namespace orvanta;

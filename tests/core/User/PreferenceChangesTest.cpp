@@ -7,8 +7,8 @@
 #include "Base/Network/Session.h"
 #include "User/Account.h"
 #include "User/Device.h"
-#include "User/Session/PreferenceStore.h"
 #include "User/Preferences.h"
+#include "User/Session/PreferenceStore.h"
 
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"

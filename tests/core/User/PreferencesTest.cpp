@@ -203,7 +203,8 @@ TEST(Preferences, DefaultAccountIsLookedUpOnTheSignedInUser)
         {"id": "box1"}, {"id": "al1", "type": "alias", "account": "box1"}, {"id": "box2"}]})");
     EXPECT_EQ(
         Preferences(jsonObject(R"({"defaultAccount": "box2"})")).settings().defaultAccount, user->accountForId("box2"));
-    EXPECT_EQ(Preferences(jsonObject(R"({"defaultAccount": "al1"})")).settings().defaultAccount, user->accountForId("al1"));
+    EXPECT_EQ(
+        Preferences(jsonObject(R"({"defaultAccount": "al1"})")).settings().defaultAccount, user->accountForId("al1"));
     EXPECT_FALSE(Preferences(jsonObject(R"({"defaultAccount": "other"})")).settings().defaultAccount);
     EXPECT_FALSE(Preferences(jsonObject(R"({"defaultAccount": 2})")).settings().defaultAccount);
 }

@@ -24,9 +24,9 @@ std::shared_ptr<User> makeUser(int generation)
     return std::make_shared<User>(jsonObject(QStringLiteral(R"({"id": "%1", "preferences": {"defaultAccount": "box"},
         "accounts": [{"id": "box", "type": "imap", "preset": "fastmail", "name": "%1"},
                      {"id": "al", "type": "alias", "account": "box", "email": "A <A@Example.com>"}]})")
-                                             .arg(id)
-                                             .toUtf8()
-                                             .constData()));
+                                                 .arg(id)
+                                                 .toUtf8()
+                                                 .constData()));
 }
 
 } // namespace

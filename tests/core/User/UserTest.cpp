@@ -157,7 +157,8 @@ TEST_F(UserTest, EmptyUserWritesItsIdAndDevicesOnly)
     EXPECT_EQ(User("jane@example.com", "secret").json(),
         jsonObject(R"({"id": "", "devices": [], "email": "jane@example.com", "password": "secret"})"));
     EXPECT_EQ(User("Jane", "Roe", "jane@example.com").json(),
-        jsonObject(R"({"id": "", "devices": [], "firstName": "Jane", "lastName": "Roe", "email": "jane@example.com"})"));
+        jsonObject(
+            R"({"id": "", "devices": [], "firstName": "Jane", "lastName": "Roe", "email": "jane@example.com"})"));
 }
 
 TEST_F(UserTest, WritesTheServiceForm)

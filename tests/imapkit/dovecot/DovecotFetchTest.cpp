@@ -6,10 +6,10 @@
 #include "imapkit/Charset.h"
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
-#include "imapkit/internal/FetchResponse.h"
-#include "imapkit/internal/HeaderParser.h"
 #include "imapkit/LoginOperation.h"
 #include "imapkit/Session.h"
+#include "imapkit/internal/FetchResponse.h"
+#include "imapkit/internal/HeaderParser.h"
 
 #include "support/imap/DovecotServer.h"
 #include "support/imap/MainThreadExecutor.h"

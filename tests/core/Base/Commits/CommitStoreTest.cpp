@@ -13,7 +13,6 @@
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 #include "User/User.h"
-#include "Base/Network/Session.h"
 
 #include <gtest/gtest.h>
 

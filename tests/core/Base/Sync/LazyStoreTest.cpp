@@ -6,8 +6,8 @@
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 
-#include "Base/Store/Cache.h"
 #include "Base/Commits/CommitStore.h"
+#include "Base/Store/Cache.h"
 #include "Base/Sync/LazyStore.h"
 #include "Mail/MailDispatcher.h"
 
