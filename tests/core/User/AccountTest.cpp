@@ -6,12 +6,14 @@
 
 #include "User/Account.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::utc;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "User/List.h"
 #include "User/Team.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSysInfo>
@@ -16,7 +18,7 @@
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::utc;
 
 namespace {

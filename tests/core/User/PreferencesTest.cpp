@@ -8,10 +8,12 @@
 #include "User/Device.h"
 #include "User/Preferences.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using Settings = Preferences::Settings;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "User/Account.h"
 #include "User/Preferences.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 
 #include <atomic>
@@ -14,7 +16,7 @@
 #include <vector>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 
 namespace {
 

@@ -10,10 +10,12 @@
 #include "SupportingFiles/HtmlDocument.h"
 #include "User/Account.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::utc;
 
 namespace {

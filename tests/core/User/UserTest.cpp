@@ -15,13 +15,15 @@
 #include "User/Preferences.h"
 #include "User/Team.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QSettings>
 
 #include <functional>
 
 using namespace orvanta;
-using orvanta::test::object;
+using orvanta::test::jsonObject;
 using orvanta::test::signIn;
 using orvanta::test::utc;
 
