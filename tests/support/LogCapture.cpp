@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QMutex>
-
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace orvanta::test {
 
 struct LogCapture::Impl {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     std::vector<LogRecord> records;
 };
 
 namespace {
 
 struct Hub {
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<LogCapture *> captures;
     std::vector<ExpectLog *> guards;
 };
@@ -60,7 +59,7 @@ struct LogHubAccess {
 
         bool expected = false;
         {
-            QMutexLocker lock(&hub().mutex);
+            std::lock_guard lock(hub().mutex);
             for (LogCapture *capture : hub().captures)
                 capture->append(record);
             if (isFailure(type)) {
@@ -81,28 +80,28 @@ struct LogHubAccess {
 
     static void add(LogCapture *capture)
     {
-        QMutexLocker lock(&hub().mutex);
+        std::lock_guard lock(hub().mutex);
         hub().captures.push_back(capture);
     }
     static void remove(LogCapture *capture)
     {
-        QMutexLocker lock(&hub().mutex);
+        std::lock_guard lock(hub().mutex);
         std::erase(hub().captures, capture);
     }
     static void add(ExpectLog *guard)
     {
-        QMutexLocker lock(&hub().mutex);
+        std::lock_guard lock(hub().mutex);
         hub().guards.push_back(guard);
     }
     static int remove(ExpectLog *guard)
     {
-        QMutexLocker lock(&hub().mutex);
+        std::lock_guard lock(hub().mutex);
         std::erase(hub().guards, guard);
         return guard->m_matched;
     }
     static int matched(const ExpectLog *guard)
     {
-        QMutexLocker lock(&hub().mutex);
+        std::lock_guard lock(hub().mutex);
         return guard->m_matched;
     }
 };
@@ -126,13 +125,13 @@ LogCapture::~LogCapture()
 
 void LogCapture::append(const LogRecord &record)
 {
-    QMutexLocker lock(&m_impl->mutex);
+    std::lock_guard lock(m_impl->mutex);
     m_impl->records.push_back(record);
 }
 
 std::vector<LogRecord> LogCapture::records() const
 {
-    QMutexLocker lock(&m_impl->mutex);
+    std::lock_guard lock(m_impl->mutex);
     return m_impl->records;
 }
 

@@ -16,19 +16,19 @@ RealtimeDouble::RealtimeDouble(std::shared_ptr<ServiceDoubleState> state, Servic
 
 std::vector<RealtimeConnection> RealtimeDouble::connections() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return m_state->realtime;
 }
 
 int RealtimeDouble::connectionCount() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return int(m_state->realtime.size());
 }
 
 int RealtimeDouble::openCount() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return int(std::count_if(m_state->realtime.begin(), m_state->realtime.end(),
         [](const RealtimeConnection &connection) { return connection.open; }));
 }
@@ -67,7 +67,7 @@ void RealtimeDouble::dropAll()
 
 void RealtimeDouble::refuseUpgrades(int status)
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_state->upgradeRefusal = status;
 }
 
@@ -78,7 +78,7 @@ void RealtimeDouble::holdUpgrades(bool hold)
 
 int RealtimeDouble::refusedCount() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return m_state->refusedUpgrades;
 }
 

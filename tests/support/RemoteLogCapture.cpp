@@ -18,7 +18,7 @@ void holdRemoteRecords()
 RemoteLogCapture::RemoteLogCapture()
 {
     m_subscription = RecordPoster::observeQueuedRecords([this](const QString &path, const QJsonObject &record) {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_records.push_back({ path, record });
     });
 }
@@ -30,7 +30,7 @@ RemoteLogCapture::~RemoteLogCapture()
 
 std::vector<RemoteRecord> RemoteLogCapture::records() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_records;
 }
 

@@ -3,9 +3,9 @@
 #include "Observables/Disposable.h"
 
 #include <QJsonObject>
-#include <QMutex>
 #include <QString>
 
+#include <mutex>
 #include <vector>
 
 namespace orvanta::test {
@@ -43,7 +43,7 @@ public:
     bool anyContains(const QString &text) const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<RemoteRecord> m_records;
     Disposable m_subscription;
 };

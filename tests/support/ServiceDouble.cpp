@@ -58,9 +58,8 @@ ServiceDouble::ServiceDouble()
 {
     m_thread.setObjectName(QStringLiteral("ServiceDouble"));
     m_thread.start();
-    m_host
-        = new ServiceDoubleHost(m_state, realtimeSocketPath(Base::Realtime), realtimeSocketPath(Base::StagingRealtime));
-    m_host->moveToThread(&m_thread);
+    m_host = new ServiceDoubleHost(
+        m_state, realtimeSocketPath(Base::Realtime), realtimeSocketPath(Base::StagingRealtime), &m_thread);
     bool started = false;
     m_host->run([&] { started = m_host->start(); });
     if (!started)
@@ -121,7 +120,7 @@ void ServiceDouble::exportEnvironment()
 ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &pattern)
 {
     auto route = std::make_shared<ServiceRoute>(std::move(method), pattern, true);
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_state->routes.push_back(route);
     return ServiceExpectation(m_state, route);
 }
@@ -129,7 +128,7 @@ ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &patte
 ServiceExpectation ServiceDouble::allow(QByteArray method, const QString &pattern)
 {
     auto route = std::make_shared<ServiceRoute>(std::move(method), pattern, false);
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_state->routes.push_back(route);
     return ServiceExpectation(m_state, route);
 }
@@ -139,7 +138,7 @@ bool ServiceDouble::verify()
     QStringList missing;
     bool allMet = true;
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::lock_guard lock(m_state->mutex);
         for (const auto &route : m_state->routes) {
             if (route->satisfied())
                 continue;
@@ -160,13 +159,13 @@ bool ServiceDouble::verify()
 
 std::vector<HttpRequest> ServiceDouble::requests() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return m_state->requests;
 }
 
 int ServiceDouble::requestCount() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return int(m_state->requests.size());
 }
 
@@ -177,7 +176,7 @@ bool ServiceDouble::waitForRequests(int count, std::chrono::milliseconds deadlin
 
 int ServiceDouble::abandonedCount() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return m_state->abandoned;
 }
 

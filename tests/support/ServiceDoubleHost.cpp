@@ -3,6 +3,8 @@
 #include "support/HttpConnection.h"
 #include "support/HttpServer.h"
 
+#include "Base/Dispatch/ThreadContext.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
@@ -10,6 +12,9 @@
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace orvanta::test {
 
@@ -27,11 +32,13 @@ QString excerpt(const QByteArray &body)
 } // namespace
 
 ServiceDoubleHost::ServiceDoubleHost(
-    std::shared_ptr<ServiceDoubleState> state, QString realtimePath, QString stagingRealtimePath)
-    : m_state(std::move(state))
+    std::shared_ptr<ServiceDoubleState> state, QString realtimePath, QString stagingRealtimePath, QThread *thread)
+    : m_context(std::make_unique<ThreadContext>(thread))
+    , m_state(std::move(state))
     , m_realtimePath(std::move(realtimePath))
     , m_stagingRealtimePath(std::move(stagingRealtimePath))
 {
+    moveToThread(thread);
 }
 
 ServiceDoubleHost::~ServiceDoubleHost() = default;
@@ -45,18 +52,16 @@ bool ServiceDoubleHost::start()
     if (!m_http->listen())
         return false;
     m_port = m_http->port();
-    QMutexLocker lock(&m_state->mutex);
-    m_state->releaseHeld = [this](std::shared_ptr<ServiceRoute> route) {
-        QMetaObject::invokeMethod(
-            this, [this, route] { releaseHeld(route); }, Qt::QueuedConnection);
-    };
+    std::lock_guard lock(m_state->mutex);
+    m_state->releaseHeld
+        = [this](std::shared_ptr<ServiceRoute> route) { m_context->post([this, route] { releaseHeld(route); }); };
     return true;
 }
 
 void ServiceDoubleHost::shutdown()
 {
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::lock_guard lock(m_state->mutex);
         m_state->releaseHeld = nullptr;
     }
     m_held.clear();
@@ -81,10 +86,21 @@ void ServiceDoubleHost::shutdown()
 
 void ServiceDoubleHost::run(const std::function<void()> &fn)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         fn();
-    else
-        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    m_context->post([&] {
+        fn();
+        std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done; });
 }
 
 void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequest &request)
@@ -95,7 +111,7 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
     bool hold = false;
     QStringList pending;
     {
-        QMutexLocker lock(&m_state->mutex);
+        std::lock_guard lock(m_state->mutex);
         m_state->requests.push_back(request);
         route = m_state->match(request);
         if (route) {
@@ -144,7 +160,7 @@ void ServiceDoubleHost::releaseHeld(const std::shared_ptr<ServiceRoute> &route)
 void ServiceDoubleHost::reportAbandoned(const HttpRequest &request)
 {
     Q_UNUSED(request);
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     ++m_state->abandoned;
 }
 
@@ -156,7 +172,7 @@ void ServiceDoubleHost::reportMalformed(int connection, const QString &error)
 
 std::optional<HttpReply> ServiceDoubleHost::checkUpgrade(const HttpRequest &request)
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
     if (request.path != m_realtimePath && request.path != m_stagingRealtimePath) {
         lock.unlock();
         ADD_FAILURE() << "Websocket upgrade to an unknown path of the service double: "
@@ -203,7 +219,7 @@ void ServiceDoubleHost::acceptWebSockets()
         socket->setParent(this);
         int id = 0;
         {
-            QMutexLocker lock(&m_state->mutex);
+            std::lock_guard lock(m_state->mutex);
             id = int(m_state->realtime.size()) + 1;
             RealtimeConnection connection;
             connection.id = id;
@@ -213,16 +229,16 @@ void ServiceDoubleHost::acceptWebSockets()
         }
         m_sockets[id] = socket;
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray &message) {
-            QMutexLocker lock(&m_state->mutex);
+            std::lock_guard lock(m_state->mutex);
             record(id)->binaryMessages.append(message);
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString &message) {
-            QMutexLocker lock(&m_state->mutex);
+            std::lock_guard lock(m_state->mutex);
             record(id)->textMessages.append(message);
         });
         connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
             {
-                QMutexLocker lock(&m_state->mutex);
+                std::lock_guard lock(m_state->mutex);
                 record(id)->open = false;
             }
             m_sockets.erase(id);

@@ -11,8 +11,13 @@
 #include <memory>
 #include <vector>
 
+class QThread;
 class QWebSocket;
 class QWebSocketServer;
+
+namespace orvanta {
+class ThreadContext;
+}
 
 namespace orvanta::test {
 
@@ -25,7 +30,9 @@ class HttpServer;
 class ServiceDoubleHost : public QObject, public HttpHandler {
 public:
     // The two paths are where the realtime endpoint accepts websockets.
-    ServiceDoubleHost(std::shared_ptr<ServiceDoubleState> state, QString realtimePath, QString stagingRealtimePath);
+    // Made on the test's thread and moved to thread, where it then lives.
+    ServiceDoubleHost(
+        std::shared_ptr<ServiceDoubleState> state, QString realtimePath, QString stagingRealtimePath, QThread *thread);
     ~ServiceDoubleHost() override;
 
     bool start();
@@ -60,6 +67,9 @@ private:
     void acceptWebSockets();
     RealtimeConnection *record(int id); // call locked
 
+    // Work from other threads reaches the server thread through a queue of
+    // our own under a mutex, which thread checkers can follow.
+    std::unique_ptr<ThreadContext> m_context;
     std::shared_ptr<ServiceDoubleState> m_state;
     const QString m_realtimePath;
     const QString m_stagingRealtimePath;

@@ -4,10 +4,9 @@
 #include "support/RealtimeConnection.h"
 #include "support/ServiceRoute.h"
 
-#include <QMutex>
-
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace orvanta::test {
@@ -22,7 +21,7 @@ struct ServiceDoubleState {
     // Expected routes still waiting for calls, described. Call locked.
     QStringList pending() const;
 
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     std::vector<std::shared_ptr<ServiceRoute>> routes;
     std::vector<HttpRequest> requests;
     int abandoned = 0;

@@ -29,7 +29,7 @@ ServiceExpectation &ServiceExpectation::reply(int status, const char *jsonText)
 
 ServiceExpectation &ServiceExpectation::reply(HttpReply reply)
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_route->reply = std::move(reply);
     m_route->handler = nullptr;
     return *this;
@@ -37,7 +37,7 @@ ServiceExpectation &ServiceExpectation::reply(HttpReply reply)
 
 ServiceExpectation &ServiceExpectation::handle(Handler handler)
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_route->handler = std::move(handler);
     return *this;
 }
@@ -46,14 +46,14 @@ ServiceExpectation &ServiceExpectation::times(int count)
 {
     if (count < 1)
         ADD_FAILURE() << "An expected route needs at least one call; use allow() for optional ones";
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_route->times = count;
     return *this;
 }
 
 ServiceExpectation &ServiceExpectation::held()
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_route->held = true;
     m_route->released = false;
     return *this;
@@ -61,7 +61,7 @@ ServiceExpectation &ServiceExpectation::held()
 
 void ServiceExpectation::release()
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_route->released = true;
     if (m_state->releaseHeld)
         m_state->releaseHeld(m_route);
@@ -69,7 +69,7 @@ void ServiceExpectation::release()
 
 int ServiceExpectation::calls() const
 {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     return m_route->calls;
 }
 

@@ -53,51 +53,51 @@ std::unique_ptr<QSettings> TestCoreConfiguration::userDefaults() const
 
 void TestCoreConfiguration::trackSignUp(bool success, const std::optional<QString> &error)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_signUpCalls.emplace_back(success, error);
 }
 
 void TestCoreConfiguration::trackLogin(bool success)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_loginCalls.push_back(success);
 }
 
 std::vector<bool> TestCoreConfiguration::loginCalls() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_loginCalls;
 }
 
 std::vector<std::pair<bool, std::optional<QString>>> TestCoreConfiguration::signUpCalls() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_signUpCalls;
 }
 
 void TestCoreConfiguration::trackInvite() { }
 
-void TestCoreConfiguration::track(AnalyticsEvent event, const std::optional<QVariantMap> &)
+void TestCoreConfiguration::track(AnalyticsEvent event, const std::optional<QVariantMap> &properties)
 {
-    QMutexLocker lock(&m_mutex);
-    m_events.push_back(event);
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({ event, properties });
 }
 
 void TestCoreConfiguration::sync(bool full)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_syncCalls.push_back(full);
 }
 
 std::vector<bool> TestCoreConfiguration::syncCalls() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_syncCalls;
 }
 
-std::vector<AnalyticsEvent> TestCoreConfiguration::trackedEvents() const
+std::vector<TrackedEvent> TestCoreConfiguration::trackedEvents() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_events;
 }
 

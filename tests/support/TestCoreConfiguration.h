@@ -2,14 +2,36 @@
 
 #include "Configuration/CoreConfiguration.h"
 
-#include <QMutex>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 namespace orvanta::test {
+
+// One call of CoreConfiguration::track, as the application received it.
+struct TrackedEvent {
+    AnalyticsEvent event;
+    std::optional<QVariantMap> properties;
+    friend bool operator==(const TrackedEvent &, const TrackedEvent &) = default;
+    friend void PrintTo(const TrackedEvent &tracked, std::ostream *os)
+    {
+        *os << rawValue(tracked.event).toStdString() << ' ';
+        if (tracked.properties)
+            *os << QJsonDocument(QJsonObject::fromVariantMap(*tracked.properties))
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString();
+        else
+            *os << "(no properties)";
+    }
+};
 
 // A core configuration for tests: folders in the test's private home, the
 // application's settings (organisation and application "Orvanta", in the
@@ -40,8 +62,8 @@ public:
 
     // The arguments of every sync() call, in order.
     std::vector<bool> syncCalls() const;
-    // The events handed to track(), in order.
-    std::vector<AnalyticsEvent> trackedEvents() const;
+    // The events handed to track() with their properties, in order.
+    std::vector<TrackedEvent> trackedEvents() const;
     // The arguments of every trackLogin() and trackSignUp() call, in order.
     std::vector<bool> loginCalls() const;
     std::vector<std::pair<bool, std::optional<QString>>> signUpCalls() const;
@@ -49,9 +71,9 @@ public:
 private:
     const DeviceType m_type;
     const QString m_deviceId;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<bool> m_syncCalls;
-    std::vector<AnalyticsEvent> m_events;
+    std::vector<TrackedEvent> m_events;
     std::vector<bool> m_loginCalls;
     std::vector<std::pair<bool, std::optional<QString>>> m_signUpCalls;
 };

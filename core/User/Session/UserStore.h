@@ -104,7 +104,9 @@ public:
     // keychain; announces userSynced and clears a team the user left.
     virtual void cache(const std::shared_ptr<User> &user);
     // PATCH "v1/me" after changing the given object's names, or its e-mail
-    // address and password; the answer is neither cached nor announced.
+    // address and password; the answer is neither cached nor announced. What
+    // the caller's user shows must match the service: a refused change is
+    // taken back, unless the caller has changed those fields again.
     virtual Observable<std::shared_ptr<User>> update(
         const std::shared_ptr<User> &user, const QString &first, const QString &last);
     virtual Observable<std::shared_ptr<User>> updateCredentials(
@@ -147,6 +149,9 @@ protected:
 private:
     // The local copy of the user, when it is there and parses.
     std::shared_ptr<User> storedUser();
+    // After a refused change was taken back from user: the signed-in user's
+    // kept copy is written again from it.
+    void takenBack(const std::shared_ptr<User> &user);
     // What refresh() does with the user it got, then yields it; fails when
     // the session ended since generation.
     Observable<std::shared_ptr<User>> adopt(const std::shared_ptr<User> &user, quint64 generation);

@@ -149,17 +149,47 @@ void UserStore::cache(const std::shared_ptr<User> &user)
 Observable<std::shared_ptr<User>> UserStore::update(
     const std::shared_ptr<User> &user, const QString &first, const QString &last)
 {
+    const std::optional<QString> previousFirst = user->firstName();
+    const std::optional<QString> previousLast = user->lastName();
     user->setFirstName(first);
     user->setLastName(last);
-    return requestUser(HTTPMethod::patch, QStringLiteral("v1/me"), user->json(), Scheduler::main());
+    const Observable<std::shared_ptr<User>> answered
+        = requestUser(HTTPMethod::patch, QStringLiteral("v1/me"), user->json(), Scheduler::main());
+    return answered.catch_([this, user, first, last, previousFirst, previousLast](const Error &error) {
+        if (user->firstName() == first && user->lastName() == last) {
+            user->setFirstName(previousFirst);
+            user->setLastName(previousLast);
+            takenBack(user);
+        }
+        return ImmediateErrorObservable<std::shared_ptr<User>>(error);
+    });
 }
 
 Observable<std::shared_ptr<User>> UserStore::updateCredentials(
     const std::shared_ptr<User> &user, const QString &email, const QString &password)
 {
+    const std::optional<QString> previousEmail = user->email();
+    const std::optional<QString> previousPassword = user->password();
     user->setEmail(email);
     user->setPassword(password);
-    return requestUser(HTTPMethod::patch, QStringLiteral("v1/me"), user->json(), Scheduler::main());
+    const Observable<std::shared_ptr<User>> answered
+        = requestUser(HTTPMethod::patch, QStringLiteral("v1/me"), user->json(), Scheduler::main());
+    return answered.catch_([this, user, email, password, previousEmail, previousPassword](const Error &error) {
+        if (user->email() == email && user->password() == password) {
+            user->setEmail(previousEmail);
+            user->setPassword(previousPassword);
+            takenBack(user);
+        }
+        return ImmediateErrorObservable<std::shared_ptr<User>>(error);
+    });
+}
+
+void UserStore::takenBack(const std::shared_ptr<User> &user)
+{
+    // The signed-in user's kept copy is rewritten, so it cannot keep a change
+    // the service refused.
+    if (user == currentUser())
+        cache(user);
 }
 
 Observable<std::optional<QJsonValue>> UserStore::requestPasswordReset(const QString &email)

@@ -83,7 +83,8 @@ TEST_F(AnalyticsTest, EventsArePostedOneAtATimeInOrderWithTheirBodies)
 }
 
 // Four events reach the application's own reporter as well, on the caller's
-// thread.
+// thread, with their properties named in words ("threadCount" becomes
+// "Thread Count") and a true flag as the text "true".
 TEST_F(AnalyticsTest, FourEventsAreHandedToTheApplication)
 {
     service.allow("POST", trackPath).reply(200);
@@ -99,17 +100,27 @@ TEST_F(AnalyticsTest, FourEventsAreHandedToTheApplication)
         { AnalyticsEvent::DraftCreated, false },
         { AnalyticsEvent::LoggedOut, false },
     };
+    const QVariantMap properties { { "threadCount", 3 }, { "isStarred", true }, { "fromInbox", false },
+        { "label", "inbox" } };
+    const QVariantMap reported { { "Thread Count", 3 }, { "Is Starred", "true" }, { "From Inbox", false },
+        { "Label", "inbox" } };
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.event).toStdString());
         const std::size_t before = configuration->trackedEvents().size();
-        analytics->track(c.event, QVariantMap { { "k", "v" } });
-        const std::vector<AnalyticsEvent> handed = configuration->trackedEvents();
+        analytics->track(c.event, properties);
+        const std::vector<TrackedEvent> handed = configuration->trackedEvents();
         ASSERT_EQ(handed.size(), before + (c.handed ? 1 : 0));
         if (c.handed) {
-            EXPECT_EQ(handed.back(), c.event);
+            EXPECT_EQ(handed.back(), (TrackedEvent { c.event, reported }));
         }
     }
     ASSERT_TRUE(service.waitForRequests(int(std::size(cases))));
+    // The service still gets the properties as they were given.
+    for (const HttpRequest &request : service.requests()) {
+        if (request.path == QLatin1String(trackPath)) {
+            EXPECT_EQ(request.json.toObject().value("properties").toObject(), QJsonObject::fromVariantMap(properties));
+        }
+    }
 }
 
 // Stopping is for the rest of the process; this test runs in its own.
@@ -124,7 +135,9 @@ TEST_F(AnalyticsTest, StoppedTrackingPostsNothingButStillHandsOff)
 
     EXPECT_EQ(seen().pending, 0u);
     EXPECT_EQ(service.requestCount(), 0);
-    EXPECT_EQ(configuration->trackedEvents(), std::vector<AnalyticsEvent> { AnalyticsEvent::MessageSent });
+    // Without properties the application gets none.
+    const std::vector<TrackedEvent> handed { { AnalyticsEvent::MessageSent, std::nullopt } };
+    EXPECT_EQ(configuration->trackedEvents(), handed);
 }
 
 // A refused event is dropped; each failure doubles the ceiling up to 300

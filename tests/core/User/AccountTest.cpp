@@ -6,6 +6,8 @@
 
 #include "User/Account.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 
 #include <functional>

@@ -326,15 +326,19 @@ TEST_F(SessionTest, ChangesToTheUserAreMadeBeforeTheServiceAnswers)
     auto user = std::make_shared<User>(jsonObject(R"({"id":"u1","email":"ann@example.com"})"));
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 500"));
     HttpRequest sent;
-    service.expect("PATCH", "/service/v1/me").handle([&sent](const HttpRequest &r) {
+    std::optional<QString> lastNameWhileAsked;
+    service.expect("PATCH", "/service/v1/me").handle([&sent, &lastNameWhileAsked, user](const HttpRequest &r) {
         sent = r;
+        lastNameWhileAsked = user->lastName();
         return HttpReply::empty(500);
     });
     auto failed = run(store().update(user, QStringLiteral("Ann"), QStringLiteral("Lee")));
     EXPECT_EQ(failed->apiError(), APIError::serverError());
-    EXPECT_EQ(user->firstName(), "Ann");
-    EXPECT_EQ(user->lastName(), "Lee");
+    EXPECT_EQ(lastNameWhileAsked, "Lee");
     EXPECT_EQ(sent.json.toObject().value("lastName"), "Lee");
+    // Refused: the caller's user shows what the service still has.
+    EXPECT_EQ(user->firstName(), std::nullopt);
+    EXPECT_EQ(user->lastName(), std::nullopt);
 
     service.expect("PATCH", "/service/v1/me").handle([&sent](const HttpRequest &r) {
         sent = r;
@@ -356,4 +360,67 @@ TEST_F(SessionTest, ChangesToTheUserAreMadeBeforeTheServiceAnswers)
     ASSERT_EQ(answered->values().size(), 1u);
     EXPECT_EQ(reset.body, "email=ann%40example.com");
     EXPECT_FALSE(reset.hasHeader("Authorization"));
+}
+
+// A refused change of the signed-in user's names or credentials is taken back
+// from the caller's user and from its kept copy, even when the copy was
+// written while the change was pending; a change the caller made again in the
+// meantime stays.
+TEST_F(SessionTest, ARefusedChangeOfTheUserIsTakenBack)
+{
+    struct Case {
+        const char *name;
+        std::function<Observable<std::shared_ptr<User>>(UserStore &, const std::shared_ptr<User> &)> change;
+        // The changed field of the user and its key in the kept copy.
+        std::function<std::optional<QString>(const User &)> field;
+        std::function<void(User &, const QString &)> setField;
+        const char *key;
+    };
+    const Case cases[] = {
+        { "names",
+            [](UserStore &s, const std::shared_ptr<User> &u) {
+                return s.update(u, QStringLiteral("Anne"), QStringLiteral("Lee"));
+            },
+            [](const User &u) { return u.firstName(); }, [](User &u, const QString &v) { u.setFirstName(v); },
+            "firstName" },
+        { "credentials",
+            [](UserStore &s, const std::shared_ptr<User> &u) {
+                return s.updateCredentials(u, QStringLiteral("ann@new.example"), QStringLiteral("pw-New-77"));
+            },
+            [](const User &u) { return u.email(); }, [](User &u, const QString &v) { u.setEmail(v); }, "email" },
+    };
+    const QString again = QStringLiteral("changed-again");
+    for (const Case &c : cases) {
+        for (const bool changedAgain : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (changedAgain ? ", changed again" : ""));
+            const std::shared_ptr<User> user = signInAs(registeredUserJson);
+            const std::optional<QString> before = c.field(*user);
+            ASSERT_TRUE(before);
+            ExpectLog logged(systemCategory, QStringLiteral("Status Code: 500"));
+            std::optional<QString> whileAsked;
+            service.expect("PATCH", "/service/v1/me").handle([&, user](const HttpRequest &) {
+                whileAsked = c.field(*user);
+                // Something else keeps the user while the change is pending.
+                store().cache(user);
+                if (changedAgain)
+                    c.setField(*user, again);
+                return HttpReply::empty(500);
+            });
+            auto failed = run(c.change(store(), user));
+            EXPECT_EQ(failed->apiError(), APIError::serverError());
+            EXPECT_NE(whileAsked, before);
+            EXPECT_TRUE(service.verify());
+            EXPECT_EQ(store().currentUser(), user);
+            if (changedAgain) {
+                EXPECT_EQ(c.field(*user), again);
+                continue;
+            }
+            EXPECT_EQ(c.field(*user), before);
+            EXPECT_EQ(user->lastName(), std::nullopt);
+            EXPECT_EQ(user->password(), std::nullopt);
+            const std::optional<QJsonObject> copy = storedCopy();
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->value(QLatin1String(c.key)).toString(), *before);
+        }
+    }
 }

@@ -9,6 +9,8 @@
 #include "User/List.h"
 #include "User/Team.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSysInfo>

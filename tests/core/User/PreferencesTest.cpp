@@ -8,6 +8,8 @@
 #include "User/Device.h"
 #include "User/Preferences.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 using namespace orvanta;

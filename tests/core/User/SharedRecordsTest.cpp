@@ -7,6 +7,8 @@
 #include "User/Account.h"
 #include "User/Preferences.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 
 #include <atomic>

@@ -10,6 +10,8 @@
 #include "SupportingFiles/HtmlDocument.h"
 #include "User/Account.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 
 using namespace orvanta;

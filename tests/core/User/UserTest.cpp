@@ -15,6 +15,8 @@
 #include "User/Preferences.h"
 #include "User/Team.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QSettings>
 

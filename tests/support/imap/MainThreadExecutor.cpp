@@ -1,15 +1,13 @@
 #include "support/imap/MainThreadExecutor.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "Base/Dispatch/ThreadContext.h"
 
 namespace orvanta::test {
 
 imapkit::CallbackExecutor mainThreadExecutor()
 {
-    return [](std::function<void()> callback) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(callback), Qt::QueuedConnection);
-    };
+    // Through the main thread's own queue, so thread checkers see the hand-off.
+    return [](std::function<void()> callback) { ThreadContext::main()->post(std::move(callback)); };
 }
 
 } // namespace orvanta::test
