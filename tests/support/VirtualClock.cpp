@@ -22,8 +22,7 @@ struct VirtualClock::Item {
     Instant due;
     quint64 sequence;
     ThreadContext *context;
-    std::function<void()> action;
-    CancelHandle cancel;
+    CancelHandle cancel; // holds the work until it is taken to run
 };
 
 VirtualClock::VirtualClock(const QDateTime &start)
@@ -56,10 +55,10 @@ QDateTime VirtualClock::currentDateTime() const
 
 CancelHandle VirtualClock::schedule(ThreadContext *context, Duration delay, std::function<void()> action)
 {
-    const CancelHandle cancel = CancelHandle::make();
+    const CancelHandle cancel = CancelHandle::make(std::move(action));
     std::lock_guard lock(m_mutex);
     const Instant due = m_now + std::max(delay, Duration::zero());
-    m_items.push_back(std::make_shared<Item>(Item { due, m_sequence++, context, std::move(action), cancel }));
+    m_items.push_back(std::make_shared<Item>(Item { due, m_sequence++, context, cancel }));
     return cancel;
 }
 
@@ -85,9 +84,9 @@ std::optional<VirtualClock::Item> VirtualClock::takeDue(Instant limit)
 
 void VirtualClock::runOnItsThread(const Item &item)
 {
-    auto run = [item] {
-        if (!item.cancel.isCancelled())
-            item.action();
+    auto run = [cancel = item.cancel] {
+        if (const std::function<void()> work = cancel.take())
+            work();
     };
     if (item.context->thread() == QThread::currentThread()) {
         run();

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace orvanta {
 
 // The handle of work scheduled on the time source or a queue: cancel() before
-// the work has started keeps it from running; work already running goes on.
-// Copies share the work; letting the handle go cancels nothing, and a
-// default-made handle cancels nothing. Any thread.
+// the work has started keeps it from running and lets go of it at once, with
+// everything it captured; work already running goes on. Copies share the
+// work; letting the handle go cancels nothing, and a default-made handle
+// cancels nothing. Any thread.
 //
 // The reactive layer wraps it where it needs a Disposable
 // (Disposable::cancelling).
@@ -16,24 +19,60 @@ class CancelHandle {
 public:
     CancelHandle() = default;
 
-    // A handle for newly scheduled work, not cancelled.
-    static CancelHandle make() { return CancelHandle(std::make_shared<std::atomic<bool>>(false)); }
+    // A handle holding newly scheduled work, not cancelled. The scheduler keeps
+    // only the handle and takes the work out when it falls due.
+    static CancelHandle make(std::function<void()> work)
+    {
+        auto state = std::make_shared<State>();
+        state->work = std::move(work);
+        return CancelHandle(std::move(state));
+    }
 
     void cancel() const
     {
-        if (m_cancelled)
-            m_cancelled->store(true, std::memory_order_release);
+        if (!m_state)
+            return;
+        std::function<void()> released;
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->cancelled = true;
+            released.swap(m_state->work);
+        }
+        // Destroyed here, outside the lock: what the work captured may cancel
+        // other work in its destructor.
     }
-    // Asked by the scheduler right before it runs the work.
-    bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_acquire); }
+
+    bool isCancelled() const
+    {
+        if (!m_state)
+            return false;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->cancelled;
+    }
+
+    // Called by the scheduler when the work falls due: the work to run, or an
+    // empty function once it was cancelled or already taken.
+    std::function<void()> take() const
+    {
+        if (!m_state)
+            return {};
+        std::lock_guard lock(m_state->mutex);
+        return std::exchange(m_state->work, nullptr);
+    }
 
 private:
-    explicit CancelHandle(std::shared_ptr<std::atomic<bool>> cancelled)
-        : m_cancelled(std::move(cancelled))
+    struct State {
+        std::mutex mutex;
+        bool cancelled = false;
+        std::function<void()> work;
+    };
+
+    explicit CancelHandle(std::shared_ptr<State> state)
+        : m_state(std::move(state))
     {
     }
 
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace orvanta

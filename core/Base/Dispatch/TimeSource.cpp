@@ -25,13 +25,14 @@ public:
 
     CancelHandle schedule(ThreadContext *target, Duration delay, std::function<void()> action) override
     {
-        const CancelHandle token = CancelHandle::make();
+        const CancelHandle token = CancelHandle::make(std::move(action));
         // Round up: a timer must never fire before its delay has passed.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Duration::zero())).count();
         const int interval = int(std::min<long long>(ms, INT_MAX));
-        auto run = [token, action = std::move(action)] {
-            if (!token.isCancelled())
-                action();
+        // The timer holds only the handle, so cancelling frees the work at once.
+        auto run = [token] {
+            if (const std::function<void()> work = token.take())
+                work();
         };
         // The timer is made on the target's thread, which has an event loop;
         // the calling thread may have none.

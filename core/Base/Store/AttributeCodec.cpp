@@ -131,7 +131,7 @@ std::optional<SqlValue> AttributeCodec::encode(AttributeType type, const QVarian
         if (typeId == QMetaType::QByteArray)
             return SqlValue::fromText(value.toByteArray());
         if (isTextType(typeId) || isIntegerType(typeId) || isFloatType(typeId))
-            return SqlValue::fromText(value.toString().toUtf8());
+            return SqlValue::fromString(value.toString());
         return refuse("a string");
     case AttributeType::Integer16:
     case AttributeType::Integer32:

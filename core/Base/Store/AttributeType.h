@@ -8,7 +8,7 @@ namespace orvanta {
 // one typed SQLite column; the form is fixed because queries compare stored
 // values with bound arguments converted the same way.
 enum class AttributeType {
-    String, // TEXT, UTF-8
+    String, // TEXT, UTF-8 (an unpaired surrogate as U+FFFD, see SqlValue::utf8)
     Integer16, // INTEGER, range-checked when written
     Integer32, // INTEGER, range-checked when written
     Integer64, // INTEGER

@@ -177,15 +177,19 @@ private:
             m_out.sql += '0';
             return true;
         }
+        const QByteArray bytes = SqlValue::utf8(needle);
         if (node.op == Op::Contains) {
             m_out.sql += "instr(" + haystack + ", ?) > 0";
+            m_out.bindings.push_back(SqlValue::fromText(bytes));
         } else {
-            // substr and length count characters, never bytes; LIKE is avoided
-            // because it folds ASCII case and treats % and _ as wildcards.
-            m_out.sql += "substr(" + haystack + ", 1, ?) = ?";
-            m_out.bindings.push_back(SqlValue::fromInteger(needle.toUcs4().size()));
+            // The prefix is compared as bytes: text functions stop at an
+            // embedded NUL, and a UTF-8 prefix of whole characters is a byte
+            // prefix. LIKE is avoided because it folds ASCII case and treats
+            // % and _ as wildcards.
+            m_out.sql += "substr(CAST(" + haystack + " AS BLOB), 1, ?) = ?";
+            m_out.bindings.push_back(SqlValue::fromInteger(bytes.size()));
+            m_out.bindings.push_back(SqlValue::fromBlob(bytes));
         }
-        m_out.bindings.push_back(SqlValue::fromText(needle.toUtf8()));
         return true;
     }
 

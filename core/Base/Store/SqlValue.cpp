@@ -4,6 +4,28 @@
 
 namespace orvanta {
 
+QByteArray SqlValue::utf8(const QString &text)
+{
+    if (text.isValidUtf16())
+        return text.toUtf8();
+    // Qt would write '?' for an unpaired surrogate, which then matches a real
+    // question mark; the replacement character matches only itself.
+    QString repaired;
+    repaired.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            repaired.append(c);
+            repaired.append(text.at(++i));
+        } else if (c.isSurrogate()) {
+            repaired.append(QChar::ReplacementCharacter);
+        } else {
+            repaired.append(c);
+        }
+    }
+    return repaired.toUtf8();
+}
+
 int SqlValue::bindTo(sqlite3_stmt *statement, int index) const
 {
     switch (kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 struct sqlite3_stmt;
@@ -20,7 +21,13 @@ struct SqlValue {
     static SqlValue fromInteger(qint64 value) { return { Kind::Integer, value, 0, {} }; }
     static SqlValue fromReal(double value) { return { Kind::Real, 0, value, {} }; }
     static SqlValue fromText(QByteArray utf8) { return { Kind::Text, 0, 0, std::move(utf8) }; }
+    static SqlValue fromString(const QString &text) { return fromText(utf8(text)); }
     static SqlValue fromBlob(QByteArray data) { return { Kind::Blob, 0, 0, std::move(data) }; }
+
+    // The UTF-8 form of text for SQLite, used for stored values and query
+    // arguments alike so that they compare byte for byte. An unpaired
+    // surrogate, which UTF-8 cannot carry, becomes U+FFFD.
+    static QByteArray utf8(const QString &text);
 
     // Binds without copying: the value must outlive the statement's next step.
     // Returns SQLite's result code.

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <string>
 
 namespace orvanta {
@@ -89,11 +90,14 @@ void foldFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 
 QString TextFolding::fold(const QString &text, int flags)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (isAscii(utf8.constData(), int(utf8.size()))) {
-        std::string ascii(utf8.constData(), std::size_t(utf8.size()));
-        foldAscii(ascii, flags);
-        return QString::fromStdString(ascii);
+    // Checked on the UTF-16 text itself: its UTF-8 form would show an
+    // unpaired surrogate as an ASCII '?'.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        const QByteArray latin1 = text.toLatin1();
+        std::string folded(latin1.constData(), std::size_t(latin1.size()));
+        foldAscii(folded, flags);
+        return QString::fromLatin1(folded.data(), qsizetype(folded.size()));
     }
     const icu::UnicodeString folded
         = foldUnicode(icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size())), flags);

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -355,4 +356,36 @@ TEST(TimedOperators, DisposingCancelsPendingTimers)
     EXPECT_FALSE(subject.hasObservers());
     clock.advance(10s);
     EXPECT_EQ(seen, 1);
+}
+
+namespace {
+
+// A disposed timer lets go of its action, and what that captured, at once.
+void expectDisposingReleasesTheTimer(std::atomic<int> &ran)
+{
+    for (const Scheduler &scheduler : { Scheduler::main(), Scheduler::serial(Queue::History) }) {
+        const auto captured = std::make_shared<int>(1);
+        const Disposable timer = scheduler.scheduleAfter(1h, [captured, &ran] { ran += *captured; });
+        EXPECT_EQ(captured.use_count(), 2) << scheduler.name().toStdString();
+        timer.dispose();
+        EXPECT_EQ(captured.use_count(), 1) << scheduler.name().toStdString();
+    }
+}
+
+} // namespace
+
+TEST(TimedOperators, DisposedTimersReleaseTheirActionAtOnceOnTheRealClock)
+{
+    std::atomic<int> ran = 0;
+    expectDisposingReleasesTheTimer(ran);
+    EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(TimedOperators, DisposedTimersReleaseTheirActionAtOnceOnTheVirtualClock)
+{
+    VirtualClock &clock = VirtualClock::install();
+    std::atomic<int> ran = 0;
+    expectDisposingReleasesTheTimer(ran);
+    clock.advance(2h);
+    EXPECT_EQ(ran.load(), 0);
 }

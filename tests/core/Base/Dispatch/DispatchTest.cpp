@@ -17,8 +17,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -149,6 +152,76 @@ TEST(TimeSource, RealSourceRunsWorkOnTheTargetThreadAfterItsDelayUnlessCancelled
     const QDateTime wall = time.currentDateTime();
     EXPECT_EQ(wall.timeSpec(), Qt::UTC);
     EXPECT_LE(qAbs(wall.msecsTo(QDateTime::currentDateTimeUtc())), 1000);
+}
+
+namespace {
+
+// Ways of scheduling work an hour ahead, on the main thread and on a queue.
+struct Scheduling {
+    const char *name;
+    std::function<CancelHandle(std::function<void()>)> schedule;
+};
+
+std::vector<Scheduling> hourAheadSchedulings()
+{
+    return {
+        { "time source, main thread",
+            [](std::function<void()> work) {
+                return TimeSource::instance().schedule(ThreadContext::main(), 1h, std::move(work));
+            } },
+        { "work queue",
+            [](std::function<void()> work) { return Queue(Queue::Sync).queue().asyncAfter(1h, std::move(work)); } },
+    };
+}
+
+// Cancelled work must let go of what it captured at once, not when its time
+// would have come.
+void expectCancellingReleasesTheWork(std::atomic<int> &ran)
+{
+    for (const Scheduling &scheduling : hourAheadSchedulings()) {
+        const auto captured = std::make_shared<int>(1);
+        const CancelHandle handle = scheduling.schedule([captured, &ran] { ran += *captured; });
+        EXPECT_EQ(captured.use_count(), 2) << scheduling.name;
+        const CancelHandle copy = handle;
+        copy.cancel();
+        EXPECT_TRUE(handle.isCancelled()) << scheduling.name;
+        EXPECT_EQ(captured.use_count(), 1) << scheduling.name;
+        handle.cancel(); // a second cancel finds nothing left to let go
+        EXPECT_EQ(captured.use_count(), 1) << scheduling.name;
+    }
+}
+
+} // namespace
+
+TEST(TimeSource, CancellingReleasesTheWorkAtOnceOnTheRealClock)
+{
+    std::atomic<int> ran = 0;
+    expectCancellingReleasesTheWork(ran);
+    EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(TimeSource, CancellingReleasesTheWorkAtOnceOnTheVirtualClock)
+{
+    VirtualClock &clock = VirtualClock::install();
+    std::atomic<int> ran = 0;
+    expectCancellingReleasesTheWork(ran);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    clock.advance(2h);
+    EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(TimeSource, WorkThatRanIsReleasedAndLaterCancelsChangeNothing)
+{
+    VirtualClock &clock = VirtualClock::install();
+    const auto captured = std::make_shared<int>(1);
+    int ran = 0;
+    const CancelHandle handle = clock.schedule(ThreadContext::main(), 1s, [captured, &ran] { ran += *captured; });
+    clock.advance(1s);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(captured.use_count(), 1);
+    handle.cancel();
+    clock.advance(1s);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(RandomSource, RealDrawsStayBelowTheBound)

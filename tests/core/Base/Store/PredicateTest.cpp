@@ -160,6 +160,108 @@ INSTANTIATE_TEST_SUITE_P(Formats, PredicateFormatTest,
         FormatCase {
             "title CONTAINS[cd] %@ AND folder != %@ OR rank == %d", { "zoe", "ZOE@EXAMPLE.ORG", 5 }, { "1", "5" } }));
 
+// Text with an embedded NUL, unpaired surrogates and a real question mark:
+// stored values and arguments become the same bytes, and every comparison
+// works on those bytes.
+const QChar nul(0);
+const QChar highSurrogate(0xD800);
+const QChar lowSurrogate(0xDC00);
+const QChar replacement(QChar::ReplacementCharacter);
+const QString grinning = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, a surrogate pair
+
+std::vector<Note> awkwardTexts()
+{
+    const std::pair<const char *, QString> rows[] = {
+        { "nul", QString("a") + nul + "b" },
+        { "question", "?x" },
+        { "high", highSurrogate + QString("x") },
+        { "low", QString("x") + lowSurrogate },
+        { "pair", grinning + " smile" },
+        { "plain", "ab" },
+    };
+    std::vector<Note> notes;
+    for (const auto &[id, title] : rows) {
+        Note note = Note::make(QString::fromUtf8(id));
+        note.title = title;
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+struct TextCase {
+    const char *what;
+    const char *format;
+    QVariant argument;
+    QStringList expected; // ids, in store order
+};
+
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class PredicateTextBytesTest : public ::testing::TestWithParam<TextCase> {
+protected:
+    void SetUp() override
+    {
+        clearTestTables();
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(awkwardTexts()));
+    }
+};
+
+TEST_P(PredicateTextBytesTest, ComparesTheStoredBytes)
+{
+    const TextCase &c = GetParam();
+    const Predicate predicate = Predicate::format(QString::fromUtf8(c.format), { c.argument });
+    ASSERT_TRUE(predicate.isValid()) << predicate.errorString().toStdString();
+    EXPECT_EQ(noteIds(Query { .entity = Note::entityName(), .predicate = predicate }), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(AwkwardTexts, PredicateTextBytesTest,
+    ::testing::Values(
+        // An embedded NUL is part of the text for every operator.
+        TextCase { "equal with NUL", "title == %@", QString("a") + nul + "b", { "nul" } },
+        TextCase { "prefix ending in NUL", "title BEGINSWITH %@", QString("a") + nul, { "nul" } },
+        TextCase { "whole text with NUL as prefix", "title BEGINSWITH %@", QString("a") + nul + "b", { "nul" } },
+        TextCase { "prefix before NUL", "title BEGINSWITH %@", "a", { "nul", "plain" } },
+        TextCase { "NUL is not skipped", "title BEGINSWITH %@", "ab", { "plain" } },
+        TextCase { "mismatch after NUL", "title BEGINSWITH %@", QString("a") + nul + "c", {} },
+        TextCase { "folded prefix with NUL", "title BEGINSWITH[c] %@", QString("A") + nul, { "nul" } },
+        TextCase { "fully folded prefix with NUL", "title BEGINSWITH[cd] %@", QString("A") + nul + "B", { "nul" } },
+        TextCase { "contains across NUL", "title CONTAINS %@", nul + QString("b"), { "nul" } },
+        // An unpaired surrogate becomes U+FFFD, never a question mark.
+        TextCase { "question mark equal", "title == %@", "?x", { "question" } },
+        TextCase { "question mark prefix", "title BEGINSWITH %@", "?", { "question" } },
+        TextCase { "question mark contained", "title CONTAINS %@", "?", { "question" } },
+        TextCase { "folded question mark", "title BEGINSWITH[cd] %@", "?X", { "question" } },
+        TextCase { "unpaired surrogate equal", "title == %@", highSurrogate + QString("x"), { "high" } },
+        TextCase { "replacement equal", "title == %@", replacement + QString("x"), { "high" } },
+        TextCase { "unpaired surrogate prefix", "title BEGINSWITH %@", QString(highSurrogate), { "high" } },
+        TextCase { "folded unpaired surrogate", "title BEGINSWITH[cd] %@", highSurrogate + QString("X"), { "high" } },
+        TextCase { "either surrogate contained", "title CONTAINS %@", QString(lowSurrogate), { "high", "low" } },
+        TextCase {
+            "unpaired surrogate in a list", "title IN %@", QStringList { highSurrogate + QString("x") }, { "high" } },
+        // A proper pair is one character; half of it is an unpaired surrogate.
+        TextCase { "pair prefix", "title BEGINSWITH %@", grinning, { "pair" } },
+        TextCase { "half a pair", "title BEGINSWITH %@", QString(grinning.at(0)), { "high" } },
+        TextCase { "pair equal", "title == %@", grinning + " smile", { "pair" } }));
+
+TEST(StoredText, ReadsBackItsNulsAndReplacesUnpairedSurrogates)
+{
+    clearTestTables();
+    Cache &cache = Cache::sharedInstance();
+    ASSERT_TRUE(cache.saveBatch(awkwardTexts()));
+    const auto titleOf = [&](const char *id) {
+        const std::optional<Note> note = cache.fetchSingle<Note>(Note::make(QString::fromUtf8(id)).singleQuery());
+        return note ? note->title : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(titleOf("nul"), QString("a") + nul + "b");
+    EXPECT_EQ(titleOf("high"), replacement + QString("x"));
+    EXPECT_EQ(titleOf("low"), QString("x") + replacement);
+    EXPECT_EQ(titleOf("pair"), grinning + " smile");
+    EXPECT_EQ(titleOf("question"), "?x");
+}
+
 TEST(PredicateCompound, CompoundsCombineParsedPredicates)
 {
     clearTestTables();
