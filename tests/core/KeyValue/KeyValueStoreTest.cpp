@@ -6,6 +6,7 @@
 
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
+#include "support/ScriptedKeychain.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -39,35 +40,6 @@ struct Checkpoint {
     }
     QJsonObject json() const { return { { "cursor", cursor }, { "count", count } }; }
     bool operator==(const Checkpoint &) const = default;
-};
-
-// A keychain that refuses writes and removals, or counts reads, as the test
-// needs.
-class ScriptedKeychain : public MemoryKeychain {
-public:
-    KeychainRead get(const QString &key) override
-    {
-        ++reads;
-        if (failReads)
-            return { std::nullopt, KeychainError { "the keyring is locked" } };
-        return MemoryKeychain::get(key);
-    }
-    std::optional<KeychainError> set(const QString &key, const QString &value) override
-    {
-        if (failWrites)
-            return KeychainError { "the keyring refused the item" };
-        return MemoryKeychain::set(key, value);
-    }
-    std::optional<KeychainError> remove(const QString &key) override
-    {
-        if (failWrites)
-            return KeychainError { "the keyring refused the removal" };
-        return MemoryKeychain::remove(key);
-    }
-
-    std::atomic<int> reads = 0;
-    std::atomic<bool> failReads = false;
-    std::atomic<bool> failWrites = false;
 };
 
 QSettings defaults()

@@ -2,6 +2,7 @@
 // an older version's token), the signed-in user's changes as followers see
 // them, and where the token goes on the wire.
 #include "support/Outcome.h"
+#include "support/ScriptedKeychain.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/Session.h"
@@ -27,34 +28,6 @@ using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
-
-// A keychain that counts reads, or refuses reads and writes, as the test needs.
-class ScriptedKeychain : public MemoryKeychain {
-public:
-    KeychainRead get(const QString &key) override
-    {
-        ++reads;
-        if (failReads)
-            return { std::nullopt, KeychainError { "the keyring is locked" } };
-        return MemoryKeychain::get(key);
-    }
-    std::optional<KeychainError> set(const QString &key, const QString &value) override
-    {
-        if (failWrites)
-            return KeychainError { "the keyring refused the item" };
-        return MemoryKeychain::set(key, value);
-    }
-    std::optional<KeychainError> remove(const QString &key) override
-    {
-        if (failWrites)
-            return KeychainError { "the keyring refused the removal" };
-        return MemoryKeychain::remove(key);
-    }
-
-    std::atomic<int> reads = 0;
-    std::atomic<bool> failReads = false;
-    std::atomic<bool> failWrites = false;
-};
 
 QSettings defaults()
 {
