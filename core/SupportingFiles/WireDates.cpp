@@ -30,6 +30,20 @@ QString format(const char16_t *pattern, const QDateTime &date)
     return icu_support::toQString(text);
 }
 
+// ICU's parser divides by a power of ten as long as the fraction of a second
+// and traps on a long one, so such a date is refused before it gets there.
+bool hasOverlongFraction(const QString &text)
+{
+    constexpr qsizetype longestFraction = 9;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    qsizetype digits = 0;
+    for (qsizetype i = dot + 1; i < text.size() && text.at(i).isDigit(); ++i)
+        ++digits;
+    return digits > longestFraction;
+}
+
 } // namespace
 
 QString toISO8601String(const QDateTime &date)
@@ -39,7 +53,7 @@ QString toISO8601String(const QDateTime &date)
 
 std::optional<QDateTime> dateFromISO8601String(const QString &text)
 {
-    if (text.isEmpty() || icu_support::exceedsIcuLength(text))
+    if (text.isEmpty() || icu_support::exceedsIcuLength(text) || hasOverlongFraction(text))
         return std::nullopt;
     const icu::UnicodeString input = icu_support::alias(text);
     auto formatter = wireFormatter(u"yyyy-MM-dd'T'HH:mm:ss.SSSZZZZZ");

@@ -53,6 +53,8 @@ TEST(WireDates, ReadsBothFormatsAndNothingElse)
         { "2017-02-30T14:07:09Z", std::nullopt },
         { "", std::nullopt },
         { "not a date", std::nullopt },
+        // A fraction of a second longer than nanoseconds is refused, not handed to the parser.
+        { "2024-03-02T10:00:00.0022222222222222222222222222222222220Z", std::nullopt },
     };
     for (const Setting &setting : settings) {
         const test::UserCalendar calendar(setting.locale, setting.zone);
