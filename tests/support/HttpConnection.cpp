@@ -130,6 +130,12 @@ void HttpConnection::respond(const HttpReply &reply)
         m_socket->write(reply.head(true) + reply.body());
         closeAfterWriting();
         return;
+    case HttpReply::Kind::Streamed:
+        // Closed at its end, so nothing the client sends meanwhile is read.
+        m_socket->write(reply.head(false));
+        m_streaming = true;
+        m_closing = true;
+        return;
     case HttpReply::Kind::Answer:
         m_socket->write(reply.head(keepAlive));
         if (m_current.method != "HEAD")
@@ -143,6 +149,20 @@ void HttpConnection::respond(const HttpReply &reply)
     // A reply released later resumes requests the client pipelined meanwhile.
     if (!m_buffer.isEmpty() && !m_processing)
         QMetaObject::invokeMethod(this, &HttpConnection::processBuffer, Qt::QueuedConnection);
+}
+
+void HttpConnection::sendPiece(const QByteArray &piece)
+{
+    if (m_streaming && m_socket)
+        m_socket->write(piece);
+}
+
+void HttpConnection::endStream()
+{
+    if (!m_streaming)
+        return;
+    m_streaming = false;
+    closeAfterWriting();
 }
 
 void HttpConnection::abort()

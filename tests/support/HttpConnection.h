@@ -28,6 +28,10 @@ public:
     void respond(const HttpReply &reply);
     // Closes at once, without answering what is in hand.
     void abort();
+    // The body of a streamed reply: the next piece, or its end (the
+    // connection closes once it is written). Ignored when none is streaming.
+    void sendPiece(const QByteArray &piece);
+    void endStream();
 
 private:
     void readIncoming();
@@ -50,6 +54,7 @@ private:
     bool m_continueSent = false;
     bool m_processing = false;
     bool m_closing = false;
+    bool m_streaming = false;
 };
 
 } // namespace orvanta::test

@@ -82,6 +82,15 @@ HttpReply HttpReply::headersThenDrop(int status, qsizetype declaredLength, QByte
     return reply;
 }
 
+HttpReply HttpReply::streamed(int status, std::optional<qsizetype> declaredLength)
+{
+    HttpReply reply;
+    reply.m_kind = Kind::Streamed;
+    reply.m_status = status;
+    reply.m_declaredLength = declaredLength.value_or(-1);
+    return reply;
+}
+
 HttpReply &HttpReply::withHeader(QByteArray name, QByteArray value)
 {
     if (QByteArrayView(name).compare("Content-Type", Qt::CaseInsensitive) == 0) {
@@ -99,8 +108,9 @@ QByteArray HttpReply::head(bool keepAlive) const
     for (const auto &[name, value] : m_headers)
         head += name + ": " + value + "\r\n";
     if (!bodyForbidden(m_status)) {
-        const qsizetype length = m_kind == Kind::HeadersThenDrop ? m_declaredLength : m_body.size();
-        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        const qsizetype length = m_kind == Kind::Answer ? m_body.size() : m_declaredLength;
+        if (length >= 0)
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";

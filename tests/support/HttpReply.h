@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPair>
 
+#include <optional>
+
 namespace orvanta::test {
 
 // What a loopback double does with one request: answer it, or fail the
@@ -15,6 +17,7 @@ public:
         Answer, // status line, headers and the whole body
         Drop, // close the connection without a byte of answer
         HeadersThenDrop, // status line and headers promising a body, part of it, then close
+        Streamed, // status line and headers now, the body in pieces as the test sends them
     };
 
     // 200 with no body.
@@ -33,6 +36,12 @@ public:
     static HttpReply drop();
     // Announces a body of declaredLength bytes, sends partialBody (shorter), closes.
     static HttpReply headersThenDrop(int status, qsizetype declaredLength = 1024, QByteArray partialBody = {});
+
+    // The head at once, then the body as the test hands it over in pieces
+    // (ServiceExpectation::send() and finish(), which closes the connection):
+    // a slow or endless answer without real time. Without a declared length
+    // the body ends where the connection closes.
+    static HttpReply streamed(int status, std::optional<qsizetype> declaredLength = std::nullopt);
 
     // Adds a header field; "Content-Type" replaces the one set above.
     HttpReply &withHeader(QByteArray name, QByteArray value);
@@ -54,7 +63,7 @@ private:
     int m_status = 200;
     QByteArray m_body;
     QList<QPair<QByteArray, QByteArray>> m_headers;
-    qsizetype m_declaredLength = 0;
+    qsizetype m_declaredLength = 0; // negative: no Content-Length at all
 };
 
 // Compact JSON text of any JSON value, scalars included.

@@ -55,6 +55,9 @@ bool ServiceDoubleHost::start()
     std::lock_guard lock(m_state->mutex);
     m_state->releaseHeld
         = [this](std::shared_ptr<ServiceRoute> route) { m_context->post([this, route] { releaseHeld(route); }); };
+    m_state->stream = [this](std::shared_ptr<ServiceRoute> route, QByteArray piece, bool end) {
+        m_context->post([this, route, piece, end] { stream(route, piece, end); });
+    };
     return true;
 }
 
@@ -63,8 +66,10 @@ void ServiceDoubleHost::shutdown()
     {
         std::lock_guard lock(m_state->mutex);
         m_state->releaseHeld = nullptr;
+        m_state->stream = nullptr;
     }
     m_held.clear();
+    m_streams.clear();
     for (auto &[id, socket] : m_sockets) {
         if (socket) {
             socket->disconnect(this);
@@ -136,10 +141,26 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
     }
     if (handler)
         reply = handler(request);
+    if (reply.kind() == HttpReply::Kind::Streamed)
+        m_streams.emplace_back(connection, route);
     if (hold)
         m_held.push_back({ connection, route, std::move(reply) });
     else
         connection->respond(reply);
+}
+
+void ServiceDoubleHost::stream(const std::shared_ptr<ServiceRoute> &route, const QByteArray &piece, bool end)
+{
+    for (const auto &[connection, streamed] : m_streams) {
+        if (streamed != route || !connection)
+            continue;
+        if (end)
+            connection->endStream();
+        else
+            connection->sendPiece(piece);
+    }
+    if (end)
+        std::erase_if(m_streams, [&](const auto &entry) { return entry.second == route; });
 }
 
 void ServiceDoubleHost::releaseHeld(const std::shared_ptr<ServiceRoute> &route)

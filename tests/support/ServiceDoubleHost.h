@@ -64,6 +64,7 @@ private:
     };
 
     void releaseHeld(const std::shared_ptr<ServiceRoute> &route);
+    void stream(const std::shared_ptr<ServiceRoute> &route, const QByteArray &piece, bool end);
     void acceptWebSockets();
     RealtimeConnection *record(int id); // call locked
 
@@ -77,6 +78,8 @@ private:
     QWebSocketServer *m_webSockets = nullptr;
     std::map<int, QPointer<QWebSocket>> m_sockets;
     std::vector<Held> m_held;
+    // Connections whose streamed answer is under way, with their route.
+    std::vector<std::pair<QPointer<HttpConnection>, std::shared_ptr<ServiceRoute>>> m_streams;
     bool m_holdUpgrades = false;
     std::vector<QPointer<QTcpSocket>> m_heldUpgrades;
     quint16 m_port = 0;

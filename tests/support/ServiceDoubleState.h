@@ -30,6 +30,9 @@ struct ServiceDoubleState {
     int refusedUpgrades = 0;
     // Sends the held replies of a route; set while the server runs.
     std::function<void(std::shared_ptr<ServiceRoute>)> releaseHeld;
+    // Sends a piece of the streamed answers of a route, or ends them; set
+    // while the server runs.
+    std::function<void(std::shared_ptr<ServiceRoute>, QByteArray piece, bool end)> stream;
 };
 
 } // namespace orvanta::test

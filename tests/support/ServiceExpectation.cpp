@@ -67,6 +67,20 @@ void ServiceExpectation::release()
         m_state->releaseHeld(m_route);
 }
 
+void ServiceExpectation::send(QByteArray piece)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->stream)
+        m_state->stream(m_route, std::move(piece), false);
+}
+
+void ServiceExpectation::finish()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->stream)
+        m_state->stream(m_route, {}, true);
+}
+
 int ServiceExpectation::calls() const
 {
     std::lock_guard lock(m_state->mutex);

@@ -36,6 +36,11 @@ public:
     ServiceExpectation &held();
     // Sends the answers held so far; later calls are answered at once.
     void release();
+    // For a route answering with HttpReply::streamed(): the next piece of the
+    // body of every such answer under way, or their end. Pieces go out in
+    // order after the head; wait for the request before sending.
+    void send(QByteArray piece);
+    void finish();
 
     int calls() const;
 
