@@ -185,7 +185,12 @@ Observable<HttpTaskResult> API::perform(std::function<Outgoing()> build, const S
             return Disposable();
         }
         const SentRequest sent { outgoing.method, url };
-        HttpTaskRequest request { outgoing.method, url, outgoing.headers, outgoing.body, outgoing.timeout, {}, {} };
+        HttpTaskRequest request;
+        request.method = outgoing.method;
+        request.url = url;
+        request.headers = outgoing.headers;
+        request.body = outgoing.body;
+        request.timeout = outgoing.timeout;
         const bool reportsReply = outgoing.reportsReply;
         return HttpTask::run(std::move(request), queue)
             .subscribe(
@@ -362,9 +367,14 @@ Observable<APIUpload> API::putContents(
             return Disposable();
         }
         // The storage is not the service: none of our headers goes there.
-        HttpTaskRequest request { HTTPMethod::put, url,
-            { { contentType, type.toUtf8() }, { QByteArrayLiteral("Content-Length"), QByteArray::number(length) } },
-            contents, sharedSessionTimeout, {}, {} };
+        HttpTaskRequest request;
+        request.method = HTTPMethod::put;
+        request.url = url;
+        request.headers
+            = { { contentType, type.toUtf8() }, { QByteArrayLiteral("Content-Length"), QByteArray::number(length) } };
+        request.body = contents;
+        request.timeout = sharedSessionTimeout;
+        request.asTransfer();
         request.uploadProgress = [down](qint64 done, qint64 total) {
             if (total > 0) // Qt also reports (0, 0) once the body is gone
                 down.onNext(APIUpload::progress(fractionOf(done, total)));
@@ -420,7 +430,13 @@ Observable<APIDownload> API::download(HTTPMethod method, AccountType provider, c
                 });
                 return Disposable();
             }
-            HttpTaskRequest request { method, url, headers, body, sharedSessionTimeout, {}, {} };
+            HttpTaskRequest request;
+            request.method = method;
+            request.url = url;
+            request.headers = headers;
+            request.body = body;
+            request.timeout = sharedSessionTimeout;
+            request.asTransfer();
             request.downloadProgress = [down](qint64 done, qint64 total) {
                 down.onNext(APIDownload::progress(fractionOf(done, total), double(done)));
             };

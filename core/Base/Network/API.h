@@ -23,7 +23,12 @@ namespace orvanta {
 //
 // Each request fails with TimedOut (then offline) once it has been idle for
 // the client's time-out, 35 seconds unless made with another; Outlook
-// requests use the HTTP client's shared settings instead (60 seconds).
+// requests use the HTTP client's shared settings instead (60 seconds). A
+// request also fails with TimedOut once it has taken 120 seconds in all,
+// however steadily its answer trickles in; uploads and downloads have no such
+// deadline and fail instead once slower than 1 KB a minute. An answer over
+// 64 MB fails with ResponseTooLarge, announced or as it arrives. Redirects
+// are followed within the request's origin only (see HttpTask).
 // Status 200-299 succeeds; every other outcome goes through handleError().
 //
 // The client is shared: make it with create(). A stream keeps its client

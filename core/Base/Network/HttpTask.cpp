@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QThread>
 
 #include <atomic>
@@ -35,6 +36,16 @@ QNetworkAccessManager *managerOfCurrentThread()
     return manager;
 }
 
+bool isSuccess(const QVariant &status)
+{
+    return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+}
+
+bool isRedirect(const QVariant &status)
+{
+    return status.isValid() && status.toInt() >= 300 && status.toInt() <= 399;
+}
+
 // One request in flight. Everything but cancel() runs on the scheduler's
 // thread.
 class Exchange final : public std::enable_shared_from_this<Exchange> {
@@ -48,11 +59,12 @@ public:
 
     void start()
     {
-        if (m_cancelled.load(std::memory_order_acquire))
+        if (m_state.load(std::memory_order_acquire) == State::cancelled)
             return;
         QNetworkRequest request(m_request.url);
         for (const auto &[name, value] : m_request.headers)
             request.setRawHeader(name, value);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         QNetworkAccessManager *manager = managerOfCurrentThread();
         if (m_request.method == HTTPMethod::get && !m_request.body)
             m_reply = manager->get(request);
@@ -64,22 +76,33 @@ public:
 
         auto self = shared_from_this();
         QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [self] { self->finish(); });
-        QObject::connect(m_reply, &QNetworkReply::downloadProgress, m_reply, [self](qint64 done, qint64 total) {
-            self->noteActivity();
-            self->report(self->m_request.downloadProgress, done, total);
-        });
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [self] { self->checkAnnouncedLength(); });
+        // The answer's progress is told from what is read: Qt's own signal
+        // skips reports that come quickly one after another.
+        QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, [self] { self->takeArrived(); });
         QObject::connect(m_reply, &QNetworkReply::uploadProgress, m_reply, [self](qint64 done, qint64 total) {
             self->noteActivity();
+            self->m_sent = done;
             self->report(self->m_request.uploadProgress, done, total);
         });
         m_lastActivity = TimeSource::instance().now();
         armTimer(m_request.timeout);
+        std::weak_ptr<Exchange> weak = weak_from_this();
+        if (m_request.deadline) {
+            m_deadlineTimer = m_scheduler.scheduleAfter(*m_request.deadline, [weak] {
+                if (auto self = weak.lock())
+                    self->fail(NetworkError::Code::TimedOut);
+            });
+        }
+        if (m_request.minimumRate)
+            armRateTimer();
     }
 
     // From any thread.
     void cancel()
     {
-        if (m_ended.load(std::memory_order_acquire) || m_cancelled.exchange(true, std::memory_order_acq_rel))
+        State running = State::running;
+        if (!m_state.compare_exchange_strong(running, State::cancelled, std::memory_order_acq_rel))
             return;
         auto self = shared_from_this();
         m_scheduler.schedule([self] { self->abort(); });
@@ -90,7 +113,7 @@ private:
 
     void report(const std::function<void(qint64, qint64)> &progress, qint64 done, qint64 total)
     {
-        if (progress && !m_cancelled.load(std::memory_order_acquire))
+        if (progress && m_state.load(std::memory_order_acquire) == State::running)
             progress(done, total);
     }
 
@@ -114,13 +137,110 @@ private:
             armTimer(m_request.timeout - idle);
             return;
         }
-        m_timedOut = true;
-        m_reply->abort(); // finishes the reply
+        fail(NetworkError::Code::TimedOut);
+    }
+
+    void armRateTimer()
+    {
+        m_movedAtWindowStart = m_sent + m_bodyLength;
+        std::weak_ptr<Exchange> weak = weak_from_this();
+        m_rateTimer = m_scheduler.scheduleAfter(m_request.minimumRate->window, [weak] {
+            if (auto self = weak.lock())
+                self->checkRate();
+        });
+    }
+
+    void checkRate()
+    {
+        if (!m_reply)
+            return;
+        if (m_sent + m_bodyLength - m_movedAtWindowStart < m_request.minimumRate->bytes) {
+            fail(NetworkError::Code::TimedOut);
+            return;
+        }
+        armRateTimer();
+    }
+
+    // Ends the exchange with failure; the reply finishes at once (unless it
+    // is finishing already).
+    void fail(NetworkError::Code code)
+    {
+        if (!m_reply || m_failure)
+            return;
+        m_failure = NetworkError { code };
+        if (!m_finishing)
+            m_reply->abort();
+    }
+
+    qint64 announcedLength() const
+    {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        return length.isValid() ? length.toLongLong() : -1;
+    }
+
+    // Neither a redirect's own length nor that of the body a HEAD asks
+    // about counts: neither body is read.
+    void checkAnnouncedLength()
+    {
+        if (!m_reply || m_request.method == HTTPMethod::head
+            || isRedirect(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute)))
+            return;
+        if (announcedLength() <= m_request.maxAnswerBytes || m_failure)
+            return;
+        // Aborted once Qt is done with the head: it still sets the error of
+        // a failure status after this signal, and must find the reply open.
+        m_failure = NetworkError { NetworkError::Code::ResponseTooLarge };
+        auto self = shared_from_this();
+        QMetaObject::invokeMethod(
+            m_reply,
+            [self] {
+                if (self->m_reply)
+                    self->m_reply->abort();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Moves what arrived into the body or the answer file, so no more than
+    // the cap is ever kept.
+    void takeArrived()
+    {
+        if (!m_reply || m_failure)
+            return;
+        const QByteArray bytes = m_reply->readAll();
+        if (bytes.isEmpty())
+            return;
+        noteActivity();
+        m_bodyLength += bytes.size();
+        if (m_bodyLength > m_request.maxAnswerBytes) {
+            fail(NetworkError::Code::ResponseTooLarge);
+            return;
+        }
+        report(m_request.downloadProgress, m_bodyLength, announcedLength());
+        if (!answerGoesToFile(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute))) {
+            m_body += bytes;
+            return;
+        }
+        if (!openAnswerFile() || m_file->write(bytes) != bytes.size())
+            fail(NetworkError::Code::CannotWriteToFile);
+    }
+
+    bool answerGoesToFile(const QVariant &status) const { return !m_request.answerFile.isEmpty() && isSuccess(status); }
+
+    bool openAnswerFile()
+    {
+        if (!m_file) {
+            m_file = std::make_unique<QSaveFile>(m_request.answerFile);
+            m_file->open(QIODevice::WriteOnly);
+        }
+        return m_file->isOpen();
     }
 
     void abort()
     {
         m_timer.dispose();
+        m_deadlineTimer.dispose();
+        m_rateTimer.dispose();
+        m_file.reset(); // never committed: the temporary file goes
         QNetworkReply *reply = m_reply;
         if (!reply)
             return;
@@ -136,8 +256,13 @@ private:
         QNetworkReply *reply = m_reply;
         if (!reply)
             return;
+        m_finishing = true;
+        if (reply->isOpen()) // an aborted reply is closed
+            takeArrived();
         m_reply = nullptr;
         m_timer.dispose();
+        m_deadlineTimer.dispose();
+        m_rateTimer.dispose();
         reply->deleteLater();
 
         HttpTaskResult result;
@@ -145,32 +270,55 @@ private:
         if (status.isValid())
             result.status = status.toInt();
         result.url = reply->url();
-        if (reply->isOpen()) // an aborted reply is closed
-            result.body = reply->readAll();
+        result.body = std::move(m_body);
         const QNetworkReply::NetworkError error = reply->error();
-        if (m_timedOut)
-            result.failure = NetworkError { NetworkError::Code::TimedOut };
+        if (m_failure)
+            result.failure = m_failure;
         else if (error != QNetworkReply::NoError && !(result.status && NetworkError::isStatusError(error)))
             result.failure = NetworkError::fromReplyError(error);
-
-        if (m_cancelled.load(std::memory_order_acquire))
+        else // the whole answer, its length known at last
+            report(m_request.downloadProgress, m_bodyLength, m_bodyLength);
+        // Claimed before the file is put in place: a cancel from now on is
+        // too late, and one before leaves no file.
+        State running = State::running;
+        if (!m_state.compare_exchange_strong(running, State::ended, std::memory_order_acq_rel)) {
+            m_file.reset();
             return;
-        m_ended.store(true, std::memory_order_release);
+        }
+        if (answerGoesToFile(status))
+            finishAnswerFile(result);
         m_observer.onNext(result);
         m_observer.onCompleted();
+    }
+
+    // Puts a whole answer in place (an empty one makes an empty file);
+    // anything less goes with its temporary file.
+    void finishAnswerFile(HttpTaskResult &result)
+    {
+        if (result.succeeded() && (!openAnswerFile() || !m_file->commit()))
+            result.failure = NetworkError { NetworkError::Code::CannotWriteToFile };
+        m_file.reset();
     }
 
     const HttpTaskRequest m_request;
     const Scheduler m_scheduler;
     const Observer<HttpTaskResult> m_observer;
-    std::atomic<bool> m_cancelled = false;
-    std::atomic<bool> m_ended = false;
+    enum class State { running, cancelled, ended };
+    std::atomic<State> m_state = State::running;
 
     // On the scheduler's thread only.
     QNetworkReply *m_reply = nullptr;
     Disposable m_timer;
+    Disposable m_deadlineTimer;
+    Disposable m_rateTimer;
     Instant m_lastActivity;
-    bool m_timedOut = false;
+    qint64 m_sent = 0;
+    qint64 m_movedAtWindowStart = 0;
+    qint64 m_bodyLength = 0;
+    QByteArray m_body;
+    std::unique_ptr<QSaveFile> m_file;
+    std::optional<NetworkError> m_failure;
+    bool m_finishing = false;
 };
 
 } // namespace

@@ -8,15 +8,27 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
 
 namespace orvanta {
 
+// How slow a transfer may be at most: it fails once fewer than bytes were
+// sent and received together in a window of that length.
+struct MinimumRate {
+    qint64 bytes = 1024;
+    Duration window = std::chrono::seconds(60);
+};
+
 struct HttpTaskRequest {
+    static constexpr qint64 defaultMaxAnswerBytes = 64 * 1024 * 1024;
+    static constexpr Duration defaultDeadline = std::chrono::seconds(120);
+
     HTTPMethod method = HTTPMethod::get;
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
@@ -28,6 +40,29 @@ struct HttpTaskRequest {
     // the total (-1 while unknown). Called on the scheduler's thread.
     std::function<void(qint64 done, qint64 total)> uploadProgress;
     std::function<void(qint64 done, qint64 total)> downloadProgress;
+    // Most bytes of an answer's body: one that announces more fails at once,
+    // one that sends more fails as soon as it is over; both ResponseTooLarge.
+    qint64 maxAnswerBytes = defaultMaxAnswerBytes;
+    // Longest the whole exchange may take, however steadily bytes move: an
+    // answer trickling in never trips the idle time-out. Fails with TimedOut.
+    std::optional<Duration> deadline = defaultDeadline;
+    // For transfers whose length no fixed deadline suits (uploads and
+    // downloads): fails with TimedOut once slower than this.
+    std::optional<MinimumRate> minimumRate;
+    // When set, the body of a 200-299 answer is written into this file as it
+    // arrives instead of into the result's body. It is written under a
+    // temporary name in the same folder and put in place only once whole, so
+    // a failed transfer leaves nothing at this path; a file already there is
+    // replaced. The folder must exist. Other answers stay in the body.
+    QString answerFile;
+
+    // Paced by a minimum rate instead of a deadline.
+    HttpTaskRequest &asTransfer()
+    {
+        deadline.reset();
+        minimumRate = MinimumRate {};
+        return *this;
+    }
 };
 
 struct HttpTaskResult {
@@ -50,10 +85,15 @@ struct HttpTaskResult {
 // there. Qt moves the bytes on threads of its own. The managers keep their
 // cookies in the one SharedCookieJar.
 //
+// Redirects are followed only within the request's origin (scheme, host and
+// port): the headers it carries, tokens among them, go nowhere else. A
+// redirect elsewhere ends the request with TooManyRedirects.
+//
 // The time-out counts idle time on the process time source: it fires once
-// nothing has been sent or received for the request's timeout. Disposing the
-// subscription aborts the request (the connection is closed) and nothing more
-// is delivered.
+// nothing has been sent or received for the request's timeout. The deadline
+// and the minimum rate run on the same source. Disposing the subscription
+// aborts the request (the connection is closed) and nothing more is
+// delivered.
 class HttpTask {
 public:
     static Observable<HttpTaskResult> run(HttpTaskRequest request, Scheduler scheduler);

@@ -10,6 +10,8 @@ ErrorCategory NetworkError::category() const
     case Code::BadURL:
     case Code::UnsupportedURL:
     case Code::Cancelled:
+    case Code::ResponseTooLarge:
+    case Code::CannotWriteToFile:
         return ErrorCategory::Permanent;
     case Code::UserAuthenticationRequired:
         return ErrorCategory::Authentication;
@@ -47,6 +49,10 @@ QString NetworkError::description() const
         return QStringLiteral("The proxy requires authentication.");
     case Code::SecureConnectionFailed:
         return QStringLiteral("A secure connection to the server could not be made.");
+    case Code::ResponseTooLarge:
+        return QStringLiteral("The server's answer is larger than allowed.");
+    case Code::CannotWriteToFile:
+        return QStringLiteral("The answer could not be written to its file.");
     }
     return QStringLiteral("An unknown network error occurred.");
 }

@@ -26,7 +26,9 @@ struct NetworkError {
         NotConnectedToInternet = -1009,
         BadServerResponse = -1011, // includes a status outside 200-299
         UserAuthenticationRequired = -1013,
+        ResponseTooLarge = -1103, // the answer's body is over the request's cap
         SecureConnectionFailed = -1200,
+        CannotWriteToFile = -3003, // the answer could not be stored in its file
     };
 
     Code code = Code::Unknown;
