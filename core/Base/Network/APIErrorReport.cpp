@@ -129,6 +129,13 @@ APIErrorReport APIErrorReport::make(const Error &failure, const std::optional<Se
     }
     report.error = errorForCode(report.code, reply);
     const NetworkError *networkError = failure.as<NetworkError>();
+    // A success or redirect whose transfer then failed (cut short, too large,
+    // too slow, sent elsewhere): the failure says what went wrong.
+    if (response && response->statusCode < 400 && networkError
+        && networkError->code != NetworkError::Code::BadServerResponse) {
+        report.description = failure.description();
+        report.error = errorForCode(networkError->value(), reply);
+    }
     if (networkError && networkError->code == NetworkError::Code::BadURL)
         report.error = APIError::edgeCase(QStringLiteral("af: invalidurl"));
     return report;

@@ -18,7 +18,9 @@ namespace orvanta {
 // - code: the HTTP status when an answer arrived, else the failure's
 //   errorCode(); description: the standard phrase of that status, else the
 //   failure's description; either replaced by the reply's "description" text
-//   when it has one (for the log only).
+//   when it has one (for the log only). When the answer's head said 100-399
+//   but the transfer then failed, the failure's description and its error
+//   instead (the code stays the status).
 // - urlText: the answer's address, else the request's, else "Unknown".
 // - error, by code: 400 badRequest(reply), 401 unauthorized, 403 and 5
 //   reauthenticate, 404 notFound, -1009 offline (no connection), -1001
