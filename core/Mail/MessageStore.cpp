@@ -40,7 +40,7 @@ QString numberedName(const QString &name, int number)
 
 } // namespace
 
-std::optional<QUrl> MessageStore::saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const
+std::optional<QString> MessageStore::attachmentPath(const QUrl &url, const QString &name) const
 {
     if (!url.isLocalFile() || !isSingleFileName(name)) {
         qCWarning(systemLog) << "Failed to save attachment: refused the file name" << name;
@@ -55,13 +55,20 @@ std::optional<QUrl> MessageStore::saveAttachment(const QByteArray &data, const Q
     QString path = target.absoluteFilePath();
     for (int number = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++number)
         path = folder.filePath(numberedName(name, number));
+    return path;
+}
 
-    QSaveFile file(path);
+std::optional<QUrl> MessageStore::saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const
+{
+    const std::optional<QString> path = attachmentPath(url, name);
+    if (!path)
+        return std::nullopt;
+    QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(systemLog) << "Failed to save attachment" << path << file.errorString();
+        qCWarning(systemLog) << "Failed to save attachment" << *path << file.errorString();
         return std::nullopt;
     }
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(*path);
 }
 
 } // namespace orvanta

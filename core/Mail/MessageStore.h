@@ -32,6 +32,11 @@ public:
     // written; nothing (logged) when it could not be written.
     std::optional<QUrl> saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const;
 
+    // Where saveAttachment() would write, for a download that writes the
+    // file itself: the folder is made, nothing is written. Nothing (logged)
+    // when the name is refused or the folder cannot be made.
+    std::optional<QString> attachmentPath(const QUrl &url, const QString &name) const;
+
 private:
     MessageStore() = default;
 };

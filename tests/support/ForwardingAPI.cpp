@@ -27,6 +27,12 @@ Observable<std::optional<QByteArray>> ForwardingAPI::requestData(
     return m_inner->requestData(method, url, parameters, queue);
 }
 
+Observable<Empty> ForwardingAPI::requestFile(
+    const QString &url, const QString &destination, const Scheduler &queue) const
+{
+    return m_inner->requestFile(url, destination, queue);
+}
+
 Observable<std::optional<QJsonValue>> ForwardingAPI::requestPostForm(
     const QString &url, const std::optional<StringDictionary> &parameters, const Scheduler &queue) const
 {

@@ -18,6 +18,8 @@ public:
         const std::optional<QJsonObject> &parameters, const Scheduler &queue) const override;
     Observable<std::optional<QByteArray>> requestData(HTTPMethod method, const QString &url,
         const std::optional<QJsonObject> &parameters, const Scheduler &queue) const override;
+    Observable<Empty> requestFile(
+        const QString &url, const QString &destination, const Scheduler &queue) const override;
     Observable<std::optional<QJsonValue>> requestPostForm(
         const QString &url, const std::optional<StringDictionary> &parameters, const Scheduler &queue) const override;
     void handleError(const Error &failure, const std::optional<SentRequest> &request,

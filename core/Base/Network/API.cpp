@@ -166,14 +166,15 @@ API::Outgoing API::serviceRequest(
     return outgoing;
 }
 
-Observable<HttpTaskResult> API::perform(std::function<Outgoing()> build, const Scheduler &queue) const
+Observable<HttpTaskResult> API::perform(
+    std::function<Outgoing()> build, const Scheduler &queue, const QString &answerFile) const
 {
     std::shared_ptr<const API> self = weak_from_this().lock();
     if (!self) {
         qCCritical(systemLog) << "A service client must be made with API::create(); the request was not sent";
         return ImmediateErrorObservable<HttpTaskResult>(APIError::clientError());
     }
-    return Observable<HttpTaskResult>::create([self, build, queue](const Observer<HttpTaskResult> &down) {
+    return Observable<HttpTaskResult>::create([self, build, queue, answerFile](const Observer<HttpTaskResult> &down) {
         const Outgoing outgoing = build();
         auto fail = [down](const APIError &error) { down.onError(Error(error)); };
         const QUrl url(outgoing.urlText, QUrl::StrictMode);
@@ -191,6 +192,10 @@ Observable<HttpTaskResult> API::perform(std::function<Outgoing()> build, const S
         request.headers = outgoing.headers;
         request.body = outgoing.body;
         request.timeout = outgoing.timeout;
+        if (!answerFile.isEmpty()) {
+            request.answerFile = answerFile;
+            request.asTransfer();
+        }
         const bool reportsReply = outgoing.reportsReply;
         return HttpTask::run(std::move(request), queue)
             .subscribe(
@@ -240,6 +245,14 @@ Observable<std::optional<QByteArray>> API::requestData(
         .map([](const HttpTaskResult &result) {
             return result.body.isEmpty() ? std::nullopt : std::optional<QByteArray>(result.body);
         });
+}
+
+Observable<Empty> API::requestFile(const QString &path, const QString &destination, const Scheduler &queue) const
+{
+    const Duration timeout = m_requestTimeout;
+    return perform(
+        [path, timeout] { return serviceRequest(HTTPMethod::get, path, std::nullopt, timeout); }, queue, destination)
+        .map([](const HttpTaskResult &) { return Empty {}; });
 }
 
 Observable<Empty> API::requestEmpty(

@@ -67,6 +67,9 @@ public:
         const std::optional<QJsonObject> &parameters, const Scheduler &queue = Scheduler::main()) const override;
     Observable<std::optional<QByteArray>> requestData(HTTPMethod method, const QString &url,
         const std::optional<QJsonObject> &parameters, const Scheduler &queue = Scheduler::main()) const override;
+    // Paced as a download: no deadline, a minimum rate instead.
+    Observable<Empty> requestFile(
+        const QString &url, const QString &destination, const Scheduler &queue = Scheduler::main()) const override;
     Observable<std::optional<QJsonValue>> requestPostForm(const QString &url,
         const std::optional<StringDictionary> &parameters, const Scheduler &queue = Scheduler::main()) const override;
 
@@ -128,7 +131,10 @@ private:
     // The answers of 200-299 as they came; any other outcome through
     // handleError() into a failure with its APIError. build runs at every
     // subscription, on the subscribing thread.
-    Observable<HttpTaskResult> perform(std::function<Outgoing()> build, const Scheduler &queue) const;
+    // With an answer file, the request is a download into it (see
+    // HttpTaskRequest::answerFile).
+    Observable<HttpTaskResult> perform(
+        std::function<Outgoing()> build, const Scheduler &queue, const QString &answerFile = {}) const;
     Observable<std::optional<QJsonValue>> performJson(std::function<Outgoing()> build, const Scheduler &queue) const;
 
     Observable<APIUpload> putContents(

@@ -54,6 +54,12 @@ public:
     virtual Observable<std::optional<QByteArray>> requestData(HTTPMethod method, const QString &url,
         const std::optional<QJsonObject> &parameters, const Scheduler &queue = Scheduler::main()) const = 0;
 
+    // A GET whose answer is written into the file at destination as it
+    // arrives, never kept whole in memory; completes once the file is in
+    // place. A failed download leaves nothing there. The folder must exist.
+    virtual Observable<Empty> requestFile(
+        const QString &url, const QString &destination, const Scheduler &queue = Scheduler::main()) const = 0;
+
     // POST of a form without any session header (the password reset).
     virtual Observable<std::optional<QJsonValue>> requestPostForm(const QString &url,
         const std::optional<StringDictionary> &parameters, const Scheduler &queue = Scheduler::main()) const = 0;

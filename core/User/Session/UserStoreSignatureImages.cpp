@@ -79,17 +79,21 @@ void UserStore::getSignatureImage(const SignatureImage &image)
     const std::optional<QString> path = image.expectedFilePath();
     if (!path)
         return;
-    const QString name = image.id;
+    const std::optional<QString> destination
+        = MessageStore::instance().attachmentPath(QUrl::fromLocalFile(*path), image.id);
+    if (!destination)
+        return;
+    // Written as it arrives and put in place only whole; signing out cancels
+    // it.
     api()
-        ->requestData(HTTPMethod::get,
-            signatureImagesPath(image.accountId) + QLatin1Char('/') + API::pathSegment(image.id)
+        ->requestFile(signatureImagesPath(image.accountId) + QLatin1Char('/') + API::pathSegment(image.id)
                 + QStringLiteral("/cloudFile"),
-            std::nullopt, Scheduler::serial(Queue::Sync))
+            *destination, Scheduler::serial(Queue::Sync))
         .subscribe(
-            [this, target = *path, name, generation = sessionGeneration()](const std::optional<QByteArray> &bytes) {
-                // A picture of a session that has ended is not written.
-                if (bytes && generation == sessionGeneration())
-                    MessageStore::instance().saveAttachment(*bytes, QUrl::fromLocalFile(target), name);
+            [this, target = *destination, generation = sessionGeneration()](const Empty &) {
+                // Done just as the session ended: that session's picture goes.
+                if (generation != sessionGeneration())
+                    QFile::remove(target);
             },
             [](const Error &) {})
         .addTo(sessionWork());

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -76,6 +78,14 @@ TEST_F(Redirects, NoRequestFollowsARedirectToAnotherOrigin)
             } },
         { "service data", "GET", "/service/v1/file", {},
             [](const API &api) { return failureOf(api.requestData(HTTPMethod::get, "v1/file", std::nullopt)); } },
+        { "service file", "GET", "/service/v1/file", {},
+            [](const API &api) {
+                const QString target
+                    = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/redirected-file";
+                const Error failure = failureOf(api.requestFile("v1/file", target));
+                EXPECT_FALSE(QFile::exists(target));
+                return failure;
+            } },
         { "form post", "POST", "/service/v1/auth/login", {},
             [](const API &api) {
                 return failureOf(api.requestPostForm("v1/auth/login", StringDictionary { { "password", "pw" } }));
