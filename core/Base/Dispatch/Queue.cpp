@@ -1,12 +1,19 @@
 #include "Base/Dispatch/Queue.h"
 
+#include "Base/Dispatch/ThreadContext.h"
+
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace orvanta {
 
@@ -37,19 +44,6 @@ std::mutex g_creation;
 
 } // namespace
 
-// Stops the queue threads when the application object goes away, so that no
-// queue thread is still running while the process's static objects are
-// destroyed. Work still queued then is abandoned.
-struct QueueShutdown {
-    static void run()
-    {
-        for (auto &slot : g_queues) {
-            if (WorkQueue *queue = slot.load(std::memory_order_acquire))
-                queue->stop();
-        }
-    }
-};
-
 WorkQueue &Queue::queue() const
 {
     std::atomic<WorkQueue *> &slot = g_queues[m_case];
@@ -59,7 +53,7 @@ WorkQueue &Queue::queue() const
     if (WorkQueue *queue = slot.load(std::memory_order_relaxed))
         return *queue;
     static std::once_flag shutdownRegistered;
-    std::call_once(shutdownRegistered, [] { qAddPostRoutine(&QueueShutdown::run); });
+    std::call_once(shutdownRegistered, [] { qAddPostRoutine([] { Queue::stopAll(); }); });
     auto *queue = new WorkQueue(label(), m_case == Lock); // kept for the life of the process
     slot.store(queue, std::memory_order_release);
     return *queue;
@@ -87,6 +81,118 @@ std::optional<Queue> Queue::fromRawValue(QStringView rawValue)
             return Queue(Case(i));
     }
     return std::nullopt;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The stop of the queue threads at exit. Queues only hand each other work
+// through their contexts, so the queues are settled once every queue has run
+// what it held without anything being posted behind: the stop posts a marker
+// to every queue, then waits for all of them, and goes round again while
+// blocks handed work on (or started a queue). Then each loop is told to end
+// behind what it holds, all first, then all waited for.
+class QueueStop {
+public:
+    explicit QueueStop(std::chrono::milliseconds cap)
+        : m_end(Clock::now() + cap)
+        // The loops need a moment to end once told: the rounds leave them the
+        // last tenth of the time.
+        , m_roundsEnd(m_end - std::min<std::chrono::milliseconds>(cap / 10, std::chrono::milliseconds(500)))
+    {
+        for (auto &own : m_own)
+            own = std::make_shared<std::atomic<int>>(0);
+    }
+
+    void run()
+    {
+        while (runRound() == Round::HandedOn) { }
+        const std::vector<Queue> queues = started();
+        for (Queue queue : queues)
+            post(queue, [thread = queue.queue().thread()] { thread->quit(); });
+        for (Queue queue : queues) {
+            WorkQueue &work = queue.queue();
+            const bool ended = work.thread()->wait(QDeadlineTimer(m_end, Qt::PreciseTimer));
+            const int left = work.context()->waitingCount() - m_own[queue.value()]->load();
+            if (!ended)
+                qCWarning(systemLog).noquote() << "Queue" << work.label() << "still busy at exit, blocks left:" << left;
+            else if (left > 0)
+                qCWarning(systemLog).noquote() << "Queue" << work.label() << "ended at exit, blocks left:" << left;
+        }
+    }
+
+private:
+    enum class Round { Settled, HandedOn, TimedOut };
+
+    struct Countdown {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t left = 0;
+    };
+
+    static std::vector<Queue> started()
+    {
+        std::vector<Queue> queues;
+        for (int i = 0; i < Queue::count; ++i) {
+            WorkQueue *queue = g_queues[i].load(std::memory_order_acquire);
+            if (queue && !queue->isLock())
+                queues.emplace_back(Queue::Case(i));
+        }
+        return queues;
+    }
+
+    // Posts a block of the stop's own, which is not counted among the blocks
+    // a queue leaves.
+    quint64 post(Queue queue, std::function<void()> block)
+    {
+        const std::shared_ptr<std::atomic<int>> &own = m_own[queue.value()];
+        ++*own;
+        return queue.queue().context()->post([own, block = std::move(block)] {
+            --*own;
+            block();
+        });
+    }
+
+    Round runRound()
+    {
+        const std::vector<Queue> queues = started();
+        auto countdown = std::make_shared<Countdown>();
+        countdown->left = queues.size();
+        std::vector<quint64> markers;
+        for (Queue queue : queues) {
+            markers.push_back(post(queue, [countdown] {
+                std::lock_guard lock(countdown->mutex);
+                if (--countdown->left == 0)
+                    countdown->done.notify_all();
+            }));
+        }
+        {
+            std::unique_lock lock(countdown->mutex);
+            if (!countdown->done.wait_until(lock, m_roundsEnd, [&] { return countdown->left == 0; }))
+                return Round::TimedOut;
+        }
+        for (std::size_t i = 0; i < queues.size(); ++i) {
+            if (queues[i].queue().context()->postedCount() != markers[i])
+                return Round::HandedOn;
+        }
+        return started().size() == queues.size() ? Round::Settled : Round::HandedOn;
+    }
+
+    const Clock::time_point m_end;
+    const Clock::time_point m_roundsEnd;
+    std::array<std::shared_ptr<std::atomic<int>>, Queue::count> m_own;
+};
+
+std::atomic<bool> g_stopped = false;
+
+} // namespace
+
+void Queue::stopAll(std::chrono::milliseconds cap)
+{
+    if (g_stopped.exchange(true))
+        return;
+    QueueStop(cap).run();
 }
 
 void assertOnQueue(Queue queue)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <optional>
 
 namespace orvanta {
@@ -51,6 +52,15 @@ public:
 
     // The case with this raw value, exactly (case matters); none otherwise.
     static std::optional<Queue> fromRawValue(QStringView rawValue);
+
+    // Ends the queue threads at exit; called when the application object is
+    // destroyed, so that no queue runs while static objects are destroyed.
+    // Every block submitted before runs, and so does what those blocks hand
+    // to any queue while the queues stop; delayed blocks not yet due are
+    // dropped. Waits at most cap in all, then logs each queue still busy with
+    // how many blocks it leaves, and returns. The first call is the only one
+    // that does anything.
+    static void stopAll(std::chrono::milliseconds cap = std::chrono::seconds(5));
 
     friend constexpr bool operator==(Queue a, Queue b) { return a.m_case == b.m_case; }
 

@@ -36,15 +36,30 @@ ThreadContext::ThreadContext(QThread *thread)
     moveToThread(thread);
 }
 
-void ThreadContext::post(std::function<void()> block)
+quint64 ThreadContext::post(std::function<void()> block)
 {
+    quint64 number = 0;
     {
         std::lock_guard lock(m_mutex);
         m_blocks.push_back(std::move(block));
+        number = ++m_posted;
     }
     // One event per block, so that blocks keep their place among the
     // thread's other events.
     QCoreApplication::postEvent(this, new QEvent(runBlockEvent));
+    return number;
+}
+
+quint64 ThreadContext::postedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_posted;
+}
+
+int ThreadContext::waitingCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_blocks.size());
 }
 
 bool ThreadContext::event(QEvent *event)

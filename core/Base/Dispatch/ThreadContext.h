@@ -26,14 +26,22 @@ public:
     // Made on the calling thread and moved to thread.
     explicit ThreadContext(QThread *thread);
 
-    void post(std::function<void()> block);
+    // Returns how many blocks were posted to this context so far, this one
+    // included: its number.
+    quint64 post(std::function<void()> block);
+    // How many blocks were posted so far; with post()'s number, tells whether
+    // anything was posted after a given block.
+    quint64 postedCount() const;
+    // Blocks posted that have not started.
+    int waitingCount() const;
 
 protected:
     bool event(QEvent *event) override;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::deque<std::function<void()>> m_blocks;
+    quint64 m_posted = 0;
 };
 
 } // namespace orvanta

@@ -5,7 +5,6 @@
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
 
@@ -103,15 +102,6 @@ bool WorkQueue::isCurrent() const
         return t_heldLock == this;
     }
     return QThread::currentThread() == m_thread;
-}
-
-void WorkQueue::stop()
-{
-    if (isLock())
-        return;
-    m_thread->quit();
-    if (!m_thread->wait(QDeadlineTimer(5000)))
-        qCWarning(systemLog).noquote() << "Queue" << m_label << "still busy at exit";
 }
 
 } // namespace orvanta

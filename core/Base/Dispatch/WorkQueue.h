@@ -51,9 +51,7 @@ public:
 
 private:
     friend class Queue;
-    friend struct QueueShutdown;
     WorkQueue(QString label, bool lock);
-    void stop();
 
     const QString m_label;
     QThread *m_thread = nullptr;
