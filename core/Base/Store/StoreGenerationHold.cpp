@@ -17,8 +17,8 @@ StoreGenerationHold::StoreGenerationHold(quint64 generation)
     CoreDataStackManager &manager = CoreDataStackManager::sharedManager();
     ContextOrError created = manager.createPrivateQueueContext();
     if (const auto *error = std::get_if<StoreError>(&created)) {
-        qCWarning(systemLog).noquote() << QStringLiteral("Error: %1\nCould not hold the local store for a write")
-                                              .arg(error->description);
+        qCWarning(systemLog).noquote()
+            << QStringLiteral("Error: %1\nCould not hold the local store for a write").arg(error->description);
         return;
     }
     m_context = std::move(std::get<std::unique_ptr<ManagedObjectContext>>(created));
