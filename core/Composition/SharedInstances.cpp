@@ -268,6 +268,10 @@ const ResetHookRegistration forgetTeamOnClear(
 // A wipe makes every history engine drop the page it is waiting for.
 const ResetHookRegistration historyClearedOnReset(
     CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });
+// A wipe makes every contact-note engine drop its run, so the previous user's
+// notes and checkpoint never reach the fresh store.
+const ResetHookRegistration contactNotesClearedOnReset(
+    CacheResetHooks::ContactNoteSyncCleared, [] { InitialContactNoteSync::clearEveryEngine(); });
 
 // The service client (below the user session) reaches the session through
 // these. A 401 answered to any request of the session signs out, once: while

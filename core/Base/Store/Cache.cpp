@@ -202,7 +202,7 @@ void Cache::clearHistory()
 void Cache::resetSyncing()
 {
     CacheResetHooks &hooks = CacheResetHooks::instance();
-    for (int hook = CacheResetHooks::DraftSyncCleared; hook <= CacheResetHooks::TeamContactGroupSyncCleared; ++hook)
+    for (int hook = CacheResetHooks::DraftSyncCleared; hook <= CacheResetHooks::ContactNoteSyncCleared; ++hook)
         hooks.run(CacheResetHooks::Hook(hook));
 }
 

@@ -15,6 +15,7 @@ constexpr std::array<const char *, CacheResetHooks::count> names = {
     "TeamContactSyncCleared",
     "ContactGroupSyncCleared",
     "TeamContactGroupSyncCleared",
+    "ContactNoteSyncCleared",
     "TeamTemplateSyncTeam",
     "TeamHistorySyncTeam",
     "TeamContactSyncTeam",

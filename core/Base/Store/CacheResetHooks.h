@@ -45,6 +45,7 @@ public:
         TeamContactSyncCleared,
         ContactGroupSyncCleared,
         TeamContactGroupSyncCleared,
+        ContactNoteSyncCleared, // every contact-note engine, the team's too
         // The engines that follow one team, in the order they forget it.
         TeamTemplateSyncTeam,
         TeamHistorySyncTeam,

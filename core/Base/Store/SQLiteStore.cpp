@@ -74,11 +74,15 @@ bool SQLiteStore::heldByThisThread() const
 std::variant<StoreLease, StoreError> SQLiteStore::lease()
 {
     const bool nested = heldByThisThread();
+    // The generation of the files this lease works on: a close that began
+    // after it was counted waits for it before touching them.
+    quint64 leased = 0;
     {
         std::unique_lock lock(m_mutex);
         if (!nested)
             m_changed.wait(lock, [this] { return !m_closing; });
         ++m_activeLeases;
+        leased = m_fileGeneration;
     }
 
     auto &entries = threadConnections().entries;
@@ -99,11 +103,10 @@ std::variant<StoreLease, StoreError> SQLiteStore::lease()
     connection->inUse = true;
     StoreLease lease(shared_from_this(), connection); // from here on, its end releases the connection
 
-    if (auto error = prepare(*connection))
+    if (auto error = prepare(*connection, leased))
         return *error;
-    const quint64 current = generation();
-    if (!connection->isOpen() || connection->generation() != current) {
-        if (auto error = connection->open(current))
+    if (!connection->isOpen() || connection->generation() != leased) {
+        if (auto error = connection->open(leased))
             return *error;
     }
     return lease;
@@ -140,6 +143,7 @@ bool SQLiteStore::runClosed(const std::function<void()> &whileClosed)
     whileClosed();
     {
         std::lock_guard lock(m_mutex);
+        m_fileGeneration = generation();
         m_closing = false;
     }
     m_changed.notify_all();
@@ -186,10 +190,9 @@ std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
     return std::nullopt;
 }
 
-std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection)
+std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, quint64 current)
 {
     EntityRegistry &registry = EntityRegistry::instance();
-    const quint64 current = generation();
     const quint64 revision = registry.revision();
     if (m_preparedGeneration.load() == current && m_preparedRevision.load() == revision)
         return std::nullopt;

@@ -27,7 +27,10 @@ class SQLiteConnection;
 // store files are deleted) bumps the generation, waits for every lease to
 // end, holds new ones back and closes every registered connection, so no
 // handle stays open on files about to go; each connection sees the new
-// generation at its next lease and reopens.
+// generation at its next lease and reopens. A lease works in the generation
+// of the files in place when it was counted, even if a close has begun since
+// (it holds that close back), so preparing the old files never passes for
+// preparing the new ones.
 //
 // On the first lease of a generation the file is checked: one that SQLite
 // reports as corrupt or not a database is moved aside (kept, renamed with
@@ -67,7 +70,9 @@ private:
     explicit SQLiteStore(QString path);
 
     bool heldByThisThread() const;
-    std::optional<StoreError> prepare(SQLiteConnection &connection);
+    // Opens, checks and migrates the files of generation current, once per
+    // generation and entity revision.
+    std::optional<StoreError> prepare(SQLiteConnection &connection, quint64 current);
     std::optional<StoreError> moveAside(const StoreError &reason);
 
     const QString m_path;
@@ -77,6 +82,9 @@ private:
     std::condition_variable m_changed;
     bool m_closing = false;
     int m_activeLeases = 0;
+    // The generation whose files are in place; behind m_generation while a
+    // close waits for the leases counted before it.
+    quint64 m_fileGeneration = 1;
     std::vector<SQLiteConnection *> m_connections;
 
     std::mutex m_prepareMutex;

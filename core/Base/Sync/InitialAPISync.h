@@ -7,6 +7,7 @@
 #include "Base/Runtime/RecursiveSync.h"
 #include "Base/Runtime/Sync.h"
 #include "Base/Store/Cache.h"
+#include "Base/Store/StoreGenerationHold.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncHistory.h"
 #include "Base/Sync/InitialAPISyncDependencies.h"
@@ -37,7 +38,10 @@ enum class InitialAPISyncAction {};
 // sync(false) asks for nothing. sync(true) starts again from the beginning.
 //
 // cleared, raised when the local store is wiped, makes the running run drop
-// its next page and end; every run starts with it lowered.
+// its next page and end; every run starts with it lowered. A page is also
+// dropped, ending the run, when the store was cleared since the run began:
+// that is checked under a hold on the store, which no clear can pass while
+// the page and its checkpoint are written.
 //
 // Threads: everything but cleared and team runs on syncQueue(); cleared
 // lives on the lock queue; sync() may be called from any thread. Build an
@@ -190,6 +194,7 @@ private:
     {
         m_isFullSyncing = true;
         setCleared(false);
+        m_generation = StoreGenerationHold::currentGeneration();
         if (m_fetcher)
             m_fetcher->cancel();
         Sync::cancel();
@@ -224,22 +229,34 @@ private:
             m_isFullSyncing = false;
             return;
         }
-        handleSave(models);
-        if (models.isEmpty())
-            return;
-        if (!m_firstDate)
-            m_firstDate = models.first().updatedDate;
-        if (!m_firstId)
-            m_firstId = models.first().id;
-        const T &last = models.last();
-        saveCheckpoint(APISyncHistory(last.id, last.updatedDate, false));
-        m_fetcher->run(listId(std::nullopt, last.id, std::nullopt));
+        {
+            const StoreGenerationHold hold(m_generation);
+            if (!hold.isCurrent()) {
+                // The store was cleared after the flag was read: the page
+                // belongs to the store that went.
+                m_isFullSyncing = false;
+                return;
+            }
+            handleSave(models);
+            if (models.isEmpty())
+                return;
+            if (!m_firstDate)
+                m_firstDate = models.first().updatedDate;
+            if (!m_firstId)
+                m_firstId = models.first().id;
+            const T &last = models.last();
+            saveCheckpoint(APISyncHistory(last.id, last.updatedDate, false));
+        }
+        m_fetcher->run(listId(std::nullopt, models.last().id, std::nullopt));
     }
 
     void handleCompleted()
     {
-        if (m_firstId && m_firstDate)
-            saveCheckpoint(APISyncHistory(*m_firstId, *m_firstDate, true));
+        if (m_firstId && m_firstDate) {
+            const StoreGenerationHold hold(m_generation);
+            if (hold.isCurrent())
+                saveCheckpoint(APISyncHistory(*m_firstId, *m_firstDate, true));
+        }
         m_isFullSyncing = false;
     }
 
@@ -262,6 +279,8 @@ private:
     std::shared_ptr<RecursiveSync<T>> m_fetcher;
     std::optional<QString> m_firstId;
     std::optional<QDateTime> m_firstDate;
+    // The store generation the run began in.
+    quint64 m_generation = 0;
 };
 
 } // namespace orvanta

@@ -98,7 +98,7 @@ const QStringList allCleared = names({ CacheResetHooks::DraftSyncCleared, CacheR
     CacheResetHooks::MessageTemplateSyncCleared, CacheResetHooks::TeamTemplateSyncCleared,
     CacheResetHooks::TeamHistorySyncCleared, CacheResetHooks::HistorySyncCleared, CacheResetHooks::ContactSyncCleared,
     CacheResetHooks::TeamContactSyncCleared, CacheResetHooks::ContactGroupSyncCleared,
-    CacheResetHooks::TeamContactGroupSyncCleared });
+    CacheResetHooks::TeamContactGroupSyncCleared, CacheResetHooks::ContactNoteSyncCleared });
 const QStringList tail = names({ CacheResetHooks::ThreadStoreReset });
 
 class CacheClearTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -233,6 +234,93 @@ TEST_F(StoreConnectionsTest, TwoContextsOnOneThreadReadButDoNotBothWrite)
     EXPECT_TRUE(refused->description.contains("another context of this thread is writing"));
     ASSERT_FALSE(a.save().has_value());
     EXPECT_FALSE(b.deleteObjects(FetchRequest { .entityName = Note::entityName() }, &deleted).has_value());
+}
+
+// A context counted before a clear began works on the files about to go; the
+// store the clear leaves behind must still get its tables at the next use.
+TEST_F(StoreConnectionsTest, EveryThreadKeepsWorkingAcrossClearsMadeWhileItUsesTheStore)
+{
+    std::atomic<bool> stop = false;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> users;
+    for (int n = 0; n < 3; ++n) {
+        users.emplace_back([&, n] {
+            const QString id = QStringLiteral("user-%1").arg(n);
+            while (!stop) {
+                ContextOrError created = manager.createPrivateQueueContext();
+                auto *context = std::get_if<std::unique_ptr<ManagedObjectContext>>(&created);
+                qint64 count = 0;
+                if (!context || (*context)->count(FetchRequest { .entityName = Note::entityName() }, &count))
+                    ++failures;
+                created = StoreError {}; // this thread holds no context while it saves
+                if (cache.write(Note::make(id)) == Cache::SaveResult::failed)
+                    ++failures;
+            }
+        });
+    }
+
+    int brokenAt = -1;
+    for (int clear = 0; clear < 500 && brokenAt < 0; ++clear) {
+        EXPECT_TRUE(cache.nuke().empty());
+        ContextOrError created = manager.createPrivateQueueContext();
+        auto *context = std::get_if<std::unique_ptr<ManagedObjectContext>>(&created);
+        qint64 count = 0;
+        const bool counted = context && !(*context)->count(FetchRequest { .entityName = Note::entityName() }, &count);
+        created = StoreError {};
+        if (!counted || cache.write(Note::make("probe")) == Cache::SaveResult::failed)
+            brokenAt = clear;
+    }
+    stop = true;
+    for (std::thread &user : users)
+        user.join();
+
+    EXPECT_EQ(brokenAt, -1) << "the store stopped working after clear " << brokenAt;
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(noteIds(Query { .entity = Note::entityName(), .predicate = Predicate::format("id == %@", { "probe" }) }),
+        QStringList({ "probe" }));
+}
+
+// A thread that already holds a context may open another while a clear waits
+// for it; that one still belongs to the files being cleared.
+TEST_F(StoreConnectionsTest, AContextOpenedWhileAClearWaitsLeavesTheNextStoreWhole)
+{
+    const quint64 generation = manager.storeGeneration();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holderHasContext = false;
+    bool letGo = false;
+    std::atomic<bool> innerOpened = false;
+
+    std::thread holder([&] {
+        ContextOrError outer = manager.createPrivateQueueContext();
+        EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(outer));
+        {
+            std::unique_lock lock(mutex);
+            holderHasContext = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return letGo; });
+        }
+        ContextOrError inner = manager.createPrivateQueueContext();
+        innerOpened = std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(inner);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holderHasContext; });
+    }
+    std::thread closer([&] { EXPECT_TRUE(cache.nuke().empty()); });
+    // The clear has begun and waits for the holder's context.
+    ASSERT_TRUE(waitFor([&] { return manager.storeGeneration() == generation + 1; }));
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    holder.join();
+    closer.join();
+
+    EXPECT_TRUE(innerOpened.load());
+    EXPECT_EQ(cache.write(Note::make("after")), Cache::SaveResult::created);
+    EXPECT_EQ(noteIds(Query { .entity = Note::entityName() }), QStringList({ "after" }));
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
+#include "Base/Store/CacheClearType.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "KeyValue/KeyValueStore.h"
 #include "Team/TeamStore.h"
 #include "User/User.h"
 
@@ -130,6 +132,51 @@ TEST_F(ContactNoteSyncTest, ClearedWhileAPageIsInFlightStoresNothingMore)
     EXPECT_EQ(checkpoint(notesKey), APISyncHistory(QStringLiteral("n2"), minute(12), false));
     EXPECT_FALSE(engine->cleared());
     EXPECT_EQ(requests(notesPath).size(), 2);
+}
+
+TEST_F(ContactNoteSyncTest, AWipeDuringARunKeepsNothingOfItAndTheNextRunStartsAfresh)
+{
+    ServiceExpectation second = heldNotes("n2");
+    engine->sync(false);
+    ASSERT_TRUE(waitFor([&] { return second.calls() == 1; }));
+    drain(Queue::Contact);
+    ASSERT_EQ(storedNotes(), QStringList({ "n1", "n2" }));
+
+    Cache::sharedInstance().clear(CacheClearType::nuke());
+    second.release();
+    ASSERT_TRUE(waitForRun(2));
+    EXPECT_TRUE(storedNotes().isEmpty());
+    EXPECT_EQ(checkpoint(notesKey), std::nullopt);
+    EXPECT_EQ(requests(notesPath).size(), 2) << "the wiped run asks for nothing more";
+
+    engine->sync(false);
+    ASSERT_TRUE(waitForRun(6));
+    EXPECT_EQ(requests(notesPath).mid(2), QStringList({ "-", "n2", "n4", "n5" }));
+    EXPECT_EQ(storedNotes(), QStringList({ "n1", "n2", "n3", "n4", "n5" }));
+    EXPECT_EQ(checkpoint(notesKey), APISyncHistory(QStringLiteral("n1"), minute(11), true));
+}
+
+// The store files go while a page is on its way, after the engine last
+// looked at its cleared flag: the page belongs to the store that went.
+TEST_F(ContactNoteSyncTest, APageFetchedBeforeTheStoreWentIsDropped)
+{
+    ServiceExpectation second = heldNotes("n2");
+    engine->sync(false);
+    ASSERT_TRUE(waitFor([&] { return second.calls() == 1; }));
+    drain(Queue::Contact);
+
+    ASSERT_TRUE(Cache::sharedInstance().nuke().empty());
+    KeyValueStore::sharedInstance().forgetMemory();
+    second.release();
+    ASSERT_TRUE(waitForRun(2));
+    EXPECT_TRUE(storedNotes().isEmpty());
+    EXPECT_EQ(checkpoint(notesKey), std::nullopt);
+    EXPECT_EQ(requests(notesPath).size(), 2);
+
+    engine->sync(false);
+    ASSERT_TRUE(waitForRun(6));
+    EXPECT_EQ(requests(notesPath).mid(2), QStringList({ "-", "n2", "n4", "n5" }));
+    EXPECT_EQ(storedNotes(), QStringList({ "n1", "n2", "n3", "n4", "n5" }));
 }
 
 TEST_F(ContactNoteSyncTest, NothingRunsWhileSignedOut)
