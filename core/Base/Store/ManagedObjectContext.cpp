@@ -10,6 +10,15 @@
 
 namespace orvanta {
 
+namespace {
+
+StoreError doing(const QString &what, const StoreError &error)
+{
+    return { error.domain, error.code, QStringLiteral("%1: %2").arg(what, error.description) };
+}
+
+} // namespace
+
 ManagedObjectContext::ManagedObjectContext(StoreLease lease)
     : m_lease(std::move(lease))
 {
@@ -61,7 +70,7 @@ std::optional<StoreError> ManagedObjectContext::compile(const SqlStatementText &
     StoreError error;
     *statement = m_lease.connection().statement(sql.sql, &error);
     if (!*statement)
-        return error;
+        return failed(error);
     if (auto bindError = bindAll(*statement, sql.bindings)) {
         StatementScope reset(*statement);
         return bindError;
@@ -93,8 +102,8 @@ std::optional<StoreError> ManagedObjectContext::execute(
     }
     if (rc != SQLITE_DONE) {
         rows->clear();
-        return StoreError::fromSqlite(
-            connection.handle(), rc, QStringLiteral("cannot fetch %1 rows").arg(request.entityName));
+        return failed(StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot fetch %1 rows").arg(request.entityName)));
     }
     return std::nullopt;
 }
@@ -112,8 +121,8 @@ std::optional<StoreError> ManagedObjectContext::count(const FetchRequest &reques
     SQLiteConnection &connection = m_lease.connection();
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_ROW)
-        return StoreError::fromSqlite(
-            connection.handle(), rc, QStringLiteral("cannot count %1 rows").arg(request.entityName));
+        return failed(StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot count %1 rows").arg(request.entityName)));
     *count = sqlite3_column_int64(statement, 0);
     return std::nullopt;
 }
@@ -135,8 +144,8 @@ std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest
     SQLiteConnection &connection = m_lease.connection();
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE) {
-        const StoreError stepError = StoreError::fromSqlite(
-            connection.handle(), rc, QStringLiteral("cannot delete %1 rows").arg(request.entityName));
+        const StoreError stepError = failed(StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot delete %1 rows").arg(request.entityName)));
         noteWriteFailure(stepError);
         return stepError;
     }
@@ -186,7 +195,7 @@ std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &obje
     StoreError error;
     sqlite3_stmt *statement = connection.statement(*cached, &error);
     if (!statement)
-        return error;
+        return failed(error);
     StatementScope scope(statement);
 
     const std::vector<AttributeDescription> &attributes = description.attributes();
@@ -203,8 +212,8 @@ std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &obje
         return bindError;
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE)
-        return StoreError::fromSqlite(
-            connection.handle(), rc, QStringLiteral("cannot insert a %1 row").arg(description.name()));
+        return failed(StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot insert a %1 row").arg(description.name())));
     return std::nullopt;
 }
 
@@ -219,10 +228,15 @@ std::optional<StoreError> ManagedObjectContext::beginTransaction()
     // upgrade a read lock that another process made stale.
     if (auto error = m_lease.connection().execute("BEGIN IMMEDIATE")) {
         store.endWriting();
-        return error;
+        return failed(doing(QStringLiteral("cannot begin a write"), *error));
     }
     m_inTransaction = true;
     return std::nullopt;
+}
+
+StoreError ManagedObjectContext::failed(StoreError error)
+{
+    return m_lease.store().noteFailure(m_lease.connection(), std::move(error));
 }
 
 void ManagedObjectContext::noteWriteFailure(const StoreError &error)
@@ -256,8 +270,9 @@ std::optional<StoreError> ManagedObjectContext::save()
     if (!m_inTransaction)
         return std::nullopt;
     if (auto error = m_lease.connection().execute("COMMIT")) {
+        const StoreError commitError = failed(doing(QStringLiteral("cannot commit a write"), *error));
         rollback();
-        return error;
+        return commitError;
     }
     m_inTransaction = false;
     m_lease.store().endWriting();

@@ -66,6 +66,9 @@ private:
         std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql);
     std::optional<StoreError> compile(const SqlStatementText &sql, sqlite3_stmt **statement);
     std::optional<StoreError> insert(const ManagedObject &object);
+    // An error of a statement on the lease's connection, as the store reports
+    // it: a file found damaged is replaced before the next call.
+    StoreError failed(StoreError error);
     void noteWriteFailure(const StoreError &error);
 
     StoreLease m_lease;

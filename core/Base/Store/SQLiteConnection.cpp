@@ -1,5 +1,6 @@
 #include "Base/Store/SQLiteConnection.h"
 
+#include "Base/Store/SQLiteStore.h"
 #include "Base/Store/TextFolding.h"
 
 #include <QFile>
@@ -67,7 +68,8 @@ std::optional<StoreError> SQLiteConnection::open(quint64 generation, bool checkF
     // across a crash of the program and costs one sync per checkpoint.
     if (auto error = execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192;")) {
         close();
-        return error;
+        return StoreError { error->domain, error->code,
+            QStringLiteral("cannot set up the store %1: %2").arg(m_path, error->description) };
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return std::nullopt;
@@ -79,6 +81,10 @@ void SQLiteConnection::close()
         sqlite3_finalize(statement);
     m_statements.clear();
     if (m_db) {
+        // A damaged file is kept as it was found: no checkpoint writes into
+        // it, and its journal stays beside it.
+        if (m_store->isDamaged(m_generation))
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace orvanta {
 
@@ -74,6 +75,12 @@ bool SQLiteStore::heldByThisThread() const
 std::variant<StoreLease, StoreError> SQLiteStore::lease()
 {
     const bool nested = heldByThisThread();
+    // A nested lease cannot wait for its own thread's to end; the damaged file
+    // is then replaced at the thread's next call.
+    if (!nested) {
+        if (auto error = replaceDamaged())
+            return *error;
+    }
     // The generation of the files this lease works on: a close that began
     // after it was counted waits for it before touching them.
     quint64 leased = 0;
@@ -104,10 +111,10 @@ std::variant<StoreLease, StoreError> SQLiteStore::lease()
     StoreLease lease(shared_from_this(), connection); // from here on, its end releases the connection
 
     if (auto error = prepare(*connection, leased))
-        return *error;
+        return noteFailure(*connection, *error);
     if (!connection->isOpen() || connection->generation() != leased) {
         if (auto error = connection->open(leased))
-            return *error;
+            return noteFailure(*connection, *error);
     }
     return lease;
 }
@@ -116,6 +123,8 @@ void SQLiteStore::release(SQLiteConnection *connection)
 {
     connection->inUse = false;
     std::lock_guard lock(m_mutex);
+    if (isDamaged(connection->generation()))
+        connection->close();
     --m_activeLeases;
     m_changed.notify_all();
 }
@@ -188,6 +197,51 @@ std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
         "new, empty store was created")
                                           .arg(m_path, reason.description, target);
     return std::nullopt;
+}
+
+StoreError SQLiteStore::noteFailure(const SQLiteConnection &connection, StoreError error)
+{
+    if (!isCorruptionError(error))
+        return error;
+    {
+        std::lock_guard lock(m_mutex);
+        // A handle of an older generation saw a file that is gone already.
+        if (connection.generation() != generation())
+            return error;
+        if (!isDamaged(connection.generation())) {
+            m_damage = error;
+            m_damagedGeneration.store(connection.generation());
+        }
+    }
+    error.description += QStringLiteral("; the store file is damaged and is moved aside for a new, empty store");
+    return error;
+}
+
+std::optional<StoreError> SQLiteStore::replaceDamaged()
+{
+    if (!isDamaged(generation()))
+        return std::nullopt;
+    std::optional<StoreError> damage;
+    quint64 damaged = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        if (!isDamaged(generation()))
+            return std::nullopt;
+        if (!m_damage) {
+            // Another lease is replacing the file; its new generation ends this.
+            m_changed.wait(lock, [this] { return !isDamaged(generation()); });
+            return std::nullopt;
+        }
+        damage = std::exchange(m_damage, std::nullopt);
+        damaged = generation();
+    }
+    std::optional<StoreError> failure;
+    runClosed([&] {
+        // A clearing that closed the store first has deleted the file already.
+        if (generation() == damaged + 1)
+            failure = moveAside(*damage);
+    });
+    return failure;
 }
 
 std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, quint64 current)

@@ -37,6 +37,11 @@ class SQLiteConnection;
 // ".corrupt-" and the time) and a fresh store is created, with a log line.
 // Tables, columns and indexes missing for the registered entities are then
 // added (nothing is dropped); a later registration migrates again.
+//
+// A file found damaged later, by any statement, is replaced the same way:
+// the failing call reports it, and the next lease that holds no other waits
+// for every lease to end, closes every connection (keeping the journal as it
+// is), moves the file aside and opens a fresh store in a new generation.
 class SQLiteStore : public std::enable_shared_from_this<SQLiteStore> {
 public:
     // The store of a file path; one per path in the process, never destroyed.
@@ -66,6 +71,14 @@ public:
     void release(SQLiteConnection *connection);
     void discard(SQLiteConnection *connection);
 
+    // The error of a failed statement on the connection. One that finds the
+    // file corrupt or not a database marks the file of the connection's
+    // generation for replacement, and the error says so.
+    StoreError noteFailure(const SQLiteConnection &connection, StoreError error);
+    // Whether the file of that generation was found damaged; its handles then
+    // close without checkpointing into it or removing its journal.
+    bool isDamaged(quint64 generation) const { return generation != 0 && m_damagedGeneration.load() == generation; }
+
 private:
     explicit SQLiteStore(QString path);
 
@@ -74,6 +87,7 @@ private:
     // generation and entity revision.
     std::optional<StoreError> prepare(SQLiteConnection &connection, quint64 current);
     std::optional<StoreError> moveAside(const StoreError &reason);
+    std::optional<StoreError> replaceDamaged();
 
     const QString m_path;
     std::atomic<quint64> m_generation = 1;
@@ -86,6 +100,8 @@ private:
     // close waits for the leases counted before it.
     quint64 m_fileGeneration = 1;
     std::vector<SQLiteConnection *> m_connections;
+    std::optional<StoreError> m_damage; // awaiting replacement, taken by the lease that replaces
+    std::atomic<quint64> m_damagedGeneration = 0;
 
     std::mutex m_prepareMutex;
     std::atomic<quint64> m_preparedGeneration = 0;
