@@ -137,13 +137,19 @@ bool KeyValueStore::save(const QString &key, const QString &value, const std::op
 bool KeyValueStore::remove(const QString &key)
 {
     std::lock_guard writing(m_writeLock);
+    // The row goes first: a read that misses memory before then would find
+    // the row and keep it there after the removal.
+    const bool deleted = m_cache.delete_(keyQuery(key));
     eraseMemory(key);
-    return m_cache.delete_(keyQuery(key));
+    return deleted;
 }
 
 bool KeyValueStore::removePrefix(const QString &text)
 {
     std::lock_guard writing(m_writeLock);
+    // The rows go first, as in remove().
+    const bool deleted = m_cache.delete_(Query { .entity = KeyValue::entityName(),
+        .predicate = Predicate::format(QStringLiteral("key CONTAINS[cd] %@"), { text }) });
     // The store's own rule for "key CONTAINS[cd] %@", so that memory and
     // store lose the same keys.
     const QString needle = TextFolding::fold(text, keyFolding);
@@ -157,8 +163,7 @@ bool KeyValueStore::removePrefix(const QString &text)
         }
         ++m_writes;
     }
-    return m_cache.delete_(Query { .entity = KeyValue::entityName(),
-        .predicate = Predicate::format(QStringLiteral("key CONTAINS[cd] %@"), { text }) });
+    return deleted;
 }
 
 void KeyValueStore::clear()

@@ -1,5 +1,7 @@
 #include "support/SecretServiceSession.h"
 
+#include "support/Wait.h"
+
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
@@ -9,13 +11,14 @@ namespace {
 
 // Runs inside the private bus: starts the keyring (it reads the password of
 // the login keyring on its standard input), waits until it owns its name on
-// the bus, prints the bus address, then keeps everything up until its own
-// standard input closes.
+// the bus (polling for up to about a minute, the tests' one real deadline, as
+// a loaded machine may take long to start it), prints the bus address, then
+// keeps everything up until its own standard input closes.
 const char *script = R"(
 printf '%s' "orvanta-test-keyring" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 keyring=$!
 ready=0
-for i in $(seq 1 200); do
+for i in $(seq 1 1200); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
     ready=1; break
@@ -43,16 +46,18 @@ SecretServiceSession::SecretServiceSession()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("dbus-run-session"),
         { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(script) });
-    if (!m_process.waitForStarted(10000)) {
+    const int deadline = int(std::chrono::milliseconds(eventDeadline).count());
+    if (!m_process.waitForStarted(deadline)) {
         m_error = QStringLiteral("dbus-run-session did not start: ") + m_process.errorString();
         return;
     }
-    // The keyring's start-up is real I/O; a generous real deadline.
+    // The keyring's start-up is real I/O: the script gives up first, then
+    // says why; this deadline only guards against a hang.
     QElapsedTimer timer;
     timer.start();
     QByteArray output;
-    while (!output.contains('\n') && timer.elapsed() < 20000) {
-        if (!m_process.waitForReadyRead(int(20000 - timer.elapsed())))
+    while (!output.contains('\n') && timer.elapsed() < 2 * deadline) {
+        if (!m_process.waitForReadyRead(int(2 * deadline - timer.elapsed())))
             break;
         output += m_process.readAll();
     }

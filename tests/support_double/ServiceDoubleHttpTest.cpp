@@ -193,7 +193,7 @@ TEST(ServiceDoubleHttp, AnswersWhileTheTestThreadIsBlocked)
         body = reply->readAll();
     });
     worker->start();
-    ASSERT_TRUE(worker->wait(QDeadlineTimer(std::chrono::seconds(10))));
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(eventDeadline)));
     delete worker;
     EXPECT_EQ(body, R"({"id":"u1"})");
 }

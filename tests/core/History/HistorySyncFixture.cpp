@@ -126,7 +126,12 @@ void HistorySyncFixture::makeEngine(bool signIn)
 {
     setSignedIn(false);
     engine = HistorySync::create(nullptr, nullptr, network.get());
-    // The first pass of construction finds nobody signed in.
+    // The first pass of construction must find nobody signed in. Construction
+    // queues a refresh, which queues that pass behind whatever was queued
+    // meanwhile: the first drain sees the refresh run, the second the pass.
+    // Left waiting, the pass would find the user signed in below and race the
+    // test's own passes.
+    ASSERT_TRUE(drain(Queue::History));
     ASSERT_TRUE(drain(Queue::History));
     if (signIn)
         setSignedIn(true);

@@ -64,6 +64,11 @@ protected:
     void makeEngine(bool signIn = true);
     // "to" of each history request in order ("-" for none).
     QStringList positions() const;
+    // Passes run while somebody was signed in, counted on the History queue
+    // as each pass has started its request: after a drain of that queue, a
+    // pass that must not have run shows here, whether or not its request has
+    // reached the service yet.
+    int passes() const { return handOff->workerRuns(); }
     // Waits until that many history requests came and the History queue has
     // handled what they brought.
     bool waitForPositions(int count);

@@ -141,7 +141,8 @@ TEST_F(HistorySyncTest, RealtimeBurstWithoutTeamGivesOnePassWithTheLastId)
     RealTime::sharedInstance().emit(RealTimeEvent::historyUpdated(std::nullopt, 490));
     clock->advance(0.09);
     drain(Queue::History);
-    EXPECT_TRUE(positions().isEmpty()) << "still within the debounce";
+    EXPECT_EQ(passes(), 0) << "still within the debounce";
+    EXPECT_TRUE(positions().isEmpty());
     clock->advance(0.02);
 
     ASSERT_TRUE(waitForPositions(1));
@@ -151,6 +152,7 @@ TEST_F(HistorySyncTest, RealtimeBurstWithoutTeamGivesOnePassWithTheLastId)
     RealTime::sharedInstance().emit(RealTimeEvent::historyUpdated(QStringLiteral("t1"), 100));
     clock->advance(1.0);
     drain(Queue::History);
+    EXPECT_EQ(passes(), 1);
     EXPECT_EQ(positions().size(), 1);
 }
 
@@ -184,6 +186,7 @@ TEST_F(HistorySyncTest, OnlyTheNetworkBecomingReachableStartsAPass)
     network->emit(NetworkStoreAction::poorConnection(true));
     network->emit(NetworkStoreAction::poorConnection(false));
     drain(Queue::History);
+    EXPECT_EQ(passes(), 0);
     EXPECT_TRUE(positions().isEmpty());
 
     monitor->report(ReachabilityStatus::reachableViaEthernetOrWiFi);
@@ -202,6 +205,7 @@ TEST_F(HistorySyncTest, RefreshTimerStartsWorkOnceSomebodySignsIn)
     setSignedIn(true);
     clock->advance(49.0);
     drain(Queue::History);
+    EXPECT_EQ(passes(), 0);
     EXPECT_TRUE(positions().isEmpty());
     clock->advance(1.0);
     ASSERT_TRUE(waitForPositions(1));
@@ -214,6 +218,7 @@ TEST_F(HistorySyncTest, RefreshTimerStartsWorkOnceSomebodySignsIn)
     EXPECT_EQ(random.bounds(), std::vector<quint32>({ 20, 20, 600 }));
     clock->advance(299.0);
     drain(Queue::History);
+    EXPECT_EQ(passes(), 2);
     EXPECT_EQ(positions().size(), 2);
     clock->advance(1.0);
     ASSERT_TRUE(waitForPositions(3));
@@ -242,6 +247,7 @@ TEST_F(HistorySyncTest, BadRequestClearsHistoryDataAndBacksOffDoubling)
     // finds no checkpoint and takes a new first position.
     clock->advance(0.9);
     drain(Queue::History);
+    EXPECT_EQ(passes(), 1);
     EXPECT_EQ(positions().size(), 1);
     clock->advance(0.1);
     ASSERT_TRUE(waitFor([&] { return checkpointId() == QStringLiteral("700"); }));
@@ -282,6 +288,7 @@ TEST_F(HistorySyncTest, OtherFailuresEndTheChainAndKeepThePosition)
     // Nothing is retried before the next trigger (the timer, at 50 s).
     clock->advance(49.0);
     drain(Queue::History);
+    EXPECT_EQ(passes(), 1);
     EXPECT_EQ(positions().size(), 2);
 }
 

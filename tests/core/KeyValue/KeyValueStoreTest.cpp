@@ -16,6 +16,7 @@
 #include <QSettings>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace orvanta;
@@ -260,6 +261,34 @@ TEST_F(KeyValueStoreTest, ConcurrentCallersLeaveMemoryAndStoreInAgreement)
         EXPECT_EQ(store->get(key), fresh->get(key)) << key.toStdString();
         EXPECT_EQ(store->get<Checkpoint>(key), fresh->get<Checkpoint>(key)) << key.toStdString();
         EXPECT_LE(rows(key), 1);
+    }
+}
+
+TEST_F(KeyValueStoreTest, AReadDuringARemovalDoesNotBringTheRecordBack)
+{
+    // A read that misses memory while the row is still in the store must not
+    // put the row back into memory once the removal has gone by.
+    const struct {
+        const char *name;
+        std::function<void(KeyValueStore &)> remove;
+    } cases[] = {
+        { "remove", [](KeyValueStore &kv) { kv.remove(QStringLiteral("apiSyncHistory-history2")); } },
+        { "removePrefix", [](KeyValueStore &kv) { kv.removePrefix(QStringLiteral("apiSyncHistory-history")); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 40; ++round) {
+            store->save(QStringLiteral("apiSyncHistory-history2"), QStringLiteral("500"));
+            std::atomic<bool> removed = false;
+            std::thread reader([&] {
+                while (!removed.load())
+                    store->get(QStringLiteral("apiSyncHistory-history2"));
+            });
+            c.remove(*store);
+            removed = true;
+            reader.join();
+            ASSERT_EQ(store->get(QStringLiteral("apiSyncHistory-history2")), std::nullopt) << "round " << round;
+        }
     }
 }
 

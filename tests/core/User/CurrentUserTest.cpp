@@ -1,6 +1,8 @@
 // Loading, caching, changing and following the signed-in user.
 #include "support/SessionFixture.h"
 
+#include "support/QueueWait.h"
+
 #include "Base/Network/Session.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/RealTime/RealTimeEvent.h"
@@ -286,10 +288,14 @@ TEST_F(SessionTest, ABurstOfRealtimeChangesRefreshesOnceAfterItEnds)
         clock.advance(1.0);
     }
     clock.advance(0.9); // 1.9 s after the last change
+    EXPECT_EQ(clock.nextDueIn(), std::optional<Duration>(std::chrono::milliseconds(100)))
+        << "the refresh waits for the quiet to last 2 s";
+    ASSERT_TRUE(drain(Queue::Sync));
     EXPECT_TRUE(requestsAt("/service/v1/me").empty());
     clock.advance(0.2);
     ASSERT_TRUE(waitFor([&] { return requestsAt("/service/v1/me").size() == 1; }));
     clock.advance(10.0);
+    ASSERT_TRUE(drain(Queue::Sync));
     EXPECT_EQ(requestsAt("/service/v1/me").size(), 1u);
 }
 

@@ -40,13 +40,16 @@ namespace {
 const QString systemCategory = QStringLiteral("orvanta.system");
 const QString batchPath = QStringLiteral("/service/v2/batch");
 
-// The real service client; counts the answers the worker has finished
-// handling, so a test knows when a batch is settled.
+// The real service client; counts the requests the worker asked for, at once
+// on its queue (so a drain shows a pass that must not have run yet, before its
+// request reaches the service), and the answers it has finished handling, so
+// a test knows when a batch is settled.
 class ObservedAPI : public ForwardingAPI {
 public:
     Observable<std::optional<QJsonValue>> request(HTTPMethod method, const QString &url,
         const std::optional<QJsonObject> &parameters, const Scheduler &queue) const override
     {
+        ++m_asked;
         const auto inner = ForwardingAPI::request(method, url, parameters, queue);
         auto *handled = &m_handled;
         return Observable<std::optional<QJsonValue>>::create(
@@ -64,9 +67,11 @@ public:
             });
     }
 
+    int asked() const { return m_asked.load(); }
     int handled() const { return m_handled.load(); }
 
 private:
+    mutable std::atomic<int> m_asked = 0;
     mutable std::atomic<int> m_handled = 0;
 };
 
@@ -265,6 +270,8 @@ TEST_F(CommitSyncTest, PassesOfTwentyOnePerThreadOneAndAHalfSecondsApart)
     script.pushCodes(200);
 
     clock.advance(CommitSync::passDelay - 0.01);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_EQ(api->asked(), 0) << "the pass still waits";
     EXPECT_EQ(service.requestCount(), 0);
     pass(CommitSync::passDelay - 0.01);
 
@@ -281,6 +288,8 @@ TEST_F(CommitSyncTest, PassesOfTwentyOnePerThreadOneAndAHalfSecondsApart)
     // The next pass follows the answer after its wait, with the rest and the
     // thread's second move, in the order they were made.
     clock.advance(CommitSync::passDelay - 0.01);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_EQ(api->asked(), 1) << "the next pass still waits";
     EXPECT_EQ(service.requestCount(), 1);
     pass(CommitSync::passDelay - 0.01);
     ASSERT_EQ(script.batches().size(), 2u);
@@ -296,6 +305,8 @@ TEST_F(CommitSyncTest, PassesOfTwentyOnePerThreadOneAndAHalfSecondsApart)
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_FALSE(running());
     clock.advance(3600.0);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_EQ(api->asked(), 2);
     EXPECT_EQ(service.requestCount(), 2);
     EXPECT_EQ(timeToRetry(), CommitSync::initialTimeToRetry);
     EXPECT_EQ(CommitStore::batchLimit, 20);
@@ -519,6 +530,8 @@ TEST_F(CommitSyncTest, ARestartDuringADeliveryDeliversEverythingThatWasReady)
     ASSERT_TRUE(service.waitForRequests(2));
 
     // Only the store file remains.
+    const std::shared_ptr<ObservedAPI> oldAPI = api;
+    const int oldAsked = oldAPI->asked();
     close();
     ASSERT_TRUE(CoreDataStackManager::sharedManager().runWithStoreClosed([] {}));
     for (const Commit &commit : { sent[0], sent[1], star })
@@ -541,6 +554,8 @@ TEST_F(CommitSyncTest, ARestartDuringADeliveryDeliversEverythingThatWasReady)
     clock.advance(30.0);
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_FALSE(running());
+    EXPECT_EQ(oldAPI->asked(), oldAsked);
+    EXPECT_EQ(api->asked(), 1);
     EXPECT_EQ(service.requestCount(), 3);
     for (const Commit &commit : { sent[0], sent[1], star })
         EXPECT_EQ(statusOf(commit), CommitStatus::Complete);
@@ -583,6 +598,7 @@ TEST_F(CommitSyncTest, StartWaitsForASignedInUserButANewCommitAlwaysWakesTheWork
     clock.advance(60.0);
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_FALSE(running());
+    EXPECT_EQ(api->asked(), 0);
     EXPECT_EQ(service.requestCount(), 0);
 
     const Commit fresh = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
@@ -624,6 +640,7 @@ TEST_F(CommitSyncTest, AWorkerThatIsDisposedStartsNoFurtherPass)
     clock.advance(60.0);
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_FALSE(running());
+    EXPECT_EQ(api->asked(), 1);
     EXPECT_EQ(service.requestCount(), 1);
     EXPECT_EQ(*stored(commit), commit);
 }

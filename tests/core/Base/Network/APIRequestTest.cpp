@@ -358,8 +358,10 @@ TEST_F(APIRequest, TimesOutAfterItsSettingOnTheTimeSource)
         outcome.subscribe(c.client->requestEmpty(HTTPMethod::get, QStringLiteral("v1/slow")));
         ASSERT_TRUE(service.waitForRequests(before + 1));
 
+        // A moment before the setting the request's time-out still waits,
+        // due exactly then.
         clock.advance(c.setting - 1ms);
-        QCoreApplication::processEvents();
+        EXPECT_EQ(clock.nextDueIn(), std::optional<Duration>(1ms));
         EXPECT_FALSE(outcome.ended());
 
         clock.advance(1ms);

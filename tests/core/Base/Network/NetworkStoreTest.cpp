@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 using namespace orvanta;
 using namespace orvanta::test;
 using namespace std::chrono_literals;
@@ -181,8 +179,8 @@ TEST_F(Reachability, AFailedProbeFallsBackToTheMonitor)
         Published published(*store);
         const int before = service.requestCount();
         probe(*store, before);
-        ASSERT_TRUE(waitFor([&] { return logged.matched() > before; }));
-        QCoreApplication::processEvents();
+        // The probe's time-out is withdrawn only once its answer has been handled.
+        ASSERT_TRUE(waitFor([&] { return logged.matched() > before && clock.pendingCount() == 0; }));
         EXPECT_EQ(published.events(), c.published);
         EXPECT_EQ(store->networkReachable(), c.reachable);
     }
@@ -208,8 +206,9 @@ TEST_F(Reachability, AProbeThatHangsEndsAfterFiveSeconds)
         const int abandoned = service.abandonedCount();
         probe(*store, service.requestCount());
 
+        // A moment before its time-out the probe still waits, due exactly then.
         clock.advance(NetworkStore::probeTimeout - 1ms);
-        QCoreApplication::processEvents();
+        EXPECT_EQ(clock.nextDueIn(), std::optional<Duration>(1ms));
         EXPECT_EQ(service.abandonedCount(), abandoned);
         EXPECT_TRUE(published.events().isEmpty());
 

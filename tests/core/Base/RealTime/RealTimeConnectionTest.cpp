@@ -411,6 +411,7 @@ TEST_F(RealTimeConnectionTest, UserWithANewTokenReplacesTheSocketAtOnce)
     const int before = attempts(log);
     clock->advance(5s);
     EXPECT_EQ(attempts(log), before + 1);
+    EXPECT_FALSE(client->isConnecting()) << "no new socket was opened";
     EXPECT_EQ(service.realtime().connectionCount(), 2);
     EXPECT_TRUE(client->isConnected());
 }

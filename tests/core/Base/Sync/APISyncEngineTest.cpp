@@ -280,6 +280,7 @@ TEST_F(APISyncEngineTest, RefreshTimerRequestsAPassAtItsRandomDelay)
 
     virtualClock->advance(399.0);
     drain(Queue::Sync);
+    EXPECT_EQ(virtualClock->nextDueIn(), std::optional<Duration>(std::chrono::seconds(1))) << "the refresh still waits";
     EXPECT_EQ(service.requestCount(), before);
     virtualClock->advance(1.0);
     ASSERT_TRUE(waitForEngine(QStringLiteral("completedIncremental")));
@@ -288,6 +289,7 @@ TEST_F(APISyncEngineTest, RefreshTimerRequestsAPassAtItsRandomDelay)
     const int afterFirstTick = service.requestCount();
     virtualClock->advance(898.0);
     drain(Queue::Sync);
+    EXPECT_EQ(virtualClock->nextDueIn(), std::optional<Duration>(std::chrono::seconds(1))) << "the refresh still waits";
     EXPECT_EQ(service.requestCount(), afterFirstTick);
     virtualClock->advance(1.0);
     ASSERT_TRUE(waitForEngine(QStringLiteral("completedIncremental"), 2));
