@@ -15,7 +15,8 @@ class DisposableBase {
 public:
     virtual ~DisposableBase() = default;
     // Ends what the handle stands for. Called any number of times, from any
-    // thread, also while the subscription is delivering an event.
+    // thread, also while the subscription is delivering an event (see
+    // Disposable::dispose for when it waits).
     virtual void dispose() = 0;
 };
 
@@ -36,6 +37,17 @@ public:
     // a queue.
     static Disposable cancelling(CancelHandle handle);
 
+    // Ends the subscription. Once it returns nothing more is delivered, and a
+    // handler that was running on another thread has returned, so what the
+    // handler uses may be destroyed next. Called from inside that handler (on
+    // its thread) it returns at once.
+    //
+    // The wait is given up, returning at once while the handler goes on, when
+    // the handler is blocked on a named queue that the caller runs or holds
+    // locked (WorkQueue::sync, the Lock queue). Any other way the handler can
+    // wait for the caller is a deadlock: never dispose while holding a mutex
+    // of your own that a handler of the subscription takes, nor from a thread
+    // that a handler waits for otherwise (a latch, a blocking wait).
     void dispose() const;
 
     // Files the handle into a composite holder (disposed at once if the holder

@@ -48,8 +48,10 @@ template<class U> struct ObservableElement<Observable<U>> {
 // completes or fails with an Error; most operations of the library yield one
 // value or one error. Events reach the subscriber on the thread the source
 // delivers them on, unless observeOn() moves them. Disposing a subscription
-// ends it: no event reaches the subscriber after dispose() has returned on the
-// delivering thread, and the work the subscription started is told to stop.
+// ends it: no event reaches the subscriber after dispose() has returned, a
+// handler running on another thread has returned by then (with the exceptions
+// Disposable::dispose names), and the work the subscription started is told
+// to stop.
 //
 // Copies are cheap and share the subscribe function.
 template<class T> class Observable {
@@ -72,10 +74,7 @@ public:
         state->onError = std::move(onError);
         state->onCompleted = std::move(onCompleted);
         state->setUpstream((*m_subscribe)(Observer<T>(state)));
-        return Disposable::create([state] {
-            state->stop();
-            state->disposeUpstream();
-        });
+        return Disposable::create([state] { state->dispose(); });
     }
 
     // Subscribes with a value handler alone; an error or the completion ends

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Observables/DeliveryGate.h"
 #include "Observables/Disposable.h"
 #include "Observables/Error.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,18 +19,27 @@ template<class T> struct ObserverState {
     std::function<void(const Error &)> onError;
     std::function<void()> onCompleted;
 
-    std::atomic<bool> stopped = false;
+    DeliveryGate gate;
     std::mutex mutex;
     Disposable upstream;
 
-    // True for the one caller that stops the observer.
-    bool stop() { return !stopped.exchange(true, std::memory_order_acq_rel); }
+    // Ends the subscription: nothing is delivered once this returns, and a
+    // handler running on another thread has returned (see Disposable).
+    void dispose()
+    {
+        gate.stop();
+        const bool inside = gate.isDeliveringHere();
+        if (!inside)
+            gate.awaitDeliveries();
+        const DisposingFromDelivery fromDelivery(inside);
+        disposeUpstream();
+    }
 
     void setUpstream(const Disposable &disposable)
     {
         {
             std::lock_guard lock(mutex);
-            if (!stopped.load(std::memory_order_acquire)) {
+            if (!gate.isStopped()) {
                 upstream = disposable;
                 return;
             }
@@ -61,30 +70,39 @@ template<class T> class Observer {
 public:
     void onNext(const T &value) const
     {
-        if (!m_state->stopped.load(std::memory_order_acquire) && m_state->onNext)
+        const detail::Delivery delivery(m_state->gate, false);
+        if (delivery && m_state->onNext)
             m_state->onNext(value);
     }
 
     void onError(const Error &error) const
     {
-        if (!m_state->stop())
-            return;
-        if (m_state->onError)
-            m_state->onError(error);
+        {
+            const detail::Delivery delivery(m_state->gate, true);
+            if (!delivery)
+                return;
+            if (m_state->onError)
+                m_state->onError(error);
+        }
+        const detail::DisposingFromDelivery fromDelivery;
         m_state->disposeUpstream();
     }
 
     void onCompleted() const
     {
-        if (!m_state->stop())
-            return;
-        if (m_state->onCompleted)
-            m_state->onCompleted();
+        {
+            const detail::Delivery delivery(m_state->gate, true);
+            if (!delivery)
+                return;
+            if (m_state->onCompleted)
+                m_state->onCompleted();
+        }
+        const detail::DisposingFromDelivery fromDelivery;
         m_state->disposeUpstream();
     }
 
     // Whether the subscription has ended (an ending event, or disposed).
-    bool isStopped() const { return m_state->stopped.load(std::memory_order_acquire); }
+    bool isStopped() const { return m_state->gate.isStopped(); }
 
 private:
     friend class Observable<T>;

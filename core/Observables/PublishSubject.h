@@ -16,9 +16,10 @@ namespace orvanta {
 //
 // The subscriber list is copied on write: an emit delivers to a snapshot, so
 // subscribing or disposing during an emit, from a handler or from another
-// thread, neither blocks nor crashes. A subscriber disposed during an emit
-// receives nothing after its dispose() has returned on the emitting thread; a
-// subscriber added during an emit receives the next value, not this one.
+// thread, never crashes and blocks only as Disposable::dispose says. A
+// subscriber disposed during an emit receives nothing after its dispose() has
+// returned; a subscriber added during an emit receives the next value, not
+// this one.
 // Copies share one subject.
 template<class T> class PublishSubject {
 public:

@@ -1,5 +1,6 @@
 #include "Base/Dispatch/WorkQueue.h"
 
+#include "Base/Dispatch/QueueWaits.h"
 #include "Base/Dispatch/ThreadContext.h"
 
 #include "SupportingFiles/SystemLog.h"
@@ -72,7 +73,11 @@ void WorkQueue::sync(const std::function<void()> &block) const
             block();
             return;
         }
-        std::lock_guard lock(m_lock);
+        std::unique_lock lock(m_lock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            QueueWaits::Blocked blocked(*this);
+            lock.lock();
+        }
         HeldLock held(this);
         block();
         return;
@@ -90,6 +95,7 @@ void WorkQueue::sync(const std::function<void()> &block) const
         finished = true;
         done.notify_one();
     });
+    QueueWaits::Blocked blocked(*this);
     std::unique_lock lock(mutex);
     done.wait(lock, [&] { return finished; });
 }

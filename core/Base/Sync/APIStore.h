@@ -38,8 +38,11 @@ namespace orvanta {
 //
 // Build a store with create<Store>(...), which subscribes it to its engine
 // once it is whole. The store takes no locks: each engine's steps come one at
-// a time from that engine's queue.
-template<APIModel T, class Action> class APIStore : public Store<APIStoreAction<T, Action>> {
+// a time from that engine's queue. A step holds the store while it runs, so a
+// store let go meanwhile goes when the step ends, on the engine's thread; the
+// engine holds it no longer than that.
+template<APIModel T, class Action>
+class APIStore : public Store<APIStoreAction<T, Action>>, public std::enable_shared_from_this<APIStore<T, Action>> {
 public:
     using StoreAction = APIStoreAction<T, Action>;
 
@@ -160,7 +163,11 @@ private:
     void subscribeSync(APISync<T> &sync)
     {
         auto pass = std::make_shared<FullPass>();
-        sync.subscribeNext([this, pass](const APISyncAction<T> &action) { handle(action, *pass); })
+        const std::weak_ptr<APIStore> weak = this->weak_from_this();
+        sync.subscribeNext([weak, pass](const APISyncAction<T> &action) {
+                if (const std::shared_ptr<APIStore> store = weak.lock())
+                    store->handle(action, *pass);
+            })
             .addTo(this->forever());
     }
 

@@ -57,12 +57,14 @@ namespace orvanta {
 // then yield false.
 //
 // The store takes no lock: concurrent calls meet only in the local store.
-// Keep a store alive until the streams it returned have ended (the library's
-// stores live as long as the process).
+// A store is held by std::shared_ptr, and the service streams it returns hold
+// it only while they write: an answer that comes after the store has gone is
+// passed on and written nowhere.
 template<LazyModel Model, class Action>
 class LazyStore : public Store<LazyStoreAction<Model, Action>>,
                   public StoreCommittable,
-                  public StoreCRUDProtocol<Model> {
+                  public StoreCRUDProtocol<Model>,
+                  public std::enable_shared_from_this<LazyStore<Model, Action>> {
 public:
     using StoreAction = LazyStoreAction<Model, Action>;
 
@@ -86,8 +88,9 @@ public:
         return m_api
             ->template requestArray<Model>(
                 HTTPMethod::post, url(std::nullopt, std::nullopt, 2), parameters, Scheduler::serial(Queue::Sync))
-            .map([this](const std::vector<Model> &models) {
-                handleBatchSave(models, false);
+            .map([weak = this->weak_from_this()](const std::vector<Model> &models) {
+                if (const std::shared_ptr<LazyStore> store = weak.lock())
+                    store->handleBatchSave(models, false);
                 return models;
             });
     }
@@ -101,8 +104,9 @@ public:
         return m_api
             ->template requestObject<Model>(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id),
                 std::nullopt, Scheduler::serial(Queue::Sync))
-            .map([this](const Model &model) {
-                m_cache.save(model);
+            .map([weak = this->weak_from_this()](const Model &model) {
+                if (const std::shared_ptr<LazyStore> store = weak.lock())
+                    store->m_cache.save(model);
                 return model;
             });
     }

@@ -49,8 +49,12 @@ namespace orvanta {
 // with its local write and publish, is handled on the Sync queue (save() on
 // the queue the caller names, when it names one). A failing request fails
 // the stream and changes nothing. The store takes no lock of its own.
-// Keep a store alive until the streams it returned have ended.
-template<ShareableModel Model, class Action> class MultiStore : public Store<APIStoreAction<Model, Action>> {
+// A store is held by std::shared_ptr, and the streams it returns hold it only
+// while they write: an answer that comes after the store has gone is passed
+// on and written nowhere.
+template<ShareableModel Model, class Action>
+class MultiStore : public Store<APIStoreAction<Model, Action>>,
+                   public std::enable_shared_from_this<MultiStore<Model, Action>> {
 public:
     using StoreAction = APIStoreAction<Model, Action>;
 
@@ -111,11 +115,7 @@ public:
     // The service's record of this id, stored through handleSave.
     virtual Observable<Model> get(const QString &id)
     {
-        return m_api->template requestObject<Model>(HTTPMethod::get, url(id), std::nullopt, m_syncQueue)
-            .map([this](const Model &model) {
-                handleSave(model);
-                return model;
-            });
+        return m_api->template requestObject<Model>(HTTPMethod::get, url(id), std::nullopt, m_syncQueue).map(storing());
     }
 
     // Creates (empty id, or isNew) or updates the record on the service and
@@ -125,18 +125,13 @@ public:
     {
         const Scheduler scheduler = queue.value_or(m_syncQueue);
         const QJsonObject body = model.json();
-        const auto stored = [this](const Model &reply) {
-            handleSave(reply);
-            return reply;
-        };
         if (model.id.isEmpty() || model.isNew)
-            return m_api->template requestObject<Model>(HTTPMethod::post, url(), body, scheduler).map(stored);
-        const QString id = model.id;
-        return cancelSave(id)
-            .flatMap([this, id, body, scheduler](const Empty &) {
-                return m_api->template requestObject<Model>(HTTPMethod::patch, url(id), body, scheduler);
+            return m_api->template requestObject<Model>(HTTPMethod::post, url(), body, scheduler).map(storing());
+        return cancelSave(model.id)
+            .flatMap([api = m_api, path = url(model.id), body, scheduler](const Empty &) {
+                return api->template requestObject<Model>(HTTPMethod::patch, path, body, scheduler);
             })
-            .map(stored);
+            .map(storing());
     }
 
     // Deletes the record on the service (one already gone counts as
@@ -149,8 +144,9 @@ public:
                     return SingleEmitObservable(Empty {});
                 return ImmediateErrorObservable<Empty>(error);
             })
-            .map([this, id](const Empty &) {
-                handleDelete(id);
+            .map([weak = this->weak_from_this(), id](const Empty &) {
+                if (const std::shared_ptr<MultiStore> store = weak.lock())
+                    store->handleDelete(id);
                 return Empty {};
             });
     }
@@ -183,11 +179,23 @@ protected:
     TagCancelable &saveCancelable() { return m_saveCancelable; }
 
 private:
+    // Passes the service's record on after storing it through handleSave,
+    // while the store lives.
+    auto storing()
+    {
+        return [weak = this->weak_from_this()](const Model &reply) {
+            if (const std::shared_ptr<MultiStore> store = weak.lock())
+                store->handleSave(reply);
+            return reply;
+        };
+    }
+
     // Ends what is filed under the id, when subscribed; then one Empty.
     virtual Observable<Empty> cancelSave(const QString &id)
     {
-        return Observable<Empty>::create([this, id](const Observer<Empty> &observer) {
-            m_saveCancelable.cancel(id);
+        return Observable<Empty>::create([weak = this->weak_from_this(), id](const Observer<Empty> &observer) {
+            if (const std::shared_ptr<MultiStore> store = weak.lock())
+                store->m_saveCancelable.cancel(id);
             observer.onNext(Empty {});
             observer.onCompleted();
             return Disposable();

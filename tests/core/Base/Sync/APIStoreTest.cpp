@@ -1,7 +1,10 @@
 // The store's steps for each engine action, on the real local store.
 #include "SyncFixture.h"
 
+#include "Observables/BlockingLatch.h"
 #include "support/QueueWait.h"
+
+#include <thread>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -132,6 +135,49 @@ TEST_F(APIStoreTest, DeleteWaitsForTheServiceToConfirm)
     drain(Queue::Sync);
     EXPECT_EQ(storeLog.all(), QStringList({ "deleted a" }));
     EXPECT_FALSE(store->fetch(QStringLiteral("a")));
+}
+
+// A memo store whose step for a record waits until the test lets it go, then
+// goes on using the store.
+class HeldMemoStore : public MemoStore {
+public:
+    struct Hooks {
+        detail::BlockingLatch entered;
+        detail::BlockingLatch release;
+    };
+
+    HeldMemoStore(std::shared_ptr<APISync<Memo>> sync, std::shared_ptr<Hooks> hooks)
+        : MemoStore(std::move(sync))
+        , m_hooks(std::move(hooks))
+    {
+    }
+
+protected:
+    void handleSave(const Memo &model) override
+    {
+        m_hooks->entered.signal();
+        m_hooks->release.wait(std::chrono::duration_cast<std::chrono::milliseconds>(eventDeadline));
+        m_handled.push_back(model.id);
+        MemoStore::handleSave(model);
+    }
+
+private:
+    const std::shared_ptr<Hooks> m_hooks;
+    std::vector<QString> m_handled;
+};
+
+TEST_F(APIStoreTest, StoreLetGoDuringAStepOnTheEngineThreadLivesUntilTheStepEnds)
+{
+    auto hooks = std::make_shared<HeldMemoStore::Hooks>();
+    std::shared_ptr<HeldMemoStore> held = MemoStore::create<HeldMemoStore>(engine, hooks);
+    const std::weak_ptr<HeldMemoStore> watched = held;
+    std::thread engineThread([&] { apply(APISyncAction<Memo>::new_(memo("a", 5, "held"))); });
+    ASSERT_TRUE(hooks->entered.wait(std::chrono::duration_cast<std::chrono::milliseconds>(eventDeadline)));
+    held.reset(); // the owner lets go while the step runs
+    hooks->release.signal();
+    engineThread.join();
+    EXPECT_TRUE(watched.expired()) << "the engine keeps no store alive after its step";
+    EXPECT_EQ(stored(), QStringList({ "a=held" }));
 }
 
 TEST(APIStoreActionTest, ModelOfEachCase)

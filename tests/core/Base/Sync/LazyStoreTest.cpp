@@ -13,6 +13,9 @@
 
 #include <QJsonArray>
 
+#include <optional>
+#include <thread>
+
 using namespace orvanta;
 using namespace orvanta::test;
 
@@ -150,7 +153,8 @@ TEST_F(LazyStoreTest, FetchByIdsSendsThemInOneRequestAndKeepsOneRowPerRecord)
         SCOPED_TRACE(test.name);
         clearStoredCards();
         cache.saveBatch(test.stored);
-        CardStore fetching(QStringLiteral("cards"));
+        const auto fetchingHeld = std::make_shared<CardStore>(QStringLiteral("cards"));
+        CardStore &fetching = *fetchingHeld;
         Events seen;
         fetching.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(fetching.forever());
         ServiceExpectation route = service.expect("POST", "/service/v2/cards").reply(200, jsonOf(test.answer));
@@ -166,6 +170,28 @@ TEST_F(LazyStoreTest, FetchByIdsSendsThemInOneRequestAndKeepsOneRowPerRecord)
         EXPECT_EQ(request.json.toObject(), (QJsonObject { { "ids", QJsonArray::fromStringList(test.ids) } }));
         ASSERT_TRUE(service.verify());
     }
+}
+
+TEST_F(LazyStoreTest, AnswerAfterTheStoreIsGoneIsPassedOnAndWrittenNowhere)
+{
+    clearStoredCards();
+    auto leaving = std::make_shared<CardStore>(QStringLiteral("cards"));
+    const std::weak_ptr<CardStore> watched = leaving;
+    ServiceExpectation answer
+        = service.expect("POST", "/service/v2/cards").reply(200, jsonOf({ Card("a", "answer") })).held();
+    const Observable<std::vector<Card>> request = leaving->get(QStringList { "a" });
+    std::optional<BlockingResult<std::vector<Card>>> result;
+    std::thread waiting([&] { result = request.blockingWait(); });
+    const bool requested = service.waitForRequests(1);
+    leaving.reset();
+    EXPECT_TRUE(watched.expired()) << "the request does not keep the store";
+    answer.release();
+    waiting.join();
+    ASSERT_TRUE(requested);
+    ASSERT_TRUE(result && result->completed);
+    ASSERT_EQ(result->values.size(), 1u);
+    EXPECT_EQ(idsAndTitles(result->values.front()), QStringList { "a:answer" });
+    EXPECT_TRUE(storedCards().isEmpty());
 }
 
 TEST_F(LazyStoreTest, FailedFetchByIdsWritesAndPublishesNothing)

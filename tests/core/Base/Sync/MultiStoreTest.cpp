@@ -11,7 +11,10 @@
 #include "Team/TeamStore.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -76,7 +79,8 @@ protected:
     void TearDown() override { ASSERT_TRUE(drain(Queue::Sync)); }
 
     Cache &cache = Cache::sharedInstance();
-    CardBook book;
+    const std::shared_ptr<CardBook> held = std::make_shared<CardBook>();
+    CardBook &book = *held;
     Events events;
 };
 
@@ -138,7 +142,8 @@ TEST_F(MultiStoreTest, AnswersAreStoredUnlessTheStoredCopyIsNewer)
         clearStoredCards();
         if (test.storedMinute)
             cache.save(Card("c1", "stored", *test.storedMinute));
-        CardBook saving;
+        const auto savingHeld = std::make_shared<CardBook>();
+        CardBook &saving = *savingHeld;
         Events seen;
         saving.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(saving.forever());
         const Card answer("c1", "answer", test.answerMinute);
@@ -208,6 +213,42 @@ TEST_F(MultiStoreTest, GetStoresTheServiceRecordAndFailuresChangeNothing)
     EXPECT_EQ(events.lines(), QStringList { "created c/1:fetched" });
 }
 
+TEST_F(MultiStoreTest, AnswerAfterTheStoreIsGoneIsPassedOnAndWrittenNowhere)
+{
+    struct Case {
+        const char *name;
+        const char *method;
+        std::function<Observable<Card>(CardBook &)> request;
+    };
+    const std::vector<Case> cases = {
+        { "get", "GET", [](CardBook &store) { return store.get("c1"); } },
+        { "save", "PATCH", [](CardBook &store) { return store.save(Card("c1", "edit")); } },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        clearStoredCards();
+        auto leaving = std::make_shared<CardBook>();
+        const std::weak_ptr<CardBook> watched = leaving;
+        ServiceExpectation answer
+            = service.expect(test.method, "/service/v2/cards/c1").reply(200, Card("c1", "answer").json()).held();
+        const Observable<Card> request = test.request(*leaving);
+        const int before = int(service.requests().size());
+        std::optional<BlockingResult<Card>> result;
+        std::thread waiting([&] { result = request.blockingWait(); });
+        const bool requested = service.waitForRequests(before + 1);
+        leaving.reset();
+        EXPECT_TRUE(watched.expired()) << "the request does not keep the store";
+        answer.release();
+        waiting.join();
+        ASSERT_TRUE(requested);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->values, std::vector<Card> { Card("c1", "answer") });
+        EXPECT_TRUE(result->completed);
+        EXPECT_TRUE(storedCards().isEmpty());
+        ASSERT_TRUE(service.verify());
+    }
+}
+
 TEST_F(MultiStoreTest, DeleteRemovesTheLocalRecordOnceTheServiceHasNoneLeft)
 {
     struct Case {
@@ -230,7 +271,8 @@ TEST_F(MultiStoreTest, DeleteRemovesTheLocalRecordOnceTheServiceHasNoneLeft)
         cache.save(Card("c2", "other"));
         if (test.stored)
             cache.save(Card("c1", "card"));
-        CardBook deleting;
+        const auto deletingHeld = std::make_shared<CardBook>();
+        CardBook &deleting = *deletingHeld;
         Events seen;
         deleting.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(deleting.forever());
         service.expect("DELETE", "/service/v2/cards/c1").reply(test.status);
