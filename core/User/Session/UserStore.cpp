@@ -209,6 +209,7 @@ void UserStore::clear()
     m_sessionGeneration.fetch_add(1);
     m_sessionWork.dispose();
     cancelable().dispose();
+    dropDeviceRequests();
 
     Session::instance().setCurrentUser(nullptr);
     removeUserDefaults();

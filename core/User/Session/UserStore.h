@@ -14,13 +14,16 @@
 #include "User/Session/UserStoreAction.h"
 #include "User/SignatureImage.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
 #include <QString>
 #include <QUrl>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace orvanta {
@@ -159,6 +162,11 @@ private:
     Observable<std::shared_ptr<User>> requestUser(
         HTTPMethod method, const QString &path, const QJsonObject &parameters, const Scheduler &queue);
     void sendDevice(HTTPMethod method, const QString &path, const std::shared_ptr<Device> &device);
+    // Sends the oldest waiting device record of the session of generation,
+    // or notes that none is in flight.
+    void sendNextDevice(quint64 generation);
+    // Forgets the device records of the ending session.
+    void dropDeviceRequests();
     void removeUserDefaults();
 
     const std::shared_ptr<APIProtocol> m_api;
@@ -169,6 +177,17 @@ private:
     std::atomic<quint64> m_sessionGeneration { 0 };
     std::atomic<bool> m_onboardingRefreshed { false };
     std::atomic<bool> m_signingOut { false };
+    // Device records go to the service one at a time, each after the refresh
+    // that follows the one before: each is the whole record, so two in flight
+    // could arrive out of order and the older one win.
+    struct DeviceRequest {
+        HTTPMethod method;
+        QString path;
+        QJsonObject body;
+    };
+    std::mutex m_deviceMutex;
+    std::deque<DeviceRequest> m_deviceRequests;
+    bool m_deviceRequestInFlight = false;
 
     // ---- Mailboxes, provider tokens, Gmail labels and signature images
     // (UserStoreAccounts.cpp, UserStoreTokens.cpp, UserStoreSignatureImages.cpp).

@@ -41,11 +41,45 @@ void UserStore::updateCurrentDevice(const std::optional<QString> &deviceToken, s
 
 void UserStore::sendDevice(HTTPMethod method, const QString &path, const std::shared_ptr<Device> &device)
 {
+    {
+        std::lock_guard lock(m_deviceMutex);
+        // The record as it is now: a later change sends a record of its own.
+        m_deviceRequests.push_back({ method, path, device->json() });
+        if (m_deviceRequestInFlight)
+            return;
+        m_deviceRequestInFlight = true;
+    }
+    sendNextDevice(sessionGeneration());
+}
+
+void UserStore::sendNextDevice(quint64 generation)
+{
+    DeviceRequest request;
+    {
+        std::lock_guard lock(m_deviceMutex);
+        if (generation != sessionGeneration())
+            return; // the session ended; clear() dropped what waited
+        if (m_deviceRequests.empty()) {
+            m_deviceRequestInFlight = false;
+            return;
+        }
+        request = std::move(m_deviceRequests.front());
+        m_deviceRequests.pop_front();
+    }
+    const auto next = [this, generation] { sendNextDevice(generation); };
     // The answered record is not used: the refresh brings the user's device
     // list up to date.
-    m_sessionWork.add(m_api->requestObject<Device>(method, path, device->json(), Scheduler::serial(Queue::Sync))
-                          .flatMap([this](const Device &) { return refresh(); })
-                          .subscribe([](const std::shared_ptr<User> &) {}, ignore));
+    m_sessionWork.add(
+        m_api->requestObject<Device>(request.method, request.path, request.body, Scheduler::serial(Queue::Sync))
+            .flatMap([this](const Device &) { return refresh(); })
+            .subscribe([](const std::shared_ptr<User> &) {}, [next](const Error &) { next(); }, next));
+}
+
+void UserStore::dropDeviceRequests()
+{
+    std::lock_guard lock(m_deviceMutex);
+    m_deviceRequests.clear();
+    m_deviceRequestInFlight = false;
 }
 
 void UserStore::addDevice(const std::shared_ptr<Device> &device)

@@ -283,12 +283,24 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
                 *lastDevice = request.json.toObject();
                 return HttpReply::json(200, *lastDevice);
             });
-        const size_t before = requestsTo("/service/v1/me/devices/d1").size();
+        const size_t start = service.requests().size();
+        // The device updates and refreshes since start, in order of arrival.
+        const auto exchanges = [&] {
+            QStringList seen;
+            const std::vector<HttpRequest> all = service.requests();
+            for (size_t i = start; i < all.size(); ++i) {
+                if (all[i].path == "/service/v1/me/devices/d1" || all[i].path == "/service/v1/me")
+                    seen << QString::fromLatin1(all[i].method);
+            }
+            return seen;
+        };
         Preferences::enableDeviceNotifications(c.enabled);
         // Both updates sent, and the refresh that follows each one answered.
-        ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me/devices/d1").size() == before + 2; }));
-        ASSERT_TRUE(waitFor([&] { return requestsTo("/service/v1/me").size() == before + 2; }));
+        ASSERT_TRUE(waitFor([&] { return exchanges().size() == 4; }));
         drain(Queue::Sync);
+        // Each update is the whole record: the second goes only once the
+        // first is answered, so the service cannot keep the older one.
+        EXPECT_EQ(exchanges(), QStringList({ "PATCH", "GET", "PATCH", "GET" }));
         const std::vector<HttpRequest> updates = requestsTo("/service/v1/me/devices/d1");
         const QJsonObject first = updates.end()[-2].json.toObject().value("notifications").toObject();
         const QJsonObject second = updates.end()[-1].json.toObject().value("notifications").toObject();
