@@ -9,6 +9,7 @@
 #include "Base/Network/Session.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
+#include "Base/Store/StoreGenerationHold.h"
 #include "Base/Sync/APISyncHistory.h"
 #include "History/HistoryPageHandOff.h"
 #include "KeyValue/KeyValueStore.h"
@@ -79,6 +80,11 @@ void addEngine(const std::shared_ptr<HistorySync> &engine)
 Scheduler historyScheduler()
 {
     return Scheduler::serial(Queue::History);
+}
+
+void logStale(const char *what)
+{
+    qCInfo(systemLog).noquote() << "HistorySync: dropped a" << what << "fetched before the local store was cleared";
 }
 
 } // namespace
@@ -239,10 +245,16 @@ void HistorySync::firstSync()
 {
     listId(std::nullopt, std::nullopt, std::nullopt)
         .subscribe(
-            [weak = m_self](const QList<History> &records) {
+            [weak = m_self, generation = StoreGenerationHold::currentGeneration()](const QList<History> &records) {
                 const std::shared_ptr<HistorySync> self = weak.lock();
-                if (self && !records.isEmpty())
-                    self->saveCheckpoint(records.first().id);
+                if (!self || records.isEmpty())
+                    return;
+                const StoreGenerationHold hold(generation);
+                if (!hold.isCurrent()) {
+                    logStale("position");
+                    return;
+                }
+                self->saveCheckpoint(records.first().id);
             },
             [](const Error &) {
                 // The next trigger asks again.
@@ -258,6 +270,7 @@ void HistorySync::doSync(const QString &position)
     if (m_worker)
         m_worker->cancel();
     m_isSyncing = true;
+    m_generation = StoreGenerationHold::currentGeneration();
     m_worker = std::make_shared<RecursiveSync<History>>();
     const std::weak_ptr<HistorySync> weak = m_self;
     m_worker
@@ -311,9 +324,19 @@ void HistorySync::handlePage(const QList<History> &page)
         m_isSyncing = false;
         return;
     }
-    handOff->applyPage(*this, page);
     const QString position = page.first().id;
-    saveCheckpoint(position);
+    {
+        const StoreGenerationHold hold(m_generation);
+        if (!hold.isCurrent()) {
+            // The store was cleared after the flag was read: the page belongs
+            // to the store that went.
+            logStale("page");
+            m_isSyncing = false;
+            return;
+        }
+        handOff->applyPage(*this, page);
+        saveCheckpoint(position);
+    }
     m_worker->run(listId(std::nullopt, std::nullopt, position));
 }
 

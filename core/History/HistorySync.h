@@ -37,7 +37,11 @@ class RealTimeEvent;
 // A bad request clears the local history data and retries after a random
 // wait below a bound that doubles up to 300 s; any other failure ends the
 // chain until the next trigger. cleared, raised when the local store is
-// wiped, makes the running (or next) chain drop its next page and end.
+// wiped, makes the running (or next) chain drop its next page and end. A
+// page, and the first position, are also dropped (ending the chain) when the
+// store was cleared since the chain began: each is written under a hold on
+// the store, which no clear passes while the page is applied and the
+// position saved.
 //
 // Threads: passes, chains, pages, the realtime handler, timer and back-off
 // run on the History queue; cleared lives on the lock queue; sync() may be
@@ -108,6 +112,8 @@ private:
     std::atomic<bool> m_isSyncing = false;
     std::atomic<double> m_timeToRetry = 1.0;
     std::shared_ptr<RecursiveSync<History>> m_worker;
+    // The store generation the running chain began in.
+    quint64 m_generation = 0;
     LockQueueFlag m_cleared;
 };
 

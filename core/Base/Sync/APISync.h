@@ -7,6 +7,7 @@
 #include "Base/Network/API.h"
 #include "Base/RealTime/RealTimeEvent.h"
 #include "Base/Runtime/Sync.h"
+#include "Base/Store/StoreGenerationHold.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncAction.h"
 #include "Base/Sync/APISyncDependencies.h"
@@ -52,7 +53,10 @@ namespace orvanta {
 // Threads: every trigger, pass and answer runs on the sync queue (Queue::Sync),
 // and actions are published there, synchronously. cleared is read and written
 // on the lock queue, so a wipe of the local store may set it from any thread;
-// the running pass then drops its next page and stops.
+// the running pass then drops its next page and stops. A pass also drops a
+// page, and stops, when the store was cleared since the pass began: each page
+// and its checkpoints are written under a hold on the store that no clear
+// passes.
 //
 // Subclasses name their resource with the descriptors below; build every
 // engine with create<Engine>(dependencies, ...).
@@ -394,6 +398,15 @@ private:
             key, checkpoint, APISyncHistory::expiration(TimeSource::instance().currentDateTime()));
     }
     void setFullSyncing(bool fullSyncing) override { m_fullSyncing = fullSyncing; }
+    quint64 storeGeneration() override { return StoreGenerationHold::currentGeneration(); }
+    bool writeInGeneration(quint64 generation, const std::function<void()> &write) override
+    {
+        const StoreGenerationHold hold(generation);
+        if (!hold.isCurrent())
+            return false;
+        write();
+        return true;
+    }
 
     const std::shared_ptr<APIProtocol> m_api;
     // Everything but the client, which is m_api.

@@ -45,8 +45,9 @@ protected:
             host.saveCheckpoint(incrementalKey, *m_first);
         const T &last = page.last();
         host.saveCheckpoint(APISyncHistory::fullKey(name), APISyncHistory(last.id, last.updatedDate));
-        this->requestPage(this->nextFrom(page), std::nullopt);
     }
+
+    void requestNextPage(const QList<T> &page) override { this->requestPage(this->nextFrom(page), std::nullopt); }
 
     void handleEnd() override
     {

@@ -25,15 +25,16 @@ public:
 protected:
     void requestFirstPage() override { this->requestPage(std::nullopt, m_to); }
 
-    void handlePage(const QList<T> &fresh, const QList<T> &page) override
+    void handlePage(const QList<T> &fresh, const QList<T> &) override
     {
         for (const T &record : fresh) {
             this->host().publish(APISyncAction<T>::new_(record));
             if (!m_newest || record.updatedDate > m_newest->updatedDate)
                 m_newest = APISyncHistory(record.id, record.updatedDate);
         }
-        this->requestPage(this->nextFrom(page), m_to);
     }
+
+    void requestNextPage(const QList<T> &page) override { this->requestPage(this->nextFrom(page), m_to); }
 
     void handleEnd() override
     {

@@ -3,6 +3,7 @@
 #include "Base/Runtime/RecursiveSync.h"
 #include "Base/Sync/APIModel.h"
 #include "Base/Sync/APISyncPassHost.h"
+#include "SupportingFiles/SystemLog.h"
 
 #include <QSet>
 
@@ -15,6 +16,11 @@ namespace orvanta {
 // returned subscription, kept by the engine, ends the pass when disposed, and
 // so does cancel(). A pass whose subscription has ended publishes nothing
 // more.
+//
+// A pass remembers the store generation it started in. Each page and the end
+// are written under a hold on that generation; when the store was cleared
+// since, the page (or end) belongs to the store that went: nothing of it is
+// written and the pass ends as at a wipe (handleCleared).
 //
 // The service starts a listing at "from" inclusively, so a page may repeat
 // records of the page before; records this pass has already handed on are
@@ -38,7 +44,8 @@ public:
         // The subscription holds the pass until it ends or is disposed.
         const std::shared_ptr<APISyncPass> self = this->shared_from_this();
         const Disposable subscription = m_fetcher->subscribe([self](const QList<T> &page) { self->receive(page); },
-            [self](const Error &error) { self->handleFailure(error); }, [self] { self->handleEnd(); });
+            [self](const Error &error) { self->handleFailure(error); }, [self] { self->end(); });
+        m_generation = m_host.storeGeneration();
         requestFirstPage();
         return subscription;
     }
@@ -48,13 +55,17 @@ public:
 protected:
     // Calls requestPage() with the bounds of the first page.
     virtual void requestFirstPage() = 0;
-    // A page with at least one record this pass had not seen, already
+    // Writes a page with at least one record this pass had not seen, already
     // stripped of the others. page is the whole page as received.
     virtual void handlePage(const QList<T> &fresh, const QList<T> &page) = 0;
+    // Calls requestPage() with the bounds of the page after page, once it
+    // has been written.
+    virtual void requestNextPage(const QList<T> &page) = 0;
     // The listing has nothing more.
     virtual void handleEnd() = 0;
     virtual void handleFailure(const Error &error) = 0;
-    // The local copies were wiped while the page was on its way.
+    // The local copies were wiped while the page was on its way, or the
+    // store was cleared since the pass began.
     virtual void handleCleared() = 0;
 
     void requestPage(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
@@ -95,13 +106,32 @@ private:
             m_fetcher->emitCompleted();
             return;
         }
-        handlePage(fresh, page);
+        if (!m_host.writeInGeneration(m_generation, [&] { handlePage(fresh, page); })) {
+            m_fetcher->cancel();
+            endStale();
+            return;
+        }
+        requestNextPage(page);
+    }
+
+    void end()
+    {
+        if (!m_host.writeInGeneration(m_generation, [this] { handleEnd(); }))
+            endStale();
+    }
+
+    void endStale()
+    {
+        qCInfo(systemLog).noquote() << "Sync of" << m_host.apiHistoryName()
+                                    << "ended: the local store was cleared since the pass began";
+        handleCleared();
     }
 
     APISyncPassHost<T> &m_host;
     std::shared_ptr<RecursiveSync<T>> m_fetcher = std::make_shared<RecursiveSync<T>>();
     QSet<QString> m_seen;
     std::optional<QDateTime> m_requestedFrom;
+    quint64 m_generation = 0;
 };
 
 } // namespace orvanta

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace orvanta {
@@ -30,6 +31,12 @@ public:
     virtual void saveCheckpoint(const QString &key, const APISyncHistory &checkpoint) = 0;
     virtual QString apiHistoryName() const = 0;
     virtual void setFullSyncing(bool fullSyncing) = 0;
+    // The local store's generation now; a pass remembers it when it starts.
+    virtual quint64 storeGeneration() = 0;
+    // Runs write under a hold on the local store that no clear passes, when
+    // the store is still of generation; false, with nothing run, when it was
+    // cleared since.
+    virtual bool writeInGeneration(quint64 generation, const std::function<void()> &write) = 0;
 };
 
 } // namespace orvanta

@@ -322,6 +322,72 @@ TEST_F(HistorySyncTest, WipeWhileIdleDropsTheFirstPageOfTheNextChain)
     EXPECT_EQ(checkpointId(), QStringLiteral("810"));
 }
 
+// The store files go while an answer is on its way, after the engine last
+// looked at its cleared flag: the answer belongs to the store that went.
+class HistoryStoreGoneTest : public HistorySyncTest {
+protected:
+    // Deletes the store files under the engine without raising its flag, and
+    // lets held go.
+    void storeGoesThenAnswer(ServiceExpectation &held)
+    {
+        ASSERT_TRUE(waitFor([&] { return held.calls() == 1; }));
+        drain(Queue::History);
+        ASSERT_TRUE(Cache::sharedInstance().nuke().empty());
+        KeyValueStore::sharedInstance().forgetMemory();
+        held.release();
+    }
+
+    const QString dropped = QStringLiteral("fetched before the local store was cleared");
+    const QString history = QStringLiteral("/service/v3/history");
+};
+
+TEST_F(HistoryStoreGoneTest, APageFetchedBeforeTheStoreWentIsDropped)
+{
+    saveCheckpoint("500");
+    feed.page("500", { "600", "599" });
+    feed.page("600", { "640" });
+    feed.page({}, { "900" });
+    ServiceExpectation held = service.expect("GET", history + QStringLiteral("?to=500"))
+                                  .handle([this](const HttpRequest &request) { return feed.answer(request); })
+                                  .held();
+    makeEngine();
+    engine->sync();
+    storeGoesThenAnswer(held);
+    ASSERT_TRUE(waitFor([&] { return !engine->isSyncing(); }));
+    drain(Queue::History);
+    EXPECT_TRUE(handOff->pages().isEmpty());
+    EXPECT_EQ(checkpointId(), std::nullopt);
+    EXPECT_EQ(positions(), QStringList({ "500" })) << "the chain ended at the dropped page";
+    EXPECT_FALSE(engine->cleared());
+
+    // Without a position the next pass starts from the newest record.
+    engine->sync();
+    ASSERT_TRUE(waitFor([&] { return checkpointId() == QStringLiteral("900"); }));
+    drain(Queue::History);
+    EXPECT_EQ(positions(), QStringList({ "500", "-" }));
+}
+
+TEST_F(HistoryStoreGoneTest, AFirstPositionFetchedBeforeTheStoreWentIsDropped)
+{
+    feed.page({}, { "905", "904" });
+    ServiceExpectation held = service.expect("GET", history)
+                                  .handle([this](const HttpRequest &request) { return feed.answer(request); })
+                                  .held();
+    LogCapture log;
+    makeEngine();
+    engine->sync();
+    storeGoesThenAnswer(held);
+    ASSERT_TRUE(waitFor([&] { return log.contains(dropped, QStringLiteral("orvanta.system")) || checkpointId(); }));
+    drain(Queue::History);
+    EXPECT_EQ(checkpointId(), std::nullopt);
+
+    engine->sync();
+    ASSERT_TRUE(waitFor([&] { return checkpointId() == QStringLiteral("905"); }));
+    drain(Queue::History);
+    EXPECT_EQ(positions(), QStringList({ "-", "-" }));
+    EXPECT_TRUE(handOff->pages().isEmpty());
+}
+
 TEST_F(HistorySyncTest, WithNothingToApplyPagesThePositionStays)
 {
     HistoryPageHandOff::install(nullptr);

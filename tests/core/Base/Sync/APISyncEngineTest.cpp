@@ -380,4 +380,79 @@ TEST_F(APISyncEngineTest, WipeWhileAPageIsOutStopsThePass)
     EXPECT_FALSE(checkpoint(fullKey));
 }
 
+// The store files go while a page of a pass is on its way, after the engine
+// last looked at its cleared flag: the page belongs to the store that went.
+struct StoreGoneCase {
+    const char *name;
+    bool incremental; // after a first full pass of a to e, f and g are new
+    int heldRequest; // of the pass, from 1
+    const char *lastPublished; // by the engine before the held answer
+};
+
+void PrintTo(const StoreGoneCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StoreGoneTest : public APISyncEngineTest, public ::testing::WithParamInterface<StoreGoneCase> { };
+
+TEST_P(StoreGoneTest, APageFetchedBeforeTheStoreWentIsDropped)
+{
+    const StoreGoneCase &row = GetParam();
+    const QString memos = QStringLiteral("/service/v1/memos");
+    for (int i = 0; i < 5; ++i)
+        putMemo(QString(QChar('a' + i)), 20 - i);
+    if (row.incremental) {
+        makeEngine();
+        ASSERT_TRUE(waitForEngine(QStringLiteral("completedFull")));
+        drain(Queue::Sync);
+        putMemo(QStringLiteral("f"), 21);
+        putMemo(QStringLiteral("g"), 22);
+    }
+    if (row.heldRequest > 1)
+        service.expect("GET", memos).times(row.heldRequest - 1).handle([this](const HttpRequest &request) {
+            return listing(request);
+        });
+    ServiceExpectation held
+        = service.expect("GET", memos).handle([this](const HttpRequest &request) { return listing(request); }).held();
+    if (row.incremental)
+        engine->sync(false);
+    else
+        makeEngine();
+    ASSERT_TRUE(waitFor([&] { return held.calls() == 1; }));
+    drain(Queue::Sync);
+    ASSERT_EQ(engineLog.all().last(), QString::fromLatin1(row.lastPublished));
+    const int published = int(engineLog.all().size());
+
+    LogCapture log;
+    const QString ended = QStringLiteral("Sync of memos ended: the local store was cleared since the pass began");
+    ASSERT_TRUE(Cache::sharedInstance().nuke().empty());
+    KeyValueStore::sharedInstance().forgetMemory();
+    held.release();
+    ASSERT_TRUE(waitFor(
+        [&] { return log.contains(ended, QStringLiteral("orvanta.system")) || engineLog.all().size() > published; }));
+    drain(Queue::Sync);
+    EXPECT_TRUE(storedMemos().isEmpty());
+    EXPECT_EQ(checkpoint(fullKey), std::nullopt);
+    EXPECT_EQ(checkpoint(incrementalKey), std::nullopt);
+    EXPECT_EQ(engineLog.all().size(), published) << "nothing of the page is published";
+    EXPECT_FALSE(engine->isFullSyncing());
+    const int asked = int(listings().size());
+
+    // The next request finds no checkpoint and walks the whole collection.
+    engine->sync(false);
+    ASSERT_TRUE(waitForEngine(QStringLiteral("completedFull"), row.incremental ? 2 : 1));
+    drain(Queue::Sync);
+    EXPECT_EQ(listings().at(asked), QStringLiteral("GET -,-"));
+    QStringList all = idsOf(collection.all());
+    all.sort();
+    EXPECT_EQ(idsOf(storedMemos()), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, StoreGoneTest,
+    ::testing::Values(StoreGoneCase { "FullPassPage", false, 2, "batch a b c" },
+        StoreGoneCase { "FullPassEnd", false, 3, "batch d e" },
+        StoreGoneCase { "IncrementalPassPage", true, 1, "incrementalSync" }),
+    [](const ::testing::TestParamInfo<StoreGoneCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -89,6 +89,13 @@ public:
 
     QString apiHistoryName() const override { return QStringLiteral("memos"); }
     void setFullSyncing(bool value) override { fullSyncing = value; }
+    // The recorded store is never cleared.
+    quint64 storeGeneration() override { return 1; }
+    bool writeInGeneration(quint64, const std::function<void()> &write) override
+    {
+        write();
+        return true;
+    }
 
     bool cleared() const { return m_cleared; }
 
@@ -279,6 +286,11 @@ TEST(SyncPassTest, ACancelledPassHandlesNoLatePage)
         }
         QString apiHistoryName() const override { return m_inner.apiHistoryName(); }
         void setFullSyncing(bool value) override { m_inner.setFullSyncing(value); }
+        quint64 storeGeneration() override { return m_inner.storeGeneration(); }
+        bool writeInGeneration(quint64 generation, const std::function<void()> &write) override
+        {
+            return m_inner.writeInGeneration(generation, write);
+        }
 
     private:
         RecordingHost &m_inner;

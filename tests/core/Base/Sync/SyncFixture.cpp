@@ -107,14 +107,19 @@ void SyncFixture::SetUp()
     ScriptedRandom::install(ScriptedRandom::Fallback::Lowest);
     service.exportEnvironment();
     service.allow("GET", QStringLiteral("/service/v1/memos")).handle([this](const HttpRequest &request) {
-        std::optional<QDateTime> from;
-        std::optional<QDateTime> to;
-        if (request.hasQueryItem(QStringLiteral("from")))
-            from = dateFromISO8601String(request.queryItem(QStringLiteral("from")));
-        if (request.hasQueryItem(QStringLiteral("to")))
-            to = dateFromISO8601String(request.queryItem(QStringLiteral("to")));
-        return HttpReply::json(200, collection.pageJson(from, to));
+        return listing(request);
     });
+}
+
+HttpReply SyncFixture::listing(const HttpRequest &request) const
+{
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> to;
+    if (request.hasQueryItem(QStringLiteral("from")))
+        from = dateFromISO8601String(request.queryItem(QStringLiteral("from")));
+    if (request.hasQueryItem(QStringLiteral("to")))
+        to = dateFromISO8601String(request.queryItem(QStringLiteral("to")));
+    return HttpReply::json(200, collection.pageJson(from, to));
 }
 
 void SyncFixture::TearDown()

@@ -94,6 +94,8 @@ protected:
     // "GET <from>,<to>[,<team>]" for each listing request, in order.
     QStringList listings() const;
     void putMemo(const QString &id, int minute, const QString &title = {});
+    // The collection's answer to a listing request.
+    HttpReply listing(const HttpRequest &request) const;
     std::optional<APISyncHistory> checkpoint(const QString &key) const;
 
     VirtualClock *virtualClock = nullptr;
