@@ -24,58 +24,6 @@ using namespace orvanta::test;
 
 namespace {
 
-// A thread that runs the jobs handed to it and stays alive (keeping its
-// connection) until destroyed.
-class Worker {
-public:
-    Worker()
-        : m_thread([this] { loop(); })
-    {
-    }
-    ~Worker()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    // Runs the job on the worker and waits until it has finished.
-    void run(std::function<void()> job)
-    {
-        std::unique_lock lock(m_mutex);
-        m_job = std::move(job);
-        m_pending = true;
-        m_wake.notify_all();
-        m_wake.wait(lock, [this] { return !m_pending; });
-    }
-
-private:
-    void loop()
-    {
-        std::unique_lock lock(m_mutex);
-        while (true) {
-            m_wake.wait(lock, [this] { return m_stop || m_pending; });
-            if (!m_pending)
-                return;
-            lock.unlock();
-            m_job();
-            lock.lock();
-            m_pending = false;
-            m_wake.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::function<void()> m_job;
-    bool m_pending = false;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 class StoreConnectionsTest : public ::testing::Test {
 protected:
     void SetUp() override { clearTestTables(); }
@@ -86,8 +34,8 @@ protected:
 
 TEST_F(StoreConnectionsTest, ClosingTheStoreClosesEveryThreadsConnection)
 {
-    Worker first;
-    Worker second;
+    JobThread first;
+    JobThread second;
     first.run([&] { cache.save(Note::make("from first")); });
     second.run([&] { cache.save(Note::make("from second")); });
     ASSERT_EQ(cache.count(Query { .entity = Note::entityName() }), 2);
@@ -202,7 +150,7 @@ TEST_F(StoreConnectionsTest, AThreadsConnectionClosesWhenTheThreadEnds)
     const int before = openStoreDescriptors(path, "-wal");
     int during = 0;
     {
-        Worker worker;
+        JobThread worker;
         worker.run([&] {
             cache.count(Query { .entity = Note::entityName() });
             during = openStoreDescriptors(path, "-wal");

@@ -9,7 +9,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 struct sqlite3;
 
@@ -69,6 +73,67 @@ void clearTestTables();
 
 // The ids of the notes a query selects, in order.
 QStringList noteIds(const Query &query);
+
+// Runs jobs on a thread of its own, which keeps its store connection between
+// them, until destroyed: a second thread of the same process for the store.
+class JobThread {
+public:
+    JobThread()
+        : m_thread([this] { loop(); })
+    {
+    }
+    ~JobThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Hands the job over without waiting for it.
+    void start(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_job = std::move(job);
+        m_pending = true;
+        m_wake.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_pending; });
+    }
+    void run(std::function<void()> job)
+    {
+        start(std::move(job));
+        wait();
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_stop || m_pending; });
+            if (!m_pending)
+                return;
+            lock.unlock();
+            m_job();
+            lock.lock();
+            m_pending = false;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_job;
+    bool m_pending = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 // The store file opened with SQLite directly, to look at or damage what the
 // library wrote.
