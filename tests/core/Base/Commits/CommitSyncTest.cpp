@@ -209,6 +209,10 @@ protected:
         for (const Commit &commit : commits)
             dispatcher.emit(MailAction::newCommit(commit));
         ASSERT_TRUE(drain(Queue::Commit));
+        // The store wakes the worker once the thread store has answered,
+        // which can come after the drain: a test that advances the clock
+        // before the pass's wait is set would wait for nothing.
+        ASSERT_TRUE(waitFor([&] { return running(); }));
     }
 
     // Lets the pass's wait run out (of which waited seconds have passed),
