@@ -8,6 +8,7 @@
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
+#include "support/ServiceRequestFixture.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -24,15 +25,8 @@ namespace {
 
 const QString systemCategory = QStringLiteral("orvanta.system");
 
-class Redirects : public testing::Test {
+class Redirects : public ServiceRequestFixture {
 protected:
-    void SetUp() override
-    {
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-    }
-    void TearDown() override { SessionToken::remove(); }
-
     // The second double by another name of loopback: a different origin.
     QByteArray elsewhere(const QString &path) const
     {
@@ -41,9 +35,6 @@ protected:
         return url.toEncoded();
     }
 
-    VirtualClock &clock = VirtualClock::install();
-    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
-    ServiceDouble service;
     ServiceDouble other;
     std::shared_ptr<API> api = API::create();
 };

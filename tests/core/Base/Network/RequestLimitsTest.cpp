@@ -8,6 +8,7 @@
 
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
+#include "support/ServiceRequestFixture.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
@@ -22,19 +23,7 @@ namespace {
 
 const QString systemCategory = QStringLiteral("orvanta.system");
 
-class RequestLimits : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-    }
-    void TearDown() override { SessionToken::remove(); }
-
-    VirtualClock &clock = VirtualClock::install();
-    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
-    ServiceDouble service;
-};
+class RequestLimits : public ServiceRequestFixture { };
 
 TEST_F(RequestLimits, AServiceAnswerOverSixtyFourMegabytesIsRefusedOnItsHead)
 {

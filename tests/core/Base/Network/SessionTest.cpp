@@ -13,6 +13,7 @@
 
 #include "support/RemoteLogCapture.h"
 #include "support/ServiceDouble.h"
+#include "support/ServiceRequestFixture.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -185,18 +186,8 @@ TEST(SessionChanges, AReaderKeepsTheUserItGotWhileItIsReplaced)
 
 namespace {
 
-class AuthorizationHeader : public testing::Test {
+class AuthorizationHeader : public ServiceRequestFixture {
 protected:
-    void SetUp() override
-    {
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-    }
-    void TearDown() override { SessionToken::remove(); }
-
-    VirtualClock &clock = VirtualClock::install();
-    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
-    ServiceDouble service;
     std::shared_ptr<API> api = API::create();
 };
 

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/ServiceDouble.h"
+#include "support/ServiceRequestFixture.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -28,15 +29,8 @@ namespace {
 const QString systemCategory = QStringLiteral("orvanta.system");
 const QByteArray pngBytes = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
 
-class Transfers : public testing::Test {
+class Transfers : public ServiceRequestFixture {
 protected:
-    void SetUp() override
-    {
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-    }
-    void TearDown() override { SessionToken::remove(); }
-
     // The service hands out a storage address on the same double.
     void offerStorage(const QString &cloudFile = "cloud/file-1")
     {
@@ -55,9 +49,6 @@ protected:
         return path;
     }
 
-    VirtualClock &clock = VirtualClock::install();
-    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
-    ServiceDouble service;
     std::shared_ptr<API> api = API::create();
 };
 
