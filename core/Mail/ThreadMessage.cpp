@@ -10,15 +10,20 @@ namespace orvanta {
 
 namespace {
 
-template<class T> QList<T> readAll(const QJsonObject &json, QStringView key)
+template<class T> QList<T> readAll(const QList<QJsonObject> &objects)
 {
     QList<T> values;
-    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, key)) {
-        values.reserve(objects->size());
-        for (const QJsonObject &object : *objects)
-            values.append(T(object));
-    }
+    values.reserve(objects.size());
+    for (const QJsonObject &object : objects)
+        values.append(T(object));
     return values;
+}
+
+template<class T> QList<T> readAll(const QJsonObject &json, QStringView key)
+{
+    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, key))
+        return readAll<T>(*objects);
+    return {};
 }
 
 template<class T> QJsonArray writeAll(const QList<T> &values)
@@ -57,6 +62,54 @@ ThreadMessage::ThreadMessage(
 {
     if (const std::optional<QString> text = jsonString(json, u"status"))
         status = threadStatusFromRawValue(*text).value_or(ThreadStatus::meta);
+}
+
+ThreadMessage ThreadMessage::patch(const QJsonObject &json) const
+{
+    ThreadMessage patched = *this;
+    if (std::optional<QString> value = jsonString(json, u"id"))
+        patched.id = *value;
+    else if (const std::optional<qint64> number = jsonInteger(json, u"id"))
+        patched.id = QString::number(*number);
+    if (const std::optional<bool> value = jsonBool(json, u"sent"))
+        patched.sent = *value;
+    if (const std::optional<bool> value = jsonBool(json, u"read"))
+        patched.read = *value;
+    if (std::optional<QDateTime> value = jsonDate(json, u"internal"))
+        patched.internalDate = *value;
+    if (const std::optional<qint64> value = jsonInteger(json, u"tracks"))
+        patched.tracks = *value;
+    if (const std::optional<bool> value = jsonBool(json, u"tracked"))
+        patched.tracked = *value;
+    if (std::optional<QString> value = jsonString(json, u"snippet"))
+        patched.snippet = *value;
+    if (std::optional<QString> value = jsonString(json, u"from"))
+        patched.from = *value;
+    if (std::optional<QString> value = jsonString(json, u"replyTo"))
+        patched.replyTo = *value;
+    if (std::optional<QStringList> value = jsonStringArray(json, u"to"))
+        patched.to = *value;
+    if (std::optional<QStringList> value = jsonStringArray(json, u"cc"))
+        patched.cc = *value;
+    if (std::optional<QStringList> value = jsonStringArray(json, u"bcc"))
+        patched.bcc = *value;
+    if (std::optional<QString> value = jsonString(json, u"rfcId"))
+        patched.rfcId = *value;
+    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, u"imap"))
+        patched.imap = readAll<ThreadIMAP>(*objects);
+    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, u"attachments"))
+        patched.attachments = readAll<ThreadMessageAttachment>(*objects);
+    if (std::optional<QString> value = jsonString(json, u"subject"))
+        patched.subject = *value;
+    if (std::optional<QString> value = jsonString(json, u"threadApiId"))
+        patched.threadApiId = *value;
+    if (const std::optional<QString> text = jsonString(json, u"status")) {
+        if (const std::optional<ThreadStatus> value = threadStatusFromRawValue(*text))
+            patched.status = *value;
+    }
+    if (const std::optional<bool> value = jsonBool(json, u"starred"))
+        patched.starred = *value;
+    return patched;
 }
 
 QJsonObject ThreadMessage::json() const

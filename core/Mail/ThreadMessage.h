@@ -51,6 +51,12 @@ struct ThreadMessage {
     // threadApiId come from the arguments, never from the object.
     ThreadMessage(const QJsonObject &json, QString accountId, QString threadId, std::optional<QString> apiId);
 
+    // A copy with the keys of json applied, each only with its kind of value
+    // (an integer "id" as its decimal text); no key makes a field absent or
+    // falls back to a default. "optimistic", "accountId" and "threadId" are
+    // never read: a commit cannot move a summary to another thread.
+    ThreadMessage patch(const QJsonObject &json) const;
+
     // Nineteen keys always; "replyTo", "rfcId" and "threadApiId" only when
     // present, never as null.
     QJsonObject json() const;
