@@ -27,7 +27,8 @@ QString isoDate(qint64 seconds)
 QByteArray makeThreads(long count)
 {
     std::mt19937 random(20170504);
-    const char *const names[] = { "Ann Lee", "Bob Stone", "Carla Diaz", "Dev Patel", "Eve Moreau", "Fritz M\u00fcller" };
+    const char *const names[]
+        = { "Ann Lee", "Bob Stone", "Carla Diaz", "Dev Patel", "Eve Moreau", "Fritz M\u00fcller" };
     const auto address = [&](bool named) {
         const QString name = QString::fromUtf8(names[random() % std::size(names)]);
         const QString email = name.section(' ', 0, 0).toLower() + QString::number(random() % 50) + "@example.com";

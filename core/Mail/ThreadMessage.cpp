@@ -1,6 +1,7 @@
 #include "Mail/ThreadMessage.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Mail/Message.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 
@@ -62,6 +63,35 @@ ThreadMessage::ThreadMessage(
 {
     if (const std::optional<QString> text = jsonString(json, u"status"))
         status = threadStatusFromRawValue(*text).value_or(ThreadStatus::meta);
+}
+
+ThreadMessage::ThreadMessage(const Message &message, bool isOptimistic)
+    : id(message.id)
+    , sent(message.sent)
+    , read(message.read)
+    , internalDate(message.date)
+    , tracks(message.tracks)
+    , tracked(message.isTracked)
+    , snippet(message.preview.value_or(QString()))
+    , from(message.from)
+    , replyTo(message.replyTo)
+    , to(message.to)
+    , cc(message.cc)
+    , bcc(message.bcc)
+    , subject(message.subject)
+    , threadApiId(message.threadApiId)
+    , status(ThreadStatus::resolved)
+    , optimistic(isOptimistic)
+    , starred(message.starred)
+    , rfcId(message.smtpId)
+    , accountId(message.accountId)
+    , threadId(message.id)
+{
+    attachments.reserve(message.attachments.size());
+    for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
+        if (attachment)
+            attachments.append(ThreadMessageAttachment(*attachment));
+    }
 }
 
 ThreadMessage ThreadMessage::patch(const QJsonObject &json) const

@@ -3,6 +3,8 @@
 // the values derived from the messages.
 #include "Mail/Thread.h"
 #include "Base/Network/Session.h"
+#include "Mail/Attachment.h"
+#include "Mail/Message.h"
 #include "Mail/ShareLink.h"
 #include "User/Account.h"
 #include "User/User.h"
@@ -595,4 +597,100 @@ TEST_F(ThreadTest, AccountIsTheSignedInUsersAccountOrAliasAtTheTimeOfTheCall)
     thread.accountId = QStringLiteral("acc1");
     signIn(nullptr);
     EXPECT_EQ(thread.account(), nullptr);
+}
+
+TEST_F(ThreadTest, FullMessagesBecomeResolvedSummariesOfTheirOwnId)
+{
+    Message message;
+    message.id = QStringLiteral("m7");
+    message.threadId = QStringLiteral("t-of-the-message");
+    message.threadApiId = QStringLiteral("api-7");
+    message.smtpId = QStringLiteral("<m7@example.com>");
+    message.date = utc(2020, 1, 2, 3, 4, 5, 6);
+    message.from = QStringLiteral("Ann <ann@example.com>");
+    message.to = QStringList { "b@example.com" };
+    message.cc = QStringList { "c@example.com" };
+    message.bcc = QStringList { "d@example.com" };
+    message.replyTo = QStringLiteral("r@example.com");
+    message.subject = QStringLiteral("Plans");
+    message.accountId = QStringLiteral("acc1");
+    message.sent = true;
+    message.read = true;
+    message.starred = true;
+    message.isTracked = true;
+    message.tracks = 3;
+    auto withEncoding = std::make_shared<Attachment>();
+    withEncoding->id = QStringLiteral("a1");
+    withEncoding->name = QStringLiteral("plan.pdf");
+    withEncoding->fileType = QStringLiteral("application/pdf");
+    withEncoding->fileSize = 2048;
+    withEncoding->encoding = QStringLiteral("base64");
+    withEncoding->contentId = QStringLiteral("c1");
+    withEncoding->updatedDate = utc(2020, 1, 1, 0, 0, 0);
+    auto withoutEncoding = std::make_shared<Attachment>();
+    withoutEncoding->id = QStringLiteral("a2");
+    message.attachments = { withEncoding, withoutEncoding };
+
+    for (const bool optimistic : { false, true }) {
+        SCOPED_TRACE(optimistic);
+        const Thread::Message summary(message, optimistic);
+        EXPECT_EQ(summary.id, "m7");
+        EXPECT_EQ(summary.threadId, "m7"); // the message's own id, not the thread it names
+        EXPECT_EQ(summary.accountId, "acc1");
+        EXPECT_EQ(summary.threadApiId, "api-7");
+        EXPECT_EQ(summary.rfcId, "<m7@example.com>");
+        EXPECT_EQ(summary.internalDate, utc(2020, 1, 2, 3, 4, 5, 6));
+        EXPECT_EQ(summary.snippet, ""); // no preview
+        EXPECT_EQ(summary.from, "Ann <ann@example.com>");
+        EXPECT_EQ(summary.to, QStringList { "b@example.com" });
+        EXPECT_EQ(summary.cc, QStringList { "c@example.com" });
+        EXPECT_EQ(summary.bcc, QStringList { "d@example.com" });
+        EXPECT_EQ(summary.replyTo, "r@example.com");
+        EXPECT_EQ(summary.subject, "Plans");
+        EXPECT_TRUE(summary.sent && summary.read && summary.starred && summary.tracked);
+        EXPECT_EQ(summary.tracks, 3);
+        EXPECT_EQ(summary.status, ThreadStatus::resolved);
+        EXPECT_EQ(summary.optimistic, optimistic);
+        EXPECT_TRUE(summary.imap.isEmpty());
+        ASSERT_EQ(summary.attachments.size(), 2);
+        EXPECT_EQ(summary.attachments[0].json(), jsonObject(R"({"id": "a1", "filename": "plan.pdf",
+            "mime": "application/pdf", "length": 2048, "encoding": "base64", "contentId": "c1",
+            "updated": "2020-01-01T00:00:00.000Z"})"));
+        EXPECT_EQ(summary.attachments[1].encoding, "");
+        EXPECT_EQ(summary.attachments[1].contentId, std::nullopt);
+    }
+    message.preview = QStringLiteral("See you");
+    EXPECT_EQ(Thread::Message(message).snippet, "See you");
+}
+
+TEST_F(ThreadTest, AttachmentSummariesBuildFullAttachmentsWithoutTheirEncoding)
+{
+    const Thread::MessageAttachment summary(jsonObject(R"({"id": "a1", "filename": "plan.pdf",
+        "mime": "application/pdf", "length": 2048, "encoding": "base64", "contentId": "c1",
+        "updated": "2020-01-01T00:00:00.000Z"})"));
+    clock->advance(60.0);
+    const std::shared_ptr<Attachment> attachment = summary.attachment("t1", "m1", "acc1");
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->id, "a1");
+    EXPECT_EQ(attachment->threadId, "t1");
+    EXPECT_EQ(attachment->messageId, "m1");
+    EXPECT_EQ(attachment->accountId, "acc1");
+    EXPECT_EQ(attachment->name, "plan.pdf");
+    EXPECT_EQ(attachment->fileType, "application/pdf");
+    EXPECT_EQ(attachment->fileSize, 2048);
+    EXPECT_EQ(attachment->contentId, "c1");
+    EXPECT_EQ(attachment->updatedDate, utc(2020, 1, 1, 0, 0, 0));
+    EXPECT_EQ(attachment->createdDate, startTime.addSecs(60));
+    EXPECT_EQ(attachment->encoding, std::nullopt);
+    EXPECT_FALSE(attachment->inline_);
+    EXPECT_EQ(attachment->draftId, std::nullopt);
+
+    // And back: the same summary but for the encoding the full record lacks.
+    Thread::MessageAttachment back(*attachment);
+    EXPECT_EQ(back.encoding, "");
+    back.encoding = summary.encoding;
+    EXPECT_EQ(back.json(), summary.json());
+
+    const Thread::MessageAttachment noContentId(jsonObject(R"({"id": "a2"})"));
+    EXPECT_EQ(noContentId.attachment("t", "m", "a")->contentId, std::nullopt);
 }
