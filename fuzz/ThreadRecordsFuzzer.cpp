@@ -1,7 +1,10 @@
 // Reads arbitrary JSON as a thread, as a thread query record and as a share
-// link, and patches a message summary with it. What a thread or a record
-// writes must read back the same, and a patch never moves a summary to
-// another thread; crashes, sanitizer reports and hangs are the other failures.
+// link, patches a message summary with it, applies it to a stored thread as
+// a commit's params and merges it into one as a newer copy. What a thread or
+// a record writes must read back the same, a patch never moves a summary to
+// another thread, and a merge keeps the stored thread's identity; crashes,
+// sanitizer reports and hangs are the other failures.
+#include "Base/Commits/Commit.h"
 #include "Mail/APIQuery.h"
 #include "Mail/ShareLink.h"
 #include "Mail/Thread.h"
@@ -47,6 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const ShareLink link(document.object());
     (void)link;
+
+    static const Thread stored(QJsonDocument::fromJson(R"({"id": "t", "account": "acc", "apiId": "api",
+        "status": "resolved", "box": "list", "list": "L", "messages": [
+        {"id": "a", "internal": "2020-01-01T00:00:00Z", "optimistic": true},
+        {"id": "b", "internal": "2020-01-02T00:00:00Z", "status": "resolved"}]})")
+                                   .object());
+    Commit commit;
+    commit.params = document.object();
+    const Thread committed = stored.patch(stored, commit);
+    if (committed.messages.size() < stored.messages.size())
+        std::abort();
+    const Thread merged = Thread::patch(stored, thread);
+    if (merged.id != stored.id || merged.accountId != stored.accountId || merged.apiId != stored.apiId)
+        std::abort();
+    (void)Thread::isSame(stored, merged);
 
     const APIQuery query(document.object());
     if (APIQuery(query.json()).json() != query.json())

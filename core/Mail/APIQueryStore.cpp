@@ -9,7 +9,7 @@ namespace {
 
 QString boxQueryId(const QString &box)
 {
-    return APIQuery::idFor(Thread::entityName, { { QStringLiteral("box"), box } });
+    return APIQuery::idFor(Thread::entityName(), { { QStringLiteral("box"), box } });
 }
 
 } // namespace

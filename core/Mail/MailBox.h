@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Base/Store/Predicate.h"
+#include "Base/Store/Query.h"
+#include "Base/Store/QuerySort.h"
+
 #include <QString>
 
 #include <optional>
@@ -7,8 +11,8 @@
 namespace orvanta {
 
 // One mailbox view of the client: a kind of view, limited to one mail account
-// or covering all of them. Here only as far as commits are named and undone
-// by it: the kind, the account, the list of a list box and the box's code.
+// or covering all of them: its code, what it contains, and how its threads
+// are asked of the service and selected from the local store.
 class MailBox {
 public:
     enum class Kind { inbox, trash, archive, spam, readLater, list, starred, followUp, sent };
@@ -29,6 +33,26 @@ public:
     // without account is thus a prefix of the codes of the same box with any
     // account.
     QString compareCode(bool withAccount = true) const;
+
+    // This view includes the other: the same box, or, for a view of all
+    // accounts, a box of the same kind (a list with the same list id) of any
+    // account.
+    bool contains(const MailBox &other) const;
+
+    // The parameters of the service's thread list for the box; the starred,
+    // follow-up and sent views send no account.
+    QueryParameters listThreadsParams() const;
+
+    // The local-store selection of the box's threads (entity "Thread"): the
+    // read state when given, the box's conditions, then its account or, for
+    // a view of all accounts, the signed-in user's valid accounts (no
+    // condition with nobody signed in). Reads the signed-in user at the call.
+    Predicate predicate(std::optional<bool> read = std::nullopt) const;
+
+    // The condition on the box's sort field with one date argument: where a
+    // page of the box continues.
+    QString sortKey() const;
+    QuerySort querySort() const;
 
     friend bool operator==(const MailBox &a, const MailBox &b) { return a.compareCode() == b.compareCode(); }
 

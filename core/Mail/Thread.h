@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Base/Store/ManagedObject.h"
+#include "Base/Store/ManagedObjectContext.h"
+#include "Base/Store/Query.h"
 #include "Mail/Box.h"
 #include "Mail/MailBox.h"
 #include "Mail/ThreadIMAP.h"
@@ -7,6 +10,7 @@
 #include "Mail/ThreadMessageAttachment.h"
 #include "Mail/ThreadStatus.h"
 #include "Mail/ThreadWaiting.h"
+#include "User/ThreadAction.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -16,12 +20,16 @@
 
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 
 namespace orvanta {
 
 class Account;
+struct Commit;
+struct Message;
+struct ThreadsDataSourceMode;
 
 // One mail conversation as the service indexes it. A plain value: copies are
 // independent and every field may be read and written. Two threads are the
@@ -33,7 +41,7 @@ struct Thread {
     using MessageAttachment = ThreadMessageAttachment;
 
     // The thread entity of the local store, and the name in thread query ids.
-    static constexpr QLatin1StringView entityName { "Thread" };
+    static QString entityName();
 
     QString id;
     Status status = Status::meta;
@@ -65,10 +73,52 @@ struct Thread {
     // holding only "id" is the placeholder of a deleted thread.
     explicit Thread(const QJsonObject &json);
 
+    // A stored row; never fails. Missing attributes and values of another
+    // kind take the fallbacks (sortDate the internal date, that the time of
+    // loading); the derived columns are not read back. Summaries come in the
+    // stored order, oldest first, without the thread's apiId.
+    explicit Thread(const ManagedObject &object);
+
     // "id", "subject", "account", "internal", "box", "messages", "status" and
     // "sort" always; "list", "when", "lastSent", "apiId", "lastQuery" and
     // "waiting" when present. Dates in UTC with milliseconds.
     QJsonObject json() const;
+
+    // The stored row of this thread: "id" equal to its id.
+    Query singleQuery() const;
+    // A new row of all 23 attributes: the thread's fields, the values derived
+    // from its messages in their array order, and the summaries sorted oldest
+    // first. The caller saves.
+    ManagedObject &managedObject(ManagedObjectContext &context) const;
+
+    // A newer copy of the thread from the service merged into the stored one:
+    // the box, list, dates, reminder and read-later date are the newer copy's
+    // (lastSent only when it has one), the rest the stored one's. Known
+    // summaries take the newer flags and tracking; new ones are added as meta
+    // (the thread goes stale unless it is meta); summaries the newer copy no
+    // longer lists go, unless optimistic.
+    static Thread patch(const Thread &old, const Thread &newer);
+    // Whether the two copies look the same in the lists: mailbox, tracking,
+    // number of messages, whether there is a reminder, and each message's
+    // read and starred flags by id.
+    static bool isSame(const Thread &old, const Thread &newer);
+    // Fetched content folded in: each message replaces the summary of its id
+    // as a resolved summary, the summaries are sorted oldest first, and the
+    // thread is resolved once no summary is meta. The subject is the last
+    // given message's; with no messages it is kept.
+    Thread patch(const QList<orvanta::Message> &fetched) const;
+    // thread with a queued commit applied as the service will apply it: the
+    // keys of its params that read ("box" before "list"; "messages" entries
+    // patch the receiver's summaries by id or are added). Unreadable values
+    // are skipped; without params the thread comes back unchanged.
+    Thread patch(const Thread &thread, const Commit &commit) const;
+
+    // The four swipe actions (long right, short right, short left, long
+    // left): the signed-in user's swipe preferences, turned to the thread's
+    // box. Reads the user at the time of the call.
+    std::array<ThreadAction, 4> threadActions() const;
+    // Whether the thread is shown in a list of the mode; never a meta thread.
+    bool belongs(const ThreadsDataSourceMode &mode) const;
 
     // Values derived from the messages, recomputed at every read, in the
     // array order the thread has (oldest first once read or loaded): "the

@@ -7,17 +7,17 @@ namespace orvanta {
 namespace {
 
 constexpr EnumTable<ThreadAction, 11> table { {
-    { ThreadAction::compose, u"compose" },
-    { ThreadAction::inbox, u"inbox" },
-    { ThreadAction::list, u"list" },
-    { ThreadAction::readLater, u"later" },
-    { ThreadAction::archive, u"archive" },
-    { ThreadAction::delete_, u"trash" },
-    { ThreadAction::unsubscribe, u"unsubscribe" },
-    { ThreadAction::markAsUnread, u"unread" },
-    { ThreadAction::markAsSpam, u"spam" },
-    { ThreadAction::star, u"star" },
-    { ThreadAction::none, u"none" },
+    { ThreadAction::compose, u"compose", u"Compose" },
+    { ThreadAction::inbox, u"inbox", u"Inbox" },
+    { ThreadAction::list, u"list", u"Move to List" },
+    { ThreadAction::readLater, u"later", u"Read Later" },
+    { ThreadAction::archive, u"archive", u"Archive" },
+    { ThreadAction::delete_, u"trash", u"Trash" },
+    { ThreadAction::unsubscribe, u"unsubscribe", u"Unsubscribe" },
+    { ThreadAction::markAsUnread, u"unread", u"Mark as (Un)read" },
+    { ThreadAction::markAsSpam, u"spam", u"Mark as Spam" },
+    { ThreadAction::star, u"star", u"Star" },
+    { ThreadAction::none, u"none", u"None" },
 } };
 static_assert(tableCoversEnumerators(table, 11));
 
@@ -26,6 +26,11 @@ static_assert(tableCoversEnumerators(table, 11));
 QString rawValue(ThreadAction action)
 {
     return tableRawValue(table, action, u"compose");
+}
+
+QString displayName(ThreadAction action)
+{
+    return tableName(table, action, u"Compose");
 }
 
 std::optional<ThreadAction> threadActionFromRawValue(QStringView rawValue)

@@ -23,6 +23,8 @@ enum class ThreadAction {
 };
 
 QString rawValue(ThreadAction action);
+// The name the preferences show: "Move to List", "Mark as (Un)read"...
+QString displayName(ThreadAction action);
 // The case with exactly this raw value (case matters); none otherwise.
 std::optional<ThreadAction> threadActionFromRawValue(QStringView rawValue);
 

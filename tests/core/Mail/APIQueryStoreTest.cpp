@@ -26,7 +26,7 @@ const QDateTime after = T.addSecs(3600);
 
 QString idOfBox(const QString &box)
 {
-    return APIQuery::idFor(Thread::entityName, { { "box", box } });
+    return APIQuery::idFor(Thread::entityName(), { { "box", box } });
 }
 
 class APIQueryStoreTest : public ::testing::Test {

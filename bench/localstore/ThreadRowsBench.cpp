@@ -1,0 +1,325 @@
+// Thread values in the local store: Cache::saveBatch of 10,000 and 100,000
+// threads of three message summaries beside raw prepared inserts of the same
+// rows encoded beforehand, and the 50 newest threads of a box and account as
+// Thread values beside the bare query with its rows decoded, on the same
+// schema in the same run.
+#include "BenchSize.h"
+#include "BenchSupport.h"
+
+#include "Base/Store/Cache.h"
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Store/SqlBuilder.h"
+#include "Mail/MailBox.h"
+#include "Mail/Thread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCborValue>
+#include <QJsonArray>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+using namespace orvanta;
+
+namespace {
+
+QString isoDate(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(1672531200 + seconds, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+std::vector<Thread> generate(long n)
+{
+    std::mt19937 random(7);
+    const char *const boxes[] = { "inbox", "inbox", "archive", "later", "list", "trash" };
+    std::vector<Thread> threads;
+    threads.reserve(std::size_t(n));
+    for (long t = 0; t < n; ++t) {
+        const qint64 start = qint64(random() % (365 * 86400));
+        QJsonArray messages;
+        for (int m = 0; m < 3; ++m) {
+            QJsonArray attachments;
+            if (m == 1)
+                attachments.append(QJsonObject { { "id", QStringLiteral("a%1").arg(t) }, { "filename", "report.pdf" },
+                    { "mime", "application/pdf" }, { "length", 123456 }, { "encoding", "base64" },
+                    { "updated", isoDate(start) } });
+            messages.append(QJsonObject { { "id", QStringLiteral("m%1-%2").arg(t).arg(m) }, { "read", m < 2 },
+                { "internal", isoDate(start + m * 600) }, { "sent", m == 2 }, { "tracks", 1 }, { "tracked", m == 2 },
+                { "snippet", "Thanks for the numbers, the report is attached and the meeting stays on Monday" },
+                { "from", "Ann Lee <ann@example.com>" }, { "to", QJsonArray { "Bob Stone <bob@example.com>" } },
+                { "cc", QJsonArray { "carla@example.com" } }, { "attachments", attachments },
+                { "subject", "Re: Quarterly report" }, { "status", "resolved" },
+                { "rfcId", QStringLiteral("<m%1-%2@mail.example.com>").arg(t).arg(m) },
+                { "imap", QJsonArray { QJsonObject { { "folder", "INBOX" }, { "uid", qint64(t * 3 + m) } } } } });
+        }
+        const QString box = QString::fromLatin1(boxes[random() % std::size(boxes)]);
+        QJsonObject json { { "id", QStringLiteral("5f%1").arg(t, 22, 16, QLatin1Char('0')) },
+            { "account", QStringLiteral("acc%1").arg(random() % 3) }, { "box", box }, { "status", "resolved" },
+            { "internal", isoDate(start) }, { "sort", isoDate(start + 1200) }, { "subject", "Quarterly report" },
+            { "messages", messages }, { "lastSent", isoDate(start + 1200) } };
+        if (box == "list")
+            json.insert("list", QStringLiteral("L%1").arg(random() % 5));
+        if (random() % 5 == 0)
+            json.insert("waiting", QJsonObject { { "when", isoDate(start + 86400) }, { "whenRelative", 1 } });
+        threads.emplace_back(json);
+    }
+    return threads;
+}
+
+const std::vector<Thread> &threads(long n)
+{
+    static std::map<long, std::vector<Thread>> cache;
+    auto &entry = cache[n];
+    if (entry.empty())
+        entry = generate(n);
+    return entry;
+}
+
+// The raw reference: the Thread table and indexes as the store makes them,
+// one handle, one transaction and one prepared statement, with every row's
+// values (blobs included) encoded before timing.
+class RawThreads : public bench::RawDatabase {
+public:
+    struct Row {
+        std::vector<QVariant> values; // per attribute: QByteArray text/blob, qlonglong, or invalid for NULL
+    };
+
+    explicit RawThreads(const QString &path)
+        : RawDatabase(path, "")
+    {
+        const auto entity = EntityRegistry::instance().entity(Thread::entityName());
+        std::string columns;
+        std::string marks;
+        std::string create = "CREATE TABLE IF NOT EXISTS \"Thread\" (";
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            const std::string name = SqlBuilder::quoted(attribute.name).toStdString();
+            columns += (columns.empty() ? "" : ", ") + name;
+            marks += marks.empty() ? "?" : ",?";
+            create += (create.back() == '(' ? "" : ", ") + name + " " + columnType(attribute.type);
+        }
+        exec((create + ")").c_str());
+        for (std::size_t i = 0; i < entity->indexes().size(); ++i) {
+            std::string indexed;
+            for (const QString &column : entity->indexes()[i].attributes)
+                indexed += (indexed.empty() ? "" : ", ") + SqlBuilder::quoted(column).toStdString();
+            exec(("CREATE INDEX IF NOT EXISTS " + SqlBuilder::quoted(entity->indexName(i)).toStdString()
+                + " ON \"Thread\" (" + indexed + ")")
+                     .c_str());
+        }
+        m_insert = prepare("INSERT INTO \"Thread\" (" + columns + ") VALUES (" + marks + ")");
+        m_newest = prepare("SELECT " + columns
+            + " FROM \"Thread\" WHERE \"box\" = ? AND \"accountId\" = ? AND \"status\" != ? ORDER BY \"sortDate\" "
+              "DESC LIMIT 50");
+        m_columns = int(entity->attributes().size());
+    }
+
+    static Row encode(const Thread &thread)
+    {
+        const auto text = [](const QString &value) { return QVariant(value.toUtf8()); };
+        const auto optionalText = [&](const std::optional<QString> &value) {
+            return value ? text(*value) : QVariant();
+        };
+        const auto date = [](const std::optional<QDateTime> &value) {
+            return value ? QVariant(qlonglong(value->toMSecsSinceEpoch())) : QVariant();
+        };
+        const auto cbor = [](const QCborValue &value) { return QVariant(value.toCbor()); };
+        QJsonArray messages;
+        for (const Thread::Message &message : thread.messages)
+            messages.append(message.json());
+        const QStringList participants = thread.participants();
+        return { { text(thread.id), cbor(QCborValue::fromVariant(participants)),
+            text(participants.join(QStringLiteral(", "))), text(thread.subject), qlonglong(thread.hasAttachments()),
+            qlonglong(thread.read()), qlonglong(thread.sent()), text(thread.accountId), date(thread.internalDate),
+            date(thread.when), text(thread.snippet()), text(rawValue(thread.box)), optionalText(thread.listId),
+            qlonglong(thread.count()), cbor(QCborValue::fromJsonValue(messages)), text(rawValue(thread.status)),
+            date(thread.lastSent), date(thread.sortDate), optionalText(thread.apiId), optionalText(thread.lastQuery),
+            optionalText(thread.rfcId()),
+            thread.waiting ? cbor(QCborValue::fromJsonValue(thread.waiting->json())) : QVariant(),
+            qlonglong(thread.starred()) } };
+    }
+
+    void insertAll(const std::vector<Row> &rows)
+    {
+        exec("BEGIN IMMEDIATE");
+        for (const Row &row : rows) {
+            for (int i = 0; i < m_columns; ++i) {
+                const QVariant &value = row.values[std::size_t(i)];
+                if (!value.isValid()) {
+                    sqlite3_bind_null(m_insert, i + 1);
+                } else if (value.typeId() == QMetaType::LongLong) {
+                    sqlite3_bind_int64(m_insert, i + 1, value.toLongLong());
+                } else {
+                    const QByteArray bytes = value.toByteArray();
+                    // Texts and blobs alike: the blob columns are those with CBOR.
+                    if (i == 1 || i == 14 || i == 21)
+                        sqlite3_bind_blob(m_insert, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                    else
+                        sqlite3_bind_text(m_insert, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                }
+            }
+            sqlite3_step(m_insert);
+            sqlite3_reset(m_insert);
+        }
+        exec("COMMIT");
+    }
+
+    // The bare query with each column decoded as the store's codec would.
+    std::vector<std::vector<QVariant>> newest(const QString &box, const QString &account)
+    {
+        std::vector<std::vector<QVariant>> rows;
+        const QByteArray boxText = box.toUtf8();
+        const QByteArray accountText = account.toUtf8();
+        sqlite3_bind_text(m_newest, 1, boxText.constData(), int(boxText.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_newest, 2, accountText.constData(), int(accountText.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_newest, 3, "meta", 4, SQLITE_STATIC);
+        while (sqlite3_step(m_newest) == SQLITE_ROW) {
+            std::vector<QVariant> &row = rows.emplace_back();
+            row.reserve(std::size_t(m_columns));
+            for (int c = 0; c < m_columns; ++c) {
+                switch (sqlite3_column_type(m_newest, c)) {
+                case SQLITE_NULL:
+                    row.emplace_back();
+                    break;
+                case SQLITE_INTEGER:
+                    row.emplace_back(qlonglong(sqlite3_column_int64(m_newest, c)));
+                    break;
+                case SQLITE_BLOB:
+                    row.emplace_back(QCborValue::fromCbor(
+                        QByteArray(static_cast<const char *>(sqlite3_column_blob(m_newest, c)),
+                            sqlite3_column_bytes(m_newest, c)))
+                                         .toVariant());
+                    break;
+                default:
+                    row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_newest, c)),
+                        sqlite3_column_bytes(m_newest, c)));
+                }
+            }
+        }
+        sqlite3_reset(m_newest);
+        return rows;
+    }
+
+private:
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_newest = nullptr;
+    int m_columns = 0;
+};
+
+QString g_folder;
+long g_queryRows = 0;
+
+void BM_ThreadSaveBatch(benchmark::State &state)
+{
+    const auto &rows = threads(state.range(0));
+    Cache &cache = Cache::sharedInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.delete_(Query { .entity = Thread::entityName() });
+        state.ResumeTiming();
+        cache.saveBatch(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (cache.count(Query { .entity = Thread::entityName() }) != state.range(0))
+        state.SkipWithError("the batch did not store every thread");
+}
+
+void BM_RawThreadInsert(benchmark::State &state)
+{
+    std::vector<RawThreads::Row> encoded;
+    for (const Thread &thread : threads(state.range(0)))
+        encoded.push_back(RawThreads::encode(thread));
+    RawThreads raw(g_folder + "/raw-threads.sqlite");
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw.exec("DELETE FROM \"Thread\"");
+        state.ResumeTiming();
+        raw.insertAll(encoded);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ThreadNewest50(benchmark::State &state)
+{
+    Cache &cache = Cache::sharedInstance();
+    if (cache.count(Query { .entity = Thread::entityName() }) != g_queryRows) {
+        cache.delete_(Query { .entity = Thread::entityName() });
+        cache.saveBatch(threads(g_queryRows), true);
+    }
+    const MailBox box(MailBox::Kind::inbox, QStringLiteral("acc1"));
+    const Query query { .entity = Thread::entityName(),
+        .predicate = Predicate::andPredicate({ box.predicate(), Predicate::format("status != %@", { "meta" }) }),
+        .sort = box.querySort(),
+        .limit = 50 };
+    for (auto _ : state) {
+        std::vector<Thread> rows = cache.fetchAll<Thread>(query);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != 50)
+            state.SkipWithError("expected 50 threads");
+    }
+}
+
+void BM_RawThreadNewest50(benchmark::State &state)
+{
+    std::vector<RawThreads::Row> encoded;
+    for (const Thread &thread : threads(g_queryRows))
+        encoded.push_back(RawThreads::encode(thread));
+    RawThreads raw(g_folder + "/raw-threads.sqlite");
+    raw.exec("DELETE FROM \"Thread\"");
+    raw.insertAll(encoded);
+    for (auto _ : state) {
+        auto rows = raw.newest(QStringLiteral("inbox"), QStringLiteral("acc1"));
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != 50)
+            state.SkipWithError("expected 50 rows");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bench::TemporaryDataHome home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    g_folder = home.path();
+
+    const long small = bench::benchSize(10000, 500);
+    const long large = bench::benchSize(100000, 2000);
+    g_queryRows = large;
+    for (long n : { small, large }) {
+        bench::medianOf(benchmark::RegisterBenchmark("thread_saveBatch", BM_ThreadSaveBatch)->Arg(n),
+            benchmark::kMillisecond);
+        bench::medianOf(benchmark::RegisterBenchmark("raw_thread_insert", BM_RawThreadInsert)->Arg(n),
+            benchmark::kMillisecond);
+    }
+    bench::medianOf(benchmark::RegisterBenchmark("thread_newest50", BM_ThreadNewest50), benchmark::kMicrosecond, 9);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("raw_thread_newest50", BM_RawThreadNewest50), benchmark::kMicrosecond, 9);
+
+    benchmark::Initialize(&argc, argv);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nThread values (3 message summaries each) in the local store:\n");
+    for (long n : { small, large }) {
+        const std::string suffix = "/" + std::to_string(n);
+        const double cache = reporter.figures["thread_saveBatch" + suffix].itemsPerSecond;
+        const double raw = reporter.figures["raw_thread_insert" + suffix].itemsPerSecond;
+        std::printf("  saveBatch %7ld threads: %9.0f threads/s, raw pre-encoded inserts %9.0f rows/s, %.2f of raw "
+                    "(goal >= 0.40)\n",
+            n, cache, raw, raw > 0 ? cache / raw : 0.0);
+    }
+    const double cacheQuery = reporter.figures["thread_newest50"].realTime;
+    const double rawQuery = reporter.figures["raw_thread_newest50"].realTime;
+    std::printf("  50 newest of a box and account as Thread values: %.1f us, bare query with row decode %.1f us, "
+                "%.2f x (goal <= 3.00)\n",
+        cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
+    return 0;
+}
