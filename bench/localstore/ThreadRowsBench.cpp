@@ -120,9 +120,8 @@ public:
     static Row encode(const Thread &thread)
     {
         const auto text = [](const QString &value) { return QVariant(value.toUtf8()); };
-        const auto optionalText = [&](const std::optional<QString> &value) {
-            return value ? text(*value) : QVariant();
-        };
+        const auto optionalText
+            = [&](const std::optional<QString> &value) { return value ? text(*value) : QVariant(); };
         const auto date = [](const std::optional<QDateTime> &value) {
             return value ? QVariant(qlonglong(value->toMSecsSinceEpoch())) : QVariant();
         };
@@ -188,10 +187,10 @@ public:
                     row.emplace_back(qlonglong(sqlite3_column_int64(m_newest, c)));
                     break;
                 case SQLITE_BLOB:
-                    row.emplace_back(QCborValue::fromCbor(
-                        QByteArray(static_cast<const char *>(sqlite3_column_blob(m_newest, c)),
-                            sqlite3_column_bytes(m_newest, c)))
-                                         .toVariant());
+                    row.emplace_back(
+                        QCborValue::fromCbor(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_newest, c)),
+                                                 sqlite3_column_bytes(m_newest, c)))
+                            .toVariant());
                     break;
                 default:
                     row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_newest, c)),
@@ -293,10 +292,10 @@ int main(int argc, char **argv)
     const long large = bench::benchSize(100000, 2000);
     g_queryRows = large;
     for (long n : { small, large }) {
-        bench::medianOf(benchmark::RegisterBenchmark("thread_saveBatch", BM_ThreadSaveBatch)->Arg(n),
-            benchmark::kMillisecond);
-        bench::medianOf(benchmark::RegisterBenchmark("raw_thread_insert", BM_RawThreadInsert)->Arg(n),
-            benchmark::kMillisecond);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("thread_saveBatch", BM_ThreadSaveBatch)->Arg(n), benchmark::kMillisecond);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("raw_thread_insert", BM_RawThreadInsert)->Arg(n), benchmark::kMillisecond);
     }
     bench::medianOf(benchmark::RegisterBenchmark("thread_newest50", BM_ThreadNewest50), benchmark::kMicrosecond, 9);
     bench::medianOf(

@@ -6,6 +6,7 @@
 #include "Base/Commits/CommitDispatch.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
+#include "Base/Commits/ResourceType.h"
 #include "Base/Network/API.h"
 #include "Base/Network/NetworkStore.h"
 #include "Base/Network/Session.h"
@@ -113,10 +114,44 @@ MailDispatcher &MailDispatcher::sharedInstance()
     return *dispatcher;
 }
 
+namespace {
+
+std::atomic<bool> threadStoreMade { false };
+
+} // namespace
+
+std::shared_ptr<ThreadStore> ThreadStore::sharedPointer()
+{
+    static auto *store = [] {
+        auto *made = new std::shared_ptr<ThreadStore>(create(Dependencies::standard()));
+        threadStoreMade.store(true);
+        return made;
+    }();
+    return *store;
+}
+
 ThreadStore &ThreadStore::instance()
 {
-    static auto *store = new ThreadStore;
-    return *store;
+    return *sharedPointer();
+}
+
+std::shared_ptr<ThreadStore> ThreadStore::existing()
+{
+    return threadStoreMade.load() ? sharedPointer() : nullptr;
+}
+
+ThreadStore::Dependencies ThreadStore::Dependencies::standard()
+{
+    return Dependencies {
+        .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .realtime = &RealTime::sharedInstance(),
+        .messageStore = &MessageStore::instance(),
+        .queries = &APIQueryStore::instance(),
+        .resolve
+        = [](ThreadStore &store,
+              const std::vector<Thread> &threads) { HistorySync::resolve(threads, store, CommitStore::instance()); },
+    };
 }
 
 MessageStore &MessageStore::instance()
@@ -143,6 +178,17 @@ CommitDispatch *installedCommitDispatch()
 
 } // namespace
 
+namespace {
+
+// Applies thread commits through the process-wide thread store, which it
+// makes only when the first commit comes (making it starts nothing).
+class ThreadCommits : public StoreCommittable {
+public:
+    Observable<bool> execute(const Commit &commit) override { return ThreadStore::instance().execute(commit); }
+};
+
+} // namespace
+
 CommitStore &CommitStore::instance()
 {
     return *sharedPointer();
@@ -155,7 +201,8 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
     static auto *store = new std::shared_ptr<CommitStore>(create(Dependencies {
         .dispatcher = installedCommitDispatch(),
         .cache = &Cache::sharedInstance(),
-        .stores = {}, // the thread store registers itself under "threads"
+        // Thread commits reach the thread store, made at the first one.
+        .stores = { { rawValue(ResourceType::Thread), std::make_shared<ThreadCommits>() } },
         .validAccountsPredicate = User::validAccountsPredicate,
         .worker = [] { return CommitSync::sharedPointer(); },
     }));
@@ -265,6 +312,11 @@ const ResetHookRegistration syncAfterClear(
 // Clearing a team's local data forgets the current team.
 const ResetHookRegistration forgetTeamOnClear(
     CacheResetHooks::TeamStoreCurrentTeam, [] { TeamStore::sharedInstance().setCurrentTeam(std::nullopt); });
+// Clearing resets the thread store, but never makes it: making it starts passes.
+const ResetHookRegistration threadStoreOnReset(CacheResetHooks::ThreadStoreReset, [] {
+    if (const std::shared_ptr<ThreadStore> store = ThreadStore::existing())
+        store->reset();
+});
 // A wipe makes every history engine drop the page it is waiting for.
 const ResetHookRegistration historyClearedOnReset(
     CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });

@@ -47,6 +47,10 @@ class RealTimeEvent;
 // run on the History queue; cleared lives on the lock queue; sync() may be
 // called from any thread. Publishes HistorySyncAction values (the deletions
 // of applied pages) on the History queue.
+class CommitStore;
+class ThreadStore;
+struct Thread;
+
 class HistorySync : public Sync<HistorySyncAction> {
 public:
     // The engine of the process: a new API, the shared local store and the
@@ -66,6 +70,18 @@ public:
     // Raises cleared on every engine alive; a wipe of the local store calls
     // it. An engine made later starts with nothing fetched that could be stale.
     static void clearEveryEngine();
+
+    // Merges threads that came from the service into the local store: each
+    // stored copy (all looked up together) takes the newer copy and then the
+    // commits still waiting for delivery, and all are written in one
+    // replacing batch; a thread not stored yet is saved as received when it
+    // lies in the loaded page range or has a sent message. After the write,
+    // in order: a fetch under way for a thread that changed for the lists is
+    // marked overtaken (only an entry that exists), and updated is published
+    // on the thread store. Then the thread store and the message store run.
+    // Needs no engine: a single read of a thread starts no history request.
+    // Runs on the caller's thread under the thread store's write lock.
+    static void resolve(const std::vector<Thread> &threads, ThreadStore &store, CommitStore &commits);
 
     // Asks for one pass; returns at once. full changes nothing here.
     // realtimeId, the newest id the realtime service announced, is preferred

@@ -1,5 +1,10 @@
 #include "Mail/MessageStore.h"
 
+#include "Base/Network/Session.h"
+#include "Mail/MailProvider.h"
+#include "User/Account.h"
+#include "User/User.h"
+
 #include "SupportingFiles/SystemLog.h"
 #include "User/SignatureFolders.h"
 
@@ -69,6 +74,62 @@ std::optional<QUrl> MessageStore::saveAttachment(const QByteArray &data, const Q
         return std::nullopt;
     }
     return QUrl::fromLocalFile(*path);
+}
+
+void MessageStore::single()
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    if (!user) {
+        m_isRunning.store(false);
+        return;
+    }
+    for (const std::shared_ptr<Account> &account : user->accounts()) {
+        if (account->type() == AccountType::alias)
+            continue;
+        if (const std::shared_ptr<MailProvider> mailProvider = provider(account->id()))
+            mailProvider->run();
+    }
+}
+
+QMap<QString, std::shared_ptr<MailProvider>> MessageStore::providers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_providers;
+}
+
+std::shared_ptr<MailProvider> MessageStore::provider(const std::optional<QString> &accountId)
+{
+    if (!accountId)
+        return nullptr;
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<Account> account = user ? user->accountForId(*accountId) : nullptr;
+    if (!account)
+        return nullptr;
+    ProviderFactory factory;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_providers.constFind(*accountId); found != m_providers.constEnd())
+            return *found;
+        factory = m_factory;
+    }
+    // Made outside the lock: a provider may ask the store about others.
+    std::shared_ptr<MailProvider> made = factory ? factory(account) : nullptr;
+    if (!made)
+        return nullptr;
+    std::lock_guard lock(m_mutex);
+    return *m_providers.insert(*accountId, m_providers.value(*accountId, made));
+}
+
+void MessageStore::removeAllProviders()
+{
+    std::lock_guard lock(m_mutex);
+    m_providers.clear();
+}
+
+void MessageStore::setProviderFactory(ProviderFactory factory)
+{
+    std::lock_guard lock(m_mutex);
+    m_factory = std::move(factory);
 }
 
 } // namespace orvanta

@@ -1,17 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace orvanta {
 
+class Account;
+class MailProvider;
+
 // The store of messages and their files. For now: where signature pictures
-// are kept, and the writing of a downloaded file.
+// are kept, the writing of a downloaded file, and the mail providers of the
+// signed-in user's accounts.
 class MessageStore {
 public:
+    // Makes the provider of one account by its kind; none for an account no
+    // provider reads. The providers of each kind install it.
+    using ProviderFactory = std::function<std::shared_ptr<MailProvider>(const std::shared_ptr<Account> &)>;
+
     // The process-wide store, made on first use and never destroyed.
     static MessageStore &instance();
 
@@ -37,8 +50,29 @@ public:
     // when the name is refused or the folder cannot be made.
     std::optional<QString> attachmentPath(const QUrl &url, const QString &name) const;
 
+    // Starts the pass of the provider of each mail account (aliases aside) of
+    // the signed-in user, making providers on demand; with nobody signed in
+    // it only marks the store idle. Returns at once.
+    void single();
+    bool isRunning() const { return m_isRunning.load(); }
+
+    // The providers made so far, by account id.
+    QMap<QString, std::shared_ptr<MailProvider>> providers() const;
+    // The provider of the signed-in user's account (or alias) with this id,
+    // made on first use and kept; none without an id, a user, such an
+    // account or a provider for its kind.
+    std::shared_ptr<MailProvider> provider(const std::optional<QString> &accountId);
+    // Forgets every provider; they are made again on demand.
+    void removeAllProviders();
+    void setProviderFactory(ProviderFactory factory);
+
 private:
     MessageStore() = default;
+
+    mutable std::mutex m_mutex;
+    QMap<QString, std::shared_ptr<MailProvider>> m_providers;
+    ProviderFactory m_factory;
+    std::atomic<bool> m_isRunning { false };
 };
 
 } // namespace orvanta

@@ -30,13 +30,15 @@ std::array<ThreadAction, 4> Thread::threadActions() const
         return { swipes.swipeShortRight, ThreadAction::inbox, swipes.swipeShortLeft, swipes.swipeLongLeft };
     case Box::archive: {
         // In the archive, an action that would archive deletes instead.
-        const auto turn = [](ThreadAction action) { return turned(action, ThreadAction::archive, ThreadAction::delete_); };
+        const auto turn
+            = [](ThreadAction action) { return turned(action, ThreadAction::archive, ThreadAction::delete_); };
         return { turn(swipes.swipeShortRight), ThreadAction::inbox, turn(swipes.swipeShortLeft),
             turn(swipes.swipeLongLeft) };
     }
     case Box::trash:
     case Box::spam: {
-        const auto turn = [](ThreadAction action) { return turned(action, ThreadAction::delete_, ThreadAction::archive); };
+        const auto turn
+            = [](ThreadAction action) { return turned(action, ThreadAction::delete_, ThreadAction::archive); };
         return { turn(swipes.swipeShortRight), ThreadAction::inbox, turn(swipes.swipeShortLeft),
             turn(swipes.swipeLongLeft) };
     }

@@ -217,7 +217,9 @@ void UserStore::clear()
     KeyValueStore::sharedInstance().clear();
     if (m_ownKeyValueStore)
         m_ownKeyValueStore->clear();
-    ThreadStore::instance().isRunning.store(false);
+    // Only a store that exists: making it would start passes.
+    if (const std::shared_ptr<ThreadStore> threads = ThreadStore::existing())
+        threads->setRunning(false);
     SharedCookieJar::instance().deleteAllCookies();
 
     // The records the neighbouring stores hold in memory for this user.

@@ -103,8 +103,8 @@ TEST_F(ThreadMergingTest, MergeStatusAndOrderFollowWhatWasAdded)
         ThreadStatus status;
         QStringList ids;
     } cases[] = {
-        { "nothing new keeps a resolved thread and its order", "resolved",
-            R"([{"id": "c"}, {"id": "a"}, {"id": "b"}])", ThreadStatus::resolved, { "a", "b", "c" } },
+        { "nothing new keeps a resolved thread and its order", "resolved", R"([{"id": "c"}, {"id": "a"}, {"id": "b"}])",
+            ThreadStatus::resolved, { "a", "b", "c" } },
         { "a new message makes a resolved thread stale", "resolved", R"([{"id": "a"}, {"id": "z"}])",
             ThreadStatus::stale, { "a", "b", "z" } },
         { "a meta thread stays meta", "meta", R"([{"id": "z"}])", ThreadStatus::meta, { "b", "z" } },
@@ -179,8 +179,8 @@ TEST_F(ThreadMergingTest, FetchedMessagesReplaceTheirSummariesAndSettleTheStatus
         return message;
     };
     // a is fetched, c is not: one summary stays meta, so the status stays.
-    const Thread partly = stored.patch(QList<Message> { fetched("a", utc(2020, 1, 4, 0, 0, 0), "A"),
-        fetched("unknown", utc(2020, 1, 5, 0, 0, 0), "Unknown") });
+    const Thread partly = stored.patch(QList<Message> {
+        fetched("a", utc(2020, 1, 4, 0, 0, 0), "A"), fetched("unknown", utc(2020, 1, 5, 0, 0, 0), "Unknown") });
     EXPECT_EQ(partly.status, ThreadStatus::stale);
     EXPECT_EQ(messageIds(partly), (QStringList { "b", "c", "a" }));
     EXPECT_EQ(partly.messages[2].status, ThreadStatus::resolved);
@@ -188,8 +188,8 @@ TEST_F(ThreadMergingTest, FetchedMessagesReplaceTheirSummariesAndSettleTheStatus
     EXPECT_EQ(partly.subject, "Unknown"); // the last given, matched or not
 
     // Given in another order than their dates: the subject is the last given.
-    const Thread all = stored.patch(QList<Message> {
-        fetched("c", utc(2020, 1, 9, 0, 0, 0), "C"), fetched("a", utc(2020, 1, 8, 0, 0, 0), "A") });
+    const Thread all = stored.patch(
+        QList<Message> { fetched("c", utc(2020, 1, 9, 0, 0, 0), "C"), fetched("a", utc(2020, 1, 8, 0, 0, 0), "A") });
     EXPECT_EQ(all.status, ThreadStatus::resolved);
     EXPECT_EQ(messageIds(all), (QStringList { "b", "a", "c" }));
     EXPECT_EQ(all.subject, "A");
@@ -260,7 +260,8 @@ TEST_F(ThreadMergingTest, CommitsApplyTheKeysTheyCarry)
                 t.id = QStringLiteral("t2");
             } },
         { "another status word changes nothing", R"({"status": "done"})", [](Thread &) {} },
-        { "known messages are patched by id", R"({"messages": [{"id": "c", "read": true}, {"id": "a", "starred": true}]})",
+        { "known messages are patched by id",
+            R"({"messages": [{"id": "c", "read": true}, {"id": "a", "starred": true}]})",
             [](Thread &t) {
                 t.messages[2].read = true;
                 t.messages[0].starred = true;
@@ -280,8 +281,8 @@ TEST_F(ThreadMergingTest, CommitsApplyTheKeysTheyCarry)
 TEST_F(ThreadMergingTest, CommitMessagesWithUnknownIdsAreAddedAtTheEnd)
 {
     const Thread stored = thread(storedThread);
-    const Thread patched = stored.patch(stored,
-        commitWith(R"({"messages": [{"id": "new", "read": true}, {"read": true}, {"id": 5},
+    const Thread patched
+        = stored.patch(stored, commitWith(R"({"messages": [{"id": "new", "read": true}, {"read": true}, {"id": 5},
             {"id": "new", "starred": true}, {"id": "b", "read": true}]})"));
     EXPECT_EQ(messageIds(patched), (QStringList { "a", "b", "c", "new", "", "", "new" }));
     for (qsizetype i = 3; i < patched.messages.size(); ++i) {
@@ -369,8 +370,7 @@ TEST_F(ThreadMergingTest, ThreadsBelongInTheListsOfTheirModes)
             Mode::interactions(QStringLiteral("Ann Lee <Ann.Lee@Example.com>"), true), true },
         { "another contact", readInbox, Mode::interactions(QStringLiteral("carl@example.com"), false), false },
         { "no contact", readInbox, Mode::interactions(std::nullopt, false), false },
-        { "files only without files",
-            R"({"status": "resolved", "messages": [{"from": "ann.lee@example.com"}]})",
+        { "files only without files", R"({"status": "resolved", "messages": [{"from": "ann.lee@example.com"}]})",
             Mode::interactions(QStringLiteral("ann.lee@example.com"), true), false },
         { "search by the last query",
             R"({"account": "acc1", "box": "archive", "status": "resolved", "messages": [{}]})", Mode::search("q"),

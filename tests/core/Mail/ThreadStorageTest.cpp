@@ -83,8 +83,8 @@ public:
                             .toVariant());
                     break;
                 default:
-                    values.insert(name,
-                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+                    values.insert(
+                        name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
                 }
             }
         }
@@ -124,9 +124,8 @@ public:
     {
         const auto entity = EntityRegistry::instance().entity(Thread::entityName());
         StoreError error;
-        const std::optional<SqlStatementText> text = count
-            ? SqlBuilder::count(*entity, query.fetchRequest(), &error)
-            : SqlBuilder::select(*entity, query.fetchRequest(), &error);
+        const std::optional<SqlStatementText> text = count ? SqlBuilder::count(*entity, query.fetchRequest(), &error)
+                                                           : SqlBuilder::select(*entity, query.fetchRequest(), &error);
         if (!text)
             return QStringLiteral("no SQL");
         sqlite3_stmt *statement = prepare("EXPLAIN QUERY PLAN " + text->sql);
@@ -217,7 +216,9 @@ TEST_F(ThreadStorageTest, SavedThreadsLoadBackWithTheirOwnFields)
     }
     // Saving again replaces the row.
     EXPECT_EQ(Cache::sharedInstance().write(full), Cache::SaveResult::replaced);
-    EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread", .parameters = QueryParameters { { "id", "t1" } } }), 1);
+    EXPECT_EQ(
+        Cache::sharedInstance().count(Query { .entity = "Thread", .parameters = QueryParameters { { "id", "t1" } } }),
+        1);
 }
 
 TEST_F(ThreadStorageTest, DerivedColumnsComeFromTheArrayOrderAndMessagesAreStoredOldestFirst)
@@ -269,22 +270,26 @@ TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
     const QByteArray messagesWithANumber
         = QCborValue(QCborArray { QCborMap { { QStringLiteral("id"), QStringLiteral("m") } }, 3 }).toCbor();
     const QByteArray waitingAsArray = QCborValue(QCborArray { QStringLiteral("noReply") }).toCbor();
-    const QByteArray oneMessage = QCborValue(QCborArray { QCborMap { { QStringLiteral("id"), QStringLiteral("m1") },
-                                                 { QStringLiteral("threadApiId"), QStringLiteral("old") },
-                                                 { QStringLiteral("internal"), QStringLiteral("2020-01-01T00:00:00Z") } } })
-                                      .toCbor();
+    const QByteArray oneMessage
+        = QCborValue(QCborArray { QCborMap { { QStringLiteral("id"), QStringLiteral("m1") },
+                         { QStringLiteral("threadApiId"), QStringLiteral("old") },
+                         { QStringLiteral("internal"), QStringLiteral("2020-01-01T00:00:00Z") } } })
+              .toCbor();
     const qint64 internalMs = utc(2020, 1, 2, 0, 0, 0).toMSecsSinceEpoch();
 
     // The first use of the store makes its tables.
     ASSERT_EQ(Cache::sharedInstance().count(Query { .entity = Thread::entityName() }), 0);
     StoreFile file;
     file.insert({ { "id", "bare" } });
-    file.insert({ { "id", "odd", }, { "box", "Inbox" }, { "status", "done" }, { "messages", messagesAsMap },
-        { "waiting", waitingAsArray } });
+    file.insert({ {
+                      "id",
+                      "odd",
+                  },
+        { "box", "Inbox" }, { "status", "done" }, { "messages", messagesAsMap }, { "waiting", waitingAsArray } });
     file.insert({ { "id", "mixed" }, { "box", "later" }, { "status", "resolved" }, { "messages", messagesWithANumber },
         { "internalDate", internalMs }, { "subject", "" } });
-    file.insert({ { "id", "garbage" }, { "messages", QByteArray("\xff\xfe not cbor") },
-        { "waiting", QByteArray("\x01") } });
+    file.insert(
+        { { "id", "garbage" }, { "messages", QByteArray("\xff\xfe not cbor") }, { "waiting", QByteArray("\x01") } });
     file.insert({ { "id", "one" }, { "accountId", "acc1" }, { "messages", oneMessage }, { "apiId", "api" } });
 
     const struct {
@@ -398,8 +403,8 @@ TEST_F(ThreadStorageTest, PredicatesOfTheListsSelectTheirRows)
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.format);
-        const std::vector<Thread> selected = load(Query {
-            .entity = Thread::entityName(), .predicate = Predicate::format(entry.format, entry.arguments) });
+        const std::vector<Thread> selected = load(
+            Query { .entity = Thread::entityName(), .predicate = Predicate::format(entry.format, entry.arguments) });
         EXPECT_EQ(idsOf(selected), entry.expected);
     }
 }
@@ -442,8 +447,8 @@ TEST_F(ThreadStorageTest, ListQueriesReadTheirIndexes)
     const Predicate notMeta = Predicate::format("status != %@", { "meta" });
     const auto page = [&](const MailBox &box, std::optional<bool> read = std::nullopt) {
         return Query { .entity = Thread::entityName(),
-            .predicate = Predicate::andPredicate({ box.predicate(read), notMeta,
-                Predicate::format(box.sortKey(), { utc(2024, 1, 1, 0, 0, 0) }) }),
+            .predicate = Predicate::andPredicate(
+                { box.predicate(read), notMeta, Predicate::format(box.sortKey(), { utc(2024, 1, 1, 0, 0, 0) }) }),
             .sort = box.querySort(),
             .limit = 50 };
     };

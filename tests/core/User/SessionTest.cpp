@@ -162,7 +162,7 @@ TEST_F(SessionWithUsageTest, SigningOutLeavesNothingOfTheUserBehind)
     ASSERT_TRUE(storedCopy());
     EXPECT_EQ(storedCopy()->value("id"), "u1");
     keyValues().save(QStringLiteral("reauth-a1"), QStringLiteral("true"));
-    ThreadStore::instance().isRunning.store(true);
+    ThreadStore::instance().setRunning(true);
     {
         const auto defaults = configuration->userDefaults();
         defaults->setValue("appSetting", 3);
@@ -193,7 +193,7 @@ TEST_F(SessionWithUsageTest, SigningOutLeavesNothingOfTheUserBehind)
     EXPECT_FALSE(keyValues().get(QStringLiteral("team-t1-cached")));
     EXPECT_TRUE(Keychain::defaultKeychain()->keys().isEmpty());
     EXPECT_TRUE(SharedCookieJar::instance().cookies().isEmpty());
-    EXPECT_FALSE(ThreadStore::instance().isRunning.load());
+    EXPECT_FALSE(ThreadStore::instance().isRunning());
     EXPECT_FALSE(UserStore::onboarding());
     EXPECT_FALSE(TeamStore::sharedInstance().currentTeam());
     EXPECT_FALSE(IntegrationStore::instance().integrations());

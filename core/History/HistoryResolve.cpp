@@ -1,0 +1,63 @@
+// The merge of threads that came from the service, shared by the history
+// pages and the thread store's single read.
+#include "History/HistorySync.h"
+
+#include "Base/Commits/CommitStore.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MessageStore.h"
+#include "Mail/Thread.h"
+#include "Mail/ThreadStore.h"
+
+#include <QHash>
+
+namespace orvanta {
+
+void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store, CommitStore &commits)
+{
+    struct Change {
+        Thread old;
+        Thread merged;
+    };
+    std::vector<Change> changes;
+    {
+        // The read, merge and write of the stored copies never interleave
+        // with a commit applied to them, so a pending change is never lost.
+        std::lock_guard lock(store.writeLock());
+        QStringList ids;
+        for (const Thread &thread : threads)
+            ids.append(thread.id);
+        QHash<QString, Thread> stored;
+        if (!ids.isEmpty()) {
+            for (Thread &thread : store.cache().fetchAll<Thread>(Query { .entity = Thread::entityName(),
+                     .predicate = Predicate::format(QStringLiteral("id IN %@"), { ids }) }))
+                stored.insert(thread.id, std::move(thread));
+        }
+        std::vector<Thread> toWrite;
+        for (const Thread &thread : threads) {
+            const auto found = stored.find(thread.id);
+            if (found == stored.end()) {
+                if (store.queries().inPaginationRange(thread) || thread.sent())
+                    toWrite.push_back(thread);
+                continue;
+            }
+            Thread merged = Thread::patch(*found, thread);
+            for (const Commit &commit : commits.fetchUnresolvedCommits(thread.id))
+                merged = merged.patch(merged, commit);
+            changes.push_back({ *found, merged });
+            toWrite.push_back(merged);
+            // A later copy in the same list merges into this one.
+            *found = merged;
+        }
+        if (!toWrite.empty() && !store.cache().saveBatch(toWrite))
+            changes.clear(); // nothing was written: nothing to announce
+    }
+    for (const Change &change : changes) {
+        if (!Thread::isSame(change.old, change.merged))
+            store.setOngoingFetchIfPresent(change.merged.id, true);
+        store.emit(ThreadStore::StoreAction::updated(change.old, change.merged));
+    }
+    store.run();
+    store.messageStore().single();
+}
+
+} // namespace orvanta
