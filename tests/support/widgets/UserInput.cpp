@@ -84,7 +84,7 @@ void click(QWidget *widget, QPoint at, Qt::MouseButton button, Qt::KeyboardModif
 void enter(QWidget *widget, QPoint at)
 {
     const QPoint local = pointIn(widget, at);
-    QEnterEvent event(local, widget->window()->mapFrom(widget, local), widget->mapToGlobal(local));
+    QEnterEvent event(local, widget->mapTo(widget->window(), local), widget->mapToGlobal(local));
     QCoreApplication::sendEvent(widget, &event);
 }
 
