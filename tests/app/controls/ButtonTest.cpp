@@ -36,8 +36,8 @@ protected:
     static bool tipShown() { return HoverTipViewController::popover().isShown(); }
     static QString tipText()
     {
-        auto *controller = static_cast<HoverTipViewController *>(
-            HoverTipViewController::popover().contentViewController());
+        auto *controller
+            = static_cast<HoverTipViewController *>(HoverTipViewController::popover().contentViewController());
         return controller ? controller->messageTextField()->text() : QString();
     }
     void runAnimations()
