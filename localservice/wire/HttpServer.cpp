@@ -1,10 +1,10 @@
-#include "support/HttpServer.h"
+#include "localservice/wire/HttpServer.h"
 
-#include "support/HttpConnection.h"
+#include "localservice/wire/HttpConnection.h"
 
 #include <QTcpSocket>
 
-namespace orvanta::test {
+namespace orvanta::loopback {
 
 HttpServer::HttpServer(HttpHandler *handler, HttpRequestParser::Limits limits, QObject *parent)
     : QObject(parent)
@@ -39,4 +39,4 @@ void HttpServer::acceptConnections()
         new HttpConnection(socket, ++m_connections, &m_sequence, m_handler, m_limits, this);
 }
 
-} // namespace orvanta::test
+} // namespace orvanta::loopback
