@@ -19,9 +19,9 @@ HttpServer::~HttpServer()
     close();
 }
 
-bool HttpServer::listen()
+bool HttpServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 void HttpServer::close()

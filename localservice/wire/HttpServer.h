@@ -20,8 +20,8 @@ public:
     HttpServer(HttpHandler *handler, HttpRequestParser::Limits limits, QObject *parent = nullptr);
     ~HttpServer() override;
 
-    // Listens on 127.0.0.1 on a port the system chooses.
-    bool listen();
+    // Listens on 127.0.0.1, on a port the system chooses for 0.
+    bool listen(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     // Stops listening and aborts every open connection.
     void close();
