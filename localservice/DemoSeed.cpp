@@ -91,8 +91,8 @@ private:
 
 QString address(const QJsonObject &person)
 {
-    return QStringLiteral("%1 <%2>").arg(person.value(QLatin1String("name")).toString(),
-        person.value(QLatin1String("email")).toString());
+    return QStringLiteral("%1 <%2>").arg(
+        person.value(QLatin1String("name")).toString(), person.value(QLatin1String("email")).toString());
 }
 
 } // namespace
@@ -168,8 +168,8 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             const QJsonObject &account = threadNumber % 3 == 2 ? imap : google;
             const bool gmail = &account == &google;
             const QString accountId = account.value(QLatin1String("id")).toString();
-            const QString own = QStringLiteral("%1 <%2>").arg(account.value(QLatin1String("name")).toString(),
-                account.value(QLatin1String("email")).toString());
+            const QString own = QStringLiteral("%1 <%2>").arg(
+                account.value(QLatin1String("name")).toString(), account.value(QLatin1String("email")).toString());
             const QString threadId = random.hexId(24);
             const QString apiId = gmail ? random.hexId(16) : QString();
             const QString subject = random.pick(subjects);
@@ -190,8 +190,9 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             QDateTime lastSent;
             for (int m = 0; m < messageCount; ++m) {
                 const QDateTime date = last.addSecs(-qint64(messageCount - 1 - m) * (1800 + random.below(20000)));
-                // The user writes the last message of a sent thread and every other one before it.
-                const bool fromUser = sentView ? (messageCount - 1 - m) % 2 == 0 : (m % 2 == 1);
+                // The user writes the last message of a sent thread and every other one before it;
+                // the other views hold mail the user has not answered.
+                const bool fromUser = sentView && (messageCount - 1 - m) % 2 == 0;
                 const QString from = fromUser ? own : address(correspondent);
                 const QString to = fromUser ? address(correspondent) : own;
                 const QString messageId = gmail ? random.hexId(16) : threadId + QStringLiteral("-%1").arg(m + 1);
@@ -203,7 +204,8 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                     { QStringLiteral("from"), from }, { QStringLiteral("to"), QJsonArray { to } },
                     { QStringLiteral("cc"), QJsonArray() }, { QStringLiteral("bcc"), QJsonArray() },
                     { QStringLiteral("snippet"), text.left(120) }, { QStringLiteral("internal"), wireText(date) },
-                    { QStringLiteral("sent"), fromUser }, { QStringLiteral("read"), !(unread && m == messageCount - 1) },
+                    { QStringLiteral("sent"), fromUser },
+                    { QStringLiteral("read"), !(unread && m == messageCount - 1) },
                     { QStringLiteral("starred"), starred && m == messageCount - 1 },
                     { QStringLiteral("status"), QStringLiteral("resolved") },
                     { QStringLiteral("rfcId"), QStringLiteral("<%1@demo.orvanta.invalid>").arg(messageId) } };
@@ -220,9 +222,10 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                     const QString name = file.value(QLatin1String("filename")).toString();
                     const QByteArray &bytes = attachmentBytes[name];
                     const QString attachmentId = random.hexId(20);
-                    attachments.append(QJsonObject { { QStringLiteral("id"), attachmentId },
-                        { QStringLiteral("filename"), name }, { QStringLiteral("mime"), file.value(QLatin1String("mime")) },
-                        { QStringLiteral("length"), int(bytes.size()) } });
+                    attachments.append(
+                        QJsonObject { { QStringLiteral("id"), attachmentId }, { QStringLiteral("filename"), name },
+                            { QStringLiteral("mime"), file.value(QLatin1String("mime")) },
+                            { QStringLiteral("length"), int(bytes.size()) } });
                     gmailParts.append(QJsonObject { { QStringLiteral("partId"), QStringLiteral("1") },
                         { QStringLiteral("mimeType"), file.value(QLatin1String("mime")) },
                         { QStringLiteral("filename"), name },
@@ -233,21 +236,25 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                 }
                 message.insert(QStringLiteral("attachments"), attachments);
                 if (!gmail) {
-                    static const QMap<QString, QString> folders = { { QStringLiteral("inbox"), QStringLiteral("INBOX") },
-                        { QStringLiteral("sent"), QStringLiteral("Sent") }, { QStringLiteral("trash"), QStringLiteral("Trash") },
-                        { QStringLiteral("spam"), QStringLiteral("Junk") } };
-                    const QString folder = fromUser ? QStringLiteral("Sent") : folders.value(view, QStringLiteral("Archive"));
+                    static const QMap<QString, QString> folders
+                        = { { QStringLiteral("inbox"), QStringLiteral("INBOX") },
+                              { QStringLiteral("sent"), QStringLiteral("Sent") },
+                              { QStringLiteral("trash"), QStringLiteral("Trash") },
+                              { QStringLiteral("spam"), QStringLiteral("Junk") } };
+                    const QString folder
+                        = fromUser ? QStringLiteral("Sent") : folders.value(view, QStringLiteral("Archive"));
                     message.insert(QStringLiteral("imap"),
                         QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
-                            { QStringLiteral("uid"), threadNumber * 8 + m + 1 }, { QStringLiteral("uidValidity"), 1 } } });
+                            { QStringLiteral("uid"), threadNumber * 8 + m + 1 },
+                            { QStringLiteral("uidValidity"), 1 } } });
                 } else {
                     QJsonArray headers;
                     for (const auto &[name, value] : { std::pair { "From", from }, std::pair { "To", to },
                              std::pair { "Subject", message.value(QLatin1String("subject")).toString() },
                              std::pair { "Message-ID", message.value(QLatin1String("rfcId")).toString() },
                              std::pair { "Date", date.toString(Qt::RFC2822Date) } })
-                        headers.append(QJsonObject { { QStringLiteral("name"), QLatin1String(name) },
-                            { QStringLiteral("value"), value } });
+                        headers.append(QJsonObject {
+                            { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
                     records.gmailMessages[messageId] = QJsonObject { { QStringLiteral("id"), messageId },
                         { QStringLiteral("threadId"), apiId },
                         { QStringLiteral("snippet"), message.value(QLatin1String("snippet")) },

@@ -43,7 +43,8 @@ struct Mailbox {
     const QJsonObject *message(const QString &id) const
     {
         const auto found = owner->gmailMessages.find(id);
-        if (found == owner->gmailMessages.end() || !ownsThread(found->second.value(QLatin1String("threadId")).toString()))
+        if (found == owner->gmailMessages.end()
+            || !ownsThread(found->second.value(QLatin1String("threadId")).toString()))
             return nullptr;
         return &found->second;
     }
@@ -59,14 +60,17 @@ Answer read(const Mailbox &mailbox, const QStringList &segments)
         const QJsonObject *message = mailbox.message(segments[4]);
         return message ? Answer { 200, *message } : gmailError(404, QStringLiteral("Requested entity was not found."));
     }
-    if (segments.size() == 7 && segments[3] == QLatin1String("messages") && segments[5] == QLatin1String("attachments")) {
+    if (segments.size() == 7 && segments[3] == QLatin1String("messages")
+        && segments[5] == QLatin1String("attachments")) {
         const QJsonObject *message = mailbox.message(segments[4]);
         if (message) {
-            for (const QJsonValue &part : message->value(QLatin1String("payload")).toObject().value(QLatin1String("parts")).toArray()) {
+            for (const QJsonValue &part :
+                message->value(QLatin1String("payload")).toObject().value(QLatin1String("parts")).toArray()) {
                 const QJsonObject body = part.toObject().value(QLatin1String("body")).toObject();
                 if (body.value(QLatin1String("attachmentId")).toString() == segments[6])
-                    return { 200, QJsonObject { { QStringLiteral("size"), body.value(QLatin1String("size")) },
-                                      { QStringLiteral("data"), body.value(QLatin1String("data")) } } };
+                    return { 200,
+                        QJsonObject { { QStringLiteral("size"), body.value(QLatin1String("size")) },
+                            { QStringLiteral("data"), body.value(QLatin1String("data")) } } };
             }
         }
         return gmailError(404, QStringLiteral("Requested entity was not found."));
@@ -128,7 +132,8 @@ HttpReply batch(const Mailbox &mailbox, const HttpRequest &request)
         const qsizetype query = target.indexOf('?');
         if (query >= 0)
             target.truncate(query);
-        const Answer result = read(mailbox, decodedSegments(QString::fromLatin1(target.mid(QByteArrayView("/gmail/").size()))));
+        const Answer result
+            = read(mailbox, decodedSegments(QString::fromLatin1(target.mid(QByteArrayView("/gmail/").size()))));
         answer += "--" + answerBoundary + "\r\nContent-Type: application/http\r\n\r\n" + statusLine(result.status)
             + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n"
             + QJsonDocument(result.body).toJson(QJsonDocument::Compact) + "\r\n";

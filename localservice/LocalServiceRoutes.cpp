@@ -180,7 +180,7 @@ Outcome listThreads(Context &context, const Call &call)
         return failure(400, QStringLiteral("a listing needs \"box\", \"starred\", \"sent\", \"email\" or \"q\""));
 
     // The date a page is ordered and continued by, as the client derives its "from".
-    const QString dateKey = sent ? QStringLiteral("lastSent")
+    const QString dateKey = sent        ? QStringLiteral("lastSent")
         : (starred || !email.isEmpty()) ? QStringLiteral("internal")
                                         : QStringLiteral("sort");
     std::vector<std::pair<QDateTime, QJsonObject>> found;
@@ -191,18 +191,22 @@ Outcome listThreads(Context &context, const Call &call)
             continue;
         if (!list.isEmpty() && thread.value(QLatin1String("list")).toString() != list)
             continue;
-        if (starred && !anyMessage(thread, [](const QJsonObject &m) { return m.value(QLatin1String("starred")).toBool(); }))
+        if (starred
+            && !anyMessage(thread, [](const QJsonObject &m) { return m.value(QLatin1String("starred")).toBool(); }))
             continue;
         if (sent && !thread.contains(QLatin1String("lastSent")))
             continue;
         if (!waiting.isEmpty()) {
             const QJsonObject wait = thread.value(QLatin1String("waiting")).toObject();
-            if (wait.isEmpty() || (wait.contains(QLatin1String("type")) && wait.value(QLatin1String("type")).toString() != waiting))
+            if (wait.isEmpty()
+                || (wait.contains(QLatin1String("type")) && wait.value(QLatin1String("type")).toString() != waiting))
                 continue;
         }
         if (!email.isEmpty() && !mentions(thread, email))
             continue;
-        if (!search.isEmpty() && (thread.value(QLatin1String("box")).toString() == QLatin1String("spam") || !matchesSearch(thread, search)))
+        if (!search.isEmpty()
+            && (thread.value(QLatin1String("box")).toString() == QLatin1String("spam")
+                || !matchesSearch(thread, search)))
             continue;
         const std::optional<QDateTime> date = wireDate(thread.value(dateKey));
         if (!date || (from && *date >= *from))
@@ -325,8 +329,8 @@ Outcome deleteThread(Context &context, const QString &id)
 {
     if (context.user->threads.erase(id) == 0)
         return failure(404, QStringLiteral("no such thread"));
-    context.history(QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") },
-        { QStringLiteral("deleted"), QJsonArray { id } } });
+    context.history(QJsonObject {
+        { QStringLiteral("object"), QStringLiteral("thread") }, { QStringLiteral("deleted"), QJsonArray { id } } });
     return answer(QJsonObject());
 }
 
@@ -383,7 +387,8 @@ Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
 {
     std::optional<QDateTime> from;
     std::optional<QDateTime> to;
-    for (auto [name, bound] : { std::pair { QStringLiteral("from"), &from }, std::pair { QStringLiteral("to"), &to } }) {
+    for (auto [name, bound] :
+        { std::pair { QStringLiteral("from"), &from }, std::pair { QStringLiteral("to"), &to } }) {
         if (!call.hasQueryItem(name))
             continue;
         *bound = wireDate(call.queryItem(name));
@@ -429,7 +434,8 @@ void recordChanged(Context &context, const RecordKind &kind, const QString &id, 
     if (copy && kind.fullCopies)
         record.insert(QLatin1String(kind.fullCopies), QJsonArray { *copy });
     const qint64 historyId = context.state.appendHistory(context.user->id, record);
-    context.announce(QStringLiteral("HistoryUpdated"), QJsonObject { { QStringLiteral("id"), QString::number(historyId) } });
+    context.announce(
+        QStringLiteral("HistoryUpdated"), QJsonObject { { QStringLiteral("id"), QString::number(historyId) } });
     context.announce(QLatin1String(kind.frame));
 }
 
@@ -578,7 +584,8 @@ Outcome patchMe(Context &context, const Call &call)
         if (other && other != context.user)
             return failure(400, QStringLiteral("this e-mail address already has an account"));
     }
-    if (patch.value(QLatin1String("password")).isString() && !patch.value(QLatin1String("password")).toString().isEmpty())
+    if (patch.value(QLatin1String("password")).isString()
+        && !patch.value(QLatin1String("password")).toString().isEmpty())
         context.user->password = patch.value(QLatin1String("password")).toString();
     merge(context.user->user, patch,
         { QLatin1StringView("id"), QLatin1StringView("password"), QLatin1StringView("devices"),
@@ -765,7 +772,8 @@ Outcome signatureImageFile(Context &context, const QString &accountId, const QSt
     const qsizetype index = accountIndex(*context.user, accountId);
     if (index < 0)
         return failure(404, QStringLiteral("no such account"));
-    for (const QJsonValue &image : accounts(*context.user).at(index).toObject().value(QLatin1String("signatureImages")).toArray()) {
+    for (const QJsonValue &image :
+        accounts(*context.user).at(index).toObject().value(QLatin1String("signatureImages")).toArray()) {
         if (image.toObject().value(QLatin1String("id")).toString() != imageId)
             continue;
         const auto file = context.state.uploads.find(image.toObject().value(QLatin1String("cloudFile")).toString());
@@ -784,7 +792,8 @@ Outcome uploadTarget(Context &context, const Call &call)
         return failure(400, QStringLiteral("an upload needs a \"type\""));
     const QString name = LocalServiceState::newId();
     context.state.uploads[name] = QByteArray(); // issued, nothing put yet
-    const QString url = QStringLiteral("http://%1%2uploads/%3").arg(QString::fromLatin1(call.host), servicePrefix, name);
+    const QString url
+        = QStringLiteral("http://%1%2uploads/%3").arg(QString::fromLatin1(call.host), servicePrefix, name);
     return answer(QJsonObject { { QStringLiteral("url"), url }, { QStringLiteral("cloudFile"), name } });
 }
 
@@ -820,17 +829,22 @@ const std::vector<Route> &routes()
             r.push_back({ method, split(path), handler, signedIn });
         };
         // Session and user.
-        add("POST", "v1/auth/login", [](Context &c, const Call &call, P) { return signIn(c, call); }, false);
+        add(
+            "POST", "v1/auth/login", [](Context &c, const Call &call, P) { return signIn(c, call); }, false);
         add("GET", "v1/auth/logout", [](Context &c, const Call &call, P) {
             c.state.sessions.erase(call.token);
             return answer(QJsonObject());
         });
-        add("POST", "v1/auth/reset", [](Context &c, const Call &, P) {
-            ++c.state.passwordResets;
-            qInfo("local service: a password reset was asked for; no mail is sent");
-            return answer(QJsonObject());
-        }, false);
-        add("POST", "v1/me", [](Context &c, const Call &call, P) { return signUp(c, call); }, false);
+        add(
+            "POST", "v1/auth/reset",
+            [](Context &c, const Call &, P) {
+                ++c.state.passwordResets;
+                qInfo("local service: a password reset was asked for; no mail is sent");
+                return answer(QJsonObject());
+            },
+            false);
+        add(
+            "POST", "v1/me", [](Context &c, const Call &call, P) { return signUp(c, call); }, false);
         add("GET", "v1/me", [](Context &c, const Call &, P) { return answer(userResource(*c.user)); });
         add("PATCH", "v1/me", [](Context &c, const Call &call, P) { return patchMe(c, call); });
         add("POST", "v1/me/devices", [](Context &c, const Call &call, P) { return addDevice(c, call); });
@@ -845,14 +859,16 @@ const std::vector<Route> &routes()
         add("DELETE", "v1/me/accounts/:", [](Context &c, const Call &, P p) { return deleteAccount(c, p[0]); });
         add("POST", "v1/me/accounts/:/token", [](Context &c, const Call &, P p) { return accountToken(c, p[0]); });
         add("POST", "v1/me/accounts/:/reauthorize", [](Context &c, const Call &, P p) {
-            return accountIndex(*c.user, p[0]) < 0 ? failure(404, QStringLiteral("no such account")) : answer(QJsonObject());
+            return accountIndex(*c.user, p[0]) < 0 ? failure(404, QStringLiteral("no such account"))
+                                                   : answer(QJsonObject());
         });
         add("POST", "v1/me/accounts/:/readLaterGoogle", [](Context &c, const Call &, P p) {
             if (accountIndex(*c.user, p[0]) < 0)
                 return failure(404, QStringLiteral("no such account"));
             return answer(QJsonObject { { QStringLiteral("labelId"), QStringLiteral("Label_readLater") } });
         });
-        add("POST", "v1/me/accounts/:/list", [](Context &c, const Call &call, P p) { return listOfLabel(c, call, p[0]); });
+        add("POST", "v1/me/accounts/:/list",
+            [](Context &c, const Call &call, P p) { return listOfLabel(c, call, p[0]); });
         add("POST", "v1/me/lists/:/google", [](Context &c, const Call &, P p) { return labelOfListRoute(c, p[0]); });
         // Adding a provider account signs in at the provider, which a local run cannot reach.
         for (const char *path : { "v1/me/accounts/login", "v3/me/accounts/login" }) {
@@ -862,8 +878,9 @@ const std::vector<Route> &routes()
         }
         add("POST", "v2/me/accounts/:/signatureImages",
             [](Context &c, const Call &call, P p) { return changeSignatureImages(c, call, p[0], nullptr); });
-        add("DELETE", "v2/me/accounts/:/signatureImages/:",
-            [](Context &c, const Call &call, P p) { return changeSignatureImages(c, call, p[0], &p[1]); });
+        add("DELETE", "v2/me/accounts/:/signatureImages/:", [](Context &c, const Call &call, P p) {
+            return changeSignatureImages(c, call, p[0], &p[1]);
+        });
         add("GET", "v2/me/accounts/:/signatureImages/:/cloudFile",
             [](Context &c, const Call &, P p) { return signatureImageFile(c, p[0], p[1]); });
         // The demo has no team and no integrations.
@@ -879,7 +896,9 @@ const std::vector<Route> &routes()
             });
         }
         add("POST", "v1/uploads/url", [](Context &c, const Call &call, P) { return uploadTarget(c, call); });
-        add("PUT", "uploads/:", [](Context &c, const Call &call, P p) { return putUpload(c.state, call, p[0]); }, false);
+        add(
+            "PUT", "uploads/:", [](Context &c, const Call &call, P p) { return putUpload(c.state, call, p[0]); },
+            false);
         // History.
         add("GET", "v3/history", [](Context &c, const Call &call, P) { return historyPage(c, call); });
         // Threads.
@@ -896,8 +915,7 @@ const std::vector<Route> &routes()
         // Drafts, templates and contacts.
         for (auto [collection, kind, byDate] :
             { std::tuple { "v1/drafts", &draftKind, true }, std::tuple { "v1/templates", &templateKind, true },
-                std::tuple { "v2/contacts", &contactKind, false },
-                std::tuple { "v1/contactGroups", &groupKind, false },
+                std::tuple { "v2/contacts", &contactKind, false }, std::tuple { "v1/contactGroups", &groupKind, false },
                 std::tuple { "v1/contactNotes", &noteKind, false } }) {
             const RecordKind &k = *kind;
             const std::string one = std::string(collection) + "/:";
@@ -907,7 +925,8 @@ const std::vector<Route> &routes()
                 add("GET", collection, [&k](Context &c, const Call &call, P) { return listById(c, call, k); });
             add("POST", collection, [&k](Context &c, const Call &call, P) { return createRecord(c, call, k); });
             add("GET", one.c_str(), [&k](Context &c, const Call &, P p) { return getRecord(c, k, p[0]); });
-            add("PATCH", one.c_str(), [&k](Context &c, const Call &call, P p) { return patchRecord(c, call, k, p[0]); });
+            add("PATCH", one.c_str(),
+                [&k](Context &c, const Call &call, P p) { return patchRecord(c, call, k, p[0]); });
             add("DELETE", one.c_str(), [&k](Context &c, const Call &, P p) { return deleteRecord(c, k, p[0]); });
         }
         add("POST", "v1/drafts/:/cancelSend", [](Context &c, const Call &, P p) { return cancelSend(c, p[0]); });
@@ -932,7 +951,8 @@ Outcome batch(Context &context, const Call &call)
         const QString method = element.value(QLatin1String("method")).toString();
         if (url.isEmpty() || method.isEmpty()) {
             answers.append(QJsonObject { { QStringLiteral("code"), 400 },
-                { QStringLiteral("body"), failure(400, QStringLiteral("an element needs \"method\" and \"url\"")).body } });
+                { QStringLiteral("body"),
+                    failure(400, QStringLiteral("an element needs \"method\" and \"url\"")).body } });
             continue;
         }
         Call inner;
@@ -961,7 +981,8 @@ Outcome batch(Context &context, const Call &call)
             outcome = dispatch(context, inner);
         if (!outcome)
             outcome = failure(501, QStringLiteral("not served by the local service"));
-        answers.append(QJsonObject { { QStringLiteral("code"), outcome->status }, { QStringLiteral("body"), outcome->body } });
+        answers.append(
+            QJsonObject { { QStringLiteral("code"), outcome->status }, { QStringLiteral("body"), outcome->body } });
     }
     return answer(answers);
 }

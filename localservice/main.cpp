@@ -41,9 +41,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Plays the Orvanta service on 127.0.0.1 with a demo user "
                                                     "(demo@orvanta.invalid, password orvanta-demo)."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(
-        QStringLiteral("port"), QStringLiteral("Port to listen on; 0 for a free one."), QStringLiteral("port"),
-        QStringLiteral("0"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 for a free one."),
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption readyOption(QStringLiteral("ready-file"),
         QStringLiteral("Once listening, write NAME=value lines of the ORVANTA_* variables here."),
         QStringLiteral("file"));
@@ -73,7 +72,7 @@ int main(int argc, char **argv)
     }
     QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signals, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(0); });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
@@ -99,8 +98,8 @@ int main(int argc, char **argv)
 
     if (parser.isSet(readyOption)) {
         QSaveFile ready(parser.value(readyOption));
-        if (!ready.open(QIODevice::WriteOnly) || ready.write(orvanta::localservice::readyFileText(host.port(), caFile)) < 0
-            || !ready.commit()) {
+        if (!ready.open(QIODevice::WriteOnly)
+            || ready.write(orvanta::localservice::readyFileText(host.port(), caFile)) < 0 || !ready.commit()) {
             fail(QStringLiteral("cannot write the ready file %1").arg(parser.value(readyOption)));
             return 1;
         }

@@ -4,6 +4,9 @@
 #include "support/ServiceDoubleState.h"
 #include "support/Wait.h"
 
+#include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/LocalServiceRoutes.h"
+
 #include <gtest/gtest.h>
 
 namespace orvanta::test {
@@ -26,6 +29,13 @@ ServiceDouble::ServiceDouble()
 ServiceDouble::~ServiceDouble()
 {
     verify();
+    std::shared_ptr<localservice::LocalServiceRoutes> local;
+    {
+        std::lock_guard lock(m_state->mutex);
+        local = m_state->local;
+    }
+    if (local)
+        local->state()->setFrameSink(nullptr);
     m_host->run([&] { m_host->shutdown(); });
     m_thread.quit();
     m_thread.wait();
@@ -66,6 +76,17 @@ void ServiceDouble::exportEnvironment()
         }
         qputenv(name.constData(), baseUrl(base).toEncoded());
     }
+}
+
+void ServiceDouble::serveLocalState(std::shared_ptr<localservice::LocalServiceState> state)
+{
+    ServiceDoubleHost *host = m_host;
+    state->setFrameSink([host](const QString &userId, const QByteArray &frame) {
+        host->run([&] { host->deliverLocalFrame(userId, frame); });
+    });
+    std::lock_guard lock(m_state->mutex);
+    m_state->local = std::make_shared<localservice::LocalServiceRoutes>(state);
+    m_state->localGmail = std::make_shared<localservice::GmailInterfaceRoutes>(state);
 }
 
 ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &pattern)

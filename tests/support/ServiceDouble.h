@@ -17,6 +17,10 @@
 #include <optional>
 #include <vector>
 
+namespace orvanta::localservice {
+class LocalServiceState;
+}
+
 namespace orvanta::test {
 
 class ServiceDoubleHost;
@@ -86,6 +90,12 @@ public:
     int abandonedCount() const;
 
     RealtimeDouble &realtime() { return *m_realtime; }
+
+    // Requests that no route takes are answered by the local service's
+    // routes over state (the service's paths and the Gmail interface), and
+    // its realtime frames reach the websocket clients signed in as their
+    // user. What the local service does not serve fails the test as before.
+    void serveLocalState(std::shared_ptr<localservice::LocalServiceState> state);
 
 private:
     std::shared_ptr<ServiceDoubleState> m_state;

@@ -3,6 +3,8 @@
 #include "support/HttpConnection.h"
 #include "support/HttpServer.h"
 
+#include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/LocalServiceRoutes.h"
 #include "localservice/wire/WebSocketHub.h"
 
 #include "Base/Dispatch/ThreadContext.h"
@@ -126,8 +128,12 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
     ServiceRoute::Handler handler;
     bool hold = false;
     QStringList pending;
+    std::shared_ptr<localservice::LocalServiceRoutes> local;
+    std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
     {
         std::lock_guard lock(m_state->mutex);
+        local = m_state->local;
+        localGmail = m_state->localGmail;
         m_state->requests.push_back(request);
         route = m_state->match(request);
         if (route) {
@@ -140,6 +146,15 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
         }
     }
 
+    if (!route && local) {
+        std::optional<HttpReply> answer = local->handle(request);
+        if (!answer)
+            answer = localGmail->handle(request);
+        if (answer) {
+            connection->respond(*answer);
+            return;
+        }
+    }
     if (!route) {
         ADD_FAILURE() << "Unexpected request to the service double: " << request.summary().toStdString()
                       << (request.body.isEmpty() ? "" : " with body ") << excerpt(request.body).toStdString()
@@ -237,6 +252,31 @@ void ServiceDoubleHost::holdUpgrades(bool hold)
 RealtimeConnection *ServiceDoubleHost::record(int id)
 {
     return &m_state->realtime[std::size_t(id - 1)];
+}
+
+void ServiceDoubleHost::deliverLocalFrame(const QString &userId, const QByteArray &frame)
+{
+    std::vector<int> receivers;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->local)
+            return;
+        for (const RealtimeConnection &connection : m_state->realtime) {
+            if (connection.open)
+                receivers.push_back(connection.id);
+        }
+    }
+    for (int id : receivers) {
+        QString token;
+        {
+            std::lock_guard lock(m_state->mutex);
+            token = record(id)->token();
+        }
+        std::lock_guard lock(m_state->local->state()->mutex);
+        const localservice::UserRecords *user = m_state->local->state()->userBySession(token);
+        if (user && user->id == userId)
+            send(id, frame, true);
+    }
 }
 
 int ServiceDoubleHost::send(int connection, const QByteArray &message, bool binary)

@@ -48,6 +48,9 @@ public:
     // one for 0; returns how many it went to. Server thread only.
     int send(int connection, const QByteArray &message, bool binary);
     void dropRealtime();
+    // Sends a frame of the local state to the realtime clients signed in as
+    // that user. Server thread only.
+    void deliverLocalFrame(const QString &userId, const QByteArray &frame);
     // While held, accepted upgrade requests wait unanswered; releasing answers
     // them in order. Server thread only.
     void holdUpgrades(bool hold);
