@@ -79,7 +79,9 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(google, 190); // two thirds of 285
     EXPECT_EQ(withAttachment, 29); // one in ten
     EXPECT_EQ(demo.drafts.size(), 11u);
-    EXPECT_EQ(std::count_if(demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("sendAt"); }), 3);
+    EXPECT_EQ(std::count_if(
+                  demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("sendAt"); }),
+        3);
     EXPECT_EQ(demo.templates.size(), 3u);
     EXPECT_EQ(demo.contacts.size(), 60u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
@@ -111,9 +113,11 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         const QJsonArray bodies = answer.json.toObject().value("messages").toArray();
         ASSERT_EQ(bodies.size(), messages.size());
         for (const QJsonValue &body : bodies) {
-            const QJsonObject text = body.toObject().value("payload").toObject().value("parts").toArray().first().toObject();
-            EXPECT_FALSE(QByteArray::fromBase64(text.value("body").toObject().value("data").toString().toLatin1(),
-                QByteArray::Base64UrlEncoding).isEmpty());
+            const QJsonObject text
+                = body.toObject().value("payload").toObject().value("parts").toArray().first().toObject();
+            EXPECT_FALSE(QByteArray::fromBase64(
+                text.value("body").toObject().value("data").toString().toLatin1(), QByteArray::Base64UrlEncoding)
+                             .isEmpty());
         }
         ++read;
     }
@@ -135,16 +139,20 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
           {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
            "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}}]
-    })").object();
+    })")
+                                         .object();
     for (const QString &key : expectedUser.keys())
         EXPECT_EQ(user.value(key), expectedUser.value(key)) << key.toStdString();
     EXPECT_EQ(user.keys(), expectedUser.keys());
     EXPECT_FALSE(user.contains("password"));
 
     // The newest Gmail-style inbox thread of the default seed, key by key.
-    const QJsonObject thread
-        = call("GET", "/service/v2/threads", {}, { { "box", "inbox" }, { "account", "google" } }).json.toArray().first().toObject();
-    const QStringList threadKeys = { "account", "apiId", "box", "id", "internal", "messages", "sort", "status", "subject" };
+    const QJsonObject thread = call("GET", "/service/v2/threads", {}, { { "box", "inbox" }, { "account", "google" } })
+                                   .json.toArray()
+                                   .first()
+                                   .toObject();
+    const QStringList threadKeys
+        = { "account", "apiId", "box", "id", "internal", "messages", "sort", "status", "subject" };
     EXPECT_EQ(thread.keys(), threadKeys);
     EXPECT_EQ(thread.value("box"), "inbox");
     EXPECT_EQ(thread.value("status"), "resolved");

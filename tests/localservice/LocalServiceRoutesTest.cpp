@@ -51,7 +51,8 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
             QJsonObject { { "requests",
                 QJsonArray { QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + thread },
                     { "body", base64Json(QJsonObject { { "box", "trash" } }) } } } } },
-            { "HistoryUpdated" }, "thread", [&](const auto &d) { return d.threads.at(thread).value("box") == "trash"; } },
+            { "HistoryUpdated" }, "thread",
+            [&](const auto &d) { return d.threads.at(thread).value("box") == "trash"; } },
         { "register a device", "POST", "/service/v1/me/devices",
             QJsonObject { { "deviceId", "d-1" }, { "type", "desktop" }, { "platform", "osx" } }, { "MeUpdated" },
             nullptr, [](const auto &d) { return d.devices.size() == 1; } },
@@ -61,7 +62,8 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
             { "HistoryUpdated", "DraftUpdated" }, "draft",
             [&](const auto &d) { return d.drafts.at(draft).value("subject") == "Changed"; } },
         { "add a template", "POST", "/service/v1/templates", QJsonObject { { "name", "New" }, { "body", "<p>x</p>" } },
-            { "HistoryUpdated", "TemplateUpdated" }, "template", [](const auto &d) { return d.templates.size() == 4; } },
+            { "HistoryUpdated", "TemplateUpdated" }, "template",
+            [](const auto &d) { return d.templates.size() == 4; } },
         { "edit a contact", "PATCH", "/service/v2/contacts/" + contact, QJsonObject { { "name", "Renamed" } },
             { "HistoryUpdated", "ContactUpdated" }, "contact",
             [&](const auto &d) { return d.contacts.at(contact).value("name") == "Renamed"; } },
@@ -103,8 +105,10 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     notJson.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     HttpRequest badToken = request("GET", "/service/v1/me", {}, "not-a-token");
     // The id "a/b" sent encoded is one segment, looked up as it decodes, once.
-    HttpRequest slashId = request("PATCH", "/service/v2/threads/" + thread + "%2Fx", QJsonObject { { "box", "archive" } }, token);
-    HttpRequest doubleEncoded = request("GET", "/service/v2/threads/" + QUrl::toPercentEncoding(thread + "%2F"), {}, token);
+    HttpRequest slashId
+        = request("PATCH", "/service/v2/threads/" + thread + "%2Fx", QJsonObject { { "box", "archive" } }, token);
+    HttpRequest doubleEncoded
+        = request("GET", "/service/v2/threads/" + QUrl::toPercentEncoding(thread + "%2F"), {}, token);
     struct Case {
         const char *name;
         HttpRequest request;
@@ -113,20 +117,31 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     const Case cases[] = {
         { "body not JSON", notJson, 400 },
         { "body not an object", request("PATCH", "/service/v2/threads/" + thread, QJsonArray { 1 }, token), 400 },
-        { "no such box", request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "nowhere" } }, token), 400 },
-        { "date not a date", request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "later" }, { "when", "soon" } }, token), 400 },
-        { "unknown thread", request("PATCH", "/service/v2/threads/nope", QJsonObject { { "box", "archive" } }, token), 404 },
+        { "no such box", request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "nowhere" } }, token),
+            400 },
+        { "date not a date",
+            request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "later" }, { "when", "soon" } },
+                token),
+            400 },
+        { "unknown thread", request("PATCH", "/service/v2/threads/nope", QJsonObject { { "box", "archive" } }, token),
+            404 },
         { "id with an encoded slash", slashId, 404 },
         { "id encoded twice", doubleEncoded, 404 },
         { "unknown device", request("DELETE", "/service/v1/me/devices/nope", {}, token), 404 },
-        { "sign-in without password", request("POST", "/service/v1/auth/login", QJsonObject { { "email", "demo@orvanta.invalid" } }), 400 },
-        { "wrong password", request("POST", "/service/v1/auth/login", QJsonObject { { "email", "demo@orvanta.invalid" }, { "password", "guess" } }), 401 },
+        { "sign-in without password",
+            request("POST", "/service/v1/auth/login", QJsonObject { { "email", "demo@orvanta.invalid" } }), 400 },
+        { "wrong password",
+            request("POST", "/service/v1/auth/login",
+                QJsonObject { { "email", "demo@orvanta.invalid" }, { "password", "guess" } }),
+            401 },
         { "no session", request("GET", "/service/v1/me"), 401 },
         { "unknown session", badToken, 401 },
         { "batch without requests", request("POST", "/service/v2/batch", QJsonObject { { "req", 1 } }, token), 400 },
         { "history position not a number", request("GET", "/service/v3/history", {}, token, { { "to", "x" } }), 400 },
         { "draft without body", request("POST", "/service/v1/drafts", {}, token), 400 },
-        { "sign-up of a taken address", request("POST", "/service/v1/me", QJsonObject { { "email", "DEMO@orvanta.invalid" }, { "password", "x" } }), 400 },
+        { "sign-up of a taken address",
+            request("POST", "/service/v1/me", QJsonObject { { "email", "DEMO@orvanta.invalid" }, { "password", "x" } }),
+            400 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +185,9 @@ TEST_F(LocalServiceTest, HistoryPagesEndEmptyWithNoRecordLostOrRepeated)
     // 250 changes after the starting record.
     const QString thread = firstThread(demo(), "inbox");
     for (int i = 0; i < 250; ++i)
-        ASSERT_EQ(call("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", i % 2 ? "inbox" : "archive" } }).status, 200);
+        ASSERT_EQ(call("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", i % 2 ? "inbox" : "archive" } })
+                      .status,
+            200);
 
     const QJsonArray start = call("GET", "/service/v3/history").json.toArray();
     ASSERT_EQ(start.size(), 1);
@@ -203,12 +220,17 @@ TEST_F(LocalServiceTest, HistoryPagesEndEmptyWithNoRecordLostOrRepeated)
     EXPECT_EQ(seen, expected);
 
     // A position from before this run: the client must start over.
-    EXPECT_EQ(call("GET", "/service/v3/history", {}, { { "to", QString::number(demoStart.toMSecsSinceEpoch() - 1) } }).status, 400);
+    EXPECT_EQ(
+        call("GET", "/service/v3/history", {}, { { "to", QString::number(demoStart.toMSecsSinceEpoch() - 1) } }).status,
+        400);
 }
 
 TEST_F(LocalServiceTest, AnotherUsersRecordsAndFramesStayApart)
 {
-    ASSERT_EQ(send(request("POST", "/service/v1/me", QJsonObject { { "email", "eve@orvanta.invalid" }, { "password", "pw" } })).status, 200);
+    ASSERT_EQ(send(request("POST", "/service/v1/me",
+                       QJsonObject { { "email", "eve@orvanta.invalid" }, { "password", "pw" } }))
+                  .status,
+        200);
     const QString eve = signIn("eve@orvanta.invalid", "pw");
     ASSERT_FALSE(eve.isEmpty());
     const QString thread = firstThread(demo(), "inbox");
@@ -217,7 +239,8 @@ TEST_F(LocalServiceTest, AnotherUsersRecordsAndFramesStayApart)
     EXPECT_TRUE(user.value("accounts").toArray().isEmpty());
     EXPECT_EQ(send(request("GET", "/service/v2/threads", {}, eve, { { "box", "inbox" } })).json.toArray().size(), 0);
     EXPECT_EQ(send(request("GET", "/service/v2/threads/" + thread, {}, eve)).status, 404);
-    EXPECT_EQ(send(request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "spam" } }, eve)).status, 404);
+    EXPECT_EQ(
+        send(request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "spam" } }, eve)).status, 404);
     EXPECT_EQ(send(request("GET", "/service/v3/history", {}, eve)).json.toArray().size(), 0);
     // Nor does the demo's Gmail token reach another account's mail.
     EXPECT_EQ(send(request("POST", "/service/v1/me/accounts/google/token", {}, eve)).status, 404);
@@ -252,6 +275,7 @@ TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)
         = call("GET", "/service/v2/threads", {}, { { "sent", "true" }, { "waiting[type]", "noReply" } }).json.toArray();
     EXPECT_EQ(followUp.size(), 4);
     const QJsonArray byId
-        = call("POST", "/service/v2/threads/batch", QJsonObject { { "ids", QJsonArray { ids[0], "missing", ids[1] } } }).json.toArray();
+        = call("POST", "/service/v2/threads/batch", QJsonObject { { "ids", QJsonArray { ids[0], "missing", ids[1] } } })
+              .json.toArray();
     EXPECT_EQ(byId.size(), 2);
 }
