@@ -60,7 +60,8 @@ protected:
     // Signs the demo user in through the library and loads the user.
     std::shared_ptr<User> signIn()
     {
-        auto token = run(UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
+        auto token = run(
+            UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
         EXPECT_EQ(token->values().size(), 1u);
         auto user = run(UserStore::sharedInstance().refresh());
         return user->values().empty() ? nullptr : user->values().front();
@@ -88,8 +89,8 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
     EXPECT_EQ(user->lists().front()->name(), "Projects");
 
     // A page of a box, then each thread by id, read by the library's thread reader.
-    auto page = run(api->requestArray<Thread>(HTTPMethod::get, QStringLiteral("v2/threads"),
-        QJsonObject { { "box", "inbox" }, { "account", "imap" } }));
+    auto page = run(api->requestArray<Thread>(
+        HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" }, { "account", "imap" } }));
     ASSERT_EQ(page->values().size(), 1u);
     const std::vector<Thread> threads = page->values().front();
     ASSERT_EQ(threads.size(), 20u);
@@ -114,7 +115,8 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
     drain(Queue::Contact);
     // Each personal contact also gets the computed one the library derives.
     QStringList personal;
-    for (const Contact &contact : Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() })) {
+    for (const Contact &contact :
+        Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() })) {
         if (contact.type == ContactType::personal)
             personal << contact.id;
     }
@@ -141,12 +143,13 @@ TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
     const QString position = History(start->values().front()->toArray().first().toObject()).id;
     ASSERT_FALSE(position.isEmpty());
 
-    auto page = run(api->requestArray<Thread>(HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" } }));
+    auto page = run(
+        api->requestArray<Thread>(HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" } }));
     const Thread thread = page->values().front().front();
     const BatchRequest archive { HTTPMethod::patch, "/v2/threads/" + API::pathSegment(thread.id),
         QJsonObject { { "box", "archive" } } };
-    auto answer = run(api->request(HTTPMethod::post, QStringLiteral("v2/batch"),
-        QJsonObject { { "requests", QJsonArray { archive.json() } } }));
+    auto answer = run(api->request(
+        HTTPMethod::post, QStringLiteral("v2/batch"), QJsonObject { { "requests", QJsonArray { archive.json() } } }));
     const QJsonArray results = answer->values().front()->toArray();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(BatchResponse(results.first().toObject()).code, 200);
