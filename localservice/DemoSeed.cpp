@@ -1,5 +1,7 @@
 #include "localservice/DemoSeed.h"
 
+#include "localservice/PrivateDovecot.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +90,17 @@ public:
 private:
     std::mt19937 m_random;
 };
+
+// A plain-text message as an IMAP server stores it.
+QByteArray rfc5322(const QString &from, const QString &to, const QString &subject, const QDateTime &date,
+    const QString &messageId, const QString &text)
+{
+    QByteArray message = "From: " + from.toUtf8() + "\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject.toUtf8()
+        + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8() + "\r\nMessage-ID: " + messageId.toUtf8()
+        + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    message += text.toUtf8().replace("\n", "\r\n") + "\r\n";
+    return message;
+}
 
 QString address(const QJsonObject &person)
 {
@@ -243,10 +256,12 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                               { QStringLiteral("spam"), QStringLiteral("Junk") } };
                     const QString folder
                         = fromUser ? QStringLiteral("Sent") : folders.value(view, QStringLiteral("Archive"));
+                    std::vector<QByteArray> &stored = records.imapFolders[folder];
+                    stored.push_back(rfc5322(from, to, message.value(QLatin1String("subject")).toString(), date,
+                        message.value(QLatin1String("rfcId")).toString(), text));
                     message.insert(QStringLiteral("imap"),
                         QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
-                            { QStringLiteral("uid"), threadNumber * 8 + m + 1 },
-                            { QStringLiteral("uidValidity"), 1 } } });
+                            { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } });
                 } else {
                     QJsonArray headers;
                     for (const auto &[name, value] : { std::pair { "From", from }, std::pair { "To", to },
@@ -320,6 +335,59 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     state.users[userId] = std::move(records);
     // Where a client's history starts.
     state.appendHistory(userId, QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") } });
+    return std::nullopt;
+}
+
+std::optional<QString> DemoSeed::placeImapMail(LocalServiceState &state, PrivateDovecot &dovecot)
+{
+    std::lock_guard lock(state.mutex);
+    for (auto &[userId, records] : state.users) {
+        if (records.imapFolders.empty())
+            continue;
+        std::map<QString, quint32> validity;
+        for (const auto &[folder, messages] : records.imapFolders) {
+            if (!dovecot.addFolder(folder, messages))
+                return dovecot.error();
+            validity[folder] = dovecot.uidValidity(folder); // also gives the messages their UIDs
+            if (validity[folder] == 0)
+                return QStringLiteral("no UIDVALIDITY for %1: %2").arg(folder, dovecot.error());
+        }
+        QJsonArray accounts = records.user.value(QLatin1String("accounts")).toArray();
+        QStringList imapAccounts;
+        for (qsizetype i = 0; i < accounts.size(); ++i) {
+            QJsonObject account = accounts.at(i).toObject();
+            if (account.value(QLatin1String("type")).toString() != QLatin1String("imap"))
+                continue;
+            imapAccounts.append(account.value(QLatin1String("id")).toString());
+            QJsonObject imap = account.value(QLatin1String("imap")).toObject();
+            imap.insert(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+            imap.insert(QStringLiteral("port"), int(dovecot.tlsPort()));
+            imap.insert(QStringLiteral("ssl"), true);
+            imap.insert(QStringLiteral("username"), dovecot.username());
+            imap.insert(QStringLiteral("password"), dovecot.password());
+            account.insert(QStringLiteral("imap"), imap);
+            accounts.replace(i, account);
+        }
+        records.user.insert(QStringLiteral("accounts"), accounts);
+        for (auto &[id, thread] : records.threads) {
+            if (!imapAccounts.contains(thread.value(QLatin1String("account")).toString()))
+                continue;
+            QJsonArray messages = thread.value(QLatin1String("messages")).toArray();
+            for (qsizetype m = 0; m < messages.size(); ++m) {
+                QJsonObject message = messages.at(m).toObject();
+                QJsonArray locations = message.value(QLatin1String("imap")).toArray();
+                for (qsizetype l = 0; l < locations.size(); ++l) {
+                    QJsonObject location = locations.at(l).toObject();
+                    location.insert(QStringLiteral("uidValidity"),
+                        qint64(validity[location.value(QLatin1String("folder")).toString()]));
+                    locations.replace(l, location);
+                }
+                message.insert(QStringLiteral("imap"), locations);
+                messages.replace(m, message);
+            }
+            thread.insert(QStringLiteral("messages"), messages);
+        }
+    }
     return std::nullopt;
 }
 

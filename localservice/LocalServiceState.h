@@ -30,6 +30,8 @@ struct UserRecords {
     // Gmail-style message bodies by Gmail message id, as the Gmail interface
     // answers "format=full" (payload, headers, parts).
     std::map<QString, QJsonObject> gmailMessages;
+    // IMAP-style messages as RFC 5322 bytes, per folder in UID order from 1.
+    std::map<QString, std::vector<QByteArray>> imapFolders;
 };
 
 // One record of the history stream, with the user it belongs to.

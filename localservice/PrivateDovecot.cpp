@@ -216,7 +216,8 @@ bool PrivateDovecot::writeConfiguration()
         m_error = "cannot give the mail store to the mail user";
         return false;
     }
-    if (!writeFile(m_dir + "/users", QByteArray((m_options.username + ":{PLAIN}" + m_password + "::::::\n").toUtf8()))) {
+    if (!writeFile(
+            m_dir + "/users", QByteArray((m_options.username + ":{PLAIN}" + m_password + "::::::\n").toUtf8()))) {
         m_error = "cannot write the users file";
         return false;
     }
@@ -331,8 +332,9 @@ bool PrivateDovecot::spawn()
     std::vector<const char *> argv;
     if (m_options.stopWithParent)
         argv.insert(argv.end(), { setprivPath.constData(), "--pdeathsig", "TERM" });
-    argv.insert(argv.end(), { "/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" -F -c \"$1\"", dovecotPath.constData(),
-        configPath.constData(), nullptr });
+    argv.insert(argv.end(),
+        { "/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" -F -c \"$1\"", dovecotPath.constData(), configPath.constData(),
+            nullptr });
     pid_t pid = -1;
     const int r = posix_spawn(&pid, argv.front(), &actions, nullptr, const_cast<char **>(argv.data()), envp.data());
     posix_spawn_file_actions_destroy(&actions);

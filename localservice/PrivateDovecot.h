@@ -67,8 +67,8 @@ public:
     quint32 uidValidity(const QString &folder);
 
 private:
-    bool run(const QString &program, const QStringList &arguments, const QString &input = {},
-        QByteArray *output = nullptr);
+    bool run(
+        const QString &program, const QStringList &arguments, const QString &input = {}, QByteArray *output = nullptr);
     bool makeCertificates();
     bool writeConfiguration();
     bool spawn();

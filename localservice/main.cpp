@@ -2,6 +2,7 @@
 // so the program can be run and tried without an account.
 #include "localservice/DemoSeed.h"
 #include "localservice/LocalServiceHost.h"
+#include "localservice/PrivateDovecot.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -91,10 +92,29 @@ int main(int argc, char **argv)
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
         return 1;
     }
-    // IMAP-style mail needs a private mail server, which this build does not start.
-    if (!parser.isSet(noImapOption))
-        std::fprintf(stderr, "orvanta-local-service: IMAP mail is not served; the IMAP-style account has no bodies\n");
-    const QString caFile;
+    // IMAP-style mail lives in a private Dovecot, which stops with us even
+    // when we are killed. Without one the service says so and runs on.
+    std::unique_ptr<orvanta::localservice::PrivateDovecot> dovecot;
+    QString caFile;
+    if (!parser.isSet(noImapOption)) {
+        orvanta::localservice::PrivateDovecot::Options options;
+        options.username = QStringLiteral("demo");
+        options.stopWithParent = true;
+        dovecot = std::make_unique<orvanta::localservice::PrivateDovecot>(options);
+        std::optional<QString> error;
+        if (!dovecot->start())
+            error = dovecot->error();
+        else
+            error = orvanta::localservice::DemoSeed::placeImapMail(*state, *dovecot);
+        if (error) {
+            std::fprintf(stderr, "orvanta-local-service: IMAP mail is not served: %s\n", qPrintable(*error));
+            dovecot.reset();
+        } else {
+            caFile = dovecot->caCertificateFile();
+            std::fprintf(
+                stderr, "orvanta-local-service: IMAP mail on 127.0.0.1:%u (TLS)\n", unsigned(dovecot->tlsPort()));
+        }
+    }
 
     if (parser.isSet(readyOption)) {
         QSaveFile ready(parser.value(readyOption));
@@ -106,5 +126,8 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "orvanta-local-service: listening on http://127.0.0.1:%u/ as %s\n", unsigned(host.port()),
         qPrintable(orvanta::localservice::DemoSeed::demoEmail()));
-    return app.exec();
+    const int status = app.exec();
+    if (dovecot)
+        dovecot->stop();
+    return status;
 }

@@ -96,13 +96,19 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         = call("POST", "/service/v1/me/accounts/google/token").json.toObject().value("token").toString();
     ASSERT_FALSE(googleToken.isEmpty());
     int read = 0;
-    for (const auto &[id, thread] : demo().threads) {
+    const localservice::UserRecords records = demo();
+    for (const auto &[id, thread] : records.threads) {
         const QJsonArray messages = thread.value("messages").toArray();
         if (thread.value("account") == "imap") {
+            // The mail server gets each folder's messages in UID order from 1.
             for (const QJsonValue &message : messages) {
                 const QJsonObject location = message.toObject().value("imap").toArray().first().toObject();
-                EXPECT_FALSE(location.value("folder").toString().isEmpty());
-                EXPECT_GT(location.value("uid").toInt(), 0);
+                const auto folder = records.imapFolders.find(location.value("folder").toString());
+                ASSERT_NE(folder, records.imapFolders.end());
+                const int uid = location.value("uid").toInt();
+                ASSERT_TRUE(uid >= 1 && uid <= int(folder->second.size()));
+                EXPECT_TRUE(folder->second[size_t(uid - 1)].contains(
+                    "Message-ID: " + message.toObject().value("rfcId").toString().toUtf8() + "\r\n"));
             }
             continue;
         }

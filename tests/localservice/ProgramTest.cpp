@@ -12,6 +12,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -50,7 +53,91 @@ Reply send(QNetworkAccessManager &network, const QByteArray &method, const QUrl 
     return result;
 }
 
+// Runs one IMAP command over an open connection; the lines up to its tagged reply.
+QByteArray imapCommand(QSslSocket &socket, const QByteArray &tag, const QByteArray &command)
+{
+    socket.write(tag + ' ' + command + "\r\n");
+    QByteArray reply;
+    const bool done = waitFor([&] {
+        reply += socket.readAll();
+        return reply.contains("\r\n" + tag + ' ') || reply.startsWith(tag + ' ');
+    });
+    EXPECT_TRUE(done) << command.toStdString();
+    return reply;
+}
+
 } // namespace
+
+TEST(LocalServiceProgram, ImapStyleMailIsAtTheUidsItsThreadsNameAndItsServerEndsWithIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString readyFile = folder.filePath("ready.env");
+    QProcess program;
+    program.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM), { "--port", "0", "--ready-file", readyFile });
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
+    const auto values = readReadyFile(readyFile);
+    ASSERT_TRUE(values.count("ORVANTA_IMAP_CA_FILE"));
+    const QString caFile = values.at("ORVANTA_IMAP_CA_FILE");
+    ASSERT_FALSE(caFile.isEmpty()) << QString::fromUtf8(program.readAllStandardError()).toStdString();
+    const QString base = values.at("ORVANTA_SERVICE_URL");
+
+    QNetworkAccessManager network;
+    const Reply signIn = send(
+        network, "POST", QUrl(base + "v1/auth/login"), R"({"email":"demo@orvanta.invalid","password":"orvanta-demo"})");
+    const QByteArray token = QJsonDocument::fromJson(signIn.body).object().value("token").toString().toLatin1();
+    auto get = [&](const QString &path) {
+        QNetworkRequest request(QUrl(base + path));
+        request.setRawHeader("Authorization", "ZQ " + token);
+        QNetworkReply *reply = network.get(request);
+        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        reply->deleteLater();
+        return document;
+    };
+    const QJsonObject imap
+        = get("v1/me").object().value("accounts").toArray().at(1).toObject().value("imap").toObject();
+    ASSERT_EQ(imap.value("host"), "127.0.0.1");
+    const QJsonObject thread = get("v2/threads?box=inbox&account=imap").array().first().toObject();
+    const QJsonObject message = thread.value("messages").toArray().first().toObject();
+    const QJsonObject location = message.value("imap").toArray().first().toObject();
+
+    // The message's own Message-ID is at the folder and UID the thread names,
+    // under the folder's UIDVALIDITY, behind a certificate the CA file vouches for.
+    QSslSocket socket;
+    QSslConfiguration tls = socket.sslConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(caFile));
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted("127.0.0.1", quint16(imap.value("port").toInt()));
+    ASSERT_TRUE(waitFor([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(socket.isEncrypted()) << socket.errorString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return socket.canReadLine(); }));
+    socket.readAll();
+    EXPECT_TRUE(imapCommand(socket, "a1",
+        "LOGIN " + imap.value("username").toString().toUtf8() + " \"" + imap.value("password").toString().toUtf8()
+            + "\"")
+                    .contains("a1 OK"));
+    const QByteArray selected = imapCommand(socket, "a2", "SELECT " + location.value("folder").toString().toUtf8());
+    EXPECT_TRUE(
+        selected.contains("[UIDVALIDITY " + QByteArray::number(location.value("uidValidity").toInteger()) + "]"))
+        << selected.toStdString();
+    const QByteArray fetched = imapCommand(socket, "a3",
+        "UID FETCH " + QByteArray::number(location.value("uid").toInt()) + " (BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])");
+    EXPECT_TRUE(fetched.contains(message.value("rfcId").toString().toUtf8())) << fetched.toStdString();
+    socket.abort();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitCode(), 0);
+    // Dovecot went with it: its port takes no connection.
+    QTcpSocket after;
+    after.connectToHost("127.0.0.1", quint16(imap.value("port").toInt()));
+    ASSERT_TRUE(waitFor([&] {
+        return after.state() == QAbstractSocket::UnconnectedState || after.state() == QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_EQ(after.state(), QAbstractSocket::UnconnectedState);
+}
 
 TEST(LocalServiceProgram, ServesOnAFreePortAndEndsOnSigterm)
 {
