@@ -54,11 +54,11 @@ struct Builder {
 
     Part build(const std::string &partID, int depth)
     {
-        static const char *subtypes[] = { "multipart/mixed", "multipart/alternative", "multipart/related",
-            "multipart/signed" };
+        static const char *subtypes[]
+            = { "multipart/mixed", "multipart/alternative", "multipart/related", "multipart/signed" };
         static const char *types[] = { "text/plain", "text/html", "text/enriched", "image/png" };
-        static const char *charsets[] = { "", "utf-8", "iso-8859-1", "us-ascii", "koi8-r", "windows-1251",
-            "x-bogus", "utf-16", "shift_jis", "iso-2022-jp", "gb2312", "utf-7" };
+        static const char *charsets[] = { "", "utf-8", "iso-8859-1", "us-ascii", "koi8-r", "windows-1251", "x-bogus",
+            "utf-16", "shift_jis", "iso-2022-jp", "gb2312", "utf-7" };
         Part part;
         part.partID = partID.empty() ? "1" : partID;
         const std::uint8_t op = reader.byte();

@@ -67,8 +67,8 @@ bool offers(const Part &part, Flavour flavour, int depth)
         }
         break;
     }
-    return std::any_of(part.parts.begin(), part.parts.end(),
-        [&](const Part &child) { return offers(child, flavour, depth + 1); });
+    return std::any_of(
+        part.parts.begin(), part.parts.end(), [&](const Part &child) { return offers(child, flavour, depth + 1); });
 }
 
 void collect(const Part &part, BodyRendering rendering, int depth, std::vector<Piece> &pieces)
@@ -163,7 +163,7 @@ std::optional<std::string> metaCharset(std::string_view html)
         if (at == std::string_view::npos)
             continue;
         std::size_t i = at + 7;
-        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '='  || tag[i] == '"' || tag[i] == '\''))
+        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '=' || tag[i] == '"' || tag[i] == '\''))
             ++i;
         std::string name;
         while (i < tag.size() && name.size() < 40
@@ -267,8 +267,8 @@ enum class Break { None, Line, Paragraph };
 
 Break breakOf(const xmlNode *node)
 {
-    static const char *paragraphs[] = { "p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre", "table", "ul",
-        "ol", "dl", "hr" };
+    static const char *paragraphs[]
+        = { "p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre", "table", "ul", "ol", "dl", "hr" };
     static const char *lines[] = { "div", "li", "tr", "dd", "dt", "address", "article", "aside", "section", "header",
         "footer", "nav", "main", "figure", "figcaption", "fieldset", "form", "center", "caption" };
     for (const char *name : paragraphs) {

@@ -149,7 +149,8 @@ std::optional<Error> BodyRenderingOperation::execute(Connection &connection)
         return Error { ErrorCode::CommandFailed, "The message is no longer in " + m_folder + "." };
     for (const Part &part : parts) {
         if (!bytes.count(part.partID))
-            return Error { ErrorCode::CommandFailed, "The server did not send part " + part.partID + " of the message." };
+            return Error { ErrorCode::CommandFailed,
+                "The server did not send part " + part.partID + " of the message." };
     }
     m_text = BodyRenderer::render(*m_message.mainPart, m_rendering, bytes);
     return std::nullopt;

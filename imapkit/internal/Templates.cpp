@@ -12,7 +12,8 @@ void registerTemplates()
 {
     for (std::size_t i = 0; i < embeddedFileCount; ++i) {
         const EmbeddedFile &file = embeddedFiles[i];
-        ctemplate::StringToTemplateCache(file.name, ctemplate::TemplateString(file.data, file.size), ctemplate::DO_NOT_STRIP);
+        ctemplate::StringToTemplateCache(
+            file.name, ctemplate::TemplateString(file.data, file.size), ctemplate::DO_NOT_STRIP);
     }
 }
 

@@ -230,8 +230,9 @@ const CharsetCase charsetCases[] = {
     { "base64", leaf("1", "text/plain", "utf-8", Encoding::Base64), "wqFIb2xhIQ==", "¡Hola!" },
     { "truncated base64 and a cut sequence", leaf("1", "text/plain", "utf-8", Encoding::Base64), "wqFIb2xhIcO", "Hola",
         false },
-    { "a NUL byte", leaf("1", "text/plain", "utf-8", Encoding::EightBit), std::string("a\0b", 3), "a\xEF\xBF\xBD"
-                                                                                                  "b" },
+    { "a NUL byte", leaf("1", "text/plain", "utf-8", Encoding::EightBit), std::string("a\0b", 3),
+        "a\xEF\xBF\xBD"
+        "b" },
 };
 
 class CharsetReading : public testing::TestWithParam<CharsetCase> { };
@@ -249,8 +250,8 @@ TEST_P(CharsetReading, EndsInTheRightText)
     EXPECT_TRUE(Charset::isValidUtf8(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, CharsetReading, testing::ValuesIn(charsetCases), [](const auto &info) { return testName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Charsets, CharsetReading, testing::ValuesIn(charsetCases),
+    [](const auto &info) { return testName(info.param.name); });
 
 TEST(PlainTextOfHtml, ReadsAsAReaderSeesIt)
 {

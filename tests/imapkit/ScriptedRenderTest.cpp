@@ -64,9 +64,8 @@ TEST(ScriptedRender, FetchesEveryShownPartInOnePeek)
     ScriptedServer server(script({ loggedIn, selected,
         { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])",
             "S: * 4 FETCH (UID 5 BODY[1.2] \"<p>caf=C3=A9</p>\" BODY[3] \"PHA+dHdvPC9wPg==\")", "S: 3 OK done",
-            "C: 4 UID FETCH 5 (UID BODY.PEEK[1.1] BODY.PEEK[3])",
-            "S: * 4 FETCH (UID 5 BODY[3] {16}", "S: PHA+dHdvPC9wPg==)", "S: * 4 FETCH (UID 5 BODY[1.1] \"one\")",
-            "S: 4 OK done" } }));
+            "C: 4 UID FETCH 5 (UID BODY.PEEK[1.1] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[3] {16}",
+            "S: PHA+dHdvPC9wPg==)", "S: * 4 FETCH (UID 5 BODY[1.1] \"one\")", "S: 4 OK done" } }));
     Session session(scriptedConfiguration({ &server }));
     const auto html = render(session, BodyRendering::HTML, mixedMessage());
     ASSERT_TRUE(html && html->ok()) << server.remaining();
@@ -92,8 +91,8 @@ TEST(ScriptedRender, FailsRatherThanShowPartOfABody)
                 "S: 3 OK done" },
             ErrorCode::CommandFailed },
         { "the server closes the connection mid-body",
-            { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[1.2] {100}",
-                "S: <p>cut", "CLOSE" },
+            { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[1.2] {100}", "S: <p>cut",
+                "CLOSE" },
             ErrorCode::ConnectionLost },
     };
     for (const auto &c : cases) {

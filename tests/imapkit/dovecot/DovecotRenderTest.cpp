@@ -65,7 +65,7 @@ protected:
             session->fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(uid)));
         EXPECT_TRUE(outcome && outcome->ok() && outcome->value().size() == 1);
         return outcome && outcome->ok() && !outcome->value().empty() ? outcome->value().front().flags
-                                                                      : MessageFlag::None;
+                                                                     : MessageFlag::None;
     }
 
     static inline std::unique_ptr<DovecotServer> server;
@@ -86,7 +86,8 @@ const FixtureRendering fixtureRenderings[] = {
     { 1, "Hello,\n\nthis message is plain text only.\n\nAlice\n",
         { doctype, "Hello,<br>\n<br>\nthis message is plain text only.<br>" }, {} },
     { 2, "The plain version, with an é in it.",
-        { "<html><body><p>The <b>HTML</b> version, with an é in it.</p></body></html>" }, { doctype, "plain version" } },
+        { "<html><body><p>The <b>HTML</b> version, with an é in it.</p></body></html>" },
+        { doctype, "plain version" } },
     { 3, "See the two files.", { "<p>See the two files.</p>" }, { doctype, "JVBER", "notes" } },
     { 4, "Our logo:", { "<img src=\"cid:logo@example.org\" alt=\"logo\">" }, { "iVBOR", "data:" } },
     { 5, "Bonjour, voilà un café crème à Genève.\n", { "Bonjour, voilà un café crème à Genève." }, {} },
@@ -98,8 +99,8 @@ const FixtureRendering fixtureRenderings[] = {
     { 10,
         "Forwarding the minutes.\nFrom: Ivan Example <ivan@example.org>\nTo: Team <team@example.org>\n"
         "Date: Fri, 31 May 2024 16:00:00 +0000\nSubject: Minutes\n\nThe minutes of the meeting.",
-        { "Forwarding the minutes.<br>", "<b>From:</b> Ivan Example &lt;ivan@example.org&gt;", "<b>Subject:</b> Minutes",
-            "The minutes of the meeting.<br>" },
+        { "Forwarding the minutes.<br>", "<b>From:</b> Ivan Example &lt;ivan@example.org&gt;",
+            "<b>Subject:</b> Minutes", "The minutes of the meeting.<br>" },
         {} },
     { 11, "<script>alert(\"x\")</script>\na < b & \"quoted\" &amp;\n",
         { "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;<br>", "a &lt; b &amp; &quot;quoted&quot; &amp;amp;<br>" },
