@@ -139,7 +139,7 @@ bool onlyOwnMarkup(std::string_view html)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Reader reader(data, size);
-    Builder builder { reader };
+    Builder builder { reader, {}, 0, false };
     Part structure = builder.build(std::string(), 0);
     builder.listLeaves(structure);
 
