@@ -5,10 +5,16 @@
 // first step, MB of the mailbox as stored for the second and for mbsync, and
 // for the kit's whole pull (both steps); and the kit's peak memory. Then both
 // renderings of up to 1,000 of those bodies from their fetched bytes in
-// memory, beside libxml2's bare parse of the same HTML parts.
+// memory, beside libxml2's bare parse of the same HTML parts. Last, 500
+// messages read one by one through the application's IMAP session (structure,
+// headers and both renderings, as values), beside the kit doing the same
+// fetches one by one.
 #include "../BenchSize.h"
 
+#include "mailkit/OSXIMAPSession.h"
+
 #include "imapkit/BodyRenderer.h"
+#include "imapkit/BodyRenderingOperation.h"
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
 #include "imapkit/SelectOperation.h"
@@ -22,10 +28,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -447,11 +455,87 @@ void BM_ReferenceBareHtmlParse(benchmark::State &state)
     }
 }
 
+// ---- one message at a time ----------------------------------------------
+
+const long oneByOneCount = std::min<long>(500, messageCount);
+
+void BM_BridgeFetchMessage(benchmark::State &state)
+{
+    auto session = orvanta::OSXIMAPSession::create({ server->caCertificatePem() });
+    session->configure(
+        orvanta::IMAP(QString::fromStdString(server->username()), QString::fromStdString(server->password()), true,
+            "localhost", server->port(ConnectionType::TLS), std::nullopt, false));
+    const orvanta::ThreadMessage meta(QJsonObject { { "id", "m" } }, "a", "t", std::nullopt);
+    for (auto _ : state) {
+        long read = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long uid = 1; uid <= oneByOneCount; ++uid) {
+            const auto result
+                = session->fetchMessage(folder, quint32(uid), meta).blockingWait(std::chrono::seconds(60));
+            if (result.values.size() == 1 && result.values[0])
+                ++read;
+        }
+        const double elapsed = seconds(start);
+        if (read != oneByOneCount) {
+            state.SkipWithError(("the bridge read " + std::to_string(read) + " messages").c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        state.counters["messages_per_s"] = double(read) / elapsed;
+    }
+}
+
+void BM_KitMessageOneByOne(benchmark::State &state)
+{
+    Session session(kitConfiguration());
+    for (auto _ : state) {
+        long read = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long uid = 1; uid <= oneByOneCount; ++uid) {
+            Waiter waiter;
+            waiter.pending = 1;
+            std::optional<Message> fetched;
+            session
+                .fetchMessagesOperation(folder, MessagesRequestKind::Structure | MessagesRequestKind::FullHeaders,
+                    IndexSet(std::uint64_t(uid)))
+                ->start([&](const Result<std::vector<Message>> &r) {
+                    if (r.ok() && !r.value().empty())
+                        fetched = r.value().front();
+                    waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+                });
+            waiter.waitBelow(1);
+            if (!fetched)
+                break;
+            waiter.pending = 2;
+            std::atomic<int> rendered = 0;
+            for (const auto &operation : { session.plainTextBodyRenderingOperation(*fetched, folder),
+                     session.htmlBodyRenderingOperation(*fetched, folder) })
+                operation->start([&](const Result<std::string> &r) {
+                    if (r.ok())
+                        ++rendered;
+                    waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+                });
+            waiter.waitBelow(1);
+            if (rendered == 2)
+                ++read;
+        }
+        const double elapsed = seconds(start);
+        if (read != oneByOneCount) {
+            state.SkipWithError(("the kit read " + std::to_string(read) + " messages").c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        state.counters["messages_per_s"] = double(read) / elapsed;
+    }
+}
+
 BENCHMARK(BM_KitHeadersAndStructure)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitBodies)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceMbsync)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitRenderings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceBareHtmlParse)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgeFetchMessage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitMessageOneByOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
