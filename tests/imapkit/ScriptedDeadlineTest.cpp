@@ -61,8 +61,8 @@ const DeadlineCase deadlineCases[] = {
     { "a login trickled past the deadline",
         script({ { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK " + std::string(70, 'x') } }), 1, false, false },
     { "a select trickled past the deadline",
-        script({ loggedIn, { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK " + std::string(70, 'x'), "S: 2 OK" } }),
-        1, false, false },
+        script({ loggedIn, { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK " + std::string(70, 'x'), "S: 2 OK" } }), 1,
+        false, false },
     // A 10 KB part at 100 bytes a second takes well over a minute, but keeps
     // the minimum rate for literals.
     { "a literal at a steady rate past the total", script({ loggedIn, selected, literalAnswer(10000) }), 100, true,
