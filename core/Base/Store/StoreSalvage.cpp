@@ -120,14 +120,33 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
     }
     if (tables.empty() || !QFile::exists(movedPath))
         return 0;
+
+    // Read from a copy, so the moved file stays as it was found. The copy's
+    // header gives no page count: SQLite then goes by the file's size, and
+    // a file cut short still gives the pages it has.
+    const QString copy = movedPath + QStringLiteral(".salvage");
+    const auto removeCopy = [&copy] {
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(copy + QLatin1String(suffix));
+    };
+    removeCopy();
+    bool copied = QFile::copy(movedPath, copy);
+    if (copied && QFile::exists(movedPath + QStringLiteral("-wal")))
+        copied = QFile::copy(movedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    if (copied) {
+        QFile header(copy);
+        constexpr qint64 pageCountOffset = 28;
+        copied = header.open(QIODevice::ReadWrite)
+            && (header.size() < pageCountOffset + 4
+                || (header.seek(pageCountOffset) && header.write(QByteArray(4, '\0')) == 4));
+    }
+
     sqlite3 *damaged = nullptr;
     int total = 0;
-    // Read and write, since a file in WAL mode needs its shared memory; but
-    // never checkpointed into, so the moved file stays as it was found.
-    const int rc = sqlite3_open_v2(QFile::encodeName(movedPath).constData(), &damaged,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = copied ? sqlite3_open_v2(QFile::encodeName(copy).constData(), &damaged,
+                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                          : SQLITE_CANTOPEN;
     if (rc == SQLITE_OK) {
-        sqlite3_db_config(damaged, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         for (const Rows &rows : tables) {
             QString failure;
             const int carried = carryRows(damaged, fresh, rows, &failure);
@@ -146,11 +165,12 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
             }
         }
     } else {
-        qCInfo(systemLog).noquote()
-            << QStringLiteral("Nothing was carried from the damaged store %1: it cannot be opened (%2)")
-                   .arg(movedPath, QString::fromUtf8(sqlite3_errstr(rc)));
+        qCInfo(systemLog).noquote() << QStringLiteral(
+            "Nothing was carried from the damaged store %1: it cannot be opened (%2)")
+                                           .arg(movedPath, QString::fromUtf8(sqlite3_errstr(rc)));
     }
     sqlite3_close_v2(damaged);
+    removeCopy();
     return total;
 }
 
