@@ -205,6 +205,11 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
         .stores = { { rawValue(ResourceType::Thread), std::make_shared<ThreadCommits>() } },
         .validAccountsPredicate = User::validAccountsPredicate,
         .worker = [] { return CommitSync::sharedPointer(); },
+        .writesFailing =
+            [](bool failing) {
+                if (const auto configuration = CoreManager::sharedConfiguration())
+                    configuration->storeWritesFailing(failing);
+            },
     }));
     return *store;
 }
