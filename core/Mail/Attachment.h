@@ -8,6 +8,9 @@
 
 namespace orvanta {
 
+// The kind of a file, from its MIME type alone.
+enum class FileFormat { document, powerPoint, excel, pdf, image, audio, video, photoshop, illustrator, zip, unknown };
+
 // A file of a message, a draft or a message template, whatever its source
 // (the service, Gmail, Outlook, IMAP). Messages and drafts share these records
 // by reference (std::shared_ptr<Attachment>), and every field may change after
@@ -48,6 +51,20 @@ struct Attachment {
 
     // Empty texts, no optionals, both dates the current time.
     Attachment();
+
+    // The kind by the MIME type: the known types compared without regard to
+    // case; otherwise a type containing "audio" or "video" (case kept);
+    // otherwise unknown. Parameters after the type match nothing.
+    FileFormat fileFormat() const;
+
+    // Where the file's bytes are kept: the message store's folder of the
+    // message (else the draft), then the file name: the id for an inline
+    // file, else the content id for an image that has one, else the name;
+    // made safe the way the message store's writer makes it, so the file is
+    // found where it was written. Needs the core configured.
+    QString expectedFilePath() const;
+    // Something exists at expectedFilePath().
+    bool saved() const;
 
     // The service's form (see json()). Never fails: a missing key or a value
     // of another kind keeps the default; "created" and "updated" are read
