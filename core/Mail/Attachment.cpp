@@ -1,7 +1,9 @@
 #include "Mail/Attachment.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Mail/Message.h"
 #include "Mail/MessageStore.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/SafeFileNames.h"
 #include "SupportingFiles/WireDates.h"
@@ -122,6 +124,34 @@ Attachment::Attachment(const QJsonObject &json)
     uid = jsonInteger(json, u"uid");
     encoding = jsonString(json, u"encoding");
     template_ = jsonString(json, u"template");
+}
+
+Attachment::Attachment(const QJsonObject &part, const Message &message)
+    : Attachment()
+{
+    messageId = message.id;
+    threadId = message.threadId;
+    accountId = message.accountId;
+    createdDate = message.date;
+    updatedDate = message.date;
+    if (const std::optional<QList<QJsonObject>> headers = jsonObjectArray(part, u"headers")) {
+        for (const QJsonObject &header : *headers) {
+            const std::optional<QString> headerName = jsonString(header, u"name");
+            const std::optional<QString> value = jsonString(header, u"value");
+            if (value && (headerName == QLatin1String("Content-Id") || headerName == QLatin1String("Content-ID")))
+                contentId = extractEmailString(*value, false);
+        }
+    }
+    if (const std::optional<QJsonObject> body = jsonObject(part, u"body")) {
+        id = jsonString(*body, u"attachmentId").value_or(id);
+        fileSize = jsonInteger(*body, u"size").value_or(fileSize);
+    }
+    fileType = jsonString(part, u"mimeType").value_or(fileType);
+    name = jsonString(part, u"filename").value_or(name);
+    if (name.isEmpty() && fileType.startsWith(QLatin1String("text/calendar")))
+        name = QStringLiteral("invite.ics");
+    if (name.isEmpty() && fileType.startsWith(QLatin1String("message/rfc822")))
+        name = QStringLiteral("message.eml");
 }
 
 QJsonObject Attachment::json() const

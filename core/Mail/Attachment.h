@@ -8,6 +8,8 @@
 
 namespace orvanta {
 
+struct Message;
+
 // The kind of a file, from its MIME type alone.
 enum class FileFormat { document, powerPoint, excel, pdf, image, audio, video, photoshop, illustrator, zip, unknown };
 
@@ -70,6 +72,13 @@ struct Attachment {
     // of another kind keeps the default; "created" and "updated" are read
     // with or without milliseconds, with "Z" or an offset.
     explicit Attachment(const QJsonObject &json);
+
+    // One part of a Gmail message payload: the id and size from its "body",
+    // type and file name, the content id from a "Content-Id"/"Content-ID"
+    // header (angle brackets taken off); message, thread, account and both
+    // dates from the message. An unnamed calendar part is "invite.ics", an
+    // unnamed attached message "message.eml".
+    Attachment(const QJsonObject &part, const Message &message);
 
     // "id", "filename", "type", "length", "cloudFile", "inline", "cloud",
     // "cloudUrl", "created" and "updated" always (dates in UTC with
