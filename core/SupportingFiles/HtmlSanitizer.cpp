@@ -169,6 +169,8 @@ private:
             return previous ? previous->next : parent->children;
         }
         attributes(node, name);
+        if (name == QLatin1String("style"))
+            styleText(node);
         children(node, inHead || name == QLatin1String("head"));
         return next;
     }
@@ -197,6 +199,26 @@ private:
                 m_changed = true;
             }
             attribute = next;
+        }
+    }
+
+    // Style text is written out as it is. The parser drops characters it
+    // cannot take (control characters), so "</sty\x1ele>" could come out as
+    // "</style>" and end the element early in the next parser, the view's,
+    // with what follows read as markup. A "</" in CSS is written "<\/"
+    // instead, which CSS reads the same.
+    void styleText(xmlNodePtr node)
+    {
+        for (xmlNodePtr child = node->children; child; child = child->next) {
+            if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
+                continue;
+            const QString css = text(child->content);
+            if (!css.contains(QLatin1String("</")))
+                continue;
+            QString escapedCss = css;
+            escapedCss.replace(QLatin1String("</"), QLatin1String("<\\/"));
+            xmlNodeSetContent(child, reinterpret_cast<const xmlChar *>(escapedCss.toUtf8().constData()));
+            m_changed = true;
         }
     }
 

@@ -440,6 +440,9 @@ TEST_F(MessageBodyTest, HostileMarkupLeavesBodyAndHistoryHarmless)
         "onerror=alert(1)>\"></noscript>",
         "<body onload=alert(1)><p>x</p>",
         "<a href=\"https://ok.example/\" target=_blank>ok</a><img src=\"data:image/png;base64,AAAA\">",
+        // The parser drops the control character inside a style's end tag.
+        "<style>p{}</styl\x1e"
+        "e><img src=x onerror=alert(1)></style>",
     };
     for (const char *markup : hostile) {
         SCOPED_TRACE(markup);
