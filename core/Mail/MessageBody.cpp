@@ -6,7 +6,6 @@
 #include "SupportingFiles/HtmlNode.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/JsonValues.h"
-#include "SupportingFiles/Regex.h"
 #include "SupportingFiles/StringEncodingHelpers.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Preferences.h"
@@ -65,9 +64,10 @@ std::optional<Span> findQuotation(const QString &text, bool reply)
         }
         if (lastClosing < 0 && character == closing.front() && QStringView(text).mid(i).startsWith(closing))
             lastClosing = i;
-        const bool opens = reply ? (character == QLatin1Char('O') && i + 2 < text.size()
-                               && text.at(i + 1) == QLatin1Char('n') && isSpace(text.at(i + 2)))
-                                 : QStringView(text).mid(i).startsWith(QLatin1String("From:"));
+        const bool opens = reply
+            ? (character == QLatin1Char('O') && i + 2 < text.size() && text.at(i + 1) == QLatin1Char('n')
+                && isSpace(text.at(i + 2)))
+            : (character == QLatin1Char('F') && QStringView(text).mid(i).startsWith(QLatin1String("From:")));
         // At least one character between the opening and the closing.
         if (!opens || lastClosing < i + openingLength + 1)
             continue;
@@ -256,7 +256,26 @@ void Message::extractUnsubscribeLinks(const HtmlDocument &document)
 {
     if (!body)
         return;
-    static const Regex mentions("unsub|unsubscribe|stop\\s$|preferences|turn off");
+    // "unsub|unsubscribe|stop\s$|preferences|turn off" as a regular expression
+    // would say, without a matcher per link.
+    const auto mentions = [](const QString &html) {
+        if (html.contains(QLatin1String("unsub")) || html.contains(QLatin1String("preferences"))
+            || html.contains(QLatin1String("turn off")))
+            return true;
+        // "$" also matches before one line terminator at the very end.
+        QStringView rest(html);
+        if (rest.endsWith(QLatin1String("\r\n")))
+            rest.chop(2);
+        else if (!rest.isEmpty()
+            && (rest.back() == QLatin1Char('\n') || rest.back() == QLatin1Char('\r') || rest.back() == QChar(0x85)
+                || rest.back() == QChar(0x2028) || rest.back() == QChar(0x2029)))
+            rest.chop(1);
+        const auto endsWithStop = [](QStringView text) {
+            return text.size() >= 5 && text.at(text.size() - 1).isSpace()
+                && text.mid(text.size() - 5, 4) == QLatin1String("stop");
+        };
+        return endsWithStop(html) || endsWithStop(rest);
+    };
     // Only addresses a click may open; any other counts as no address.
     const auto addressOf = [](const HtmlNode &link) -> std::optional<QString> {
         if (!link.hasAttribute(QStringLiteral("href")))
@@ -275,7 +294,7 @@ void Message::extractUnsubscribeLinks(const HtmlDocument &document)
             unsubscribeUrl = addressOf(link);
             return;
         }
-        if (mentions.match(html))
+        if (mentions(html))
             unsubscribeUrl = addressOf(link);
     }
 }
@@ -284,11 +303,10 @@ void Message::sanitize(HtmlDocument &document, HtmlSanitizer::Options options)
 {
     if (!body)
         return;
-    for (const char *selector : { "link", "meta", "script", "video", "audio", "canvas", "iframe", "picture", "svg",
-             "object", "embed", "base" }) {
-        for (HtmlNode &element : document.select(QLatin1String(selector)))
-            element.removeFromParent();
-    }
+    // One pass over the document; what lies inside a removed element goes with it.
+    for (HtmlNode &element : document.select(
+             QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base")))
+        element.removeFromParent();
     const QString shareHost = shareHostWithoutTopLevel();
     for (HtmlNode &image : document.select(QStringLiteral("img"))) {
         if (!image.hasAttribute(QStringLiteral("src")))

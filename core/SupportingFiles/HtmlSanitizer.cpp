@@ -5,15 +5,24 @@
 
 #include <libxml/tree.h>
 
-#include <QSet>
+#include <string_view>
+#include <unordered_set>
 
 namespace orvanta {
 
 namespace {
 
-const QSet<QString> &keptElements()
+using NameSet = std::unordered_set<std::string_view>;
+
+// libxml2's HTML parser writes element and attribute names in lower case.
+std::string_view nameOf(const xmlChar *name)
 {
-    static const QSet<QString> names {
+    return name ? std::string_view(reinterpret_cast<const char *>(name)) : std::string_view();
+}
+
+const NameSet &keptElements()
+{
+    static const NameSet names {
         // document
         "html", "head", "body", "title",
         // text
@@ -31,27 +40,26 @@ const QSet<QString> &keptElements()
     return names;
 }
 
-const QSet<QString> &droppedElements()
+const NameSet &droppedElements()
 {
-    static const QSet<QString> names { "script", "iframe", "frame", "object", "embed", "applet", "svg", "math",
-        "template", "noscript", "input", "button", "select", "textarea" };
+    static const NameSet names { "script", "iframe", "frame", "object", "embed", "applet", "svg", "math", "template",
+        "noscript", "input", "button", "select", "textarea" };
     return names;
 }
 
-const QSet<QString> &keptAttributes()
+const NameSet &keptAttributes()
 {
-    static const QSet<QString> names { "class", "id", "dir", "lang", "title", "style", "role", "contenteditable",
-        "align", "valign", "width", "height", "border", "cellpadding", "cellspacing", "bgcolor", "color", "face",
-        "size", "colspan", "rowspan", "span", "nowrap", "scope", "headers", "abbr", "summary", "hspace", "vspace",
-        "clear", "noshade", "frame", "rules", "start", "type", "reversed", "value", "datetime", "open", "target",
-        "name", "rel", "alt", "href", "src", "background", "cite" };
+    static const NameSet names { "class", "id", "dir", "lang", "title", "style", "role", "contenteditable", "align",
+        "valign", "width", "height", "border", "cellpadding", "cellspacing", "bgcolor", "color", "face", "size",
+        "colspan", "rowspan", "span", "nowrap", "scope", "headers", "abbr", "summary", "hspace", "vspace", "clear",
+        "noshade", "frame", "rules", "start", "type", "reversed", "value", "datetime", "open", "target", "name", "rel",
+        "alt", "href", "src", "background", "cite" };
     return names;
 }
 
-bool isAddressAttribute(const QString &name)
+bool isAddressAttribute(std::string_view name)
 {
-    return name == QLatin1String("href") || name == QLatin1String("src") || name == QLatin1String("background")
-        || name == QLatin1String("cite");
+    return name == "href" || name == "src" || name == "background" || name == "cite";
 }
 
 } // namespace
@@ -80,7 +88,7 @@ QString HtmlSanitizer::schemeOf(const QString &address)
 
 namespace {
 
-bool isAllowedAddress(const QString &element, const QString &attribute, const QString &address)
+bool isAllowedAddress(std::string_view element, std::string_view attribute, const QString &address)
 {
     const QString scheme = HtmlSanitizer::schemeOf(address);
     if (scheme.isEmpty())
@@ -88,7 +96,7 @@ bool isAllowedAddress(const QString &element, const QString &attribute, const QS
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
         || scheme == QLatin1String("cid"))
         return true;
-    return scheme == QLatin1String("data") && element == QLatin1String("img") && attribute == QLatin1String("src");
+    return scheme == QLatin1String("data") && element == "img" && attribute == "src";
 }
 
 QString text(const xmlChar *value)
@@ -99,16 +107,16 @@ QString text(const xmlChar *value)
 // The reading pane's own <meta name="viewport" content="...">: nothing else.
 bool isViewport(xmlNodePtr node)
 {
-    if (text(node->name).toLower() != QLatin1String("meta"))
+    if (nameOf(node->name) != "meta")
         return false;
     bool viewport = false;
     for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
-        const QString name = text(attribute->name).toLower();
-        if (name == QLatin1String("name")) {
+        const std::string_view name = nameOf(attribute->name);
+        if (name == "name") {
             xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
             viewport = text(value) == QLatin1String("viewport");
             xmlFree(value);
-        } else if (name != QLatin1String("content")) {
+        } else if (name != "content") {
             return false;
         }
     }
@@ -150,14 +158,13 @@ private:
     // Filters one element; returns the node to go on with.
     xmlNodePtr element(xmlNodePtr node, bool inHead)
     {
-        const QString name = text(node->name).toLower();
+        const std::string_view name = nameOf(node->name);
         xmlNodePtr next = node->next;
-        if (droppedElements().contains(name)
-            || (inHead && name != QLatin1String("style") && name != QLatin1String("title") && !isViewport(node))) {
+        if (droppedElements().contains(name) || (inHead && name != "style" && name != "title" && !isViewport(node))) {
             discard(node);
             return next;
         }
-        if (inHead && name == QLatin1String("meta"))
+        if (inHead && name == "meta")
             return next; // the viewport, kept as it is
         if (!keptElements().contains(name)) {
             // Unwrapped: its children take its place and are filtered there.
@@ -169,16 +176,16 @@ private:
             return previous ? previous->next : parent->children;
         }
         attributes(node, name);
-        if (name == QLatin1String("style"))
+        if (name == "style")
             styleText(node);
-        children(node, inHead || name == QLatin1String("head"));
+        children(node, inHead || name == "head");
         return next;
     }
 
-    void attributes(xmlNodePtr node, const QString &element)
+    void attributes(xmlNodePtr node, std::string_view element)
     {
         bool placeholder = false;
-        if (element == QLatin1String("span") && m_options.keepPlaceholderClicks) {
+        if (element == "span" && m_options.keepPlaceholderClicks) {
             xmlChar *classes = xmlGetProp(node, reinterpret_cast<const xmlChar *>("class"));
             placeholder = text(classes).split(QLatin1Char(' ')).contains(QStringLiteral("data-ov-var"));
             xmlFree(classes);
@@ -186,9 +193,9 @@ private:
         xmlAttrPtr attribute = node->properties;
         while (attribute) {
             xmlAttrPtr next = attribute->next;
-            const QString name = text(attribute->name).toLower();
-            bool keep = keptAttributes().contains(name) || name.startsWith(QLatin1String("data-"))
-                || name.startsWith(QLatin1String("aria-")) || (placeholder && name == QLatin1String("onclick"));
+            const std::string_view name = nameOf(attribute->name);
+            bool keep = keptAttributes().contains(name) || name.starts_with("data-") || name.starts_with("aria-")
+                || (placeholder && name == "onclick");
             if (keep && isAddressAttribute(name)) {
                 xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
                 keep = isAllowedAddress(element, name, text(value));
