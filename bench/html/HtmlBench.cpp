@@ -2,13 +2,17 @@
 // body's UTF-8 bytes, beside libxml2 parsing the same bytes into a tree.
 #include "../BenchSize.h"
 
+#include "Base/Network/Session.h"
+#include "Mail/Message.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/LinkDetector.h"
+#include "User/User.h"
 
 #include <benchmark/benchmark.h>
 
 #include <libxml/HTMLparser.h>
 
+#include <QJsonObject>
 #include <QString>
 
 #include <random>
@@ -121,10 +125,47 @@ void BM_LinkDetector(benchmark::State &state)
     countMegabytes(state);
 }
 
+// The whole clean-up of a received body: history split, unsubscribe search,
+// sanitising with the allow-list filter, tracking pixels (the user's switch
+// on) and the rebuilt document.
+void BM_MessageBodyChain(benchmark::State &state)
+{
+    orvanta::Session::instance().setCurrentUser(std::make_shared<orvanta::User>(
+        QJsonObject { { "id", "u" }, { "preferences", QJsonObject { { "blockTrackingPixels", true } } } }));
+    const QString &text = bodyText();
+    for (auto _ : state) {
+        orvanta::Message message;
+        message.subject = QStringLiteral("Re: news");
+        message.setBodyAndHistory(text, false);
+        message.processBody();
+        benchmark::DoNotOptimize(message.body);
+    }
+    orvanta::Session::instance().setCurrentUser(nullptr);
+    countMegabytes(state);
+}
+
+// A body full of "On " with no "wrote:" anywhere: the history split stays one
+// pass over the text.
+void BM_HistorySplitWithoutQuotation(benchmark::State &state)
+{
+    QString text;
+    while (text.size() < bodyText().size())
+        text += QStringLiteral("On Monday we met at the caf\u00e9. ");
+    for (auto _ : state) {
+        orvanta::Message message;
+        message.setBodyAndHistory(text, false);
+        benchmark::DoNotOptimize(message.body);
+    }
+    state.counters["MB"] = benchmark::Counter(
+        double(text.toUtf8().size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_LibXml2BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageBodyChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySplitWithoutQuotation)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,17 @@
 #include "Mail/Attachment.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Mail/Message.h"
+#include "Mail/MessageStore.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
+#include "SupportingFiles/SafeFileNames.h"
 #include "SupportingFiles/WireDates.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
 
 namespace orvanta {
 
@@ -14,7 +23,78 @@ void insertIfSet(QJsonObject &json, const QString &key, const std::optional<QStr
         json.insert(key, *value);
 }
 
+constexpr std::array<std::pair<FileFormat, const char *>, 36> knownTypes { {
+    { FileFormat::document, "application/msword" },
+    { FileFormat::document, "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
+    { FileFormat::document, "application/vnd.openxmlformats-officedocument.wordprocessingml.template" },
+    { FileFormat::document, "application/vnd.ms-word.document.macroenabled.12" },
+    { FileFormat::document, "application/vnd.ms-word.template.macroenabled.12" },
+    { FileFormat::pdf, "application/pdf" },
+    { FileFormat::excel, "application/excel" },
+    { FileFormat::excel, "application/x-excel" },
+    { FileFormat::excel, "application/vnd.ms-excel" },
+    { FileFormat::excel, "application/msexcel" },
+    { FileFormat::excel, "application/x-msexcel" },
+    { FileFormat::excel, "application/x-ms-excel" },
+    { FileFormat::excel, "application/x-dos_ms_excel" },
+    { FileFormat::excel, "application/xls" },
+    { FileFormat::excel, "application/x-xls" },
+    { FileFormat::excel, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" },
+    { FileFormat::powerPoint, "application/mspowerpoint" },
+    { FileFormat::powerPoint, "application/powerpoint" },
+    { FileFormat::powerPoint, "application/vnd.ms-powerpoint" },
+    { FileFormat::powerPoint, "application/x-mspowerpoint" },
+    { FileFormat::illustrator, "application/postscript" },
+    { FileFormat::photoshop, "image/photoshop" },
+    { FileFormat::photoshop, "image/x-photoshop" },
+    { FileFormat::photoshop, "image/psd" },
+    { FileFormat::photoshop, "application/photoshop" },
+    { FileFormat::photoshop, "application/psd" },
+    { FileFormat::photoshop, "zz-application/zz-winassoc-psd" },
+    { FileFormat::image, "application/png" },
+    { FileFormat::image, "image/jpeg" },
+    { FileFormat::image, "image/tiff" },
+    { FileFormat::image, "image/gif" },
+    { FileFormat::image, "image/png" },
+    { FileFormat::zip, "application/x-compressed" },
+    { FileFormat::zip, "application/x-zip-compressed" },
+    { FileFormat::zip, "application/zip" },
+    { FileFormat::zip, "multipart/x-zip" },
+} };
+
 } // namespace
+
+FileFormat Attachment::fileFormat() const
+{
+    // The table is written in lower case.
+    const QString type = fileType.toLower();
+    for (const auto &[format, known] : knownTypes) {
+        if (type == QLatin1String(known))
+            return format;
+    }
+    if (fileType.contains(QLatin1String("audio")))
+        return FileFormat::audio;
+    if (fileType.contains(QLatin1String("video")))
+        return FileFormat::video;
+    return FileFormat::unknown;
+}
+
+QString Attachment::expectedFilePath() const
+{
+    const QString folder = MessageStore::instance().attachmentsDirectory(messageId, draftId);
+    QString fileName = name;
+    if (contentId && fileFormat() == FileFormat::image)
+        fileName = *contentId;
+    if (inline_)
+        fileName = id;
+    // A safe name always joins; the fallback only keeps the path in the folder.
+    return pathInside(folder, safeFileName(fileName)).value_or(folder + QStringLiteral("attachment"));
+}
+
+bool Attachment::saved() const
+{
+    return QFileInfo::exists(expectedFilePath());
+}
 
 Attachment::Attachment()
     : createdDate(TimeSource::instance().currentDateTime())
@@ -44,6 +124,34 @@ Attachment::Attachment(const QJsonObject &json)
     uid = jsonInteger(json, u"uid");
     encoding = jsonString(json, u"encoding");
     template_ = jsonString(json, u"template");
+}
+
+Attachment::Attachment(const QJsonObject &part, const Message &message)
+    : Attachment()
+{
+    messageId = message.id;
+    threadId = message.threadId;
+    accountId = message.accountId;
+    createdDate = message.date;
+    updatedDate = message.date;
+    if (const std::optional<QList<QJsonObject>> headers = jsonObjectArray(part, u"headers")) {
+        for (const QJsonObject &header : *headers) {
+            const std::optional<QString> headerName = jsonString(header, u"name");
+            const std::optional<QString> value = jsonString(header, u"value");
+            if (value && (headerName == QLatin1String("Content-Id") || headerName == QLatin1String("Content-ID")))
+                contentId = extractEmailString(*value, false);
+        }
+    }
+    if (const std::optional<QJsonObject> body = jsonObject(part, u"body")) {
+        id = jsonString(*body, u"attachmentId").value_or(id);
+        fileSize = jsonInteger(*body, u"size").value_or(fileSize);
+    }
+    fileType = jsonString(part, u"mimeType").value_or(fileType);
+    name = jsonString(part, u"filename").value_or(name);
+    if (name.isEmpty() && fileType.startsWith(QLatin1String("text/calendar")))
+        name = QStringLiteral("invite.ics");
+    if (name.isEmpty() && fileType.startsWith(QLatin1String("message/rfc822")))
+        name = QStringLiteral("message.eml");
 }
 
 QJsonObject Attachment::json() const

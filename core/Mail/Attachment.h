@@ -8,6 +8,11 @@
 
 namespace orvanta {
 
+struct Message;
+
+// The kind of a file, from its MIME type alone.
+enum class FileFormat { document, powerPoint, excel, pdf, image, audio, video, photoshop, illustrator, zip, unknown };
+
 // A file of a message, a draft or a message template, whatever its source
 // (the service, Gmail, Outlook, IMAP). Messages and drafts share these records
 // by reference (std::shared_ptr<Attachment>), and every field may change after
@@ -49,10 +54,31 @@ struct Attachment {
     // Empty texts, no optionals, both dates the current time.
     Attachment();
 
+    // The kind by the MIME type: the known types compared without regard to
+    // case; otherwise a type containing "audio" or "video" (case kept);
+    // otherwise unknown. Parameters after the type match nothing.
+    FileFormat fileFormat() const;
+
+    // Where the file's bytes are kept: the message store's folder of the
+    // message (else the draft), then the file name: the id for an inline
+    // file, else the content id for an image that has one, else the name;
+    // made safe the way the message store's writer makes it, so the file is
+    // found where it was written. Needs the core configured.
+    QString expectedFilePath() const;
+    // Something exists at expectedFilePath().
+    bool saved() const;
+
     // The service's form (see json()). Never fails: a missing key or a value
     // of another kind keeps the default; "created" and "updated" are read
     // with or without milliseconds, with "Z" or an offset.
     explicit Attachment(const QJsonObject &json);
+
+    // One part of a Gmail message payload: the id and size from its "body",
+    // type and file name, the content id from a "Content-Id"/"Content-ID"
+    // header (angle brackets taken off); message, thread, account and both
+    // dates from the message. An unnamed calendar part is "invite.ics", an
+    // unnamed attached message "message.eml".
+    Attachment(const QJsonObject &part, const Message &message);
 
     // "id", "filename", "type", "length", "cloudFile", "inline", "cloud",
     // "cloudUrl", "created" and "updated" always (dates in UTC with

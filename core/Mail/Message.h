@@ -6,6 +6,8 @@
 #include "Base/Store/Query.h"
 #include "Mail/Attachment.h"
 #include "Mail/BlockedPixel.h"
+#include "SupportingFiles/HtmlDocument.h"
+#include "SupportingFiles/HtmlSanitizer.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -115,6 +117,42 @@ struct Message {
     // Date, the first recipient. Its last div is left open for the body the
     // printing code appends. Empty when there is no recipient.
     QString formatMessageInfo() const;
+
+    // Body processing, for the provider constructors. Received mail is
+    // hostile: what they hand to processBody() reaches the reading pane, and
+    // through quoting and templates the composer.
+    //
+    // The marker that wraps quoted earlier conversation and at which a body
+    // is cut into body and history.
+    static QString historyMarker() { return QStringLiteral("<div class=\"gmail_extra\">"); }
+    // Sets body (appended to it when mixed) from the text up to the first
+    // marker, and history from the marker on, after wrapping a reply line
+    // ("On ... wrote:") and, unless the subject starts with "Fwd:", a
+    // forwarded header ("From: ... Subject:") in the marker. An absent text
+    // changes nothing.
+    void setBodyAndHistory(const std::optional<QString> &text, bool mixed);
+    // Walks the parts of a Gmail payload: HTML parts, and plain-text ones as
+    // escaped HTML unless an alternative holds another version, become body
+    // text; parts with an attachment id become attachments. Attached
+    // messages are not entered.
+    void setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative);
+    // The chain over body once set: unsubscribe link, sanitize(), tracking
+    // pixels, reconstructBody(); history filtered by HtmlSanitizer too. A
+    // body the parser cannot take whole (nesting too deep, more than 16 MB)
+    // is shown as its text instead.
+    void processBody();
+    // Sets unsubscribeUrl from the first link that mentions unsubscribing (or
+    // the last that mentions preferences, "turn off"...), http, https and
+    // mailto addresses only.
+    void extractUnsubscribeLinks(const HtmlDocument &document);
+    // Removes active and embedded content, the service's own tracking images
+    // of a sent message, makes nothing editable, then HtmlSanitizer.
+    void sanitize(HtmlDocument &document, HtmlSanitizer::Options options = {});
+    // With the user's preference on, removes one-pixel images and keeps the
+    // last one's address in blockedPixel.
+    void blockTrackingPixels(HtmlDocument &document);
+    // Writes body as a whole document with the fixed head of the reading pane.
+    void reconstructBody(HtmlDocument &document);
 
     // The signed-in user's account or alias of accountId; null when nobody is
     // signed in or none matches.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mail/Attachment.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -16,9 +18,13 @@ namespace orvanta {
 class Account;
 class MailProvider;
 
-// The store of messages and their files. For now: where signature pictures
-// are kept, the writing of a downloaded file, and the mail providers of the
-// signed-in user's accounts.
+// The store of messages and their files. For now: the folders of attachments
+// and signature pictures, the writing of a downloaded file, and the mail
+// providers of the signed-in user's accounts.
+//
+// Ids and file names from outside never decide where a file lands: folders
+// are named by safeFolderName(), files by safeFileName() (SafeFileNames.h),
+// and every joined path is checked to stay inside its folder.
 class MessageStore {
 public:
     // Makes the provider of one account by its kind; none for an account no
@@ -27,6 +33,21 @@ public:
 
     // The process-wide store, made on first use and never destroyed.
     static MessageStore &instance();
+
+    // The folder of a message's attachments, ending in "/": the messages
+    // folder of the core configuration followed by the message's folder name;
+    // without a message id, the draft's; with neither, the messages folder
+    // itself. Nothing is created.
+    QString attachmentsDirectory(const std::optional<QString> &messageId, const std::optional<QString> &draftId) const;
+
+    // The same below the given folder.
+    static QString attachmentsDirectory(
+        const QString &folder, const std::optional<QString> &messageId, const std::optional<QString> &draftId);
+
+    // Makes the folder of the attachment's message (with the folders above
+    // it); a failure is logged and otherwise ignored, since the write that
+    // follows fails on its own.
+    void createDirectoryForAttachment(const Attachment &attachment) const;
 
     // The folder of an account's signature pictures, ending in "/": the
     // signatures folder of the core configuration followed by the account id.
@@ -39,15 +60,16 @@ public:
     static std::optional<QString> signaturesDirectory(const QString &folder, const std::optional<QString> &accountId);
 
     // Writes data atomically to the local file url, creating its folder when
-    // missing. An existing file is never overwritten: the data then goes to
-    // a numbered variant of name ("photo-1.png") in the same folder. name must
-    // be one plain file name (no folder, not "." or ".."). Returns the file
-    // written; nothing (logged) when it could not be written.
+    // missing. Nothing already there is overwritten or written through (a
+    // symbolic link included): the data then goes beside it, under the safe
+    // form of name numbered ("report (1).pdf"), counting up. Returns the file
+    // written; nothing (logged) when it could not be written or url is not a
+    // local path free of ".." components.
     std::optional<QUrl> saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const;
 
-    // Where saveAttachment() would write, for a download that writes the
+    // Where saveAttachment() would write now, for a download that writes the
     // file itself: the folder is made, nothing is written. Nothing (logged)
-    // when the name is refused or the folder cannot be made.
+    // when url is refused or the folder cannot be made.
     std::optional<QString> attachmentPath(const QUrl &url, const QString &name) const;
 
     // Starts the pass of the provider of each mail account (aliases aside) of

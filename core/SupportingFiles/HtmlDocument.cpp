@@ -12,7 +12,7 @@ namespace orvanta {
 
 namespace {
 
-xmlDocPtr parseDocument(const QString &html)
+xmlDocPtr parseDocument(const QString &html, bool *stoppedEarly)
 {
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() > std::numeric_limits<int>::max()) {
@@ -27,6 +27,8 @@ xmlDocPtr parseDocument(const QString &html)
     // No invented DOCTYPE: serialising gives back what was there.
     xmlDocPtr document = htmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
         libxml_support::HtmlParseOptions | HTML_PARSE_NODEFDTD);
+    // Recovery never stops the parser; only its nesting guard does.
+    *stoppedEarly = context->disableSAX != 0;
     htmlFreeParserCtxt(context);
     return document;
 }
@@ -35,25 +37,27 @@ xmlDocPtr parseDocument(const QString &html)
 
 HtmlDocument::HtmlDocument(const QString &html)
 {
-    xmlDocPtr document = parseDocument(html);
+    xmlDocPtr document = parseDocument(html, &m_stoppedEarly);
     if (!document)
         document = htmlNewDocNoDtD(nullptr, nullptr);
     if (!document)
         qFatal("HtmlDocument: out of memory");
-    m_document = std::shared_ptr<_xmlDoc>(document, xmlFreeDoc);
+    m_document = std::shared_ptr<_xmlDoc>(document, libxml_support::freeDocument);
 }
 
-HtmlDocument::HtmlDocument(_xmlDoc *document)
-    : m_document(document, xmlFreeDoc)
+HtmlDocument::HtmlDocument(_xmlDoc *document, bool stoppedEarly)
+    : m_document(document, libxml_support::freeDocument)
+    , m_stoppedEarly(stoppedEarly)
 {
 }
 
 std::optional<HtmlDocument> HtmlDocument::parse(const QString &html)
 {
-    xmlDocPtr document = parseDocument(html);
+    bool stoppedEarly = false;
+    xmlDocPtr document = parseDocument(html, &stoppedEarly);
     if (!document)
         return std::nullopt;
-    return HtmlDocument(document);
+    return HtmlDocument(document, stoppedEarly);
 }
 
 HtmlNode HtmlDocument::documentNode() const
@@ -70,6 +74,12 @@ HtmlNode HtmlDocument::documentElement() const
 HtmlNode HtmlDocument::body() const
 {
     const QList<HtmlNode> found = xpath(QStringLiteral("/html/body"));
+    return found.isEmpty() ? HtmlNode() : found.first();
+}
+
+HtmlNode HtmlDocument::head() const
+{
+    const QList<HtmlNode> found = xpath(QStringLiteral("/html/head"));
     return found.isEmpty() ? HtmlNode() : found.first();
 }
 

@@ -28,6 +28,12 @@ public:
     HtmlNode documentElement() const;
     // The <body> element, or a null node when there is none.
     HtmlNode body() const;
+    // The <head> element, or a null node when there is none.
+    HtmlNode head() const;
+
+    // The parse ended before the end of the text (nesting past libxml2's
+    // limit): what follows that point is missing from the document.
+    bool stoppedEarly() const { return m_stoppedEarly; }
 
     QList<HtmlNode> xpath(const QString &expression) const;
     QList<HtmlNode> select(const QString &selector) const;
@@ -36,10 +42,12 @@ public:
     QString toHtml() const;
 
 private:
-    explicit HtmlDocument(_xmlDoc *document);
+    friend class HtmlSanitizer;
+    explicit HtmlDocument(_xmlDoc *document, bool stoppedEarly = false);
     HtmlNode documentNode() const;
 
     std::shared_ptr<_xmlDoc> m_document;
+    bool m_stoppedEarly = false;
 };
 
 } // namespace orvanta

@@ -147,6 +147,12 @@ QList<HtmlNode> HtmlNode::children() const
     return result;
 }
 
+void HtmlNode::removeFromParent()
+{
+    if (m_node && m_node->parent && m_node->type != XML_DOCUMENT_NODE && m_node->type != XML_HTML_DOCUMENT_NODE)
+        libxml_support::discardNode(m_node);
+}
+
 HtmlNode HtmlNode::parent() const
 {
     if (!m_node || !m_node->parent)

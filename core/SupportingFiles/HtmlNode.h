@@ -38,6 +38,11 @@ public:
     QString text() const;
     QString innerHtml() const;
     QString outerHtml() const;
+    // Takes the node out of the document (with what it holds); nothing
+    // without a parent. The node and handles to it stay usable until the
+    // document goes.
+    void removeFromParent();
+
     // The child elements, in order.
     QList<HtmlNode> children() const;
     HtmlNode parent() const;
@@ -54,6 +59,7 @@ public:
 
 private:
     friend class HtmlDocument;
+    friend class HtmlSanitizer;
     HtmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode *node);
 
     std::shared_ptr<_xmlDoc> m_document;

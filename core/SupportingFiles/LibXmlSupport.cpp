@@ -4,6 +4,7 @@
 #include <libxml/xmlerror.h>
 
 #include <mutex>
+#include <vector>
 
 namespace orvanta::libxml_support {
 
@@ -19,6 +20,30 @@ void ensureInitialised()
 {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
+}
+
+void discardNode(xmlNodePtr node)
+{
+    if (!node || !node->doc)
+        return;
+    xmlUnlinkNode(node);
+    auto *&discarded = reinterpret_cast<std::vector<xmlNodePtr> *&>(node->doc->_private);
+    if (!discarded)
+        discarded = new std::vector<xmlNodePtr>;
+    discarded->push_back(node);
+}
+
+void freeDocument(xmlDocPtr document)
+{
+    if (!document)
+        return;
+    if (auto *discarded = static_cast<std::vector<xmlNodePtr> *>(document->_private)) {
+        for (xmlNodePtr node : *discarded)
+            xmlFreeNode(node);
+        delete discarded;
+        document->_private = nullptr;
+    }
+    xmlFreeDoc(document);
 }
 
 // Some reports (the XPath evaluator's among them) bypass the structured

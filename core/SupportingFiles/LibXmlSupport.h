@@ -16,6 +16,14 @@ constexpr int HtmlParseOptions
 // Initialises libxml2 once per process; call before any other libxml2 use.
 void ensureInitialised();
 
+// Takes a node out of its tree without freeing it: handles to it or to what
+// it holds stay valid until the document goes (freeDocument()). The node's
+// document keeps the list of such nodes in its _private field.
+void discardNode(xmlNodePtr node);
+// Frees a document and every node discarded from it; the deleter of every
+// document an HtmlDocument holds.
+void freeDocument(xmlDocPtr document);
+
 // While alive, libxml2 reports made on this thread go nowhere (mail HTML is
 // full of errors nobody can act on); the handler in place before is restored.
 class QuietErrors {

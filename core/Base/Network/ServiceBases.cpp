@@ -37,6 +37,8 @@ BaseSetting settingOf(ServiceBase base)
         return { "ORVANTA_GOOGLE_CALENDAR_URL", "googleCalendarUrl", "https://www.googleapis.com/calendar/" };
     case ServiceBase::Outlook:
         return { "ORVANTA_OUTLOOK_URL", "outlookUrl", "https://outlook.office.com/api/" };
+    case ServiceBase::Share:
+        return { "ORVANTA_SHARE_URL", "shareUrl", "https://share.orvanta.invalid/" };
     }
     Q_UNREACHABLE();
 }

@@ -22,6 +22,7 @@ namespace orvanta {
 // | Gmail          | ORVANTA_GMAIL_URL            | gmailUrl          | https://www.googleapis.com/gmail/      |
 // | GoogleCalendar | ORVANTA_GOOGLE_CALENDAR_URL  | googleCalendarUrl | https://www.googleapis.com/calendar/   |
 // | Outlook        | ORVANTA_OUTLOOK_URL          | outlookUrl        | https://outlook.office.com/api/        |
+// | Share          | ORVANTA_SHARE_URL            | shareUrl          | https://share.orvanta.invalid/         |
 //
 // The apps and account pages have one variable each for both modes: pointing it elsewhere moves
 // them whichever service is in use.
@@ -36,7 +37,9 @@ enum class ServiceBase {
     StagingAccountWeb,
     Gmail,
     GoogleCalendar,
-    Outlook
+    Outlook,
+    // Public links to shared messages.
+    Share
 };
 
 // The base as configured now (read at every call, never cached).

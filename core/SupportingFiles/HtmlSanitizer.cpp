@@ -1,0 +1,259 @@
+#include "SupportingFiles/HtmlSanitizer.h"
+
+#include "SupportingFiles/HtmlNode.h"
+#include "SupportingFiles/LibXmlSupport.h"
+
+#include <libxml/tree.h>
+
+#include <string_view>
+#include <unordered_set>
+
+namespace orvanta {
+
+namespace {
+
+using NameSet = std::unordered_set<std::string_view>;
+
+// libxml2's HTML parser writes element and attribute names in lower case.
+std::string_view nameOf(const xmlChar *name)
+{
+    return name ? std::string_view(reinterpret_cast<const char *>(name)) : std::string_view();
+}
+
+const NameSet &keptElements()
+{
+    static const NameSet names {
+        // document
+        "html", "head", "body", "title",
+        // text
+        "a", "abbr", "acronym", "address", "b", "bdi", "bdo", "big", "blockquote", "br", "center", "cite", "code", "dd",
+        "del", "dfn", "div", "dl", "dt", "em", "font", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "i", "ins", "kbd",
+        "mark", "p", "pre", "q", "s", "samp", "small", "span", "strike", "strong", "sub", "sup", "time", "tt", "u",
+        "var", "wbr",
+        // sections
+        "article", "aside", "details", "figcaption", "figure", "footer", "header", "main", "nav", "section", "summary",
+        // lists and tables
+        "li", "ol", "ul", "caption", "col", "colgroup", "table", "tbody", "td", "tfoot", "th", "thead", "tr",
+        // media and CSS
+        "img", "style" //
+    };
+    return names;
+}
+
+const NameSet &droppedElements()
+{
+    static const NameSet names { "script", "iframe", "frame", "object", "embed", "applet", "svg", "math", "template",
+        "noscript", "input", "button", "select", "textarea" };
+    return names;
+}
+
+const NameSet &keptAttributes()
+{
+    static const NameSet names { "class", "id", "dir", "lang", "title", "style", "role", "contenteditable", "align",
+        "valign", "width", "height", "border", "cellpadding", "cellspacing", "bgcolor", "color", "face", "size",
+        "colspan", "rowspan", "span", "nowrap", "scope", "headers", "abbr", "summary", "hspace", "vspace", "clear",
+        "noshade", "frame", "rules", "start", "type", "reversed", "value", "datetime", "open", "target", "name", "rel",
+        "alt", "href", "src", "background", "cite" };
+    return names;
+}
+
+bool isAddressAttribute(std::string_view name)
+{
+    return name == "href" || name == "src" || name == "background" || name == "cite";
+}
+
+} // namespace
+
+QString HtmlSanitizer::schemeOf(const QString &address)
+{
+    QString compact;
+    compact.reserve(address.size());
+    for (const QChar character : address) {
+        if (character.unicode() > 0x20 && character.unicode() != 0x7F)
+            compact.append(character.toLower());
+    }
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        const QChar character = compact.at(i);
+        if (character == QLatin1Char(':'))
+            return i == 0 ? QStringLiteral("?") : compact.left(i);
+        const bool schemeCharacter = (character >= QLatin1Char('a') && character <= QLatin1Char('z'))
+            || (i > 0
+                && ((character >= QLatin1Char('0') && character <= QLatin1Char('9')) || character == QLatin1Char('+')
+                    || character == QLatin1Char('-') || character == QLatin1Char('.')));
+        if (!schemeCharacter)
+            return QString(); // "/", "?", "#" or another character before any ":": relative
+    }
+    return QString();
+}
+
+namespace {
+
+bool isAllowedAddress(std::string_view element, std::string_view attribute, const QString &address)
+{
+    const QString scheme = HtmlSanitizer::schemeOf(address);
+    if (scheme.isEmpty())
+        return true;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
+        || scheme == QLatin1String("cid"))
+        return true;
+    return scheme == QLatin1String("data") && element == "img" && attribute == "src";
+}
+
+QString text(const xmlChar *value)
+{
+    return value ? QString::fromUtf8(reinterpret_cast<const char *>(value)) : QString();
+}
+
+// The reading pane's own <meta name="viewport" content="...">: nothing else.
+bool isViewport(xmlNodePtr node)
+{
+    if (nameOf(node->name) != "meta")
+        return false;
+    bool viewport = false;
+    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+        const std::string_view name = nameOf(attribute->name);
+        if (name == "name") {
+            xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+            viewport = text(value) == QLatin1String("viewport");
+            xmlFree(value);
+        } else if (name != "content") {
+            return false;
+        }
+    }
+    return viewport;
+}
+
+class Filter {
+public:
+    explicit Filter(HtmlSanitizer::Options options)
+        : m_options(options)
+    {
+    }
+
+    bool changed() const { return m_changed; }
+
+    // Filters the children of parent; inHead when parent is (inside) head.
+    void children(xmlNodePtr parent, bool inHead)
+    {
+        xmlNodePtr node = parent->children;
+        while (node) {
+            xmlNodePtr next = node->next;
+            switch (node->type) {
+            case XML_ELEMENT_NODE:
+                next = element(node, inHead);
+                break;
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+            case XML_DTD_NODE:
+                break;
+            default: // comments, processing instructions, entity references
+                discard(node);
+                break;
+            }
+            node = next;
+        }
+    }
+
+private:
+    // Filters one element; returns the node to go on with.
+    xmlNodePtr element(xmlNodePtr node, bool inHead)
+    {
+        const std::string_view name = nameOf(node->name);
+        xmlNodePtr next = node->next;
+        if (droppedElements().contains(name) || (inHead && name != "style" && name != "title" && !isViewport(node))) {
+            discard(node);
+            return next;
+        }
+        if (inHead && name == "meta")
+            return next; // the viewport, kept as it is
+        if (!keptElements().contains(name)) {
+            // Unwrapped: its children take its place and are filtered there.
+            xmlNodePtr previous = node->prev;
+            xmlNodePtr parent = node->parent;
+            while (xmlNodePtr child = node->children)
+                xmlAddPrevSibling(node, child);
+            discard(node);
+            return previous ? previous->next : parent->children;
+        }
+        attributes(node, name);
+        if (name == "style")
+            styleText(node);
+        children(node, inHead || name == "head");
+        return next;
+    }
+
+    void attributes(xmlNodePtr node, std::string_view element)
+    {
+        bool placeholder = false;
+        if (element == "span" && m_options.keepPlaceholderClicks) {
+            xmlChar *classes = xmlGetProp(node, reinterpret_cast<const xmlChar *>("class"));
+            placeholder = text(classes).split(QLatin1Char(' ')).contains(QStringLiteral("data-ov-var"));
+            xmlFree(classes);
+        }
+        xmlAttrPtr attribute = node->properties;
+        while (attribute) {
+            xmlAttrPtr next = attribute->next;
+            const std::string_view name = nameOf(attribute->name);
+            bool keep = keptAttributes().contains(name) || name.starts_with("data-") || name.starts_with("aria-")
+                || (placeholder && name == "onclick");
+            if (keep && isAddressAttribute(name)) {
+                xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+                keep = isAllowedAddress(element, name, text(value));
+                xmlFree(value);
+            }
+            if (!keep) {
+                xmlRemoveProp(attribute);
+                m_changed = true;
+            }
+            attribute = next;
+        }
+    }
+
+    // Style text is written out as it is. The parser drops characters it
+    // cannot take (control characters), so "</sty\x1ele>" could come out as
+    // "</style>" and end the element early in the next parser, the view's,
+    // with what follows read as markup. A "</" in CSS is written "<\/"
+    // instead, which CSS reads the same.
+    void styleText(xmlNodePtr node)
+    {
+        for (xmlNodePtr child = node->children; child; child = child->next) {
+            if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
+                continue;
+            const QString css = text(child->content);
+            if (!css.contains(QLatin1String("</")))
+                continue;
+            QString escapedCss = css;
+            escapedCss.replace(QLatin1String("</"), QLatin1String("<\\/"));
+            xmlNodeSetContent(child, reinterpret_cast<const xmlChar *>(escapedCss.toUtf8().constData()));
+            m_changed = true;
+        }
+    }
+
+    void discard(xmlNodePtr node)
+    {
+        libxml_support::discardNode(node);
+        m_changed = true;
+    }
+
+    HtmlSanitizer::Options m_options;
+    bool m_changed = false;
+};
+
+} // namespace
+
+bool HtmlSanitizer::sanitize(HtmlDocument &document, Options options)
+{
+    Filter filter(options);
+    filter.children(reinterpret_cast<xmlNodePtr>(document.m_document.get()), false);
+    return filter.changed();
+}
+
+QString HtmlSanitizer::sanitizeFragment(const QString &html, Options options)
+{
+    HtmlDocument document(html);
+    sanitize(document, options);
+    const HtmlNode body = document.body();
+    return body.isNull() ? QString() : body.innerHtml();
+}
+
+} // namespace orvanta
