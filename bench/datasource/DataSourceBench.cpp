@@ -109,10 +109,10 @@ int main(int argc, char **argv)
     const long small = bench::benchSize(10000, 500);
     const long large = bench::benchSize(100000, 2000);
     for (long rows : { small, large }) {
-        bench::medianOf(benchmark::RegisterBenchmark("list_changes", BM_ListChanges)->Arg(rows),
-            benchmark::kMillisecond, 5);
-        bench::medianOf(benchmark::RegisterBenchmark("hash_set_build", BM_HashSetBuild)->Arg(rows),
-            benchmark::kMillisecond, 5);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("list_changes", BM_ListChanges)->Arg(rows), benchmark::kMillisecond, 5);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("hash_set_build", BM_HashSetBuild)->Arg(rows), benchmark::kMillisecond, 5);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
             insertion, insertion > 0 ? change / insertion : 0.0);
     }
     const double ratio = nanosecondsEach("list_changes", large) / nanosecondsEach("hash_set_build", large);
-    std::printf("goal on %ld rows: at most 10 times an insertion: %s (%.1f)\n", large, ratio <= 10 ? "met" : "MISSED",
-        ratio);
+    std::printf(
+        "goal on %ld rows: at most 10 times an insertion: %s (%.1f)\n", large, ratio <= 10 ? "met" : "MISSED", ratio);
     return 0;
 }

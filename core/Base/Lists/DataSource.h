@@ -20,10 +20,17 @@ namespace orvanta {
 // stored one's place without moving, `<` orders the rows, and identifier() is
 // the row's key (two items with one key are one row).
 template<class T>
-concept DataSourceItem = std::copyable<T> && requires(const T &a, const T &b) {
-    { a == b } -> std::convertible_to<bool>;
-    { a < b } -> std::convertible_to<bool>;
-    { a.identifier() } -> std::convertible_to<QString>;
+concept DataSourceItem = std::copyable<T> && requires(const T &a, const T &b)
+{
+    {
+        a == b
+        } -> std::convertible_to<bool>;
+    {
+        a < b
+        } -> std::convertible_to<bool>;
+    {
+        a.identifier()
+        } -> std::convertible_to<QString>;
 };
 
 // The keyed, ordered list model every list screen binds to: rows in ascending

@@ -246,7 +246,8 @@ private:
         Chunk &full = *m_chunks[chunk];
         const std::size_t keep = full.items.size() / 2;
         auto tail = std::make_unique<Chunk>();
-        tail->items.assign(std::make_move_iterator(full.items.begin() + keep), std::make_move_iterator(full.items.end()));
+        tail->items.assign(
+            std::make_move_iterator(full.items.begin() + keep), std::make_move_iterator(full.items.end()));
         tail->entries.assign(full.entries.begin() + keep, full.entries.end());
         full.items.erase(full.items.begin() + keep, full.items.end());
         full.entries.erase(full.entries.begin() + keep, full.entries.end());
@@ -274,8 +275,8 @@ private:
             return;
         for (Entry *entry : back.entries)
             entry->chunk = &front;
-        front.items.insert(front.items.end(), std::make_move_iterator(back.items.begin()),
-            std::make_move_iterator(back.items.end()));
+        front.items.insert(
+            front.items.end(), std::make_move_iterator(back.items.begin()), std::make_move_iterator(back.items.end()));
         front.entries.insert(front.entries.end(), back.entries.begin(), back.entries.end());
         eraseChunk(into + 1);
     }

@@ -61,7 +61,7 @@ void PrintTo(const ChangeCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class DataSourceChange : public testing::TestWithParam<ChangeCase> {};
+class DataSourceChange : public testing::TestWithParam<ChangeCase> { };
 
 TEST_P(DataSourceChange, ShowsAndReportsWhatTheChangeDid)
 {
@@ -127,12 +127,10 @@ INSTANTIATE_TEST_SUITE_P(SingleUpdate, DataSourceChange,
         ChangeCase { "a changed value that sorts to its old place is an update",
             rows({ row("a", 1), row("b", 3), row("c", 5) }), updating(row("b", 4)), { "a", "b", "c" },
             { updated({ 1 }) } },
-        ChangeCase { "a changed value that sorts later moves",
-            rows({ row("a", 1), row("b", 3), row("c", 5) }), updating(row("a", 6)), { "b", "c", "a" },
-            { removed({ 0 }), inserted({ 2 }) } },
-        ChangeCase { "a changed value that sorts earlier moves",
-            rows({ row("a", 1), row("b", 3), row("c", 5) }), updating(row("c", 0)), { "c", "a", "b" },
-            { removed({ 2 }), inserted({ 0 }) } },
+        ChangeCase { "a changed value that sorts later moves", rows({ row("a", 1), row("b", 3), row("c", 5) }),
+            updating(row("a", 6)), { "b", "c", "a" }, { removed({ 0 }), inserted({ 2 }) } },
+        ChangeCase { "a changed value that sorts earlier moves", rows({ row("a", 1), row("b", 3), row("c", 5) }),
+            updating(row("c", 0)), { "c", "a", "b" }, { removed({ 2 }), inserted({ 0 }) } },
         ChangeCase { "the only row changed is removed and inserted", rows({ row("a", 1) }), updating(row("a", 2)),
             { "a" }, { removed({ 0 }), inserted({ 0 }) } },
         ChangeCase { "rows out of order: placed where the bisection's probes lead",
@@ -140,22 +138,21 @@ INSTANTIATE_TEST_SUITE_P(SingleUpdate, DataSourceChange,
             { "a", "b", "e", "c", "d" }, { inserted({ 2 }) } }));
 
 INSTANTIATE_TEST_SUITE_P(Placeholder, DataSourceChange,
-    testing::Values(
-        ChangeCase { "assigned to an empty list it shows at once", {}, placeholder(row("p", 9)), { "p" },
-            { inserted({ 0 }) }, "p" },
+    testing::Values(ChangeCase { "assigned to an empty list it shows at once", {}, placeholder(row("p", 9)), { "p" },
+                        { inserted({ 0 }) }, "p" },
         ChangeCase { "assigned again with the same key nothing changes", placeholder(row("p", 9)),
             placeholder(row("p", 9, 1)), { "p" }, {}, "p" },
         ChangeCase { "none assigned while shown takes it out and keeps its key", placeholder(row("p", 9)),
             placeholder(std::nullopt), {}, { removed({ 0 }) }, "p" },
         ChangeCase { "another key assigned while it is the only row replaces it", placeholder(row("p", 9)),
             placeholder(row("q", 9)), { "q" }, { removed({ 0 }), inserted({ 0 }) }, "q" },
-        ChangeCase { "assigned while other rows show, it waits", rows({ row("a", 1) }), placeholder(row("p", 9)),
-            { "a" }, {} },
+        ChangeCase {
+            "assigned while other rows show, it waits", rows({ row("a", 1) }), placeholder(row("p", 9)), { "a" }, {} },
         ChangeCase { "a waiting placeholder shows when the last row goes",
             then(rows({ row("a", 1) }), placeholder(row("p", 9))), removing("a"), { "p" },
             { removed({ 0 }), inserted({ 0 }) }, "p" },
-        ChangeCase { "the first real row takes it out first", placeholder(row("p", 0)), updating(row("a", 5)),
-            { "a" }, { removed({ 0 }), inserted({ 0 }) } },
+        ChangeCase { "the first real row takes it out first", placeholder(row("p", 0)), updating(row("a", 5)), { "a" },
+            { removed({ 0 }), inserted({ 0 }) } },
         ChangeCase { "a row under the placeholder's own key does not take it out", placeholder(row("p", 9)),
             updating(row("p", 9, 1)), { "p" }, { updated({ 0 }) }, "p" },
         ChangeCase { "clearing leaves its key recorded and shows nothing", placeholder(row("p", 9)), clearing(), {},
@@ -175,27 +172,26 @@ INSTANTIATE_TEST_SUITE_P(RemoveAndBatch, DataSourceChange,
         ChangeCase { "removing a middle row re-keys the later ones", rows({ row("a", 1), row("b", 2), row("c", 3) }),
             removing("b"), { "a", "c" }, { removed({ 1 }) } },
         ChangeCase { "removing an unknown key changes nothing", rows({ row("a", 1) }), removing("b"), { "a" }, {} },
-        ChangeCase { "clearing reports every row at once", rows({ row("a", 1), row("b", 2), row("c", 3) }),
-            clearing(), {}, { removed({ 0, 1, 2 }) } },
+        ChangeCase { "clearing reports every row at once", rows({ row("a", 1), row("b", 2), row("c", 3) }), clearing(),
+            {}, { removed({ 0, 1, 2 }) } },
         ChangeCase { "clearing an empty list reports nothing", {}, clearing(), {}, {} },
         ChangeCase { "an empty append still reports twice", rows({ row("a", 1) }), batch({}, true), { "a" },
             { inserted({}), updated({}) } },
         ChangeCase { "an empty append shows a waiting placeholder",
             then(rows({ row("a", 1) }), then(placeholder(row("p", 9)), clearing())), batch({}, true), { "p" },
             { inserted({}), updated({}), inserted({ 0 }) }, "p" },
-        ChangeCase { "an empty batch without append reports nothing", rows({ row("a", 1) }), batch({}, false),
-            { "a" }, {} },
+        ChangeCase {
+            "an empty batch without append reports nothing", rows({ row("a", 1) }), batch({}, false), { "a" }, {} },
         ChangeCase { "append replaces known rows in place and adds new ones at the end",
             rows({ row("a", 1), row("b", 2), row("x", 3), row("c", 4), row("d", 5) }),
             batch({ row("x", 0), row("y", 0) }, true), { "a", "b", "x", "c", "d", "y" },
             { inserted({ 5 }), updated({ 2 }) } },
         ChangeCase { "append behind a shown placeholder leaves it first", placeholder(row("p", 0)),
-            batch({ row("a", 5), row("b", 1) }, true), { "p", "a", "b" }, { inserted({ 1, 2 }), updated({}) },
-            "p" },
+            batch({ row("a", 5), row("b", 1) }, true), { "p", "a", "b" }, { inserted({ 1, 2 }), updated({}) }, "p" },
         ChangeCase { "one key twice in an append: added, then replaced", rows({ row("a", 1) }),
             batch({ row("y", 2), row("y", 3) }, true), { "a", "y" }, { inserted({ 1 }), updated({ 1 }) } },
-        ChangeCase { "one key twice without append: placed, then moved",
-            rows({ row("a", 1), row("b", 5) }), batch({ row("y", 2), row("y", 9) }, false), { "a", "b", "y" },
+        ChangeCase { "one key twice without append: placed, then moved", rows({ row("a", 1), row("b", 5) }),
+            batch({ row("y", 2), row("y", 9) }, false), { "a", "b", "y" },
             { inserted({ 1 }), removed({ 1 }), inserted({ 2 }) } }));
 
 TEST(DataSource, BaseModeChangeClearsTheRows)
@@ -285,16 +281,16 @@ TEST(DataSource, ReleaseEndsTheSubscriptionsFiledForever)
     bool endedBeforeRowsWent = false;
     {
         const std::weak_ptr<TestList> weak = list;
-        store.subscribeNext([weak](int date) {
-                 if (const auto held = weak.lock())
-                     held->update(row("a", date));
-             })
+        store
+            .subscribeNext([weak](int date) {
+                if (const auto held = weak.lock())
+                    held->update(row("a", date));
+            })
             .addTo(list->forever());
         // The rows are still in place while forever is being disposed.
         const TestList *raw = list.get();
-        list->forever().add(Disposable::create([raw, &endedBeforeRowsWent] {
-            endedBeforeRowsWent = raw->count() == 1;
-        }));
+        list->forever().add(
+            Disposable::create([raw, &endedBeforeRowsWent] { endedBeforeRowsWent = raw->count() == 1; }));
     }
     store.emit(3);
     EXPECT_EQ(list->keys(), (std::vector<QString> { "a" }));
