@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// A file of a message, a draft or a message template, whatever its source
+// (the service, Gmail, Outlook, IMAP). Messages and drafts share these records
+// by reference (std::shared_ptr<Attachment>), and every field may change after
+// construction, so holders see one another's changes.
+//
+// It lives with the messages rather than the drafts because the message store
+// decides where its file is kept, and the drafts sit above the messages.
+struct Attachment {
+    // The id at its source: the service's, Gmail's or Outlook's attachment
+    // id, the IMAP part's unique id, or the commit's id.
+    QString id;
+    QDateTime createdDate;
+    QDateTime updatedDate;
+    // The file name, shown and used for the local file.
+    QString name;
+    // The MIME type as received, letter case kept.
+    QString fileType;
+    qint64 fileSize = 0;
+    // The service's identifier of the uploaded file.
+    QString cloudFile;
+    QString cloudUrl;
+    // Without angle brackets: how an inline part is named in the HTML body.
+    std::optional<QString> contentId;
+    std::optional<QString> messageId;
+    std::optional<QString> threadId;
+    std::optional<QString> draftId;
+    std::optional<QString> accountId;
+    // The message template the file belongs to.
+    std::optional<QString> template_;
+    // The IMAP folder and UID of the message.
+    std::optional<QString> folder;
+    std::optional<qint64> uid;
+    // The IMAP transfer encoding of the part.
+    std::optional<QString> encoding;
+    // Shown inside the body rather than as a file.
+    bool inline_ = false;
+    bool cloud = false;
+
+    // Empty texts, no optionals, both dates the current time.
+    Attachment();
+
+    // The service's form (see json()). Never fails: a missing key or a value
+    // of another kind keeps the default; "created" and "updated" are read
+    // with or without milliseconds, with "Z" or an offset.
+    explicit Attachment(const QJsonObject &json);
+
+    // "id", "filename", "type", "length", "cloudFile", "inline", "cloud",
+    // "cloudUrl", "created" and "updated" always (dates in UTC with
+    // milliseconds); "contentId", "messageId", "threadId", "draftId",
+    // "accountId", "folder", "uid", "encoding" and "template" only when set.
+    QJsonObject json() const;
+
+    // The same file: id, both dates to the millisecond, name, size, type,
+    // cloud file, message, thread and account agree. The content id, draft,
+    // template, IMAP place, encoding and the two flags take no part.
+    bool operator==(const Attachment &other) const;
+};
+
+} // namespace orvanta

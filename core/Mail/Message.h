@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Base/Commits/Commit.h"
+#include "Base/Store/ManagedObject.h"
+#include "Base/Store/ManagedObjectContext.h"
+#include "Base/Store/Query.h"
+#include "Mail/Attachment.h"
+#include "Mail/BlockedPixel.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class Account;
+struct Draft;
+
+// The full content of one e-mail of a thread as the client shows it. A plain
+// value: a message is built on one queue and then only read; where views
+// share one, the application wraps it in std::shared_ptr. Its attachments
+// are shared records, so copies of a message share them.
+//
+// Stored as a row of the entity "Message", keyed by account and id. Content
+// comes from the mailboxes, never from the service's JSON.
+struct Message {
+    // The provider's message id (that of the thread summary it completes),
+    // or for a sent draft sentDraftMessageId() of the draft's id.
+    QString id;
+    // The mailbox's own id of the thread.
+    std::optional<QString> threadApiId;
+    // The Message-ID header.
+    std::optional<QString> smtpId;
+    QDateTime date;
+    // A display name followed by the address in angle brackets, or a bare
+    // address; likewise each recipient.
+    QString from;
+    QStringList to;
+    QStringList cc;
+    QStringList bcc;
+    std::optional<QString> replyTo;
+    QString subject = QStringLiteral("(No Subject)");
+    QString threadId;
+    // The message's own HTML, without the quoted earlier conversation.
+    std::optional<QString> body;
+    std::optional<QString> listId;
+    // The quoted earlier conversation split off the body.
+    std::optional<QString> history;
+    // A short plain-text excerpt.
+    std::optional<QString> preview;
+    QString accountId;
+    // Laid out by the reading pane; never stored.
+    std::optional<double> bodyContentHeight;
+    std::optional<double> fullContentHeight;
+    std::optional<QString> unsubscribeUrl;
+    QList<std::shared_ptr<Attachment>> attachments;
+    // The user sent it.
+    bool sent = false;
+    // Not stored, and no constructor fills it.
+    QString lastQuery;
+    // Open and click tracking is on.
+    bool isTracked = false;
+    // Until when a just-sent message can still be recalled.
+    std::optional<QDateTime> cancelBy;
+    // From the thread's metadata; not stored.
+    bool read = false;
+    qint64 tracks = 0;
+    // The tracking image taken out of the body.
+    std::optional<BlockedPixel> blockedPixel;
+    // From the thread's metadata; not stored.
+    bool starred = false;
+
+    // Every field at its default, the date now.
+    Message();
+    // The same whatever the object holds: the service never sends content.
+    explicit Message(const QJsonObject &json);
+    // A stored row; a missing or mistyped attribute keeps its default.
+    explicit Message(const ManagedObject &object);
+    // The message a sent draft becomes: sent and read, its id and smtpId
+    // sentDraftMessageId() of the draft's id, the subject on one line, the
+    // preview the first 100 visible characters of the body's text. May give
+    // the draft its default account (Draft::account()). Defined with the
+    // draft record, which sits above the messages.
+    explicit Message(Draft &draft);
+
+    static QString entityName() { return QStringLiteral("Message"); }
+    // Account id and id.
+    Query singleQuery() const;
+    // Inserts a row filled from every stored field, plus "toString" and
+    // "ccString" (the recipients joined by ","), which are never read back.
+    ManagedObject &managedObject(ManagedObjectContext &context) const;
+
+    // Offline thread commits change threads, never a stored message: the
+    // message comes back unchanged.
+    Message patch(const Message &message, const Commit &commit) const;
+
+    // Quoting, in the markup mail programs use for quoted mail: the dates in
+    // the user's locale and time zone ("EEE, MMM dd, y" as a template, the
+    // short time). Every text taken from the message's headers is escaped;
+    // body and history go in as the HTML they are.
+    //
+    // The quoted message under a reply: attribution line, then body and
+    // history in a blockquote.
+    QString gmailQuoteForReply() const;
+    // The forwarded-message block: From, Date, Subject and the first
+    // recipient (none of it when there is no recipient), then body and
+    // history.
+    QString gmailQuoteForForward() const;
+    // The header block of the message in a printed thread: subject, From,
+    // Date, the first recipient. Its last div is left open for the body the
+    // printing code appends. Empty when there is no recipient.
+    QString formatMessageInfo() const;
+
+    // The signed-in user's account or alias of accountId; null when nobody is
+    // signed in or none matches.
+    std::shared_ptr<Account> account() const;
+};
+
+} // namespace orvanta
