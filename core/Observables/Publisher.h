@@ -27,7 +27,7 @@ public:
     Publisher(const Publisher &) = delete;
     Publisher &operator=(const Publisher &) = delete;
 
-    void emit(const Event &event) { m_subject.onNext(event); }
+    virtual void emit(const Event &event) { m_subject.onNext(event); }
 
 protected:
     const PublishSubject<Event> &subject() const { return m_subject; }

@@ -1,5 +1,6 @@
 #include "Base/Network/APIError.h"
 
+#include "Base/Network/HTTPStatusError.h"
 #include "Base/Network/NetworkError.h"
 
 #include <QJsonDocument>
@@ -147,6 +148,8 @@ int errorCode(const Error &error)
         return apiError->code();
     if (const auto *networkError = error.as<NetworkError>())
         return networkError->value();
+    if (const auto *statusError = error.as<HTTPStatusError>())
+        return statusError->status;
     return 0;
 }
 

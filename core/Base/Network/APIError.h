@@ -76,7 +76,8 @@ private:
 };
 
 // The integer code of any error of the reactive layer seen as an error
-// object: an APIError's code(), a NetworkError's value(), 0 for others.
+// object: an APIError's code(), a NetworkError's value(), an HTTPStatusError's
+// status, 0 for others.
 int errorCode(const Error &error);
 
 } // namespace orvanta

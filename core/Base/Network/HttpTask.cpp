@@ -270,6 +270,7 @@ private:
         if (status.isValid())
             result.status = status.toInt();
         result.url = reply->url();
+        result.headers = reply->rawHeaderPairs();
         result.body = std::move(m_body);
         const QNetworkReply::NetworkError error = reply->error();
         if (m_failure)

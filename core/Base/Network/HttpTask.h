@@ -68,10 +68,22 @@ struct HttpTaskRequest {
 struct HttpTaskResult {
     std::optional<int> status; // none when no answer arrived
     QUrl url; // where the answer came from, after any redirect
+    // The answer's header fields as they came, in order.
+    QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::optional<NetworkError> failure; // the transfer itself failed
 
     bool succeeded() const { return !failure && status && *status >= 200 && *status <= 299; }
+    // The value of the first header field of that name (compared without
+    // case), or none.
+    std::optional<QByteArray> header(QByteArrayView name) const
+    {
+        for (const auto &[field, value] : headers) {
+            if (QByteArrayView(field).compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+        return std::nullopt;
+    }
 };
 
 // One HTTP exchange as a stream of one result: sent when subscribed (again at

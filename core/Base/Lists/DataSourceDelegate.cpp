@@ -1,0 +1,7 @@
+#include "Base/Lists/DataSourceDelegate.h"
+
+namespace orvanta {
+
+DataSourceDelegate::~DataSourceDelegate() = default;
+
+} // namespace orvanta
