@@ -1,8 +1,8 @@
-#include "support/HttpRequest.h"
+#include "localservice/wire/HttpRequest.h"
 
 #include <QUrl>
 
-namespace orvanta::test {
+namespace orvanta::loopback {
 
 namespace {
 
@@ -92,4 +92,4 @@ QList<QPair<QString, QString>> decodeQuery(QByteArrayView rawQuery)
     return items;
 }
 
-} // namespace orvanta::test
+} // namespace orvanta::loopback

@@ -1,11 +1,11 @@
-#include "support/HttpConnection.h"
+#include "localservice/wire/HttpConnection.h"
 
-#include "support/HttpHandler.h"
+#include "localservice/wire/HttpHandler.h"
 
 #include <QJsonObject>
 #include <QTcpSocket>
 
-namespace orvanta::test {
+namespace orvanta::loopback {
 
 namespace {
 
@@ -200,4 +200,4 @@ void HttpConnection::onDisconnected()
     deleteLater();
 }
 
-} // namespace orvanta::test
+} // namespace orvanta::loopback

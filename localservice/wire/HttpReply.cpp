@@ -1,13 +1,13 @@
-#include "support/HttpReply.h"
+#include "localservice/wire/HttpReply.h"
 
-#include <gtest/gtest.h>
+#include "localservice/wire/WireFaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace orvanta::test {
+namespace orvanta::loopback {
 
 namespace {
 
@@ -43,8 +43,8 @@ HttpReply HttpReply::jsonText(int status, QByteArrayView text)
     // Wrapped, so that scalar documents parse too.
     QJsonDocument::fromJson("[" + bytes + "]", &error);
     if (error.error != QJsonParseError::NoError)
-        ADD_FAILURE() << "Scripted reply is not JSON (" << error.errorString().toStdString()
-                      << "): " << bytes.toStdString();
+        reportFault(
+            QStringLiteral("Scripted reply is not JSON (%1): %2").arg(error.errorString(), QString::fromUtf8(bytes)));
     return raw(status, bytes, "application/json");
 }
 
@@ -172,4 +172,4 @@ QByteArray HttpReply::reasonPhrase(int status)
     return "Status";
 }
 
-} // namespace orvanta::test
+} // namespace orvanta::loopback

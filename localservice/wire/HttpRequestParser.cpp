@@ -1,4 +1,4 @@
-#include "support/HttpRequestParser.h"
+#include "localservice/wire/HttpRequestParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace orvanta::test {
+namespace orvanta::loopback {
 
 namespace {
 
@@ -322,4 +322,4 @@ HttpRequestParser::Status HttpRequestParser::finish()
     return Status::Complete;
 }
 
-} // namespace orvanta::test
+} // namespace orvanta::loopback

@@ -1,10 +1,10 @@
-#include "support/HttpServer.h"
+#include "localservice/wire/HttpServer.h"
 
-#include "support/HttpConnection.h"
+#include "localservice/wire/HttpConnection.h"
 
 #include <QTcpSocket>
 
-namespace orvanta::test {
+namespace orvanta::loopback {
 
 HttpServer::HttpServer(HttpHandler *handler, HttpRequestParser::Limits limits, QObject *parent)
     : QObject(parent)
@@ -19,9 +19,9 @@ HttpServer::~HttpServer()
     close();
 }
 
-bool HttpServer::listen()
+bool HttpServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 void HttpServer::close()
@@ -39,4 +39,4 @@ void HttpServer::acceptConnections()
         new HttpConnection(socket, ++m_connections, &m_sequence, m_handler, m_limits, this);
 }
 
-} // namespace orvanta::test
+} // namespace orvanta::loopback
