@@ -305,9 +305,9 @@ Observable<APIDownload> OSXIMAPSession::fetchAttachment(
 }
 
 Observable<APIDownload> OSXIMAPSession::fetchPart(
-    const QString &folder, quint32 uid, const QString &encoding, const QString &attachmentId)
+    const QString &folder, quint32 uid, const QString &encoding, const Attachment &attachment)
 {
-    return download(session(), folder, uid, attachmentId, encoding);
+    return download(session(), folder, uid, attachment.id, encoding);
 }
 
 } // namespace orvanta

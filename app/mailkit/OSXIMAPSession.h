@@ -3,6 +3,7 @@
 #include "Base/Network/APIDownload.h"
 #include "IMAP/IMAP.h"
 #include "IMAP/IMAPConnectionType.h"
+#include "Mail/Attachment.h"
 #include "Mail/ThreadMessage.h"
 #include "Mail/ThreadMessageAttachment.h"
 #include "Observables/Observable.h"
@@ -84,8 +85,9 @@ public:
     // "8bit", "binary", "base64", "quoted-printable" (any case) nor empty.
     Observable<APIDownload> fetchAttachment(
         const QString &folder, quint32 uid, const ThreadMessage &message, const ThreadMessageAttachment &attachment);
+    // The part whose id is the attachment's id.
     Observable<APIDownload> fetchPart(
-        const QString &folder, quint32 uid, const QString &encoding, const QString &attachmentId);
+        const QString &folder, quint32 uid, const QString &encoding, const Attachment &attachment);
     // The kit's renderings of a fetched message's body; absent when it fails.
     Observable<std::optional<QString>> plainTextBody(const imapkit::Message &message, const QString &folder);
     Observable<std::optional<QString>> htmlBody(const imapkit::Message &message, const QString &folder);

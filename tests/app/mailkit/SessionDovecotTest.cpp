@@ -31,6 +31,13 @@ using namespace orvanta::test;
 
 namespace {
 
+Attachment attachmentWithId(const QString &id)
+{
+    Attachment attachment;
+    attachment.id = id;
+    return attachment;
+}
+
 ThreadMessage meta(bool read, bool starred, const char *attachments = "[]")
 {
     return ThreadMessage(jsonObject(QByteArray(R"({"id":"m1","read":)") + (read ? "true" : "false") + R"(,"starred":)"
@@ -197,6 +204,31 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server->password())));
 }
 
+TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
+{
+    RemoteLogCapture remote;
+    for (quint32 uid = 1; uid <= quint32(DovecotServer::inboxMessageCount); ++uid) {
+        SCOPED_TRACE(uid);
+        const auto result = run(session->fetchMessage("INBOX", uid, meta(false, false)));
+        ASSERT_TRUE(result.completed);
+        ASSERT_EQ(result.values.size(), 1u);
+        ASSERT_TRUE(result.values[0]);
+        EXPECT_TRUE(result.values[0]->rfcId.startsWith(u'<'));
+        EXPECT_FALSE(result.values[0]->from.isEmpty());
+        EXPECT_FALSE(result.values[0]->body.isEmpty());
+    }
+    // Whatever a hostile message holds, the fetch ends with one value or an
+    // absent one, never a failure.
+    const quint32 hostile = quint32(DovecotServer::hostileMessages().size());
+    for (quint32 uid = 1; uid <= hostile; ++uid) {
+        SCOPED_TRACE(uid);
+        const auto result = run(session->fetchMessage(DovecotServer::hostileFolder, uid, meta(false, false)));
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.values.size(), 1u);
+    }
+    EXPECT_FALSE(remote.anyContains(QString::fromStdString(server->password())));
+}
+
 TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)
 {
     const auto pdf = run(session->fetchAttachment("INBOX", 3, meta(false, false),
@@ -207,7 +239,7 @@ TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)
     EXPECT_TRUE(pdf.values.back().data().startsWith("%PDF-1.4"));
 
     const QByteArray big = DovecotServer::bigAttachment();
-    const auto download = run(session->fetchPart(DovecotServer::bigFolder, 1, "base64", "2"));
+    const auto download = run(session->fetchPart(DovecotServer::bigFolder, 1, "base64", attachmentWithId("2")));
     ASSERT_TRUE(download.completed);
     EXPECT_TRUE(download.onMailSync);
     ASSERT_GE(download.values.size(), 3u);
@@ -230,7 +262,7 @@ TEST_F(SessionDovecot, DisposingADownloadCancelsIt)
     std::atomic<int> progress = 0;
     std::atomic<bool> ended = false;
     Disposable subscription;
-    subscription = session->fetchPart(DovecotServer::bigFolder, 1, "base64", "2")
+    subscription = session->fetchPart(DovecotServer::bigFolder, 1, "base64", attachmentWithId("2"))
                        .subscribe(
                            [&](const APIDownload &event) {
                                if (event.kind() == APIDownload::Kind::result)
@@ -242,7 +274,7 @@ TEST_F(SessionDovecot, DisposingADownloadCancelsIt)
     ASSERT_TRUE(waitFor([&] { return progress > 0; }));
     subscription.dispose();
     // The session's next download runs: the cancelled one freed its connection.
-    const auto next = run(session->fetchPart("INBOX", 3, "base64", "2"));
+    const auto next = run(session->fetchPart("INBOX", 3, "base64", attachmentWithId("2")));
     EXPECT_TRUE(next.completed);
     EXPECT_FALSE(ended.load());
 }
@@ -251,7 +283,7 @@ TEST_F(SessionDovecot, BadDownloadsFailAsTheyShould)
 {
     const QString unknown[] = { "x-uuencode", "base32", "7 bit" };
     for (const QString &encoding : unknown) {
-        const auto result = run(session->fetchPart("INBOX", 3, encoding, "2"));
+        const auto result = run(session->fetchPart("INBOX", 3, encoding, attachmentWithId("2")));
         ASSERT_TRUE(result.error.has_value()) << encoding.toStdString();
         ASSERT_TRUE(result.error->is<APIError>());
         EXPECT_EQ(result.error->as<APIError>()->kind(), APIError::Case::clientError);
@@ -259,7 +291,7 @@ TEST_F(SessionDovecot, BadDownloadsFailAsTheyShould)
     }
     // A bad part id or UID 0 fails with the kit's error, unchanged.
     for (const auto &[uid, partID] : { std::pair<quint32, QString> { 3, "2]\r\nA LOGOUT" }, { 0, "2" } }) {
-        const auto result = run(session->fetchPart("INBOX", uid, "base64", partID));
+        const auto result = run(session->fetchPart("INBOX", uid, "base64", attachmentWithId(partID)));
         ASSERT_TRUE(result.error.has_value());
         ASSERT_TRUE(result.error->is<IMAPKitError>());
         EXPECT_EQ(result.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::CommandFailed);
