@@ -36,6 +36,9 @@ public:
     }
 
 protected:
+    // A click on the popover stays there; it never reaches the window below.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
