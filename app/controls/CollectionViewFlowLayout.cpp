@@ -100,9 +100,8 @@ std::vector<QRect> CollectionViewFlowLayout::flow(const QRect &rect) const
         const bool lastRow = end == m_items.size();
         const size_t itemsInRow = end - first;
         // Full rows spread their leftover width into the gaps.
-        const int gap = !lastRow && itemsInRow > 1
-            ? m_interitem + (available - used) / int(itemsInRow - 1)
-            : m_interitem;
+        const int gap
+            = !lastRow && itemsInRow > 1 ? m_interitem + (available - used) / int(itemsInRow - 1) : m_interitem;
         int x = left;
         for (size_t index = first; index < end; ++index) {
             const QSize size = m_items[index]->sizeHint();
@@ -118,8 +117,7 @@ std::vector<QRect> CollectionViewFlowLayout::flow(const QRect &rect) const
 void CollectionViewFlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    const std::vector<QRect> frames
-        = packRowsLeft(flow(rect), rect.left() + m_sectionInset.left(), m_interitem);
+    const std::vector<QRect> frames = packRowsLeft(flow(rect), rect.left() + m_sectionInset.left(), m_interitem);
     for (size_t index = 0; index < frames.size(); ++index)
         m_items[index]->setGeometry(frames[index]);
 }

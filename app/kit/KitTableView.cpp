@@ -192,8 +192,11 @@ QWidget *KitTableView::makeView(const QString &identifier)
     while (found != m_reuse.end() && !found->empty()) {
         QPointer<QWidget> cell = found->back();
         found->pop_back();
-        if (cell)
-            return cell;
+        if (!cell)
+            continue;
+        if (auto *reusable = dynamic_cast<KitCellView *>(cell.data()))
+            reusable->prepareForReuse();
+        return cell;
     }
     return nullptr;
 }

@@ -113,8 +113,8 @@ TEST(LinkTextViewTest, OpensOnlyWebAndMailLinks)
     EXPECT_TRUE(LinkTextView::opens(QUrl(QStringLiteral("https://orvanta.invalid/help"))));
     EXPECT_TRUE(LinkTextView::opens(QUrl(QStringLiteral("HTTP://example.com"))));
     EXPECT_TRUE(LinkTextView::opens(QUrl(QStringLiteral("mailto:ada@example.com"))));
-    for (const char *refused : { "file:///etc/passwd", "javascript:alert(1)", "orvanta://preferences", "ftp://x",
-             "", "data:text/html,hi" })
+    for (const char *refused :
+        { "file:///etc/passwd", "javascript:alert(1)", "orvanta://preferences", "ftp://x", "", "data:text/html,hi" })
         EXPECT_FALSE(LinkTextView::opens(QUrl(QLatin1String(refused)))) << refused;
 }
 
@@ -139,8 +139,8 @@ TEST(LinkTextViewTest, TheWholeTextIsTheLinkAndAClickOpensIt)
     EXPECT_EQ(opened.front(), QUrl(QStringLiteral("https://orvanta.invalid/more")));
 
     view.setText(QStringLiteral("Run"), QUrl(QStringLiteral("file:///bin/sh")));
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(QTextCursor(view.document())).center()
-            + QPoint(4, 0));
+    QTest::mouseClick(
+        view.viewport(), Qt::LeftButton, {}, view.cursorRect(QTextCursor(view.document())).center() + QPoint(4, 0));
     EXPECT_EQ(opened.size(), 1u);
 }
 
