@@ -20,7 +20,7 @@ bool platformReportsInversion()
 
 CalendarScrollView::CalendarScrollView(QWidget *parent)
     : QScrollArea(parent)
-    , m_completion([](SwipeDirection) { })
+    , m_completion([](SwipeDirection) {})
     , m_reportsInversion(platformReportsInversion())
 {
 }

@@ -60,6 +60,11 @@ ImageLoader::ImageLoader()
     m_network->setCache(disk);
 }
 
+QAbstractNetworkCache *ImageLoader::diskCache() const
+{
+    return m_network->cache();
+}
+
 void ImageLoader::cancel(ImageView *view)
 {
     const auto found = m_loads.find(view);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 
+class QAbstractNetworkCache;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -42,6 +43,8 @@ public:
     static QImage decode(const QByteArray &body);
 
     void clearMemoryCache() { m_memory.clear(); }
+    // The disk cache the loads go through.
+    QAbstractNetworkCache *diskCache() const;
     // Loads asked for and not yet shown, given up or failed.
     int loadsInFlight() const { return int(m_loads.size()); }
 

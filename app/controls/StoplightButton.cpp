@@ -30,8 +30,8 @@ QRect contentFor(const QWidget *window, const QRect &area)
 {
     const QRect frame = window->frameGeometry();
     const QRect content = window->geometry();
-    return area.adjusted(content.left() - frame.left(), content.top() - frame.top(),
-        content.right() - frame.right(), content.bottom() - frame.bottom());
+    return area.adjusted(content.left() - frame.left(), content.top() - frame.top(), content.right() - frame.right(),
+        content.bottom() - frame.bottom());
 }
 
 } // namespace
@@ -119,15 +119,15 @@ StoplightButtonView::StoplightButtonView(QWidget *parent)
     connect(m_fullScreen, &QPushButton::clicked, this, [this] { fullScreenButtonPressed(); });
 
     using Kind = StateStoreAction::Kind;
-    m_forever.add(StateStore::sharedInstance().subscribe([view = QPointer<StoplightButtonView>(this)](
-                                                             const StateStoreAction &action) {
-        if (!view)
-            return;
-        if (action.kind() == Kind::windowWillEnterFullScreen)
-            view->hide();
-        else if (action.kind() == Kind::windowWillExitFullScreen)
-            view->show();
-    }));
+    m_forever.add(StateStore::sharedInstance().subscribe(
+        [view = QPointer<StoplightButtonView>(this)](const StateStoreAction &action) {
+            if (!view)
+                return;
+            if (action.kind() == Kind::windowWillEnterFullScreen)
+                view->hide();
+            else if (action.kind() == Kind::windowWillExitFullScreen)
+                view->show();
+        }));
 }
 
 StoplightButtonView::~StoplightButtonView()

@@ -29,14 +29,11 @@ protected:
     void scroll(Qt::ScrollPhase phase, QPoint pixels, bool inverted = true, QPoint angle = {})
     {
         const QPoint at(50, 50);
-        QWheelEvent event(at, view.viewport()->mapToGlobal(at), pixels, angle.isNull() ? pixels : angle,
-            Qt::NoButton, Qt::NoModifier, phase, inverted);
+        QWheelEvent event(at, view.viewport()->mapToGlobal(at), pixels, angle.isNull() ? pixels : angle, Qt::NoButton,
+            Qt::NoModifier, phase, inverted);
         QCoreApplication::sendEvent(view.viewport(), &event);
     }
-    QPoint offset() const
-    {
-        return QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
-    }
+    QPoint offset() const { return QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value()); }
 
     VirtualClock &clock = VirtualClock::install();
     CalendarScrollView view;

@@ -90,10 +90,7 @@ TEST(DatePickerTest, FocusAndClicks)
 class Picked : public DatePickerViewControllerDelegate {
 public:
     std::vector<QDateTime> dates;
-    void datePickerViewController(DatePickerViewController *, const QDateTime &date) override
-    {
-        dates.push_back(date);
-    }
+    void datePickerViewController(DatePickerViewController *, const QDateTime &date) override { dates.push_back(date); }
 };
 
 TEST(DatePickerViewControllerTest, OnlyTheUsersPicksReachTheDelegate)

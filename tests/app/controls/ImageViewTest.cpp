@@ -1,5 +1,5 @@
-#include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
+#include "controls/ImageLoader.h"
 #include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
@@ -127,8 +127,8 @@ TEST_F(ImageViewTest, BadAnswersLeaveThePlaceholderOrThePicture)
     service.allow("GET", "/img/huge.png").reply(HttpReply::headersThenDrop(200, 50 * 1024 * 1024, good));
     service.allow("GET", "/img/vast.png").reply(HttpReply::raw(200, claimedPng(20000), "image/png"));
     view.setPlaceholderImage(placeholder);
-    for (const char *path : { "/img/missing.png", "/img/text.png", "/img/truncated.png", "/img/huge.png",
-             "/img/vast.png" }) {
+    for (const char *path :
+        { "/img/missing.png", "/img/text.png", "/img/truncated.png", "/img/huge.png", "/img/vast.png" }) {
         SCOPED_TRACE(path);
         view.setImageUrl(address(path));
         ASSERT_TRUE(settled());
@@ -136,8 +136,8 @@ TEST_F(ImageViewTest, BadAnswersLeaveThePlaceholderOrThePicture)
     }
     // Other schemes and texts that are no address load nothing.
     const int before = service.requestCount();
-    for (const char *address : { "file:///etc/hostname", "data:image/png;base64,AAAA", "ftp://127.0.0.1/a.png", "",
-             "http://" })
+    for (const char *address :
+        { "file:///etc/hostname", "data:image/png;base64,AAAA", "ftp://127.0.0.1/a.png", "", "http://" })
         view.setImageUrl(QString::fromLatin1(address));
     ASSERT_TRUE(settled());
     EXPECT_EQ(service.requestCount(), before);
