@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 
 struct ContactGroup;
 
-// An entry of the contacts menu: one group, all contacts, or the list of
-// groups.
+// An entry of the contacts menu: one group, all contacts, or the heading of
+// the groups. Entries are equal when their identifiers are: a group entry
+// still matches its earlier self after the group was renamed.
 class ContactsMenuItem {
 public:
     enum class Kind { group, all, groups };
@@ -24,6 +30,20 @@ public:
     Kind kind() const { return m_kind; }
     // The group of a group entry; null for the others.
     const std::shared_ptr<ContactGroup> &contactGroup() const { return m_group; }
+
+    // A group entry's title is the group's name as it is now.
+    QString title() const;
+    // "contactsBlue16", "contactGroupBlue16"; none for a group.
+    std::optional<QString> iconName() const;
+    // Made anew on each read; null for a group.
+    QPixmap icon() const;
+    QColor textColor() const;
+    QString identifier() const;
+
+    friend bool operator==(const ContactsMenuItem &a, const ContactsMenuItem &b)
+    {
+        return a.identifier() == b.identifier();
+    }
 
 private:
     explicit ContactsMenuItem(Kind kind)

@@ -192,8 +192,11 @@ QWidget *KitTableView::makeView(const QString &identifier)
     while (found != m_reuse.end() && !found->empty()) {
         QPointer<QWidget> cell = found->back();
         found->pop_back();
-        if (cell)
-            return cell;
+        if (!cell)
+            continue;
+        if (auto *reusable = dynamic_cast<KitCellView *>(cell.data()))
+            reusable->prepareForReuse();
+        return cell;
     }
     return nullptr;
 }
@@ -362,9 +365,9 @@ void KitTableView::typeSelect(const QString &text)
 {
     if (!m_delegate)
         return;
-    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        TimeSource::instance().now().time_since_epoch())
-                           .count();
+    const qint64 now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(TimeSource::instance().now().time_since_epoch())
+              .count();
     if (now - m_typedAt > typeSelectPause.count())
         m_typed.clear();
     m_typedAt = now;

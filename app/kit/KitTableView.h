@@ -36,6 +36,13 @@ private:
     bool m_highlights = true;
 };
 
+// A cell that sets itself back when the table hands it out for reuse.
+class KitCellView : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void prepareForReuse() { }
+};
+
 class TableDataSource {
 public:
     virtual ~TableDataSource() = default;
@@ -106,8 +113,9 @@ public:
     QRect rectOfRow(int row) const;
     void scrollRowToVisible(int row);
 
-    // A cell widget of this identifier that scrolled out, or null: make one
-    // and give it the identifier with setIdentifier().
+    // A cell widget of this identifier that scrolled out (a KitCellView is
+    // told prepareForReuse()), or null: make one and give it the identifier
+    // with setIdentifier().
     QWidget *makeView(const QString &identifier);
     static void setIdentifier(QWidget *cell, const QString &identifier);
     // The cell and row view of a row in view; null otherwise.

@@ -36,6 +36,9 @@ public:
     }
 
 protected:
+    // A click on the popover stays there; it never reaches the window below.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -102,7 +105,7 @@ void Popover::setContentViewController(ViewController *controller)
     if (!controller)
         return;
     controller->setParent(this);
-    if (m_frame) {
+    if (m_frame && controller->view()) {
         m_frame->layout()->addWidget(controller->view());
         if (isShown())
             place();
@@ -115,8 +118,9 @@ void Popover::show(QWidget *anchor, const QRect &rectInAnchor, Edge preferredEdg
     if (!m_frame || m_frame->parentWidget() != window) {
         delete m_frame.data();
         m_frame = new Frame(window);
-        if (m_content)
-            m_frame->layout()->addWidget(m_content->view());
+        // A view that went with an earlier window is not made again.
+        if (QWidget *view = m_content ? m_content->view() : nullptr)
+            m_frame->layout()->addWidget(view);
     }
     m_anchor = anchor;
     m_anchorRect = rectInAnchor;
@@ -208,7 +212,7 @@ void Popover::place()
     const QRect frame(origin, size);
     const int arrowAt = vertical ? std::clamp(target.center().x() - frame.left(), arrowSize, size.width() - arrowSize)
                                  : std::clamp(target.center().y() - frame.top(), arrowSize, size.height() - arrowSize);
-    m_frame->setEdge(m_edge, arrowAt);
+    static_cast<Frame *>(m_frame.data())->setEdge(m_edge, arrowAt);
     m_frame->setGeometry(frame);
 }
 

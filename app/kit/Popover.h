@@ -51,7 +51,9 @@ private:
 
     ViewController *m_content = nullptr;
     Behavior m_behavior = Behavior::applicationDefined;
-    QPointer<Frame> m_frame;
+    // A QWidget pointer: the frame may be asked about while it is being
+    // destroyed with its window, when it is no longer a Frame.
+    QPointer<QWidget> m_frame;
     QPointer<QWidget> m_anchor;
     QRect m_anchorRect;
     Edge m_preferredEdge = Edge::top;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+
+class QAbstractNetworkCache;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace orvanta {
+
+class ImageView;
+
+// Loads pictures from the network into image views, on the main thread.
+//
+// GET with "Accept: image/*", http and https only (any other address loads
+// nothing, as a failed load), redirects followed only to http and https,
+// bodies over 10 MB given up. Bodies are decoded off the main thread under an
+// allocation limit and scaled down to 1024 pixels a side; pictures go to a
+// 50 MB disk cache under the cache folder and a small memory cache. A picture
+// is shown only by a view that still exists and still wants its address; a
+// failed load leaves the view as it is and reports nothing.
+class ImageLoader : public QObject {
+public:
+    static ImageLoader &shared();
+
+    static constexpr qint64 maximumBody = 10 * 1024 * 1024;
+    static constexpr int maximumSide = 1024;
+    // Pictures larger than this many pixels are not decoded.
+    static constexpr qint64 maximumPixels = 8192LL * 8192LL;
+
+    // Cancels the view's earlier load, shows the placeholder (when not null)
+    // and loads url into the view.
+    void load(ImageView *view, const QUrl &url, const QPixmap &placeholder);
+    void cancel(ImageView *view);
+
+    // Decodes a picture as a load does; null when it is none or too large.
+    static QImage decode(const QByteArray &body);
+
+    void clearMemoryCache() { m_memory.clear(); }
+    // The disk cache the loads go through.
+    QAbstractNetworkCache *diskCache() const;
+    // Loads asked for and not yet shown, given up or failed.
+    int loadsInFlight() const { return int(m_loads.size()); }
+
+private:
+    ImageLoader();
+    void finished(QNetworkReply *reply, QPointer<ImageView> view, quint64 token, QUrl url);
+    void forget(const ImageView *view, quint64 token);
+    void deliver(QPointer<ImageView> view, quint64 token, const QUrl &url, const QImage &image);
+
+    QNetworkAccessManager *m_network;
+    QCache<QUrl, QImage> m_memory;
+    struct Load {
+        quint64 token = 0;
+        QPointer<QNetworkReply> reply;
+    };
+    QHash<const ImageView *, Load> m_loads;
+    quint64 m_nextToken = 1;
+};
+
+} // namespace orvanta

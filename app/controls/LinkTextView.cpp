@@ -1,0 +1,39 @@
+#include "controls/LinkTextView.h"
+
+#include "preferences/Hyperlink.h"
+
+#include <QDesktopServices>
+#include <QTextCursor>
+
+namespace orvanta {
+
+LinkTextView::LinkTextView(QWidget *parent)
+    : QTextBrowser(parent)
+    , m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (opens(url) && m_opener)
+            m_opener(url);
+    });
+}
+
+void LinkTextView::setText(
+    const QString &text, const QUrl &url, const std::optional<QFont> &font, const std::optional<QColor> &textColor)
+{
+    const AttributedText link = hyperlink(text, url, font, true, textColor);
+    clear();
+    QTextCursor cursor(document());
+    cursor.insertText(link.text, link.format);
+}
+
+bool LinkTextView::opens(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
+}
+
+} // namespace orvanta

@@ -1,0 +1,52 @@
+#include "controls/Alert.h"
+#include "support/widgets/ModalDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+namespace orvanta::test {
+namespace {
+
+TEST(AlertTest, TheSecondButtonDoesNotConfirm)
+{
+    int confirmed = 0;
+    clickInNextModal(QStringLiteral("Cancel"));
+    Alert::show(QStringLiteral("Delete list?"), QStringLiteral("Threads stay."), QStringLiteral("Delete"),
+        QStringLiteral("Cancel"), [&] { ++confirmed; });
+    EXPECT_EQ(confirmed, 0);
+}
+
+TEST(AlertTest, ReturnIsTheFirstButton)
+{
+    int confirmed = 0;
+    bool modal = false;
+    QString shown;
+    onNextModal([&](QWidget *dialog) {
+        modal = dialog->windowModality() == Qt::ApplicationModal;
+        shown = static_cast<QMessageBox *>(dialog)->text();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    Alert::show(QStringLiteral("Delete list?"), QString(), QStringLiteral("Delete"), QStringLiteral("Cancel"),
+        [&] { ++confirmed; });
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(shown, QStringLiteral("Delete list?"));
+}
+
+TEST(AlertTest, WithoutCompletionBothButtonsOnlyDismiss)
+{
+    clickInNextModal(QStringLiteral("OK"));
+    Alert::show(QStringLiteral("Sure?"), QString(), QStringLiteral("OK"), QStringLiteral("No"));
+    pressInNextModal(Qt::Key_Escape);
+    Alert::show(QStringLiteral("Sure?"), QString(), QStringLiteral("OK"), QStringLiteral("No"));
+    clickInNextModal(QStringLiteral("Close"));
+    Alert::show(QStringLiteral("Could not sign in"), QStringLiteral("Check the password."), QStringLiteral("Close"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+} // namespace orvanta::test

@@ -1,0 +1,156 @@
+#include "controls/ImageView.h"
+#include "controls/ImageLoader.h"
+#include "support/ServiceDouble.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
+namespace orvanta::test {
+namespace {
+
+QByteArray png(QColor colour, QSize size = QSize(8, 8))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims a picture of side × side pixels.
+QByteArray claimedPng(quint32 side)
+{
+    QByteArray bytes = png(Qt::red);
+    // Signature (8), length (4), "IHDR" (4), then width and height.
+    qToBigEndian(side, bytes.data() + 16);
+    qToBigEndian(side, bytes.data() + 20);
+    qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+QColor shown(const ImageView &view)
+{
+    return view.image().isNull() ? QColor() : view.image().toImage().pixelColor(0, 0);
+}
+
+class ImageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ImageLoader::shared().clearMemoryCache();
+        view.resize(40, 40);
+        placeholder.fill(Qt::gray);
+    }
+    QString address(const char *path) const { return service.url(QLatin1String(path)).toString(); }
+    bool settled() const
+    {
+        return waitFor([] { return ImageLoader::shared().loadsInFlight() == 0; });
+    }
+
+    ServiceDouble service;
+    ImageView view;
+    QPixmap placeholder { 4, 4 };
+};
+
+TEST_F(ImageViewTest, TheSameAddressTwiceLoadsOnce)
+{
+    service.expect("GET", "/img/ada.png").reply(HttpReply::raw(200, png(Qt::blue), "image/png"));
+    view.setImageUrl(address("/img/ada.png"));
+    view.setImageUrl(address("/img/ada.png"));
+    ASSERT_TRUE(waitFor([&] { return shown(view) == QColor(Qt::blue); }));
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().header("Accept"), QByteArrayLiteral("image/*"));
+
+    // Forgetting the address keeps the picture.
+    view.setImageUrl(std::nullopt);
+    EXPECT_EQ(shown(view), QColor(Qt::blue));
+}
+
+TEST_F(ImageViewTest, OfTwoQuickAddressesOnlyTheSecondShows)
+{
+    auto first = service.expect("GET", "/img/first.png");
+    first.reply(HttpReply::raw(200, png(Qt::red), "image/png")).held();
+    service.expect("GET", "/img/second.png").reply(HttpReply::raw(200, png(Qt::green), "image/png"));
+    view.setImageUrl(address("/img/first.png"));
+    ASSERT_TRUE(service.waitForRequests(1));
+    view.setImageUrl(address("/img/second.png"));
+    ASSERT_TRUE(waitFor([&] { return shown(view) == QColor(Qt::green); }));
+    first.release();
+    ASSERT_TRUE(waitFor([&] { return service.abandonedCount() == 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shown(view), QColor(Qt::green));
+}
+
+TEST_F(ImageViewTest, ClearingShowsThePlaceholderAndForgetsTheAddress)
+{
+    service.expect("GET", "/img/ada.png").times(2).reply(HttpReply::raw(200, png(Qt::blue), "image/png"));
+    view.setImageUrl(address("/img/ada.png"));
+    ASSERT_TRUE(waitFor([&] { return shown(view) == QColor(Qt::blue); }));
+    view.setPlaceholderImage(placeholder);
+    view.setImage(QPixmap());
+    EXPECT_EQ(shown(view), QColor(Qt::gray));
+    EXPECT_EQ(view.imageUrl(), std::nullopt);
+    ImageLoader::shared().clearMemoryCache();
+    view.setImageUrl(address("/img/ada.png"));
+    ASSERT_TRUE(waitFor([&] { return shown(view) == QColor(Qt::blue); }));
+
+    ImageView plain;
+    plain.setImage(QPixmap());
+    EXPECT_TRUE(plain.image().isNull());
+    EXPECT_EQ(plain.imageUrl(), std::nullopt);
+}
+
+TEST_F(ImageViewTest, BadAnswersLeaveThePlaceholderOrThePicture)
+{
+    const QByteArray good = png(Qt::blue);
+    service.allow("GET", "/img/missing.png").reply(HttpReply::raw(404, "no", "text/plain"));
+    service.allow("GET", "/img/text.png").reply(HttpReply::raw(200, "<html>hello</html>", "text/html"));
+    service.allow("GET", "/img/truncated.png").reply(HttpReply::raw(200, good.left(good.size() / 2), "image/png"));
+    service.allow("GET", "/img/huge.png").reply(HttpReply::headersThenDrop(200, 50 * 1024 * 1024, good));
+    service.allow("GET", "/img/vast.png").reply(HttpReply::raw(200, claimedPng(20000), "image/png"));
+    view.setPlaceholderImage(placeholder);
+    for (const char *path :
+        { "/img/missing.png", "/img/text.png", "/img/truncated.png", "/img/huge.png", "/img/vast.png" }) {
+        SCOPED_TRACE(path);
+        view.setImageUrl(address(path));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(shown(view), QColor(Qt::gray));
+    }
+    // Other schemes and texts that are no address load nothing.
+    const int before = service.requestCount();
+    for (const char *address :
+        { "file:///etc/hostname", "data:image/png;base64,AAAA", "ftp://127.0.0.1/a.png", "", "http://" })
+        view.setImageUrl(QString::fromLatin1(address));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(service.requestCount(), before);
+    EXPECT_EQ(shown(view), QColor(Qt::gray));
+}
+
+TEST(ImageLoaderTest, LargePicturesAreScaledAndHugeOnesRefused)
+{
+    const QImage scaled = ImageLoader::decode(png(Qt::red, QSize(3000, 1500)));
+    EXPECT_EQ(scaled.size(), QSize(1024, 512));
+    EXPECT_TRUE(ImageLoader::decode(claimedPng(20000)).isNull());
+    EXPECT_TRUE(ImageLoader::decode(QByteArray()).isNull());
+}
+
+} // namespace
+} // namespace orvanta::test
