@@ -28,6 +28,22 @@ struct ResponseLimits {
     std::size_t maximumNestingDepth = 256;
 };
 
+// How long the server may take over one command (from the first byte of the
+// command to its tagged completion, the greeting included in the first). A
+// server that trickles bytes would otherwise hold the connection for as long
+// as it likes, since the session time-out bounds only the wait for each byte.
+struct CommandDeadlines {
+    // For an answer that carries no literal, in all.
+    std::chrono::seconds total { 60 };
+    // Once literals arrive (message bodies, which may be large), the answer
+    // fails when fewer than minimumBytes arrive in any window.
+    std::size_t minimumBytes = 1024;
+    std::chrono::seconds window { 30 };
+};
+
+// The clock the command deadlines are measured on.
+using DeadlineClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // Runs a callback where the caller wants it (a queue, the main thread).
 using CallbackExecutor = std::function<void(std::function<void()>)>;
 
@@ -54,6 +70,9 @@ struct SessionConfiguration {
     // How long connecting, or waiting for any byte from the server, may take.
     std::chrono::seconds timeout { 30 };
     ResponseLimits limits;
+    CommandDeadlines deadlines;
+    // Without one, the steady clock.
+    DeadlineClock clock;
     StreamFactory streamFactory;
 };
 

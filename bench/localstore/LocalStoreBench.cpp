@@ -15,6 +15,7 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QDateTime>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -439,6 +440,34 @@ void BM_RawNewest50(benchmark::State &state)
     }
 }
 
+// The check the store runs once per process at its first use, on the
+// library's own file holding the largest batch.
+void BM_QuickCheck(benchmark::State &state)
+{
+    Cache &cache = Cache::sharedInstance();
+    if (cache.count(Query { .entity = entity }) != g_queryRows) {
+        clearCacheTable();
+        cache.saveBatch(threads(g_queryRows), true);
+    }
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the store");
+        sqlite3_close(db);
+        return;
+    }
+    for (auto _ : state) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+        const bool ok = sqlite3_step(statement) == SQLITE_ROW
+            && std::string(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))) == "ok";
+        sqlite3_finalize(statement);
+        if (!ok)
+            state.SkipWithError("the check found damage");
+    }
+    sqlite3_close(db);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -473,6 +502,7 @@ int main(int argc, char **argv)
     for (const auto &[name, function] : queries) {
         bench::medianOf(benchmark::RegisterBenchmark(name, function), benchmark::kMicrosecond, 9);
     }
+    bench::medianOf(benchmark::RegisterBenchmark("store_quick_check", BM_QuickCheck), benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;

@@ -158,6 +158,11 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
         .stores = {}, // the thread store registers itself under "threads"
         .validAccountsPredicate = User::validAccountsPredicate,
         .worker = [] { return CommitSync::sharedPointer(); },
+        .writesFailing =
+            [](bool failing) {
+                if (const auto configuration = CoreManager::sharedConfiguration())
+                    configuration->storeWritesFailing(failing);
+            },
     }));
     return *store;
 }

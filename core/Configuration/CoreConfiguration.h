@@ -54,6 +54,13 @@ public:
     // store from the service; the library always passes false. Given true,
     // the application clears the history first.
     virtual void sync(bool full) = 0;
+
+    // Called on the main queue when changes stop reaching the local store
+    // (true: they are kept in memory and still delivered, but a quit would
+    // lose those not yet delivered) and when saving resumes (false). The
+    // application shows it as a notice; a host that shows nothing need not
+    // override it.
+    virtual void storeWritesFailing(bool failing) { (void)failing; }
 };
 
 } // namespace orvanta

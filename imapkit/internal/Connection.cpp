@@ -159,6 +159,9 @@ Error Connection::streamFailure(const std::string &what) const
             bounded && bounded->exceeded()) {
             return Error { ErrorCode::ResponseTooLarge,
                 "The server " + m_configuration.hostname + " sent " + bounded->violation() + "." };
+        } else if (bounded && bounded->timedOut()) {
+            return Error { ErrorCode::ConnectionLost,
+                "The server " + m_configuration.hostname + " was too slow (" + bounded->violation() + ")." };
         }
     }
     return Error { ErrorCode::ConnectionLost,
@@ -170,7 +173,7 @@ bool Connection::streamEnded() const
     if (!m_imap || !m_imap->imap_stream)
         return false;
     const BoundedStream *bounded = BoundedStream::of(mailstream_get_low(m_imap->imap_stream));
-    return bounded && (bounded->ended() || bounded->exceeded());
+    return bounded && (bounded->ended() || bounded->exceeded() || bounded->timedOut());
 }
 
 Error Connection::failure(int code, const std::string &command)
@@ -398,7 +401,8 @@ Result<void> Connection::open()
         }
     }
 
-    mailstream_low *bounded = BoundedStream::wrap(inner, m_configuration.limits);
+    mailstream_low *bounded
+        = BoundedStream::wrap(inner, m_configuration.limits, m_configuration.deadlines, m_configuration.clock);
     mailstream *stream = bounded ? mailstream_new(bounded, streamBufferSize) : nullptr;
     m_imap = stream ? mailimap_new(0, nullptr) : nullptr;
     if (!m_imap) {

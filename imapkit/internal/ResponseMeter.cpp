@@ -1,6 +1,7 @@
 #include "imapkit/internal/ResponseMeter.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace imapkit {
 
@@ -19,9 +20,15 @@ void ResponseMeter::endLogicalLine()
 {
     // Untagged data and continuation requests belong to the command still
     // running; only its tagged completion ends what the parser holds.
-    if (m_tagged)
+    if (m_tagged) {
         m_responseSize = 0;
+        ++m_completions;
+        m_literalInAnswer = false;
+    }
     m_state = State::LineStart;
+    m_kind = Kind::Undecided;
+    m_keyword.clear();
+    m_numberSeen = false;
     m_depth = 0;
     m_quoted = false;
     m_escaped = false;
@@ -49,11 +56,41 @@ bool ResponseMeter::nestingByte(char c)
     return true;
 }
 
+void ResponseMeter::classifyByte(char c)
+{
+    // Reads "* [number SP] keyword" of an untagged line: a status keyword
+    // makes the whole line text, anything else is data, where the grammar
+    // allows literals.
+    constexpr std::size_t longestKeyword = 20;
+    if (c != ' ' && c != '\r' && c != '\n') {
+        if (m_keyword.size() >= longestKeyword)
+            m_kind = Kind::Data;
+        else
+            m_keyword += char(std::toupper(static_cast<unsigned char>(c)));
+        return;
+    }
+    if (m_keyword.empty())
+        return; // the space after "*"
+    const auto isDigit = [](char k) { return k >= '0' && k <= '9'; };
+    if (!m_numberSeen && c == ' ' && std::all_of(m_keyword.begin(), m_keyword.end(), isDigit)) {
+        m_numberSeen = true;
+        m_keyword.clear();
+        return;
+    }
+    static const char *const status[] = { "OK", "NO", "BAD", "BYE", "PREAUTH" };
+    const bool isStatus
+        = std::any_of(std::begin(status), std::end(status), [this](const char *s) { return m_keyword == s; });
+    m_kind = isStatus ? Kind::Text : Kind::Data;
+}
+
 bool ResponseMeter::lineByte(char c)
 {
     if (m_state == State::LineStart) {
         m_tagged = c != '*' && c != '+';
+        m_kind = c == '*' ? Kind::Undecided : Kind::Text;
         m_state = State::Line;
+    } else if (m_kind == Kind::Undecided) {
+        classifyByte(c);
     }
     if (++m_lineLength > m_limits.maximumLineLength)
         return fail("a line longer than " + std::to_string(m_limits.maximumLineLength) + " bytes");
@@ -62,7 +99,7 @@ bool ResponseMeter::lineByte(char c)
         return false;
 
     if (c == '\n') {
-        const bool literal = m_marker == Marker::Closed;
+        const bool literal = m_marker == Marker::Closed && m_kind == Kind::Data;
         const std::size_t size = m_markerValue;
         m_marker = Marker::None;
         m_lineLength = 0;
@@ -72,6 +109,7 @@ bool ResponseMeter::lineByte(char c)
         }
         if (size > m_limits.maximumLiteralSize)
             return fail("a literal of more than " + std::to_string(m_limits.maximumLiteralSize) + " bytes");
+        m_literalInAnswer = true;
         if (size > 0) {
             m_literalLeft = size;
             m_state = State::Literal;

@@ -19,18 +19,30 @@ public:
     bool exceeded() const { return !m_violation.empty(); }
     // What was passed, for the error description.
     const std::string &violation() const { return m_violation; }
+    // Tagged completions seen so far: each ends the answer to one command.
+    std::size_t completions() const { return m_completions; }
+    // The answer since the last tagged completion carried a literal.
+    bool literalInAnswer() const { return m_literalInAnswer; }
 
 private:
     enum class State { LineStart, Line, Literal };
 
     bool lineByte(char c);
     bool nestingByte(char c);
+    void classifyByte(char c);
     bool fail(std::string what);
     void endLogicalLine();
 
     ResponseLimits m_limits;
     State m_state = State::LineStart;
     bool m_tagged = false; // the logical line began with a tag
+    // Whether the grammar allows a literal on the current logical line: in
+    // the text of a status response (tagged, or untagged OK, NO, BAD, BYE,
+    // PREAUTH) or of a continuation request a "{n}" is text, and what follows
+    // its line break is a new line; untagged data may carry literals.
+    enum class Kind { Undecided, Data, Text } m_kind = Kind::Undecided;
+    std::string m_keyword; // of an untagged line, while still undecided
+    bool m_numberSeen = false; // "* 12 FETCH": the message number before the keyword
     std::size_t m_lineLength = 0; // bytes of the current line, literals apart
     std::size_t m_responseSize = 0; // bytes since the last tagged completion
     std::size_t m_literalLeft = 0;
@@ -42,6 +54,8 @@ private:
     std::size_t m_markerValue = 0;
     std::size_t m_markerDigits = 0;
     std::string m_violation;
+    std::size_t m_completions = 0;
+    bool m_literalInAnswer = false;
 };
 
 } // namespace imapkit

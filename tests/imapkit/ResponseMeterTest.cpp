@@ -62,6 +62,22 @@ const MeterCase meterCases[] = {
     { "parentheses in literals", { "* 1 FETCH (BODY[] {10}\r\n", repeat('(', 10), ")\r\n" }, true, "" },
     { "depth is counted per line", { "* 1 ((((\r\n", "* 2 ((((\r\n" }, true, "" },
     { "nesting goes on after a literal", { "* 1 (((({1}\r\n", "x", "(x)))))\r\n" }, false, "nested deeper" },
+    // Only untagged data may carry a literal: in the text of a status
+    // response or a continuation request "{n}" is text, and the line after it
+    // is read as a line, within every bound.
+    { "a marker in untagged OK text", { "* OK note {5}\r\n", "((((((x\r\n" }, false, "nested deeper than 4" },
+    { "a marker in untagged NO text", { "* NO note {50}\r\n", repeat('a', 45) + "\r\n" }, false, "line longer" },
+    { "a marker in BAD text", { "* bad note {50}\r\n", repeat('a', 45) + "\r\n" }, false, "line longer" },
+    { "a marker in BYE text", { "* BYE note {5}\r\n", "((((((x\r\n" }, false, "nested deeper" },
+    { "a marker in a PREAUTH greeting", { "* PREAUTH hi {5}\r\n", "((((((x\r\n" }, false, "nested deeper" },
+    { "a marker in a tagged completion", { "1 OK done {5}\r\n", "((((((x\r\n" }, false, "nested deeper" },
+    { "a marker in a continuation request", { "+ go on {5}\r\n", "((((((x\r\n" }, false, "nested deeper" },
+    { "a status keyword after a message number", { "* 3 OK {5}\r\n", "((((((x\r\n" }, false, "nested deeper" },
+    { "a status marker never announces an oversized literal", { "* OK [ALERT] {4294967296}\r\n", "* OK\r\n" }, true,
+        "" },
+    { "a literal in a LIST reply", { "* LIST () \"/\" {6}\r\n", "((((((", "\r\n" }, true, "" },
+    { "a literal in a FETCH reply after a message number", { "* 12 FETCH (BODY[] {6}\r\n", "((((((", ")\r\n" }, true,
+        "" },
 };
 
 class ResponseMeterTest : public testing::TestWithParam<MeterCase> { };

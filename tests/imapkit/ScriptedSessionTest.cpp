@@ -257,3 +257,36 @@ TEST(ScriptedSessionCancel, EndingTheSessionCancelsWhatIsLeftAndCallsEveryComple
     ASSERT_TRUE(waitFor([&] { return codes.size() == 3; }));
     EXPECT_EQ(codes, std::vector<ErrorCode>(3, ErrorCode::Cancelled));
 }
+
+TEST(ScriptedSessionLimits, AMarkerInStatusTextHidesNothingFromTheLimits)
+{
+    // "{n}" ending the text of a status line is no literal: the bytes after
+    // it are new responses and must meet every bound, or a deep body
+    // structure reaches the recursive parser and a huge line the buffer.
+    const std::string deepStructure
+        = "* 1 FETCH (UID 1 BODYSTRUCTURE " + std::string(100000, '(') + std::string(100000, ')') + ")";
+    const std::string deeperThanTheBound
+        = "* 1 FETCH (UID 1 BODYSTRUCTURE " + std::string(10000, '(') + std::string(10000, ')') + ")";
+    const std::string hugeLine = "* OK " + std::string(std::size_t(60) << 20, 'x');
+    const struct {
+        const char *name;
+        const std::string &hidden;
+        const char *violation;
+    } cases[] = {
+        { "100,000 nested lists", deepStructure, "nested deeper than 256" },
+        { "10,000 nested lists", deeperThanTheBound, "nested deeper than 256" },
+        { "a 60 MB line", hugeLine, "line longer than" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string marker = "S: * OK note {" + std::to_string(c.hidden.size() + 2) + "}";
+        ScriptedServer server({ LOGGED_IN, "C: 2 SELECT INBOX", marker, "S: " + c.hidden });
+        Session session(sessionConfiguration({ &server }));
+
+        const auto outcome = outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->error().code, ErrorCode::ResponseTooLarge) << outcome->error().description;
+        EXPECT_NE(outcome->error().description.find(c.violation), std::string::npos) << outcome->error().description;
+    }
+}

@@ -89,6 +89,18 @@ void TestCoreConfiguration::sync(bool full)
     m_syncCalls.push_back(full);
 }
 
+void TestCoreConfiguration::storeWritesFailing(bool failing)
+{
+    std::lock_guard lock(m_mutex);
+    m_storeWritesFailingCalls.push_back(failing);
+}
+
+std::vector<bool> TestCoreConfiguration::storeWritesFailingCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_storeWritesFailingCalls;
+}
+
 std::vector<bool> TestCoreConfiguration::syncCalls() const
 {
     std::lock_guard lock(m_mutex);

@@ -59,9 +59,12 @@ public:
     void trackInvite() override;
     void track(AnalyticsEvent event, const std::optional<QVariantMap> &properties) override;
     void sync(bool full) override;
+    void storeWritesFailing(bool failing) override;
 
     // The arguments of every sync() call, in order.
     std::vector<bool> syncCalls() const;
+    // The arguments of every storeWritesFailing() call, in order.
+    std::vector<bool> storeWritesFailingCalls() const;
     // The events handed to track() with their properties, in order.
     std::vector<TrackedEvent> trackedEvents() const;
     // The arguments of every trackLogin() and trackSignUp() call, in order.
@@ -73,6 +76,7 @@ private:
     const QString m_deviceId;
     mutable std::mutex m_mutex;
     std::vector<bool> m_syncCalls;
+    std::vector<bool> m_storeWritesFailingCalls;
     std::vector<TrackedEvent> m_events;
     std::vector<bool> m_loginCalls;
     std::vector<std::pair<bool, std::optional<QString>>> m_signUpCalls;

@@ -46,6 +46,10 @@ struct BatchSettlement {
     };
 
     std::vector<Outcome> outcomes; // one per sent commit, in the order sent
+    // One per sent commit: whether the service itself answered it, with
+    // anything but a 5xx code. Lost connections, time-outs and server errors
+    // say nothing about the commit.
+    std::vector<bool> answered;
     bool backOff = false; // the next pass waits for the retry back-off
     QString fault; // why the answer could not be used; empty when it could
 

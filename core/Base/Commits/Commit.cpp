@@ -1,7 +1,9 @@
 #include "Base/Commits/Commit.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/AttributeCodec.h"
 #include "Base/Store/EntityRegistry.h"
+#include "Base/Store/StoreSalvage.h"
 
 #include <QUuid>
 #include <QVariantMap>
@@ -39,6 +41,10 @@ const EntityRegistration commitEntity(EntityDescription(QStringLiteral("Commit")
         // the newest reversible commit
         { { QStringLiteral("canUndo"), QStringLiteral("created") } },
     }));
+
+// Ready commits exist nowhere else: a store file moved aside as damaged
+// gives up those it can still be read for.
+const StoreSalvage readyCommits(QStringLiteral("Commit"), QStringLiteral("status"), rawValue(CommitStatus::Ready));
 
 constexpr std::array knownMethods = { HTTPMethod::get, HTTPMethod::head, HTTPMethod::post, HTTPMethod::put,
     HTTPMethod::patch, HTTPMethod::delete_, HTTPMethod::options };
@@ -107,7 +113,9 @@ Commit::Commit()
 //   status             a known raw value gives its case, other text Error, no text Ready
 //   canUndo            a Boolean, else false
 //   method             one of the method names exactly ("PATCH"), else GET
-//   params, undoParams a dictionary, else none
+//   params, undoParams a dictionary, else none; a stored body that cannot be
+//                      decoded makes the commit Error, since what is left
+//                      would be another write than the one the user made
 //   resourceType       a known raw value, else Unknown
 //   created            a date, else the moment of reading
 //   descriptionString  text, else none
@@ -132,8 +140,12 @@ Commit::Commit(const ManagedObject &object)
 
     method = methodFromName(object.value(QLatin1String("method")));
     url = text("url");
-    params = dictionary(object.value(QLatin1String("params")));
-    undoParams = dictionary(object.value(QLatin1String("undoParams")));
+    const QVariant paramsValue = object.value(QLatin1String("params"));
+    const QVariant undoParamsValue = object.value(QLatin1String("undoParams"));
+    params = dictionary(paramsValue);
+    undoParams = dictionary(undoParamsValue);
+    if (AttributeCodec::isUndecodable(paramsValue) || AttributeCodec::isUndecodable(undoParamsValue))
+        status = CommitStatus::Error;
 
     const QVariant typeValue = object.value(QLatin1String("resourceType"));
     resourceType = isText(typeValue) ? resourceTypeFromRawValue(typeValue.toString()) : ResourceType::Unknown;

@@ -1,10 +1,13 @@
 #include "Base/Commits/CommitStore.h"
 
 #include "Base/Commits/CommitSync.h"
+#include "Base/Dispatch/Dispatch.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
+#include "SupportingFiles/SystemLog.h"
 #include "User/User.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace orvanta {
@@ -59,9 +62,9 @@ void CommitStore::subscribeDispatcher()
 void CommitStore::receive(const Commit &commit)
 {
     assertOnQueue(Queue::Commit);
-    // A failed write is logged by the cache; the change is still applied and
-    // offered for delivery.
-    cache().save(commit);
+    // A commit the store does not take is held in memory: the change is
+    // still applied and offered for delivery.
+    save(commit);
     // Wake the worker once the store has answered, however it answers.
     const std::weak_ptr<CommitStore> weak = weak_from_this();
     auto woken = std::make_shared<std::atomic<bool>>(false);
@@ -88,6 +91,115 @@ Observable<bool> CommitStore::execute(const Commit &commit) const
     return found->second->execute(commit);
 }
 
+void CommitStore::reportWrites(bool failing) const
+{
+    if (m_writesFailing.exchange(failing) == failing)
+        return;
+    if (failing)
+        qCWarning(systemLog) << "Error: the local store does not take changes; they are kept in memory until it does";
+    else
+        qCInfo(systemLog) << "The local store takes changes again; the changes kept in memory are saved";
+    if (m_dependencies.writesFailing)
+        orvanta::main([report = m_dependencies.writesFailing, failing] { report(failing); });
+}
+
+void CommitStore::hold(const std::vector<Commit> &commits) const
+{
+    {
+        std::lock_guard lock(m_heldMutex);
+        for (const Commit &commit : commits)
+            m_held.insert_or_assign(commit.id, commit);
+    }
+    reportWrites(true);
+}
+
+std::vector<Commit> CommitStore::heldCommits() const
+{
+    std::lock_guard lock(m_heldMutex);
+    std::vector<Commit> commits;
+    commits.reserve(m_held.size());
+    for (const auto &[id, commit] : m_held)
+        commits.push_back(commit);
+    return commits;
+}
+
+bool CommitStore::flushUnsaved() const
+{
+    const std::vector<Commit> held = heldCommits();
+    if (held.empty())
+        return true;
+    if (!cache().saveBatch(held))
+        return false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        // Drop what was written, unless a newer copy came meanwhile.
+        for (const Commit &commit : held) {
+            const auto found = m_held.find(commit.id);
+            if (found != m_held.end() && found->second == commit)
+                m_held.erase(found);
+        }
+        if (!m_held.empty())
+            return false;
+    }
+    reportWrites(false);
+    return true;
+}
+
+void CommitStore::save(const Commit &commit) const
+{
+    saveAll({ commit });
+}
+
+void CommitStore::saveAll(const std::vector<Commit> &commits) const
+{
+    if (commits.empty())
+        return;
+    // Held commits go first, in the same transaction, so that the store never
+    // holds a newer state under an older one.
+    std::vector<Commit> batch = heldCommits();
+    std::erase_if(batch, [&commits](const Commit &held) {
+        return std::any_of(commits.begin(), commits.end(), [&held](const Commit &c) { return c.id == held.id; });
+    });
+    batch.insert(batch.end(), commits.begin(), commits.end());
+    if (!cache().saveBatch(batch)) {
+        hold(commits);
+        return;
+    }
+    bool empty = false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        for (const Commit &written : batch) {
+            const auto found = m_held.find(written.id);
+            if (found != m_held.end() && found->second == written)
+                m_held.erase(found);
+        }
+        for (const Commit &commit : commits)
+            m_held.erase(commit.id);
+        empty = m_held.empty();
+    }
+    if (empty)
+        reportWrites(false);
+}
+
+void CommitStore::remove(const Commit &commit) const
+{
+    {
+        std::lock_guard lock(m_heldMutex);
+        m_held.erase(commit.id);
+    }
+    cache().delete_(commit.singleQuery());
+}
+
+std::optional<Commit> CommitStore::storedCommit(const Commit &commit) const
+{
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (const auto found = m_held.find(commit.id); found != m_held.end())
+            return found->second;
+    }
+    return cache().fetchSingle<Commit>(commit.singleQuery());
+}
+
 std::vector<Commit> CommitStore::fetchNextReady() const
 {
     std::vector<Predicate> conditions { isReady() };
@@ -95,23 +207,75 @@ std::vector<Commit> CommitStore::fetchNextReady() const
         if (std::optional<Predicate> accounts = m_dependencies.validAccountsPredicate())
             conditions.push_back(*accounts);
     }
-    return cache().fetchAll<Commit>(
-        commitQuery(Predicate::andPredicate(conditions), QuerySort::ascending(QStringLiteral("created")), batchLimit));
+    const std::vector<Commit> held = heldCommits();
+    std::vector<Commit> stored = cache().fetchAll<Commit>(commitQuery(Predicate::andPredicate(conditions),
+        QuerySort::ascending(QStringLiteral("created")), batchLimit + qint64(held.size())));
+
+    std::vector<Commit> ready;
+    for (const Commit &commit : stored) {
+        // A held copy is newer than the stored one.
+        if (std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; }))
+            continue;
+        if (commit.status != CommitStatus::Ready) {
+            // Stored as ready, but read back otherwise: its body cannot be
+            // read, and sending what is left would be another write than the
+            // one the user made.
+            qCWarning(systemLog).noquote()
+                << QStringLiteral("Error: the commit %1 (%2) cannot be read back whole; it is set aside and not sent")
+                       .arg(commit.id, commit.identifier);
+            Commit setAside = commit;
+            setAside.status = CommitStatus::Error;
+            save(setAside);
+            continue;
+        }
+        ready.push_back(commit);
+    }
+    for (const Commit &commit : held) {
+        if (commit.status == CommitStatus::Ready)
+            ready.push_back(commit);
+    }
+    std::stable_sort(
+        ready.begin(), ready.end(), [](const Commit &a, const Commit &b) { return a.created < b.created; });
+    if (ready.size() > std::size_t(batchLimit))
+        ready.resize(std::size_t(batchLimit));
+    return ready;
 }
 
-qint64 CommitStore::remainingCount() const
+std::variant<qint64, StoreError> CommitStore::remainingCount() const
 {
-    return cache().count(Query { .entity = Commit::entityName(), .predicate = isReady() });
+    std::variant<qint64, StoreError> counted
+        = cache().countOrError(Query { .entity = Commit::entityName(), .predicate = isReady() });
+    qint64 *stored = std::get_if<qint64>(&counted);
+    if (!stored)
+        return counted;
+    const std::vector<Commit> held = heldCommits();
+    for (const Commit &commit : held) {
+        // A held commit may stand in for a stored one of any status.
+        const std::optional<Commit> old = cache().fetchSingle<Commit>(commit.singleQuery());
+        *stored += (commit.status == CommitStatus::Ready ? 1 : 0) - (old && old->status == CommitStatus::Ready ? 1 : 0);
+    }
+    return counted;
 }
 
 std::vector<Commit> CommitStore::fetchUnresolvedCommits(const QString &resourceId) const
 {
-    return cache().fetchAll<Commit>(Query { .entity = Commit::entityName(),
+    std::vector<Commit> commits = cache().fetchAll<Commit>(Query { .entity = Commit::entityName(),
         .parameters = QueryParameters {
             { QStringLiteral("status"), rawValue(CommitStatus::Ready) },
             { QStringLiteral("resourceId"), resourceId },
         },
         .sort = QuerySort::ascending(QStringLiteral("created")) });
+    const std::vector<Commit> held = heldCommits();
+    std::erase_if(commits, [&held](const Commit &commit) {
+        return std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; });
+    });
+    for (const Commit &commit : held) {
+        if (commit.status == CommitStatus::Ready && commit.resourceId == resourceId)
+            commits.push_back(commit);
+    }
+    std::stable_sort(
+        commits.begin(), commits.end(), [](const Commit &a, const Commit &b) { return a.created < b.created; });
+    return commits;
 }
 
 std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional<QString> &mailboxCode) const
@@ -126,8 +290,26 @@ std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional
     // the values it replaced has nothing to put back.
     conditions.push_back(Predicate::format(QStringLiteral("status != %@"), { rawValue(CommitStatus::Error) }));
     conditions.push_back(Predicate::format(QStringLiteral("undoParams != NULL")));
-    return cache().fetchSingle<Commit>(
-        commitQuery(Predicate::andPredicate(conditions), QuerySort::descending(QStringLiteral("created")), 1));
+    const std::vector<Commit> held = heldCommits();
+    const auto isHeld = [&held](const Commit &commit) {
+        return std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; });
+    };
+    std::optional<Commit> newest;
+    // Stored candidates newest first; one that a held copy replaces is skipped.
+    for (const Commit &commit : cache().fetchAll<Commit>(commitQuery(Predicate::andPredicate(conditions),
+             QuerySort::descending(QStringLiteral("created")), 1 + qint64(held.size())))) {
+        if (!isHeld(commit)) {
+            newest = commit;
+            break;
+        }
+    }
+    for (const Commit &commit : held) {
+        const bool matches = commit.canUndo && commit.status != CommitStatus::Error && commit.undoParams
+            && (!mailboxCode || commit.identifier.startsWith(QStringLiteral("move-") + *mailboxCode));
+        if (matches && (!newest || commit.created > newest->created))
+            newest = commit;
+    }
+    return newest;
 }
 
 void CommitStore::tryUndo(const std::optional<QString> &mailboxCode)
@@ -149,7 +331,7 @@ void CommitStore::undo(const std::optional<QString> &mailboxCode)
     const Commit reversal = commit->reversed(CommitStatus::Ready);
     // Stored now, so that an undo queued meanwhile reaches the move before
     // this one; reception stores it again and applies it.
-    cache().save(reversal);
+    save(reversal);
     dispatcher().announceCommit(reversal);
 }
 

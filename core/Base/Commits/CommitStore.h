@@ -11,10 +11,14 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace orvanta {
@@ -67,6 +71,9 @@ public:
         std::function<std::optional<Predicate>()> validAccountsPredicate;
         // The delivery worker to wake after each commit; may give none.
         std::function<std::shared_ptr<WorkerQueueProtocol>()> worker;
+        // Told, on the main queue, true when changes stop reaching the store
+        // file and false when they reach it again; may be empty.
+        std::function<void(bool)> writesFailing;
     };
 
     static std::shared_ptr<CommitStore> create(Dependencies dependencies);
@@ -83,10 +90,27 @@ public:
     // (false when no store takes its resource type).
     Observable<bool> execute(const Commit &commit) const;
 
-    // At most 20 ready commits of the accounts that may deliver, oldest first.
+    // At most 20 ready commits of the accounts that may deliver, oldest first
+    // (commits held in memory are not filtered by account: only this
+    // process's user made them). A stored commit whose body cannot be read is
+    // set aside as Error (and logged) rather than sent as another write.
     std::vector<Commit> fetchNextReady() const;
-    // Ready commits of every account.
-    qint64 remainingCount() const;
+    // Ready commits of every account, or the error that keeps the store from
+    // counting them: an unreadable store never reads as an empty queue.
+    std::variant<qint64, StoreError> remainingCount() const;
+
+    // Writes of the delivery worker: each commit is stored, or held in
+    // memory when the store does not take it. save() and saveAll() write the
+    // held commits first; saveAll() writes all of them in one transaction.
+    void save(const Commit &commit) const;
+    void saveAll(const std::vector<Commit> &commits) const;
+    void remove(const Commit &commit) const;
+    // The commit of that id as last saved (held in memory or stored).
+    std::optional<Commit> storedCommit(const Commit &commit) const;
+    // Writes the commits held in memory to the store; true when none is left.
+    bool flushUnsaved() const;
+    // Whether changes are held in memory because the store does not take them.
+    bool writesFailing() const { return m_writesFailing.load(); }
     // The ready commits of one resource, oldest first, of every account: what
     // a fresh copy from the service must still have laid over it.
     std::vector<Commit> fetchUnresolvedCommits(const QString &resourceId) const;
@@ -106,8 +130,16 @@ private:
     void receive(const Commit &commit);
     void undo(const std::optional<QString> &mailboxCode);
     void wakeWorker() const;
+    // Records the held commits and reports a change of state.
+    void hold(const std::vector<Commit> &commits) const;
+    void reportWrites(bool failing) const;
+    std::vector<Commit> heldCommits() const;
 
     Dependencies m_dependencies;
+    // Commits the store did not take, by id; newer than any stored copy.
+    mutable std::mutex m_heldMutex;
+    mutable std::map<QString, Commit> m_held;
+    mutable std::atomic<bool> m_writesFailing = false;
 };
 
 } // namespace orvanta

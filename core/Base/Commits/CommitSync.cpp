@@ -74,11 +74,13 @@ void CommitSync::pass()
     if (m_disposed)
         return;
     CommitStore &store = *m_dependencies.store;
+    store.flushUnsaved();
     const CommitFolding folding = CommitFolding::fold(store.fetchNextReady());
-    for (const Commit &commit : folding.folded)
-        store.cache().save(commit);
-    for (const Commit &commit : folding.changed)
-        store.cache().save(commit);
+    // One transaction: a process ended between the folded commits and the
+    // commit that took them would never send the later changes.
+    std::vector<Commit> folded = folding.folded;
+    folded.insert(folded.end(), folding.changed.begin(), folding.changed.end());
+    store.saveAll(folded);
 
     if (folding.batch.empty()) {
         setRunning(false);
@@ -120,38 +122,73 @@ void CommitSync::settle(const std::vector<Commit> &commits, const BatchSettlemen
         qCWarning(systemLog).noquote() << "Commit batch answer not used:" << settlement.fault << "-" << commits.size()
                                        << "commits stay ready";
     }
+    std::size_t settled = 0;
     for (std::size_t i = 0; i < commits.size(); ++i) {
         const Commit &commit = commits[i];
         const BatchSettlement::Outcome outcome = settlement.outcomes[i];
-        if (outcome == BatchSettlement::Outcome::Retry)
-            continue;
         // A record that changed during the flight (the user undid the change)
         // holds what is to be sent next; the answer no longer concerns it.
-        const std::optional<Commit> stored = store.cache().fetchSingle<Commit>(commit.singleQuery());
-        if (!stored || *stored != commit)
+        const std::optional<Commit> stored = store.storedCommit(commit);
+        if (stored && *stored != commit) {
+            m_unsettledAnswers.erase(commit.id);
+            ++settled;
             continue;
-        switch (outcome) {
-        case BatchSettlement::Outcome::Delivered: {
-            Commit delivered = commit;
-            delivered.status = CommitStatus::Complete;
-            store.cache().save(delivered);
-            break;
         }
-        case BatchSettlement::Outcome::Rejected: {
-            Commit rejected = commit;
-            rejected.status = CommitStatus::Error;
-            store.cache().save(rejected);
-            store.dispatcher().announceCommit(commit.reversed(CommitStatus::Error));
-            break;
+        if (stored) {
+            switch (outcome) {
+            case BatchSettlement::Outcome::Delivered: {
+                Commit delivered = commit;
+                delivered.status = CommitStatus::Complete;
+                store.save(delivered);
+                break;
+            }
+            case BatchSettlement::Outcome::Rejected: {
+                Commit rejected = commit;
+                rejected.status = CommitStatus::Error;
+                store.save(rejected);
+                store.dispatcher().announceCommit(commit.reversed(CommitStatus::Error));
+                break;
+            }
+            case BatchSettlement::Outcome::Removed:
+                store.remove(commit);
+                break;
+            case BatchSettlement::Outcome::Retry:
+                break;
+            }
         }
-        case BatchSettlement::Outcome::Removed:
-            store.cache().delete_(commit.singleQuery());
-            break;
-        case BatchSettlement::Outcome::Retry:
-            break;
+        const std::optional<Commit> after = store.storedCommit(commit);
+        const bool done
+            = after ? after->status != CommitStatus::Ready : stored && outcome == BatchSettlement::Outcome::Removed;
+        if (done) {
+            m_unsettledAnswers.erase(commit.id);
+            ++settled;
+            continue;
+        }
+        // Still ready, or its record not found. Only the service's answers
+        // count: a commit it answered too often without being settled is set
+        // aside, so that it cannot hold up the commits behind it.
+        if (i < settlement.answered.size() && settlement.answered[i]
+            && ++m_unsettledAnswers[commit.id] >= maximumUnsettledAnswers) {
+            m_unsettledAnswers.erase(commit.id);
+            qCWarning(systemLog).noquote() << QStringLiteral(
+                "Error: the commit %1 (%2) was answered %3 times without being settled; it is set aside")
+                                                  .arg(commit.id, commit.identifier)
+                                                  .arg(maximumUnsettledAnswers);
+            Commit setAside = commit;
+            setAside.status = CommitStatus::Error;
+            store.save(setAside);
+            ++settled;
         }
     }
-    proceed(settlement.backOff);
+    bool backOff = settlement.backOff;
+    if (settled == 0 && !commits.empty()) {
+        if (!backOff)
+            qCWarning(systemLog).noquote()
+                << QStringLiteral("Error: a commit batch settled none of its %1 commits; the next pass waits")
+                       .arg(commits.size());
+        backOff = true;
+    }
+    proceed(backOff);
 }
 
 void CommitSync::proceed(bool backOff)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -72,6 +73,7 @@ public:
 
     static constexpr double passDelay = 1.5; // seconds
     static constexpr double initialTimeToRetry = 30;
+    static constexpr int maximumUnsettledAnswers = 10;
 
 private:
     explicit CommitSync(Dependencies dependencies);
@@ -86,6 +88,7 @@ private:
 
     Dependencies m_dependencies;
     double m_timeToRetry = initialTimeToRetry;
+    std::map<QString, int> m_unsettledAnswers; // by commit id: answers that settled nothing
     std::atomic<bool> m_disposed = false;
     std::mutex m_stepMutex;
     Disposable m_step; // the pass's wait or request in flight

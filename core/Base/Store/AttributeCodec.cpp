@@ -1,5 +1,7 @@
 #include "Base/Store/AttributeCodec.h"
 
+#include "SupportingFiles/SystemLog.h"
+
 #include <QCborValue>
 #include <QDateTime>
 
@@ -177,6 +179,25 @@ std::optional<SqlValue> AttributeCodec::encode(AttributeType type, const QVarian
     return refuse("a known kind");
 }
 
+namespace {
+
+// The type of the marker of an undecodable value: nothing else uses it.
+struct UndecodableValue {
+    friend bool operator==(const UndecodableValue &, const UndecodableValue &) { return true; }
+};
+
+} // namespace
+
+bool AttributeCodec::isUndecodable(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<UndecodableValue>();
+}
+
+QVariant AttributeCodec::undecodable()
+{
+    return QVariant::fromValue(UndecodableValue {});
+}
+
 QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeType type)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
@@ -207,8 +228,14 @@ QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeTy
             return bytes;
         QCborParserError parseError;
         const QCborValue cbor = QCborValue::fromCbor(bytes, &parseError);
-        if (parseError.error != QCborError::NoError)
-            return {};
+        if (parseError.error != QCborError::NoError) {
+            qCWarning(systemLog).noquote()
+                << QStringLiteral("Error: a stored value (column %1, %2 bytes) cannot be decoded: %3")
+                       .arg(QString::fromUtf8(sqlite3_column_name(statement, column)))
+                       .arg(size)
+                       .arg(parseError.errorString());
+            return undecodable();
+        }
         return cbor.toVariant();
     }
     }

@@ -30,6 +30,13 @@ public:
 
     // Whether a value stands for no value at all.
     static bool isNull(const QVariant &value);
+
+    // A stored transformable that cannot be decoded reads back as this
+    // marker (neither a value nor NULL), so that a reader for whom the value
+    // matters can tell a damaged value from none; others see no dictionary,
+    // list or date in it. The failure is logged when it is read.
+    static bool isUndecodable(const QVariant &value);
+    static QVariant undecodable();
 };
 
 } // namespace orvanta

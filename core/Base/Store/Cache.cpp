@@ -58,11 +58,13 @@ Cache::Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext)
     }
 }
 
-std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext() const
+std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext(StoreError *failure) const
 {
     ContextOrError created = m_privateContext->createPrivateQueueContext();
     if (const auto *error = std::get_if<StoreError>(&created)) {
         logError(QStringLiteral("Error: %1\nCould not create Private Queue Context").arg(error->description));
+        if (failure)
+            *failure = *error;
         return nullptr;
     }
     return std::move(std::get<std::unique_ptr<ManagedObjectContext>>(created));
@@ -83,13 +85,21 @@ std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows) 
 
 qint64 Cache::count(const Query &query) const
 {
-    auto context = managedObjectContext();
+    const std::variant<qint64, StoreError> counted = countOrError(query);
+    const qint64 *result = std::get_if<qint64>(&counted);
+    return result ? *result : 0;
+}
+
+std::variant<qint64, StoreError> Cache::countOrError(const Query &query) const
+{
+    StoreError failure;
+    auto context = managedObjectContext(&failure);
     if (!context)
-        return 0;
+        return failure;
     qint64 result = 0;
     if (auto error = context->count(query.fetchRequest(), &result)) {
         logError(QStringLiteral("Error: %1 could not fetch count for entity %2").arg(error->description, query.entity));
-        return 0;
+        return *error;
     }
     return result;
 }

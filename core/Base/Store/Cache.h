@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace orvanta {
@@ -50,6 +51,9 @@ public:
     }
 
     qint64 count(const Query &query) const;
+    // count(), or the error (logged) when the store cannot count: for callers
+    // that must not take an unreadable store for an empty one.
+    std::variant<qint64, StoreError> countOrError(const Query &query) const;
 
     // Replaces every row the model's singleQuery selects with one new row.
     // True when none was stored before (a creation), false when rows were
@@ -159,8 +163,9 @@ private:
     static void removeKeyValues(const QString &prefix);
     static void requestSync();
 
-    // A new context, or null after logging why there is none.
-    std::unique_ptr<ManagedObjectContext> managedObjectContext() const;
+    // A new context, or null after logging why there is none (and giving it
+    // in error, when asked).
+    std::unique_ptr<ManagedObjectContext> managedObjectContext(StoreError *error = nullptr) const;
     std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
     // A batch goes on when one model's deletion fails; that model's old rows stay.
     static void deleteStep(ManagedObjectContext &context, const Query &query);

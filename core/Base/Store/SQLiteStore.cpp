@@ -3,6 +3,7 @@
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SQLiteConnection.h"
 #include "Base/Store/SchemaMigrator.h"
+#include "Base/Store/StoreSalvage.h"
 #include "SupportingFiles/SystemLog.h"
 
 #include <QDateTime>
@@ -196,7 +197,29 @@ std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
         "Error: the local store %1 could not be read (%2); it was moved to %3 and a "
         "new, empty store was created")
                                           .arg(m_path, reason.description, target);
+    {
+        std::lock_guard lock(m_salvageMutex);
+        m_salvageFrom = target;
+    }
     return std::nullopt;
+}
+
+std::optional<StoreError> SQLiteStore::quickCheck(SQLiteConnection &connection)
+{
+    sqlite3 *db = connection.handle();
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+    QString verdict;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+        verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW)
+        return StoreError::fromSqlite(db, rc, QStringLiteral("cannot check the store"));
+    if (verdict == QLatin1String("ok"))
+        return std::nullopt;
+    // Damage the check finds counts as SQLite's own report of corruption.
+    return StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
+        QStringLiteral("the store's check found damage: %1").arg(verdict) };
 }
 
 StoreError SQLiteStore::noteFailure(const SQLiteConnection &connection, StoreError error)
@@ -256,7 +279,17 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
         // The first lease of a generation: no other connection has the file
         // open, since every other lease waits for this preparation first.
         std::optional<StoreError> error = connection.open(current, true);
+        if (!error && !m_quickChecked) {
+            // Damage in record or index pages passes the schema read. Once
+            // per process: the check reads the whole file.
+            m_quickChecked = true;
+            error = quickCheck(connection);
+            if (error && !isCorruptionError(*error))
+                error.reset(); // a check that could not run proves nothing
+        }
         if (error && isCorruptionError(*error)) {
+            if (connection.isOpen()) // the file is kept as found: no checkpoint into it
+                sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             connection.close();
             if (auto moveError = moveAside(*error))
                 return moveError;
@@ -274,6 +307,13 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
     if (auto error = beginWriting())
         return error;
     std::optional<StoreError> error = SchemaMigrator::migrate(connection, registry.entities());
+    QString salvageFrom;
+    if (!error) {
+        std::lock_guard lock(m_salvageMutex);
+        salvageFrom = std::exchange(m_salvageFrom, QString());
+    }
+    if (!salvageFrom.isEmpty())
+        StoreSalvage::carryOver(connection.handle(), salvageFrom);
     endWriting();
     if (error)
         return error;

@@ -32,9 +32,12 @@ class SQLiteConnection;
 // (it holds that close back), so preparing the old files never passes for
 // preparing the new ones.
 //
-// On the first lease of a generation the file is checked: one that SQLite
+// On the first lease of a generation the file is checked (and once per
+// process, its pages too, with SQLite's quick check): one that SQLite
 // reports as corrupt or not a database is moved aside (kept, renamed with
-// ".corrupt-" and the time) and a fresh store is created, with a log line.
+// ".corrupt-" and the time) and a fresh store is created, with a log line;
+// the rows registered with StoreSalvage that can still be read from the moved
+// file are carried into the fresh one.
 // Tables, columns and indexes missing for the registered entities are then
 // added (nothing is dropped); a later registration migrates again.
 //
@@ -87,6 +90,8 @@ private:
     // generation and entity revision.
     std::optional<StoreError> prepare(SQLiteConnection &connection, quint64 current);
     std::optional<StoreError> moveAside(const StoreError &reason);
+    // SQLite's quick check of the whole file: its error, or none when sound.
+    static std::optional<StoreError> quickCheck(SQLiteConnection &connection);
     std::optional<StoreError> replaceDamaged();
 
     const QString m_path;
@@ -104,6 +109,9 @@ private:
     std::atomic<quint64> m_damagedGeneration = 0;
 
     std::mutex m_prepareMutex;
+    bool m_quickChecked = false; // under m_prepareMutex
+    std::mutex m_salvageMutex;
+    QString m_salvageFrom; // a file moved aside whose rows are still to be carried over
     std::atomic<quint64> m_preparedGeneration = 0;
     std::atomic<quint64> m_preparedRevision;
 

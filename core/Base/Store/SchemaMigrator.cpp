@@ -95,6 +95,39 @@ std::optional<StoreError> migrateEntity(sqlite3 *db, const EntityDescription &en
     return std::nullopt;
 }
 
+// Whether every table, column and index of the entities is in the file: the
+// stored hash says what was migrated, not what is still there.
+bool schemaComplete(sqlite3 *db, const std::vector<std::shared_ptr<const EntityDescription>> &entities)
+{
+    QSet<QString> names;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(
+            db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index')", -1, &statement, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        names.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).toLower());
+    sqlite3_finalize(statement);
+    for (const auto &entity : entities) {
+        if (!names.contains(entity->name().toLower()))
+            return false;
+        for (std::size_t i = 0; i < entity->indexes().size(); ++i) {
+            if (!names.contains(entity->indexName(i).toLower()))
+                return false;
+        }
+        QSet<QString> columns;
+        if (existingColumns(db, entity->name(), &columns))
+            return false;
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            if (!columns.contains(attribute.name.toLower()))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<StoreError> SchemaMigrator::migrate(
@@ -102,7 +135,7 @@ std::optional<StoreError> SchemaMigrator::migrate(
 {
     sqlite3 *db = connection.handle();
     const QByteArray hash = EntityRegistry::schemaHash(entities);
-    if (storedHash(db) == hash)
+    if (storedHash(db) == hash && schemaComplete(db, entities))
         return std::nullopt;
 
     if (auto error = execute(db, "BEGIN IMMEDIATE"))

@@ -57,7 +57,7 @@ public:
     // The messages of "Hostile", in UID order.
     static std::vector<QByteArray> hostileMessages();
 
-    static constexpr int inboxMessageCount = 7;
+    static constexpr int inboxMessageCount = 12;
     static constexpr const char *bigFolder = "Big";
     static constexpr const char *hostileFolder = "Hostile";
     static constexpr int hostileNestingDepth = 100; // multiparts in the third hostile message

@@ -19,12 +19,15 @@ struct ScriptedServer::State {
     std::size_t next = 0;
     std::string fromClient;
     std::string toClient;
+    std::size_t toClientRead = 0; // bytes of toClient already read: a long reply is not moved at every read
     std::vector<std::string> faults;
     bool closed = false;
     bool waiting = false;
     bool released = false;
     bool cancelled = false;
     int streams = 0;
+    std::size_t bytesPerRead = 0; // 0: as many as asked for
+    std::function<void()> beforeEachRead;
 
     bool isKind(std::size_t index, const char *prefix) const
     {
@@ -69,6 +72,10 @@ struct ScriptedServer::State {
     ssize_t read(char *buffer, std::size_t size)
     {
         std::unique_lock lock(mutex);
+        if (beforeEachRead)
+            beforeEachRead();
+        if (bytesPerRead > 0)
+            size = std::min(size, bytesPerRead);
         while (toClient.empty()) {
             if (cancelled)
                 return -1;
@@ -96,9 +103,13 @@ struct ScriptedServer::State {
                                        : "the client reads past the end of the script");
             return -1;
         }
-        const std::size_t n = std::min(size, toClient.size());
-        std::memcpy(buffer, toClient.data(), n);
-        toClient.erase(0, n);
+        const std::size_t n = std::min(size, toClient.size() - toClientRead);
+        std::memcpy(buffer, toClient.data() + toClientRead, n);
+        toClientRead += n;
+        if (toClientRead == toClient.size()) {
+            toClient.clear();
+            toClientRead = 0;
+        }
         return ssize_t(n);
     }
 
@@ -202,6 +213,13 @@ _mailstream_low *ScriptedServer::openStream()
             m_state->fault("the client opened a second connection on a one-connection script");
     }
     return mailstream_low_new(new Stream { m_state }, &scriptedDriver);
+}
+
+void ScriptedServer::pace(std::size_t bytesPerRead, std::function<void()> beforeEachRead)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->bytesPerRead = bytesPerRead;
+    m_state->beforeEachRead = std::move(beforeEachRead);
 }
 
 bool ScriptedServer::waiting() const

@@ -3,6 +3,7 @@
 #include "imapkit/SessionConfiguration.h"
 
 #include <condition_variable>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,10 @@ public:
 
     // A new stream playing the script; the caller (the session) owns it.
     _mailstream_low *openStream();
+
+    // A slow server: each read gets at most bytesPerRead bytes, and
+    // beforeEachRead runs first (a test moves its clock there).
+    void pace(std::size_t bytesPerRead, std::function<void()> beforeEachRead);
 
     bool waiting() const; // a read is held at a WAIT line
     void release(); // lets a held read go on past its WAIT line

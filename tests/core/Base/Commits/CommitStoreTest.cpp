@@ -2,21 +2,27 @@
 // delivery worker and of history, and undo.
 #include "CommitTestSupport.h"
 
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
+#include "support/Wait.h"
 
 #include "Base/Commits/CommitStore.h"
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
 #include "User/User.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
+#include <QThread>
 
 #include <algorithm>
 #include <random>
@@ -46,6 +52,11 @@ protected:
             .stores = { { "threads", threads } },
             .validAccountsPredicate = std::move(accounts),
             .worker = [worker = worker] { return worker; },
+            .writesFailing =
+                [this](bool failing) {
+                    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                    writesFailingReports.push_back(failing);
+                },
         });
         return *store;
     }
@@ -82,6 +93,7 @@ protected:
     std::shared_ptr<RecordingStore> threads = std::make_shared<RecordingStore>();
     std::shared_ptr<CountingWorker> worker = std::make_shared<CountingWorker>();
     std::shared_ptr<CommitStore> store;
+    std::vector<bool> writesFailingReports; // on the main thread
 };
 
 // Records what the dispatcher announces from now on.
@@ -159,7 +171,7 @@ TEST_F(CommitStoreTest, NextReadyIsTheTwentyOldestReadyCommitsWhateverTheOrderOf
 
     const std::vector<Commit> next = nextReady();
     EXPECT_EQ(ids(next), ids(std::vector<Commit>(ready.begin(), ready.begin() + 20)));
-    EXPECT_EQ(store->remainingCount(), 25);
+    EXPECT_EQ(std::get<qint64>(store->remainingCount()), 25);
 
     // Storing a commit again (as an undo does) keeps its place.
     ASSERT_FALSE(cache.save(ready[0]));
@@ -193,7 +205,7 @@ TEST_F(CommitStoreTest, OnlyAccountsThatMayDeliverAreTakenButAllAreCounted)
     for (const auto &entry : cases) {
         accounts = entry.accounts;
         EXPECT_EQ(ids(nextReady()), entry.expected) << entry.name;
-        EXPECT_EQ(store->remainingCount(), 2) << entry.name;
+        EXPECT_EQ(std::get<qint64>(store->remainingCount()), 2) << entry.name;
     }
 }
 
@@ -381,5 +393,88 @@ TEST(CommitStoreSingleton, OffersOnlyTheCommitsOfTheSignedInUsersWorkingMailboxe
     for (const Commit &commit : store.fetchNextReady())
         taken << commit.id;
     EXPECT_EQ(taken, offered);
-    EXPECT_EQ(store.remainingCount(), qint64(std::size(cases)));
+    EXPECT_EQ(std::get<qint64>(store.remainingCount()), qint64(std::size(cases)));
+}
+
+TEST_F(CommitStoreTest, ChangesTheStoreRefusesAreKeptInMemoryOfferedAndSavedWhenItTakesThemAgain)
+{
+    makeStore();
+    const Commit before = moveCommit("t0", "inbox", "later");
+    announce({ before });
+
+    onStoreFile(refuseCommitWrites());
+    const Commit archive = moveCommit("t1", "inbox", "archive");
+    const Commit read = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    {
+        ExpectLog refused("orvanta.system", "Error: ");
+        announce({ archive, read });
+        EXPECT_GE(refused.matched(), 2);
+    }
+    EXPECT_FALSE(stored(archive));
+    EXPECT_FALSE(stored(read));
+    // Applied and offered all the same.
+    EXPECT_EQ(ids(threads->executed()), (QStringList { before.id, archive.id, read.id }));
+    EXPECT_EQ(ids(nextReady()), (QStringList { before.id, archive.id, read.id }));
+    EXPECT_EQ(std::get<qint64>(store->remainingCount()), 3);
+    EXPECT_EQ(ids(store->fetchUnresolvedCommits("t1")), QStringList { archive.id });
+    EXPECT_EQ(store->fetchLastReversibleCommit(std::nullopt)->id, archive.id);
+    ASSERT_TRUE(waitFor([&] { return !writesFailingReports.empty(); }));
+    EXPECT_EQ(writesFailingReports, std::vector<bool> { true });
+
+    // Once the store takes writes again, the next change brings the held ones.
+    onStoreFile(acceptCommitWrites());
+    const Commit star = threadCommit("t3", "thread-star", QJsonObject { { "starred", true } });
+    announce({ star });
+    for (const Commit &commit : { before, archive, read, star })
+        EXPECT_EQ(*stored(commit), commit);
+    ASSERT_TRUE(waitFor([&] { return writesFailingReports.size() == 2; }));
+    EXPECT_EQ(writesFailingReports, (std::vector<bool> { true, false }));
+    EXPECT_EQ(ids(nextReady()), (QStringList { before.id, archive.id, read.id, star.id }));
+}
+
+TEST_F(CommitStoreTest, AStoreThatCannotBeOpenedCountsAsAnErrorNeverAsEmpty)
+{
+    makeStore();
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    ASSERT_TRUE(cache.nuke().empty());
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file belongs
+
+    const Commit archive = moveCommit("t1", "inbox", "archive");
+    {
+        ExpectLog unusable("orvanta.system", "Error: ");
+        EXPECT_TRUE(std::holds_alternative<StoreError>(store->remainingCount()));
+        announce({ archive });
+        EXPECT_EQ(ids(nextReady()), QStringList { archive.id });
+        EXPECT_TRUE(std::holds_alternative<StoreError>(store->remainingCount()));
+    }
+    ASSERT_TRUE(waitFor([&] { return !writesFailingReports.empty(); }));
+    EXPECT_EQ(writesFailingReports, std::vector<bool> { true });
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    const Commit read = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    announce({ read });
+    EXPECT_EQ(*stored(archive), archive);
+    EXPECT_EQ(std::get<qint64>(store->remainingCount()), 2);
+    ASSERT_TRUE(waitFor([&] { return writesFailingReports.size() == 2; }));
+    EXPECT_EQ(writesFailingReports.back(), false);
+}
+
+TEST_F(CommitStoreTest, ACommitWhoseBodyCannotBeReadIsSetAsideNeverSentAsAnotherWrite)
+{
+    makeStore();
+    const Commit damaged = moveCommit("t1", "inbox", "archive");
+    const Commit sound = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    announce({ damaged, sound });
+    // A map announced with one entry whose key is cut off.
+    onStoreFile("UPDATE \"Commit\" SET params = x'a16178' WHERE id = '" + damaged.id.toUtf8() + "'");
+
+    ExpectLog undecodable("orvanta.system", "cannot be decoded");
+    {
+        ExpectLog setAside("orvanta.system", "cannot be read back whole; it is set aside");
+        EXPECT_EQ(ids(nextReady()), QStringList { sound.id });
+        EXPECT_EQ(setAside.matched(), 1);
+    }
+    EXPECT_EQ(stored(damaged)->status, CommitStatus::Error);
+    EXPECT_EQ(ids(nextReady()), QStringList { sound.id });
+    EXPECT_GE(undecodable.matched(), 1);
 }

@@ -182,6 +182,7 @@ protected:
             .stores = { { "threads", threads } },
             .validAccountsPredicate = {},
             .worker = [slot] { return slot->lock(); },
+            .writesFailing = {},
         });
         api = std::make_shared<ObservedAPI>();
         sync = CommitSync::create(CommitSync::Dependencies {
@@ -669,11 +670,90 @@ TEST(CommitSingletons, TheProcessWideQueueDeliversWhatTheDispatcherAnnounces)
     MailDispatcher::sharedInstance().emit(MailAction::newCommit(read));
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_TRUE(CommitStore::instance().isRunning());
-    EXPECT_EQ(CommitStore::instance().remainingCount(), 2);
+    EXPECT_EQ(std::get<qint64>(CommitStore::instance().remainingCount()), 2);
 
     clock.advance(CommitSync::passDelay);
-    ASSERT_TRUE(waitFor([&] { return CommitStore::instance().remainingCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return std::get<qint64>(CommitStore::instance().remainingCount()) == 0; }));
     ASSERT_EQ(script.batches().size(), 1u);
     EXPECT_EQ(urls(script.batches()[0]), threadUrls({ leftOver, read }));
     EXPECT_EQ(cache.fetchSingle<Commit>(read.singleQuery())->status, CommitStatus::Complete);
+}
+
+TEST_F(CommitSyncTest, ACommitAnsweredTenTimesWithoutBeingSettledIsSetAside)
+{
+    open();
+    const Commit stuck = moveCommit("t1", "inbox", "archive");
+    announce({ stuck });
+
+    // One round: the batch is answered, the worker backs off for the drawn
+    // 0 seconds, and its next pass starts.
+    const auto round = [&](int code) {
+        script.pushCodes(code);
+        random.push(0);
+        pass();
+        clock.advance(0.0);
+        ASSERT_TRUE(drain(Queue::Commit));
+    };
+    // Server errors say nothing about the commit and never count.
+    for (int i = 0; i < 12; ++i)
+        round(503);
+    EXPECT_EQ(*stored(stuck), stuck);
+    for (int i = 0; i < 9; ++i)
+        round(429);
+    EXPECT_EQ(*stored(stuck), stuck);
+    {
+        ExpectLog setAside(systemCategory, "was answered 10 times without being settled; it is set aside");
+        round(429);
+        EXPECT_EQ(setAside.matched(), 1);
+    }
+    EXPECT_EQ(statusOf(stuck), CommitStatus::Error);
+    EXPECT_EQ(threads->executed().size(), 1u); // set aside, not rolled back
+
+    // The commits behind it go out.
+    const Commit next = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    announce({ next });
+    script.pushCodes(200);
+    pass();
+    EXPECT_EQ(urls(script.batches().back()), threadUrls({ next }));
+    EXPECT_EQ(statusOf(next), CommitStatus::Complete);
+}
+
+TEST_F(CommitSyncTest, FoldedMovesAreSavedTogetherWithTheMoveThatTookThem)
+{
+    open();
+    Commit first = threadCommit(
+        "t1", "move-inbox-to-archive", QJsonObject { { "box", "archive" } }, QJsonObject { { "box", "inbox" } });
+    first.canUndo = true;
+    Commit second = threadCommit("t1", "move-archive-to-trash",
+        QJsonObject { { "box", "trash" }, { "undoBox", "archive" } }, QJsonObject { { "box", "archive" } });
+    second.canUndo = true;
+    announce({ first, second });
+
+    // The first move's record cannot be rewritten, as when the process ends
+    // between two writes: the fold must reach the file whole or not at all.
+    onStoreFile(refuseCommitWrites(first.id));
+    {
+        ExpectLog refused(systemCategory, "Error: ");
+        script.pushCodes(200);
+        pass();
+        ASSERT_EQ(script.batches().size(), 1u);
+        EXPECT_EQ(bodyOf(script.batches()[0][0]).value("box"), "trash");
+        // Nothing of the fold reached the file.
+        EXPECT_EQ(*stored(first), first);
+        EXPECT_EQ(*stored(second), second);
+        close();
+    }
+    onStoreFile(acceptCommitWrites());
+    ASSERT_TRUE(CoreDataStackManager::sharedManager().runWithStoreClosed([] {}));
+
+    // The next process folds again and sends the last move, not the first.
+    open();
+    script.pushCodes(200);
+    sync->start();
+    ASSERT_TRUE(drain(Queue::Commit));
+    pass();
+    ASSERT_EQ(script.batches().size(), 2u);
+    EXPECT_EQ(bodyOf(script.batches()[1][0]).value("box"), "trash");
+    EXPECT_EQ(statusOf(first), CommitStatus::Complete);
+    EXPECT_EQ(statusOf(second), CommitStatus::Complete);
 }

@@ -27,6 +27,16 @@ Commit threadCommit(const QString &thread, const QString &identifier = {},
 // {"box": from}, undoable.
 Commit moveCommit(const QString &thread, const QString &from, const QString &to);
 
+// Runs SQL on the process's store file beside the library's connections
+// (triggers that make the store refuse writes, damage to one record).
+void onStoreFile(const QByteArray &sql);
+
+// Triggers that make the store refuse every write of a commit (of one id,
+// when given), as a full disk or a file that became read-only does; and the
+// statement that lifts them.
+QByteArray refuseCommitWrites(const QString &id = {});
+QByteArray acceptCommitWrites();
+
 // A store that records the commits it is asked to apply, and where.
 class RecordingStore : public StoreCommittable {
 public:

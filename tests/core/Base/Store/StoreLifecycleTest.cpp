@@ -315,3 +315,24 @@ TEST(EntityRegistry, RefusesDescriptionsThatCannotBecomeTables)
 }
 
 } // namespace
+
+TEST(Migration, AStoreThatLostPartOfItsSchemaGetsItBackThoughItsHashMatches)
+{
+    Cache &cache = Cache::sharedInstance();
+    ASSERT_TRUE(cache.save(Note::make("kept", 3)));
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    const QString countIndexes = "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Note'";
+    ASSERT_EQ(RawDatabase(path).scalar(countIndexes).toLongLong(), 2);
+
+    // Whatever took them (a tool, a damaged page rebuilt), the recorded hash
+    // still says the schema is complete.
+    ASSERT_TRUE(CoreDataStackManager::sharedManager().runWithStoreClosed([&] {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP INDEX \"Note(id)\";", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }));
+
+    EXPECT_EQ(cache.count(Query { .entity = Note::entityName() }), 1);
+    EXPECT_EQ(RawDatabase(path).scalar(countIndexes).toLongLong(), 2);
+}

@@ -356,6 +356,7 @@ TEST_F(LazyStoreTest, TheCommitQueueAppliesCommitsThroughTheStoreOfTheirResource
         .stores = { { "threads", store } },
         .validAccountsPredicate = {},
         .worker = {},
+        .writesFailing = {},
     });
     cache.saveBatch(std::vector<Card> { Card("t1", "title"), Card("t2", "doomed") });
 

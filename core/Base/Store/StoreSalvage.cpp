@@ -1,0 +1,177 @@
+#include "Base/Store/StoreSalvage.h"
+
+#include "Base/Store/SqlBuilder.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <vector>
+
+namespace orvanta {
+
+namespace {
+
+struct Rows {
+    QString entity;
+    QString column;
+    QString value;
+};
+
+std::mutex &registryMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<Rows> &registry()
+{
+    static auto *rows = new std::vector<Rows>; // never destroyed
+    return *rows;
+}
+
+QStringList columnsOf(sqlite3 *db, const char *schema, const QString &table)
+{
+    QStringList columns;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = QByteArray("PRAGMA ") + schema + ".table_info(" + SqlBuilder::quoted(table) + ')';
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+    }
+    sqlite3_finalize(statement);
+    return columns;
+}
+
+// Copies what can be read of one table's rows; stops at the first row the
+// damaged file cannot give.
+int carryRows(sqlite3 *damaged, sqlite3 *fresh, const Rows &rows, QString *failure)
+{
+    const QStringList freshColumns = columnsOf(fresh, "main", rows.entity);
+    QStringList columns;
+    for (const QString &column : columnsOf(damaged, "main", rows.entity)) {
+        if (freshColumns.contains(column, Qt::CaseInsensitive))
+            columns << column;
+    }
+    if (columns.isEmpty() || !columns.contains(rows.column, Qt::CaseInsensitive)) {
+        *failure = QStringLiteral("its table %1 cannot be read").arg(rows.entity);
+        return 0;
+    }
+    QByteArray list;
+    QByteArray placeholders;
+    for (const QString &column : columns) {
+        list += (list.isEmpty() ? "" : ", ") + SqlBuilder::quoted(column);
+        placeholders += placeholders.isEmpty() ? "?" : ", ?";
+    }
+    // A scan of the table itself: its indexes may be what is damaged.
+    const QByteArray select = "SELECT " + list + " FROM " + SqlBuilder::quoted(rows.entity) + " NOT INDEXED WHERE "
+        + SqlBuilder::quoted(rows.column) + " = ?";
+    const QByteArray insert
+        = "INSERT INTO " + SqlBuilder::quoted(rows.entity) + " (" + list + ") VALUES (" + placeholders + ')';
+    sqlite3_stmt *reader = nullptr;
+    sqlite3_stmt *writer = nullptr;
+    int carried = 0;
+    if (sqlite3_prepare_v2(damaged, select.constData(), -1, &reader, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(fresh, insert.constData(), -1, &writer, nullptr) != SQLITE_OK) {
+        *failure = QString::fromUtf8(sqlite3_errmsg(reader ? fresh : damaged));
+    } else {
+        const QByteArray value = rows.value.toUtf8();
+        sqlite3_bind_text(reader, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        sqlite3_exec(fresh, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(reader)) == SQLITE_ROW) {
+            for (int i = 0; i < columns.size(); ++i)
+                sqlite3_bind_value(writer, i + 1, sqlite3_column_value(reader, i));
+            if (sqlite3_step(writer) == SQLITE_DONE)
+                ++carried;
+            sqlite3_reset(writer);
+            sqlite3_clear_bindings(writer);
+        }
+        if (rc != SQLITE_DONE)
+            *failure = QString::fromUtf8(sqlite3_errmsg(damaged));
+        if (sqlite3_exec(fresh, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *failure = QString::fromUtf8(sqlite3_errmsg(fresh));
+            sqlite3_exec(fresh, "ROLLBACK", nullptr, nullptr, nullptr);
+            carried = 0;
+        }
+    }
+    sqlite3_finalize(reader);
+    sqlite3_finalize(writer);
+    return carried;
+}
+
+} // namespace
+
+StoreSalvage::StoreSalvage(QString entity, QString column, QString value)
+{
+    std::lock_guard lock(registryMutex());
+    registry().push_back({ std::move(entity), std::move(column), std::move(value) });
+}
+
+int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
+{
+    std::vector<Rows> tables;
+    {
+        std::lock_guard lock(registryMutex());
+        tables = registry();
+    }
+    if (tables.empty() || !QFile::exists(movedPath))
+        return 0;
+
+    // Read from a copy, so the moved file stays as it was found. The copy's
+    // header gives no page count: SQLite then goes by the file's size, and
+    // a file cut short still gives the pages it has.
+    const QString copy = movedPath + QStringLiteral(".salvage");
+    const auto removeCopy = [&copy] {
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(copy + QLatin1String(suffix));
+    };
+    removeCopy();
+    bool copied = QFile::copy(movedPath, copy);
+    if (copied && QFile::exists(movedPath + QStringLiteral("-wal")))
+        copied = QFile::copy(movedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    if (copied) {
+        QFile header(copy);
+        constexpr qint64 pageCountOffset = 28;
+        copied = header.open(QIODevice::ReadWrite)
+            && (header.size() < pageCountOffset + 4
+                || (header.seek(pageCountOffset) && header.write(QByteArray(4, '\0')) == 4));
+    }
+
+    sqlite3 *damaged = nullptr;
+    int total = 0;
+    const int rc = copied ? sqlite3_open_v2(QFile::encodeName(copy).constData(), &damaged,
+                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                          : SQLITE_CANTOPEN;
+    if (rc == SQLITE_OK) {
+        for (const Rows &rows : tables) {
+            QString failure;
+            const int carried = carryRows(damaged, fresh, rows, &failure);
+            total += carried;
+            // The move aside was logged as the error; this says what it kept.
+            if (!failure.isEmpty()) {
+                qCInfo(systemLog).noquote()
+                    << QStringLiteral("%1 rows of %2 were carried from the damaged store %3; the rest cannot "
+                                      "be read (%4)")
+                           .arg(carried)
+                           .arg(rows.entity, movedPath, failure);
+            } else {
+                qCInfo(systemLog).noquote() << QStringLiteral("%1 rows of %2 were carried from the damaged store %3")
+                                                   .arg(carried)
+                                                   .arg(rows.entity, movedPath);
+            }
+        }
+    } else {
+        qCInfo(systemLog).noquote() << QStringLiteral(
+            "Nothing was carried from the damaged store %1: it cannot be opened (%2)")
+                                           .arg(movedPath, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+    sqlite3_close_v2(damaged);
+    removeCopy();
+    return total;
+}
+
+} // namespace orvanta

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace orvanta {
+
+// What a store file moved aside as damaged still holds that exists nowhere
+// else (changes not yet delivered): the rows of a registered table that have a
+// column at a value are read from the moved file, as far as it can still be
+// read, and carried into the fresh store.
+class StoreSalvage {
+public:
+    // Meant for a namespace-scope constant beside the model that owns the table.
+    StoreSalvage(QString entity, QString column, QString value);
+
+    // Carries the registered rows of the file at movedPath into the store of
+    // fresh, whose tables exist; logs how many. Returns the rows carried.
+    static int carryOver(sqlite3 *fresh, const QString &movedPath);
+};
+
+} // namespace orvanta

@@ -1,0 +1,115 @@
+// Servers that answer, but too slowly: a command has a deadline in all, and
+// an answer carrying literals must keep a minimum rate, so that a trickling
+// server cannot hold a login or a fetch, and its connection, for ever.
+#include "imapkit/FetchMessageAttachmentOperation.h"
+#include "imapkit/SelectOperation.h"
+#include "imapkit/Session.h"
+
+#include "support/imap/MainThreadExecutor.h"
+#include "support/imap/Printers.h"
+#include "support/imap/ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace imapkit;
+using namespace orvanta::test;
+
+namespace {
+
+// The kit's clock, moved on by the server as it reads: each read takes a
+// second, whatever the machine's speed.
+struct SlowServerClock {
+    std::shared_ptr<std::atomic<std::int64_t>> seconds = std::make_shared<std::atomic<std::int64_t>>(0);
+
+    DeadlineClock clock() const
+    {
+        return [seconds = seconds] { return std::chrono::steady_clock::time_point(std::chrono::seconds(*seconds)); };
+    }
+    std::function<void()> tick() const
+    {
+        return [seconds = seconds] { ++*seconds; };
+    }
+};
+
+const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+
+std::vector<std::string> literalAnswer(std::size_t size)
+{
+    return { "C: 3 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 4 FETCH (UID 5 BODY[1] {" + std::to_string(size) + "}",
+        "S: " + std::string(size - 2, 'a'), "S: )", "S: 3 OK done" };
+}
+
+struct DeadlineCase {
+    const char *name;
+    std::vector<std::string> script;
+    std::size_t bytesPerSecond;
+    bool fetch; // a part fetch after the select; otherwise the select alone
+    bool passes;
+};
+
+const DeadlineCase deadlineCases[] = {
+    // 12 + 19 + 11 + 17 bytes: within the minute at a byte a second.
+    { "a slow login and select within the deadline", script({ loggedIn, selected }), 1, false, true },
+    // The greeting, login and select together take 90 s at a byte a second.
+    { "a login trickled past the deadline",
+        script({ { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK " + std::string(70, 'x') } }), 1, false, false },
+    { "a select trickled past the deadline",
+        script({ loggedIn, { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK " + std::string(70, 'x'), "S: 2 OK" } }), 1,
+        false, false },
+    // A 10 KB part at 100 bytes a second takes well over a minute, but keeps
+    // the minimum rate for literals.
+    { "a literal at a steady rate past the total", script({ loggedIn, selected, literalAnswer(10000) }), 100, true,
+        true },
+    { "a literal below the minimum rate", script({ loggedIn, selected, literalAnswer(10000) }), 30, true, false },
+};
+
+class ScriptedDeadline : public testing::TestWithParam<DeadlineCase> { };
+
+} // namespace
+
+TEST_P(ScriptedDeadline, BoundsTheTimeOfEachCommand)
+{
+    const DeadlineCase &c = GetParam();
+    ScriptedServer server(c.script);
+    SlowServerClock time;
+    server.pace(c.bytesPerSecond, time.tick());
+    SessionConfiguration configuration = scriptedConfiguration({ &server });
+    configuration.clock = time.clock();
+    Session session(configuration);
+
+    std::optional<Error> error;
+    if (c.fetch) {
+        const auto outcome = outcomeOf<std::optional<std::string>>(
+            session.fetchMessageAttachmentOperation("INBOX", 5, "1", Encoding::EightBit));
+        ASSERT_TRUE(outcome.has_value()) << server.remaining();
+        if (!outcome->ok())
+            error = outcome->error();
+    } else {
+        const auto outcome = outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
+        ASSERT_TRUE(outcome.has_value()) << server.remaining();
+        if (!outcome->ok())
+            error = outcome->error();
+    }
+    if (c.passes) {
+        EXPECT_FALSE(error) << error->description;
+    } else {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ErrorCode::ConnectionLost) << error->description;
+        EXPECT_EQ(error->category(), ErrorCategory::Connection);
+        EXPECT_NE(error->description.find("too slow"), std::string::npos) << error->description;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ScriptedDeadline, testing::ValuesIn(deadlineCases), [](const auto &info) {
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
