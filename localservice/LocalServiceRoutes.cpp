@@ -890,8 +890,9 @@ const std::vector<Route> &routes()
         for (auto [path, member] : { std::pair { "v1/logs", &LocalServiceState::logs },
                  std::pair { "v1/telemetry", &LocalServiceState::telemetry },
                  std::pair { "v1/analytics/track", &LocalServiceState::analytics } }) {
-            add("POST", path, [member](Context &c, const Call &call, P) {
-                (c.state.*member).append(call.json.isUndefined() ? QJsonValue() : call.json);
+            QJsonArray LocalServiceState::*kept = member; // clang 14 cannot capture a structured binding
+            add("POST", path, [kept](Context &c, const Call &call, P) {
+                (c.state.*kept).append(call.json.isUndefined() ? QJsonValue() : call.json);
                 return answer(QJsonObject());
             });
         }

@@ -168,3 +168,43 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
     EXPECT_EQ(message.keys(), messageKeys);
     EXPECT_TRUE(message.value("from").toString().contains(QRegularExpression(" <[^@>]+@[^>]+>$")));
 }
+
+TEST_F(LocalServiceTest, GmailBatchAnswersEachEmbeddedReadForTheTokensAccountOnly)
+{
+    const QString googleToken
+        = call("POST", "/service/v1/me/accounts/google/token").json.toObject().value("token").toString();
+    const localservice::UserRecords records = demo();
+    const auto message = records.gmailMessages.begin();
+    QString thread;
+    for (const auto &[id, t] : records.threads)
+        if (t.value("account") == "google" && t.value("apiId") != message->second.value("threadId")) {
+            thread = t.value("apiId").toString();
+            break;
+        }
+    const QByteArray boundary = "orvanta70234xdf798098324";
+    QByteArray body;
+    for (const QByteArray &target : { "/gmail/v1/users/me/messages/" + message->first.toLatin1(),
+             "/gmail/v1/users/me/threads/" + thread.toLatin1(), QByteArray("/gmail/v1/users/me/messages/unknown") })
+        body += "--" + boundary + "\nContent-Type: application/http\n\nGET " + target + "\n\n";
+    body += "--" + boundary + "--";
+    HttpRequest batch = request("POST", "/google/batch");
+    batch.body = body;
+    batch.headers.append(qMakePair(QByteArray("Content-Type"), "multipart/mixed; boundary=" + boundary));
+    HttpRequest anonymous = batch;
+    batch.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + googleToken.toLatin1()));
+
+    EXPECT_EQ(send(anonymous).status, 401);
+    std::optional<HttpReply> reply = gmail.handle(batch);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 200);
+    QByteArray type;
+    for (const auto &[name, value] : reply->headers())
+        if (name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            type = value;
+    ASSERT_TRUE(type.contains("boundary=")) << type.toStdString();
+    const QByteArray answer = reply->body();
+    EXPECT_EQ(answer.count("HTTP/1.1 200 OK"), 2);
+    EXPECT_EQ(answer.count("HTTP/1.1 404 Not Found"), 1);
+    EXPECT_TRUE(answer.contains("\"id\":\"" + message->first.toLatin1() + "\""));
+    EXPECT_TRUE(answer.contains("\"id\":\"" + thread.toLatin1() + "\",\"messages\":["));
+}
