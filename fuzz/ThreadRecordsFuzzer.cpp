@@ -1,7 +1,9 @@
-// Reads arbitrary JSON as a thread and as a thread query record. What either
-// writes must read back the same; crashes, sanitizer reports and hangs are
-// the other failures.
+// Reads arbitrary JSON as a thread, as a thread query record and as a share
+// link, and patches a message summary with it. What a thread or a record
+// writes must read back the same, and a patch never moves a summary to
+// another thread; crashes, sanitizer reports and hangs are the other failures.
 #include "Mail/APIQuery.h"
+#include "Mail/ShareLink.h"
 #include "Mail/Thread.h"
 
 #include <QJsonDocument>
@@ -32,6 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)thread.starred();
     (void)thread.sent();
     (void)thread.mailbox().compareCode(true);
+    (void)thread.participantNamesString();
+    (void)thread.lastSentMessage();
+
+    const Thread::Message summary(QJsonObject(), QStringLiteral("acc"), QStringLiteral("t"), std::nullopt);
+    const Thread::Message patched = summary.patch(document.object());
+    if (patched.accountId != summary.accountId || patched.threadId != summary.threadId || patched.optimistic)
+        std::abort();
+    const QJsonObject patchedJson = patched.json();
+    if (Thread::Message(patchedJson, patched.accountId, patched.threadId, patched.threadApiId).json() != patchedJson)
+        std::abort();
+
+    const ShareLink link(document.object());
+    (void)link;
 
     const APIQuery query(document.object());
     if (APIQuery(query.json()).json() != query.json())

@@ -1,6 +1,7 @@
 #include "imapkit/Charset.h"
 
 #include <iconv.h>
+#include <unicode/ucsdet.h>
 
 #include <algorithm>
 #include <cctype>
@@ -127,6 +128,29 @@ public:
 
     bool ok() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
 
+    // Nothing when a byte cannot be read.
+    std::optional<std::string> convertStrictly(std::string_view bytes)
+    {
+        std::string text;
+        char buffer[4096];
+        char *in = const_cast<char *>(bytes.data());
+        std::size_t inLeft = bytes.size();
+        while (inLeft > 0) {
+            char *out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t r = iconv(m_handle, &in, &inLeft, &out, &outLeft);
+            text.append(buffer, out - buffer);
+            if (r == std::size_t(-1) && errno != E2BIG)
+                return std::nullopt;
+        }
+        char *out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        if (iconv(m_handle, nullptr, nullptr, &out, &outLeft) == std::size_t(-1))
+            return std::nullopt;
+        text.append(buffer, out - buffer);
+        return text;
+    }
+
     std::string convert(std::string_view bytes)
     {
         std::string text;
@@ -176,6 +200,55 @@ bool Charset::isValidUtf8(std::string_view bytes)
 std::string Charset::unlabelledToUtf8(std::string_view bytes)
 {
     return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
+}
+
+std::optional<std::string> Charset::toUtf8Strictly(std::string_view bytes, std::string_view charset)
+{
+    const std::string name = normalizedName(charset);
+    if (name.empty() || name == "unknown-8bit" || name == "x-unknown" || name == "default")
+        return std::nullopt;
+    if (name == "us-ascii" || name == "ascii") {
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return std::nullopt;
+        return std::string(bytes);
+    }
+    if (name == "utf-8")
+        return isValidUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt;
+    if (name == "windows-1252" || name == "cp1252") {
+        // The five codes Windows-1252 leaves undefined.
+        for (const char c : bytes) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D)
+                return std::nullopt;
+        }
+        return windows1252ToUtf8(bytes);
+    }
+    Converter converter(name);
+    if (!converter.ok())
+        return std::nullopt;
+    std::optional<std::string> text = converter.convertStrictly(bytes);
+    if (text && !isValidUtf8(*text))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> Charset::detect(std::string_view bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector *detector = ucsdet_open(&status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // The detector reads a sample; a few kilobytes decide as well as more.
+    const std::string_view sample = bytes.substr(0, 64 * 1024);
+    ucsdet_setText(detector, sample.data(), std::int32_t(sample.size()), &status);
+    const UCharsetMatch *match = U_SUCCESS(status) ? ucsdet_detect(detector, &status) : nullptr;
+    std::optional<std::string> name;
+    if (U_SUCCESS(status) && match) {
+        if (const char *found = ucsdet_getName(match, &status); U_SUCCESS(status) && found)
+            name = normalizedName(found);
+    }
+    ucsdet_close(detector);
+    return name;
 }
 
 std::string Charset::toUtf8(std::string_view bytes, std::string_view charset)

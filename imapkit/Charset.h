@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ public:
     // Text that names no charset (raw 8-bit header bytes).
     static std::string unlabelledToUtf8(std::string_view bytes);
     static bool isValidUtf8(std::string_view bytes);
+    // The text when the charset is one we can read and every byte is valid
+    // in it; nothing otherwise.
+    static std::optional<std::string> toUtf8Strictly(std::string_view bytes, std::string_view charset);
+    // The charset ICU's detector finds most likely for text that names none
+    // (lower case), or nothing when it finds none.
+    static std::optional<std::string> detect(std::string_view bytes);
 };
 
 } // namespace imapkit

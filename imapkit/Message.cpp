@@ -22,11 +22,12 @@ struct Collector {
             (relatedResource ? inlines : attachments).push_back(part);
             return;
         case Part::Kind::Multipart: {
-            // multipart/related: the first part is the HTML body, the others
-            // are what it shows.
+            // multipart/related: its root (the "start" part, else the first)
+            // is the HTML body, the others are what it shows.
             const bool related = part.mimeType == "multipart/related";
+            const std::size_t root = related ? relatedRootIndex(part) : 0;
             for (std::size_t i = 0; i < part.parts.size(); ++i)
-                visit(part.parts[i], relatedResource || (related && i > 0));
+                visit(part.parts[i], relatedResource || (related && i != root));
             return;
         }
         case Part::Kind::Single:
@@ -48,6 +49,17 @@ Collector collect(const std::optional<Part> &mainPart)
 }
 
 } // namespace
+
+std::size_t relatedRootIndex(const Part &related)
+{
+    if (related.startID) {
+        for (std::size_t i = 0; i < related.parts.size(); ++i) {
+            if (related.parts[i].contentID == related.startID)
+                return i;
+        }
+    }
+    return 0;
+}
 
 std::vector<Part> Message::attachments() const
 {

@@ -4,6 +4,7 @@
 #include "imapkit/MessageHeader.h"
 #include "imapkit/Part.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,5 +30,9 @@ struct Message {
 
     friend bool operator==(const Message &, const Message &) = default;
 };
+
+// The index of the root among the parts of a multipart/related: the part its
+// "start" names, else the first.
+std::size_t relatedRootIndex(const Part &related);
 
 } // namespace imapkit

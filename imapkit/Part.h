@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imapkit/Encoding.h"
+#include "imapkit/MessageHeader.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,13 @@ struct Part {
     Disposition disposition = Disposition::None;
     std::uint32_t size = 0; // bytes as sent, before the transfer encoding is undone; 0 for a multipart
     Encoding encoding = Encoding::SevenBit;
+    // The transfer encoding's name as sent, lower case, when it is one the
+    // kit does not know (Encoding::Other).
+    std::optional<std::string> encodingName;
+    // multipart/related: the content id of its root part ("start"), when given.
+    std::optional<std::string> startID;
+    // An attached message: what its envelope says of it.
+    std::optional<MessageHeader> envelope;
     std::vector<Part> parts;
 
     friend bool operator==(const Part &, const Part &) = default;

@@ -1,5 +1,6 @@
 #include "imapkit/Session.h"
 
+#include "imapkit/BodyRenderingOperation.h"
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
 #include "imapkit/LoginOperation.h"
@@ -45,6 +46,18 @@ std::shared_ptr<FetchMessageAttachmentOperation> Session::fetchMessageAttachment
 {
     return std::shared_ptr<FetchMessageAttachmentOperation>(
         new FetchMessageAttachmentOperation(m_core, std::move(folder), uid, std::move(partID), encoding));
+}
+
+std::shared_ptr<BodyRenderingOperation> Session::htmlBodyRenderingOperation(Message message, std::string folder)
+{
+    return std::shared_ptr<BodyRenderingOperation>(
+        new BodyRenderingOperation(m_core, std::move(message), std::move(folder), BodyRendering::HTML));
+}
+
+std::shared_ptr<BodyRenderingOperation> Session::plainTextBodyRenderingOperation(Message message, std::string folder)
+{
+    return std::shared_ptr<BodyRenderingOperation>(
+        new BodyRenderingOperation(m_core, std::move(message), std::move(folder), BodyRendering::PlainText));
 }
 
 } // namespace imapkit

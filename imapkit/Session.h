@@ -2,6 +2,7 @@
 
 #include "imapkit/Encoding.h"
 #include "imapkit/IndexSet.h"
+#include "imapkit/Message.h"
 #include "imapkit/MessagesRequestKind.h"
 #include "imapkit/SessionConfiguration.h"
 
@@ -11,6 +12,7 @@
 
 namespace imapkit {
 
+class BodyRenderingOperation;
 class FetchMessageAttachmentOperation;
 class FetchMessagesOperation;
 class LoginOperation;
@@ -45,6 +47,10 @@ public:
     // Fetches one part of a message and undoes its transfer encoding.
     std::shared_ptr<FetchMessageAttachmentOperation> fetchMessageAttachmentOperation(
         std::string folder, std::uint32_t uid, std::string partID, Encoding encoding);
+    // Renders the body of a message fetched with its structure, as HTML (what
+    // a reader shows) or as plain text (a preview); see BodyRenderer.
+    std::shared_ptr<BodyRenderingOperation> htmlBodyRenderingOperation(Message message, std::string folder);
+    std::shared_ptr<BodyRenderingOperation> plainTextBodyRenderingOperation(Message message, std::string folder);
 
 private:
     std::shared_ptr<SessionCore> m_core;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Formats the tracked C++ sources (core, imapkit, tests, bench, fuzz) in place
+# Formats the tracked C++ sources (core, imapkit, app, localservice, tests, bench, fuzz) in place
 # with clang-format and the tree's .clang-format.
 #   scripts/format.sh           formats them
 #   scripts/format.sh --check   changes nothing; lists each file that would
@@ -19,7 +19,8 @@ esac
 command -v clang-format >/dev/null || { echo "format.sh: clang-format is missing" >&2; exit 1; }
 
 mapfile -d '' files < <(git ls-files -z -- \
-  'core/*.cpp' 'core/*.h' 'imapkit/*.cpp' 'imapkit/*.h' 'tests/*.cpp' 'tests/*.h' \
+  'core/*.cpp' 'core/*.h' 'imapkit/*.cpp' 'imapkit/*.h' 'app/*.cpp' 'app/*.h' 'localservice/*.cpp' 'localservice/*.h' \
+  'tests/*.cpp' 'tests/*.h' \
   'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 if [ "${#files[@]}" -eq 0 ]; then
   echo "format.sh: no tracked C++ files found (not a git checkout?)" >&2

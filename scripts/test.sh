@@ -2,8 +2,8 @@
 # Installs what is needed, builds everything and runs every test:
 #   0. the format check (clang-format over the tracked C++ files);
 #   1. the normal build (gcc) and all tests;
-#   2. the library's tests again under AddressSanitizer and UBSan (clang),
-#      a build that also makes the libFuzzer targets;
+#   2. the library's and the application's tests again under AddressSanitizer
+#      and UBSan (clang), a build that also makes the libFuzzer targets;
 #   3. each fuzz target for a few seconds on its seed corpus;
 #   4. each benchmark once at a small size.
 # Every stage runs even when an earlier one found a fault (a failed build
@@ -71,8 +71,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUIL
   -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF
 cmake --build "$build/sanitize" -j "$jobs"
 
-stage "library tests under sanitizers"
-run_ctest "$build/sanitize" -L core || failed_stages+=("library tests under sanitizers")
+stage "library and application tests under sanitizers"
+run_ctest "$build/sanitize" -L '^(core|app)$' || failed_stages+=("library and application tests under sanitizers")
 
 stage "fuzz targets on their seed corpora"
 fuzzers=0

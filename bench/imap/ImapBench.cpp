@@ -3,9 +3,18 @@
 // beside mbsync pulling the same mailbox into a local maildir in the same
 // run. Messages and MB per second for each: MB of the header blocks for the
 // first step, MB of the mailbox as stored for the second and for mbsync, and
-// for the kit's whole pull (both steps); and the kit's peak memory.
+// for the kit's whole pull (both steps); and the kit's peak memory. Then both
+// renderings of up to 1,000 of those bodies from their fetched bytes in
+// memory, beside libxml2's bare parse of the same HTML parts. Last, 500
+// messages read one by one through the application's IMAP session (structure,
+// headers and both renderings, as values), beside the kit doing the same
+// fetches one by one.
 #include "../BenchSize.h"
 
+#include "mailkit/OSXIMAPSession.h"
+
+#include "imapkit/BodyRenderer.h"
+#include "imapkit/BodyRenderingOperation.h"
 #include "imapkit/FetchMessageAttachmentOperation.h"
 #include "imapkit/FetchMessagesOperation.h"
 #include "imapkit/SelectOperation.h"
@@ -14,14 +23,17 @@
 #include "support/imap/DovecotServer.h"
 
 #include <benchmark/benchmark.h>
+#include <libxml/HTMLparser.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -32,6 +44,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace imapkit;
@@ -341,9 +354,188 @@ void BM_ReferenceMbsync(benchmark::State &state)
     }
 }
 
+// The shown parts of up to 1,000 bodies, as the server sends them.
+struct FetchedBody {
+    const Message *message;
+    std::unordered_map<std::string, std::string> bytes;
+};
+
+std::vector<FetchedBody> fetchShownParts(std::string &error)
+{
+    std::vector<FetchedBody> bodies;
+    Session session(kitConfiguration());
+    Waiter waiter;
+    std::mutex bodiesMutex;
+    const std::size_t count = std::min<std::size_t>(structures.size(), 1000);
+    bodies.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bodies[i].message = &structures[i];
+        std::vector<Part> parts = BodyRenderer::shownParts(*structures[i].mainPart, BodyRendering::HTML);
+        for (Part &part : BodyRenderer::shownParts(*structures[i].mainPart, BodyRendering::PlainText))
+            parts.push_back(std::move(part));
+        for (const Part &part : parts) {
+            waiter.waitBelow(8);
+            {
+                std::lock_guard lock(waiter.mutex);
+                ++waiter.pending;
+            }
+            // Seven-bit: the bytes stay as sent, for the renderer to decode.
+            session.fetchMessageAttachmentOperation(folder, structures[i].uid, part.partID, Encoding::SevenBit)
+                ->start([&, i, id = part.partID](const Result<std::optional<std::string>> &r) {
+                    if (r.ok() && r.value()) {
+                        std::lock_guard lock(bodiesMutex);
+                        bodies[i].bytes[id] = *r.value();
+                    }
+                    waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+                });
+        }
+    }
+    waiter.waitBelow(1);
+    error = waiter.error;
+    return bodies;
+}
+
+void BM_KitRenderings(benchmark::State &state)
+{
+    if (structures.empty()) {
+        state.SkipWithError("no structures to render");
+        return;
+    }
+    std::string error;
+    const std::vector<FetchedBody> bodies = fetchShownParts(error);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double inputBytes = 0;
+    for (const FetchedBody &body : bodies) {
+        for (const auto &[id, bytes] : body.bytes)
+            inputBytes += double(bytes.size());
+    }
+    for (auto _ : state) {
+        std::size_t output = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const FetchedBody &body : bodies) {
+            output += BodyRenderer::render(*body.message->mainPart, BodyRendering::HTML, body.bytes).size();
+            output += BodyRenderer::render(*body.message->mainPart, BodyRendering::PlainText, body.bytes).size();
+        }
+        const double elapsed = seconds(start);
+        benchmark::DoNotOptimize(output);
+        setRates(state, elapsed, double(bodies.size()), inputBytes);
+    }
+}
+
+// libxml2 parsing the HTML parts of the same bodies, decoded, and nothing else.
+void BM_ReferenceBareHtmlParse(benchmark::State &state)
+{
+    std::vector<std::string> pages;
+    double bytes = 0;
+    std::string error;
+    for (const FetchedBody &body : fetchShownParts(error)) {
+        for (const Part &part : BodyRenderer::shownParts(*body.message->mainPart, BodyRendering::HTML)) {
+            const auto found = body.bytes.find(part.partID);
+            if (part.mimeType == "text/html" && found != body.bytes.end()) {
+                pages.push_back(BodyRenderer::textOf(part, found->second));
+                bytes += double(pages.back().size());
+            }
+        }
+    }
+    if (!error.empty() || pages.empty()) {
+        state.SkipWithError(error.empty() ? "no HTML parts" : error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string &page : pages) {
+            xmlDoc *doc = htmlReadMemory(page.data(), int(page.size()), nullptr, "UTF-8",
+                HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+            xmlFreeDoc(doc);
+        }
+        setRates(state, seconds(start), double(pages.size()), bytes);
+    }
+}
+
+// ---- one message at a time ----------------------------------------------
+
+const long oneByOneCount = std::min<long>(500, messageCount);
+
+void BM_BridgeFetchMessage(benchmark::State &state)
+{
+    auto session = orvanta::OSXIMAPSession::create({ server->caCertificatePem() });
+    session->configure(
+        orvanta::IMAP(QString::fromStdString(server->username()), QString::fromStdString(server->password()), true,
+            "localhost", server->port(ConnectionType::TLS), std::nullopt, false));
+    const orvanta::ThreadMessage meta(QJsonObject { { "id", "m" } }, "a", "t", std::nullopt);
+    for (auto _ : state) {
+        long read = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long uid = 1; uid <= oneByOneCount; ++uid) {
+            const auto result
+                = session->fetchMessage(folder, quint32(uid), meta).blockingWait(std::chrono::seconds(60));
+            if (result.values.size() == 1 && result.values[0])
+                ++read;
+        }
+        const double elapsed = seconds(start);
+        if (read != oneByOneCount) {
+            state.SkipWithError(("the bridge read " + std::to_string(read) + " messages").c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        state.counters["messages_per_s"] = double(read) / elapsed;
+    }
+}
+
+void BM_KitMessageOneByOne(benchmark::State &state)
+{
+    Session session(kitConfiguration());
+    for (auto _ : state) {
+        long read = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long uid = 1; uid <= oneByOneCount; ++uid) {
+            Waiter waiter;
+            waiter.pending = 1;
+            std::optional<Message> fetched;
+            session
+                .fetchMessagesOperation(folder, MessagesRequestKind::Structure | MessagesRequestKind::FullHeaders,
+                    IndexSet(std::uint64_t(uid)))
+                ->start([&](const Result<std::vector<Message>> &r) {
+                    if (r.ok() && !r.value().empty())
+                        fetched = r.value().front();
+                    waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+                });
+            waiter.waitBelow(1);
+            if (!fetched)
+                break;
+            waiter.pending = 2;
+            std::atomic<int> rendered = 0;
+            for (const auto &operation : { session.plainTextBodyRenderingOperation(*fetched, folder),
+                     session.htmlBodyRenderingOperation(*fetched, folder) })
+                operation->start([&](const Result<std::string> &r) {
+                    if (r.ok())
+                        ++rendered;
+                    waiter.done(r.ok() ? std::nullopt : std::optional<Error>(r.error()));
+                });
+            waiter.waitBelow(1);
+            if (rendered == 2)
+                ++read;
+        }
+        const double elapsed = seconds(start);
+        if (read != oneByOneCount) {
+            state.SkipWithError(("the kit read " + std::to_string(read) + " messages").c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        state.counters["messages_per_s"] = double(read) / elapsed;
+    }
+}
+
 BENCHMARK(BM_KitHeadersAndStructure)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitBodies)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceMbsync)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitRenderings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceBareHtmlParse)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgeFetchMessage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitMessageOneByOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 namespace orvanta {
 
 class Account;
+struct Draft;
 
 // The full content of one e-mail of a thread as the client shows it. A plain
 // value: a message is built on one queue and then only read; where views
@@ -80,6 +81,12 @@ struct Message {
     explicit Message(const QJsonObject &json);
     // A stored row; a missing or mistyped attribute keeps its default.
     explicit Message(const ManagedObject &object);
+    // The message a sent draft becomes: sent and read, its id and smtpId
+    // sentDraftMessageId() of the draft's id, the subject on one line, the
+    // preview the first 100 visible characters of the body's text. May give
+    // the draft its default account (Draft::account()). Defined with the
+    // draft record, which sits above the messages.
+    explicit Message(Draft &draft);
 
     static QString entityName() { return QStringLiteral("Message"); }
     // Account id and id.
@@ -91,6 +98,23 @@ struct Message {
     // Offline thread commits change threads, never a stored message: the
     // message comes back unchanged.
     Message patch(const Message &message, const Commit &commit) const;
+
+    // Quoting, in the markup mail programs use for quoted mail: the dates in
+    // the user's locale and time zone ("EEE, MMM dd, y" as a template, the
+    // short time). Every text taken from the message's headers is escaped;
+    // body and history go in as the HTML they are.
+    //
+    // The quoted message under a reply: attribution line, then body and
+    // history in a blockquote.
+    QString gmailQuoteForReply() const;
+    // The forwarded-message block: From, Date, Subject and the first
+    // recipient (none of it when there is no recipient), then body and
+    // history.
+    QString gmailQuoteForForward() const;
+    // The header block of the message in a printed thread: subject, From,
+    // Date, the first recipient. Its last div is left open for the body the
+    // printing code appends. Empty when there is no recipient.
+    QString formatMessageInfo() const;
 
     // The signed-in user's account or alias of accountId; null when nobody is
     // signed in or none matches.

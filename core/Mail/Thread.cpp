@@ -2,8 +2,11 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/Session.h"
+#include "SupportingFiles/CollectionHelpers.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
+#include "User/Account.h"
 #include "User/List.h"
 #include "User/User.h"
 
@@ -76,14 +79,141 @@ QJsonObject Thread::json() const
     return json;
 }
 
+namespace {
+
+template<class Predicate> bool anyMessage(const QList<Thread::Message> &messages, Predicate predicate)
+{
+    return std::any_of(messages.begin(), messages.end(), predicate);
+}
+
+template<class Predicate>
+const Thread::Message *lastMessage(const QList<Thread::Message> &messages, Predicate predicate)
+{
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (predicate(*it))
+            return &*it;
+    }
+    return nullptr;
+}
+
+const Thread::Message *lastTracked(const QList<Thread::Message> &messages)
+{
+    return lastMessage(messages, [](const Thread::Message &message) { return message.tracked; });
+}
+
+} // namespace
+
 bool Thread::starred() const
 {
-    return std::any_of(messages.begin(), messages.end(), [](const Message &message) { return message.starred; });
+    return anyMessage(messages, [](const Message &message) { return message.starred; });
 }
 
 bool Thread::sent() const
 {
-    return std::any_of(messages.begin(), messages.end(), [](const Message &message) { return message.sent; });
+    return anyMessage(messages, [](const Message &message) { return message.sent; });
+}
+
+bool Thread::tracked() const
+{
+    return anyMessage(messages, [](const Message &message) { return message.tracked; });
+}
+
+bool Thread::hasAttachments() const
+{
+    return anyMessage(messages, [](const Message &message) { return !message.attachments.isEmpty(); });
+}
+
+bool Thread::read() const
+{
+    return !anyMessage(messages, [](const Message &message) { return !message.read; });
+}
+
+qint64 Thread::tracks() const
+{
+    const Message *message = lastTracked(messages);
+    return message ? message->tracks : 0;
+}
+
+QString Thread::lastTrackedMessageId() const
+{
+    const Message *message = lastTracked(messages);
+    return message ? message->id : QString();
+}
+
+std::optional<Thread::Message> Thread::lastSentMessage() const
+{
+    if (const Message *message = lastMessage(messages, [](const Message &candidate) { return candidate.sent; }))
+        return *message;
+    return std::nullopt;
+}
+
+QString Thread::from() const
+{
+    return messages.isEmpty() ? QString() : messages.last().from;
+}
+
+std::optional<QString> Thread::replyTo() const
+{
+    return messages.isEmpty() ? std::nullopt : messages.last().replyTo;
+}
+
+QStringList Thread::to() const
+{
+    return messages.isEmpty() ? QStringList() : messages.last().to;
+}
+
+QStringList Thread::cc() const
+{
+    return messages.isEmpty() ? QStringList() : messages.last().cc;
+}
+
+QStringList Thread::bcc() const
+{
+    return messages.isEmpty() ? QStringList() : messages.last().bcc;
+}
+
+QString Thread::snippet() const
+{
+    return messages.isEmpty() ? QString() : messages.last().snippet;
+}
+
+std::optional<QString> Thread::rfcId() const
+{
+    return messages.isEmpty() ? std::nullopt : messages.last().rfcId;
+}
+
+QStringList Thread::participants() const
+{
+    if (messages.isEmpty())
+        return {};
+    const Message &last = messages.last();
+    return QStringList { last.from } + last.to + last.cc + last.bcc;
+}
+
+QString Thread::participantNamesString() const
+{
+    QStringList candidates;
+    if (messages.isEmpty()) {
+        candidates.append(QString());
+    } else {
+        const Message &last = messages.last();
+        candidates = QStringList { last.from } + last.to + last.cc;
+    }
+    QStringList ownAddresses;
+    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
+        for (const std::shared_ptr<Account> &account : user->accounts())
+            ownAddresses.append(account->email());
+    }
+    QStringList names;
+    for (const QString &entry : difference(candidates, ownAddresses))
+        names.append(extractNameFromEmailString(entry));
+    return names.join(QStringLiteral(", "));
+}
+
+std::shared_ptr<Account> Thread::account() const
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    return user ? user->accountForId(accountId) : nullptr;
 }
 
 MailBox Thread::mailbox() const

@@ -14,9 +14,14 @@
 #include <QList>
 #include <QString>
 
+#include <QStringList>
+
+#include <memory>
 #include <optional>
 
 namespace orvanta {
+
+class Account;
 
 // One mail conversation as the service indexes it. A plain value: copies are
 // independent and every field may be read and written. Two threads are the
@@ -65,10 +70,44 @@ struct Thread {
     // "waiting" when present. Dates in UTC with milliseconds.
     QJsonObject json() const;
 
+    // Values derived from the messages, recomputed at every read, in the
+    // array order the thread has (oldest first once read or loaded): "the
+    // last message" is the last element, nothing is sorted here.
+
+    qsizetype count() const { return messages.size(); }
     // At least one message is starred.
     bool starred() const;
     // At least one message was sent by the user.
     bool sent() const;
+    bool tracked() const;
+    bool hasAttachments() const;
+    // No message is unread; true without messages.
+    bool read() const;
+    // The tracking of the last tracked message, which need not be the last
+    // message: 0 and "" when none is tracked.
+    qint64 tracks() const;
+    QString lastTrackedMessageId() const;
+    std::optional<Message> lastSentMessage() const;
+    // The last message's headers; empty without messages.
+    QString from() const;
+    std::optional<QString> replyTo() const;
+    QStringList to() const;
+    QStringList cc() const;
+    QStringList bcc() const;
+    QString snippet() const;
+    std::optional<QString> rfcId() const;
+    // The last message's sender, then its to, cc and bcc entries, duplicates
+    // and the user's own addresses kept.
+    QStringList participants() const;
+    // The display names of the last message's sender, to and cc entries
+    // (never bcc), joined with ", ", leaving out each entry that is exactly
+    // the bare address of one of the signed-in user's accounts (aliases are
+    // not own addresses here). Reads the signed-in user at the time of the
+    // call; with nobody signed in nothing is left out.
+    QString participantNamesString() const;
+    // The signed-in user's account or alias with the thread's account id;
+    // none with nobody signed in. Read at the time of the call.
+    std::shared_ptr<Account> account() const;
     // The screens' mailbox of the box, with the thread's account. A list box
     // whose list the signed-in user no longer has (or nobody signed in) is
     // the archive. Reads the signed-in user at the time of the call.

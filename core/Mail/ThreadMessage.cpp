@@ -1,6 +1,7 @@
 #include "Mail/ThreadMessage.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Mail/Message.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 
@@ -10,15 +11,20 @@ namespace orvanta {
 
 namespace {
 
-template<class T> QList<T> readAll(const QJsonObject &json, QStringView key)
+template<class T> QList<T> readAll(const QList<QJsonObject> &objects)
 {
     QList<T> values;
-    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, key)) {
-        values.reserve(objects->size());
-        for (const QJsonObject &object : *objects)
-            values.append(T(object));
-    }
+    values.reserve(objects.size());
+    for (const QJsonObject &object : objects)
+        values.append(T(object));
     return values;
+}
+
+template<class T> QList<T> readAll(const QJsonObject &json, QStringView key)
+{
+    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, key))
+        return readAll<T>(*objects);
+    return {};
 }
 
 template<class T> QJsonArray writeAll(const QList<T> &values)
@@ -57,6 +63,83 @@ ThreadMessage::ThreadMessage(
 {
     if (const std::optional<QString> text = jsonString(json, u"status"))
         status = threadStatusFromRawValue(*text).value_or(ThreadStatus::meta);
+}
+
+ThreadMessage::ThreadMessage(const Message &message, bool isOptimistic)
+    : id(message.id)
+    , sent(message.sent)
+    , read(message.read)
+    , internalDate(message.date)
+    , tracks(message.tracks)
+    , tracked(message.isTracked)
+    , snippet(message.preview.value_or(QString()))
+    , from(message.from)
+    , replyTo(message.replyTo)
+    , to(message.to)
+    , cc(message.cc)
+    , bcc(message.bcc)
+    , subject(message.subject)
+    , threadApiId(message.threadApiId)
+    , status(ThreadStatus::resolved)
+    , optimistic(isOptimistic)
+    , starred(message.starred)
+    , rfcId(message.smtpId)
+    , accountId(message.accountId)
+    , threadId(message.id)
+{
+    attachments.reserve(message.attachments.size());
+    for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
+        if (attachment)
+            attachments.append(ThreadMessageAttachment(*attachment));
+    }
+}
+
+ThreadMessage ThreadMessage::patch(const QJsonObject &json) const
+{
+    ThreadMessage patched = *this;
+    if (std::optional<QString> value = jsonString(json, u"id"))
+        patched.id = *value;
+    else if (const std::optional<qint64> number = jsonInteger(json, u"id"))
+        patched.id = QString::number(*number);
+    if (const std::optional<bool> value = jsonBool(json, u"sent"))
+        patched.sent = *value;
+    if (const std::optional<bool> value = jsonBool(json, u"read"))
+        patched.read = *value;
+    if (std::optional<QDateTime> value = jsonDate(json, u"internal"))
+        patched.internalDate = *value;
+    if (const std::optional<qint64> value = jsonInteger(json, u"tracks"))
+        patched.tracks = *value;
+    if (const std::optional<bool> value = jsonBool(json, u"tracked"))
+        patched.tracked = *value;
+    if (std::optional<QString> value = jsonString(json, u"snippet"))
+        patched.snippet = *value;
+    if (std::optional<QString> value = jsonString(json, u"from"))
+        patched.from = *value;
+    if (std::optional<QString> value = jsonString(json, u"replyTo"))
+        patched.replyTo = *value;
+    if (std::optional<QStringList> value = jsonStringArray(json, u"to"))
+        patched.to = *value;
+    if (std::optional<QStringList> value = jsonStringArray(json, u"cc"))
+        patched.cc = *value;
+    if (std::optional<QStringList> value = jsonStringArray(json, u"bcc"))
+        patched.bcc = *value;
+    if (std::optional<QString> value = jsonString(json, u"rfcId"))
+        patched.rfcId = *value;
+    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, u"imap"))
+        patched.imap = readAll<ThreadIMAP>(*objects);
+    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, u"attachments"))
+        patched.attachments = readAll<ThreadMessageAttachment>(*objects);
+    if (std::optional<QString> value = jsonString(json, u"subject"))
+        patched.subject = *value;
+    if (std::optional<QString> value = jsonString(json, u"threadApiId"))
+        patched.threadApiId = *value;
+    if (const std::optional<QString> text = jsonString(json, u"status")) {
+        if (const std::optional<ThreadStatus> value = threadStatusFromRawValue(*text))
+            patched.status = *value;
+    }
+    if (const std::optional<bool> value = jsonBool(json, u"starred"))
+        patched.starred = *value;
+    return patched;
 }
 
 QJsonObject ThreadMessage::json() const

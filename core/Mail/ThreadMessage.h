@@ -14,6 +14,8 @@
 
 namespace orvanta {
 
+struct Message;
+
 // The summary of one message of a thread: what lists, counts and the mail
 // providers need without the body. Read from and written to the "messages"
 // array of the thread's JSON, which the local store and dragged threads keep
@@ -50,6 +52,17 @@ struct ThreadMessage {
     // internalDate the time of reading. The account, thread id and
     // threadApiId come from the arguments, never from the object.
     ThreadMessage(const QJsonObject &json, QString accountId, QString threadId, std::optional<QString> apiId);
+    // The summary of a full message: fetched content (optimistic false) or a
+    // message being sent (true). Always resolved, with no IMAP location; the
+    // thread id is the message's own id, as for the summaries the service
+    // lists, not the thread the message names.
+    explicit ThreadMessage(const Message &message, bool optimistic = false);
+
+    // A copy with the keys of json applied, each only with its kind of value
+    // (an integer "id" as its decimal text); no key makes a field absent or
+    // falls back to a default. "optimistic", "accountId" and "threadId" are
+    // never read: a commit cannot move a summary to another thread.
+    ThreadMessage patch(const QJsonObject &json) const;
 
     // Nineteen keys always; "replyTo", "rfcId" and "threadApiId" only when
     // present, never as null.

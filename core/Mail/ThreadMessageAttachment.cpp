@@ -1,6 +1,7 @@
 #include "Mail/ThreadMessageAttachment.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Mail/Attachment.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 
@@ -15,6 +16,33 @@ ThreadMessageAttachment::ThreadMessageAttachment(const QJsonObject &json)
     , contentId(jsonString(json, u"contentId"))
     , updatedDate(jsonDate(json, u"updated").value_or(TimeSource::instance().currentDateTime()))
 {
+}
+
+ThreadMessageAttachment::ThreadMessageAttachment(const Attachment &attachment)
+    : id(attachment.id)
+    , filename(attachment.name)
+    , mime(attachment.fileType)
+    , length(attachment.fileSize)
+    , encoding(attachment.encoding.value_or(QString()))
+    , contentId(attachment.contentId)
+    , updatedDate(attachment.updatedDate)
+{
+}
+
+std::shared_ptr<Attachment> ThreadMessageAttachment::attachment(
+    const QString &threadId, const QString &messageId, const QString &accountId) const
+{
+    auto attachment = std::make_shared<Attachment>(QJsonObject());
+    attachment->id = id;
+    attachment->threadId = threadId;
+    attachment->messageId = messageId;
+    attachment->accountId = accountId;
+    attachment->name = filename;
+    attachment->fileType = mime;
+    attachment->fileSize = length;
+    attachment->contentId = contentId;
+    attachment->updatedDate = updatedDate;
+    return attachment;
 }
 
 QJsonObject ThreadMessageAttachment::json() const

@@ -4,9 +4,12 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace orvanta {
+
+struct Attachment;
 
 // The summary of one file attached to a message of a thread, as it travels
 // inside the thread's message summaries: enough to list a thread's files
@@ -25,6 +28,14 @@ struct ThreadMessageAttachment {
     // integer, "updated" an ISO 8601 date), else empty texts, 0, no content
     // id and the time of reading.
     explicit ThreadMessageAttachment(const QJsonObject &json);
+    // The summary of a full attachment; no encoding gives an empty one.
+    explicit ThreadMessageAttachment(const Attachment &attachment);
+
+    // A new full attachment of the given thread, message and account, as an
+    // empty service object reads with this summary's fields; the transfer
+    // encoding is not carried over. Stored nowhere.
+    std::shared_ptr<Attachment> attachment(
+        const QString &threadId, const QString &messageId, const QString &accountId) const;
 
     // "id", "filename", "mime", "length", "encoding" and "updated" (UTC,
     // milliseconds); "contentId" only when there is one.

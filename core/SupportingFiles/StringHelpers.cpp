@@ -1,8 +1,13 @@
 #include "SupportingFiles/StringHelpers.h"
 
+#include "SupportingFiles/IcuSupport.h"
+
 #include <QTextBoundaryFinder>
 
+#include <unicode/brkiter.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace orvanta {
 
@@ -47,6 +52,31 @@ QString trimRight(const QString &text, const CharacterSet &set)
         if (previous < 0 || !containsMember(QStringView(text).mid(previous, end - previous), set))
             break;
         end = previous;
+    }
+    return text.left(end);
+}
+
+QString leftGraphemes(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    if (text.size() <= count)
+        return text; // never more clusters than code units
+    if (icu_support::exceedsIcuLength(text))
+        return leftGraphemes(text.left(qsizetype(count) * 64), count);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !clusters)
+        return text.left(count);
+    const icu::UnicodeString alias = icu_support::alias(text);
+    clusters->setText(alias);
+    int32_t end = clusters->first();
+    for (qsizetype i = 0; i < count; ++i) {
+        const int32_t next = clusters->next();
+        if (next == icu::BreakIterator::DONE)
+            return text;
+        end = next;
     }
     return text.left(end);
 }

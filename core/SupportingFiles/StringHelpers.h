@@ -21,6 +21,11 @@ QString trimLeft(const QString &text, const CharacterSet &set);
 // The same from the end.
 QString trimRight(const QString &text, const CharacterSet &set);
 
+// The first count user-perceived characters (extended grapheme clusters, as
+// ICU finds them), so no combining mark or emoji sequence is cut apart; the
+// whole text when it has no more.
+QString leftGraphemes(const QString &text, qsizetype count);
+
 // Names for display: "A, B & C", or cut after truncateAfter names as
 // "A, B & 2 others". A limit below 1 is taken as 1.
 QString list(const QStringList &names, qint64 truncateAfter = std::numeric_limits<qint64>::max());

@@ -3,6 +3,7 @@
 #include "imapkit/Charset.h"
 #include "imapkit/EncodedWords.h"
 #include "imapkit/MimeParameters.h"
+#include "imapkit/internal/HeaderParser.h"
 
 #include <libetpan/libetpan.h>
 
@@ -84,6 +85,17 @@ Encoding encodingOf(const mailimap_body_fld_enc *encoding)
     return Encoding::Other;
 }
 
+// The name of a transfer encoding the kit does not know, as sent.
+std::optional<std::string> otherEncodingName(const mailimap_body_fld_enc *encoding)
+{
+    if (!encoding || encodingOf(encoding) != Encoding::Other)
+        return std::nullopt;
+    std::string name = lowered(encoding->enc_value);
+    if (name.size() > 64)
+        name.resize(64);
+    return name;
+}
+
 std::string withoutAngleBrackets(std::string text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -109,7 +121,57 @@ void readFields(Part &part, const mailimap_body_fields *fields)
             part.contentID = std::move(id);
     }
     part.encoding = encodingOf(fields->bd_encoding);
+    part.encodingName = otherEncodingName(fields->bd_encoding);
     part.size = fields->bd_size;
+}
+
+std::vector<Address> addressesOf(clist *list)
+{
+    std::vector<Address> addresses;
+    for (const mailimap_address *address : itemsOf<mailimap_address>(list)) {
+        // A group's start and end markers carry no host or no mailbox.
+        if (!address->ad_mailbox_name || !address->ad_host_name)
+            continue;
+        addresses.push_back(Address { address->ad_personal_name
+                ? EncodedWords::readable(EncodedWords::decode(Charset::unlabelledToUtf8(address->ad_personal_name)))
+                : std::string(),
+            textOf(address->ad_mailbox_name) + "@" + textOf(address->ad_host_name) });
+    }
+    return addresses;
+}
+
+// What the structure of an attached message says of its header.
+MessageHeader envelopeOf(const mailimap_envelope *envelope)
+{
+    MessageHeader header;
+    if (envelope->env_date) {
+        // The date is read as the header parser reads it; a line break in it
+        // must not start another field.
+        std::string field = "Date: ";
+        for (const char *c = envelope->env_date; *c && field.size() < 256; ++c)
+            field += (*c == '\r' || *c == '\n') ? ' ' : *c;
+        header.date = HeaderParser::parse(field + "\r\n").date;
+    }
+    if (envelope->env_subject)
+        header.subject = EncodedWords::readable(EncodedWords::decode(Charset::unlabelledToUtf8(envelope->env_subject)));
+    if (envelope->env_message_id) {
+        if (std::string id = withoutAngleBrackets(textOf(envelope->env_message_id)); !id.empty())
+            header.messageID = std::move(id);
+    }
+    if (envelope->env_from) {
+        std::vector<Address> from = addressesOf(envelope->env_from->frm_list);
+        if (!from.empty())
+            header.from = std::move(from.front());
+    }
+    if (envelope->env_to)
+        header.to = addressesOf(envelope->env_to->to_list);
+    if (envelope->env_cc)
+        header.cc = addressesOf(envelope->env_cc->cc_list);
+    if (envelope->env_bcc)
+        header.bcc = addressesOf(envelope->env_bcc->bcc_list);
+    if (envelope->env_reply_to)
+        header.replyTo = addressesOf(envelope->env_reply_to->rt_list);
+    return header;
 }
 
 void readDisposition(Part &part, const mailimap_body_fld_dsp *disposition)
@@ -166,6 +228,8 @@ Part readSingle(const mailimap_body_type_1part *single, const std::string &partI
         part.mimeType = "message/rfc822";
         if (const mailimap_body_type_msg *message = single->bd_data.bd_type_msg) {
             readFields(part, message->bd_fields);
+            if (message->bd_envelope)
+                part.envelope = envelopeOf(message->bd_envelope);
             // The body of an attached message: a multipart body shares the
             // message's section, a single one is its part 1.
             if (message->bd_body && depth < FetchResponse::maximumPartDepth) {
@@ -197,8 +261,13 @@ Part readMultipart(const mailimap_body_type_mpart *multipart, const std::string 
         for (const mailimap_body *child : itemsOf<mailimap_body>(multipart->bd_list))
             part.parts.push_back(readBody(child, childID(partID, ++index), depth + 1));
     }
-    if (multipart->bd_ext_mpart)
+    if (multipart->bd_ext_mpart) {
         readDisposition(part, multipart->bd_ext_mpart->bd_disposition);
+        if (std::optional<std::string> start = parametersOf(multipart->bd_ext_mpart->bd_parameter).value("start")) {
+            if (std::string id = withoutAngleBrackets(*start); !id.empty())
+                part.startID = std::move(id);
+        }
+    }
     return part;
 }
 
@@ -278,6 +347,33 @@ std::optional<std::string_view> FetchResponse::partSectionOf(const mailimap_msg_
                                            : std::string_view();
     }
     return bytes;
+}
+
+std::vector<std::pair<std::string, std::string_view>> FetchResponse::partSectionsOf(const mailimap_msg_att *attributes)
+{
+    std::vector<std::pair<std::string, std::string_view>> sections;
+    if (!attributes)
+        return sections;
+    for (const mailimap_msg_att_item *item : itemsOf<mailimap_msg_att_item>(attributes->att_list)) {
+        const mailimap_msg_att_static *value = item->att_data.att_static;
+        if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || !value
+            || value->att_type != MAILIMAP_MSG_ATT_BODY_SECTION)
+            continue;
+        const mailimap_msg_att_body_section *body = value->att_data.att_body_section;
+        const mailimap_section *section = body ? body->sec_section : nullptr;
+        // Only a bare part number: BODY[1.MIME] or BODY[1.TEXT] is not the part.
+        if (!section || !section->sec_spec || section->sec_spec->sec_type != MAILIMAP_SECTION_SPEC_SECTION_PART
+            || section->sec_spec->sec_text || !section->sec_spec->sec_data.sec_part)
+            continue;
+        std::string id;
+        for (const std::uint32_t *number : itemsOf<std::uint32_t>(section->sec_spec->sec_data.sec_part->sec_id))
+            id += (id.empty() ? "" : ".") + std::to_string(*number);
+        if (id.empty())
+            continue;
+        sections.emplace_back(std::move(id),
+            body->sec_body_part ? std::string_view(body->sec_body_part, body->sec_length) : std::string_view());
+    }
+    return sections;
 }
 
 Part FetchResponse::readStructure(const mailimap_body *body)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct mailimap_body;
 struct mailimap_msg_att;
@@ -30,6 +32,9 @@ struct FetchResponse {
     // section, still in libetpan's buffer.
     static std::uint32_t uidOf(const mailimap_msg_att *attributes);
     static std::optional<std::string_view> partSectionOf(const mailimap_msg_att *attributes);
+    // Every part section of a response by its part id ("1.2"), the bytes
+    // still in libetpan's buffer; NIL reads as empty.
+    static std::vector<std::pair<std::string, std::string_view>> partSectionsOf(const mailimap_msg_att *attributes);
     static Part readStructure(const mailimap_body *body);
 };
 

@@ -30,7 +30,17 @@ void describe(const Part &part, std::vector<std::string> &lines)
         line += " charset=" + *part.charset;
     if (part.disposition != Part::Disposition::None)
         line += part.disposition == Part::Disposition::Attachment ? " attachment" : " inline";
+    if (part.startID)
+        line += " start=" + *part.startID;
     line += " size=" + std::to_string(part.size) + " enc=" + std::to_string(int(part.encoding));
+    if (part.encodingName)
+        line += " encname=" + *part.encodingName;
+    if (part.envelope) {
+        const MessageHeader &envelope = *part.envelope;
+        line += " envelope=" + envelope.subject.value_or("-") + "|"
+            + (envelope.from ? envelope.from->nonEncodedRFC822String() : "-") + "|" + envelope.messageID.value_or("-")
+            + (envelope.date ? "|dated" : "|undated");
+    }
     lines.push_back(line);
     for (const Part &child : part.parts)
         describe(child, lines);
@@ -96,13 +106,16 @@ const StructureCase structureCases[] = {
               "60 NIL NIL NIL NIL) \"MIXED\" (\"BOUNDARY\" \"x\") NIL NIL NIL) 12 NIL (\"ATTACHMENT\" (\"FILENAME\" "
               "\"fwd.eml\")) NIL NIL) \"MIXED\" NIL NIL NIL NIL)",
         { "- multipart/mixed size=0 enc=0", "1 text/plain size=10 enc=0",
-            "2 message/rfc822 name=fwd.eml attachment size=400 enc=0", "2 multipart/mixed size=0 enc=0",
-            "2.1 text/plain size=5 enc=0", "2.2 image/gif size=60 enc=3" },
+            "2 message/rfc822 name=fwd.eml attachment size=400 enc=0 envelope=Fwd|A "
+            "<a@example.org>|fwd@example.org|dated",
+            "2 multipart/mixed size=0 enc=0", "2.1 text/plain size=5 enc=0", "2.2 image/gif size=60 enc=3" },
         { "2" }, {} },
     { "an attached message with a single body",
         "(\"MESSAGE\" \"RFC822\" NIL NIL NIL \"8BIT\" 300 " + envelope
             + " (\"TEXT\" \"PLAIN\" NIL NIL NIL \"8BIT\" 5 1 NIL NIL NIL NIL) 9 NIL NIL NIL NIL)",
-        { "1 message/rfc822 size=300 enc=1", "1.1 text/plain size=5 enc=1" }, { "1" }, {} },
+        { "1 message/rfc822 size=300 enc=1 envelope=Fwd|A <a@example.org>|fwd@example.org|dated",
+            "1.1 text/plain size=5 enc=1" },
+        { "1" }, {} },
     { "names in RFC 2231 and RFC 2047 form",
         "((\"APPLICATION\" \"OCTET-STREAM\" (\"NAME\" \"=?UTF-8?B?csOpc3Vtw6kucGRm?=\") NIL NIL \"BASE64\" 10 NIL NIL "
         "NIL NIL)(\"APPLICATION\" \"OCTET-STREAM\" NIL NIL NIL \"BASE64\" 10 NIL (\"ATTACHMENT\" (\"FILENAME*0*\" "
@@ -113,7 +126,15 @@ const StructureCase structureCases[] = {
     { "encodings libetpan does not name",
         "((\"TEXT\" \"PLAIN\" NIL NIL NIL \"X-UUENCODE\" 10 1 NIL NIL NIL NIL)(\"TEXT\" \"PLAIN\" NIL NIL NIL "
         "\"base64\" 10 1 NIL NIL NIL NIL) \"MIXED\" NIL NIL NIL NIL)",
-        { "- multipart/mixed size=0 enc=0", "1 text/plain size=10 enc=5", "2 text/plain size=10 enc=3" }, {}, {} },
+        { "- multipart/mixed size=0 enc=0", "1 text/plain size=10 enc=5 encname=x-uuencode",
+            "2 text/plain size=10 enc=3" },
+        {}, {} },
+    { "a related body whose start is not its first part",
+        "((\"IMAGE\" \"PNG\" NIL \"<img@x>\" NIL \"BASE64\" 96 NIL NIL NIL NIL)(\"TEXT\" \"HTML\" NIL \"<root@x>\" NIL "
+        "\"7BIT\" 90 1 NIL NIL NIL NIL) \"RELATED\" (\"BOUNDARY\" \"r\" \"START\" \"<root@x>\") NIL NIL NIL)",
+        { "- multipart/related start=root@x size=0 enc=0", "1 image/png cid=img@x size=96 enc=3",
+            "2 text/html cid=root@x size=90 enc=0" },
+        {}, { "1" } },
     { "a part without extension data, of an unknown type", "(\"X-CUSTOM\" \"THING\" NIL NIL NIL \"BINARY\" 4294967295)",
         { "1 x-custom/thing size=4294967295 enc=2" }, { "1" }, {} },
     { "text parts that are files, and a calendar",

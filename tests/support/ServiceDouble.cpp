@@ -4,62 +4,20 @@
 #include "support/ServiceDoubleState.h"
 #include "support/Wait.h"
 
+#include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/LocalServiceRoutes.h"
+
 #include <gtest/gtest.h>
 
 namespace orvanta::test {
-
-namespace {
-
-struct BaseInfo {
-    const char *variable;
-    const char *prefix;
-    bool websocket;
-};
-
-BaseInfo info(ServiceDouble::Base base)
-{
-    using Base = ServiceDouble::Base;
-    switch (base) {
-    case Base::Service:
-        return { "ORVANTA_SERVICE_URL", "/service/", false };
-    case Base::StagingService:
-        return { "ORVANTA_STAGING_SERVICE_URL", "/staging-service/", false };
-    case Base::Realtime:
-        return { "ORVANTA_REALTIME_URL", "/realtime/", true };
-    case Base::StagingRealtime:
-        return { "ORVANTA_STAGING_REALTIME_URL", "/staging-realtime/", true };
-    case Base::AccountWeb:
-        return { "ORVANTA_ACCOUNT_WEB_URL", "/account-web/", false };
-    case Base::AppsWeb:
-        return { "ORVANTA_APPS_WEB_URL", "/apps-web/", false };
-    case Base::Share:
-        return { "ORVANTA_SHARE_URL", "/share/", false };
-    case Base::Gmail:
-        return { "ORVANTA_GMAIL_URL", "/google/gmail/", false };
-    case Base::GoogleCalendar:
-        return { "ORVANTA_GOOGLE_CALENDAR_URL", "/google/calendar/", false };
-    case Base::Outlook:
-        return { "ORVANTA_OUTLOOK_URL", "/outlook/api/", false };
-    case Base::Geocoder:
-        return { "ORVANTA_GEOCODER_URL", "/geocoder/", false };
-    }
-    Q_UNREACHABLE();
-}
-
-QString realtimeSocketPath(ServiceDouble::Base base)
-{
-    return QString::fromLatin1(info(base).prefix) + QStringLiteral("v1/realtime/websocket");
-}
-
-} // namespace
 
 ServiceDouble::ServiceDouble()
     : m_state(std::make_shared<ServiceDoubleState>())
 {
     m_thread.setObjectName(QStringLiteral("ServiceDouble"));
     m_thread.start();
-    m_host = new ServiceDoubleHost(
-        m_state, realtimeSocketPath(Base::Realtime), realtimeSocketPath(Base::StagingRealtime), &m_thread);
+    m_host = new ServiceDoubleHost(m_state, loopback::realtimeSocketPath(Base::Realtime),
+        loopback::realtimeSocketPath(Base::StagingRealtime), &m_thread);
     bool started = false;
     m_host->run([&] { started = m_host->start(); });
     if (!started)
@@ -71,6 +29,13 @@ ServiceDouble::ServiceDouble()
 ServiceDouble::~ServiceDouble()
 {
     verify();
+    std::shared_ptr<localservice::LocalServiceRoutes> local;
+    {
+        std::lock_guard lock(m_state->mutex);
+        local = m_state->local;
+    }
+    if (local)
+        local->state()->setFrameSink(nullptr);
     m_host->run([&] { m_host->shutdown(); });
     m_thread.quit();
     m_thread.wait();
@@ -85,16 +50,12 @@ ServiceDouble::~ServiceDouble()
 
 QUrl ServiceDouble::baseUrl(Base base) const
 {
-    const BaseInfo details = info(base);
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
-                    .arg(details.websocket ? QStringLiteral("ws") : QStringLiteral("http"))
-                    .arg(m_port)
-                    .arg(QString::fromLatin1(details.prefix)));
+    return loopback::baseUrl(base, m_port);
 }
 
 QByteArray ServiceDouble::environmentVariable(Base base)
 {
-    return info(base).variable;
+    return loopback::baseVariable(base);
 }
 
 QUrl ServiceDouble::url(const QString &path) const
@@ -115,6 +76,17 @@ void ServiceDouble::exportEnvironment()
         }
         qputenv(name.constData(), baseUrl(base).toEncoded());
     }
+}
+
+void ServiceDouble::serveLocalState(std::shared_ptr<localservice::LocalServiceState> state)
+{
+    ServiceDoubleHost *host = m_host;
+    state->setFrameSink([host](const QString &userId, const QByteArray &frame) {
+        host->run([&] { host->deliverLocalFrame(userId, frame); });
+    });
+    std::lock_guard lock(m_state->mutex);
+    m_state->local = std::make_shared<localservice::LocalServiceRoutes>(state);
+    m_state->localGmail = std::make_shared<localservice::GmailInterfaceRoutes>(state);
 }
 
 ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &pattern)

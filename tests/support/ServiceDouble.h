@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localservice/wire/LoopbackBases.h"
 #include "support/HttpReply.h"
 #include "support/HttpRequest.h"
 #include "support/RealtimeDouble.h"
@@ -15,6 +16,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace orvanta::localservice {
+class LocalServiceState;
+}
 
 namespace orvanta::test {
 
@@ -49,22 +54,9 @@ struct ServiceDoubleState;
 // event loop, so clients living there make progress meanwhile.
 class ServiceDouble {
 public:
-    enum class Base {
-        Service, // http://127.0.0.1:P/service/
-        StagingService, // .../staging-service/
-        Realtime, // ws://127.0.0.1:P/realtime/
-        StagingRealtime, // ws://127.0.0.1:P/staging-realtime/
-        AccountWeb, // .../account-web/
-        AppsWeb, // .../apps-web/
-        Share, // .../share/
-        Gmail, // .../google/gmail/ (the multipart batch is .../google/batch)
-        GoogleCalendar, // .../google/calendar/
-        Outlook, // .../outlook/api/
-        Geocoder, // .../geocoder/
-    };
-    static constexpr Base allBases[]
-        = { Base::Service, Base::StagingService, Base::Realtime, Base::StagingRealtime, Base::AccountWeb, Base::AppsWeb,
-              Base::Share, Base::Gmail, Base::GoogleCalendar, Base::Outlook, Base::Geocoder };
+    // Every base has a path prefix on the one port (LoopbackBases.h).
+    using Base = loopback::LoopbackBase;
+    static constexpr const auto &allBases = loopback::allLoopbackBases;
 
     ServiceDouble();
     ~ServiceDouble();
@@ -98,6 +90,12 @@ public:
     int abandonedCount() const;
 
     RealtimeDouble &realtime() { return *m_realtime; }
+
+    // Requests that no route takes are answered by the local service's
+    // routes over state (the service's paths and the Gmail interface), and
+    // its realtime frames reach the websocket clients signed in as their
+    // user. What the local service does not serve fails the test as before.
+    void serveLocalState(std::shared_ptr<localservice::LocalServiceState> state);
 
 private:
     std::shared_ptr<ServiceDoubleState> m_state;

@@ -3,6 +3,10 @@
 #include "support/HttpConnection.h"
 #include "support/HttpServer.h"
 
+#include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/LocalServiceRoutes.h"
+#include "localservice/wire/WebSocketHub.h"
+
 #include "Base/Dispatch/ThreadContext.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +14,6 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <condition_variable>
 #include <mutex>
@@ -46,9 +48,26 @@ ServiceDoubleHost::~ServiceDoubleHost() = default;
 bool ServiceDoubleHost::start()
 {
     m_http = new HttpServer(this, HttpRequestParser::Limits {}, this);
-    m_webSockets
-        = new QWebSocketServer(QStringLiteral("orvanta-service-double"), QWebSocketServer::NonSecureMode, this);
-    connect(m_webSockets, &QWebSocketServer::newConnection, this, &ServiceDoubleHost::acceptWebSockets);
+    m_webSockets = new loopback::WebSocketHub(QStringLiteral("orvanta-service-double"), this);
+    m_webSockets->onOpened = [this](int id, const QUrl &url) {
+        std::lock_guard lock(m_state->mutex);
+        RealtimeConnection connection;
+        connection.id = id;
+        connection.url = url;
+        connection.staging = url.path(QUrl::FullyEncoded) == m_stagingRealtimePath;
+        m_state->realtime.push_back(std::move(connection));
+    };
+    m_webSockets->onMessage = [this](int id, const QByteArray &message, bool binary) {
+        std::lock_guard lock(m_state->mutex);
+        if (binary)
+            record(id)->binaryMessages.append(message);
+        else
+            record(id)->textMessages.append(QString::fromUtf8(message));
+    };
+    m_webSockets->onClosed = [this](int id) {
+        std::lock_guard lock(m_state->mutex);
+        record(id)->open = false;
+    };
     if (!m_http->listen())
         return false;
     m_port = m_http->port();
@@ -70,14 +89,8 @@ void ServiceDoubleHost::shutdown()
     }
     m_held.clear();
     m_streams.clear();
-    for (auto &[id, socket] : m_sockets) {
-        if (socket) {
-            socket->disconnect(this);
-            socket->abort();
-            delete socket;
-        }
-    }
-    m_sockets.clear();
+    if (m_webSockets)
+        m_webSockets->shutdown();
     delete m_webSockets;
     m_webSockets = nullptr;
     delete m_http; // aborts its connections
@@ -115,8 +128,12 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
     ServiceRoute::Handler handler;
     bool hold = false;
     QStringList pending;
+    std::shared_ptr<localservice::LocalServiceRoutes> local;
+    std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
     {
         std::lock_guard lock(m_state->mutex);
+        local = m_state->local;
+        localGmail = m_state->localGmail;
         m_state->requests.push_back(request);
         route = m_state->match(request);
         if (route) {
@@ -129,6 +146,15 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
         }
     }
 
+    if (!route && local) {
+        std::optional<HttpReply> answer = local->handle(request);
+        if (!answer)
+            answer = localGmail->handle(request);
+        if (answer) {
+            connection->respond(*answer);
+            return;
+        }
+    }
     if (!route) {
         ADD_FAILURE() << "Unexpected request to the service double: " << request.summary().toStdString()
                       << (request.body.isEmpty() ? "" : " with body ") << excerpt(request.body).toStdString()
@@ -214,58 +240,13 @@ void ServiceDoubleHost::takeUpgrade(QTcpSocket *socket)
         delete socket;
         return;
     }
-    socket->setParent(this); // until the websocket server takes it over
-    if (m_holdUpgrades) {
-        m_heldUpgrades.emplace_back(socket);
-        return;
-    }
-    m_webSockets->handleConnection(socket); // reads the handshake still waiting in the socket
+    m_webSockets->take(socket);
 }
 
 void ServiceDoubleHost::holdUpgrades(bool hold)
 {
-    m_holdUpgrades = hold;
-    if (hold || !m_webSockets)
-        return;
-    const auto held = std::exchange(m_heldUpgrades, {});
-    for (const QPointer<QTcpSocket> &socket : held) {
-        if (socket)
-            m_webSockets->handleConnection(socket);
-    }
-}
-
-void ServiceDoubleHost::acceptWebSockets()
-{
-    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
-        socket->setParent(this);
-        int id = 0;
-        {
-            std::lock_guard lock(m_state->mutex);
-            id = int(m_state->realtime.size()) + 1;
-            RealtimeConnection connection;
-            connection.id = id;
-            connection.url = socket->requestUrl();
-            connection.staging = connection.url.path(QUrl::FullyEncoded) == m_stagingRealtimePath;
-            m_state->realtime.push_back(std::move(connection));
-        }
-        m_sockets[id] = socket;
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray &message) {
-            std::lock_guard lock(m_state->mutex);
-            record(id)->binaryMessages.append(message);
-        });
-        connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString &message) {
-            std::lock_guard lock(m_state->mutex);
-            record(id)->textMessages.append(message);
-        });
-        connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
-            {
-                std::lock_guard lock(m_state->mutex);
-                record(id)->open = false;
-            }
-            m_sockets.erase(id);
-            socket->deleteLater();
-        });
-    }
+    if (m_webSockets)
+        m_webSockets->holdUpgrades(hold);
 }
 
 RealtimeConnection *ServiceDoubleHost::record(int id)
@@ -273,29 +254,40 @@ RealtimeConnection *ServiceDoubleHost::record(int id)
     return &m_state->realtime[std::size_t(id - 1)];
 }
 
+void ServiceDoubleHost::deliverLocalFrame(const QString &userId, const QByteArray &frame)
+{
+    std::vector<int> receivers;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->local)
+            return;
+        for (const RealtimeConnection &connection : m_state->realtime) {
+            if (connection.open)
+                receivers.push_back(connection.id);
+        }
+    }
+    for (int id : receivers) {
+        QString token;
+        {
+            std::lock_guard lock(m_state->mutex);
+            token = record(id)->token();
+        }
+        std::lock_guard lock(m_state->local->state()->mutex);
+        const localservice::UserRecords *user = m_state->local->state()->userBySession(token);
+        if (user && user->id == userId)
+            send(id, frame, true);
+    }
+}
+
 int ServiceDoubleHost::send(int connection, const QByteArray &message, bool binary)
 {
-    int sent = 0;
-    for (auto &[id, socket] : m_sockets) {
-        if (!socket || (connection != 0 && id != connection) || socket->state() != QAbstractSocket::ConnectedState)
-            continue;
-        if (binary)
-            socket->sendBinaryMessage(message);
-        else
-            socket->sendTextMessage(QString::fromUtf8(message));
-        ++sent;
-    }
-    return sent;
+    return m_webSockets ? m_webSockets->send(connection, message, binary) : 0;
 }
 
 void ServiceDoubleHost::dropRealtime()
 {
-    // Copied: aborting emits disconnected, which edits the map.
-    const auto sockets = m_sockets;
-    for (const auto &[id, socket] : sockets) {
-        if (socket)
-            socket->abort();
-    }
+    if (m_webSockets)
+        m_webSockets->dropAll();
 }
 
 } // namespace orvanta::test

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "support/HttpConnection.h"
 #include "support/HttpHandler.h"
+#include "support/HttpRequestParser.h"
+#include "support/HttpServer.h"
 #include "support/ServiceDoubleState.h"
 
 #include <QObject>
@@ -12,17 +15,16 @@
 #include <vector>
 
 class QThread;
-class QWebSocket;
-class QWebSocketServer;
 
 namespace orvanta {
 class ThreadContext;
 }
 
-namespace orvanta::test {
+namespace orvanta::loopback {
+class WebSocketHub;
+}
 
-class HttpConnection;
-class HttpServer;
+namespace orvanta::test {
 
 // The part of a ServiceDouble that lives on its server thread: the HTTP
 // server, the websocket endpoint and the answers held back. Everything
@@ -46,6 +48,9 @@ public:
     // one for 0; returns how many it went to. Server thread only.
     int send(int connection, const QByteArray &message, bool binary);
     void dropRealtime();
+    // Sends a frame of the local state to the realtime clients signed in as
+    // that user. Server thread only.
+    void deliverLocalFrame(const QString &userId, const QByteArray &frame);
     // While held, accepted upgrade requests wait unanswered; releasing answers
     // them in order. Server thread only.
     void holdUpgrades(bool hold);
@@ -65,7 +70,6 @@ private:
 
     void releaseHeld(const std::shared_ptr<ServiceRoute> &route);
     void stream(const std::shared_ptr<ServiceRoute> &route, const QByteArray &piece, bool end);
-    void acceptWebSockets();
     RealtimeConnection *record(int id); // call locked
 
     // Work from other threads reaches the server thread through a queue of
@@ -75,13 +79,10 @@ private:
     const QString m_realtimePath;
     const QString m_stagingRealtimePath;
     HttpServer *m_http = nullptr;
-    QWebSocketServer *m_webSockets = nullptr;
-    std::map<int, QPointer<QWebSocket>> m_sockets;
+    loopback::WebSocketHub *m_webSockets = nullptr;
     std::vector<Held> m_held;
     // Connections whose streamed answer is under way, with their route.
     std::vector<std::pair<QPointer<HttpConnection>, std::shared_ptr<ServiceRoute>>> m_streams;
-    bool m_holdUpgrades = false;
-    std::vector<QPointer<QTcpSocket>> m_heldUpgrades;
     quint16 m_port = 0;
 };
 

@@ -9,6 +9,11 @@
 #include <mutex>
 #include <vector>
 
+namespace orvanta::localservice {
+class GmailInterfaceRoutes;
+class LocalServiceRoutes;
+} // namespace orvanta::localservice
+
 namespace orvanta::test {
 
 // What a ServiceDouble shares between the test's thread and its server
@@ -33,6 +38,10 @@ struct ServiceDoubleState {
     // Sends a piece of the streamed answers of a route, or ends them; set
     // while the server runs.
     std::function<void(std::shared_ptr<ServiceRoute>, QByteArray piece, bool end)> stream;
+    // What answers the requests no route takes, when the test serves a local
+    // state (ServiceDouble::serveLocalState).
+    std::shared_ptr<localservice::LocalServiceRoutes> local;
+    std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
 };
 
 } // namespace orvanta::test

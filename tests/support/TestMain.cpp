@@ -1,5 +1,6 @@
 // main() of every test executable.
 #include "KeyValue/MemoryKeychain.h"
+#include "localservice/wire/WireFaults.h"
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     orvanta::test::holdRemoteRecords();
 
+    // A loopback server's fault is the test's own mistake: it fails the test.
+    orvanta::loopback::setFaultHandler([](const QString &fault) { ADD_FAILURE() << fault.toStdString(); });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -57,7 +57,9 @@ CancelHandle VirtualClock::schedule(ThreadContext *context, Duration delay, std:
 {
     const CancelHandle cancel = CancelHandle::make(std::move(action));
     std::lock_guard lock(m_mutex);
-    const Instant due = m_now + std::max(delay, Duration::zero());
+    // A delay past the end of time is due never, not (overflowing) at once.
+    const Duration wait = std::max(delay, Duration::zero());
+    const Instant due = wait > Instant::max() - m_now ? Instant::max() : m_now + wait;
     m_items.push_back(std::make_shared<Item>(Item { due, m_sequence++, context, cancel }));
     return cancel;
 }

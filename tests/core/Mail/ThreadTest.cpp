@@ -3,9 +3,14 @@
 // the values derived from the messages.
 #include "Mail/Thread.h"
 #include "Base/Network/Session.h"
+#include "Mail/Attachment.h"
+#include "Mail/Message.h"
+#include "Mail/ShareLink.h"
+#include "User/Account.h"
 #include "User/User.h"
 
 #include "support/Fixtures.h"
+#include "support/SignIn.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -365,4 +370,327 @@ TEST_F(ThreadTest, MailboxFollowsTheBoxWithTheThreadsAccount)
                 : nullptr);
         EXPECT_EQ(Thread(jsonObject(entry.thread)).mailbox().compareCode(true), entry.code);
     }
+}
+
+// Each key with its own kind of value, with another kind and with null: only
+// the first changes the summary, and nothing falls back to a default.
+TEST_F(ThreadTest, PatchAppliesOnlyKeysOfTheirKind)
+{
+    const Thread::Message base(jsonObject(R"({
+        "id": "m1", "sent": true, "read": false, "internal": "2017-05-02T10:00:00.000Z", "tracks": 2,
+        "tracked": true, "snippet": "Hi", "from": "a@example.com", "replyTo": "r@example.com",
+        "to": ["b@example.com"], "cc": ["c@example.com"], "bcc": ["d@example.com"], "rfcId": "<m1@x>",
+        "imap": [{"folder": "INBOX", "uid": 3}], "attachments": [{"id": "a1"}], "subject": "S",
+        "status": "stale", "starred": false, "optimistic": true})"),
+        "acc", "t", QStringLiteral("api"));
+    const QJsonObject before = base.json();
+
+    const struct {
+        const char *key;
+        const char *own;
+        const char *other;
+        const char *written; // the summary's JSON value after the own-kind patch
+    } cases[] = {
+        { "id", R"("m2")", "true", R"("m2")" },
+        { "sent", "false", R"("false")", "false" },
+        { "read", "true", "1", "true" },
+        { "internal", R"("2018-01-01T00:00:00+02:00")", "1514764800", R"("2017-12-31T22:00:00.000Z")" },
+        { "tracks", "9", "9.5", "9" },
+        { "tracked", "false", "0", "false" },
+        { "snippet", R"("New")", "[]", R"("New")" },
+        { "from", R"("z@example.com")", "{}", R"("z@example.com")" },
+        { "replyTo", R"("q@example.com")", "3", R"("q@example.com")" },
+        { "to", R"(["x@example.com", "y@example.com"])", R"(["x@example.com", 1])",
+            R"(["x@example.com", "y@example.com"])" },
+        { "cc", "[]", R"("c2@example.com")", "[]" },
+        { "bcc", R"(["e@example.com"])", R"({"0": "e"})", R"(["e@example.com"])" },
+        { "rfcId", R"("<m2@x>")", "false", R"("<m2@x>")" },
+        { "imap", R"([{"folder": "Archive", "uid": 8, "uidValidity": 1}])", R"([{"folder": "A"}, 2])",
+            R"([{"folder": "Archive", "uid": 8, "uidValidity": 1}])" },
+        { "attachments", "[]", R"([{}, "x"])", "[]" },
+        { "subject", R"("")", "7", R"("")" },
+        { "threadApiId", R"("api2")", "[]", R"("api2")" },
+        { "status", R"("resolved")", R"("Resolved")", R"("resolved")" },
+        { "starred", "true", R"("true")", "true" },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.key);
+        const auto patchWith = [&](const char *value) {
+            return base.patch(jsonObject((std::string(R"({")") + entry.key + R"(": )" + value + "}").c_str()));
+        };
+        EXPECT_EQ(patchWith(entry.other).json(), before);
+        EXPECT_EQ(patchWith("null").json(), before);
+
+        const QJsonObject patched = patchWith(entry.own).json();
+        const QJsonValue expected = jsonObject((std::string(R"({"v": )") + entry.written + "}").c_str()).value("v");
+        EXPECT_EQ(patched.value(entry.key), expected);
+        // Every other key is as it was.
+        QJsonObject rest = patched;
+        QJsonObject restBefore = before;
+        rest.remove(entry.key);
+        restBefore.remove(entry.key);
+        EXPECT_EQ(rest, restBefore);
+    }
+    EXPECT_EQ(base.patch(QJsonObject()).json(), before);
+}
+
+TEST_F(ThreadTest, PatchTakesAnIntegerIdAndNeverMovesTheSummary)
+{
+    const Thread::Message base(jsonObject(R"({"id": "m1", "optimistic": true})"), "acc", "t", std::nullopt);
+
+    EXPECT_EQ(base.patch(jsonObject(R"({"id": 42})")).id, "42");
+    EXPECT_EQ(base.patch(jsonObject(R"({"id": -7})")).id, "-7");
+    EXPECT_EQ(base.patch(jsonObject(R"({"id": 4.5})")).id, "m1");
+
+    const Thread::Message patched
+        = base.patch(jsonObject(R"({"optimistic": false, "accountId": "other", "threadId": "other"})"));
+    EXPECT_TRUE(patched.optimistic);
+    EXPECT_EQ(patched.accountId, "acc");
+    EXPECT_EQ(patched.threadId, "t");
+    // A patch with a status that does not read leaves it; so does a bad date.
+    const Thread::Message stale = base.patch(jsonObject(R"({"status": "stale"})"));
+    EXPECT_EQ(stale.patch(jsonObject(R"({"status": "meta "})")).status, ThreadStatus::stale);
+    EXPECT_EQ(base.patch(jsonObject(R"({"internal": "2017-05-04"})")).internalDate, base.internalDate);
+}
+
+TEST_F(ThreadTest, ShareLinksReadTheirOwnKeysOnly)
+{
+    const ShareLink empty { QJsonObject() };
+    EXPECT_FALSE(empty.id || empty.type || empty.link || empty.created || empty.threadId || empty.rfcId
+        || empty.accountId || empty.internalDate || empty.messageId);
+
+    const ShareLink full(jsonObject(R"({
+        "id": "s1", "type": "message", "link": "https://share.example/s1", "created": "2017-05-04T10:20:30Z",
+        "thread": "t1", "rfcId": "<m@x>", "account": "acc1", "internal": "2017-05-04T10:00:00.500Z",
+        "message": "m1"})"));
+    EXPECT_EQ(full.id, "s1");
+    EXPECT_EQ(full.type, ShareLinkType::message);
+    EXPECT_EQ(full.link, "https://share.example/s1");
+    EXPECT_EQ(full.created, utc(2017, 5, 4, 10, 20, 30));
+    EXPECT_EQ(full.threadId, "t1");
+    EXPECT_EQ(full.rfcId, "<m@x>");
+    EXPECT_EQ(full.accountId, "acc1");
+    EXPECT_EQ(full.internalDate, utc(2017, 5, 4, 10, 0, 0, 500));
+    EXPECT_EQ(full.messageId, "m1");
+
+    // The record's own names are not the service's keys; other kinds and
+    // unknown types leave a property absent without touching the others.
+    const ShareLink odd(jsonObject(R"({
+        "threadId": "t1", "accountId": "acc1", "messageId": "m1", "internalDate": "2017-05-04T10:00:00Z",
+        "type": "thread", "link": 5, "created": "2017-05-04", "id": "s2"})"));
+    EXPECT_EQ(odd.threadId, std::nullopt);
+    EXPECT_EQ(odd.accountId, std::nullopt);
+    EXPECT_EQ(odd.messageId, std::nullopt);
+    EXPECT_EQ(odd.internalDate, std::nullopt);
+    EXPECT_EQ(odd.type, std::nullopt);
+    EXPECT_EQ(odd.link, std::nullopt);
+    EXPECT_EQ(odd.created, std::nullopt);
+    EXPECT_EQ(odd.id, "s2");
+    EXPECT_EQ(ShareLink(jsonObject(R"({"type": 1})")).type, std::nullopt);
+}
+
+namespace {
+
+Thread threadWithMessages(const char *messages)
+{
+    return Thread(jsonObject((std::string(R"({"id": "t", "account": "acc1", "messages": )") + messages + "}").c_str()));
+}
+
+} // namespace
+
+TEST_F(ThreadTest, FlagsAndTrackingComeFromTheMessagesInArrayOrder)
+{
+    const Thread none = threadWithMessages("[]");
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_TRUE(none.read());
+    EXPECT_FALSE(none.tracked() || none.hasAttachments() || none.starred() || none.sent());
+    EXPECT_EQ(none.tracks(), 0);
+    EXPECT_EQ(none.lastTrackedMessageId(), "");
+    EXPECT_FALSE(none.lastSentMessage().has_value());
+    EXPECT_EQ(none.from(), "");
+    EXPECT_EQ(none.replyTo(), std::nullopt);
+    EXPECT_EQ(none.rfcId(), std::nullopt);
+    EXPECT_TRUE(none.to().isEmpty() && none.cc().isEmpty() && none.bcc().isEmpty() && none.participants().isEmpty());
+    EXPECT_EQ(none.snippet(), "");
+    EXPECT_EQ(none.participantNamesString(), "");
+
+    const Thread oneUnread = threadWithMessages(R"([
+        {"id": "a", "read": true, "internal": "2020-01-01T00:00:00Z"},
+        {"id": "b", "read": false, "internal": "2020-01-02T00:00:00Z"},
+        {"id": "c", "read": true, "internal": "2020-01-03T00:00:00Z"}])");
+    EXPECT_FALSE(oneUnread.read());
+    EXPECT_TRUE(threadWithMessages(R"([{"id": "a", "read": true}, {"id": "b", "read": true}])").read());
+
+    // Two tracked messages and an untracked, sent one after them: tracking is
+    // the later tracked one's, the headers the last message's.
+    const Thread tracked = threadWithMessages(R"([
+        {"id": "a", "tracked": true, "tracks": 2, "sent": true, "internal": "2020-01-01T00:00:00Z"},
+        {"id": "b", "tracked": true, "tracks": 5, "sent": true, "internal": "2020-01-02T00:00:00Z",
+         "attachments": [{"id": "f"}]},
+        {"id": "c", "tracks": 9, "internal": "2020-01-03T00:00:00Z", "from": "S", "replyTo": "R",
+         "snippet": "last", "rfcId": "<c@x>", "to": ["A"], "cc": ["C"], "bcc": ["B"]}])");
+    EXPECT_EQ(tracked.count(), 3);
+    EXPECT_TRUE(tracked.tracked());
+    EXPECT_EQ(tracked.tracks(), 5);
+    EXPECT_EQ(tracked.lastTrackedMessageId(), "b");
+    ASSERT_TRUE(tracked.lastSentMessage().has_value());
+    EXPECT_EQ(tracked.lastSentMessage()->id, "b");
+    EXPECT_TRUE(tracked.hasAttachments());
+    EXPECT_EQ(tracked.from(), "S");
+    EXPECT_EQ(tracked.replyTo(), "R");
+    EXPECT_EQ(tracked.snippet(), "last");
+    EXPECT_EQ(tracked.rfcId(), "<c@x>");
+    EXPECT_EQ(tracked.to(), QStringList { "A" });
+    EXPECT_EQ(tracked.cc(), QStringList { "C" });
+    EXPECT_EQ(tracked.bcc(), QStringList { "B" });
+
+    // Nothing sorts: a thread whose array was reordered reports its new last.
+    Thread reordered = tracked;
+    std::swap(reordered.messages[0], reordered.messages[2]);
+    EXPECT_EQ(reordered.from(), "");
+    EXPECT_EQ(reordered.lastTrackedMessageId(), "a");
+    EXPECT_EQ(reordered.tracks(), 2);
+}
+
+TEST_F(ThreadTest, ParticipantsAndTheirNamesLeaveOutOnlyBareOwnAddresses)
+{
+    const Thread thread = threadWithMessages(R"([
+        {"id": "old", "from": "Old <old@example.com>", "internal": "2020-01-01T00:00:00Z"},
+        {"id": "new", "internal": "2020-01-02T00:00:00Z", "from": "Sam <s@example.com>",
+         "to": ["me@example.com", "Bea \"B\" <b@example.com>"], "cc": ["me@example.com", "Me <me@example.com>"],
+         "bcc": ["c@example.com"]}])");
+    EXPECT_EQ(thread.participants(),
+        QStringList({ "Sam <s@example.com>", "me@example.com", "Bea \"B\" <b@example.com>", "me@example.com",
+            "Me <me@example.com>", "c@example.com" }));
+    const Thread plain = threadWithMessages(R"([{"from": "S", "to": ["A", "B"], "cc": ["A"], "bcc": ["C"]}])");
+    EXPECT_EQ(plain.participants(), QStringList({ "S", "A", "B", "A", "C" }));
+
+    // Nobody signed in: nothing is own; bcc never counts.
+    EXPECT_EQ(thread.participantNamesString(), "Sam, me@example.com, Bea B, me@example.com, Me");
+
+    // Signed in: the bare address of an account goes, written with a name it
+    // stays; an alias's address and a different letter case are no own address.
+    signIn(R"({"id": "u", "accounts": [
+        {"id": "acc1", "type": "google", "email": "me@example.com"},
+        {"id": "al", "type": "alias", "account": "acc1", "email": "b@example.com"}]})");
+    EXPECT_EQ(thread.participantNamesString(), "Sam, Bea B, Me");
+    const Thread upper = threadWithMessages(R"([{"from": "ME@example.com", "to": ["me@example.com"]}])");
+    EXPECT_EQ(upper.participantNamesString(), "ME@example.com");
+}
+
+TEST_F(ThreadTest, AccountIsTheSignedInUsersAccountOrAliasAtTheTimeOfTheCall)
+{
+    Thread thread = threadWithMessages("[]");
+    EXPECT_EQ(thread.account(), nullptr);
+
+    signIn(R"({"id": "u", "accounts": [
+        {"id": "acc1", "type": "google", "email": "me@example.com"},
+        {"id": "al", "type": "alias", "account": "acc1", "email": "alias@example.com"}]})");
+    ASSERT_NE(thread.account(), nullptr);
+    EXPECT_EQ(thread.account()->email(), "me@example.com");
+    thread.accountId = QStringLiteral("al");
+    ASSERT_NE(thread.account(), nullptr);
+    EXPECT_EQ(thread.account()->email(), "alias@example.com");
+    thread.accountId = QStringLiteral("gone");
+    EXPECT_EQ(thread.account(), nullptr);
+
+    thread.accountId = QStringLiteral("acc1");
+    signIn(nullptr);
+    EXPECT_EQ(thread.account(), nullptr);
+}
+
+TEST_F(ThreadTest, FullMessagesBecomeResolvedSummariesOfTheirOwnId)
+{
+    Message message;
+    message.id = QStringLiteral("m7");
+    message.threadId = QStringLiteral("t-of-the-message");
+    message.threadApiId = QStringLiteral("api-7");
+    message.smtpId = QStringLiteral("<m7@example.com>");
+    message.date = utc(2020, 1, 2, 3, 4, 5, 6);
+    message.from = QStringLiteral("Ann <ann@example.com>");
+    message.to = QStringList { "b@example.com" };
+    message.cc = QStringList { "c@example.com" };
+    message.bcc = QStringList { "d@example.com" };
+    message.replyTo = QStringLiteral("r@example.com");
+    message.subject = QStringLiteral("Plans");
+    message.accountId = QStringLiteral("acc1");
+    message.sent = true;
+    message.read = true;
+    message.starred = true;
+    message.isTracked = true;
+    message.tracks = 3;
+    auto withEncoding = std::make_shared<Attachment>();
+    withEncoding->id = QStringLiteral("a1");
+    withEncoding->name = QStringLiteral("plan.pdf");
+    withEncoding->fileType = QStringLiteral("application/pdf");
+    withEncoding->fileSize = 2048;
+    withEncoding->encoding = QStringLiteral("base64");
+    withEncoding->contentId = QStringLiteral("c1");
+    withEncoding->updatedDate = utc(2020, 1, 1, 0, 0, 0);
+    auto withoutEncoding = std::make_shared<Attachment>();
+    withoutEncoding->id = QStringLiteral("a2");
+    message.attachments = { withEncoding, withoutEncoding };
+
+    for (const bool optimistic : { false, true }) {
+        SCOPED_TRACE(optimistic);
+        const Thread::Message summary(message, optimistic);
+        EXPECT_EQ(summary.id, "m7");
+        EXPECT_EQ(summary.threadId, "m7"); // the message's own id, not the thread it names
+        EXPECT_EQ(summary.accountId, "acc1");
+        EXPECT_EQ(summary.threadApiId, "api-7");
+        EXPECT_EQ(summary.rfcId, "<m7@example.com>");
+        EXPECT_EQ(summary.internalDate, utc(2020, 1, 2, 3, 4, 5, 6));
+        EXPECT_EQ(summary.snippet, ""); // no preview
+        EXPECT_EQ(summary.from, "Ann <ann@example.com>");
+        EXPECT_EQ(summary.to, QStringList { "b@example.com" });
+        EXPECT_EQ(summary.cc, QStringList { "c@example.com" });
+        EXPECT_EQ(summary.bcc, QStringList { "d@example.com" });
+        EXPECT_EQ(summary.replyTo, "r@example.com");
+        EXPECT_EQ(summary.subject, "Plans");
+        EXPECT_TRUE(summary.sent && summary.read && summary.starred && summary.tracked);
+        EXPECT_EQ(summary.tracks, 3);
+        EXPECT_EQ(summary.status, ThreadStatus::resolved);
+        EXPECT_EQ(summary.optimistic, optimistic);
+        EXPECT_TRUE(summary.imap.isEmpty());
+        ASSERT_EQ(summary.attachments.size(), 2);
+        EXPECT_EQ(summary.attachments[0].json(), jsonObject(R"({"id": "a1", "filename": "plan.pdf",
+            "mime": "application/pdf", "length": 2048, "encoding": "base64", "contentId": "c1",
+            "updated": "2020-01-01T00:00:00.000Z"})"));
+        EXPECT_EQ(summary.attachments[1].encoding, "");
+        EXPECT_EQ(summary.attachments[1].contentId, std::nullopt);
+    }
+    message.preview = QStringLiteral("See you");
+    EXPECT_EQ(Thread::Message(message).snippet, "See you");
+}
+
+TEST_F(ThreadTest, AttachmentSummariesBuildFullAttachmentsWithoutTheirEncoding)
+{
+    const Thread::MessageAttachment summary(jsonObject(R"({"id": "a1", "filename": "plan.pdf",
+        "mime": "application/pdf", "length": 2048, "encoding": "base64", "contentId": "c1",
+        "updated": "2020-01-01T00:00:00.000Z"})"));
+    clock->advance(60.0);
+    const std::shared_ptr<Attachment> attachment = summary.attachment("t1", "m1", "acc1");
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->id, "a1");
+    EXPECT_EQ(attachment->threadId, "t1");
+    EXPECT_EQ(attachment->messageId, "m1");
+    EXPECT_EQ(attachment->accountId, "acc1");
+    EXPECT_EQ(attachment->name, "plan.pdf");
+    EXPECT_EQ(attachment->fileType, "application/pdf");
+    EXPECT_EQ(attachment->fileSize, 2048);
+    EXPECT_EQ(attachment->contentId, "c1");
+    EXPECT_EQ(attachment->updatedDate, utc(2020, 1, 1, 0, 0, 0));
+    EXPECT_EQ(attachment->createdDate, startTime.addSecs(60));
+    EXPECT_EQ(attachment->encoding, std::nullopt);
+    EXPECT_FALSE(attachment->inline_);
+    EXPECT_EQ(attachment->draftId, std::nullopt);
+
+    // And back: the same summary but for the encoding the full record lacks.
+    Thread::MessageAttachment back(*attachment);
+    EXPECT_EQ(back.encoding, "");
+    back.encoding = summary.encoding;
+    EXPECT_EQ(back.json(), summary.json());
+
+    const Thread::MessageAttachment noContentId(jsonObject(R"({"id": "a2"})"));
+    EXPECT_EQ(noContentId.attachment("t", "m", "a")->contentId, std::nullopt);
 }

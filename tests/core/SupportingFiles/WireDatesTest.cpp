@@ -51,6 +51,12 @@ TEST(WireDates, ReadsBothFormatsAndNothingElse)
         { "2017-03-05T14:07:09.123Z trailing", std::nullopt },
         { "2017-13-05T14:07:09Z", std::nullopt },
         { "2017-02-30T14:07:09Z", std::nullopt },
+        { "2016-02-29T23:59:59.999Z", 1456790399999 },
+        { "2017-03-05T24:00:00Z", std::nullopt },
+        { "2017-03-05T14:07:60Z", std::nullopt },
+        { "2017-03-05T14:07:09.12Z", Sunday + 120 },
+        { "2017-03-05T14:07:09.1x3Z", std::nullopt },
+
         { "", std::nullopt },
         { "not a date", std::nullopt },
         // A fraction of a second longer than nanoseconds is refused, not handed to the parser.
@@ -80,6 +86,10 @@ TEST(WireDates, WritesUtcWithMilliseconds)
         EXPECT_EQ(toISO8601String(utc(Sunday + 1)), "2017-03-05T14:07:09.001Z");
         EXPECT_EQ(toISO8601String(utc(Sunday).toTimeZone(QTimeZone("Asia/Tokyo"))), "2017-03-05T14:07:09.000Z");
         EXPECT_EQ(toISO8601String(utc(1514764799999)), "2017-12-31T23:59:59.999Z");
+        // Before the calendar reform the wire follows ICU's calendar both ways.
+        const auto early = dateFromISO8601String("1500-03-05T14:07:09.250Z");
+        ASSERT_TRUE(early);
+        EXPECT_EQ(toISO8601String(*early), "1500-03-05T14:07:09.250Z");
         EXPECT_EQ(toMixpanelDateString(utc(Sunday + 999)), "2017-03-05T14:07:09");
         // Written and read back, to the millisecond.
         EXPECT_EQ(dateFromISO8601String(toISO8601String(utc(Sunday + 42))), utc(Sunday + 42));

@@ -1,0 +1,12 @@
+#include "controls/HoverTip.h"
+
+#include "reading/ThreadActionHotkey.h"
+
+namespace orvanta {
+
+HoverTip HoverTip::forAction(ThreadAction action)
+{
+    return HoverTip { hotkeyString(action) };
+}
+
+} // namespace orvanta

@@ -1,0 +1,53 @@
+#include "controls/HoverTipViewController.h"
+
+#include "kit/Popover.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+// Long texts wrap instead of widening the tip past its window.
+constexpr int maximumTipWidth = 320;
+
+} // namespace
+
+HoverTipViewController::HoverTipViewController() = default;
+
+void HoverTipViewController::viewDidLoad()
+{
+    auto *layout = new QVBoxLayout(view());
+    layout->setContentsMargins(4, 2, 4, 2);
+    m_message = new QLabel;
+    m_message->setWordWrap(true);
+    m_message->setMaximumWidth(maximumTipWidth);
+    m_message->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_message);
+}
+
+Popover &HoverTipViewController::popover()
+{
+    static auto *shared = new Popover; // lives as long as the process
+    return *shared;
+}
+
+void HoverTipViewController::show(const HoverTip &tip, QWidget *view)
+{
+    auto *controller = new HoverTipViewController;
+    Popover &shared = popover();
+    controller->view();
+    controller->messageTextField()->setText(tip.message);
+    shared.setContentViewController(controller);
+    shared.setBehavior(Popover::Behavior::applicationDefined);
+    shared.show(view, view->rect(), Popover::Edge::top);
+    view->window()->raise();
+}
+
+void HoverTipViewController::dismiss()
+{
+    popover().close();
+}
+
+} // namespace orvanta

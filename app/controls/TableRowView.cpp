@@ -1,0 +1,73 @@
+#include "controls/TableRowView.h"
+
+#include <QCursor>
+#include <QPainter>
+
+namespace orvanta {
+
+TableRowView::TableRowView(int row, KitTableView *table, const QColor &selectedColor, const QColor &mouseoverColor,
+    const QColor &defaultBackgroundColor)
+    : m_selectedColor(selectedColor)
+{
+    setAttribute(Qt::WA_Hover);
+    resize(table->rectOfRow(row).size());
+    // The default is kept only beside a hover colour.
+    if (mouseoverColor.isValid()) {
+        m_mouseoverColor = mouseoverColor;
+        m_defaultBackgroundColor = defaultBackgroundColor;
+    }
+    refreshHover();
+}
+
+void TableRowView::refreshHover()
+{
+    if (!window() || !window()->isVisible() || !isVisible())
+        return;
+    if (rect().contains(mapFromGlobal(QCursor::pos())))
+        mouseEntered();
+    else
+        mouseExited();
+}
+
+void TableRowView::showEvent(QShowEvent *event)
+{
+    KitRowView::showEvent(event);
+    refreshHover();
+}
+
+void TableRowView::enterEvent(QEnterEvent *event)
+{
+    KitRowView::enterEvent(event);
+    mouseEntered();
+}
+
+void TableRowView::leaveEvent(QEvent *event)
+{
+    KitRowView::leaveEvent(event);
+    mouseExited();
+}
+
+void TableRowView::mouseEntered()
+{
+    if (!m_mouseoverColor.isValid())
+        return;
+    m_backgroundColor = m_mouseoverColor;
+    update();
+}
+
+void TableRowView::mouseExited()
+{
+    m_backgroundColor = m_defaultBackgroundColor.isValid() ? m_defaultBackgroundColor : QColor(Qt::transparent);
+    update();
+}
+
+void TableRowView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_backgroundColor);
+    // A translucent selection lets the background show through.
+    if (isSelected() && m_selectedColor.isValid() && highlightsSelection())
+        painter.fillRect(rect(), m_selectedColor);
+}
+
+} // namespace orvanta

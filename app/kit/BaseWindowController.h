@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace orvanta {
+
+class ViewController;
+
+// The controller of one top-level window. The window is made on first use of
+// window() (makeWindow()); setting contentViewController puts that
+// controller's view into the window as its whole content and keeps the
+// controller.
+class BaseWindowController : public QObject {
+public:
+    explicit BaseWindowController(QObject *parent = nullptr);
+    ~BaseWindowController() override;
+
+    QWidget *window();
+    bool isWindowLoaded() const { return m_window != nullptr; }
+
+    ViewController *contentViewController() const { return m_contentViewController; }
+    // Takes ownership of controller; the previous one and its view go.
+    void setContentViewController(ViewController *controller);
+
+    void showWindow();
+    void close();
+
+protected:
+    // Makes the window; the default is a plain top-level QWidget.
+    virtual QWidget *makeWindow();
+    virtual void windowDidLoad() { }
+
+private:
+    QPointer<QWidget> m_window;
+    ViewController *m_contentViewController = nullptr;
+};
+
+} // namespace orvanta

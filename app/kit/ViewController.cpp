@@ -1,0 +1,32 @@
+#include "kit/ViewController.h"
+
+namespace orvanta {
+
+ViewController::ViewController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ViewController::~ViewController()
+{
+    // A view nobody else took is the controller's to free.
+    if (m_view && !m_view->parent())
+        delete m_view.data();
+}
+
+QWidget *ViewController::view()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        m_view = loadView();
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+QWidget *ViewController::loadView()
+{
+    return new QWidget;
+}
+
+} // namespace orvanta

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace orvanta {
+
+// A controller of one widget tree, built in code: the first call of view()
+// runs loadView() (which makes the root widget) and then viewDidLoad().
+// The controller owns its view until the view is given a parent; a view that
+// is destroyed elsewhere is not rebuilt.
+class ViewController : public QObject {
+public:
+    explicit ViewController(QObject *parent = nullptr);
+    ~ViewController() override;
+
+    QWidget *view();
+    bool isViewLoaded() const { return m_loaded; }
+
+protected:
+    // Makes the root widget; the default is an empty QWidget.
+    virtual QWidget *loadView();
+    // Runs once, right after loadView(); subclasses add their widgets here.
+    virtual void viewDidLoad() { }
+
+private:
+    QPointer<QWidget> m_view;
+    bool m_loaded = false;
+};
+
+} // namespace orvanta

@@ -1,0 +1,313 @@
+#include "mailkit/OSXIMAPSession.h"
+
+#include "Base/Dispatch/Queue.h"
+#include "Base/Network/APIError.h"
+#include "Observables/CompositeDisposable.h"
+#include "Observables/ImmediateErrorObservable.h"
+#include "Observables/Scheduler.h"
+#include "Observables/SingleEmitObservable.h"
+#include "SupportingFiles/Logger.h"
+#include "SupportingFiles/SystemLog.h"
+#include "mailkit/IMAPKitError.h"
+
+#include "imapkit/BodyRenderingOperation.h"
+#include "imapkit/FetchMessageAttachmentOperation.h"
+#include "imapkit/FetchMessagesOperation.h"
+#include "imapkit/Session.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::uint32_t connectionLimit = 2;
+constexpr qint64 implicitTLSPort = 993;
+
+imapkit::CallbackExecutor mailSyncExecutor()
+{
+    return [](std::function<void()> callback) { Scheduler::serial(Queue::MailSync).schedule(std::move(callback)); };
+}
+
+// Certificate checks off is the account's choice; said once per server.
+void noteInsecureServer(const QString &host)
+{
+    static std::mutex mutex;
+    static QSet<QString> noted;
+    std::lock_guard lock(mutex);
+    if (noted.contains(host))
+        return;
+    noted.insert(host);
+    qCWarning(systemLog).noquote() << "IMAP: certificates of" << host << "are not checked (the account allows it)";
+}
+
+// A failed fetch of flags or a message, for the remote log; no folder, uid
+// or anything of the message.
+void logFailure(const QString &message, const std::string &host, const imapkit::Error &error)
+{
+    Logger::instance().log(LogLevel::Error, message,
+        QJsonObject { { "type", "imap" }, { "host", QString::fromStdString(host) }, { "code", error.numericCode() },
+            { "error", QString::fromStdString(error.description) } },
+        false);
+}
+
+std::optional<imapkit::Encoding> encodingNamed(const QString &name)
+{
+    const QString lowered = name.toLower();
+    if (lowered.isEmpty() || lowered == u"7bit")
+        return imapkit::Encoding::SevenBit;
+    if (lowered == u"8bit")
+        return imapkit::Encoding::EightBit;
+    if (lowered == u"binary")
+        return imapkit::Encoding::Binary;
+    if (lowered == u"base64")
+        return imapkit::Encoding::Base64;
+    if (lowered == u"quoted-printable")
+        return imapkit::Encoding::QuotedPrintable;
+    return std::nullopt;
+}
+
+Observable<APIDownload> download(const std::shared_ptr<imapkit::Session> &session, const QString &folder, quint32 uid,
+    const QString &partID, const QString &encodingName)
+{
+    const std::optional<imapkit::Encoding> encoding = encodingNamed(encodingName);
+    if (!session || !encoding)
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    return Observable<APIDownload>::create([session, folder = folder.toStdString(), uid, partID = partID.toStdString(),
+                                               encoding = *encoding](const Observer<APIDownload> &observer) {
+        const auto operation = session->fetchMessageAttachmentOperation(folder, uid, partID, encoding);
+        operation->setProgress([observer](std::uint32_t current, std::uint32_t maximum) {
+            observer.onNext(OSXIMAPSession::progressEvent(current, maximum));
+        });
+        operation->start([observer](const imapkit::Result<std::optional<std::string>> &result) {
+            if (!result.ok()) {
+                observer.onError(IMAPKitError { result.error() });
+                return;
+            }
+            if (const std::optional<std::string> &data = result.value())
+                observer.onNext(APIDownload::result(QByteArray::fromStdString(*data)));
+            observer.onCompleted();
+        });
+        return Disposable::create([operation] { operation->cancel(); });
+    });
+}
+
+// One rendering of a fetched message's body on the given kit session;
+// absent when it fails.
+Observable<std::optional<QString>> rendering(
+    const std::shared_ptr<imapkit::Session> &kit, const imapkit::Message &message, const QString &folder, bool html)
+{
+    if (!kit)
+        return SingleEmitObservable(std::optional<QString>());
+    return Observable<std::optional<QString>>::create(
+        [kit, message, folder = folder.toStdString(), html](const Observer<std::optional<QString>> &observer) {
+            const auto operation = html ? kit->htmlBodyRenderingOperation(message, folder)
+                                        : kit->plainTextBodyRenderingOperation(message, folder);
+            operation->start([observer](const imapkit::Result<std::string> &result) {
+                observer.onNext(result.ok() ? std::optional<QString>(QString::fromStdString(result.value()))
+                                            : std::optional<QString>());
+                observer.onCompleted();
+            });
+            return Disposable::create([operation] { operation->cancel(); });
+        });
+}
+
+} // namespace
+
+APIDownload OSXIMAPSession::progressEvent(std::uint32_t current, std::uint32_t maximum)
+{
+    const double fraction = maximum == 0 ? 0.0 : std::min(1.0, double(current) / double(maximum));
+    return APIDownload::progress(fraction, double(current));
+}
+
+std::shared_ptr<OSXIMAPSession> OSXIMAPSession::create(Options options)
+{
+    return std::shared_ptr<OSXIMAPSession>(new OSXIMAPSession(std::move(options)));
+}
+
+OSXIMAPSession::OSXIMAPSession(Options options)
+    : m_options(std::move(options))
+{
+}
+
+bool OSXIMAPSession::configure(const IMAP &imap)
+{
+    if (imap.port < 1 || imap.port > 65535) {
+        setSession(nullptr);
+        return false;
+    }
+    imapkit::SessionConfiguration configuration;
+    configuration.hostname = imap.host.toStdString();
+    configuration.port = std::uint32_t(imap.port);
+    configuration.username = imap.username.toStdString();
+    configuration.password = imap.password.toStdString();
+    // Without ssl the connection is upgraded with STARTTLS, never left in
+    // clear text; port 993 speaks TLS from the first byte whatever the flag.
+    configuration.connectionType
+        = imap.ssl || imap.port == implicitTLSPort ? imapkit::ConnectionType::TLS : imapkit::ConnectionType::StartTLS;
+    configuration.maximumConnections = connectionLimit;
+    configuration.callbackExecutor = mailSyncExecutor();
+    configuration.allowsInvalidCertificate = imap.insecureSsl;
+    configuration.additionalTrustedCertificates = m_options.additionalTrustedCertificates;
+    if (imap.insecureSsl)
+        noteInsecureServer(imap.host);
+    setSession(std::make_shared<imapkit::Session>(std::move(configuration)));
+    return true;
+}
+
+std::shared_ptr<imapkit::Session> OSXIMAPSession::session() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_session;
+}
+
+void OSXIMAPSession::setSession(std::shared_ptr<imapkit::Session> session)
+{
+    std::shared_ptr<imapkit::Session> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        previous = std::exchange(m_session, std::move(session));
+    }
+    // Operations still running hold the kit session they started on; it goes
+    // when the last of them ends, outside the lock.
+}
+
+Observable<OSXIMAPSession::FlagsResult> OSXIMAPSession::fetchFlags(
+    const QString &folder, quint32 uid, const ThreadMessage &message)
+{
+    const std::shared_ptr<imapkit::Session> kit = session();
+    if (!kit)
+        return SingleEmitObservable(FlagsResult());
+    return Observable<FlagsResult>::create([kit, folder, uid, message](const Observer<FlagsResult> &observer) {
+        const auto operation = kit->fetchMessagesOperation(
+            folder.toStdString(), imapkit::MessagesRequestKind::Flags, imapkit::IndexSet(uid));
+        operation->start([observer, kit, folder, uid, message](
+                             const imapkit::Result<std::vector<imapkit::Message>> &result) {
+            if (!result.ok()) {
+                // A cancel comes from the subscriber going away: nothing failed.
+                if (result.error().code != imapkit::ErrorCode::Cancelled)
+                    logFailure(QStringLiteral("Sesssion message failed when fetching flags for folder, uid, message"),
+                        kit->configuration().hostname, result.error());
+                observer.onNext(FlagsResult());
+                observer.onCompleted();
+                return;
+            }
+            ThreadMessage copy = message;
+            if (!result.value().empty()) {
+                const imapkit::MessageFlag flags = result.value().front().flags;
+                copy.read = imapkit::hasFlag(flags, imapkit::MessageFlag::Seen);
+                copy.starred = imapkit::hasFlag(flags, imapkit::MessageFlag::Flagged);
+            }
+            observer.onNext(std::make_tuple(folder, uid, copy));
+            observer.onCompleted();
+        });
+        return Disposable::create([operation] { operation->cancel(); });
+    });
+}
+
+Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
+    const QString &folder, quint32 uid, const ThreadMessage &message)
+{
+    const std::shared_ptr<imapkit::Session> kit = session();
+    if (!kit)
+        return SingleEmitObservable(MessageResult());
+    return Observable<MessageResult>::create([kit, folder, uid, message](const Observer<MessageResult> &observer) {
+        const CompositeDisposable renderings;
+        const auto operation = kit->fetchMessagesOperation(folder.toStdString(),
+            imapkit::MessagesRequestKind::Structure | imapkit::MessagesRequestKind::FullHeaders,
+            imapkit::IndexSet(uid));
+        operation->start([observer, kit, folder, message, renderings](
+                             const imapkit::Result<std::vector<imapkit::Message>> &result) {
+            const auto absent = [&] {
+                observer.onNext(MessageResult());
+                observer.onCompleted();
+            };
+            if (!result.ok()) {
+                if (result.error().code != imapkit::ErrorCode::Cancelled)
+                    logFailure(QStringLiteral("Session message fetch for folder, uid, message, failed"),
+                        kit->configuration().hostname, result.error());
+                return absent();
+            }
+            if (result.value().empty())
+                return absent();
+            const imapkit::Message fetched = result.value().front();
+            std::vector<imapkit::Part> parts = fetched.attachments();
+            for (imapkit::Part &part : fetched.htmlInlineAttachments())
+                parts.push_back(std::move(part));
+
+            // Both renderings at once, paired when both have answered. They
+            // run on the kit session of this fetch, even if the account's
+            // changed meanwhile.
+            struct Pair {
+                std::mutex mutex;
+                std::optional<std::optional<QString>> plain;
+                std::optional<std::optional<QString>> html;
+                bool delivered = false;
+            };
+            const auto pair = std::make_shared<Pair>();
+            const auto deliver = [observer, pair, header = fetched.header, message, parts] {
+                std::optional<QString> plain, html;
+                {
+                    std::lock_guard lock(pair->mutex);
+                    if (pair->delivered || !pair->plain || !pair->html)
+                        return;
+                    pair->delivered = true;
+                    plain = *pair->plain;
+                    html = *pair->html;
+                }
+                if (plain && html)
+                    observer.onNext(std::make_shared<const OSXIMAPMessage>(*html, *plain, header, message, parts));
+                else
+                    observer.onNext(MessageResult());
+                observer.onCompleted();
+            };
+            renderings.add(
+                rendering(kit, fetched, folder, false).subscribe([pair, deliver](const std::optional<QString> &text) {
+                    {
+                        std::lock_guard lock(pair->mutex);
+                        pair->plain = text;
+                    }
+                    deliver();
+                }));
+            renderings.add(
+                rendering(kit, fetched, folder, true).subscribe([pair, deliver](const std::optional<QString> &text) {
+                    {
+                        std::lock_guard lock(pair->mutex);
+                        pair->html = text;
+                    }
+                    deliver();
+                }));
+        });
+        return Disposable::create([renderings, operation] {
+            renderings.dispose();
+            operation->cancel();
+        });
+    });
+}
+
+Observable<std::optional<QString>> OSXIMAPSession::plainTextBody(const imapkit::Message &message, const QString &folder)
+{
+    return rendering(session(), message, folder, false);
+}
+
+Observable<std::optional<QString>> OSXIMAPSession::htmlBody(const imapkit::Message &message, const QString &folder)
+{
+    return rendering(session(), message, folder, true);
+}
+
+Observable<APIDownload> OSXIMAPSession::fetchAttachment(
+    const QString &folder, quint32 uid, const ThreadMessage &, const ThreadMessageAttachment &attachment)
+{
+    return download(session(), folder, uid, attachment.id, attachment.encoding);
+}
+
+Observable<APIDownload> OSXIMAPSession::fetchPart(
+    const QString &folder, quint32 uid, const QString &encoding, const QString &attachmentId)
+{
+    return download(session(), folder, uid, attachmentId, encoding);
+}
+
+} // namespace orvanta

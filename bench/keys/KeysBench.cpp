@@ -1,0 +1,112 @@
+// Key events translated to keyboard-bus commands under each shortcut scheme,
+// as a view does on every key press (the scheme read from the signed-in
+// user's preferences each time), beside a QHash lookup of the same
+// (scan code, modifiers) pairs in the same run.
+#include "BenchSize.h"
+
+#include "shell/HotkeyStoreAction.h"
+
+#include "Base/Network/Session.h"
+#include "User/User.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QJsonDocument>
+#include <QKeyEvent>
+
+#include <deque>
+
+namespace {
+
+using orvanta::HotkeyStoreAction;
+using orvanta::Key;
+
+const long eventsPerIteration = orvanta::bench::benchSize(1000000, 10000);
+
+// A realistic mix: letters with and without modifiers, arrows, Return,
+// digits, keys bound to nothing.
+std::deque<QKeyEvent> keyEvents()
+{
+    const Qt::KeyboardModifiers mixes[] = { Qt::NoModifier, Qt::ControlModifier, Qt::ShiftModifier,
+        Qt::ControlModifier | Qt::ShiftModifier, Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier };
+    std::deque<QKeyEvent> events;
+    for (int index = 0; index < orvanta::keyCount; ++index) {
+        const Key key = orvanta::allKeys()[index];
+        for (Qt::KeyboardModifiers modifiers : mixes)
+            events.emplace_back(QEvent::KeyPress, orvanta::qtKeyOf(key), modifiers, orvanta::scanCodeOf(key), 0, 0);
+    }
+    events.emplace_back(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 65, 0, 0);
+    events.emplace_back(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, 71, 0, 0);
+    return events;
+}
+
+void signInWithScheme(const char *scheme)
+{
+    const QByteArray json = QByteArrayLiteral(R"({"id":"u1","email":"ada@example.com","preferences":{"hotkeys":")")
+        + scheme + QByteArrayLiteral(R"("}})");
+    orvanta::Session::instance().setCurrentUser(
+        std::make_shared<orvanta::User>(QJsonDocument::fromJson(json).object()));
+}
+
+void translate(benchmark::State &state, const char *scheme)
+{
+    signInWithScheme(scheme);
+    const std::deque<QKeyEvent> events = keyEvents();
+    for (auto _ : state) {
+        long found = 0;
+        for (long index = 0; index < eventsPerIteration; ++index) {
+            const auto action = HotkeyStoreAction::fromEvent(events[size_t(index) % events.size()]);
+            found += action.has_value();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["events_per_s"]
+        = benchmark::Counter(double(state.iterations()) * eventsPerIteration, benchmark::Counter::kIsRate);
+}
+
+void BM_TranslateStandard(benchmark::State &state)
+{
+    translate(state, "default");
+}
+
+void BM_TranslateGmail(benchmark::State &state)
+{
+    translate(state, "gmail");
+}
+
+// The reference: the same pairs looked up in a hash of commands.
+void BM_HashLookup(benchmark::State &state)
+{
+    const std::deque<QKeyEvent> events = keyEvents();
+    QHash<quint64, int> table;
+    for (size_t index = 0; index < events.size(); index += 3)
+        table.insert(
+            quint64(events[index].nativeScanCode()) << 32 | quint64(events[index].modifiers().toInt()), int(index));
+    for (auto _ : state) {
+        long found = 0;
+        for (long index = 0; index < eventsPerIteration; ++index) {
+            const QKeyEvent &event = events[size_t(index) % events.size()];
+            found += table.contains(quint64(event.nativeScanCode()) << 32 | quint64(event.modifiers().toInt()));
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["events_per_s"]
+        = benchmark::Counter(double(state.iterations()) * eventsPerIteration, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_TranslateStandard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateGmail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashLookup)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

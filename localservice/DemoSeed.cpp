@@ -1,0 +1,394 @@
+#include "localservice/DemoSeed.h"
+
+#include "localservice/PrivateDovecot.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <random>
+
+// The demo files are a resource of a static library, which the linker keeps
+// only when something names it.
+static void initialiseDemoResource()
+{
+    Q_INIT_RESOURCE(demo);
+}
+
+namespace orvanta::localservice {
+
+namespace {
+
+// How many threads each view of the demo holds.
+struct Plan {
+    const char *box;
+    int count;
+};
+constexpr Plan boxes[] = { { "inbox", 120 }, { "archive", 80 }, { "sent", 40 }, { "later", 15 }, { "trash", 12 },
+    { "spam", 8 }, { "list", 10 } };
+constexpr int unreadInInbox = 40;
+constexpr int starredThreads = 20;
+constexpr int followUps = 4; // of the sent threads
+constexpr int drafts = 8;
+constexpr int sendLater = 3;
+
+QString wireText(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+std::optional<QJsonObject> readJson(const QString &demoDir, const QString &name, QString *error)
+{
+    const QString path = demoDir.isEmpty() ? QStringLiteral(":/localservice/demo/") + name : demoDir + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+        *error = QStringLiteral("%1 is not a JSON object: %2").arg(path, parse.errorString());
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+std::optional<QByteArray> readFile(const QString &demoDir, const QString &name, QString *error)
+{
+    const QString path = demoDir.isEmpty() ? QStringLiteral(":/localservice/demo/") + name : demoDir + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+QString base64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+class Generator {
+public:
+    explicit Generator(unsigned seed)
+        : m_random(seed)
+    {
+    }
+    int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(m_random); }
+    QString hexId(int digits)
+    {
+        QString id;
+        for (int i = 0; i < digits; ++i)
+            id += QLatin1Char("0123456789abcdef"[below(16)]);
+        return id;
+    }
+    template<class T> const T &pick(const QList<T> &values) { return values.at(below(int(values.size()))); }
+
+private:
+    std::mt19937 m_random;
+};
+
+// A plain-text message as an IMAP server stores it.
+QByteArray rfc5322(const QString &from, const QString &to, const QString &subject, const QDateTime &date,
+    const QString &messageId, const QString &text)
+{
+    QByteArray message = "From: " + from.toUtf8() + "\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject.toUtf8()
+        + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8() + "\r\nMessage-ID: " + messageId.toUtf8()
+        + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    message += text.toUtf8().replace("\n", "\r\n") + "\r\n";
+    return message;
+}
+
+QString address(const QJsonObject &person)
+{
+    return QStringLiteral("%1 <%2>").arg(
+        person.value(QLatin1String("name")).toString(), person.value(QLatin1String("email")).toString());
+}
+
+} // namespace
+
+DemoSeed::DemoSeed(unsigned seed, QDateTime start, QString demoDir)
+    : m_seed(seed)
+    , m_start(start.toUTC())
+    , m_demoDir(std::move(demoDir))
+{
+    initialiseDemoResource();
+}
+
+std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
+{
+    QString error;
+    const std::optional<QJsonObject> userFile = readJson(m_demoDir, QStringLiteral("user.json"), &error);
+    const std::optional<QJsonObject> contactFile
+        = userFile ? readJson(m_demoDir, QStringLiteral("contacts.json"), &error) : std::nullopt;
+    const std::optional<QJsonObject> corpus
+        = contactFile ? readJson(m_demoDir, QStringLiteral("corpus.json"), &error) : std::nullopt;
+    if (!corpus)
+        return error;
+
+    UserRecords records;
+    records.user = userFile->value(QLatin1String("user")).toObject();
+    records.id = records.user.value(QLatin1String("id")).toString();
+    records.password = userFile->value(QLatin1String("password")).toString();
+    records.onboarding = userFile->value(QLatin1String("onboarding")).toObject();
+    const QJsonArray accounts = records.user.value(QLatin1String("accounts")).toArray();
+    QJsonObject google;
+    QJsonObject imap;
+    for (const QJsonValue &account : accounts) {
+        const QString type = account.toObject().value(QLatin1String("type")).toString();
+        (type == QLatin1String("google") ? google : imap) = account.toObject();
+    }
+    QList<QJsonObject> senders;
+    for (const QJsonValue &sender : corpus->value(QLatin1String("senders")).toArray())
+        senders.append(sender.toObject());
+    QStringList subjects;
+    for (const QJsonValue &subject : corpus->value(QLatin1String("subjects")).toArray())
+        subjects.append(subject.toString());
+    QStringList paragraphs;
+    for (const QJsonValue &paragraph : corpus->value(QLatin1String("paragraphs")).toArray())
+        paragraphs.append(paragraph.toString());
+    QList<QJsonObject> attachmentFiles;
+    for (const QJsonValue &file : corpus->value(QLatin1String("attachments")).toArray())
+        attachmentFiles.append(file.toObject());
+    if (records.id.isEmpty() || records.user.value(QLatin1String("email")).toString().isEmpty()
+        || records.password.isEmpty() || google.isEmpty() || imap.isEmpty())
+        return QStringLiteral("user.json needs a user with an id, e-mail address, password, a \"google\" and an "
+                              "\"imap\" account");
+    if (senders.isEmpty() || subjects.isEmpty() || paragraphs.isEmpty() || attachmentFiles.isEmpty())
+        return QStringLiteral("corpus.json needs senders, subjects, paragraphs and attachments");
+    std::map<QString, QByteArray> attachmentBytes;
+    for (const QJsonObject &file : attachmentFiles) {
+        const QString name = file.value(QLatin1String("filename")).toString();
+        const std::optional<QByteArray> bytes = readFile(m_demoDir, QStringLiteral("attachments/") + name, &error);
+        if (!bytes)
+            return error;
+        attachmentBytes[name] = *bytes;
+    }
+
+    Generator random(m_seed);
+    const qint64 window = qint64(60) * 24 * 3600; // seconds
+    int unreadLeft = unreadInInbox;
+    int starredLeft = starredThreads;
+    int followUpsLeft = followUps;
+    int threadNumber = 0;
+    for (const Plan &plan : boxes) {
+        const QString view = QLatin1String(plan.box);
+        for (int i = 0; i < plan.count; ++i, ++threadNumber) {
+            // Two thirds of the mail is in the Gmail-style account.
+            const QJsonObject &account = threadNumber % 3 == 2 ? imap : google;
+            const bool gmail = &account == &google;
+            const QString accountId = account.value(QLatin1String("id")).toString();
+            const QString own = QStringLiteral("%1 <%2>").arg(
+                account.value(QLatin1String("name")).toString(), account.value(QLatin1String("email")).toString());
+            const QString threadId = random.hexId(24);
+            const QString apiId = gmail ? random.hexId(16) : QString();
+            const QString subject = random.pick(subjects);
+            const QJsonObject correspondent = random.pick(senders);
+            const int messageCount = 1 + random.below(6);
+            const QDateTime last = m_start.addSecs(-(3600 + random.below(int(window - 3600))));
+            const bool sentView = view == QLatin1String("sent");
+            const bool unread = view == QLatin1String("inbox") && unreadLeft > 0 && i % 3 == 0;
+            if (unread)
+                --unreadLeft;
+            const bool starred
+                = (view == QLatin1String("inbox") || view == QLatin1String("archive")) && starredLeft > 0 && i % 5 == 0;
+            if (starred)
+                --starredLeft;
+            const bool withAttachment = threadNumber % 10 == 3;
+
+            QJsonArray messages;
+            QDateTime lastSent;
+            for (int m = 0; m < messageCount; ++m) {
+                const QDateTime date = last.addSecs(-qint64(messageCount - 1 - m) * (1800 + random.below(20000)));
+                // The user writes the last message of a sent thread and every other one before it;
+                // the other views hold mail the user has not answered.
+                const bool fromUser = sentView && (messageCount - 1 - m) % 2 == 0;
+                const QString from = fromUser ? own : address(correspondent);
+                const QString to = fromUser ? address(correspondent) : own;
+                const QString messageId = gmail ? random.hexId(16) : threadId + QStringLiteral("-%1").arg(m + 1);
+                QString text = random.pick(paragraphs);
+                if (random.below(2) == 0)
+                    text += QStringLiteral("\n\n") + random.pick(paragraphs);
+                QJsonObject message { { QStringLiteral("id"), messageId },
+                    { QStringLiteral("subject"), m == 0 ? subject : QStringLiteral("Re: ") + subject },
+                    { QStringLiteral("from"), from }, { QStringLiteral("to"), QJsonArray { to } },
+                    { QStringLiteral("cc"), QJsonArray() }, { QStringLiteral("bcc"), QJsonArray() },
+                    { QStringLiteral("snippet"), text.left(120) }, { QStringLiteral("internal"), wireText(date) },
+                    { QStringLiteral("sent"), fromUser },
+                    { QStringLiteral("read"), !(unread && m == messageCount - 1) },
+                    { QStringLiteral("starred"), starred && m == messageCount - 1 },
+                    { QStringLiteral("status"), QStringLiteral("resolved") },
+                    { QStringLiteral("rfcId"), QStringLiteral("<%1@demo.orvanta.invalid>").arg(messageId) } };
+                if (fromUser)
+                    lastSent = date;
+                QJsonArray attachments;
+                QJsonArray gmailParts { QJsonObject { { QStringLiteral("partId"), QStringLiteral("0") },
+                    { QStringLiteral("mimeType"), QStringLiteral("text/plain") },
+                    { QStringLiteral("body"),
+                        QJsonObject { { QStringLiteral("size"), int(text.toUtf8().size()) },
+                            { QStringLiteral("data"), base64Url(text.toUtf8()) } } } } };
+                if (withAttachment && m == 0) {
+                    const QJsonObject &file = attachmentFiles.at(threadNumber / 10 % attachmentFiles.size());
+                    const QString name = file.value(QLatin1String("filename")).toString();
+                    const QByteArray &bytes = attachmentBytes[name];
+                    const QString attachmentId = random.hexId(20);
+                    attachments.append(
+                        QJsonObject { { QStringLiteral("id"), attachmentId }, { QStringLiteral("filename"), name },
+                            { QStringLiteral("mime"), file.value(QLatin1String("mime")) },
+                            { QStringLiteral("length"), int(bytes.size()) } });
+                    gmailParts.append(QJsonObject { { QStringLiteral("partId"), QStringLiteral("1") },
+                        { QStringLiteral("mimeType"), file.value(QLatin1String("mime")) },
+                        { QStringLiteral("filename"), name },
+                        { QStringLiteral("body"),
+                            QJsonObject { { QStringLiteral("size"), int(bytes.size()) },
+                                { QStringLiteral("attachmentId"), attachmentId },
+                                { QStringLiteral("data"), base64Url(bytes) } } } });
+                }
+                message.insert(QStringLiteral("attachments"), attachments);
+                if (!gmail) {
+                    static const QMap<QString, QString> folders
+                        = { { QStringLiteral("inbox"), QStringLiteral("INBOX") },
+                              { QStringLiteral("sent"), QStringLiteral("Sent") },
+                              { QStringLiteral("trash"), QStringLiteral("Trash") },
+                              { QStringLiteral("spam"), QStringLiteral("Junk") } };
+                    const QString folder
+                        = fromUser ? QStringLiteral("Sent") : folders.value(view, QStringLiteral("Archive"));
+                    std::vector<QByteArray> &stored = records.imapFolders[folder];
+                    stored.push_back(rfc5322(from, to, message.value(QLatin1String("subject")).toString(), date,
+                        message.value(QLatin1String("rfcId")).toString(), text));
+                    message.insert(QStringLiteral("imap"),
+                        QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
+                            { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } });
+                } else {
+                    QJsonArray headers;
+                    for (const auto &[name, value] : { std::pair { "From", from }, std::pair { "To", to },
+                             std::pair { "Subject", message.value(QLatin1String("subject")).toString() },
+                             std::pair { "Message-ID", message.value(QLatin1String("rfcId")).toString() },
+                             std::pair { "Date", date.toString(Qt::RFC2822Date) } })
+                        headers.append(QJsonObject {
+                            { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
+                    records.gmailMessages[messageId] = QJsonObject { { QStringLiteral("id"), messageId },
+                        { QStringLiteral("threadId"), apiId },
+                        { QStringLiteral("snippet"), message.value(QLatin1String("snippet")) },
+                        { QStringLiteral("internalDate"), QString::number(date.toMSecsSinceEpoch()) },
+                        { QStringLiteral("payload"),
+                            QJsonObject { { QStringLiteral("partId"), QString() },
+                                { QStringLiteral("mimeType"), QStringLiteral("multipart/mixed") },
+                                { QStringLiteral("headers"), headers }, { QStringLiteral("parts"), gmailParts } } } };
+                }
+                messages.append(message);
+            }
+
+            QJsonObject thread { { QStringLiteral("id"), threadId }, { QStringLiteral("account"), accountId },
+                { QStringLiteral("subject"), subject },
+                { QStringLiteral("box"), sentView ? QStringLiteral("archive") : view },
+                { QStringLiteral("messages"), messages }, { QStringLiteral("status"), QStringLiteral("resolved") },
+                { QStringLiteral("internal"), wireText(last) }, { QStringLiteral("sort"), wireText(last) } };
+            if (gmail)
+                thread.insert(QStringLiteral("apiId"), apiId);
+            if (lastSent.isValid())
+                thread.insert(QStringLiteral("lastSent"), wireText(lastSent));
+            if (view == QLatin1String("list"))
+                thread.insert(QStringLiteral("list"), QStringLiteral("projects"));
+            if (view == QLatin1String("later"))
+                thread.insert(QStringLiteral("when"), wireText(m_start.addSecs(3600 * (2 + random.below(24 * 14)))));
+            if (sentView && followUpsLeft > 0) {
+                --followUpsLeft;
+                thread.insert(QStringLiteral("waiting"),
+                    QJsonObject { { QStringLiteral("type"), QStringLiteral("noReply") },
+                        { QStringLiteral("when"), wireText(m_start.addSecs(3600 * 24 * (1 + random.below(5)))) } });
+            }
+            records.threads[threadId] = thread;
+        }
+    }
+
+    const QString updated = wireText(m_start.addSecs(-3600));
+    for (int i = 0; i < drafts + sendLater; ++i) {
+        const QString id = random.hexId(24);
+        const QJsonObject to = random.pick(senders);
+        QJsonObject draft { { QStringLiteral("id"), id },
+            { QStringLiteral("account"), (i % 3 == 2 ? imap : google).value(QLatin1String("id")) },
+            { QStringLiteral("subject"), random.pick(subjects) }, { QStringLiteral("to"), QJsonArray { address(to) } },
+            { QStringLiteral("body"), QStringLiteral("<p>%1</p>").arg(random.pick(paragraphs)) },
+            { QStringLiteral("created"), updated },
+            { QStringLiteral("updated"), wireText(m_start.addSecs(-600 * (i + 1))) } };
+        if (i >= drafts)
+            draft.insert(QStringLiteral("sendAt"), wireText(m_start.addSecs(3600 * (3 + 5 * i))));
+        records.drafts[id] = draft;
+    }
+    for (const QJsonValue &value : corpus->value(QLatin1String("templates")).toArray()) {
+        QJsonObject messageTemplate = value.toObject();
+        messageTemplate.insert(QStringLiteral("created"), updated);
+        messageTemplate.insert(QStringLiteral("updated"), updated);
+        records.templates[messageTemplate.value(QLatin1String("id")).toString()] = messageTemplate;
+    }
+    for (const auto &[key, member] : { std::pair { "contacts", &UserRecords::contacts },
+             std::pair { "groups", &UserRecords::contactGroups }, std::pair { "notes", &UserRecords::contactNotes } }) {
+        for (const QJsonValue &value : contactFile->value(QLatin1String(key)).toArray())
+            (records.*member)[value.toObject().value(QLatin1String("id")).toString()] = value.toObject();
+    }
+
+    const QString userId = records.id;
+    state.users[userId] = std::move(records);
+    // Where a client's history starts.
+    state.appendHistory(userId, QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") } });
+    return std::nullopt;
+}
+
+std::optional<QString> DemoSeed::placeImapMail(LocalServiceState &state, PrivateDovecot &dovecot)
+{
+    std::lock_guard lock(state.mutex);
+    for (auto &[userId, records] : state.users) {
+        if (records.imapFolders.empty())
+            continue;
+        std::map<QString, quint32> validity;
+        for (const auto &[folder, messages] : records.imapFolders) {
+            if (!dovecot.addFolder(folder, messages))
+                return dovecot.error();
+            validity[folder] = dovecot.uidValidity(folder); // also gives the messages their UIDs
+            if (validity[folder] == 0)
+                return QStringLiteral("no UIDVALIDITY for %1: %2").arg(folder, dovecot.error());
+        }
+        QJsonArray accounts = records.user.value(QLatin1String("accounts")).toArray();
+        QStringList imapAccounts;
+        for (qsizetype i = 0; i < accounts.size(); ++i) {
+            QJsonObject account = accounts.at(i).toObject();
+            if (account.value(QLatin1String("type")).toString() != QLatin1String("imap"))
+                continue;
+            imapAccounts.append(account.value(QLatin1String("id")).toString());
+            QJsonObject imap = account.value(QLatin1String("imap")).toObject();
+            imap.insert(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+            imap.insert(QStringLiteral("port"), int(dovecot.tlsPort()));
+            imap.insert(QStringLiteral("ssl"), true);
+            imap.insert(QStringLiteral("username"), dovecot.username());
+            imap.insert(QStringLiteral("password"), dovecot.password());
+            account.insert(QStringLiteral("imap"), imap);
+            accounts.replace(i, account);
+        }
+        records.user.insert(QStringLiteral("accounts"), accounts);
+        for (auto &[id, thread] : records.threads) {
+            if (!imapAccounts.contains(thread.value(QLatin1String("account")).toString()))
+                continue;
+            QJsonArray messages = thread.value(QLatin1String("messages")).toArray();
+            for (qsizetype m = 0; m < messages.size(); ++m) {
+                QJsonObject message = messages.at(m).toObject();
+                QJsonArray locations = message.value(QLatin1String("imap")).toArray();
+                for (qsizetype l = 0; l < locations.size(); ++l) {
+                    QJsonObject location = locations.at(l).toObject();
+                    location.insert(QStringLiteral("uidValidity"),
+                        qint64(validity[location.value(QLatin1String("folder")).toString()]));
+                    locations.replace(l, location);
+                }
+                message.insert(QStringLiteral("imap"), locations);
+                messages.replace(m, message);
+            }
+            thread.insert(QStringLiteral("messages"), messages);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace orvanta::localservice

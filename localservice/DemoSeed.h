@@ -1,0 +1,44 @@
+#pragma once
+
+#include "localservice/LocalServiceState.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace orvanta::localservice {
+
+class PrivateDovecot;
+
+// The demo user and mail, expanded from the JSON of localservice/demo (built
+// in as a resource, or edited copies in a folder) with a fixed seed: the
+// same seed and start give the same records. Threads are dated over the 60
+// days before the start.
+class DemoSeed {
+public:
+    static constexpr unsigned defaultSeed = 20261217;
+
+    // demoDir empty: the built-in files.
+    DemoSeed(unsigned seed, QDateTime start, QString demoDir = {});
+
+    // Fills the state with the demo user and all of its records, and the
+    // first history record, where a client starts. On failure returns the
+    // reason (a file missing or not JSON) and leaves the state unchanged.
+    std::optional<QString> seed(LocalServiceState &state) const;
+
+    // Puts the IMAP-style messages of the seeded state into the started
+    // server's folders at the UIDs their threads name, and points the
+    // IMAP-style account at it (its TLS port, user and password, the folders'
+    // UIDVALIDITY). On failure returns the reason.
+    static std::optional<QString> placeImapMail(LocalServiceState &state, PrivateDovecot &dovecot);
+
+    static QString demoEmail() { return QStringLiteral("demo@orvanta.invalid"); }
+
+private:
+    unsigned m_seed;
+    QDateTime m_start;
+    QString m_demoDir;
+};
+
+} // namespace orvanta::localservice

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace orvanta::localservice {
+
+// The records of one user, each kept as the service's own JSON object, so
+// that a key the client reads wrongly fails instead of agreeing with itself.
+struct UserRecords {
+    QString id;
+    QJsonObject user; // the user resource as "v1/me" answers it, without the password
+    QString password;
+    QJsonObject onboarding;
+    // By id.
+    std::map<QString, QJsonObject> threads;
+    std::map<QString, QJsonObject> contacts;
+    std::map<QString, QJsonObject> contactGroups;
+    std::map<QString, QJsonObject> contactNotes;
+    std::map<QString, QJsonObject> drafts;
+    std::map<QString, QJsonObject> templates;
+    std::map<QString, QJsonObject> devices;
+    // Gmail-style message bodies by Gmail message id, as the Gmail interface
+    // answers "format=full" (payload, headers, parts).
+    std::map<QString, QJsonObject> gmailMessages;
+    // IMAP-style messages as RFC 5322 bytes, per folder in UID order from 1.
+    std::map<QString, std::vector<QByteArray>> imapFolders;
+};
+
+// One record of the history stream, with the user it belongs to.
+struct HistoryEntry {
+    qint64 id = 0;
+    QString userId;
+    QJsonObject record; // as sent: "id" is the decimal text of id
+};
+
+// Everything the local service holds, under one mutex: every user's records,
+// the signed-in sessions, the history log and what clients reported.
+// Members are read and written with mutex held; announcements go out after
+// it is released (announce()).
+class LocalServiceState {
+public:
+    // History ids of this run start at startMs, the start time in
+    // milliseconds, so a restart reuses none.
+    explicit LocalServiceState(qint64 startMs);
+
+    mutable std::mutex mutex;
+
+    std::map<QString, UserRecords> users; // by user id
+    std::map<QString, QString> sessions; // session token -> user id
+    std::map<QString, QString> providerTokens; // account access token -> account id
+    std::vector<HistoryEntry> history; // in id order
+    std::map<QString, QByteArray> uploads; // cloud file name -> bytes put
+    QJsonArray logs;
+    QJsonArray telemetry;
+    QJsonArray analytics;
+    int passwordResets = 0;
+
+    qint64 firstHistoryId() const { return m_firstHistoryId; }
+
+    // Call locked.
+    UserRecords *userByEmail(const QString &email);
+    UserRecords *userBySession(const QString &token);
+    // The user and account that own a mail account id; null when none.
+    UserRecords *ownerOfAccount(const QString &accountId, QJsonObject *account = nullptr);
+    // Appends a record for the user (its "id" is set here); returns the id.
+    qint64 appendHistory(const QString &userId, QJsonObject record);
+    // A fresh random identifier: 24 hexadecimal digits.
+    static QString newId();
+    // A fresh random token: 32 bytes, base64url.
+    static QString newToken();
+
+    // Where realtime frames go: a frame for every realtime client of the user.
+    // Set by whoever serves the state; called on the caller's thread, unlocked.
+    using FrameSink = std::function<void(const QString &userId, const QByteArray &frame)>;
+    void setFrameSink(FrameSink sink);
+    void announce(const QString &userId, const QByteArray &frame) const;
+
+private:
+    const qint64 m_firstHistoryId;
+    qint64 m_nextHistoryId;
+    mutable std::mutex m_sinkMutex;
+    FrameSink m_sink;
+};
+
+// {"name": name, "data": data} as the compact JSON the realtime client reads.
+QByteArray realtimeFrame(const QString &name, const QJsonObject &data = {});
+
+} // namespace orvanta::localservice

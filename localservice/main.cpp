@@ -1,0 +1,133 @@
+// orvanta-local-service: the Orvanta service on 127.0.0.1 with a demo user,
+// so the program can be run and tried without an account.
+#include "localservice/DemoSeed.h"
+#include "localservice/LocalServiceHost.h"
+#include "localservice/PrivateDovecot.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSaveFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = { -1, -1 };
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "orvanta-local-service: %s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-local-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays the Orvanta service on 127.0.0.1 with a demo user "
+                                                    "(demo@orvanta.invalid, password orvanta-demo)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 for a free one."),
+        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption readyOption(QStringLiteral("ready-file"),
+        QStringLiteral("Once listening, write NAME=value lines of the ORVANTA_* variables here."),
+        QStringLiteral("file"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the demo data."),
+        QStringLiteral("number"), QString::number(orvanta::localservice::DemoSeed::defaultSeed));
+    const QCommandLineOption demoOption(QStringLiteral("demo-dir"),
+        QStringLiteral("Read the demo JSON from this folder instead of the built-in copy."), QStringLiteral("folder"));
+    const QCommandLineOption noImapOption(QStringLiteral("no-imap"), QStringLiteral("Serve no IMAP mail."));
+    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption });
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        fail(QStringLiteral("--port needs a number from 0 to 65535"));
+        return 2;
+    }
+    const uint seed = parser.value(seedOption).toUInt(&ok);
+    if (!ok) {
+        fail(QStringLiteral("--seed needs a whole number"));
+        return 2;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        fail(QStringLiteral("cannot set up signal handling"));
+        return 1;
+    }
+    QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signals, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(0); });
+    struct sigaction action { };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    auto state = std::make_shared<orvanta::localservice::LocalServiceState>(start.toMSecsSinceEpoch());
+    const orvanta::localservice::DemoSeed demo(seed, start, parser.value(demoOption));
+    if (const std::optional<QString> error = demo.seed(*state)) {
+        fail(*error);
+        return 1;
+    }
+
+    orvanta::localservice::LocalServiceHost host(state);
+    if (!host.listen(quint16(port))) {
+        fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+        return 1;
+    }
+    // IMAP-style mail lives in a private Dovecot, which stops with us even
+    // when we are killed. Without one the service says so and runs on.
+    std::unique_ptr<orvanta::localservice::PrivateDovecot> dovecot;
+    QString caFile;
+    if (!parser.isSet(noImapOption)) {
+        orvanta::localservice::PrivateDovecot::Options options;
+        options.username = QStringLiteral("demo");
+        options.stopWithParent = true;
+        dovecot = std::make_unique<orvanta::localservice::PrivateDovecot>(options);
+        std::optional<QString> error;
+        if (!dovecot->start())
+            error = dovecot->error();
+        else
+            error = orvanta::localservice::DemoSeed::placeImapMail(*state, *dovecot);
+        if (error) {
+            std::fprintf(stderr, "orvanta-local-service: IMAP mail is not served: %s\n", qPrintable(*error));
+            dovecot.reset();
+        } else {
+            caFile = dovecot->caCertificateFile();
+            std::fprintf(
+                stderr, "orvanta-local-service: IMAP mail on 127.0.0.1:%u (TLS)\n", unsigned(dovecot->tlsPort()));
+        }
+    }
+
+    if (parser.isSet(readyOption)) {
+        QSaveFile ready(parser.value(readyOption));
+        if (!ready.open(QIODevice::WriteOnly)
+            || ready.write(orvanta::localservice::readyFileText(host.port(), caFile)) < 0 || !ready.commit()) {
+            fail(QStringLiteral("cannot write the ready file %1").arg(parser.value(readyOption)));
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "orvanta-local-service: listening on http://127.0.0.1:%u/ as %s\n", unsigned(host.port()),
+        qPrintable(orvanta::localservice::DemoSeed::demoEmail()));
+    const int status = app.exec();
+    if (dovecot)
+        dovecot->stop();
+    return status;
+}

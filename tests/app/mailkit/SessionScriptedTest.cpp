@@ -1,0 +1,259 @@
+// The application's IMAP session against scripted servers: what a failure
+// sends to the remote log and what it does not, disposal in the middle of a
+// message fetch, and a session whose kit session is gone.
+#include "mailkit/OSXIMAPSession.h"
+
+#include "Base/Dispatch/Queue.h"
+#include "Base/Network/APIError.h"
+#include "Observables/Scheduler.h"
+
+#include "support/Json.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+#include "support/RemoteLogCapture.h"
+#include "support/TestCoreConfiguration.h"
+#include "support/Wait.h"
+#include "support/imap/ScriptedServer.h"
+
+#include "imapkit/Error.h"
+#include "imapkit/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <atomic>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+const std::vector<std::string> structureOfUid5 = { "C: 3 UID FETCH 5 (UID BODYSTRUCTURE BODY.PEEK[HEADER])",
+    "S: * 1 FETCH (UID 5 BODYSTRUCTURE (\"TEXT\" \"PLAIN\" (\"CHARSET\" \"utf-8\") NIL NIL \"7BIT\" 5 1 NIL NIL NIL "
+    "NIL) BODY[HEADER] {15}",
+    "S: Subject: Hi", "S: ", "S: )", "S: 3 OK done" };
+
+ThreadMessage meta()
+{
+    return ThreadMessage(jsonObject(R"({"id":"m1","read":true})"), "a1", "t1", std::nullopt);
+}
+
+class SessionScripted : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+        configuration = TestCoreConfiguration::configure();
+    }
+
+    // A session over the scripted servers, its callbacks on MailSync as the
+    // application's are.
+    std::shared_ptr<OSXIMAPSession> sessionOver(std::vector<ScriptedServer *> servers)
+    {
+        imapkit::SessionConfiguration kit = scriptedConfiguration(std::move(servers));
+        kit.callbackExecutor
+            = [](std::function<void()> callback) { Scheduler::serial(Queue::MailSync).schedule(std::move(callback)); };
+        auto session = OSXIMAPSession::create();
+        session->setSession(std::make_shared<imapkit::Session>(kit));
+        return session;
+    }
+
+    template<class T> std::vector<T> valuesOf(const Observable<T> &stream)
+    {
+        const BlockingResult<T> result = stream.blockingWait(std::chrono::seconds(60));
+        EXPECT_TRUE(result.completed);
+        return result.values;
+    }
+
+    std::shared_ptr<TestCoreConfiguration> configuration;
+};
+
+} // namespace
+
+TEST_F(SessionScripted, ServerErrorsGiveAbsentValuesAndOneRecordEach)
+{
+    const struct {
+        const char *message;
+        std::vector<std::string> exchange;
+        bool flags;
+    } cases[] = {
+        { "Sesssion message failed when fetching flags for folder, uid, message",
+            { "C: 3 UID FETCH 5 (UID FLAGS)", "S: 3 NO [SERVERBUG] Internal error" }, true },
+        { "Session message fetch for folder, uid, message, failed",
+            { "C: 3 UID FETCH 5 (UID BODYSTRUCTURE BODY.PEEK[HEADER])", "S: 3 NO [SERVERBUG] Internal error" }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        RemoteLogCapture remote;
+        ScriptedServer server(script({ loggedIn, selected, c.exchange }));
+        const auto session = sessionOver({ &server });
+        if (c.flags) {
+            const auto values = valuesOf(session->fetchFlags("INBOX", 5, meta()));
+            ASSERT_EQ(values.size(), 1u);
+            EXPECT_FALSE(values[0].has_value());
+        } else {
+            const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
+            ASSERT_EQ(values.size(), 1u);
+            EXPECT_FALSE(values[0]);
+        }
+        ASSERT_EQ(remote.logs().size(), 1u);
+        const auto records = remote.logsWithMessage(c.message);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].value("level"), "error");
+        const QJsonObject properties = records[0].value("properties").toObject();
+        EXPECT_EQ(properties.keys(), QStringList({ "code", "error", "host", "type" }));
+        EXPECT_EQ(properties.value("type"), "imap");
+        EXPECT_EQ(properties.value("host"), "imap.example.test");
+        EXPECT_EQ(properties.value("code"), int(imapkit::ErrorCode::CommandFailed));
+        EXPECT_TRUE(properties.value("error").toString().contains("Internal error"));
+    }
+}
+
+TEST_F(SessionScripted, AFailedRenderingGivesAnAbsentMessageAndNoRecord)
+{
+    RemoteLogCapture remote;
+    ScriptedServer server(script({ loggedIn, selected, structureOfUid5,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "S: 4 NO Body gone", "C: 5 UID FETCH 5 (UID BODY.PEEK[1])",
+            "S: * 1 FETCH (UID 5 BODY[1] \"Hello\")", "S: 5 OK done" } }));
+    const auto session = sessionOver({ &server });
+    const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_FALSE(values[0]);
+    EXPECT_TRUE(remote.logs().empty());
+}
+
+TEST_F(SessionScripted, AMessageIsTheStructureAndBothRenderings)
+{
+    ScriptedServer server(script({ loggedIn, selected, structureOfUid5,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 1 FETCH (UID 5 BODY[1] \"a < b\")", "S: 4 OK done",
+            "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 1 FETCH (UID 5 BODY[1] \"a < b\")", "S: 5 OK done" } }));
+    const auto session = sessionOver({ &server });
+    const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
+    ASSERT_EQ(values.size(), 1u);
+    ASSERT_TRUE(values[0]);
+    EXPECT_EQ(values[0]->subject, "Hi");
+    EXPECT_EQ(values[0]->preview, "a < b");
+    EXPECT_TRUE(values[0]->body.contains("a &lt; b<br>")) << values[0]->body.toStdString();
+}
+
+TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)
+{
+    // The first rendering waits on the server; the second is queued behind it
+    // on the one connection. Neither may reach the server after disposal: a
+    // stray command or a second connection would be a fault of the script.
+    ScriptedServer server(
+        script({ loggedIn, selected, structureOfUid5, { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "WAIT" } }));
+    const auto session = sessionOver({ &server });
+    std::atomic<int> events = 0;
+    Disposable subscription = session->fetchMessage("INBOX", 5, meta())
+                                  .subscribe([&](const OSXIMAPSession::MessageResult &) { ++events; },
+                                      [&](const Error &) { ++events; }, [&] { ++events; });
+    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    subscription.dispose();
+    // The cancel interrupts the held read, which ends the script.
+    ASSERT_TRUE(waitFor([&] { return server.finished(); })) << server.remaining();
+    // Whatever the kit still reports goes through MailSync; it has run by now.
+    std::atomic<bool> drained = false;
+    Scheduler::serial(Queue::MailSync).schedule([&] { drained = true; });
+    ASSERT_TRUE(waitFor([&] { return drained.load(); }));
+    EXPECT_EQ(events.load(), 0);
+    EXPECT_TRUE(server.faults().empty());
+}
+
+TEST_F(SessionScripted, WithoutAKitSessionFlagsAndMessagesAreAbsentAndDownloadsFail)
+{
+    const auto session = OSXIMAPSession::create();
+    const auto flags = valuesOf(session->fetchFlags("INBOX", 5, meta()));
+    ASSERT_EQ(flags.size(), 1u);
+    EXPECT_FALSE(flags[0].has_value());
+    EXPECT_EQ(
+        valuesOf(session->fetchMessage("INBOX", 5, meta())), std::vector<OSXIMAPSession::MessageResult> { nullptr });
+    const BlockingResult<APIDownload> download = session->fetchPart("INBOX", 5, "base64", "2").blockingWait();
+    ASSERT_TRUE(download.error.has_value());
+    ASSERT_TRUE(download.error->is<APIError>());
+    EXPECT_EQ(download.error->as<APIError>()->kind(), APIError::Case::clientError);
+    EXPECT_TRUE(download.values.empty());
+}
+
+TEST_F(SessionScripted, CRLFInAFolderOrPasswordNeverReachesTheServer)
+{
+    {
+        ScriptedServer server(loggedIn);
+        const auto session = sessionOver({ &server });
+        const auto values = valuesOf(session->fetchFlags("INBOX\r\n4 DELETE INBOX", 5, meta()));
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_FALSE(values[0].has_value());
+    }
+    {
+        RemoteLogCapture remote;
+        // Refused before anything is sent: the server never hears of it.
+        ScriptedServer server({});
+        auto session = OSXIMAPSession::create();
+        imapkit::SessionConfiguration kit = scriptedConfiguration({ &server }, "pw\r\n2 DELETE INBOX");
+        kit.callbackExecutor
+            = [](std::function<void()> callback) { Scheduler::serial(Queue::MailSync).schedule(std::move(callback)); };
+        session->setSession(std::make_shared<imapkit::Session>(kit));
+        const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_FALSE(values[0]);
+        EXPECT_FALSE(remote.anyContains("DELETE INBOX"));
+    }
+}
+
+TEST(SessionSetUp, TheKitSessionFollowsTheAccount)
+{
+    const struct {
+        bool ssl;
+        qint64 port;
+        imapkit::ConnectionType type;
+    } cases[] = {
+        { true, 993, imapkit::ConnectionType::TLS }, { true, 143, imapkit::ConnectionType::TLS },
+        { false, 143, imapkit::ConnectionType::StartTLS }, // never clear text
+        { false, 993, imapkit::ConnectionType::TLS }, // the implicit TLS port
+    };
+    for (const auto &c : cases) {
+        const auto session = OSXIMAPSession::create();
+        ASSERT_TRUE(session->configure(IMAP("ann", "secret", c.ssl, "imap.example.org", c.port, std::nullopt, false)));
+        const imapkit::SessionConfiguration &kit = session->session()->configuration();
+        EXPECT_EQ(kit.connectionType, c.type) << c.ssl << " " << c.port;
+        EXPECT_EQ(kit.hostname, "imap.example.org");
+        EXPECT_EQ(kit.port, std::uint32_t(c.port));
+        EXPECT_EQ(kit.username, "ann");
+        EXPECT_EQ(kit.password, "secret");
+        EXPECT_EQ(kit.maximumConnections, 2u);
+        EXPECT_TRUE(kit.callbackExecutor);
+        EXPECT_FALSE(kit.allowsInvalidCertificate);
+        EXPECT_TRUE(kit.additionalTrustedCertificates.empty());
+        // The stored values are not the account's.
+        EXPECT_EQ(session->username, "");
+        EXPECT_EQ(session->hostname, QString());
+        EXPECT_EQ(session->port, 0u);
+        EXPECT_EQ(session->maximumConnections, 0u);
+    }
+    // An account that allows an insecure server: checks off, said once per host.
+    ExpectLog insecure("orvanta.system", "certificates of imap.example.org are not checked");
+    for (int i = 0; i < 2; ++i) {
+        const auto session = OSXIMAPSession::create();
+        ASSERT_TRUE(session->configure(IMAP("ann", "secret", true, "imap.example.org", 993, std::nullopt, true)));
+        EXPECT_TRUE(session->session()->configuration().allowsInvalidCertificate);
+    }
+    EXPECT_EQ(insecure.matched(), 1);
+}
+
+TEST(SessionSetUp, ProgressStaysAFraction)
+{
+    const struct {
+        std::uint32_t current, maximum;
+        double fraction;
+    } cases[] = { { 10, 40, 0.25 }, { 40, 40, 1.0 }, { 0, 0, 0.0 }, { 7, 0, 0.0 }, { 50, 40, 1.0 },
+        { 4294967295u, 4294967295u, 1.0 } };
+    for (const auto &c : cases) {
+        const APIDownload event = OSXIMAPSession::progressEvent(c.current, c.maximum);
+        EXPECT_EQ(event.kind(), APIDownload::Kind::progress);
+        EXPECT_EQ(event.fraction(), c.fraction) << c.current << "/" << c.maximum;
+        EXPECT_EQ(event.totalCompleted(), double(c.current));
+    }
+}

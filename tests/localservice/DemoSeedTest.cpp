@@ -1,0 +1,170 @@
+// The demo data: the same seed gives the same records, the views hold what
+// the demo promises, and every thread's content can be read.
+#include "LocalServiceFixture.h"
+
+#include "support/QtPrinters.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+bool anyMessage(const QJsonObject &thread, const char *flag)
+{
+    for (const QJsonValue &message : thread.value("messages").toArray())
+        if (message.toObject().value(flag).toBool())
+            return true;
+    return false;
+}
+
+bool unread(const QJsonObject &thread)
+{
+    for (const QJsonValue &message : thread.value("messages").toArray())
+        if (!message.toObject().value("read").toBool())
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(DemoSeed, SameSeedAndStartGiveTheSameRecords)
+{
+    const auto first = seededState(7);
+    const auto again = seededState(7);
+    const auto other = seededState(8);
+    const auto &a = first->users.at("demo-user");
+    const auto &b = again->users.at("demo-user");
+    const auto &c = other->users.at("demo-user");
+    EXPECT_EQ(a.threads, b.threads);
+    EXPECT_EQ(a.drafts, b.drafts);
+    EXPECT_EQ(a.gmailMessages, b.gmailMessages);
+    EXPECT_NE(a.threads, c.threads);
+}
+
+TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
+{
+    const auto state = seededState();
+    const auto &demo = state->users.at("demo-user");
+    std::map<QString, int> perBox;
+    int inboxUnread = 0, starred = 0, sent = 0, followUps = 0, google = 0, withAttachment = 0;
+    for (const auto &[id, thread] : demo.threads) {
+        const QString box = thread.value("box").toString();
+        ++perBox[box];
+        if (box == "inbox" && unread(thread))
+            ++inboxUnread;
+        starred += anyMessage(thread, "starred");
+        sent += thread.contains("lastSent");
+        followUps += thread.value("waiting").toObject().value("type") == "noReply";
+        google += thread.value("account") == "google";
+        for (const QJsonValue &message : thread.value("messages").toArray())
+            if (!message.toObject().value("attachments").toArray().isEmpty()) {
+                ++withAttachment;
+                break;
+            }
+        const int messages = int(thread.value("messages").toArray().size());
+        EXPECT_TRUE(messages >= 1 && messages <= 6) << id.toStdString();
+        const QDateTime sort = QDateTime::fromString(thread.value("sort").toString(), Qt::ISODateWithMs);
+        EXPECT_TRUE(sort < demoStart && sort >= demoStart.addDays(-60)) << id.toStdString();
+    }
+    const std::map<QString, int> expected
+        = { { "inbox", 120 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
+    EXPECT_EQ(perBox, expected); // archive holds the 80 archived and the 40 sent
+    EXPECT_EQ(inboxUnread, 40);
+    EXPECT_EQ(starred, 20);
+    EXPECT_EQ(sent, 40);
+    EXPECT_EQ(followUps, 4);
+    EXPECT_EQ(google, 190); // two thirds of 285
+    EXPECT_EQ(withAttachment, 29); // one in ten
+    EXPECT_EQ(demo.drafts.size(), 11u);
+    EXPECT_EQ(std::count_if(
+                  demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("sendAt"); }),
+        3);
+    EXPECT_EQ(demo.templates.size(), 3u);
+    EXPECT_EQ(demo.contacts.size(), 60u);
+    EXPECT_EQ(demo.contactGroups.size(), 4u);
+    EXPECT_EQ(demo.contactNotes.size(), 6u);
+}
+
+TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
+{
+    // Gmail-style threads through the Gmail interface with the account's
+    // token; IMAP-style ones name a folder and UID for each message.
+    const QString googleToken
+        = call("POST", "/service/v1/me/accounts/google/token").json.toObject().value("token").toString();
+    ASSERT_FALSE(googleToken.isEmpty());
+    int read = 0;
+    const localservice::UserRecords records = demo();
+    for (const auto &[id, thread] : records.threads) {
+        const QJsonArray messages = thread.value("messages").toArray();
+        if (thread.value("account") == "imap") {
+            // The mail server gets each folder's messages in UID order from 1.
+            for (const QJsonValue &message : messages) {
+                const QJsonObject location = message.toObject().value("imap").toArray().first().toObject();
+                const auto folder = records.imapFolders.find(location.value("folder").toString());
+                ASSERT_NE(folder, records.imapFolders.end());
+                const int uid = location.value("uid").toInt();
+                ASSERT_TRUE(uid >= 1 && uid <= int(folder->second.size()));
+                EXPECT_TRUE(folder->second[size_t(uid - 1)].contains(
+                    "Message-ID: " + message.toObject().value("rfcId").toString().toUtf8() + "\r\n"));
+            }
+            continue;
+        }
+        HttpRequest r = request("GET", "/google/gmail/v1/users/me/threads/" + thread.value("apiId").toString());
+        r.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + googleToken.toLatin1())));
+        const Answer answer = send(r);
+        ASSERT_EQ(answer.status, 200) << id.toStdString();
+        const QJsonArray bodies = answer.json.toObject().value("messages").toArray();
+        ASSERT_EQ(bodies.size(), messages.size());
+        for (const QJsonValue &body : bodies) {
+            const QJsonObject text
+                = body.toObject().value("payload").toObject().value("parts").toArray().first().toObject();
+            EXPECT_FALSE(QByteArray::fromBase64(
+                text.value("body").toObject().value("data").toString().toLatin1(), QByteArray::Base64UrlEncoding)
+                             .isEmpty());
+        }
+        ++read;
+    }
+    EXPECT_EQ(read, 190);
+}
+
+TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
+{
+    const QJsonObject user = call("GET", "/service/v1/me").json.toObject();
+    const QJsonObject expectedUser = QJsonDocument::fromJson(R"({
+        "id": "demo-user", "email": "demo@orvanta.invalid", "firstName": "Dana", "lastName": "Demo",
+        "organization": "Orvanta Demo", "position": "Product lead", "preferences": {},
+        "updated": "2026-01-05T09:00:00.000Z", "devices": [],
+        "lists": [{"id": "projects", "name": "Projects", "color": "#3478f6", "hide": false,
+                   "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
+        "accounts": [
+          {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",
+           "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []},
+          {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
+           "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
+           "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}}]
+    })")
+                                         .object();
+    for (const QString &key : expectedUser.keys())
+        EXPECT_EQ(user.value(key), expectedUser.value(key)) << key.toStdString();
+    EXPECT_EQ(user.keys(), expectedUser.keys());
+    EXPECT_FALSE(user.contains("password"));
+
+    // The newest Gmail-style inbox thread of the default seed, key by key.
+    const QJsonObject thread = call("GET", "/service/v2/threads", {}, { { "box", "inbox" }, { "account", "google" } })
+                                   .json.toArray()
+                                   .first()
+                                   .toObject();
+    const QStringList threadKeys
+        = { "account", "apiId", "box", "id", "internal", "messages", "sort", "status", "subject" };
+    EXPECT_EQ(thread.keys(), threadKeys);
+    EXPECT_EQ(thread.value("box"), "inbox");
+    EXPECT_EQ(thread.value("status"), "resolved");
+    const QJsonObject message = thread.value("messages").toArray().first().toObject();
+    const QStringList messageKeys = { "attachments", "bcc", "cc", "from", "id", "internal", "read", "rfcId", "sent",
+        "snippet", "starred", "status", "subject", "to" };
+    EXPECT_EQ(message.keys(), messageKeys);
+    EXPECT_TRUE(message.value("from").toString().contains(QRegularExpression(" <[^@>]+@[^>]+>$")));
+}

@@ -1,0 +1,173 @@
+// The library itself against the local service: the demo user signs in,
+// reads the user, threads, history and contacts with the library's own
+// readers, changes a thread through the commit queue's batch form, and a
+// second connection of the demo user sees the change as a realtime frame
+// and a history record.
+#include "LocalServiceFixture.h"
+
+#include "Base/Network/API.h"
+#include "Base/Network/BatchRequest.h"
+#include "Base/Network/BatchResponse.h"
+#include "Base/Network/SessionToken.h"
+#include "Base/RealTime/RealTime.h"
+#include "Base/RealTime/RealTimeFrame.h"
+#include "Base/Store/Cache.h"
+#include "Base/Sync/InitialAPISyncDependencies.h"
+#include "Contacts/Contact.h"
+#include "Contacts/InitialContactSync.h"
+#include "History/History.h"
+#include "Mail/Thread.h"
+#include "Reporting/Analytics.h"
+#include "User/Account.h"
+#include "User/List.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
+
+#include "support/Outcome.h"
+#include "support/QtPrinters.h"
+#include "support/QueueWait.h"
+#include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
+#include "support/VirtualClock.h"
+#include "support/Wait.h"
+
+#include <QWebSocket>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+template<class T> std::unique_ptr<Outcome<T>> run(const Observable<T> &stream)
+{
+    auto outcome = std::make_unique<Outcome<T>>();
+    outcome->subscribe(stream);
+    EXPECT_TRUE(outcome->waitForEnd());
+    EXPECT_EQ(outcome->error(), std::nullopt);
+    return outcome;
+}
+
+class LibraryContractTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Analytics::stopTracking();
+        service.exportEnvironment();
+        service.serveLocalState(state);
+    }
+    void TearDown() override { UserStore::sharedInstance().clear(); }
+
+    // Signs the demo user in through the library and loads the user.
+    std::shared_ptr<User> signIn()
+    {
+        auto token = run(
+            UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
+        EXPECT_EQ(token->values().size(), 1u);
+        auto user = run(UserStore::sharedInstance().refresh());
+        return user->values().empty() ? nullptr : user->values().front();
+    }
+
+    VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
+    std::shared_ptr<localservice::LocalServiceState> state = seededState();
+    ServiceDouble service;
+    std::shared_ptr<API> api = API::create();
+};
+
+} // namespace
+
+TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
+{
+    const std::shared_ptr<User> user = signIn();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->email(), "demo@orvanta.invalid");
+    QStringList accounts;
+    for (const auto &account : user->accounts())
+        accounts << account->id() + " " + rawValue(account->type());
+    EXPECT_EQ(accounts, (QStringList { "google google", "imap imap" }));
+    ASSERT_EQ(user->lists().size(), 1);
+    EXPECT_EQ(user->lists().front()->name(), "Projects");
+
+    // A page of a box, then each thread by id, read by the library's thread reader.
+    auto page = run(api->requestArray<Thread>(
+        HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" }, { "account", "imap" } }));
+    ASSERT_EQ(page->values().size(), 1u);
+    const std::vector<Thread> threads = page->values().front();
+    ASSERT_EQ(threads.size(), 20u);
+    for (const Thread &thread : threads) {
+        EXPECT_EQ(thread.box, Box::inbox);
+        EXPECT_EQ(thread.accountId, "imap");
+        ASSERT_FALSE(thread.messages.isEmpty());
+        EXPECT_FALSE(thread.messages.front().imap.isEmpty());
+        auto single = run(api->requestObject<Thread>(HTTPMethod::get, "v2/threads/" + API::pathSegment(thread.id)));
+        ASSERT_EQ(single->values().size(), 1u);
+        EXPECT_EQ(single->values().front().subject, thread.subject);
+        EXPECT_EQ(single->values().front().messages.size(), thread.messages.size());
+    }
+
+    // The first sync of contacts stores the demo's address book.
+    auto engine = InitialAPISync<Contact>::create<InitialContactSync>(InitialAPISyncDependencies::standard());
+    engine->sync(false);
+    ASSERT_TRUE(waitFor([&] {
+        return !engine->isFullSyncing()
+            && Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() }).size() >= 60;
+    }));
+    drain(Queue::Contact);
+    // Each personal contact also gets the computed one the library derives.
+    QStringList personal;
+    for (const Contact &contact :
+        Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() })) {
+        if (contact.type == ContactType::personal)
+            personal << contact.id;
+    }
+    personal.sort();
+    EXPECT_EQ(personal.size(), 60);
+    EXPECT_EQ(personal.front(), "c001");
+}
+
+TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
+{
+    ASSERT_TRUE(signIn());
+    const std::optional<QString> token = SessionToken::read();
+    ASSERT_TRUE(token);
+
+    // A second connection of the demo user: its own websocket, its own history reads.
+    QWebSocket other;
+    QList<QByteArray> received;
+    QObject::connect(&other, &QWebSocket::binaryMessageReceived, [&](const QByteArray &frame) { received << frame; });
+    bool connected = false;
+    QObject::connect(&other, &QWebSocket::connected, [&] { connected = true; });
+    other.open(RealTime::socketUrl(*token));
+    ASSERT_TRUE(waitFor([&] { return connected; }));
+    auto start = run(api->request(HTTPMethod::get, QStringLiteral("v3/history"), std::nullopt));
+    const QString position = History(start->values().front()->toArray().first().toObject()).id;
+    ASSERT_FALSE(position.isEmpty());
+
+    auto page = run(
+        api->requestArray<Thread>(HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" } }));
+    const Thread thread = page->values().front().front();
+    const BatchRequest archive { HTTPMethod::patch, "/v2/threads/" + API::pathSegment(thread.id),
+        QJsonObject { { "box", "archive" } } };
+    auto answer = run(api->request(
+        HTTPMethod::post, QStringLiteral("v2/batch"), QJsonObject { { "requests", QJsonArray { archive.json() } } }));
+    const QJsonArray results = answer->values().front()->toArray();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(BatchResponse(results.first().toObject()).code, 200);
+
+    ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
+    const std::optional<RealTimeEvent> event = RealTimeFrame::decode(received.front());
+    ASSERT_TRUE(event);
+    ASSERT_EQ(event->kind(), RealTimeEvent::Case::historyUpdated);
+    ASSERT_TRUE(event->historyId());
+
+    auto records = run(api->request(HTTPMethod::get, QStringLiteral("v3/history"), QJsonObject { { "to", position } }));
+    const QJsonArray history = records->values().front()->toArray();
+    ASSERT_EQ(history.size(), 1);
+    const History record(history.first().toObject());
+    EXPECT_EQ(record.id, QString::number(*event->historyId()));
+    EXPECT_EQ(record.object, HistoryObject::thread);
+    EXPECT_EQ(record.updated, QStringList { thread.id });
+    ASSERT_EQ(record.threads.size(), 1);
+    EXPECT_EQ(record.threads.front().box, Box::archive);
+    other.close();
+}

@@ -1,0 +1,281 @@
+// The service's answers over the demo state: what each accepted change does
+// to the state, the history and the realtime frames, how history pages, and
+// what bad input gets.
+#include "LocalServiceFixture.h"
+
+#include "support/QtPrinters.h"
+
+#include <QRegularExpression>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+QString firstThread(const localservice::UserRecords &demo, const QString &box, const QString &account = {})
+{
+    for (const auto &[id, thread] : demo.threads)
+        if (thread.value("box") == box && (account.isEmpty() || thread.value("account") == account))
+            return id;
+    return {};
+}
+
+QString base64Json(const QJsonObject &body)
+{
+    return QString::fromLatin1(QJsonDocument(body).toJson().toBase64());
+}
+
+} // namespace
+
+TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
+{
+    const localservice::UserRecords before = demo();
+    const QString thread = firstThread(before, "inbox");
+    const QString contact = before.contacts.begin()->first;
+    const QString draft = before.drafts.begin()->first;
+    const QString note = before.contactNotes.begin()->first;
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QString path;
+        QJsonValue body;
+        QStringList frames;
+        const char *historyObject; // null: no history record
+        std::function<bool(const localservice::UserRecords &)> applied;
+    };
+    const Case cases[] = {
+        { "archive a thread", "PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "archive" } },
+            { "HistoryUpdated" }, "thread",
+            [&](const auto &d) { return d.threads.at(thread).value("box") == "archive"; } },
+        { "archive through the batch", "POST", "/service/v2/batch",
+            QJsonObject { { "requests",
+                QJsonArray { QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + thread },
+                    { "body", base64Json(QJsonObject { { "box", "trash" } }) } } } } },
+            { "HistoryUpdated" }, "thread",
+            [&](const auto &d) { return d.threads.at(thread).value("box") == "trash"; } },
+        { "register a device", "POST", "/service/v1/me/devices",
+            QJsonObject { { "deviceId", "d-1" }, { "type", "desktop" }, { "platform", "osx" } }, { "MeUpdated" },
+            nullptr, [](const auto &d) { return d.devices.size() == 1; } },
+        { "rename the user", "PATCH", "/service/v1/me", QJsonObject { { "firstName", "Dina" } }, { "MeUpdated" },
+            nullptr, [](const auto &d) { return d.user.value("firstName") == "Dina"; } },
+        { "edit a draft", "PATCH", "/service/v1/drafts/" + draft, QJsonObject { { "subject", "Changed" } },
+            { "HistoryUpdated", "DraftUpdated" }, "draft",
+            [&](const auto &d) { return d.drafts.at(draft).value("subject") == "Changed"; } },
+        { "add a template", "POST", "/service/v1/templates", QJsonObject { { "name", "New" }, { "body", "<p>x</p>" } },
+            { "HistoryUpdated", "TemplateUpdated" }, "template",
+            [](const auto &d) { return d.templates.size() == 4; } },
+        { "edit a contact", "PATCH", "/service/v2/contacts/" + contact, QJsonObject { { "name", "Renamed" } },
+            { "HistoryUpdated", "ContactUpdated" }, "contact",
+            [&](const auto &d) { return d.contacts.at(contact).value("name") == "Renamed"; } },
+        { "delete a note", "DELETE", "/service/v1/contactNotes/" + note, {}, { "HistoryUpdated", "ContactUpdated" },
+            "contactNote", [&](const auto &d) { return !d.contactNotes.count(note); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrames();
+        const size_t historyBefore = historySize();
+        const Answer answer = call(c.method, c.path, c.body);
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        if (c.method == "POST" && c.path.endsWith("batch")) {
+            EXPECT_EQ(answer.json.toArray().first().toObject().value("code"), 200);
+        }
+        EXPECT_TRUE(c.applied(demo()));
+        EXPECT_EQ(frameNames(), c.frames);
+        for (const auto &[user, frame] : frames())
+            EXPECT_EQ(user, "demo-user");
+        if (!c.historyObject) {
+            EXPECT_EQ(historySize(), historyBefore);
+            continue;
+        }
+        ASSERT_EQ(historySize(), historyBefore + 1);
+        std::lock_guard lock(state->mutex);
+        const localservice::HistoryEntry &entry = state->history.back();
+        EXPECT_EQ(entry.record.value("object"), c.historyObject);
+        // The frame names the new record, which the client then reads.
+        EXPECT_EQ(frames().front().second.value("data").toObject().value("id"), QString::number(entry.id));
+    }
+}
+
+TEST_F(LocalServiceTest, BadInputChangesNothing)
+{
+    const localservice::UserRecords before = demo();
+    const QString thread = firstThread(before, "inbox");
+    HttpRequest notJson = request("PATCH", "/service/v2/threads/" + thread, {}, token);
+    notJson.body = "{box: archive";
+    notJson.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    HttpRequest badToken = request("GET", "/service/v1/me", {}, "not-a-token");
+    // The id "a/b" sent encoded is one segment, looked up as it decodes, once.
+    HttpRequest slashId
+        = request("PATCH", "/service/v2/threads/" + thread + "%2Fx", QJsonObject { { "box", "archive" } }, token);
+    HttpRequest doubleEncoded
+        = request("GET", "/service/v2/threads/" + QUrl::toPercentEncoding(thread + "%2F"), {}, token);
+    struct Case {
+        const char *name;
+        HttpRequest request;
+        int status;
+    };
+    const Case cases[] = {
+        { "body not JSON", notJson, 400 },
+        { "body not an object", request("PATCH", "/service/v2/threads/" + thread, QJsonArray { 1 }, token), 400 },
+        { "no such box", request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "nowhere" } }, token),
+            400 },
+        { "date not a date",
+            request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "later" }, { "when", "soon" } },
+                token),
+            400 },
+        { "unknown thread", request("PATCH", "/service/v2/threads/nope", QJsonObject { { "box", "archive" } }, token),
+            404 },
+        { "id with an encoded slash", slashId, 404 },
+        { "id encoded twice", doubleEncoded, 404 },
+        { "unknown device", request("DELETE", "/service/v1/me/devices/nope", {}, token), 404 },
+        { "sign-in without password",
+            request("POST", "/service/v1/auth/login", QJsonObject { { "email", "demo@orvanta.invalid" } }), 400 },
+        { "wrong password",
+            request("POST", "/service/v1/auth/login",
+                QJsonObject { { "email", "demo@orvanta.invalid" }, { "password", "guess" } }),
+            401 },
+        { "no session", request("GET", "/service/v1/me"), 401 },
+        { "unknown session", badToken, 401 },
+        { "batch without requests", request("POST", "/service/v2/batch", QJsonObject { { "req", 1 } }, token), 400 },
+        { "history position not a number", request("GET", "/service/v3/history", {}, token, { { "to", "x" } }), 400 },
+        { "draft without body", request("POST", "/service/v1/drafts", {}, token), 400 },
+        { "sign-up of a taken address",
+            request("POST", "/service/v1/me", QJsonObject { { "email", "DEMO@orvanta.invalid" }, { "password", "x" } }),
+            400 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = send(c.request);
+        EXPECT_EQ(answer.status, c.status) << answer.body.toStdString();
+        EXPECT_TRUE(answer.json.toObject().value("error").isString()) << answer.body.toStdString();
+    }
+    const localservice::UserRecords after = demo();
+    EXPECT_EQ(after.threads, before.threads);
+    EXPECT_EQ(after.devices, before.devices);
+    EXPECT_EQ(after.drafts, before.drafts);
+    EXPECT_EQ(historySize(), 1u);
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(LocalServiceTest, ABatchAnswersEveryElementAndAppliesOnlyTheGoodOnes)
+{
+    const QString thread = firstThread(demo(), "inbox");
+    const QJsonArray elements {
+        QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + thread },
+            { "body", base64Json(QJsonObject { { "box", "later" }, { "when", "2026-12-03T08:00:00.000Z" } }) } },
+        QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/missing" },
+            { "body", base64Json(QJsonObject { { "box", "archive" } }) } },
+        QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + thread }, { "body", "bm90IGpzb24=" } },
+        QJsonObject { { "method", "GET" }, { "url", "/v9/unknown" } },
+    };
+    const Answer answer = call("POST", "/service/v2/batch", QJsonObject { { "requests", elements } });
+    ASSERT_EQ(answer.status, 200);
+    QList<int> codes;
+    for (const QJsonValue &element : answer.json.toArray())
+        codes.append(element.toObject().value("code").toInt());
+    EXPECT_EQ(codes, (QList<int> { 200, 404, 400, 501 }));
+    const QJsonObject stored = demo().threads.at(thread);
+    EXPECT_EQ(stored.value("box"), "later");
+    EXPECT_EQ(stored.value("when"), "2026-12-03T08:00:00.000Z");
+    EXPECT_EQ(frameNames(), QStringList { "HistoryUpdated" });
+}
+
+TEST_F(LocalServiceTest, HistoryPagesEndEmptyWithNoRecordLostOrRepeated)
+{
+    // 250 changes after the starting record.
+    const QString thread = firstThread(demo(), "inbox");
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(call("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", i % 2 ? "inbox" : "archive" } })
+                      .status,
+            200);
+
+    const QJsonArray start = call("GET", "/service/v3/history").json.toArray();
+    ASSERT_EQ(start.size(), 1);
+    const qint64 newest = start.first().toObject().value("id").toString().toLongLong();
+    EXPECT_EQ(newest, demoStart.toMSecsSinceEpoch() + 250);
+
+    // The client reads from the first record, taking each page's first id as the next "to".
+    QString to = QString::number(demoStart.toMSecsSinceEpoch());
+    QList<qint64> seen;
+    QList<qsizetype> pageSizes;
+    for (int page = 0; page < 10; ++page) {
+        const QJsonArray records = call("GET", "/service/v3/history", {}, { { "to", to } }).json.toArray();
+        pageSizes.append(records.size());
+        if (records.isEmpty())
+            break;
+        qint64 previous = std::numeric_limits<qint64>::max();
+        for (const QJsonValue &record : records) {
+            const qint64 id = record.toObject().value("id").toString().toLongLong();
+            EXPECT_LT(id, previous); // newest first
+            previous = id;
+            seen.append(id);
+        }
+        to = records.first().toObject().value("id").toString();
+    }
+    EXPECT_EQ(pageSizes, (QList<qsizetype> { 100, 100, 50, 0 }));
+    std::sort(seen.begin(), seen.end());
+    QList<qint64> expected;
+    for (int i = 1; i <= 250; ++i)
+        expected.append(demoStart.toMSecsSinceEpoch() + i);
+    EXPECT_EQ(seen, expected);
+
+    // A position from before this run: the client must start over.
+    EXPECT_EQ(
+        call("GET", "/service/v3/history", {}, { { "to", QString::number(demoStart.toMSecsSinceEpoch() - 1) } }).status,
+        400);
+}
+
+TEST_F(LocalServiceTest, AnotherUsersRecordsAndFramesStayApart)
+{
+    ASSERT_EQ(send(request("POST", "/service/v1/me",
+                       QJsonObject { { "email", "eve@orvanta.invalid" }, { "password", "pw" } }))
+                  .status,
+        200);
+    const QString eve = signIn("eve@orvanta.invalid", "pw");
+    ASSERT_FALSE(eve.isEmpty());
+    const QString thread = firstThread(demo(), "inbox");
+    // A signed-up user has no accounts and no mail.
+    const QJsonObject user = send(request("GET", "/service/v1/me", {}, eve)).json.toObject();
+    EXPECT_TRUE(user.value("accounts").toArray().isEmpty());
+    EXPECT_EQ(send(request("GET", "/service/v2/threads", {}, eve, { { "box", "inbox" } })).json.toArray().size(), 0);
+    EXPECT_EQ(send(request("GET", "/service/v2/threads/" + thread, {}, eve)).status, 404);
+    EXPECT_EQ(
+        send(request("PATCH", "/service/v2/threads/" + thread, QJsonObject { { "box", "spam" } }, eve)).status, 404);
+    EXPECT_EQ(send(request("GET", "/service/v3/history", {}, eve)).json.toArray().size(), 0);
+    // Nor does the demo's Gmail token reach another account's mail.
+    EXPECT_EQ(send(request("POST", "/service/v1/me/accounts/google/token", {}, eve)).status, 404);
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)
+{
+    QStringList ids;
+    QString from;
+    int pages = 0;
+    while (pages < 20) {
+        QList<QPair<QString, QString>> query { { "box", "inbox" }, { "account", "google" } };
+        if (!from.isEmpty())
+            query.append({ "from", from });
+        const QJsonArray page = call("GET", "/service/v2/threads", {}, query).json.toArray();
+        ++pages;
+        for (const QJsonValue &thread : page) {
+            EXPECT_EQ(thread.toObject().value("account"), "google");
+            ids.append(thread.toObject().value("id").toString());
+        }
+        if (page.size() < localservice::LocalServiceRoutes::threadPage)
+            break;
+        from = page.last().toObject().value("sort").toString();
+    }
+    EXPECT_EQ(ids.size(), 80); // the Gmail-style two thirds of the inbox
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+
+    const QJsonArray starred = call("GET", "/service/v2/threads", {}, { { "starred", "true" } }).json.toArray();
+    EXPECT_EQ(starred.size(), 20);
+    const QJsonArray followUp
+        = call("GET", "/service/v2/threads", {}, { { "sent", "true" }, { "waiting[type]", "noReply" } }).json.toArray();
+    EXPECT_EQ(followUp.size(), 4);
+    const QJsonArray byId
+        = call("POST", "/service/v2/threads/batch", QJsonObject { { "ids", QJsonArray { ids[0], "missing", ids[1] } } })
+              .json.toArray();
+    EXPECT_EQ(byId.size(), 2);
+}

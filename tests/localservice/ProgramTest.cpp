@@ -1,0 +1,199 @@
+// The orvanta-local-service program on its own: a free port, the ready
+// file, a sign-in at the base it names, one log line per request without
+// secrets, and a clean end on SIGTERM.
+#include "support/QtPrinters.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace orvanta::test;
+
+namespace {
+
+std::map<QString, QString> readReadyFile(const QString &path)
+{
+    std::map<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
+    }
+    return values;
+}
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+Reply send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {})
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+    EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    Reply result { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
+    reply->deleteLater();
+    return result;
+}
+
+// Runs one IMAP command over an open connection; the lines up to its tagged reply.
+QByteArray imapCommand(QSslSocket &socket, const QByteArray &tag, const QByteArray &command)
+{
+    socket.write(tag + ' ' + command + "\r\n");
+    QByteArray reply;
+    const bool done = waitFor([&] {
+        reply += socket.readAll();
+        return reply.contains("\r\n" + tag + ' ') || reply.startsWith(tag + ' ');
+    });
+    EXPECT_TRUE(done) << command.toStdString();
+    return reply;
+}
+
+} // namespace
+
+TEST(LocalServiceProgram, ImapStyleMailIsAtTheUidsItsThreadsNameAndItsServerEndsWithIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString readyFile = folder.filePath("ready.env");
+    QProcess program;
+    program.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM), { "--port", "0", "--ready-file", readyFile });
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
+    const auto values = readReadyFile(readyFile);
+    ASSERT_TRUE(values.count("ORVANTA_IMAP_CA_FILE"));
+    const QString caFile = values.at("ORVANTA_IMAP_CA_FILE");
+    ASSERT_FALSE(caFile.isEmpty()) << QString::fromUtf8(program.readAllStandardError()).toStdString();
+    const QString base = values.at("ORVANTA_SERVICE_URL");
+
+    QNetworkAccessManager network;
+    const Reply signIn = send(
+        network, "POST", QUrl(base + "v1/auth/login"), R"({"email":"demo@orvanta.invalid","password":"orvanta-demo"})");
+    const QByteArray token = QJsonDocument::fromJson(signIn.body).object().value("token").toString().toLatin1();
+    auto get = [&](const QString &path) {
+        QNetworkRequest request(QUrl(base + path));
+        request.setRawHeader("Authorization", "ZQ " + token);
+        QNetworkReply *reply = network.get(request);
+        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        reply->deleteLater();
+        return document;
+    };
+    const QJsonObject imap
+        = get("v1/me").object().value("accounts").toArray().at(1).toObject().value("imap").toObject();
+    ASSERT_EQ(imap.value("host"), "127.0.0.1");
+    const QJsonObject thread = get("v2/threads?box=inbox&account=imap").array().first().toObject();
+    const QJsonObject message = thread.value("messages").toArray().first().toObject();
+    const QJsonObject location = message.value("imap").toArray().first().toObject();
+
+    // The message's own Message-ID is at the folder and UID the thread names,
+    // under the folder's UIDVALIDITY, behind a certificate the CA file vouches for.
+    QSslSocket socket;
+    QSslConfiguration tls = socket.sslConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(caFile));
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted("127.0.0.1", quint16(imap.value("port").toInt()));
+    ASSERT_TRUE(waitFor([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(socket.isEncrypted()) << socket.errorString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return socket.canReadLine(); }));
+    socket.readAll();
+    EXPECT_TRUE(imapCommand(socket, "a1",
+        "LOGIN " + imap.value("username").toString().toUtf8() + " \"" + imap.value("password").toString().toUtf8()
+            + "\"")
+                    .contains("a1 OK"));
+    const QByteArray selected = imapCommand(socket, "a2", "SELECT " + location.value("folder").toString().toUtf8());
+    EXPECT_TRUE(
+        selected.contains("[UIDVALIDITY " + QByteArray::number(location.value("uidValidity").toInteger()) + "]"))
+        << selected.toStdString();
+    const QByteArray fetched = imapCommand(socket, "a3",
+        "UID FETCH " + QByteArray::number(location.value("uid").toInt()) + " (BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])");
+    EXPECT_TRUE(fetched.contains(message.value("rfcId").toString().toUtf8())) << fetched.toStdString();
+    socket.abort();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitCode(), 0);
+    // Dovecot went with it: its port takes no connection.
+    QTcpSocket after;
+    after.connectToHost("127.0.0.1", quint16(imap.value("port").toInt()));
+    ASSERT_TRUE(waitFor([&] {
+        return after.state() == QAbstractSocket::UnconnectedState || after.state() == QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_EQ(after.state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST(LocalServiceProgram, ServesOnAFreePortAndEndsOnSigterm)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString readyFile = folder.filePath("ready.env");
+    QProcess program;
+    program.setProgram(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM));
+    program.setArguments({ "--port", "0", "--ready-file", readyFile, "--no-imap" });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
+    const auto values = readReadyFile(readyFile);
+    for (const char *name : { "ORVANTA_SERVICE_URL", "ORVANTA_REALTIME_URL", "ORVANTA_GMAIL_URL",
+             "ORVANTA_GOOGLE_CALENDAR_URL", "ORVANTA_OUTLOOK_URL", "ORVANTA_IMAP_CA_FILE" })
+        EXPECT_TRUE(values.count(name)) << name;
+    const QString base = values.count("ORVANTA_SERVICE_URL") ? values.at("ORVANTA_SERVICE_URL") : QString();
+    ASSERT_TRUE(base.startsWith("http://127.0.0.1:")) << base.toStdString();
+    for (const auto &[name, value] : values) {
+        if (name.endsWith("_URL")) {
+            EXPECT_TRUE(value.contains("://127.0.0.1:")) << name.toStdString() << " leaves the machine";
+        }
+    }
+
+    QNetworkAccessManager network;
+    const Reply signIn = send(network, "POST", QUrl(base + "v1/auth/login?deviceType=mac"),
+        R"({"email":"demo@orvanta.invalid","password":"orvanta-demo","platform":"osx","type":"trusted"})");
+    EXPECT_EQ(signIn.status, 200);
+    const QString token = QJsonDocument::fromJson(signIn.body).object().value("token").toString();
+    EXPECT_GE(token.size(), 32);
+    const Reply unknown = send(network, "GET", QUrl(base + "v1/nothing/here"));
+    EXPECT_EQ(unknown.status, 501);
+    EXPECT_EQ(QJsonDocument::fromJson(unknown.body).object().value("error"), "not served by the local service");
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(log.contains("POST /service/v1/auth/login 200")) << log.toStdString();
+    EXPECT_TRUE(log.contains("GET /service/v1/nothing/here 501")) << log.toStdString();
+    EXPECT_FALSE(log.contains("orvanta-demo")) << "the password is logged";
+    EXPECT_FALSE(log.contains(token)) << "the session token is logged";
+}
+
+TEST(LocalServiceProgram, RefusesDemoFilesThatAreNotJson)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile user(folder.filePath("user.json"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("{ not json");
+    user.close();
+    QProcess program;
+    program.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM), { "--demo-dir", folder.path(), "--no-imap" });
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("user.json is not a JSON object"));
+}
