@@ -757,3 +757,34 @@ TEST_F(CommitSyncTest, FoldedMovesAreSavedTogetherWithTheMoveThatTookThem)
     EXPECT_EQ(statusOf(first), CommitStatus::Complete);
     EXPECT_EQ(statusOf(second), CommitStatus::Complete);
 }
+
+TEST_F(CommitSyncTest, ADeliveredCommitTheStoreCannotMarkIsNeverSentAgain)
+{
+    open();
+    const Commit delivered = moveCommit("t1", "inbox", "archive");
+    announce({ delivered });
+    onStoreFile(refuseCommitWrites(delivered.id));
+    const Commit next = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    {
+        ExpectLog refused(systemCategory, "Error: ");
+        script.pushCodes(200);
+        pass();
+        // The following pass finds nothing left to send.
+        clock.advance(CommitSync::passDelay);
+        ASSERT_TRUE(drain(Queue::Commit));
+        EXPECT_FALSE(running());
+        EXPECT_EQ(script.batches().size(), 1u);
+
+        announce({ next });
+        script.pushCodes(200);
+        pass();
+        ASSERT_EQ(script.batches().size(), 2u);
+        EXPECT_EQ(urls(script.batches()[1]), threadUrls({ next }));
+    }
+    // Once the store takes writes again, the delivery is recorded.
+    onStoreFile(acceptCommitWrites());
+    clock.advance(CommitSync::passDelay);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_EQ(statusOf(delivered), CommitStatus::Complete);
+    EXPECT_EQ(statusOf(next), CommitStatus::Complete);
+}
