@@ -11,6 +11,7 @@
 #include "Mail/MailBox.h"
 
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/SignIn.h"
 #include "support/VirtualClock.h"
 
@@ -308,6 +309,10 @@ TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.id);
+        // An undecodable value is logged and read as absent.
+        std::optional<test::ExpectLog> undecodable;
+        if (QByteArray(entry.id) == "garbage")
+            undecodable.emplace("orvanta.system", "cannot be decoded");
         const std::optional<Thread> thread = loadOne(entry.id);
         ASSERT_TRUE(thread.has_value());
         EXPECT_EQ(thread->box, entry.box);
