@@ -2,6 +2,7 @@
 // which order and with which status, which parts are skipped, and which
 // answers fail as a whole; and the reader of one embedded HTTP response.
 #include "Base/Network/MultipartBatchResponse.h"
+#include "Base/Network/HttpTask.h"
 #include "Base/Network/RawHttpResponse.h"
 
 #include "support/QtPrinters.h"
@@ -182,4 +183,13 @@ TEST(RawHttpResponse, ReadsStatusHeadersAndBodyAndRefusesMalformedLines)
     };
     for (const char *bytes : malformed)
         EXPECT_EQ(RawHttpResponse::read(bytes).outcome, RawHttpResponse::Outcome::Malformed) << bytes;
+}
+
+TEST(HttpTaskResult, FindsAnAnswersHeaderWhateverItsCase)
+{
+    HttpTaskResult result;
+    result.headers = { { "content-type", "multipart/mixed; boundary=b" }, { "Content-Type", "second" } };
+    EXPECT_EQ(result.header("Content-Type"), "multipart/mixed; boundary=b");
+    EXPECT_EQ(result.header("CONTENT-TYPE"), "multipart/mixed; boundary=b");
+    EXPECT_EQ(result.header("Content-Length"), std::nullopt);
 }
