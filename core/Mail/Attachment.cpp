@@ -6,9 +6,11 @@
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/SafeFileNames.h"
+#include "SupportingFiles/StringEncodingHelpers.h"
 #include "SupportingFiles/WireDates.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <array>
 #include <utility>
@@ -152,6 +154,36 @@ Attachment::Attachment(const QJsonObject &part, const Message &message)
         name = QStringLiteral("invite.ics");
     if (name.isEmpty() && fileType.startsWith(QLatin1String("message/rfc822")))
         name = QStringLiteral("message.eml");
+}
+
+Attachment Attachment::fromOffice365Response(const QJsonObject &response, const Message &message)
+{
+    Attachment attachment;
+    attachment.messageId = message.id;
+    attachment.threadId = message.threadId;
+    attachment.accountId = message.accountId;
+    attachment.createdDate = message.date;
+    attachment.updatedDate = message.date;
+    attachment.id = jsonString(response, u"Id").value_or(attachment.id);
+    attachment.name = jsonString(response, u"Name").value_or(attachment.name);
+    attachment.fileType = jsonString(response, u"ContentType").value_or(attachment.fileType);
+    attachment.fileSize = jsonInteger(response, u"Size").value_or(attachment.fileSize);
+    if (const std::optional<QString> contentId = jsonString(response, u"ContentId")) {
+        attachment.contentId = contentId;
+    } else if (jsonBool(response, u"IsInline") == true) {
+        QStringList pieces = attachment.name.split(QLatin1Char('.'));
+        pieces.removeLast();
+        attachment.contentId = pieces.join(QString());
+    }
+    if (const std::optional<QString> content = jsonString(response, u"ContentBytes")) {
+        // Another build of the same message finds the file already written.
+        const std::optional<QByteArray> bytes = convertBase64ToData(*content);
+        if (bytes && !attachment.saved()) {
+            MessageStore::instance().saveAttachment(
+                *bytes, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
+        }
+    }
+    return attachment;
 }
 
 QJsonObject Attachment::json() const

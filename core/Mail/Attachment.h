@@ -80,6 +80,13 @@ struct Attachment {
     // unnamed attached message "message.eml".
     Attachment(const QJsonObject &part, const Message &message);
 
+    // One attachment of an Outlook message: "Id", "Name", "ContentType",
+    // "Size" and "ContentId" (for an inline one without, the name without its
+    // dots and extension); message, thread, account and dates from the
+    // message. Bytes carried in "ContentBytes" are written to
+    // expectedFilePath() unless a file is there already.
+    static Attachment fromOffice365Response(const QJsonObject &response, const Message &message);
+
     // "id", "filename", "type", "length", "cloudFile", "inline", "cloud",
     // "cloudUrl", "created" and "updated" always (dates in UTC with
     // milliseconds); "contentId", "messageId", "threadId", "draftId",

@@ -22,6 +22,7 @@ namespace orvanta {
 
 class Account;
 struct Draft;
+struct ThreadMessage;
 
 // The full content of one e-mail of a thread as the client shows it. A plain
 // value: a message is built on one queue and then only read; where views
@@ -117,6 +118,19 @@ struct Message {
     // Date, the first recipient. Its last div is left open for the body the
     // printing code appends. Empty when there is no recipient.
     QString formatMessageInfo() const;
+
+    // A Gmail message resource completed by the service's summary of the same
+    // message: identity, date and flags from the summary, headers, body and
+    // attachments from the resource, then processBody(). A From header that
+    // is exactly the address of one of the user's aliases of the message's
+    // account moves the message to that alias. Never fails: what is missing
+    // or of another kind keeps the summary's value or the default.
+    static Message fromGmailResponse(const QJsonObject &resource, const ThreadMessage &meta);
+    // An Outlook message resource completed by the service's summary, the
+    // same way: the subject and preview on one line, address records as
+    // header texts (a sender without address takes the Reply-To address),
+    // text content shown as text, attachments with the bytes they carry.
+    static Message fromOffice365Response(const QJsonObject &resource, const ThreadMessage &meta);
 
     // Body processing, for the provider constructors. Received mail is
     // hostile: what they hand to processBody() reaches the reading pane, and
