@@ -362,9 +362,9 @@ void KitTableView::typeSelect(const QString &text)
 {
     if (!m_delegate)
         return;
-    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        TimeSource::instance().now().time_since_epoch())
-                           .count();
+    const qint64 now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(TimeSource::instance().now().time_since_epoch())
+              .count();
     if (now - m_typedAt > typeSelectPause.count())
         m_typed.clear();
     m_typedAt = now;

@@ -142,9 +142,8 @@ const DamageCase damageCases[] = {
             return !pages.empty() && spoilPage(path, pages.front());
         },
         true, Pending::AllKept, true },
-    { "DirectoryInItsPlace",
-        [](const QString &path) { return QFile::remove(path) && QDir().mkpath(path); }, false, Pending::Unknown,
-        false },
+    { "DirectoryInItsPlace", [](const QString &path) { return QFile::remove(path) && QDir().mkpath(path); }, false,
+        Pending::Unknown, false },
     // Tests run as root, whom file modes do not stop: the store refuses the
     // writes itself, as a read-only file or a full disk does.
     { "WritesRefused",
@@ -225,8 +224,8 @@ TEST_P(DamagedStoreCommits, WaitingChangesSurviveAsFarAsTheFileAllowsAndNewOnesA
         made.insert(commit.id);
     for (const Commit &commit : ready) {
         EXPECT_TRUE(made.count(commit.id)) << commit.id.toStdString();
-        const auto original = std::find_if(
-            waiting.begin(), waiting.end(), [&commit](const Commit &w) { return w.id == commit.id; });
+        const auto original
+            = std::find_if(waiting.begin(), waiting.end(), [&commit](const Commit &w) { return w.id == commit.id; });
         if (original != waiting.end()) {
             EXPECT_EQ(commit, *original);
         }
