@@ -1,11 +1,27 @@
 // Reading threads as the service sends them: 10,000 thread objects of 3-5
 // message summaries with recipients, attachments and IMAP locations, most
 // with a follow-up reminder, parsed with QJsonDocument and read as Thread
-// values, beside the QJsonDocument parse alone of the same bytes.
+// values, beside the QJsonDocument parse alone of the same bytes. Then a box
+// of 20,000 stored threads after its paging start: the thread store's local
+// page beside the bare query with its rows decoded, and its count beside the
+// bare COUNT.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 
+#include "Base/Network/API.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Store/SqlBuilder.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MessageStore.h"
 #include "Mail/Thread.h"
+#include "Mail/ThreadStore.h"
+
+#include <QCborValue>
+#include <QCoreApplication>
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -104,12 +120,155 @@ void BM_ThreadsFromJson(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * g_count);
 }
 
+long g_boxSize = 0;
+const MailBox g_box(MailBox::Kind::inbox, QStringLiteral("acc1"));
+std::shared_ptr<ThreadStore> g_store;
+
+// The box: g_boxSize threads of the inbox of acc1 after its paging start, and
+// as many of other boxes and accounts beside them.
+void fillBox()
+{
+    std::vector<Thread> threads;
+    const QJsonArray array = QJsonDocument::fromJson(makeThreads(2 * g_boxSize)).array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        Thread thread(array[i].toObject());
+        thread.id = QStringLiteral("box-%1").arg(i);
+        if (i % 2) {
+            thread.box = Box::archive;
+            thread.accountId = QStringLiteral("acc2");
+        }
+        threads.push_back(std::move(thread));
+    }
+    Cache::sharedInstance().saveBatch(threads, true);
+    APIQueryStore::instance().save(
+        APIQuery(ThreadStore::queryId(g_box), {}, QDateTime::fromSecsSinceEpoch(1400000000, Qt::UTC)));
+}
+
+void BM_StoreLocalPage(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<Thread> page;
+        g_store->fetch(g_box).subscribe([&page](const std::vector<Thread> &threads) { page = threads; });
+        if (page.size() != std::size_t(g_boxSize))
+            state.SkipWithError("the page lacks threads of the box");
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetItemsProcessed(state.iterations() * g_boxSize);
+}
+
+sqlite3 *rawStore()
+{
+    static sqlite3 *db = [] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &opened);
+        return opened;
+    }();
+    return db;
+}
+
+void BM_RawLocalPage(benchmark::State &state)
+{
+    const auto entity = EntityRegistry::instance().entity(Thread::entityName());
+    std::string columns;
+    for (const AttributeDescription &attribute : entity->attributes())
+        columns += (columns.empty() ? "" : ", ") + SqlBuilder::quoted(attribute.name).toStdString();
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(rawStore(),
+        ("SELECT " + columns
+            + " FROM \"Thread\" WHERE box = 'inbox' AND accountId = 'acc1' AND status != 'meta' AND sortDate >= ? "
+              "ORDER BY sortDate DESC")
+            .c_str(),
+        -1, &statement, nullptr);
+    const int count = int(entity->attributes().size());
+    for (auto _ : state) {
+        sqlite3_bind_int64(statement, 1, qint64(1400000000) * 1000);
+        std::vector<std::vector<QVariant>> rows;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<QVariant> &row = rows.emplace_back();
+            row.reserve(std::size_t(count));
+            for (int c = 0; c < count; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_NULL:
+                    row.emplace_back();
+                    break;
+                case SQLITE_INTEGER:
+                    row.emplace_back(qlonglong(sqlite3_column_int64(statement, c)));
+                    break;
+                case SQLITE_BLOB:
+                    row.emplace_back(
+                        QCborValue::fromCbor(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, c)),
+                                                 sqlite3_column_bytes(statement, c)))
+                            .toVariant());
+                    break;
+                default:
+                    row.emplace_back(
+                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
+                            sqlite3_column_bytes(statement, c)));
+                }
+            }
+        }
+        sqlite3_reset(statement);
+        if (rows.size() != std::size_t(g_boxSize))
+            state.SkipWithError("the bare query lacks rows of the box");
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(statement);
+    state.SetItemsProcessed(state.iterations() * g_boxSize);
+}
+
+void BM_StoreCount(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const qint64 count = g_store->count(g_box);
+        if (count != g_boxSize)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void BM_RawCount(benchmark::State &state)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(rawStore(), "SELECT COUNT(*) FROM \"Thread\" WHERE box = ? AND accountId = ? AND status != ?",
+        -1, &statement, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_text(statement, 1, "inbox", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, "acc1", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 3, "meta", -1, SQLITE_STATIC);
+        sqlite3_step(statement);
+        const qint64 count = sqlite3_column_int64(statement, 0);
+        sqlite3_reset(statement);
+        if (count != g_boxSize)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(count);
+    }
+    sqlite3_finalize(statement);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bench::TemporaryDataHome home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    QCoreApplication application(argc, argv);
     g_count = bench::benchSize(10000, 500);
+    g_boxSize = bench::benchSize(20000, 500);
     (void)threadBytes();
+    fillBox();
+    g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .realtime = nullptr,
+        .messageStore = &MessageStore::instance(),
+        .queries = &APIQueryStore::instance(),
+        .resolve = {} });
+    bench::medianOf(benchmark::RegisterBenchmark("store_local_page", BM_StoreLocalPage), benchmark::kMillisecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("raw_local_page", BM_RawLocalPage), benchmark::kMillisecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("store_count", BM_StoreCount), benchmark::kMicrosecond, 5);
+    bench::medianOf(benchmark::RegisterBenchmark("raw_count", BM_RawCount), benchmark::kMicrosecond, 5);
 
     bench::medianOf(benchmark::RegisterBenchmark("qjson_parse", BM_QJsonDocumentParse), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("thread_from_json", BM_ThreadsFromJson), benchmark::kMillisecond, 5);
@@ -125,5 +284,15 @@ int main(int argc, char **argv)
     std::printf("  parse + Thread(json): %9.0f threads/s, QJsonDocument parse alone %9.0f threads/s, %.2f of bare "
                 "(goal >= 0.33)\n",
         threads, bare, bare > 0 ? threads / bare : 0.0);
+    const double page = reporter.figures["store_local_page"].realTime;
+    const double rawPage = reporter.figures["raw_local_page"].realTime;
+    const double count = reporter.figures["store_count"].realTime;
+    const double rawCount = reporter.figures["raw_count"].realTime;
+    std::printf("a box of %ld threads after its start:\n", g_boxSize);
+    std::printf("  local page: %.1f ms, bare query with row decode %.1f ms, %.2f x (goal <= 3.00)\n", page, rawPage,
+        rawPage > 0 ? page / rawPage : 0.0);
+    std::printf("  count: %.1f us, bare COUNT %.1f us, %.2f x (goal <= 1.50)\n", count, rawCount,
+        rawCount > 0 ? count / rawCount : 0.0);
+    g_store.reset();
     return 0;
 }

@@ -28,8 +28,9 @@ void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store
             ids.append(thread.id);
         QHash<QString, Thread> stored;
         if (!ids.isEmpty()) {
-            for (Thread &thread : store.cache().fetchAll<Thread>(Query { .entity = Thread::entityName(),
-                     .predicate = Predicate::format(QStringLiteral("id IN %@"), { ids }) }))
+            for (Thread &thread : store.cache().fetchAll<Thread>(
+                     Query { .entity = Thread::entityName(),
+                             .predicate = Predicate::format(QStringLiteral("id IN %@"), { ids }) }))
                 stored.insert(thread.id, std::move(thread));
         }
         std::vector<Thread> toWrite;

@@ -90,7 +90,8 @@ public:
                 subscriptions->finish(id);
         };
         attach(id,
-            stream.subscribe(std::move(onNext),
+            stream.subscribe(
+                std::move(onNext),
                 [onError = std::move(onError), finished](const Error &error) {
                     if (onError)
                         onError(error);
@@ -505,8 +506,8 @@ qint64 ThreadStore::count(const MailBox &box, std::optional<bool> read, bool inc
 
 qint64 ThreadStore::waitingCount() const
 {
-    return cache().count(Query {
-        .entity = Thread::entityName(), .predicate = Predicate::format(QStringLiteral("waiting != NULL AND when == NULL")) });
+    return cache().count(Query { .entity = Thread::entityName(),
+        .predicate = Predicate::format(QStringLiteral("waiting != NULL AND when == NULL")) });
 }
 
 Observable<bool> ThreadStore::resolveOutstandingFetches()

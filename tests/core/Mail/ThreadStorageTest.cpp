@@ -293,6 +293,8 @@ TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
         { { "id", "garbage" }, { "messages", QByteArray("\xff\xfe not cbor") }, { "waiting", QByteArray("\x01") } });
     file.insert({ { "id", "one" }, { "accountId", "acc1" }, { "messages", oneMessage }, { "apiId", "api" } });
 
+    // The blob that is no CBOR at all is reported by the store as it reads it.
+    ExpectLog undecodable("orvanta.system", QStringLiteral("cannot be decoded"));
     const struct {
         const char *id;
         Box box;

@@ -6,8 +6,8 @@
 #include "Mail/ThreadStore.h"
 
 #include "Base/Commits/CommitStore.h"
-#include "Base/RealTime/RealTime.h"
 #include "Base/Commits/ResourceType.h"
+#include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "History/HistorySync.h"
@@ -36,7 +36,8 @@ using namespace orvanta::test;
 
 namespace {
 
-QJsonObject threadJson(const QString &id, const QString &sort, const char *box = "inbox", const char *status = "resolved")
+QJsonObject threadJson(
+    const QString &id, const QString &sort, const char *box = "inbox", const char *status = "resolved")
 {
     return QJsonObject { { "id", id }, { "account", "acc1" }, { "box", box }, { "status", status },
         { "internal", sort }, { "sort", sort }, { "lastSent", sort },
@@ -121,8 +122,9 @@ protected:
             .realtime = realtime,
             .messageStore = &MessageStore::instance(),
             .queries = &APIQueryStore::instance(),
-            .resolve = [](ThreadStore &threads,
-                           const std::vector<Thread> &list) { HistorySync::resolve(list, threads, CommitStore::instance()); },
+            .resolve
+            = [](ThreadStore &threads,
+                  const std::vector<Thread> &list) { HistorySync::resolve(list, threads, CommitStore::instance()); },
         });
     }
     void TearDown() override
@@ -348,8 +350,9 @@ TEST_F(ThreadStoreTest, PassesPageTheStandingMailboxesInOrderAndGoIdle)
     QStringList order;
     service.allow("POST", "/service/*").reply(200, "[]");
     service.allow("GET", "/service/v2/threads").handle([&order](const HttpRequest &request) {
-        order.append(request.queryItem("box").isEmpty() ? (request.queryItem("starred").isEmpty() ? "followUp" : "starred")
-                                                        : request.queryItem("box"));
+        order.append(request.queryItem("box").isEmpty()
+                ? (request.queryItem("starred").isEmpty() ? "followUp" : "starred")
+                : request.queryItem("box"));
         QJsonObject thread = threadJson("x" + QString::number(order.size()), "2024-02-01T10:00:00.000Z");
         if (!request.queryItem("waiting[type]").isEmpty())
             thread.remove("lastSent");
@@ -406,7 +409,8 @@ TEST_F(ThreadStoreTest, FailedPassesRetryWithinBoundsThatOnlyGrow)
 TEST_F(ThreadStoreTest, SingleReadResolvesTheThreadThroughItsProvider)
 {
     service.allow("POST", "/service/*").reply(200, "[]");
-    service.expect("GET", "/service/v2/threads/t1").reply(200, QJsonValue(threadJson("t1", "2024-02-01T10:00:00.000Z", "inbox", "meta")));
+    service.expect("GET", "/service/v2/threads/t1")
+        .reply(200, QJsonValue(threadJson("t1", "2024-02-01T10:00:00.000Z", "inbox", "meta")));
     Message content;
     content.id = QStringLiteral("t1-m");
     content.subject = QStringLiteral("Fetched");
@@ -425,7 +429,8 @@ TEST_F(ThreadStoreTest, SingleReadResolvesTheThreadThroughItsProvider)
     EXPECT_EQ(store->fetchThread("t1")->status, ThreadStatus::resolved);
 
     // Without a provider for the account: the service's copy.
-    service.expect("GET", "/service/v2/threads/t2").reply(200, QJsonValue(threadJson("t2", "2024-02-01T10:00:00.000Z")));
+    service.expect("GET", "/service/v2/threads/t2")
+        .reply(200, QJsonValue(threadJson("t2", "2024-02-01T10:00:00.000Z")));
     MessageStore::instance().setProviderFactory({});
     MessageStore::instance().removeAllProviders();
     Outcome<Thread> bare;
@@ -538,7 +543,8 @@ TEST_F(ThreadStoreTest, APageWhoseNewThreadsAreRefusedLeavesItsRecord)
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &db),
             SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON \"Thread\" BEGIN SELECT RAISE(ABORT, 'refused'); END",
+        ASSERT_EQ(sqlite3_exec(db,
+                      "CREATE TRIGGER refuse BEFORE INSERT ON \"Thread\" BEGIN SELECT RAISE(ABORT, 'refused'); END",
                       nullptr, nullptr, nullptr),
             SQLITE_OK);
         sqlite3_close(db);
@@ -561,8 +567,9 @@ TEST_F(ThreadStoreTest, SignedOutARunStartsNoPassButStillSaysSo)
     store->reset();
     EXPECT_FALSE(store->isRunning());
     const auto events = completions();
-    EXPECT_EQ(events, (std::vector<ThreadStoreAction> { ThreadStoreAction::syncBegan, ThreadStoreAction::cleared,
-                          ThreadStoreAction::syncBegan }));
+    EXPECT_EQ(events,
+        (std::vector<ThreadStoreAction> {
+            ThreadStoreAction::syncBegan, ThreadStoreAction::cleared, ThreadStoreAction::syncBegan }));
     ASSERT_TRUE(drain(Queue::Sync));
     EXPECT_EQ(service.requestCount(), 0);
 }
