@@ -53,8 +53,8 @@ const std::vector<QByteArray> &cachedAvatars()
             meta.setUrl(addressOf(index));
             meta.setSaveToDisk(true);
             meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
-            meta.setRawHeaders({ { "Content-Type", "image/png" },
-                { "Content-Length", QByteArray::number(made.back().size()) } });
+            meta.setRawHeaders(
+                { { "Content-Type", "image/png" }, { "Content-Length", QByteArray::number(made.back().size()) } });
             meta.setAttributes({ { QNetworkRequest::HttpStatusCodeAttribute, 200 },
                 { QNetworkRequest::HttpReasonPhraseAttribute, QByteArrayLiteral("OK") } });
             QIODevice *device = cache->prepare(meta);
