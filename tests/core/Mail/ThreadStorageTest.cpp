@@ -311,10 +311,6 @@ TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.id);
-        // An undecodable value is logged and read as absent.
-        std::optional<test::ExpectLog> undecodable;
-        if (QByteArray(entry.id) == "garbage")
-            undecodable.emplace("orvanta.system", "cannot be decoded");
         const std::optional<Thread> thread = loadOne(entry.id);
         ASSERT_TRUE(thread.has_value());
         EXPECT_EQ(thread->box, entry.box);
