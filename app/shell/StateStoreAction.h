@@ -19,8 +19,8 @@ class QObject;
 
 namespace orvanta {
 
-class Draft;
-class Message;
+struct Draft;
+struct Message;
 struct Contact;
 struct ContactGroup;
 struct ContactNote;
