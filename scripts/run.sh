@@ -4,6 +4,6 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-echo "Orvanta: the desktop program is not built yet; only the library orvanta_core and its tests exist so far." >&2
-echo "Run 'bash scripts/test.sh' to build the library and run its tests." >&2
+echo "Orvanta: the desktop program has no window yet; the library, the local service and the application's" >&2
+echo "controls exist so far. Run 'bash scripts/test.sh' to build them and run their tests." >&2
 exit 1
