@@ -31,7 +31,6 @@ PopoverWindow::PopoverWindow(PopoverWindowController *controller, double borderW
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     m_clip = new QWidget(this);
-    m_clip->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(m_clip);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -83,6 +82,11 @@ void PopoverWindow::paintEvent(QPaintEvent *)
         painter.setBrush(QColor(0, 0, 0, 6));
         painter.drawPath(path);
     }
+    // The background is painted here, not by an opaque child, so the window
+    // behind shows through while the panel fades.
+    QPainterPath body;
+    body.addRoundedRect(inner, cornerRadius, cornerRadius);
+    painter.fillPath(body, palette().base());
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent *event)

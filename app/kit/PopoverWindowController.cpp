@@ -230,9 +230,8 @@ void PopoverWindowController::showRelativeTo(
         return; // the rectangle is not in this window
     const QPoint origin = v->mapTo(host, r.topLeft());
     const int rectBottom = origin.y() + r.height(); // the first row under r
-    const QSize size = QSize(width.value_or(r.width()), height.value_or(r.height()))
-                           .expandedTo(QSize(0, 0))
-                           .boundedTo(host->size());
+    const QSize size
+        = QSize(width.value_or(r.width()), height.value_or(r.height())).expandedTo(QSize(0, 0)).boundedTo(host->size());
     QRect frame(QPoint(origin.x(), 0), size);
     if (below)
         frame.moveTop(rectBottom + 2);

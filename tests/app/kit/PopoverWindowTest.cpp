@@ -1,5 +1,5 @@
-#include "kit/PopoverContentRules.h"
 #include "kit/PopoverWindow.h"
+#include "kit/PopoverContentRules.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewAlpha.h"
 #include "kit/ViewController.h"
@@ -94,10 +94,12 @@ TEST_F(PopoverWindowTest, EveryShowPlacesTheFrameInWindowCoordinates)
     const Case cases[] = {
         { "centred on the window", [&](auto &c) { c.show(&window, std::nullopt, 500, 340); }, { 150, 130, 500, 340 } },
         { "centred on a point", [&](auto &c) { c.show(&window, QPoint(200, 100), 100, 60); }, { 150, 70, 100, 60 } },
-        { "in the corner", [&](auto &c) {
-             c.show(&window, std::nullopt, 300, 100);
-             c.showInCornerOfWindow(&window);
-         }, { 490, 480, 300, 100 } },
+        { "in the corner",
+            [&](auto &c) {
+                c.show(&window, std::nullopt, 300, 100);
+                c.showInCornerOfWindow(&window);
+            },
+            { 490, 480, 300, 100 } },
         { "under an anchor", [&](auto &c) { c.showRelativeTo(anchor, &window); }, { 110, 116, 120, 24 } },
         { "under an anchor, sized", [&](auto &c) { c.showRelativeTo(anchor, &window, 200, 250); },
             { 110, 116, 250, 200 } },
