@@ -32,8 +32,8 @@ int characterCount(const QString &text)
 
 } // namespace
 
-PopoverTableViewControllerDataSource::PopoverTableViewControllerDataSource(KitTableView *tableView,
-    QStringList items, PopoverTableViewControllerDelegate *delegate, std::optional<int> selectedIndex)
+PopoverTableViewControllerDataSource::PopoverTableViewControllerDataSource(KitTableView *tableView, QStringList items,
+    PopoverTableViewControllerDelegate *delegate, std::optional<int> selectedIndex)
     : m_table(tableView)
     , m_items(std::move(items))
     , m_delegate(delegate)

@@ -90,8 +90,8 @@ TEST_F(PopoverListTest, WidthIsTheLongestItemPlusSixtyAtLeastTheAnchor)
     const QString wide = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
     const QString narrow = QStringLiteral("iiiiiiiiiiiiiiiiiiii"); // as many characters, first
     EXPECT_EQ(PopoverTableViewController::listWidth({ narrow, wide }, 10), int(std::ceil(measured(narrow) + 60)));
-    EXPECT_EQ(PopoverTableViewController::listWidth({ QStringLiteral("a"), wide }, 10),
-        int(std::ceil(measured(wide) + 60)));
+    EXPECT_EQ(
+        PopoverTableViewController::listWidth({ QStringLiteral("a"), wide }, 10), int(std::ceil(measured(wide) + 60)));
     EXPECT_EQ(PopoverTableViewController::listWidth({ QStringLiteral("a") }, 400), 400);
     // A 5,000-character title is capped by the window when shown.
     auto *list = showList({ QString(5000, QLatin1Char('x')) });
@@ -123,8 +123,7 @@ TEST_F(PopoverListTest, ShowsUnderTheAnchorTakesTheKeysAndReportsPicks)
     EXPECT_FALSE(drawsBlue(other));
     saveScreenshot(&window, QStringLiteral("popover-list"));
 
-    QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {},
-        list->tableView()->rectOfRow(2).center());
+    QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {}, list->tableView()->rectOfRow(2).center());
     EXPECT_EQ(delegate.picked, std::vector<int>({ 2 }));
     EXPECT_TRUE(list->tableView()->selectedRowIndexes().empty());
 
