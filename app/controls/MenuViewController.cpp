@@ -77,7 +77,8 @@ QWidget *MenuViewController::loadView()
     m_table->setDataSource(this);
     m_table->setDelegate(this);
     m_table->installEventFilter(this);
-    m_table->viewport()->installEventFilter(this);
+    m_viewport = m_table->viewport();
+    m_viewport->installEventFilter(this);
     m_table->reloadData();
     return m_table;
 }
@@ -220,9 +221,12 @@ void MenuViewController::highlight(int row)
 
 bool MenuViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    // The type first: the table may be going, when it must not be touched.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+        return false;
     if (!m_table)
         return false;
-    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && watched == m_viewport.data()) {
         // A press over the row the keys highlighted picks it.
         const int row = m_table->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         if (row >= 0 && row == m_table->selectedRow()) {

@@ -4,6 +4,7 @@
 #include "kit/Popover.h"
 #include "kit/ViewController.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -62,7 +63,11 @@ private:
 
     QStringList m_items;
     std::function<void(int)> m_completion;
-    KitTableView *m_table = nullptr;
+    // Cleared when the table goes, which may be before this controller.
+    QPointer<KitTableView> m_table;
+    // Compared against while the table is being destroyed, when its
+    // viewport() may no longer be called.
+    QPointer<QWidget> m_viewport;
 };
 
 } // namespace orvanta

@@ -161,7 +161,8 @@ void PopoverTableViewController::show(const QStringList &items, std::optional<in
 
 bool PopoverTableViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_table || event->type() != QEvent::KeyPress)
+    // The type first: the table may be going, when it must not be touched.
+    if (event->type() != QEvent::KeyPress || watched != m_table)
         return false;
     const std::optional<Hotkey> hotkey = Hotkey::fromEvent(*static_cast<QKeyEvent *>(event));
     if (hotkey && hotkey->key == Key::escape && m_delegate)

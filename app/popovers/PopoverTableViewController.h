@@ -4,6 +4,7 @@
 #include "kit/PopoverContentRules.h"
 #include "kit/ViewController.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -82,7 +83,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    KitTableView *m_table = nullptr;
+    // Cleared when the table goes, which may be before this controller.
+    QPointer<KitTableView> m_table;
     std::unique_ptr<PopoverTableViewControllerDataSourceProtocol> m_dataSource;
     PopoverTableViewControllerDelegate *m_delegate = nullptr;
     std::optional<int> m_selectedIndex;
