@@ -4,6 +4,7 @@
 #include "Base/Network/Session.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Sync/LazyModel.h"
+#include "Mail/ThreadMessage.h"
 #include "User/Account.h"
 #include "User/User.h"
 
@@ -227,6 +228,29 @@ std::shared_ptr<Account> Message::account() const
     if (!user)
         return nullptr;
     return user->accountForId(accountId);
+}
+
+Message Message::fromSummary(const ThreadMessage &meta)
+{
+    Message message;
+    message.id = meta.id;
+    message.accountId = meta.accountId;
+    message.threadId = meta.threadId;
+    message.sent = meta.sent;
+    message.read = meta.read;
+    message.date = meta.internalDate;
+    message.from = meta.from;
+    message.replyTo = meta.replyTo;
+    message.to = meta.to;
+    message.cc = meta.cc;
+    message.bcc = meta.bcc;
+    message.threadApiId = meta.threadApiId;
+    message.smtpId = meta.rfcId;
+    message.isTracked = meta.tracked;
+    message.tracks = meta.tracks;
+    message.preview = meta.snippet;
+    message.starred = meta.starred;
+    return message;
 }
 
 } // namespace orvanta

@@ -131,6 +131,9 @@ struct Message {
     // header texts (a sender without address takes the Reply-To address),
     // text content shown as text, attachments with the bytes they carry.
     static Message fromOffice365Response(const QJsonObject &resource, const ThreadMessage &meta);
+    // What every provider constructor starts from: the summary's identity,
+    // date, addresses, preview and flags.
+    static Message fromSummary(const ThreadMessage &meta);
 
     // Body processing, for the provider constructors. Received mail is
     // hostile: what they hand to processBody() reaches the reading pane, and

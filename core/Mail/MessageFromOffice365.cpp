@@ -24,24 +24,7 @@ std::optional<QStringList> addressTexts(const QJsonObject &resource, QStringView
 
 Message Message::fromOffice365Response(const QJsonObject &resource, const ThreadMessage &meta)
 {
-    Message message;
-    message.id = meta.id;
-    message.accountId = meta.accountId;
-    message.threadId = meta.threadId;
-    message.sent = meta.sent;
-    message.read = meta.read;
-    message.date = meta.internalDate;
-    message.from = meta.from;
-    message.replyTo = meta.replyTo;
-    message.to = meta.to;
-    message.cc = meta.cc;
-    message.bcc = meta.bcc;
-    message.threadApiId = meta.threadApiId;
-    message.smtpId = meta.rfcId;
-    message.isTracked = meta.tracked;
-    message.tracks = meta.tracks;
-    message.preview = meta.snippet;
-    message.starred = meta.starred;
+    Message message = fromSummary(meta);
 
     if (const std::optional<QString> subject = jsonString(resource, u"Subject"))
         message.subject = stripNewLineCharacters(*subject);
