@@ -5,9 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QCborValue>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -100,5 +103,33 @@ public:
 
     std::map<std::string, Figure> figures;
 };
+
+// The current row of a bare query as the values the store's row decoding
+// yields (blobs are CBOR), the reference "bare query with row decode".
+inline std::vector<QVariant> decodeRow(sqlite3_stmt *statement, int columns)
+{
+    std::vector<QVariant> row;
+    row.reserve(std::size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(statement, c)) {
+        case SQLITE_NULL:
+            row.emplace_back();
+            break;
+        case SQLITE_INTEGER:
+            row.emplace_back(qlonglong(sqlite3_column_int64(statement, c)));
+            break;
+        case SQLITE_BLOB:
+            row.emplace_back(
+                QCborValue::fromCbor(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, c)),
+                                         sqlite3_column_bytes(statement, c)))
+                    .toVariant());
+            break;
+        default:
+            row.emplace_back(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, c)), sqlite3_column_bytes(statement, c)));
+        }
+    }
+    return row;
+}
 
 } // namespace orvanta::bench

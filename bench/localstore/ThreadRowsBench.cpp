@@ -176,27 +176,7 @@ public:
         sqlite3_bind_text(m_newest, 2, accountText.constData(), int(accountText.size()), SQLITE_STATIC);
         sqlite3_bind_text(m_newest, 3, "meta", 4, SQLITE_STATIC);
         while (sqlite3_step(m_newest) == SQLITE_ROW) {
-            std::vector<QVariant> &row = rows.emplace_back();
-            row.reserve(std::size_t(m_columns));
-            for (int c = 0; c < m_columns; ++c) {
-                switch (sqlite3_column_type(m_newest, c)) {
-                case SQLITE_NULL:
-                    row.emplace_back();
-                    break;
-                case SQLITE_INTEGER:
-                    row.emplace_back(qlonglong(sqlite3_column_int64(m_newest, c)));
-                    break;
-                case SQLITE_BLOB:
-                    row.emplace_back(
-                        QCborValue::fromCbor(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_newest, c)),
-                                                 sqlite3_column_bytes(m_newest, c)))
-                            .toVariant());
-                    break;
-                default:
-                    row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_newest, c)),
-                        sqlite3_column_bytes(m_newest, c)));
-                }
-            }
+            rows.push_back(bench::decodeRow(m_newest, m_columns));
         }
         sqlite3_reset(m_newest);
         return rows;

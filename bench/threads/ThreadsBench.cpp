@@ -184,28 +184,7 @@ void BM_RawLocalPage(benchmark::State &state)
         sqlite3_bind_int64(statement, 1, qint64(1400000000) * 1000);
         std::vector<std::vector<QVariant>> rows;
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<QVariant> &row = rows.emplace_back();
-            row.reserve(std::size_t(count));
-            for (int c = 0; c < count; ++c) {
-                switch (sqlite3_column_type(statement, c)) {
-                case SQLITE_NULL:
-                    row.emplace_back();
-                    break;
-                case SQLITE_INTEGER:
-                    row.emplace_back(qlonglong(sqlite3_column_int64(statement, c)));
-                    break;
-                case SQLITE_BLOB:
-                    row.emplace_back(
-                        QCborValue::fromCbor(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, c)),
-                                                 sqlite3_column_bytes(statement, c)))
-                            .toVariant());
-                    break;
-                default:
-                    row.emplace_back(
-                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
-                            sqlite3_column_bytes(statement, c)));
-                }
-            }
+            rows.push_back(bench::decodeRow(statement, count));
         }
         sqlite3_reset(statement);
         if (rows.size() != std::size_t(g_boxSize))
