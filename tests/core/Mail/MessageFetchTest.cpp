@@ -8,9 +8,9 @@
 #include "Base/Store/Cache.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MailProviderFactory.h"
-#include "User/Account.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/SingleEmitObservable.h"
+#include "User/Account.h"
 
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
