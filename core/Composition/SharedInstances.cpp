@@ -156,8 +156,9 @@ ThreadStore::Dependencies ThreadStore::Dependencies::standard()
 
 MessageStore &MessageStore::instance()
 {
-    static MessageStore *store = new MessageStore;
-    return *store;
+    static auto *const store = new std::shared_ptr<MessageStore>(MessageStore::create(
+        MessageStore::Dependencies { .api = API::create(), .cache = &Cache::sharedInstance(), .currentTeam = {} }));
+    return **store;
 }
 
 APIQueryStore &APIQueryStore::instance()

@@ -308,11 +308,11 @@ void ThreadStore::tryResume()
 void ThreadStore::reset()
 {
     setRunning(false);
-    for (const std::shared_ptr<MailProvider> &provider : messageStore().providers()) {
+    // Taken in one step: a provider made meanwhile stays, never dropped unstopped.
+    for (const std::shared_ptr<MailProvider> &provider : messageStore().takeAllProviders()) {
         provider->toggle(false);
         provider->cleanup();
     }
-    messageStore().removeAllProviders();
     {
         std::lock_guard lock(m_readOnceMutex);
         m_readOnce.clear();
