@@ -136,7 +136,7 @@ void ThreadStore::deleteOptimisticDraft(const Draft &draft)
 
 void ThreadStore::undoSend(const Message &message)
 {
-    Analytics::sharedInstance().track(QStringLiteral("Undo Send"));
+    Analytics::sharedInstance().track(AnalyticsEvent::UndoSend);
     QString draftId = message.id;
     draftId.remove(QLatin1Char('<'));
     draftId.remove(QLatin1Char('@') + mailDomain() + QLatin1Char('>'));

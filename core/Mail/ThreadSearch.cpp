@@ -133,14 +133,15 @@ Observable<std::vector<Thread>> ThreadStore::fetchCacheObservable(
         .sort = QuerySort::descending(QStringLiteral("internalDate")),
         .limit = shortQuery ? shortQueryLimit : 0 };
     Cache *const store = &cache();
-    return Observable<std::vector<Thread>>::create([store, request, query](const Observer<std::vector<Thread>> &observer) {
-        std::vector<Thread> threads = store->fetchAll<Thread>(request);
-        for (Thread &thread : threads)
-            thread.lastQuery = query;
-        observer.onNext(threads);
-        observer.onCompleted();
-        return Disposable();
-    });
+    return Observable<std::vector<Thread>>::create(
+        [store, request, query](const Observer<std::vector<Thread>> &observer) {
+            std::vector<Thread> threads = store->fetchAll<Thread>(request);
+            for (Thread &thread : threads)
+                thread.lastQuery = query;
+            observer.onNext(threads);
+            observer.onCompleted();
+            return Disposable();
+        });
 }
 
 bool ThreadStore::setLastQuery(const QStringList &ids, const QString &query)

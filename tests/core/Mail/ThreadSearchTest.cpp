@@ -32,9 +32,8 @@ QJsonObject threadJson(const QString &id, const QString &date, const QString &su
     return QJsonObject { { "id", id }, { "account", account }, { "box", box }, { "status", "resolved" },
         { "subject", subject }, { "internal", date }, { "sort", date },
         { "messages",
-            QJsonArray { QJsonObject {
-                { "id", id + "-m" }, { "internal", date }, { "from", from }, { "to", QJsonArray { "me@example.com" } },
-                { "subject", subject } } } } };
+            QJsonArray { QJsonObject { { "id", id + "-m" }, { "internal", date }, { "from", from },
+                { "to", QJsonArray { "me@example.com" } }, { "subject", subject } } } } };
 }
 
 QString minutesAgo(int minutes)
@@ -372,8 +371,7 @@ TEST_F(ThreadSearchTest, AContactsFirstPageIsPublishedFromTheStoreAndNextPagesCo
     EXPECT_TRUE(store->fetchThread("paged").has_value());
 
     const QDateTime from(QDate(2024, 1, 5), QTime(8, 30), Qt::UTC);
-    APIQueryStore::instance().save(
-        APIQuery(ThreadStore::queryId(contact.email), { { "email", contact.email } }, from));
+    APIQueryStore::instance().save(APIQuery(ThreadStore::queryId(contact.email), { { "email", contact.email } }, from));
     service.expect("GET", "/service/v2/threads").handle([&](const HttpRequest &request) {
         EXPECT_EQ(request.queryItem("from"), "2024-01-05T08:30:00.000Z");
         return HttpReply::jsonText(404, "{}");
@@ -394,7 +392,8 @@ TEST_F(ThreadSearchTest, AContactsFilesComeFromEveryThreadWithTheAddressInAnyFor
         messages.append(QJsonObject { { "id", thread["id"].toString() + "-m2" }, { "internal", thread["internal"] },
             { "from", "me@example.com" }, { "to", QJsonArray { message["from"] } },
             { "attachments",
-                QJsonArray { QJsonObject { { "id", "f-last" }, { "filename", "last.txt" }, { "mime", "text/plain" } } } } });
+                QJsonArray {
+                    QJsonObject { { "id", "f-last" }, { "filename", "last.txt" }, { "mime", "text/plain" } } } } });
         thread["messages"] = messages;
         return thread;
     };
@@ -403,7 +402,8 @@ TEST_F(ThreadSearchTest, AContactsFilesComeFromEveryThreadWithTheAddressInAnyFor
     store_(withFiles(threadJson("spam", minutesAgo(1), "S", "ANN <ann@example.com>", "spam"), QJsonArray { report }));
     store_(withFiles(threadJson("old", minutesAgo(5), "O", "ann@example.com"),
         QJsonArray { report, QJsonObject { { "id", "f2" }, { "filename", "invite.ics" } },
-            QJsonObject { { "id", "f3" }, { "filename", "" } }, QJsonObject { { "id", "f4" }, { "filename", "NOTES.ICS" } } }));
+            QJsonObject { { "id", "f3" }, { "filename", "" } },
+            QJsonObject { { "id", "f4" }, { "filename", "NOTES.ICS" } } }));
     store_(withFiles(threadJson("bob", minutesAgo(0), "B", "bob@example.com"), QJsonArray { report }));
 
     Contact contact = Contact::withEmail(QString());
