@@ -23,6 +23,7 @@
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Drafts/DraftStore.h"
 #include "History/HistorySync.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
@@ -148,10 +149,17 @@ ThreadStore::Dependencies ThreadStore::Dependencies::standard()
         .realtime = &RealTime::sharedInstance(),
         .messageStore = &MessageStore::instance(),
         .queries = &APIQueryStore::instance(),
+        .drafts = &DraftStore::sharedInstance(),
         .resolve
         = [](ThreadStore &store,
               const std::vector<Thread> &threads) { HistorySync::resolve(threads, store, CommitStore::instance()); },
     };
+}
+
+DraftStore &DraftStore::sharedInstance()
+{
+    static auto *store = new DraftStore;
+    return *store;
 }
 
 MessageStore &MessageStore::instance()
