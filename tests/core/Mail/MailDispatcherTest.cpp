@@ -127,9 +127,9 @@ TEST_F(MailDispatcherTest, EachOperationBuildsOneCommitFromTheThreadAndItsBox)
             "Moved to Archive", operation("Archive"), "Thread Operation" },
         { "archive marking read", markReadUser, inbox,
             [](MailDispatcher &d) { return d.handleMove(thread("t1", "inbox"), MailBox(Kind::archive, "acc1")); },
-            HTTPMethod::patch, "move-inbox-acc1-to-archive-acc1", true, QStringLiteral(R"("box": "archive", )") + allRead,
-            QStringLiteral(R"("box": "inbox", )") + ownReads, "Moved to Archive", operation("Archive"),
-            "Thread Operation" },
+            HTTPMethod::patch, "move-inbox-acc1-to-archive-acc1", true,
+            QStringLiteral(R"("box": "archive", )") + allRead, QStringLiteral(R"("box": "inbox", )") + ownReads,
+            "Moved to Archive", operation("Archive"), "Thread Operation" },
         { "trash, marking read only on archive", markReadUser, inbox,
             [](MailDispatcher &d) { return d.handleMove(thread("t1", "inbox"), MailBox(Kind::trash, "acc1")); },
             HTTPMethod::patch, "move-inbox-acc1-to-trash-acc1", true, R"("box": "trash")", R"("box": "inbox")",
@@ -148,17 +148,17 @@ TEST_F(MailDispatcherTest, EachOperationBuildsOneCommitFromTheThreadAndItsBox)
             HTTPMethod::patch, "move-later-acc1-to-inbox-acc1", true, R"("box": "inbox", "when": "")",
             R"("box": "later")", "Moved to Inbox", operation("Inbox"), "Thread Operation" },
         { "list to list", plainUser, inList,
-            [&](MailDispatcher &d) { return d.handleMove(inList, MailBox::list(receipts, "acc1")); },
-            HTTPMethod::patch, "move-list-L1-acc1-to-list-L2-acc1", true, R"("box": "list", "list": "L2")",
+            [&](MailDispatcher &d) { return d.handleMove(inList, MailBox::list(receipts, "acc1")); }, HTTPMethod::patch,
+            "move-list-L1-acc1-to-list-L2-acc1", true, R"("box": "list", "list": "L2")",
             R"("box": "list", "list": "L1")", "Moved to Receipts", operation("Receipts"), "Thread Operation" },
         { "list to inbox", plainUser, inList,
             [&](MailDispatcher &d) { return d.handleMove(inList, MailBox(Kind::inbox, "acc1")); }, HTTPMethod::patch,
             "move-list-L1-acc1-to-inbox-acc1", true, R"("box": "inbox", "list": "")", R"("box": "list", "list": "L1")",
             "Moved to Inbox", operation("Inbox"), "Thread Operation" },
         { "a list the user no longer has is the archive", plainUser, inGoneList,
-            [&](MailDispatcher &d) { return d.handleMove(inGoneList, MailBox::list(work, "acc1")); },
-            HTTPMethod::patch, "move-archive-acc1-to-list-L1-acc1", true, R"("box": "list", "list": "L1")",
-            R"("box": "archive")", "Moved to Work", operation("Work"), "Thread Operation" },
+            [&](MailDispatcher &d) { return d.handleMove(inGoneList, MailBox::list(work, "acc1")); }, HTTPMethod::patch,
+            "move-archive-acc1-to-list-L1-acc1", true, R"("box": "list", "list": "L1")", R"("box": "archive")",
+            "Moved to Work", operation("Work"), "Thread Operation" },
         { "into the box it is in", plainUser, inbox,
             [&](MailDispatcher &d) { return d.handleMove(inbox, MailBox(Kind::inbox, "acc1")); }, HTTPMethod::patch,
             "move-inbox-acc1-to-inbox-acc1", true, R"("box": "inbox")", R"("box": "inbox")", "Moved to Inbox",
@@ -218,8 +218,9 @@ TEST_F(MailDispatcherTest, EachOperationBuildsOneCommitFromTheThreadAndItsBox)
     };
 
     const auto body = [](const QString &inside) {
-        return inside == QLatin1String("-") ? std::optional<QJsonObject>()
-                                            : std::optional<QJsonObject>(jsonObject(("{" + inside + "}").toUtf8().constData()));
+        return inside == QLatin1String("-")
+            ? std::optional<QJsonObject>()
+            : std::optional<QJsonObject>(jsonObject(("{" + inside + "}").toUtf8().constData()));
     };
     std::vector<Commit> announced;
     Disposable subscription = dispatcher.subscribeNext([&](const MailAction &action) {
@@ -334,8 +335,8 @@ protected:
 
     std::optional<Thread> stored(const QString &id)
     {
-        return cache.fetchSingle<Thread>(Query { .entity = Thread::entityName(),
-            .parameters = QueryParameters { { QStringLiteral("id"), id } } });
+        return cache.fetchSingle<Thread>(
+            Query { .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), id } } });
     }
 
     // The stored thread's box code and each message's read flag: "inbox m1 m2-"
