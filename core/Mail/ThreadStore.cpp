@@ -443,7 +443,7 @@ Observable<bool> ThreadStore::resolveOutstandingFetches()
         MailBox(MailBox::Kind::starred), MailBox(MailBox::Kind::followUp) };
     if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
         for (const std::shared_ptr<List> &list : user->lists())
-            boxes.push_back(MailBox::list(list->id()));
+            boxes.push_back(MailBox::list(list));
     }
     for (const MailBox &box : boxes) {
         const QString id = queryId(box);
