@@ -20,9 +20,13 @@
 #include "Base/Sync/InitialAPISyncDependencies.h"
 #include "Base/Sync/ModelStoreDependencies.h"
 #include "Configuration/CoreManager.h"
+#include "Contacts/ContactDispatcher.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "History/HistoryPageApplier.h"
 #include "History/HistorySync.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
@@ -125,6 +129,16 @@ std::shared_ptr<ThreadStore> ThreadStore::sharedPointer()
     static auto *store = [] {
         auto *made = new std::shared_ptr<ThreadStore>(create(Dependencies::standard()));
         threadStoreMade.store(true);
+        // From now on the history engine's pages are applied to this store.
+        HistoryPageHandOff::install(std::make_shared<HistoryPageApplier>(HistoryPageApplier::Dependencies {
+            .threads = made->get(),
+            .commits = &CommitStore::instance(),
+            .cache = &Cache::sharedInstance(),
+            .keyValues = &KeyValueStore::sharedInstance(),
+            .contacts = &ContactDispatcher::instance(),
+            .groups = &ContactGroupStore::instance(),
+            .notes = &ContactNoteStore::instance(),
+        }));
         return made;
     }();
     return *store;
@@ -240,6 +254,26 @@ ContactStore &ContactStore::instance()
 {
     static auto *const store = new ContactStore(Cache::sharedInstance());
     return *store;
+}
+
+ContactDispatcher &ContactDispatcher::instance()
+{
+    static auto *const dispatcher = new ContactDispatcher;
+    return *dispatcher;
+}
+
+ContactGroupStore &ContactGroupStore::instance()
+{
+    static auto *const store = new std::shared_ptr<ContactGroupStore>(
+        create(ModelStoreDependencies::standard(), ContactDispatcher::instance()));
+    return **store;
+}
+
+ContactNoteStore &ContactNoteStore::instance()
+{
+    static auto *const store = new std::shared_ptr<ContactNoteStore>(
+        create(ModelStoreDependencies::standard(), ContactDispatcher::instance()));
+    return **store;
 }
 
 ContactNoteSync &ContactNoteSync::instance()
