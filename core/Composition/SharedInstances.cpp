@@ -3,6 +3,7 @@
 // floor declares these; only this file knows how they are put together.
 // Registrations run top to bottom when the library loads.
 
+#include "Activity/ActivityStore.h"
 #include "Base/Commits/CommitDispatch.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
@@ -253,6 +254,12 @@ HistorySync &HistorySync::sharedInstance()
 ContactStore &ContactStore::instance()
 {
     static auto *const store = new ContactStore(Cache::sharedInstance());
+    return *store;
+}
+
+ActivityStore &ActivityStore::sharedInstance()
+{
+    static auto *const store = new ActivityStore(Cache::sharedInstance());
     return *store;
 }
 

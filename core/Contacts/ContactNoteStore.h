@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Base/Sync/MultiStore.h"
+#include "Contacts/Contact.h"
 #include "Contacts/ContactNote.h"
 #include "Contacts/ContactStoreAction.h"
 
 #include <memory>
+#include <vector>
 
 namespace orvanta {
 
@@ -21,6 +23,12 @@ public:
     // use, never released.
     static ContactNoteStore &instance();
     static std::shared_ptr<ContactNoteStore> create(Dependencies dependencies, ContactDispatcher &dispatcher);
+
+    // The stored notes of the contact, in the store's order: those under its
+    // key for no kind and, for a team contact, also the user's own notes on
+    // the address (its personal key). On the caller's thread.
+    std::vector<ContactNote> fetch(const Contact &contact) const;
+    using MultiStore::fetch;
 
     QString resourceName() const override { return QStringLiteral("contactNotes"); }
     int version() const override { return 2; }
