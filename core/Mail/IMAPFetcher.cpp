@@ -6,73 +6,15 @@
 #include "Observables/FirstOf.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/SingleEmitObservable.h"
+#include "Observables/Zip.h"
 #include "SupportingFiles/Logger.h"
 
 #include <QFile>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <mutex>
 
 namespace orvanta {
-
-namespace {
-
-// Every stream's answer in the order of the list, once all have answered; a
-// stream that ends without one counts as absent, and the first failure fails
-// the whole. An empty list answers an empty list at once.
-template<class U> Observable<QList<std::optional<U>>> allAnswers(const QList<Observable<std::optional<U>>> &sources)
-{
-    using Answers = QList<std::optional<U>>;
-    if (sources.isEmpty())
-        return SingleEmitObservable(Answers());
-    return Observable<Answers>::create([sources](const Observer<Answers> &down) -> Disposable {
-        struct State {
-            std::mutex mutex;
-            Answers answers;
-            std::vector<bool> answered;
-            qsizetype remaining = 0;
-            bool failed = false;
-        };
-        auto state = std::make_shared<State>();
-        state->answers = Answers(sources.size());
-        state->answered.assign(std::size_t(sources.size()), false);
-        state->remaining = sources.size();
-        const CompositeDisposable subscriptions;
-        const auto answer = [state, down](qsizetype index, const std::optional<U> &value) {
-            Answers all;
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->failed || state->answered[std::size_t(index)])
-                    return;
-                state->answered[std::size_t(index)] = true;
-                state->answers[index] = value;
-                if (--state->remaining > 0)
-                    return;
-                all = state->answers;
-            }
-            down.onNext(all);
-            down.onCompleted();
-        };
-        for (qsizetype i = 0; i < sources.size() && !subscriptions.isDisposed(); ++i) {
-            subscriptions.add(sources[i].subscribe([answer, i](const std::optional<U> &value) { answer(i, value); },
-                [state, down, subscriptions](const Error &error) {
-                    {
-                        std::lock_guard lock(state->mutex);
-                        if (state->failed || state->remaining == 0)
-                            return;
-                        state->failed = true;
-                    }
-                    down.onError(error);
-                    subscriptions.dispose();
-                },
-                [answer, i] { answer(i, std::nullopt); }));
-        }
-        return subscriptions.asDisposable();
-    });
-}
-
-} // namespace
 
 IMAPFetcher::IMAPFetcher(QString accountId, std::shared_ptr<IMAPSession> session, ThreadLookup storedThread)
     : m_accountId(std::move(accountId))
@@ -96,15 +38,15 @@ Observable<std::optional<Message>> IMAPFetcher::fetch(const ThreadMessage &messa
         logError(QStringLiteral("Failed to fetch session"));
         return ImmediateErrorObservable<std::optional<Message>>(APIError::clientError());
     }
-    QList<Observable<std::optional<IMAPLocationRequest>>> checks;
+    std::vector<Observable<std::optional<IMAPLocationRequest>>> checks;
     for (const IMAPLocationRequest &request : imapLocationRequests(message))
-        checks.append(m_session->fetchFlags(request.folder, request.uid, request.message));
-    if (checks.isEmpty()) {
+        checks.push_back(m_session->fetchFlags(request.folder, request.uid, request.message));
+    if (checks.empty()) {
         logError(QStringLiteral("Message did not have any valid requests to process"));
         return SingleEmitObservable(std::optional<Message>());
     }
     const std::shared_ptr<IMAPSession> session = m_session;
-    return allAnswers(checks).flatMap([session](const QList<std::optional<IMAPLocationRequest>> &answers) {
+    return zip(std::move(checks)).flatMap([session](const std::vector<std::optional<IMAPLocationRequest>> &answers) {
         // The first confirmed place in the order listed, not the first to answer.
         const auto confirmed
             = std::find_if(answers.cbegin(), answers.cend(), [](const auto &answer) { return answer.has_value(); });
@@ -124,16 +66,16 @@ Observable<std::optional<Message>> IMAPFetcher::fetch(const ThreadMessage &messa
 
 Observable<QList<Message>> IMAPFetcher::fetchMessages(const Thread &thread) const
 {
-    QList<Observable<std::optional<Message>>> fetches;
+    std::vector<Observable<std::optional<Message>>> fetches;
     for (const ThreadMessage &message : thread.messages) {
         if (message.status == ThreadStatus::meta)
-            fetches.append(fetch(message));
+            fetches.push_back(fetch(message));
     }
-    if (fetches.isEmpty())
+    if (fetches.empty())
         return SingleEmitObservable(QList<Message>());
     const IMAPFetcher self = *this;
-    return allAnswers(fetches)
-        .map([](const QList<std::optional<Message>> &answers) {
+    return zip(std::move(fetches))
+        .map([](const std::vector<std::optional<Message>> &answers) {
             QList<Message> found;
             for (const std::optional<Message> &message : answers) {
                 if (message)
@@ -188,24 +130,25 @@ void IMAPFetcher::clientAssist(const std::vector<Thread> &threads, const std::fu
     if (!m_session)
         return;
     for (const Thread &thread : threads) {
-        QList<Observable<std::optional<IMAPLocationRequest>>> checks;
+        std::vector<Observable<std::optional<IMAPLocationRequest>>> checks;
         for (const ThreadMessage &message : thread.messages) {
             for (const IMAPLocationRequest &request : imapLocationRequests(message))
-                checks.append(m_session->fetchFlags(request.folder, request.uid, request.message));
+                checks.push_back(m_session->fetchFlags(request.folder, request.uid, request.message));
         }
-        if (checks.isEmpty())
+        if (checks.empty())
             continue;
-        holder.add(allAnswers(checks).subscribe(
-            [threads, report](const QList<std::optional<IMAPLocationRequest>> &answers) {
-                QList<IMAPLocationRequest> replies;
-                for (const std::optional<IMAPLocationRequest> &answer : answers) {
-                    if (answer)
-                        replies.append(*answer);
-                }
-                for (const Thread &corrected : imapFlagCorrections(threads, replies))
-                    report(corrected);
-            },
-            [](const Error &) {}));
+        holder.add(zip(std::move(checks))
+                       .subscribe(
+                           [threads, report](const std::vector<std::optional<IMAPLocationRequest>> &answers) {
+                               QList<IMAPLocationRequest> replies;
+                               for (const std::optional<IMAPLocationRequest> &answer : answers) {
+                                   if (answer)
+                                       replies.append(*answer);
+                               }
+                               for (const Thread &corrected : imapFlagCorrections(threads, replies))
+                                   report(corrected);
+                           },
+                           [](const Error &) {}));
     }
 }
 

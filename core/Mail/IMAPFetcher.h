@@ -50,8 +50,10 @@ public:
     Observable<QList<Message>> fetchMessages(const Thread &thread) const;
     // The file already at the attachment's expected path, else a race of
     // every place that may hold it: each location of the message the stored
-    // thread lists it under, then its own folder, UID and encoding.
-    // APIError::clientError when there is nowhere to ask.
+    // thread lists it under, then its own folder, UID and encoding (the
+    // folder is the server's name already: fetch() builds attachments with
+    // the place it read them from). APIError::clientError when there is
+    // nowhere to ask.
     Observable<APIDownload> fetch(const Attachment &attachment) const;
     // For each thread, reads the server's flags at every location of its
     // messages and hands report each thread (of threads) whose read or
