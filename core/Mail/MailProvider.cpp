@@ -8,6 +8,7 @@
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Mail/MailBox.h"
+#include "Mail/MessageStore.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
@@ -17,6 +18,7 @@
 #include "User/Account.h"
 #include "User/User.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 
@@ -113,8 +115,8 @@ void MailProvider::single()
     }
     // Later on the provider's queue; held so that cleanup() cancels it.
     const std::weak_ptr<MailProvider> weak = weakSelf();
-    m_passes->hold<Empty>(SingleEmitObservable(Empty {}).observeOn(Scheduler::serial(syncQueue())),
-        [weak](const Empty &) {
+    m_passes->hold<Empty>(
+        SingleEmitObservable(Empty {}).observeOn(Scheduler::serial(syncQueue())), [weak](const Empty &) {
             if (const std::shared_ptr<MailProvider> provider = weak.lock())
                 provider->passBody();
         });
@@ -289,6 +291,140 @@ void MailProvider::backOff(BackOffWait wait)
     });
 }
 
+namespace {
+
+// A Message-ID worth matching: an empty one would tie unrelated messages.
+std::optional<QString> messageIdOf(const std::optional<QString> &id)
+{
+    return id && !id->isEmpty() ? id : std::nullopt;
+}
+
+} // namespace
+
+MailProvider::Resolution MailProvider::resolve(const Thread &thread, const QList<Message> &messages)
+{
+    const std::shared_ptr<ThreadStore> store = threadStore();
+    if (store && store->ongoingFetches().value(thread.id, false))
+        return {};
+
+    const auto deleteMessage = [this](const QString &id, const QString &accountId) {
+        cache().delete_(Query { .entity = Message::entityName(),
+            .parameters
+            = QueryParameters { { QStringLiteral("id"), id }, { QStringLiteral("accountId"), accountId } } });
+    };
+    QSet<QString> fetchedMessageIds;
+    for (const Message &message : messages) {
+        if (const std::optional<QString> smtpId = messageIdOf(message.smtpId))
+            fetchedMessageIds.insert(*smtpId);
+    }
+
+    QStringList replaced;
+    QStringList duplicates;
+    QStringList withoutMessageId;
+    QHash<QString, QString> owners; // Message-ID to the summary that has it
+    for (const ThreadMessage &summary : thread.messages) {
+        if (summary.optimistic && fetchedMessageIds.contains(summary.id)) {
+            deleteMessage(summary.id, summary.accountId);
+            replaced.append(summary.id);
+            continue;
+        }
+        const std::optional<QString> messageId = messageIdOf(summary.rfcId);
+        if (!messageId) {
+            withoutMessageId.append(summary.id);
+            continue;
+        }
+        // A summary listed twice under one id is not its own duplicate.
+        const QString previous = owners.value(*messageId);
+        if (!previous.isEmpty() && previous != summary.id) {
+            duplicates.append(previous);
+            deleteMessage(previous, summary.accountId);
+        }
+        owners.insert(*messageId, summary.id);
+    }
+    // Summaries whose Message-ID is known only from their fetched content
+    // supersede those that carried it in their metadata.
+    for (const QString &id : withoutMessageId) {
+        const auto fetched
+            = std::find_if(messages.begin(), messages.end(), [&](const Message &message) { return message.id == id; });
+        const std::optional<QString> messageId
+            = fetched != messages.end() ? messageIdOf(fetched->smtpId) : std::nullopt;
+        if (!messageId)
+            continue;
+        const QString previous = owners.value(*messageId);
+        if (!previous.isEmpty() && previous != id) {
+            duplicates.append(previous);
+            deleteMessage(previous, thread.accountId);
+        }
+        owners.insert(*messageId, id);
+    }
+
+    const QSet<QString> dropped(duplicates.begin(), duplicates.end());
+    QSet<QString> removed = dropped;
+    for (const QString &id : replaced)
+        removed.insert(id);
+    Thread kept = thread;
+    kept.messages.clear();
+    for (const ThreadMessage &summary : thread.messages) {
+        if (!removed.contains(summary.id))
+            kept.messages.append(summary);
+    }
+    QList<Message> keptMessages;
+    for (const Message &message : messages) {
+        if (!dropped.contains(message.id))
+            keptMessages.append(message);
+    }
+    Thread patched = kept.patch(keptMessages);
+
+    // The copy of a just-sent message that is the whole thread: its stand-in
+    // (named by the Message-ID) or an older copy goes. The thread itself,
+    // found under its own id, stays.
+    if (messages.size() == 1 && messageIdOf(messages.front().smtpId) && thread.messages.size() == 1 && thread.sent()) {
+        const std::optional<Thread> found = cache().fetchSingle<Thread>(Query { .entity = Thread::entityName(),
+            .parameters = QueryParameters { { QStringLiteral("rfcId"), *messages.front().smtpId },
+                { QStringLiteral("accountId"), thread.accountId } } });
+        if (found && found->id != thread.id) {
+            const QString victim = found->rfcId() == found->id ? found->id : thread.id;
+            cache().delete_(Query {
+                .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), victim } } });
+            if (store)
+                store->emit(
+                    ThreadStore::StoreAction::deleted(Thread(QJsonObject { { QStringLiteral("id"), victim } })));
+        }
+    }
+
+    // The service cannot see into these mailboxes; what the fetch did not
+    // find is trimmed or the thread dropped, and the service told to look.
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<Account> account = user ? user->accountForId(m_accountId) : nullptr;
+    const bool trimmed = account
+        && (account->type() == AccountType::icloud || account->type() == AccountType::office365
+            || account->type() == AccountType::imap);
+    if (trimmed && patched.status != ThreadStatus::resolved) {
+        const QJsonObject properties { { QStringLiteral("type"), m_providerName },
+            { QStringLiteral("account"), m_accountId }, { QStringLiteral("thread"), patched.id } };
+        const bool anyResolved = std::any_of(patched.messages.begin(), patched.messages.end(),
+            [](const ThreadMessage &summary) { return summary.status == ThreadStatus::resolved; });
+        if (!anyResolved) {
+            Logger::instance().log(LogLevel::Info,
+                QStringLiteral("Patched thread did not have any resolved messages. Deleting Threads."), properties,
+                true);
+            MessageStore::instance().repair(patched.id);
+            cache().delete_(Query { .entity = Thread::entityName(),
+                .parameters = QueryParameters { { QStringLiteral("id"), patched.id } } });
+            return {};
+        }
+        patched.messages.removeIf([](const ThreadMessage &summary) { return summary.status == ThreadStatus::meta; });
+        Logger::instance().log(LogLevel::Info,
+            QStringLiteral("Patched thread had some unresolved messages. Removing metas."), properties, true);
+        MessageStore::instance().repair(patched.id);
+        patched.status = ThreadStatus::resolved;
+    }
+
+    if (store)
+        store->removeOngoingFetch(patched.id);
+    return Resolution { { patched }, keptMessages };
+}
+
 QString MailProvider::telemetryName(const QString &providerName)
 {
     QString kind;
@@ -304,26 +440,26 @@ void MailProvider::subscribeTelemetry()
     if (!m_dependencies.realtime)
         return;
     const std::weak_ptr<MailProvider> weak = weakSelf();
-    m_forever.add(m_dependencies.realtime->observeOn(Scheduler::serial(Queue::Analytics))
-                      .subscribeNext([weak](const RealTimeEvent &event) {
-                          if (event.kind() != RealTimeEvent::Case::telemetryRequested)
-                              return;
-                          const std::shared_ptr<MailProvider> provider = weak.lock();
-                          const std::shared_ptr<ThreadStore> store = provider ? provider->threadStore() : nullptr;
-                          if (!store)
-                              return;
-                          const qint64 count = store->cache().count(threadQuery(provider->unresolvedPredicate()));
-                          const quint32 delay = RandomSource::instance().uniform(120);
-                          // Written even if the provider goes meanwhile: the
-                          // count was taken when the service asked.
-                          Queue(Queue::Analytics)
-                              .queue()
-                              .asyncAfter(std::chrono::seconds(delay),
-                                  [name = telemetryName(provider->providerName()), count,
-                                      account = provider->accountId()] {
-                                      Telemetry::instance().log(name, count, account);
-                                  });
-                      }));
+    m_forever.add(
+        m_dependencies.realtime->observeOn(Scheduler::serial(Queue::Analytics))
+            .subscribeNext([weak](const RealTimeEvent &event) {
+                if (event.kind() != RealTimeEvent::Case::telemetryRequested)
+                    return;
+                const std::shared_ptr<MailProvider> provider = weak.lock();
+                const std::shared_ptr<ThreadStore> store = provider ? provider->threadStore() : nullptr;
+                if (!store)
+                    return;
+                const qint64 count = store->cache().count(threadQuery(provider->unresolvedPredicate()));
+                const quint32 delay = RandomSource::instance().uniform(120);
+                // Written even if the provider goes meanwhile: the
+                // count was taken when the service asked.
+                Queue(Queue::Analytics)
+                    .queue()
+                    .asyncAfter(std::chrono::seconds(delay),
+                        [name = telemetryName(provider->providerName()), count, account = provider->accountId()] {
+                            Telemetry::instance().log(name, count, account);
+                        });
+            }));
 }
 
 } // namespace orvanta

@@ -113,10 +113,21 @@ public:
     virtual Observable<std::optional<Message>> fetch(const ThreadMessage &message) = 0;
     // An attachment's bytes: progress events, then the result.
     virtual Observable<APIDownload> fetch(const Attachment &attachment) = 0;
-    // The thread with its fetched messages folded in, and the messages to
-    // store; nothing at all for a thread whose fetch the thread store marked
-    // as overtaken (ongoingFetches true).
-    virtual Resolution resolve(const Thread &thread, const QList<Message> &messages) = 0;
+    // The one step through which fetched content joins its thread, on the
+    // caller's thread; the caller saves what it gives with batchSave().
+    // Nothing at all for a thread whose fetch the thread store marked as
+    // overtaken (ongoingFetches true). Otherwise: summaries that another one
+    // with the same Message-ID (its own, or its fetched message's) supersedes
+    // go, with their stored messages and fetched copies; placeholders of
+    // sent messages that arrived go with their stored messages; the thread
+    // is patched with what is left (its subject kept when nothing was
+    // fetched); a stored copy of a just-sent one-message thread is deleted
+    // and announced; a thread of an iCloud, Office 365 or IMAP mailbox that
+    // stays unresolved loses its unfetched summaries, or is deleted when
+    // nothing of it was fetched, and is sent for repair. Its ongoingFetches
+    // entry is removed unless it was deleted. Deletions are bound to the
+    // summary's account or the thread's id.
+    virtual Resolution resolve(const Thread &thread, const QList<Message> &messages);
     // Writes the threads (replacing their rows), then the messages, and
     // announces each thread on the thread store (single) once the threads
     // were stored.

@@ -316,8 +316,8 @@ TEST_F(MailProviderTest, BatchSaveStoresThreadsThenMessagesAndAnnouncesEachThrea
     first.accountId = "g1";
     Message second = first;
     second.id = "m2";
-    provider->batchSave(MailProvider::Resolution {
-        { Thread(threadJson("t1", "g1", "inbox", "resolved", 1)), Thread(threadJson("t2", "g1", "inbox", "resolved", 2)) },
+    provider->batchSave(MailProvider::Resolution { { Thread(threadJson("t1", "g1", "inbox", "resolved", 1)),
+                                                       Thread(threadJson("t2", "g1", "inbox", "resolved", 2)) },
         { first, second } });
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread" }), 2);
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Message" }), 2);
