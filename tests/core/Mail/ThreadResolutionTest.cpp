@@ -80,9 +80,9 @@ Message storedMessage(const QString &id, const QString &accountId)
 
 Thread makeThread(const QString &id, const QString &account, const char *summaries, const char *status = "meta")
 {
-    return Thread(QJsonObject { { "id", id }, { "account", account }, { "status", status },
-        { "subject", "Stored subject" }, { "internal", "2024-03-01T09:00:00.000Z" },
-        { "messages", jsonArray(summaries) } });
+    return Thread(
+        QJsonObject { { "id", id }, { "account", account }, { "status", status }, { "subject", "Stored subject" },
+            { "internal", "2024-03-01T09:00:00.000Z" }, { "messages", jsonArray(summaries) } });
 }
 
 QStringList idsOf(const QList<ThreadMessage> &summaries)
@@ -198,18 +198,17 @@ TEST_F(ThreadResolutionTest, FetchedMessagesJoinTheirThreadAsTheMailboxKindAsks)
             { { "e1", "<r@x>" }, { "e2", "<r@x>" } }, { "e1", "e2", "other" }, {}, QStringList { "e2" }, "resolved",
             "Fetched e2", { "e2" }, { "e2", "other" }, { "t" }, {}, 0 },
         { "a summary known only by its fetched Message-ID supersedes one that carries it", "g1",
-            R"([{"id": "p", "rfcId": "<r@x>", "internal": "2024-03-01T08:00:00Z"}, {"id": "x"}])",
-            { { "x", "<r@x>" } }, { "p" }, {}, QStringList { "x" }, "resolved", "Fetched x", { "x" }, {}, { "t" }, {},
-            0 },
+            R"([{"id": "p", "rfcId": "<r@x>", "internal": "2024-03-01T08:00:00Z"}, {"id": "x"}])", { { "x", "<r@x>" } },
+            { "p" }, {}, QStringList { "x" }, "resolved", "Fetched x", { "x" }, {}, { "t" }, {}, 0 },
         { "a placeholder meets its sent message", "g1",
             R"([{"id": "<s@x>", "optimistic": true, "sent": true}, {"id": "g-1"}])", { { "g-1", "<s@x>" } },
             { "<s@x>" }, {}, QStringList { "g-1" }, "resolved", "Fetched g-1", { "g-1" }, {}, { "t" }, {}, 0 },
         { "a placeholder whose message is not fetched stays", "g1",
             R"([{"id": "<z@x>", "optimistic": true, "status": "resolved"}, {"id": "g-1"}])", { { "g-1", "<s@x>" } },
-            { "<z@x>" }, {}, QStringList { "<z@x>", "g-1" }, "resolved", "Fetched g-1", { "g-1" }, { "<z@x>" },
-            { "t" }, {}, 0 },
-        { "a sent message's stand-in thread goes", "g1", R"([{"id": "m1", "sent": true}])", { { "m1", "<s1@x>" } },
-            {}, { { "<s1@x>", R"([{"id": "<s1@x>", "rfcId": "<s1@x>", "sent": true}])" } }, QStringList { "m1" },
+            { "<z@x>" }, {}, QStringList { "<z@x>", "g-1" }, "resolved", "Fetched g-1", { "g-1" }, { "<z@x>" }, { "t" },
+            {}, 0 },
+        { "a sent message's stand-in thread goes", "g1", R"([{"id": "m1", "sent": true}])", { { "m1", "<s1@x>" } }, {},
+            { { "<s1@x>", R"([{"id": "<s1@x>", "rfcId": "<s1@x>", "sent": true}])" } }, QStringList { "m1" },
             "resolved", "Fetched m1", { "m1" }, {}, { "t" }, { "<s1@x>" }, 0 },
         { "an older copy of a sent message: the thread itself is announced gone and stored again", "g1",
             R"([{"id": "m1", "sent": true}])", { { "m1", "<s1@x>" } }, {},
@@ -221,12 +220,12 @@ TEST_F(ThreadResolutionTest, FetchedMessagesJoinTheirThreadAsTheMailboxKindAsks)
         { "IMAP: unfetched summaries are trimmed beside fetched ones", "i1",
             R"([{"id": "r1", "status": "resolved"}, {"id": "m1"}, {"id": "s1", "status": "stale"}])", {}, {}, {},
             QStringList { "r1", "s1" }, "resolved", "Stored subject", {}, {}, { "t" }, {}, 1 },
-        { "iCloud: the same", "c1", R"([{"id": "r1", "status": "resolved"}, {"id": "m1"}])", { { "x9", "<x9@x>" } },
-            {}, {}, QStringList { "r1" }, "resolved", "Fetched x9", { "x9" }, {}, { "t" }, {}, 1 },
+        { "iCloud: the same", "c1", R"([{"id": "r1", "status": "resolved"}, {"id": "m1"}])", { { "x9", "<x9@x>" } }, {},
+            {}, QStringList { "r1" }, "resolved", "Fetched x9", { "x9" }, {}, { "t" }, {}, 1 },
         { "IMAP: nothing fetched drops the thread", "i1", R"([{"id": "m1"}])", {}, {}, {}, std::nullopt, nullptr,
             nullptr, {}, {}, {}, {}, 1 },
-        { "Office 365: the same", "o1", R"([{"id": "m1"}, {"id": "s1", "status": "stale"}])", {}, {}, {},
-            std::nullopt, nullptr, nullptr, {}, {}, {}, {}, 1 },
+        { "Office 365: the same", "o1", R"([{"id": "m1"}, {"id": "s1", "status": "stale"}])", {}, {}, {}, std::nullopt,
+            nullptr, nullptr, {}, {}, {}, {}, 1 },
         { "Gmail: left unresolved with its subject", "g1", R"([{"id": "m1"}, {"id": "m2"}])", { { "m2", "<m2@x>" } },
             {}, {}, QStringList { "m1", "m2" }, "meta", "Fetched m2", { "m2" }, {}, { "t" }, {}, 0 },
         { "an empty fetch keeps the stored subject", "g1", R"([{"id": "m1"}])", {}, {}, {}, QStringList { "m1" },
@@ -365,8 +364,8 @@ TEST_F(ThreadResolutionTest, AThreadWithNothingStoredIsFetchedResolvedAndStoredT
     const Thread thread = makeThread("t", "g1", R"([{"id": "m1"}, {"id": "m2"}])");
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> { thread }));
     const auto mailbox = provider("g1");
-    mailbox->mailbox = { fetchedMessage({ "m2", "<m2@x>" }, "t", "g1", 30),
-        fetchedMessage({ "m1", "<m1@x>" }, "t", "g1", 10) };
+    mailbox->mailbox
+        = { fetchedMessage({ "m2", "<m2@x>" }, "t", "g1", 30), fetchedMessage({ "m1", "<m1@x>" }, "t", "g1", 10) };
     const std::shared_ptr<MessageStore> messages
         = MessageStore::create({ .api = API::create(), .cache = &Cache::sharedInstance(), .currentTeam = {} });
     messages->setProviderFactory([mailbox](const std::shared_ptr<Account> &) { return mailbox; });
@@ -375,8 +374,8 @@ TEST_F(ThreadResolutionTest, AThreadWithNothingStoredIsFetchedResolvedAndStoredT
     ASSERT_EQ(result.values.size(), 1u);
     EXPECT_EQ(idsOf(result.values.front()), QStringList({ "m1", "m2" }));
     EXPECT_EQ(stored("Message"), QStringList({ "m1", "m2" }));
-    const std::optional<Thread> storedThread
-        = Cache::sharedInstance().fetchSingle<Thread>(Query { .entity = "Thread", .parameters = QueryParameters { { "id", "t" } } });
+    const std::optional<Thread> storedThread = Cache::sharedInstance().fetchSingle<Thread>(
+        Query { .entity = "Thread", .parameters = QueryParameters { { "id", "t" } } });
     ASSERT_TRUE(storedThread);
     EXPECT_EQ(storedThread->status, ThreadStatus::resolved);
     EXPECT_EQ(storedThread->subject, "Fetched m1");
