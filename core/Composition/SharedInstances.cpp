@@ -34,6 +34,7 @@
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/APIQueryStore.h"
 #include "Mail/MailDispatcher.h"
+#include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
@@ -168,6 +169,19 @@ ThreadStore::Dependencies ThreadStore::Dependencies::standard()
         .resolve
         = [](ThreadStore &store,
               const std::vector<Thread> &threads) { HistorySync::resolve(threads, store, CommitStore::instance()); },
+    };
+}
+
+MailProvider::Dependencies MailProvider::Dependencies::standard()
+{
+    return Dependencies {
+        .cache = &Cache::sharedInstance(),
+        .threadStore = [] { return ThreadStore::sharedPointer(); },
+        .realtime = &RealTime::sharedInstance(),
+        .networkStore = &NetworkStore::sharedInstance(),
+        .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
+        .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
+        .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
     };
 }
 
