@@ -54,12 +54,13 @@ void MailSearch::start()
                               search->serviceSearch();
                       }));
     if (m_dependencies.realtime) {
-        forever().add(m_dependencies.realtime->observeOn(searchScheduler()).subscribe([weak](const RealTimeEvent &event) {
-            if (event.kind() != RealTimeEvent::Case::searchResult)
-                return;
-            if (const std::shared_ptr<MailSearch> search = weak.lock())
-                search->handleResult(event.searchResultValue());
-        }));
+        forever().add(
+            m_dependencies.realtime->observeOn(searchScheduler()).subscribe([weak](const RealTimeEvent &event) {
+                if (event.kind() != RealTimeEvent::Case::searchResult)
+                    return;
+                if (const std::shared_ptr<MailSearch> search = weak.lock())
+                    search->handleResult(event.searchResultValue());
+            }));
     }
 }
 
@@ -144,16 +145,15 @@ void MailSearch::serviceSearch()
             std::lock_guard lock(m_mutex);
             ++m_outstandingReplies;
         }
-        cancelable().add(m_dependencies.threads->realTimeSearch(text, box)
-                             .subscribe(
-                                 [weak](const RealTimeSearchTag &started) {
-                                     if (const std::shared_ptr<MailSearch> search = weak.lock())
-                                         search->recordTag(started.tag, started.query);
-                                 },
-                                 [weak](const Error &) {
-                                     if (const std::shared_ptr<MailSearch> search = weak.lock())
-                                         search->endRealTimeReply();
-                                 }));
+        cancelable().add(m_dependencies.threads->realTimeSearch(text, box).subscribe(
+            [weak](const RealTimeSearchTag &started) {
+                if (const std::shared_ptr<MailSearch> search = weak.lock())
+                    search->recordTag(started.tag, started.query);
+            },
+            [weak](const Error &) {
+                if (const std::shared_ptr<MailSearch> search = weak.lock())
+                    search->endRealTimeReply();
+            }));
         return;
     }
     cancelable().add(m_dependencies.threads->search(text, box).subscribe([weak](const std::vector<Thread> &found) {

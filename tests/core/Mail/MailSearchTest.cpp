@@ -54,10 +54,10 @@ class CountingProvider : public MailProvider {
 public:
     void run() override { ++runs; }
     void toggle(bool running) override { setRunning(running); }
-    void cleanup() override {}
+    void cleanup() override { }
     Observable<QList<Message>> fetchMessages(const Thread &) override { return SingleEmitObservable(QList<Message>()); }
     Resolution resolve(const Thread &, const QList<Message> &) override { return {}; }
-    void batchSave(const Resolution &) override {}
+    void batchSave(const Resolution &) override { }
     std::atomic<int> runs { 0 };
 };
 
@@ -118,10 +118,7 @@ protected:
         ASSERT_TRUE(service.realtime().waitForConnections(1));
         ASSERT_TRUE(waitFor([&] { return realtime->isConnected(); }));
     }
-    void store(const QJsonObject &json)
-    {
-        ASSERT_TRUE(Cache::sharedInstance().save(Thread(json)));
-    }
+    void store(const QJsonObject &json) { ASSERT_TRUE(Cache::sharedInstance().save(Thread(json))); }
     // Writes the text and waits until its local search has run.
     void type(const QString &text)
     {
