@@ -251,7 +251,7 @@ MailBox Thread::mailbox() const
         if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
             for (const std::shared_ptr<List> &list : user->lists()) {
                 if (list->id() == *listId)
-                    return MailBox::list(*listId, accountId);
+                    return MailBox::list(list, accountId);
             }
         }
         break;

@@ -235,11 +235,11 @@ void ThreadStore::tryResume()
 void ThreadStore::reset()
 {
     setRunning(false);
-    for (const std::shared_ptr<MailProvider> &provider : messageStore().providers()) {
+    // Taken in one step: a provider made meanwhile stays, never dropped unstopped.
+    for (const std::shared_ptr<MailProvider> &provider : messageStore().takeAllProviders()) {
         provider->toggle(false);
         provider->cleanup();
     }
-    messageStore().removeAllProviders();
     {
         std::lock_guard lock(m_readOnceMutex);
         m_readOnce.clear();
@@ -443,7 +443,7 @@ Observable<bool> ThreadStore::resolveOutstandingFetches()
         MailBox(MailBox::Kind::starred), MailBox(MailBox::Kind::followUp) };
     if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
         for (const std::shared_ptr<List> &list : user->lists())
-            boxes.push_back(MailBox::list(list->id()));
+            boxes.push_back(MailBox::list(list));
     }
     for (const MailBox &box : boxes) {
         const QString id = queryId(box);
