@@ -48,11 +48,13 @@ void fill()
     std::vector<Thread> threads;
     threads.reserve(std::size_t(g_size));
     for (long t = 0; t < g_size; ++t) {
-        const QString subject = t % 5 == 0 ? QStringLiteral("Invoice %1 for March").arg(t) : QStringLiteral("Lunch plans");
+        const QString subject
+            = t % 5 == 0 ? QStringLiteral("Invoice %1 for March").arg(t) : QStringLiteral("Lunch plans");
         QJsonArray messages;
         for (int m = 0; m < 2; ++m) {
             messages.append(QJsonObject { { "id", QStringLiteral("m%1-%2").arg(t).arg(m) },
-                { "internal", isoDate(qint64(t) * 60 + m) }, { "from", QStringLiteral("ann%1@example.com").arg(t % 40) },
+                { "internal", isoDate(qint64(t) * 60 + m) },
+                { "from", QStringLiteral("ann%1@example.com").arg(t % 40) },
                 { "to", QJsonArray { QStringLiteral("bob%1@example.com").arg(t % 30) } }, { "subject", subject },
                 { "snippet", "See the figures attached" }, { "status", "resolved" } });
         }
@@ -121,8 +123,8 @@ void BM_RawKeystroke(benchmark::State &state)
             .c_str(),
         -1, &select, nullptr);
     sqlite3_stmt *update = nullptr;
-    sqlite3_prepare_v2(rawStore(),
-        "UPDATE \"Thread\" SET lastQuery = ?1 WHERE id IN (SELECT value FROM json_each(?2))", -1, &update, nullptr);
+    sqlite3_prepare_v2(rawStore(), "UPDATE \"Thread\" SET lastQuery = ?1 WHERE id IN (SELECT value FROM json_each(?2))",
+        -1, &update, nullptr);
     const QByteArray pattern = "%" + g_text.toUtf8() + "%";
     const QByteArray text = g_text.toUtf8();
     const int count = int(entity->attributes().size());
@@ -171,7 +173,8 @@ int main(int argc, char **argv)
         .messageStore = &MessageStore::instance(),
         .queries = &APIQueryStore::instance(),
         .resolve = {} });
-    g_search = MailSearch::create(MailSearch::Dependencies { .threads = g_store, .realtime = nullptr, .messageStore = nullptr });
+    g_search = MailSearch::create(
+        MailSearch::Dependencies { .threads = g_store, .realtime = nullptr, .messageStore = nullptr });
     bench::medianOf(benchmark::RegisterBenchmark("mailsearch_keystroke", BM_Keystroke), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("raw_select_update", BM_RawKeystroke), benchmark::kMillisecond, 3);
 

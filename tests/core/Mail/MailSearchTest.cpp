@@ -56,6 +56,14 @@ public:
     void toggle(bool running) override { setRunning(running); }
     void cleanup() override { }
     Observable<QList<Message>> fetchMessages(const Thread &) override { return SingleEmitObservable(QList<Message>()); }
+    Observable<std::optional<Message>> fetch(const ThreadMessage &) override
+    {
+        return ImmediateErrorObservable<std::optional<Message>>(APIError::clientError());
+    }
+    Observable<APIDownload> fetch(const Attachment &) override
+    {
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    }
     Resolution resolve(const Thread &, const QList<Message> &) override { return {}; }
     void batchSave(const Resolution &) override { }
     std::atomic<int> runs { 0 };
