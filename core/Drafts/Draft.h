@@ -37,6 +37,8 @@ struct Draft {
     std::optional<QString> threadApiId;
     // Until when the service can still cancel the send.
     std::optional<QDateTime> cancelBy;
+    // When the draft was made: the drafts list's order.
+    QDateTime createdDate;
 
     // Empty, sent from the address of the signed-in user's first account
     // (empty with nobody signed in or no account).
