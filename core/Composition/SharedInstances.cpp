@@ -26,6 +26,7 @@
 #include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
+#include "Contacts/Resources/ResourceDataSource.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "Drafts/DraftStore.h"
 #include "History/HistoryPageApplier.h"
@@ -343,6 +344,15 @@ InitialAPISyncDependencies InitialAPISyncDependencies::standard()
         .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
         .currentTeam = [] { return TeamStore::sharedInstance().currentTeam(); },
         .sessionChanges = Session::instance(),
+    };
+}
+
+ResourceDataSource::Dependencies ResourceDataSource::Dependencies::standard()
+{
+    return Dependencies {
+        .threads = &ThreadStore::instance(),
+        .notes = &ContactNoteStore::instance(),
+        .activities = &ActivityStore::sharedInstance(),
     };
 }
 
