@@ -1,9 +1,10 @@
 // Deferred streams and the untimed operators: create, map, filter, flatMap,
-// catch_ and the blocking wait.
+// catch_, zip and the blocking wait.
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/PublishSubject.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
+#include "Observables/Zip.h"
 
 #include "Base/Dispatch/Queue.h"
 
@@ -227,6 +228,44 @@ TEST(Observable, CatchContinuesWithTheFallbackStream)
                             })
                             .blockingWait();
     EXPECT_EQ(outcome(failed), "!again");
+}
+
+TEST(Observable, ZipPairsTheNthValuesOfEverySource)
+{
+    const auto joined = [](const std::vector<int> &row) {
+        QStringList parts;
+        for (int value : row)
+            parts << QString::number(value);
+        return parts.join(',');
+    };
+    const struct {
+        const char *name;
+        std::vector<Observable<int>> sources;
+        QString expected;
+    } cases[] = {
+        { "one value each", { SingleEmitObservable(1), SingleEmitObservable(2) }, "1,2 |" },
+        { "the shortest ends it", { range(1, 3), range(10, 2) }, "1,10 2,11 |" },
+        { "an error ends it", { range(1, 3), ImmediateErrorObservable<int>(boom) }, "!boom" },
+        { "no sources", {}, "|" },
+    };
+    for (const auto &entry : cases) {
+        const auto result = zip(entry.sources).map(joined).blockingWait();
+        EXPECT_EQ(outcome(result), entry.expected) << entry.name;
+    }
+    // Values that arrive out of step wait for their partners.
+    PublishSubject<int> first;
+    PublishSubject<int> second;
+    QStringList seen;
+    const Disposable subscription
+        = zip(std::vector { first.asObservable(), second.asObservable() }).subscribeNext([&](const auto &row) {
+              seen << joined(row);
+          });
+    first.onNext(1);
+    first.onNext(2);
+    EXPECT_TRUE(seen.isEmpty());
+    second.onNext(10);
+    EXPECT_EQ(seen, QStringList { "1,10" });
+    subscription.dispose();
 }
 
 TEST(Observable, BlockingWaitReturnsWhatArrivedByTheDeadline)
