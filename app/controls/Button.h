@@ -65,9 +65,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
-private:
     void pointerEntered();
     void pointerExited();
+
+private:
     void reevaluateHover();
 
     bool m_showHover = false;

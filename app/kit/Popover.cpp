@@ -135,8 +135,13 @@ void Popover::show(QWidget *anchor, const QRect &rectInAnchor, Edge preferredEdg
 void Popover::close()
 {
     qApp->removeEventFilter(this);
-    if (m_frame)
-        m_frame->hide();
+    if (!isShown())
+        return;
+    m_frame->hide();
+    if (m_didClose) {
+        const auto didClose = m_didClose; // may replace itself
+        didClose(*this);
+    }
 }
 
 QWidget *Popover::frame() const

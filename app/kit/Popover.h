@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 namespace orvanta {
 
 class ViewController;
@@ -33,6 +35,9 @@ public:
 
     void show(QWidget *anchor, const QRect &rectInAnchor, Edge preferredEdge);
     void close();
+    // Runs after a shown popover closes, by close() or by its behaviour; a
+    // popover that goes with its window has not closed.
+    void setDidClose(std::function<void(Popover &)> didClose) { m_didClose = std::move(didClose); }
     bool isShown() const;
 
     // The overlay that frames the content; null until first shown.
@@ -58,6 +63,7 @@ private:
     QRect m_anchorRect;
     Edge m_preferredEdge = Edge::top;
     Edge m_edge = Edge::top;
+    std::function<void(Popover &)> m_didClose;
 };
 
 } // namespace orvanta

@@ -3,74 +3,80 @@
 #include "Observables/CompositeDisposable.h"
 #include "Observables/Observable.h"
 
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace orvanta {
 
-// The n-th values of every source, as one vector in the sources' order, for
-// each n that all of them reach. Subscribes to every source at once; completes
-// when a source completes with none of its values left waiting (at once for
-// no sources), and fails with the first error of any. Delivery is serialised.
-template<class T> Observable<std::vector<T>> zip(std::vector<Observable<T>> sources)
+// The first value of every member, in the members' order, once each has
+// yielded one; then completes. The first failure of any member fails it and
+// ends the others; a member that completes without a value completes it
+// without a value. An empty list yields an empty list at once. All members
+// are subscribed at once and may deliver on any threads.
+template<class T> Observable<std::vector<T>> zip(std::vector<Observable<T>> members)
 {
-    using Values = std::vector<T>;
-    struct State {
-        std::recursive_mutex mutex;
-        std::vector<std::deque<T>> waiting;
-        std::vector<bool> completed;
-        bool ended = false;
-    };
-    return Observable<Values>::create([sources](const Observer<Values> &down) -> Disposable {
-        if (sources.empty()) {
+    return Observable<std::vector<T>>::create([members](const Observer<std::vector<T>> &down) -> Disposable {
+        if (members.empty()) {
+            down.onNext({});
             down.onCompleted();
             return Disposable();
         }
+        struct State {
+            std::mutex mutex;
+            std::vector<std::optional<T>> values;
+            std::size_t missing = 0;
+            bool ended = false;
+        };
         auto state = std::make_shared<State>();
-        state->waiting.resize(sources.size());
-        state->completed.assign(sources.size(), false);
+        state->values.resize(members.size());
+        state->missing = members.size();
+        // Whoever ends the stream is the one caller of down from then on.
+        const auto end = [state] {
+            std::lock_guard lock(state->mutex);
+            if (state->ended)
+                return false;
+            state->ended = true;
+            return true;
+        };
         const CompositeDisposable subscriptions;
-        for (std::size_t index = 0; index < sources.size(); ++index) {
-            subscriptions.add(sources[index].subscribe(
+        for (std::size_t index = 0; index < members.size(); ++index) {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->ended)
+                    break;
+            }
+            subscriptions.add(members[index].subscribe(
                 [state, down, index](const T &value) {
-                    std::lock_guard lock(state->mutex);
-                    if (state->ended)
-                        return;
-                    state->waiting[index].push_back(value);
-                    for (const std::deque<T> &queue : state->waiting) {
-                        if (queue.empty())
+                    std::vector<T> all;
+                    {
+                        std::lock_guard lock(state->mutex);
+                        if (state->ended || state->values[index])
                             return;
-                    }
-                    Values row;
-                    row.reserve(state->waiting.size());
-                    for (std::size_t source = 0; source < state->waiting.size(); ++source) {
-                        row.push_back(std::move(state->waiting[source].front()));
-                        state->waiting[source].pop_front();
-                    }
-                    down.onNext(row);
-                    for (std::size_t source = 0; source < state->waiting.size(); ++source) {
-                        if (state->completed[source] && state->waiting[source].empty()) {
-                            state->ended = true;
-                            down.onCompleted();
+                        state->values[index] = value;
+                        if (--state->missing != 0)
                             return;
-                        }
+                        state->ended = true;
+                        all.reserve(state->values.size());
+                        for (std::optional<T> &each : state->values)
+                            all.push_back(std::move(*each));
                     }
+                    down.onNext(all);
+                    down.onCompleted();
                 },
-                [state, down](const Error &error) {
-                    std::lock_guard lock(state->mutex);
-                    if (state->ended)
-                        return;
-                    state->ended = true;
-                    down.onError(error);
+                [down, end](const Error &error) {
+                    if (end())
+                        down.onError(error);
                 },
                 [state, down, index] {
-                    std::lock_guard lock(state->mutex);
-                    state->completed[index] = true;
-                    if (state->ended || !state->waiting[index].empty())
-                        return;
-                    state->ended = true;
+                    {
+                        std::lock_guard lock(state->mutex);
+                        if (state->ended || state->values[index])
+                            return;
+                        state->ended = true;
+                    }
                     down.onCompleted();
                 }));
         }
