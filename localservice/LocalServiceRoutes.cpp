@@ -430,8 +430,15 @@ Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
         if (!*bound)
             return failure(400, QStringLiteral("\"%1\" is not an ISO 8601 date").arg(name));
     }
+    // With "team", the records that team shares; without, the caller's own.
+    const std::optional<QString> team = call.hasQueryItem(QStringLiteral("team"))
+        ? std::optional(call.queryItem(QStringLiteral("team")))
+        : std::nullopt;
     std::vector<std::pair<QDateTime, QJsonObject>> found;
     for (const auto &[id, record] : context.user->*kind.records) {
+        const QJsonValue recordTeam = record.value(QLatin1String("team"));
+        if (team ? recordTeam != *team : recordTeam.isString())
+            continue;
         const QDateTime updated = wireDate(record.value(QLatin1String("updated"))).value_or(QDateTime());
         if ((from && updated > *from) || (to && updated <= *to))
             continue;
@@ -523,6 +530,41 @@ Outcome deleteRecord(Context &context, const RecordKind &kind, const QString &id
     if (records.erase(id) == 0)
         return failure(404, QStringLiteral("no such record"));
     recordChanged(context, kind, id, nullptr, false);
+    return answer(QJsonObject());
+}
+
+Outcome shareTemplate(Context &context, const Call &call, const QString &id)
+{
+    const QJsonValue team = call.json.toObject().value(QLatin1String("team"));
+    if (!team.isString() || team.toString().isEmpty())
+        return failure(400, QStringLiteral("sharing needs \"team\", a text"));
+    auto &templates = context.user->templates;
+    const auto found = templates.find(id);
+    if (found == templates.end())
+        return failure(404, QStringLiteral("no such template"));
+    found->second.insert(QStringLiteral("team"), team);
+    found->second.insert(QStringLiteral("updated"), nowText());
+    recordChanged(context, templateKind, id, &found->second, false);
+    return answer(found->second);
+}
+
+Outcome removeTemplateAttachment(Context &context, const QString &id, const QString &attachmentId)
+{
+    auto &templates = context.user->templates;
+    const auto found = templates.find(id);
+    if (found == templates.end())
+        return failure(404, QStringLiteral("no such template"));
+    QJsonArray kept;
+    const QJsonArray attachments = found->second.value(QLatin1String("attachments")).toArray();
+    for (const QJsonValue &attachment : attachments) {
+        if (attachment.toObject().value(QLatin1String("id")) != attachmentId)
+            kept.append(attachment);
+    }
+    if (kept.size() == attachments.size())
+        return failure(404, QStringLiteral("no such attachment"));
+    found->second.insert(QStringLiteral("attachments"), kept);
+    found->second.insert(QStringLiteral("updated"), nowText());
+    recordChanged(context, templateKind, id, &found->second, false);
     return answer(QJsonObject());
 }
 
@@ -969,6 +1011,11 @@ const std::vector<Route> &routes()
             add("DELETE", one.c_str(), [&k](Context &c, const Call &, P p) { return deleteRecord(c, k, p[0]); });
         }
         add("POST", "v1/drafts/:/cancelSend", [](Context &c, const Call &, P p) { return cancelSend(c, p[0]); });
+        add("POST", "v1/templates/:/share",
+            [](Context &c, const Call &call, P p) { return shareTemplate(c, call, p[0]); });
+        add("DELETE", "v1/templates/:/attachments/:", [](Context &c, const Call &, P p) {
+            return removeTemplateAttachment(c, p[0], p[1]);
+        });
         return r;
     }();
     return table;
