@@ -1,0 +1,27 @@
+#include "shell/ShellControllers.h"
+
+#include "kit/ControllerFactory.h"
+#include "shell/SessionSummaryViewController.h"
+#include "shell/WindowController.h"
+#include "signin/LoginWindowController.h"
+
+namespace orvanta {
+
+void registerShellControllers()
+{
+    static const bool registered = [] {
+        const QString main = QStringLiteral("Main");
+        ControllerFactory::registerWindowController(main, QStringLiteral("mainWindowController"), [] {
+            auto *controller = new WindowController;
+            // The main split view takes this place once it exists.
+            controller->setContentViewController(new SessionSummaryViewController);
+            return controller;
+        });
+        ControllerFactory::registerWindowController(
+            main, QStringLiteral("loginWindowController"), [] { return new LoginWindowController; });
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace orvanta
