@@ -256,6 +256,41 @@ Outcome threadsById(Context &context, const Call &call)
     return answer(threads);
 }
 
+// The links of one thread's messages ("type" and "thread" must be given).
+Outcome listShares(Context &context, const Call &call)
+{
+    const QString type = call.queryItem(QStringLiteral("type"));
+    const QString thread = call.queryItem(QStringLiteral("thread"));
+    if (type.isEmpty() || thread.isEmpty())
+        return failure(400, QStringLiteral("\"type\" and \"thread\" are required"));
+    QJsonArray links;
+    for (const auto &[id, share] : context.user->shares) {
+        if (share.value(QLatin1String("type")) == type && share.value(QLatin1String("thread")) == thread)
+            links.append(share);
+    }
+    return answer(links);
+}
+
+// A new public link to the message the body describes; the address is under
+// the share base, which nothing here serves.
+Outcome createShare(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    const QJsonObject body = call.json.toObject();
+    for (const char *key : { "type", "thread", "message", "account" }) {
+        if (!body.value(QLatin1String(key)).isString())
+            return failure(400, QStringLiteral("\"%1\" must be a string").arg(QLatin1String(key)));
+    }
+    const QString id = LocalServiceState::newId();
+    QJsonObject share = body;
+    share.insert(QStringLiteral("id"), id);
+    share.insert(QStringLiteral("link"), QStringLiteral("https://share.orvanta.invalid/") + id);
+    share.insert(QStringLiteral("created"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    context.user->shares[id] = share;
+    return answer(share);
+}
+
 // The thread changes of the commit queue: "box", "when", "list" ("" takes
 // the thread out of its list), "read", and per message "read" and "starred".
 std::optional<QString> applyThreadChange(QJsonObject &thread, const QJsonObject &change)
@@ -913,6 +948,9 @@ const std::vector<Route> &routes()
                 return getThread(c, p[0]);
             return changeThread(c, call, p[0]);
         });
+        // Share links.
+        add("GET", "v1/shares", [](Context &c, const Call &call, P) { return listShares(c, call); });
+        add("POST", "v1/shares", [](Context &c, const Call &call, P) { return createShare(c, call); });
         // Drafts, templates and contacts.
         for (auto [collection, kind, byDate] :
             { std::tuple { "v1/drafts", &draftKind, true }, std::tuple { "v1/templates", &templateKind, true },

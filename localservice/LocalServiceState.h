@@ -27,6 +27,8 @@ struct UserRecords {
     std::map<QString, QJsonObject> drafts;
     std::map<QString, QJsonObject> templates;
     std::map<QString, QJsonObject> devices;
+    // Public links to single messages, by id.
+    std::map<QString, QJsonObject> shares;
     // Gmail-style message bodies by Gmail message id, as the Gmail interface
     // answers "format=full" (payload, headers, parts).
     std::map<QString, QJsonObject> gmailMessages;

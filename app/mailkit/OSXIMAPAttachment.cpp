@@ -24,25 +24,25 @@ QString encodingName(const imapkit::Part &part)
 }
 
 OSXIMAPAttachment::OSXIMAPAttachment(const ThreadMessageAttachment &attachment)
-    : uniqueId(attachment.id)
-    , filename(attachment.filename)
-    , mimeType(attachment.mime)
-    , size(attachment.length)
-    , encoding(attachment.encoding)
+    : m_uniqueId(attachment.id)
+    , m_filename(attachment.filename)
+    , m_mimeType(attachment.mime)
+    , m_size(attachment.length)
+    , m_encoding(attachment.encoding)
 {
 }
 
 OSXIMAPAttachment::OSXIMAPAttachment(const imapkit::Part &part)
-    : uniqueId(QString::fromStdString(part.partID))
-    , size(qint64(part.size))
-    , encoding(encodingName(part))
+    : m_uniqueId(QString::fromStdString(part.partID))
+    , m_size(qint64(part.size))
+    , m_encoding(encodingName(part))
 {
     if (part.filename)
-        filename = QString::fromStdString(*part.filename);
+        m_filename = QString::fromStdString(*part.filename);
     if (part.contentID)
-        contentId = QString::fromStdString(*part.contentID);
+        m_contentId = QString::fromStdString(*part.contentID);
     if (!part.mimeType.empty())
-        mimeType = QString::fromStdString(part.mimeType);
+        m_mimeType = QString::fromStdString(part.mimeType);
 }
 
 } // namespace orvanta

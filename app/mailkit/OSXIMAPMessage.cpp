@@ -44,32 +44,32 @@ OSXIMAPMessage::OSXIMAPMessage(const QString &html, const QString &plainText,
 {
     if (header) {
         if (header->messageID) {
-            rfcId = QString::fromStdString(*header->messageID);
-            if (!rfcId.startsWith(u'<') && !rfcId.endsWith(u'>'))
-                rfcId = u'<' + rfcId + u'>';
+            m_rfcId = QString::fromStdString(*header->messageID);
+            if (!m_rfcId.startsWith(u'<') && !m_rfcId.endsWith(u'>'))
+                m_rfcId = u'<' + m_rfcId + u'>';
         }
         if (header->from)
-            from = addressText(*header->from);
-        to = addressTexts(header->to);
-        cc = addressTexts(header->cc);
-        bcc = addressTexts(header->bcc);
+            m_from = addressText(*header->from);
+        m_to = addressTexts(header->to);
+        m_cc = addressTexts(header->cc);
+        m_bcc = addressTexts(header->bcc);
         if (!header->replyTo.empty())
-            replyTo = addressText(header->replyTo.front());
+            m_replyTo = addressText(header->replyTo.front());
         if (header->subject)
-            subject = QString::fromStdString(*header->subject);
+            m_subject = QString::fromStdString(*header->subject);
     }
-    body = html;
-    preview = firstCharacters(plainText, previewLength);
+    m_body = html;
+    m_preview = firstCharacters(plainText, previewLength);
     // A file both the metadata and the structure describe is listed once, as
     // the structure's part, which knows its content id.
     for (const ThreadMessageAttachment &attachment : meta.attachments) {
         const bool described = std::any_of(parts.begin(), parts.end(),
             [&](const imapkit::Part &part) { return QString::fromStdString(part.partID) == attachment.id; });
         if (!described)
-            attachments.append(OSXIMAPAttachment(attachment));
+            m_attachments.append(std::make_shared<OSXIMAPAttachment>(attachment));
     }
     for (const imapkit::Part &part : parts)
-        attachments.append(OSXIMAPAttachment(part));
+        m_attachments.append(std::make_shared<OSXIMAPAttachment>(part));
 }
 
 } // namespace orvanta

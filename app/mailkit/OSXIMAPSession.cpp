@@ -158,6 +158,78 @@ bool OSXIMAPSession::configure(const IMAP &imap)
     return true;
 }
 
+QString OSXIMAPSession::username() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_username;
+}
+
+void OSXIMAPSession::setUsername(const QString &username)
+{
+    std::lock_guard lock(m_mutex);
+    m_username = username;
+}
+
+QString OSXIMAPSession::password() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_password;
+}
+
+void OSXIMAPSession::setPassword(const QString &password)
+{
+    std::lock_guard lock(m_mutex);
+    m_password = password;
+}
+
+std::optional<QString> OSXIMAPSession::hostname() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hostname;
+}
+
+void OSXIMAPSession::setHostname(const std::optional<QString> &hostname)
+{
+    std::lock_guard lock(m_mutex);
+    m_hostname = hostname;
+}
+
+quint32 OSXIMAPSession::port() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port;
+}
+
+void OSXIMAPSession::setPort(quint32 port)
+{
+    std::lock_guard lock(m_mutex);
+    m_port = port;
+}
+
+IMAPConnectionType OSXIMAPSession::connectionType() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connectionType;
+}
+
+void OSXIMAPSession::setConnectionType(IMAPConnectionType connectionType)
+{
+    std::lock_guard lock(m_mutex);
+    m_connectionType = connectionType;
+}
+
+quint32 OSXIMAPSession::maximumConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_maximumConnections;
+}
+
+void OSXIMAPSession::setMaximumConnections(quint32 maximumConnections)
+{
+    std::lock_guard lock(m_mutex);
+    m_maximumConnections = maximumConnections;
+}
+
 std::shared_ptr<imapkit::Session> OSXIMAPSession::session() const
 {
     std::lock_guard lock(m_mutex);
@@ -201,7 +273,7 @@ Observable<OSXIMAPSession::FlagsResult> OSXIMAPSession::fetchFlags(
                 copy.read = imapkit::hasFlag(flags, imapkit::MessageFlag::Seen);
                 copy.starred = imapkit::hasFlag(flags, imapkit::MessageFlag::Flagged);
             }
-            observer.onNext(std::make_tuple(folder, uid, copy));
+            observer.onNext(IMAPLocationRequest { folder, uid, copy });
             observer.onCompleted();
         });
         return Disposable::create([operation] { operation->cancel(); });
@@ -259,7 +331,7 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
                     html = *pair->html;
                 }
                 if (plain && html)
-                    observer.onNext(std::make_shared<const OSXIMAPMessage>(*html, *plain, header, message, parts));
+                    observer.onNext(std::make_shared<OSXIMAPMessage>(*html, *plain, header, message, parts));
                 else
                     observer.onNext(MessageResult());
                 observer.onCompleted();

@@ -4,6 +4,7 @@
 #include "IMAP/IMAP.h"
 #include "IMAP/IMAPConnectionType.h"
 #include "Mail/Attachment.h"
+#include "Mail/IMAPSession.h"
 #include "Mail/ThreadMessage.h"
 #include "Mail/ThreadMessageAttachment.h"
 #include "Observables/Observable.h"
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 
 namespace imapkit {
 class Session;
@@ -36,11 +36,12 @@ namespace orvanta {
 // fail with APIError::clientError.
 //
 // Thread safety: every member may be called from any thread.
-class OSXIMAPSession : public std::enable_shared_from_this<OSXIMAPSession> {
+class OSXIMAPSession final : public IMAPSession, public std::enable_shared_from_this<OSXIMAPSession> {
 public:
-    using FlagsResult = std::optional<std::tuple<QString, quint32, ThreadMessage>>;
-    // Absent (null) when the message could not be read or rendered.
-    using MessageResult = std::shared_ptr<const OSXIMAPMessage>;
+    using FlagsResult = std::optional<IMAPLocationRequest>;
+    // Absent (null) when the message could not be read or rendered; else an
+    // OSXIMAPMessage.
+    using MessageResult = std::shared_ptr<IMAPMessage>;
 
     // What the kit session is set up with besides the account's settings.
     struct Options {
@@ -63,35 +64,41 @@ public:
 
     // Stored values only: configure() leaves them as they are and the kit
     // session never reads them.
-    QString username;
-    QString password;
-    std::optional<QString> hostname = QString();
-    quint32 port = 0;
-    IMAPConnectionType connectionType = IMAPConnectionType::tls;
-    quint32 maximumConnections = 0;
+    QString username() const override;
+    void setUsername(const QString &username) override;
+    QString password() const override;
+    void setPassword(const QString &password) override;
+    std::optional<QString> hostname() const override;
+    void setHostname(const std::optional<QString> &hostname) override;
+    quint32 port() const override;
+    void setPort(quint32 port) override;
+    IMAPConnectionType connectionType() const override;
+    void setConnectionType(IMAPConnectionType connectionType) override;
+    quint32 maximumConnections() const override;
+    void setMaximumConnections(quint32 maximumConnections) override;
 
     // The message's read and starred state on the server: the same folder and
     // uid with a copy of message whose read and starred follow \Seen and
     // \Flagged (unchanged when the server has no such uid); absent, with a
     // remote log record, when the fetch fails. Never fails.
-    Observable<FlagsResult> fetchFlags(const QString &folder, quint32 uid, const ThreadMessage &message);
+    Observable<FlagsResult> fetchFlags(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // The whole message: its structure and headers, then both renderings of
     // its body at once. Absent when the fetch fails (with a remote log
     // record), the server has no such uid, or a rendering fails. Never fails.
-    Observable<MessageResult> fetchMessage(const QString &folder, quint32 uid, const ThreadMessage &message);
+    Observable<MessageResult> fetchMessage(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // One part's bytes, decoded: progress events, then the result. Fails with
     // the kit's error (an imapkit::Error cause), or at once with
     // APIError::clientError for an encoding name that is none of "7bit",
     // "8bit", "binary", "base64", "quoted-printable" (any case) nor empty.
-    Observable<APIDownload> fetchAttachment(
-        const QString &folder, quint32 uid, const ThreadMessage &message, const ThreadMessageAttachment &attachment);
+    Observable<APIDownload> fetchAttachment(const QString &folder, quint32 uid, const ThreadMessage &message,
+        const ThreadMessageAttachment &attachment) override;
     // The part whose id is the attachment's id.
     Observable<APIDownload> fetchPart(
-        const QString &folder, quint32 uid, const QString &encoding, const Attachment &attachment);
+        const QString &folder, quint32 uid, const QString &encoding, const Attachment &attachment) override;
     // The kit's renderings of a fetched message's body; absent when it fails.
     Observable<std::optional<QString>> plainTextBody(const imapkit::Message &message, const QString &folder);
     Observable<std::optional<QString>> htmlBody(const imapkit::Message &message, const QString &folder);
-    void noOperation() { }
+    void noOperation() override { }
 
     // A download's progress from the kit's count of bytes received and
     // expected: the fraction stays within 0-1, and is 0 while nothing is
@@ -104,6 +111,12 @@ private:
     const Options m_options;
     mutable std::mutex m_mutex;
     std::shared_ptr<imapkit::Session> m_session;
+    QString m_username;
+    QString m_password;
+    std::optional<QString> m_hostname = QString();
+    quint32 m_port = 0;
+    IMAPConnectionType m_connectionType = IMAPConnectionType::tls;
+    quint32 m_maximumConnections = 0;
 };
 
 } // namespace orvanta

@@ -52,20 +52,20 @@ OSXIMAPSessionManager::~OSXIMAPSessionManager()
     m_subscription.dispose();
 }
 
-QHash<QString, std::shared_ptr<OSXIMAPSession>> OSXIMAPSessionManager::imapManagers() const
+QHash<QString, std::shared_ptr<IMAPSession>> OSXIMAPSessionManager::imapManagers() const
 {
     std::lock_guard lock(m_mutex);
     return m_sessions;
 }
 
-void OSXIMAPSessionManager::setImapManagers(QHash<QString, std::shared_ptr<OSXIMAPSession>> managers)
+void OSXIMAPSessionManager::setImapManagers(QHash<QString, std::shared_ptr<IMAPSession>> managers)
 {
     std::lock_guard lock(m_mutex);
     m_sessions = std::move(managers);
     m_settings.clear();
 }
 
-std::shared_ptr<OSXIMAPSession> OSXIMAPSessionManager::session(const QString &accountId) const
+std::shared_ptr<IMAPSession> OSXIMAPSessionManager::session(const QString &accountId) const
 {
     std::lock_guard lock(m_mutex);
     return m_sessions.value(accountId);
@@ -91,7 +91,7 @@ void OSXIMAPSessionManager::follow(const std::shared_ptr<User> &user)
                 kept.insert(id);
                 continue;
             }
-            std::shared_ptr<OSXIMAPSession> session = m_sessions.value(id);
+            std::shared_ptr<OSXIMAPSession> session = std::dynamic_pointer_cast<OSXIMAPSession>(m_sessions.value(id));
             if (!session)
                 session = OSXIMAPSession::create(m_options);
             if (!session->configure(*imap)) {
@@ -111,7 +111,8 @@ void OSXIMAPSessionManager::follow(const std::shared_ptr<User> &user)
         }
         // A provider may still hold the session: without its kit session it
         // answers absent, and its running operations finish on the old one.
-        i.value()->setSession(nullptr);
+        if (const auto session = std::dynamic_pointer_cast<OSXIMAPSession>(i.value()))
+            session->setSession(nullptr);
         m_settings.remove(i.key());
         i = m_sessions.erase(i);
     }

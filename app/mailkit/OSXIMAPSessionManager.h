@@ -38,12 +38,14 @@ public:
     explicit OSXIMAPSessionManager(UserStore &store, OSXIMAPSession::Options options = {});
     ~OSXIMAPSessionManager() override;
 
-    QHash<QString, std::shared_ptr<OSXIMAPSession>> imapManagers() const;
-    void setImapManagers(QHash<QString, std::shared_ptr<OSXIMAPSession>> managers);
+    QHash<QString, std::shared_ptr<IMAPSession>> imapManagers() const override;
+    // Replaces the entries; the next refresh sets up each one again (a
+    // session of another kind is replaced by one of the pool's).
+    void setImapManagers(QHash<QString, std::shared_ptr<IMAPSession>> managers) override;
     // Brings the entries in line with the store's current user.
-    void refresh();
+    void refresh() override;
     // The session of an account (exact id), or null.
-    std::shared_ptr<OSXIMAPSession> session(const QString &accountId) const;
+    std::shared_ptr<IMAPSession> session(const QString &accountId) const override;
 
 private:
     void follow(const std::shared_ptr<User> &user);
@@ -51,7 +53,7 @@ private:
     UserStore &m_store;
     const OSXIMAPSession::Options m_options;
     mutable std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<OSXIMAPSession>> m_sessions;
+    QHash<QString, std::shared_ptr<IMAPSession>> m_sessions;
     QHash<QString, IMAP> m_settings; // what each session was configured with
     Disposable m_subscription;
 };

@@ -4,6 +4,7 @@
 
 #include "Base/Network/Session.h"
 #include "Mail/Message.h"
+#include "Mail/ThreadMessage.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/LinkDetector.h"
 #include "User/User.h"
@@ -12,6 +13,8 @@
 
 #include <libxml/HTMLparser.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
@@ -160,6 +163,137 @@ void BM_HistorySplitWithoutQuotation(benchmark::State &state)
         double(text.toUtf8().size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// A Gmail message resource of about 50 KB as the interface sends a
+// newsletter: the full header set, a multipart/alternative body (plain text
+// and HTML, base64url) inside multipart/mixed, and a PDF attachment part.
+struct GmailResource {
+    QJsonObject resource;
+    QString html; // the HTML part, decoded
+    qsizetype bytes = 0;
+};
+
+QString base64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QJsonObject gmailHeader(const char *name, const QString &value)
+{
+    return QJsonObject { { "name", name }, { "value", value } };
+}
+
+const GmailResource &gmailResource()
+{
+    static const GmailResource made = [] {
+        GmailResource made;
+        const QByteArray html = makeBody(30 * 1024);
+        const QByteArray plain = orvanta::stripHTML(QString::fromUtf8(html)).left(6 * 1024).toUtf8();
+        made.html = QString::fromUtf8(html);
+        const QJsonArray headers {
+            gmailHeader("Delivered-To", "ann@example.com"),
+            gmailHeader("Received", "from mail.example.net (mail.example.net. [192.0.2.10]) by mx.google.com"),
+            gmailHeader("DKIM-Signature", "v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.net; s=s1; bh=abc="),
+            gmailHeader("From", "\"News, Example\" <news@example.net>"),
+            gmailHeader("To", "Ann <ann@example.com>, bob@example.com"),
+            gmailHeader("Cc", "Carol <carol@example.com>"),
+            gmailHeader("Reply-To", "replies@example.net"),
+            gmailHeader("Subject", "Your weekly update \u2014 M\u00fcnchen edition"),
+            gmailHeader("Date", "Tue, 5 Mar 2024 09:30:00 +0100"),
+            gmailHeader("Message-ID", "<20240305093000.12345@mail.example.net>"),
+            gmailHeader("List-Unsubscribe",
+                "<mailto:unsubscribe@example.net?subject=stop>, <https://example.net/unsubscribe?u=123>"),
+            gmailHeader("MIME-Version", "1.0"),
+            gmailHeader("Content-Type", "multipart/mixed; boundary=\"outer\""),
+        };
+        const QJsonObject alternative {
+            { "partId", "0" },
+            { "mimeType", "multipart/alternative" },
+            { "filename", "" },
+            { "body", QJsonObject { { "size", 0 } } },
+            { "parts",
+                QJsonArray {
+                    QJsonObject { { "partId", "0.0" }, { "mimeType", "text/plain" }, { "filename", "" },
+                        { "headers", QJsonArray { gmailHeader("Content-Type", "text/plain; charset=\"UTF-8\"") } },
+                        { "body", QJsonObject { { "size", plain.size() }, { "data", base64Url(plain) } } } },
+                    QJsonObject { { "partId", "0.1" }, { "mimeType", "text/html" }, { "filename", "" },
+                        { "headers", QJsonArray { gmailHeader("Content-Type", "text/html; charset=\"UTF-8\"") } },
+                        { "body", QJsonObject { { "size", html.size() }, { "data", base64Url(html) } } } },
+                } },
+        };
+        const QJsonObject pdf {
+            { "partId", "1" },
+            { "mimeType", "application/pdf" },
+            { "filename", "statement-2024-03.pdf" },
+            { "headers",
+                QJsonArray { gmailHeader("Content-Type", "application/pdf; name=\"statement-2024-03.pdf\""),
+                    gmailHeader("Content-Disposition", "attachment; filename=\"statement-2024-03.pdf\""),
+                    gmailHeader("Content-Transfer-Encoding", "base64") } },
+            { "body", QJsonObject { { "attachmentId", QString(400, u'A') }, { "size", 84211 } } },
+        };
+        made.resource = QJsonObject {
+            { "id", "18e0a1b2c3d4e5f6" },
+            { "threadId", "18e0a1b2c3d4e5f0" },
+            { "labelIds", QJsonArray { "UNREAD", "CATEGORY_UPDATES", "INBOX" } },
+            { "snippet", "Your weekly update &mdash; order receipt shipping" },
+            { "historyId", "123456" },
+            { "internalDate", "1709627400000" },
+            { "sizeEstimate", 152345 },
+            { "payload",
+                QJsonObject { { "partId", "" }, { "mimeType", "multipart/mixed" }, { "filename", "" },
+                    { "headers", headers }, { "body", QJsonObject { { "size", 0 } } },
+                    { "parts", QJsonArray { alternative, pdf } } } },
+        };
+        made.bytes = QJsonDocument(made.resource).toJson(QJsonDocument::Compact).size();
+        return made;
+    }();
+    return made;
+}
+
+const orvanta::ThreadMessage &gmailSummary()
+{
+    static const orvanta::ThreadMessage summary(
+        QJsonObject { { "id", "18e0a1b2c3d4e5f6" }, { "read", false }, { "internal", "2024-03-05T08:30:00.000Z" } },
+        "box1", "t1", QString("18e0a1b2c3d4e5f0"));
+    return summary;
+}
+
+void signInForChain()
+{
+    orvanta::Session::instance().setCurrentUser(std::make_shared<orvanta::User>(
+        QJsonObject { { "id", "u" }, { "preferences", QJsonObject { { "blockTrackingPixels", true } } } }));
+}
+
+// Messages per second from the resource: JSON reading, base64url decoding,
+// the MIME walk and the body chain.
+void BM_GmailResourceMessage(benchmark::State &state)
+{
+    signInForChain();
+    const GmailResource &resource = gmailResource();
+    for (auto _ : state) {
+        orvanta::Message message = orvanta::Message::fromGmailResponse(resource.resource, gmailSummary());
+        benchmark::DoNotOptimize(message.body);
+    }
+    orvanta::Session::instance().setCurrentUser(nullptr);
+    state.counters["messages"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["resourceKB"] = double(resource.bytes) / 1024.0;
+}
+
+// The chain alone on the same message's HTML body, the reference for the above.
+void BM_GmailResourceBodyChainAlone(benchmark::State &state)
+{
+    signInForChain();
+    const GmailResource &resource = gmailResource();
+    for (auto _ : state) {
+        orvanta::Message message;
+        message.subject = QStringLiteral("Your weekly update");
+        message.setBodyAndHistory(resource.html, false);
+        message.processBody();
+        benchmark::DoNotOptimize(message.body);
+    }
+    orvanta::Session::instance().setCurrentUser(nullptr);
+    state.counters["messages"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_LibXml2BareParse)->Unit(benchmark::kMillisecond);
@@ -167,5 +301,7 @@ BENCHMARK(BM_StripHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkDetector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageBodyChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySplitWithoutQuotation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GmailResourceMessage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GmailResourceBodyChainAlone)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -4,7 +4,10 @@
 // values, beside the QJsonDocument parse alone of the same bytes. Then a box
 // of 20,000 stored threads after its paging start: the thread store's local
 // page beside the bare query with its rows decoded, and its count beside the
-// bare COUNT.
+// bare COUNT. Last, local searches over 100,000 stored threads (by a
+// participant's address and by a subject word, ignoring case and accents),
+// fetchCache and fetchCacheObservable, beside a bare scan of the same rows
+// with LIKE on text folded beforehand, the rows decoded.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 
@@ -13,6 +16,7 @@
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
+#include "Base/Store/TextFolding.h"
 #include "Mail/APIQueryStore.h"
 #include "Mail/MessageStore.h"
 #include "Mail/Thread.h"
@@ -224,6 +228,125 @@ void BM_RawCount(benchmark::State &state)
     sqlite3_finalize(statement);
 }
 
+long g_searchSize = 0;
+const char *const g_subjects[] = { "Quarterly report", "Lunch on Friday", "Invoice 2231 for March", "Caf\u00e9 opening",
+    "Project kickoff", "Travel plans", "Team offsite", "Budget review" };
+// A word of one subject in eight, in another case and without its accent,
+// and one address of the 300.
+const QString g_subjectWord = QStringLiteral("INVOICE");
+const QString g_participant = QStringLiteral("fritz7@example.com");
+
+// The search threads beside the box: two messages each, subjects and
+// addresses drawn from small sets.
+void fillSearchThreads()
+{
+    std::mt19937 random(20240301);
+    const char *const names[] = { "ann", "bob", "carla", "dev", "eve", "fritz" };
+    const auto address
+        = [&] { return QString::fromUtf8(names[random() % 6]) + QString::number(random() % 50) + "@example.com"; };
+    std::vector<Thread> threads;
+    threads.reserve(std::size_t(g_searchSize));
+    for (long t = 0; t < g_searchSize; ++t) {
+        const QString subject = QString::fromUtf8(g_subjects[random() % std::size(g_subjects)]);
+        QJsonArray messages;
+        for (int m = 0; m < 2; ++m) {
+            messages.append(QJsonObject { { "id", QStringLiteral("s%1-%2").arg(t).arg(m) },
+                { "internal", isoDate(qint64(t) * 60 + m) }, { "from", address() },
+                { "to", QJsonArray { address(), address() } }, { "cc", QJsonArray { address() } },
+                { "subject", subject }, { "snippet", "See the figures attached" }, { "status", "resolved" } });
+        }
+        threads.emplace_back(QJsonObject { { "id", QStringLiteral("search-%1").arg(t) }, { "account", "acc3" },
+            { "box", t % 50 == 0 ? "spam" : "inbox" }, { "internal", isoDate(qint64(t) * 60) },
+            { "sort", isoDate(qint64(t) * 60) }, { "subject", subject }, { "status", "resolved" },
+            { "messages", messages } });
+    }
+    Cache::sharedInstance().saveBatch(threads, true);
+
+    // The folded copy the bare scan reads, one row per thread row.
+    char *error = nullptr;
+    sqlite3_exec(rawStore(),
+        "CREATE TABLE IF NOT EXISTS bench_folded (thread INTEGER PRIMARY KEY, subject TEXT, participants TEXT, "
+        "lastQuery TEXT)",
+        nullptr, nullptr, &error);
+    sqlite3_free(error);
+    sqlite3_stmt *read = nullptr;
+    sqlite3_prepare_v2(
+        rawStore(), "SELECT rowid, subject, participantsString, lastQuery FROM \"Thread\"", -1, &read, nullptr);
+    sqlite3_stmt *write = nullptr;
+    sqlite3_prepare_v2(rawStore(), "INSERT OR REPLACE INTO bench_folded VALUES (?, ?, ?, ?)", -1, &write, nullptr);
+    sqlite3_exec(rawStore(), "BEGIN", nullptr, nullptr, nullptr);
+    const int flags = TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive;
+    const auto text = [read](int column) {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(read, column)), sqlite3_column_bytes(read, column));
+    };
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        sqlite3_bind_int64(write, 1, sqlite3_column_int64(read, 0));
+        for (int column = 1; column <= 3; ++column) {
+            const QByteArray folded = TextFolding::fold(text(column), flags).toUtf8();
+            sqlite3_bind_text(write, column + 1, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(write);
+        sqlite3_reset(write);
+    }
+    sqlite3_exec(rawStore(), "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+}
+
+void BM_StoreSearch(benchmark::State &state, const QString &text)
+{
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::vector<Thread> threads = g_store->fetchCache(text);
+        found = threads.size();
+        benchmark::DoNotOptimize(threads.data());
+    }
+    state.counters["found"] = double(found);
+}
+
+void BM_StoreSearchStream(benchmark::State &state, const QString &text)
+{
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<Thread> threads;
+        g_store->fetchCacheObservable(text).subscribe([&threads](const std::vector<Thread> &read) { threads = read; });
+        found = threads.size();
+        benchmark::DoNotOptimize(threads.data());
+    }
+    state.counters["found"] = double(found);
+}
+
+void BM_RawSearch(benchmark::State &state, const QString &text)
+{
+    const auto entity = EntityRegistry::instance().entity(Thread::entityName());
+    std::string columns;
+    for (const AttributeDescription &attribute : entity->attributes())
+        columns += (columns.empty() ? "t." : ", t.") + SqlBuilder::quoted(attribute.name).toStdString();
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(rawStore(),
+        ("SELECT " + columns
+            + " FROM \"Thread\" t JOIN bench_folded f ON f.thread = t.rowid WHERE (f.subject LIKE ?1 OR "
+              "f.participants LIKE ?1 OR f.lastQuery LIKE ?1) AND t.box != 'spam' ORDER BY t.internalDate DESC")
+            .c_str(),
+        -1, &statement, nullptr);
+    const QByteArray pattern = "%"
+        + TextFolding::fold(text, TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive).toUtf8() + "%";
+    const int count = int(entity->attributes().size());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(statement, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+        std::vector<std::vector<QVariant>> rows;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            rows.push_back(bench::decodeRow(statement, count));
+        sqlite3_reset(statement);
+        found = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(statement);
+    state.counters["found"] = double(found);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -236,8 +359,10 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     g_count = bench::benchSize(10000, 500);
     g_boxSize = bench::benchSize(20000, 500);
+    g_searchSize = bench::benchSize(100000, 1000);
     (void)threadBytes();
     fillBox();
+    fillSearchThreads();
     g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
         .cache = &Cache::sharedInstance(),
         .realtime = nullptr,
@@ -249,6 +374,17 @@ int main(int argc, char **argv)
     bench::medianOf(benchmark::RegisterBenchmark("store_count", BM_StoreCount), benchmark::kMicrosecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("raw_count", BM_RawCount), benchmark::kMicrosecond, 5);
 
+    for (const auto &[name, text] :
+        { std::pair { "participant", g_participant }, std::pair { "subject", g_subjectWord } }) {
+        const std::string suffix = std::string("_") + name;
+        bench::medianOf(benchmark::RegisterBenchmark(("search_fetch_cache" + suffix).c_str(), BM_StoreSearch, text),
+            benchmark::kMillisecond, 3);
+        bench::medianOf(
+            benchmark::RegisterBenchmark(("search_fetch_cache_stream" + suffix).c_str(), BM_StoreSearchStream, text),
+            benchmark::kMillisecond, 3);
+        bench::medianOf(benchmark::RegisterBenchmark(("search_raw_like" + suffix).c_str(), BM_RawSearch, text),
+            benchmark::kMillisecond, 3);
+    }
     bench::medianOf(benchmark::RegisterBenchmark("qjson_parse", BM_QJsonDocumentParse), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("thread_from_json", BM_ThreadsFromJson), benchmark::kMillisecond, 5);
 
@@ -272,6 +408,16 @@ int main(int argc, char **argv)
         rawPage > 0 ? page / rawPage : 0.0);
     std::printf("  count: %.1f us, bare COUNT %.1f us, %.2f x (goal <= 1.50)\n", count, rawCount,
         rawCount > 0 ? count / rawCount : 0.0);
+    std::printf("local searches over %ld stored threads:\n", g_searchSize + 2 * g_boxSize);
+    for (const char *name : { "participant", "subject" }) {
+        const std::string suffix = std::string("_") + name;
+        const double raw = reporter.figures["search_raw_like" + suffix].realTime;
+        for (const char *kind : { "search_fetch_cache", "search_fetch_cache_stream" }) {
+            const double store = reporter.figures[kind + suffix].realTime;
+            std::printf("  %s by %s: %.1f ms, bare LIKE scan of folded text %.1f ms, %.2f x (goal <= 3.00)\n", kind,
+                name, store, raw, raw > 0 ? store / raw : 0.0);
+        }
+    }
     g_store.reset();
     return 0;
 }

@@ -3,6 +3,7 @@
 // floor declares these; only this file knows how they are put together.
 // Registrations run top to bottom when the library loads.
 
+#include "Activity/ActivityStore.h"
 #include "Base/Commits/CommitDispatch.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
@@ -20,9 +21,14 @@
 #include "Base/Sync/InitialAPISyncDependencies.h"
 #include "Base/Sync/ModelStoreDependencies.h"
 #include "Configuration/CoreManager.h"
+#include "Contacts/ContactDispatcher.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Drafts/DraftStore.h"
+#include "History/HistoryPageApplier.h"
 #include "History/HistorySync.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
@@ -125,6 +131,16 @@ std::shared_ptr<ThreadStore> ThreadStore::sharedPointer()
     static auto *store = [] {
         auto *made = new std::shared_ptr<ThreadStore>(create(Dependencies::standard()));
         threadStoreMade.store(true);
+        // From now on the history engine's pages are applied to this store.
+        HistoryPageHandOff::install(std::make_shared<HistoryPageApplier>(HistoryPageApplier::Dependencies {
+            .threads = made->get(),
+            .commits = &CommitStore::instance(),
+            .cache = &Cache::sharedInstance(),
+            .keyValues = &KeyValueStore::sharedInstance(),
+            .contacts = &ContactDispatcher::instance(),
+            .groups = &ContactGroupStore::instance(),
+            .notes = &ContactNoteStore::instance(),
+        }));
         return made;
     }();
     return *store;
@@ -148,16 +164,24 @@ ThreadStore::Dependencies ThreadStore::Dependencies::standard()
         .realtime = &RealTime::sharedInstance(),
         .messageStore = &MessageStore::instance(),
         .queries = &APIQueryStore::instance(),
+        .drafts = &DraftStore::sharedInstance(),
         .resolve
         = [](ThreadStore &store,
               const std::vector<Thread> &threads) { HistorySync::resolve(threads, store, CommitStore::instance()); },
     };
 }
 
+DraftStore &DraftStore::sharedInstance()
+{
+    static auto *store = new DraftStore;
+    return *store;
+}
+
 MessageStore &MessageStore::instance()
 {
-    static MessageStore *store = new MessageStore;
-    return *store;
+    static auto *const store = new std::shared_ptr<MessageStore>(MessageStore::create(
+        MessageStore::Dependencies { .api = API::create(), .cache = &Cache::sharedInstance(), .currentTeam = {} }));
+    return **store;
 }
 
 APIQueryStore &APIQueryStore::instance()
@@ -240,6 +264,32 @@ ContactStore &ContactStore::instance()
 {
     static auto *const store = new ContactStore(Cache::sharedInstance());
     return *store;
+}
+
+ActivityStore &ActivityStore::sharedInstance()
+{
+    static auto *const store = new ActivityStore(Cache::sharedInstance());
+    return *store;
+}
+
+ContactDispatcher &ContactDispatcher::instance()
+{
+    static auto *const dispatcher = new ContactDispatcher;
+    return *dispatcher;
+}
+
+ContactGroupStore &ContactGroupStore::instance()
+{
+    static auto *const store = new std::shared_ptr<ContactGroupStore>(
+        create(ModelStoreDependencies::standard(), ContactDispatcher::instance()));
+    return **store;
+}
+
+ContactNoteStore &ContactNoteStore::instance()
+{
+    static auto *const store = new std::shared_ptr<ContactNoteStore>(
+        create(ModelStoreDependencies::standard(), ContactDispatcher::instance()));
+    return **store;
 }
 
 ContactNoteSync &ContactNoteSync::instance()

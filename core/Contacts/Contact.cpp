@@ -1,8 +1,12 @@
 #include "Contacts/Contact.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/Session.h"
 #include "Base/Store/EntityRegistry.h"
 #include "SupportingFiles/JsonValues.h"
+#include "SupportingFiles/StringEncodingHelpers.h"
+#include "Team/TeamStore.h"
+#include "User/User.h"
 
 namespace orvanta {
 
@@ -65,6 +69,32 @@ QJsonObject Contact::json() const
     if (team)
         json.insert(QStringLiteral("team"), *team);
     return json;
+}
+
+QString Contact::idHash(std::optional<ContactType> kind) const
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    QString owner;
+    QLatin1Char marker('U');
+    if (kind == ContactType::team) {
+        if (const std::optional<Team> current = TeamStore::sharedInstance().currentTeam()) {
+            owner = fnv1aHex(current->id);
+            marker = QLatin1Char('T');
+        }
+    } else if (kind == ContactType::personal && user) {
+        owner = fnv1aHex(user->id());
+    }
+    if (owner.isEmpty()) {
+        if (team) {
+            owner = fnv1aHex(*team);
+            marker = QLatin1Char('T');
+        } else if (user) {
+            owner = fnv1aHex(user->id());
+        } else {
+            return QString();
+        }
+    }
+    return owner + fnv1aHex(email) + marker;
 }
 
 Query Contact::singleQuery() const

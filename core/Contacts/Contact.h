@@ -38,6 +38,14 @@ struct Contact {
     // "id" and "email", and "team" when present.
     QJsonObject json() const;
 
+    // The id the service gives this address's contact of one kind: the hash
+    // of the owner (the current team for team, the signed-in user for
+    // personal; for any other kind, or when that owner is missing, the
+    // contact's own team, else the signed-in user), then the hash of the
+    // address, then "T" or "U" for the owner's kind; each hash 16 hex digits
+    // of FNV-1a. Empty when there is no owner at all.
+    QString idHash(std::optional<ContactType> type) const;
+
     static QString entityName() { return QStringLiteral("Contact"); }
     Query singleQuery() const;
     ManagedObject &managedObject(ManagedObjectContext &context) const;

@@ -1,6 +1,7 @@
 #include "Drafts/Draft.h"
 
 #include "Base/Network/Session.h"
+#include "Base/Store/EntityRegistry.h"
 #include "Mail/MailDomain.h"
 #include "Mail/Message.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
@@ -9,12 +10,38 @@
 #include "User/User.h"
 
 #include <QChar>
+#include <QJsonValue>
 
 namespace orvanta {
 
 namespace {
 
 constexpr qsizetype previewLength = 100;
+
+// The status and need of resolution are indexed for the draft counts and
+// the worker that takes the drafts awaiting resolution.
+const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
+    {
+        { QStringLiteral("id"), AttributeType::String },
+        { QStringLiteral("threadId"), AttributeType::String },
+        { QStringLiteral("accountId"), AttributeType::String },
+        { QStringLiteral("status"), AttributeType::String },
+        { QStringLiteral("waiting"), AttributeType::Transformable },
+        { QStringLiteral("needsResolve"), AttributeType::Boolean },
+    },
+    {
+        { { QStringLiteral("id") } },
+        { { QStringLiteral("status") } },
+        { { QStringLiteral("needsResolve") } },
+    }));
+
+std::optional<QString> storedString(const ManagedObject &object, QAnyStringView key)
+{
+    const QVariant value = object.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
 
 // Tabs and Unicode's space separators, the no-break space among them.
 bool isLeadingBlank(char32_t codePoint)
@@ -38,6 +65,66 @@ Draft::Draft()
         if (!accounts.isEmpty() && accounts.first())
             from = accounts.first()->email();
     }
+}
+
+Draft::Draft(const QJsonObject &json)
+    : Draft()
+{
+    if (const QJsonValue value = json.value(QStringLiteral("id")); value.isString())
+        id = value.toString();
+    if (const QJsonValue value = json.value(QStringLiteral("threadV2")); value.isString())
+        threadId = value.toString();
+    if (const QJsonValue value = json.value(QStringLiteral("account")); value.isString()) {
+        accountId = value.toString();
+        if (const std::shared_ptr<Account> resolved = account())
+            from = resolved->email();
+    }
+    if (const QJsonValue value = json.value(QStringLiteral("status")); value.isString())
+        status = draftStatusFromRawValue(value.toString()).value_or(status);
+    if (const QJsonValue value = json.value(QStringLiteral("waiting")); value.isObject())
+        waiting = ThreadWaiting(value.toObject());
+}
+
+Draft::Draft(const ManagedObject &object)
+    : Draft()
+{
+    id = storedString(object, u"id").value_or(QString());
+    threadId = storedString(object, u"threadId");
+    accountId = storedString(object, u"accountId");
+    if (const std::optional<QString> text = storedString(object, u"status"))
+        status = draftStatusFromRawValue(*text).value_or(status);
+    const QJsonValue storedWaiting = QJsonValue::fromVariant(object.value(u"waiting"));
+    if (storedWaiting.isObject())
+        waiting = ThreadWaiting(storedWaiting.toObject());
+    needsResolve = object.value(u"needsResolve").toBool();
+}
+
+QJsonObject Draft::json() const
+{
+    QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("status"), rawValue(status) },
+        { QStringLiteral("waiting"), waiting ? QJsonValue(waiting->json()) : QJsonValue(QJsonValue::Null) } };
+    if (threadId)
+        json.insert(QStringLiteral("threadV2"), *threadId);
+    if (accountId)
+        json.insert(QStringLiteral("account"), *accountId);
+    return json;
+}
+
+Query Draft::singleQuery() const
+{
+    return Query { .entity = entityName(), .parameters = QueryParameters { { QStringLiteral("id"), id } } };
+}
+
+ManagedObject &Draft::managedObject(ManagedObjectContext &context) const
+{
+    ManagedObject &object = context.insertNewObject(entityName());
+    object.setValue(u"id", id);
+    object.setValue(u"threadId", threadId ? QVariant(*threadId) : QVariant());
+    object.setValue(u"accountId", accountId ? QVariant(*accountId) : QVariant());
+    object.setValue(u"status", rawValue(status));
+    object.setValue(u"waiting", waiting ? QVariant(waiting->json()) : QVariant());
+    object.setValue(u"needsResolve", needsResolve);
+    return object;
 }
 
 std::shared_ptr<Account> Draft::account()

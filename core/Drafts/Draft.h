@@ -1,8 +1,14 @@
 #pragma once
 
+#include "Base/Store/ManagedObject.h"
+#include "Base/Store/ManagedObjectContext.h"
+#include "Base/Store/Query.h"
+#include "Drafts/DraftStatus.h"
 #include "Mail/Attachment.h"
+#include "Mail/ThreadWaiting.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,9 +21,11 @@ namespace orvanta {
 class Account;
 
 // An e-mail being written. For now the fields a sent draft hands on to the
-// message it becomes; the compose view and the draft store fill in the rest.
+// message it becomes and those the thread store reads of a sent one; the
+// compose view and the draft store fill in the rest.
 struct Draft {
     QString id;
+    DraftStatus status = DraftStatus::Draft;
     // The sending address shown in the composer.
     QString from;
     QStringList to;
@@ -37,10 +45,31 @@ struct Draft {
     std::optional<QString> threadApiId;
     // Until when the service can still cancel the send.
     std::optional<QDateTime> cancelBy;
+    // The follow-up reminder asked for the sent message.
+    std::optional<ThreadWaiting> waiting;
+    // Local changes the service has not confirmed yet.
+    bool needsResolve = false;
 
     // Empty, sent from the address of the signed-in user's first account
     // (empty with nobody signed in or no account).
     Draft();
+    // The service's object: "id", "status" (a raw value; any other text keeps
+    // the status), "threadV2", "account" (then the sending account is
+    // resolved, which may put the default account's id in its place) and
+    // "waiting" (an object), each only with its kind of value. Never fails.
+    explicit Draft(const QJsonObject &json);
+    // A stored row ("id", "threadId", "accountId", "status", "waiting",
+    // "needsResolve"); never fails, and resolves no account.
+    explicit Draft(const ManagedObject &object);
+
+    // "id", "status", "waiting" (null when there is none), and "threadV2" and
+    // "account" when present.
+    QJsonObject json() const;
+
+    static QString entityName() { return QStringLiteral("Draft"); }
+    // The stored row: "id" equal to the draft's id.
+    Query singleQuery() const;
+    ManagedObject &managedObject(ManagedObjectContext &context) const;
 
     // The sending account: the signed-in user's account of accountId, else
     // the user's default sending account, whose id then becomes accountId.

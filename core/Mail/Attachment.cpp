@@ -1,6 +1,7 @@
 #include "Mail/Attachment.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "IMAP/IMAPAttachment.h"
 #include "Mail/Message.h"
 #include "Mail/MessageStore.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
@@ -182,6 +183,32 @@ Attachment Attachment::fromOffice365Response(const QJsonObject &response, const 
             MessageStore::instance().saveAttachment(
                 *bytes, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
         }
+    }
+    return attachment;
+}
+
+Attachment Attachment::fromIMAPAttachment(
+    const IMAPAttachment &imap, const Message &message, const std::optional<QString> &folder, std::optional<qint64> uid)
+{
+    Attachment attachment;
+    attachment.id = imap.uniqueId();
+    attachment.messageId = message.id;
+    attachment.threadId = message.threadId;
+    attachment.accountId = message.accountId;
+    attachment.folder = folder;
+    attachment.uid = uid;
+    attachment.encoding = imap.encoding();
+    attachment.fileSize = imap.size();
+    attachment.fileType = imap.mimeType().value_or(attachment.fileType);
+    if (const std::optional<QString> contentId = imap.contentId())
+        attachment.contentId = contentId;
+    attachment.name = imap.filename().value_or(attachment.name);
+    if (const std::optional<QByteArray> data = imap.data()) {
+        attachment.fileSize = data->size();
+        // Another build of the same message finds the file already written.
+        if (!attachment.saved())
+            MessageStore::instance().saveAttachment(
+                *data, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
     }
     return attachment;
 }

@@ -8,6 +8,7 @@
 
 namespace orvanta {
 
+class IMAPAttachment;
 struct Message;
 
 // The kind of a file, from its MIME type alone.
@@ -86,6 +87,14 @@ struct Attachment {
     // message. Bytes carried in "ContentBytes" are written to
     // expectedFilePath() unless a file is there already.
     static Attachment fromOffice365Response(const QJsonObject &response, const Message &message);
+
+    // One attachment of a message fetched over IMAP, located by the folder
+    // and UID of its message: the unique id, the size, the encoding, and the
+    // type, content id and name when given; message, thread and account from
+    // the message, both dates now. Bytes it carries set the size and are
+    // written to expectedFilePath() unless a file is there already.
+    static Attachment fromIMAPAttachment(const IMAPAttachment &attachment, const Message &message,
+        const std::optional<QString> &folder = std::nullopt, std::optional<qint64> uid = std::nullopt);
 
     // "id", "filename", "type", "length", "cloudFile", "inline", "cloud",
     // "cloudUrl", "created" and "updated" always (dates in UTC with

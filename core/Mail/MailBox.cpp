@@ -1,5 +1,6 @@
 #include "Mail/MailBox.h"
 
+#include "User/Account.h"
 #include "User/User.h"
 
 namespace orvanta {
@@ -8,20 +9,81 @@ MailBox::MailBox(Kind kind, std::optional<QString> account)
     : m_kind(kind)
     , m_account(std::move(account))
 {
+    if (m_kind == Kind::list)
+        m_list = std::make_shared<List>();
 }
 
-MailBox MailBox::list(QString listId, std::optional<QString> account)
+MailBox MailBox::list(std::shared_ptr<List> list, std::optional<QString> account)
 {
     MailBox box(Kind::list, std::move(account));
-    box.m_listId = std::move(listId);
+    // A list box always has a list to read, if only an empty one.
+    box.m_list = list ? std::move(list) : std::make_shared<List>();
     return box;
 }
 
 std::optional<QString> MailBox::listId() const
 {
-    if (m_kind != Kind::list)
+    if (m_kind != Kind::list || !m_list)
         return std::nullopt;
-    return m_listId;
+    return m_list->id();
+}
+
+QString MailBox::displayName() const
+{
+    switch (m_kind) {
+    case Kind::inbox:
+        return QStringLiteral("Inbox");
+    case Kind::trash:
+        return QStringLiteral("Trash");
+    case Kind::archive:
+        return QStringLiteral("Archive");
+    case Kind::spam:
+        return QStringLiteral("Spam");
+    case Kind::readLater:
+        return QStringLiteral("Read Later");
+    case Kind::list:
+        return m_list ? m_list->name() : QString();
+    case Kind::starred:
+        return QStringLiteral("Starred");
+    case Kind::followUp:
+        return QStringLiteral("Follow Up");
+    case Kind::sent:
+        return QStringLiteral("Sent");
+    }
+    return QString();
+}
+
+QString MailBox::apiLabel() const
+{
+    return m_kind == Kind::list ? QStringLiteral("list") : compareCode(false);
+}
+
+bool MailBox::contains(const Account &account) const
+{
+    return !m_account || *m_account == account.id();
+}
+
+MailBox::ServerBox MailBox::box() const
+{
+    switch (m_kind) {
+    case Kind::inbox:
+        return { Box::inbox, std::nullopt };
+    case Kind::trash:
+        return { Box::trash, std::nullopt };
+    case Kind::archive:
+        return { Box::archive, std::nullopt };
+    case Kind::spam:
+        return { Box::spam, std::nullopt };
+    case Kind::readLater:
+        return { Box::later, std::nullopt };
+    case Kind::list:
+        return { Box::list, listId() };
+    case Kind::starred:
+    case Kind::followUp:
+    case Kind::sent:
+        break;
+    }
+    return {};
 }
 
 QString MailBox::compareCode(bool withAccount) const
@@ -44,7 +106,7 @@ QString MailBox::compareCode(bool withAccount) const
         code = QStringLiteral("later");
         break;
     case Kind::list:
-        code = QStringLiteral("list-") + m_listId;
+        code = QStringLiteral("list-") + listId().value_or(QString());
         break;
     case Kind::starred:
         code = QStringLiteral("starred");
@@ -67,7 +129,7 @@ bool MailBox::contains(const MailBox &other) const
         return true;
     if (m_account)
         return false;
-    return m_kind == other.m_kind && (m_kind != Kind::list || m_listId == other.m_listId);
+    return m_kind == other.m_kind && (m_kind != Kind::list || listId() == other.listId());
 }
 
 QueryParameters MailBox::listThreadsParams() const
@@ -88,12 +150,11 @@ QueryParameters MailBox::listThreadsParams() const
     case Kind::readLater:
         break;
     }
-    QueryParameters parameters { { QStringLiteral("box"),
-        m_kind == Kind::list ? QStringLiteral("list") : compareCode(false) } };
+    QueryParameters parameters { { QStringLiteral("box"), apiLabel() } };
     if (m_account)
         parameters.insert(QStringLiteral("account"), *m_account);
     if (m_kind == Kind::list)
-        parameters.insert(QStringLiteral("list"), m_listId);
+        parameters.insert(QStringLiteral("list"), listId().value_or(QString()));
     return parameters;
 }
 
@@ -114,7 +175,7 @@ Predicate MailBox::predicate(std::optional<bool> read) const
         break;
     case Kind::list:
         inBox(QStringLiteral("list"));
-        conditions.push_back(Predicate::format(QStringLiteral("listId == %@"), { m_listId }));
+        conditions.push_back(Predicate::format(QStringLiteral("listId == %@"), { listId().value_or(QString()) }));
         break;
     case Kind::starred:
         conditions.push_back(Predicate::format(QStringLiteral("starred == YES")));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Base/Network/APIDownload.h"
+#include "Mail/Attachment.h"
 #include "Mail/Message.h"
 #include "Mail/Thread.h"
+#include "Mail/ThreadMessage.h"
 #include "Observables/Observable.h"
 
 #include <QList>
@@ -11,10 +14,10 @@
 
 namespace orvanta {
 
-// The per-account reader of message content, as the thread store drives it.
-// The providers of each kind of account fill it in; the thread store only
-// starts and stops them, asks them for one thread's messages and has those
-// resolved and saved.
+// The per-account reader of message content, as the thread store and the
+// message store drive it. The providers of each kind of account fill it in;
+// the stores start and stop them, ask them for a thread's messages, one
+// message or one attachment, and have fetched messages resolved and saved.
 class MailProvider {
 public:
     // What resolve() gives: the threads to store (the thread with the
@@ -38,6 +41,12 @@ public:
     virtual void cleanup() = 0;
     // The thread's messages with their content, from the account's mailbox.
     virtual Observable<QList<Message>> fetchMessages(const Thread &thread) = 0;
+    // One message of a thread with its content; none when the mailbox does
+    // not have it. A message the service should look at again fails with
+    // APIError::notFound or badRequest.
+    virtual Observable<std::optional<Message>> fetch(const ThreadMessage &message) = 0;
+    // An attachment's bytes: progress events, then the result.
+    virtual Observable<APIDownload> fetch(const Attachment &attachment) = 0;
     // The thread with its fetched messages folded in, and the messages to
     // store; nothing at all for a thread whose fetch the thread store marked
     // as overtaken (ongoingFetches true).

@@ -21,6 +21,7 @@
 namespace orvanta {
 
 class Account;
+class IMAPMessage;
 struct Draft;
 struct ThreadMessage;
 
@@ -131,6 +132,14 @@ struct Message {
     // header texts (a sender without address takes the Reply-To address),
     // text content shown as text, attachments with the bytes they carry.
     static Message fromOffice365Response(const QJsonObject &resource, const ThreadMessage &meta);
+    // A message the application fetched over IMAP and rendered, completed by
+    // the service's summary: identity, date, flags and tracking from the
+    // summary (its reply-to when the message has none), addresses, subject,
+    // Message-ID, preview and body from the message, then processBody().
+    // Attachments with a file name or a content id are kept, each located by
+    // folder and uid; the message itself keeps neither, nor a threadApiId.
+    static Message fromIMAPMessage(
+        const IMAPMessage &imapMessage, const ThreadMessage &meta, const QString &folder, qint64 uid);
     // What every provider constructor starts from: the summary's identity,
     // date, addresses, preview and flags.
     static Message fromSummary(const ThreadMessage &meta);

@@ -2,6 +2,7 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/Session.h"
+#include "Mail/Message.h"
 #include "SupportingFiles/CollectionHelpers.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
@@ -47,6 +48,21 @@ Thread::Thread(const QJsonObject &json)
         sortDate = *value;
     if (std::optional<QJsonObject> value = jsonObject(json, u"waiting"))
         waiting = ThreadWaiting(*value);
+}
+
+Thread::Thread(const orvanta::Message &optimisticMessage)
+    : Thread(QJsonObject())
+{
+    id = optimisticMessage.id;
+    status = Status::resolved;
+    box = Box::archive;
+    accountId = optimisticMessage.accountId;
+    internalDate = optimisticMessage.date;
+    sortDate = optimisticMessage.date;
+    messages = { Message(optimisticMessage, true) };
+    subject = optimisticMessage.subject;
+    apiId = optimisticMessage.threadApiId;
+    lastSent = optimisticMessage.date;
 }
 
 QJsonObject Thread::json() const
@@ -235,7 +251,7 @@ MailBox Thread::mailbox() const
         if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
             for (const std::shared_ptr<List> &list : user->lists()) {
                 if (list->id() == *listId)
-                    return MailBox::list(*listId, accountId);
+                    return MailBox::list(list, accountId);
             }
         }
         break;

@@ -78,6 +78,10 @@ struct Thread {
     // loading); the derived columns are not read back. Summaries come in the
     // stored order, oldest first, without the thread's apiId.
     explicit Thread(const ManagedObject &object);
+    // The thread a just-sent message of a new conversation stands in until
+    // the service's copy comes: keyed by the message's id, in the archive,
+    // resolved, with the message as its one optimistic summary.
+    explicit Thread(const orvanta::Message &optimisticMessage);
 
     // "id", "subject", "account", "internal", "box", "messages", "status" and
     // "sort" always; "list", "when", "lastSent", "apiId", "lastQuery" and

@@ -20,8 +20,13 @@
 namespace orvanta {
 
 class APIQueryStore;
+class DraftStore;
 class MessageStore;
 class RealTime;
+struct Attachment;
+struct Contact;
+struct Draft;
+struct Message;
 
 // The thread store's own events, carried as LazyStoreAction::completed:
 //
@@ -33,6 +38,13 @@ class RealTime;
 // | syncBegan      | every run(), on the caller's thread                           |
 // | cleared        | reset(), on the caller's thread                               |
 enum class ThreadStoreAction { syncFinished, searchFinished, searchBegan, syncBegan, cleared };
+
+// What a realtime search started: the service's tag for its results and
+// the text it was started for.
+struct RealTimeSearchTag {
+    QString tag;
+    QString query;
+};
 
 // The one store of threads: where lists, engines and screens ask for threads
 // (mailbox pages from the service or the local store, threads by id, counts)
@@ -68,6 +80,8 @@ public:
         RealTime *realtime = nullptr;
         MessageStore *messageStore = nullptr;
         APIQueryStore *queries = nullptr;
+        // Its sends are shown at once as optimistic threads; none: they are not.
+        DraftStore *drafts = nullptr;
         // Merges threads from the service into the local store, laying the
         // pending commits over them (the history sync's resolve).
         std::function<void(ThreadStore &, const std::vector<Thread> &)> resolve;
@@ -166,6 +180,60 @@ public:
     // on the MailSync queue.
     void clientAssist(const std::vector<Thread> &threads);
 
+    // Service searches (GET v2/threads with "q", and "account" for a box of
+    // one account; a box limits the search to its account, not to itself).
+    // Both publish searchBegan at the call; answers are handled on the Sync
+    // queue. search() stores only lastQuery of the threads already stored and
+    // saves the new ones as received, and yields, in the answer's order, the
+    // stored copy of each known thread and the received copy of each new
+    // one, all with lastQuery set; then it runs. realTimeSearch() stores
+    // nothing: the threads come later as realtime search results with the
+    // tag it yields. An answer that is empty or no object fails it with
+    // clientError; an object without a string "tag" gives the tag "".
+    virtual Observable<std::vector<Thread>> search(
+        const QString &query, const std::optional<MailBox> &box = std::nullopt);
+    virtual Observable<RealTimeSearchTag> realTimeSearch(
+        const QString &query, const std::optional<MailBox> &box = std::nullopt);
+    // The stored threads, spam left out, whose subject, participants or last
+    // query hold the text (ignoring case and accents), newest first, of every
+    // account; their stored lastQuery becomes the text. The text matches
+    // literally.
+    virtual std::vector<Thread> fetchCache(const QString &query);
+    // The same, read at each subscription, limited to a box's account, and at
+    // most 200 when the text has fewer than three user-perceived characters;
+    // lastQuery is set on the copies only, nothing is written.
+    virtual Observable<std::vector<Thread>> fetchCacheObservable(
+        const QString &query, const std::optional<MailBox> &box = std::nullopt) const;
+    // The one write of a search result: lastQuery of the stored threads of
+    // these ids, and nothing else of them.
+    bool setLastQuery(const QStringList &ids, const QString &query);
+
+    // The threads exchanged with a contact (its stored participants hold the
+    // address in its e-mail, ignoring case and accents). The first page is
+    // read from the local store in the background, spam left out, newest
+    // first, and published there as one batch (empty too), while the
+    // stream yields an empty list at once; a next page is the service's page
+    // of the e-mail as stored, after its paging record (get(email, from)).
+    Observable<std::vector<Thread>> fetch(const Contact &contact, bool nextPage);
+    // The files of the stored threads exchanged with the contact (spam too),
+    // newest thread first, then in message and file order; calendar files
+    // (".ics") and nameless ones are left out.
+    std::vector<Attachment> fetchAttachments(const Contact &contact) const;
+
+    // A sent draft shown at once: a reply gains an optimistic summary in its
+    // stored thread (updated), a new conversation becomes a thread of the
+    // message's id in the archive (single). The message is stored too.
+    void createOptimistic(Draft &draft, Message message);
+    // Takes back what createOptimistic() wrote for the draft: the thread of
+    // its message id and the message go (deleted), the draft's thread loses
+    // the summary and gets its reminder and last-sent date back (updated),
+    // then these are refreshed from the service.
+    void deleteOptimisticDraft(const Draft &draft);
+    // Asks the service to cancel the send of a sent draft's message. The
+    // answer is handled on the main queue: the draft store publishes undoSend
+    // after the optimistic thread is taken back, or undoSendFailed.
+    void undoSend(const Message &message);
+
     // Applies a queued change to the stored thread under the write lock.
     Observable<bool> execute(const Commit &commit) override;
     // Held by every read-merge-write of stored threads.
@@ -178,6 +246,10 @@ public:
 private:
     explicit ThreadStore(Dependencies dependencies);
     void subscribeRealTime();
+    // Follows the draft store's sends, failures and failed drafts.
+    void subscribeDraftStore();
+    // search()'s write: see there.
+    std::vector<Thread> storeSearchResults(const std::vector<Thread> &received, const QString &query);
     void delayNext(const QDateTime &start);
     void tryResume();
     std::weak_ptr<ThreadStore> weakSelf();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Mail/APIQuery.h"
 #include "Mail/MailBox.h"
+#include "Mail/ThreadsDataSourceItemSort.h"
 
 #include <QList>
 #include <QString>
@@ -16,8 +18,7 @@ enum class ThreadsDataSourceModeFilter {
 
 // What a thread list shows: one mailbox view (with its filters), the threads
 // exchanged with one contact, the results of a search, the drafts, the
-// drafts sent later, or nothing. So far what decides which threads belong in
-// such a list.
+// drafts sent later, or nothing.
 struct ThreadsDataSourceMode {
     enum class Kind { mail, interactions, search, drafts, sendLater, none };
 
@@ -31,6 +32,16 @@ struct ThreadsDataSourceMode {
     bool attachmentsOnly = false;
     // search: the query text; the mailbox above limits it when given.
     QString query;
+
+    // The date that orders the thread rows: the sort date in the inbox, the
+    // read-later order in read later, the last sent date in follow-up and
+    // sent, the internal date everywhere else. The account and the filters
+    // play no part.
+    ThreadsDataSourceItemSort sort() const;
+    // The paging record of a mail list's mailbox, the one the thread store
+    // keeps (filters play no part), when it has a start date; none for the
+    // other modes, which read no record.
+    std::optional<APIQuery> apiQuery() const;
 
     static ThreadsDataSourceMode mail(MailBox mailbox, QList<ThreadsDataSourceModeFilter> filters = {})
     {

@@ -1,5 +1,6 @@
 #include "Observables/Scheduler.h"
 
+#include "Base/Dispatch/Dispatch.h"
 #include "Base/Dispatch/ThreadContext.h"
 
 #include "SupportingFiles/SystemLog.h"
@@ -25,10 +26,17 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-Scheduler::Scheduler(const WorkQueue *queue, QString name)
+Scheduler::Scheduler(const WorkQueue *queue, QString name, std::optional<Priority> pool)
     : m_queue(queue)
     , m_name(std::move(name))
+    , m_pool(pool)
 {
+}
+
+Scheduler Scheduler::concurrent(Priority priority)
+{
+    return Scheduler(nullptr,
+        priority == Priority::background ? QStringLiteral("background") : QStringLiteral("userInitiated"), priority);
 }
 
 Scheduler Scheduler::main()
@@ -48,11 +56,20 @@ QString Scheduler::name() const
 
 bool Scheduler::isCurrent() const
 {
+    if (m_pool)
+        return *m_pool == Priority::background ? isOnBackgroundPool() : isOnUserInitiatedPool();
     return m_queue ? m_queue->isCurrent() : isMainThread();
 }
 
 void Scheduler::schedule(std::function<void()> action) const
 {
+    if (m_pool) {
+        if (*m_pool == Priority::background)
+            background(std::move(action));
+        else
+            userInitiated(std::move(action));
+        return;
+    }
     if (m_queue) {
         m_queue->async(std::move(action));
         return;
@@ -83,6 +100,10 @@ Disposable Scheduler::scheduleAfter(Duration delay, std::function<void()> action
     if (!main) {
         qCCritical(systemLog) << "No application object: work for the main thread cannot run";
         return {};
+    }
+    if (m_pool) {
+        return Disposable::cancelling(TimeSource::instance().schedule(
+            main, delay, [pool = *this, action = std::move(action)]() mutable { pool.schedule(std::move(action)); }));
     }
     return Disposable::cancelling(TimeSource::instance().schedule(main, delay, std::move(action)));
 }

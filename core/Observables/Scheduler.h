@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -24,12 +25,21 @@ namespace orvanta {
 // queue's name(). schedule() always posts to the queue, behind what is already
 // there.
 //
+// concurrent(priority): a pool of threads; schedule() hands each action to
+// the pool (background(): low priority; userInitiated(): normal priority), so
+// actions may run at the same time and in any order. For work that reads and
+// computes, never for state kept between actions.
+//
 // Timers (scheduleAfter) go through the process-wide time source and run on
-// the scheduler's thread.
+// the scheduler's thread (for a pool, the timer fires on the main thread and
+// hands the action to the pool).
 class Scheduler {
 public:
+    enum class Priority { background, userInitiated };
+
     static Scheduler main();
     static Scheduler serial(Queue queue);
+    static Scheduler concurrent(Priority priority);
 
     QString name() const;
     // Whether the calling thread is the scheduler's.
@@ -39,10 +49,11 @@ public:
     Disposable scheduleAfter(Duration delay, std::function<void()> action) const;
 
 private:
-    explicit Scheduler(const WorkQueue *queue, QString name);
+    explicit Scheduler(const WorkQueue *queue, QString name, std::optional<Priority> pool = std::nullopt);
 
-    const WorkQueue *m_queue; // null for the main thread
+    const WorkQueue *m_queue; // null for the main thread and the pools
     QString m_name;
+    std::optional<Priority> m_pool; // set for a pool
 };
 
 // Whether the calling thread is the main thread (that of the application

@@ -67,6 +67,14 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
         { "edit a contact", "PATCH", "/service/v2/contacts/" + contact, QJsonObject { { "name", "Renamed" } },
             { "HistoryUpdated", "ContactUpdated" }, "contact",
             [&](const auto &d) { return d.contacts.at(contact).value("name") == "Renamed"; } },
+        { "share a message", "POST", "/service/v1/shares",
+            QJsonObject { { "type", "message" }, { "thread", thread }, { "message", "m-1" }, { "account", "acc" },
+                { "rfcId", "<m-1@x>" } },
+            {}, nullptr,
+            [&](const auto &d) {
+                return d.shares.size() == 1 && d.shares.begin()->second.value("rfcId") == "<m-1@x>"
+                    && d.shares.begin()->second.value("link").toString().endsWith(d.shares.begin()->first);
+            } },
         { "delete a note", "DELETE", "/service/v1/contactNotes/" + note, {}, { "HistoryUpdated", "ContactUpdated" },
             "contactNote", [&](const auto &d) { return !d.contactNotes.count(note); } },
     };
@@ -139,6 +147,10 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
         { "batch without requests", request("POST", "/service/v2/batch", QJsonObject { { "req", 1 } }, token), 400 },
         { "history position not a number", request("GET", "/service/v3/history", {}, token, { { "to", "x" } }), 400 },
         { "draft without body", request("POST", "/service/v1/drafts", {}, token), 400 },
+        { "share without thread",
+            request("POST", "/service/v1/shares", QJsonObject { { "type", "message" }, { "message", "m" } }, token),
+            400 },
+        { "share links of no thread", request("GET", "/service/v1/shares", {}, token, { { "type", "message" } }), 400 },
         { "sign-up of a taken address",
             request("POST", "/service/v1/me", QJsonObject { { "email", "DEMO@orvanta.invalid" }, { "password", "x" } }),
             400 },
@@ -153,6 +165,7 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.devices, before.devices);
     EXPECT_EQ(after.drafts, before.drafts);
+    EXPECT_EQ(after.shares, before.shares);
     EXPECT_EQ(historySize(), 1u);
     EXPECT_TRUE(frames().empty());
 }
@@ -245,6 +258,35 @@ TEST_F(LocalServiceTest, AnotherUsersRecordsAndFramesStayApart)
     // Nor does the demo's Gmail token reach another account's mail.
     EXPECT_EQ(send(request("POST", "/service/v1/me/accounts/google/token", {}, eve)).status, 404);
     EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(LocalServiceTest, ShareLinksAreListedByThreadForTheirUserOnly)
+{
+    for (const char *thread : { "t-a", "t-b", "t-a" }) {
+        ASSERT_EQ(send(request("POST", "/service/v1/shares",
+                           QJsonObject { { "type", "message" }, { "thread", thread }, { "message", "m" },
+                               { "account", "acc" }, { "rfcId", "" } },
+                           token))
+                      .status,
+            200);
+    }
+    const QJsonArray listed
+        = send(request("GET", "/service/v1/shares", {}, token, { { "type", "message" }, { "thread", "t-a" } }))
+              .json.toArray();
+    ASSERT_EQ(listed.size(), 2);
+    for (const QJsonValue &link : listed) {
+        EXPECT_EQ(link.toObject().value("thread"), "t-a");
+        EXPECT_TRUE(link.toObject().value("link").toString().startsWith("https://"));
+    }
+
+    ASSERT_EQ(send(request("POST", "/service/v1/me",
+                       QJsonObject { { "email", "eve@orvanta.invalid" }, { "password", "pw" } }))
+                  .status,
+        200);
+    const QString eve = signIn("eve@orvanta.invalid", "pw");
+    EXPECT_TRUE(send(request("GET", "/service/v1/shares", {}, eve, { { "type", "message" }, { "thread", "t-a" } }))
+                    .json.toArray()
+                    .isEmpty());
 }
 
 TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)

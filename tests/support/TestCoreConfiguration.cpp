@@ -83,6 +83,18 @@ void TestCoreConfiguration::track(AnalyticsEvent event, const std::optional<QVar
     m_events.push_back({ event, properties });
 }
 
+std::shared_ptr<IMAPSessionManager> TestCoreConfiguration::imapSessionManager() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_imapSessionManager;
+}
+
+void TestCoreConfiguration::setImapSessionManager(std::shared_ptr<IMAPSessionManager> manager)
+{
+    std::lock_guard lock(m_mutex);
+    m_imapSessionManager = std::move(manager);
+}
+
 void TestCoreConfiguration::sync(bool full)
 {
     std::lock_guard lock(m_mutex);

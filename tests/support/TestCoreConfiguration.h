@@ -51,7 +51,9 @@ public:
     bool isSandbox() const override { return false; }
     DeviceType deviceType() const override { return m_type; }
     QString deviceId() const override { return m_deviceId; }
-    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return nullptr; }
+    // None until a test sets one.
+    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override;
+    void setImapSessionManager(std::shared_ptr<IMAPSessionManager> manager);
     std::unique_ptr<QSettings> userDefaults() const override;
 
     void trackSignUp(bool success, const std::optional<QString> &error) override;
@@ -78,6 +80,7 @@ private:
     std::vector<bool> m_syncCalls;
     std::vector<bool> m_storeWritesFailingCalls;
     std::vector<TrackedEvent> m_events;
+    std::shared_ptr<IMAPSessionManager> m_imapSessionManager;
     std::vector<bool> m_loginCalls;
     std::vector<std::pair<bool, std::optional<QString>>> m_signUpCalls;
 };

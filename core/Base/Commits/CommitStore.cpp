@@ -281,10 +281,13 @@ std::vector<Commit> CommitStore::fetchUnresolvedCommits(const QString &resourceI
 std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional<QString> &mailboxCode) const
 {
     std::vector<Predicate> conditions;
-    if (mailboxCode) {
-        conditions.push_back(Predicate::format(
-            QStringLiteral("identifierString BEGINSWITH %@"), { QStringLiteral("move-") + *mailboxCode }));
-    }
+    // A whole code: the account closes with "-" before "-to-", so the view of
+    // "acc1" does not find moves out of "acc10".
+    const std::optional<QString> prefix = mailboxCode
+        ? std::optional<QString>(QStringLiteral("move-") + *mailboxCode + QLatin1Char('-'))
+        : std::nullopt;
+    if (prefix)
+        conditions.push_back(Predicate::format(QStringLiteral("identifierString BEGINSWITH %@"), { *prefix }));
     conditions.push_back(Predicate::format(QStringLiteral("canUndo == 1")));
     // A rejected commit has been rolled back already, and a commit without
     // the values it replaced has nothing to put back.
@@ -305,7 +308,7 @@ std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional
     }
     for (const Commit &commit : held) {
         const bool matches = commit.canUndo && commit.status != CommitStatus::Error && commit.undoParams
-            && (!mailboxCode || commit.identifier.startsWith(QStringLiteral("move-") + *mailboxCode));
+            && (!prefix || commit.identifier.startsWith(*prefix));
         if (matches && (!newest || commit.created > newest->created))
             newest = commit;
     }

@@ -46,7 +46,7 @@ enum class CommitStoreAction {};
 // Undo reverses the newest stored commit that is undoable (canUndo, with the
 // values it replaced in undoParams) and not rejected (status Error); with a
 // mailbox code (MailBox::compareCode(true) of the tab shown), only among the
-// moves out of that mailbox (identifier "move-" and the code, any account of
+// moves out of that mailbox (identifier "move-", the code and "-": any account of
 // an all-accounts box). The reversal, with
 // the same id, created and identifier, params = the undoParams and canUndo
 // false, is announced like any commit: it replaces a commit still waiting

@@ -11,6 +11,12 @@ void main(std::function<void()> closure);
 // Runs closure on a low-priority thread pool, never on the main thread;
 // returns at once.
 void background(std::function<void()> closure);
+// Runs closure on a second thread pool at normal priority, for work the user
+// waits for (a list's rows); never on the main thread; returns at once.
+void userInitiated(std::function<void()> closure);
+// Whether the calling thread is running work of that pool.
+bool isOnBackgroundPool();
+bool isOnUserInitiatedPool();
 
 // Runs closure on the main thread once seconds have passed on the time source
 // (cut to whole nanoseconds); zero or less: as soon as the main thread is

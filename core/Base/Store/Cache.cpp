@@ -126,6 +126,26 @@ void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
     context.deleteObjects(query.fetchRequest(), &deleted);
 }
 
+bool Cache::setAttribute(const QString &entity, const QStringList &ids, const QString &attribute, const QVariant &value)
+{
+    if (ids.isEmpty())
+        return true;
+    auto context = managedObjectContext();
+    if (!context)
+        return false;
+    const Query query { .entity = entity,
+        .predicate = Predicate::format(QStringLiteral("id IN %@"), { QVariant(ids) }) };
+    qint64 updated = 0;
+    std::optional<StoreError> error = context->updateObjects(query.fetchRequest(), attribute, value, &updated);
+    if (!error)
+        error = context->save();
+    if (error) {
+        logError(QStringLiteral("Error: %1 could not set %2 of entity %3").arg(error->description, attribute, entity));
+        return false;
+    }
+    return true;
+}
+
 void Cache::logEntityFailure(const StoreError &error, const QString &entity)
 {
     logError(QStringLiteral("Error: %1 could not save entity %2").arg(error.description, entity));

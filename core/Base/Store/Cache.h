@@ -6,6 +6,9 @@
 #include "Base/Store/ManagedPrivateQueueContext.h"
 #include "Base/Store/Query.h"
 
+#include <QStringList>
+#include <QVariant>
+
 #include <memory>
 #include <optional>
 #include <variant>
@@ -114,6 +117,11 @@ public:
     // Deletes every row the query selects (with a limit, the first ones in its
     // order). True when that succeeded, whether or not any row matched.
     bool delete_(const Query &query);
+
+    // Sets one attribute to one value on the entity's rows whose "id" is one
+    // of ids, in one transaction, leaving every other column as stored. True
+    // when that succeeded, whether or not any row matched.
+    bool setAttribute(const QString &entity, const QStringList &ids, const QString &attribute, const QVariant &value);
 
     // Deletes the rows of every model's singleQuery in one transaction.
     template<CacheableModel T> void deleteBatch(const std::vector<T> &models)

@@ -153,6 +153,40 @@ std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest
     return std::nullopt;
 }
 
+std::optional<StoreError> ManagedObjectContext::updateObjects(
+    const FetchRequest &request, const QString &attribute, const QVariant &value, qint64 *updated)
+{
+    *updated = 0;
+    std::shared_ptr<const EntityDescription> description;
+    if (auto error = entity(request.entityName, &description))
+        return error;
+    StoreError buildError;
+    const std::optional<SqlStatementText> sql
+        = SqlBuilder::updateAttribute(*description, request, attribute, value, &buildError);
+    if (!sql)
+        return buildError;
+    processPendingChanges();
+    if (m_failure)
+        return m_failure;
+    if (auto beginError = beginTransaction())
+        return beginError;
+
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
+        return error;
+    StatementScope scope(statement);
+    SQLiteConnection &connection = m_lease.connection();
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) {
+        const StoreError stepError = failed(StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot update %1 rows").arg(request.entityName)));
+        noteWriteFailure(stepError);
+        return stepError;
+    }
+    *updated = sqlite3_changes64(connection.handle());
+    return std::nullopt;
+}
+
 ManagedObject &ManagedObjectContext::insertNewObject(const QString &entityName)
 {
     std::shared_ptr<const EntityDescription> description;

@@ -42,6 +42,11 @@ public:
     // in SQLite fails the next save.
     std::optional<StoreError> deleteObjects(const FetchRequest &request, qint64 *deleted);
 
+    // Sets one attribute to one value on every row the request selects;
+    // updated receives how many. Failures behave as deleteObjects'.
+    std::optional<StoreError> updateObjects(
+        const FetchRequest &request, const QString &attribute, const QVariant &value, qint64 *updated);
+
     // A new row of the entity, to fill before the next processPendingChanges()
     // or save(), which write it and end the reference's life. An unknown entity
     // fails the save.

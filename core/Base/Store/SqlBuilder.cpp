@@ -323,6 +323,30 @@ std::optional<SqlStatementText> SqlBuilder::deleteRows(
     return out;
 }
 
+std::optional<SqlStatementText> SqlBuilder::updateAttribute(const EntityDescription &entity,
+    const FetchRequest &request, const QString &attribute, const QVariant &value, StoreError *error)
+{
+    const int position = entity.indexOf(attribute);
+    if (position < 0) {
+        *error = StoreError::query(
+            QStringLiteral("the attribute \"%1\" is not in the entity \"%2\"").arg(attribute, entity.name()));
+        return std::nullopt;
+    }
+    QString problem;
+    const AttributeType type = entity.attributes()[std::size_t(position)].type;
+    std::optional<SqlValue> stored = AttributeCodec::encode(type, value, &problem);
+    if (!stored) {
+        *error = StoreError::query(QStringLiteral("a value for \"%1\" does not fit: %2").arg(attribute, problem));
+        return std::nullopt;
+    }
+    SqlStatementText out;
+    out.sql += "UPDATE " + quoted(entity.name()) + " SET " + quoted(attribute) + " = ?";
+    out.bindings.push_back(std::move(*stored));
+    if (!appendWhere(entity, request, out, error))
+        return std::nullopt;
+    return out;
+}
+
 QByteArray SqlBuilder::insert(const EntityDescription &entity)
 {
     QByteArray sql = "INSERT INTO " + quoted(entity.name()) + " (";

@@ -30,6 +30,10 @@ public:
     // Removes the rows the request selects, honouring its order and limit.
     static std::optional<SqlStatementText> deleteRows(
         const EntityDescription &entity, const FetchRequest &request, StoreError *error);
+    // Sets one attribute to one value on every row the request selects (its
+    // order and limit are not used).
+    static std::optional<SqlStatementText> updateAttribute(const EntityDescription &entity, const FetchRequest &request,
+        const QString &attribute, const QVariant &value, StoreError *error);
     // One row with every attribute, bound in the order of the description.
     static QByteArray insert(const EntityDescription &entity);
 

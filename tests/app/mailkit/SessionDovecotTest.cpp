@@ -7,7 +7,10 @@
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"
 #include "Configuration/CoreManager.h"
+#include "Mail/Message.h"
 #include "Observables/Scheduler.h"
+#include "SupportingFiles/HtmlDocument.h"
+#include "SupportingFiles/HtmlSanitizer.h"
 
 #include "support/Json.h"
 #include "support/LogCapture.h"
@@ -145,12 +148,12 @@ TEST_F(SessionDovecot, FlagsFollowTheServer)
         EXPECT_TRUE(result.onMailSync);
         ASSERT_EQ(result.values.size(), 1u);
         ASSERT_TRUE(result.values[0].has_value());
-        const auto &[folder, uid, message] = *result.values[0];
-        EXPECT_EQ(folder, "INBOX");
-        EXPECT_EQ(uid, c.uid);
-        EXPECT_EQ(message.read, c.read);
-        EXPECT_EQ(message.starred, c.starred);
-        EXPECT_EQ(message.id, "m1");
+        const IMAPLocationRequest &location = *result.values[0];
+        EXPECT_EQ(location.folder, "INBOX");
+        EXPECT_EQ(location.uid, c.uid);
+        EXPECT_EQ(location.message.read, c.read);
+        EXPECT_EQ(location.message.starred, c.starred);
+        EXPECT_EQ(location.message.id, "m1");
     }
 }
 
@@ -162,15 +165,15 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     EXPECT_TRUE(alternative.onMailSync);
     ASSERT_EQ(alternative.values.size(), 1u);
     ASSERT_TRUE(alternative.values[0]);
-    const OSXIMAPMessage &message = *alternative.values[0];
-    EXPECT_EQ(message.rfcId, "<alternative@example.org>");
-    EXPECT_EQ(message.from, "Bob Example <bob@example.org>");
-    EXPECT_EQ(message.to, QStringList({ "Tester <tester@example.org>" }));
-    EXPECT_EQ(message.cc, QStringList({ "Carol <carol@example.org>" }));
-    EXPECT_EQ(message.subject, "Alternative bodies");
-    EXPECT_EQ(message.body, "<html><body><p>The <b>HTML</b> version, with an é in it.</p></body></html>");
-    EXPECT_EQ(message.preview, "The plain version, with an é in it.");
-    EXPECT_TRUE(message.attachments.isEmpty());
+    const IMAPMessage &message = *alternative.values[0];
+    EXPECT_EQ(message.rfcId(), "<alternative@example.org>");
+    EXPECT_EQ(message.from(), "Bob Example <bob@example.org>");
+    EXPECT_EQ(message.to(), QStringList({ "Tester <tester@example.org>" }));
+    EXPECT_EQ(message.cc(), QStringList({ "Carol <carol@example.org>" }));
+    EXPECT_EQ(message.subject(), "Alternative bodies");
+    EXPECT_EQ(message.body(), "<html><body><p>The <b>HTML</b> version, with an é in it.</p></body></html>");
+    EXPECT_EQ(message.preview(), "The plain version, with an é in it.");
+    EXPECT_TRUE(message.attachments().isEmpty());
 
     // Files and inline images, each described once.
     const auto files = run(session->fetchMessage("INBOX", 3,
@@ -179,22 +182,22 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     ASSERT_EQ(files.values.size(), 1u);
     ASSERT_TRUE(files.values[0]);
     QStringList ids;
-    for (const OSXIMAPAttachment &attachment : files.values[0]->attachments)
-        ids.append(attachment.uniqueId + "=" + attachment.filename.value_or("-"));
+    for (const std::shared_ptr<IMAPAttachment> &attachment : files.values[0]->attachments())
+        ids.append(attachment->uniqueId() + "=" + attachment->filename().value_or("-"));
     EXPECT_EQ(ids, QStringList({ "2=report.pdf", "3=notes.txt" }));
     const auto inlineImage = run(session->fetchMessage("INBOX", 4, meta(false, false)));
     ASSERT_TRUE(inlineImage.values.size() == 1 && inlineImage.values[0]);
-    ASSERT_EQ(inlineImage.values[0]->attachments.size(), 1);
-    EXPECT_EQ(inlineImage.values[0]->attachments[0].contentId, "logo@example.org");
+    ASSERT_EQ(inlineImage.values[0]->attachments().size(), 1);
+    EXPECT_EQ(inlineImage.values[0]->attachments()[0]->contentId(), "logo@example.org");
 
     // Two Reply-To, a Message-ID without brackets, an emoji of several code
     // points counted once in the preview.
     const auto replyTo = run(session->fetchMessage("INBOX", 12, meta(false, false)));
     ASSERT_TRUE(replyTo.values.size() == 1 && replyTo.values[0]);
-    EXPECT_EQ(replyTo.values[0]->replyTo, "First Reply <first@example.org>");
-    EXPECT_EQ(replyTo.values[0]->rfcId, "<bare-id@example.org>");
+    EXPECT_EQ(replyTo.values[0]->replyTo(), "First Reply <first@example.org>");
+    EXPECT_EQ(replyTo.values[0]->rfcId(), "<bare-id@example.org>");
     const QString emoji = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
-    EXPECT_EQ(replyTo.values[0]->preview, emoji + " Family news: " + QString(85, u'x'));
+    EXPECT_EQ(replyTo.values[0]->preview(), emoji + " Family news: " + QString(85, u'x'));
 
     // A UID the folder does not hold: absent, and nothing failed.
     const auto gone = run(session->fetchMessage("INBOX", 999, meta(false, false)));
@@ -202,6 +205,50 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     EXPECT_FALSE(gone.values[0]);
     EXPECT_TRUE(remote.logs().empty());
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server->password())));
+}
+
+// The whole way in: each fixture fetched through the bridge and built into
+// the core's message, then a kept attachment fetched by the location the
+// message gave it.
+TEST_F(SessionDovecot, EveryFixtureBecomesACoreMessage)
+{
+    std::shared_ptr<Attachment> report;
+    for (quint32 uid = 1; uid <= quint32(DovecotServer::inboxMessageCount); ++uid) {
+        SCOPED_TRACE(uid);
+        const ThreadMessage summary = meta(false, true);
+        const auto result = run(session->fetchMessage("INBOX", uid, summary));
+        ASSERT_TRUE(result.values.size() == 1 && result.values[0]);
+        const IMAPMessage &fetched = *result.values[0];
+        const Message message = Message::fromIMAPMessage(fetched, summary, "INBOX", uid);
+        EXPECT_EQ(message.id, "m1");
+        EXPECT_EQ(message.smtpId, fetched.rfcId());
+        EXPECT_EQ(message.from, fetched.from());
+        EXPECT_EQ(message.subject, fetched.subject());
+        EXPECT_FALSE(message.read);
+        EXPECT_TRUE(message.starred);
+        ASSERT_TRUE(message.body);
+        HtmlDocument again(*message.body);
+        EXPECT_FALSE(HtmlSanitizer::sanitize(again)) << "left for the filter: " << message.body->toStdString();
+
+        qsizetype shown = 0;
+        for (const std::shared_ptr<IMAPAttachment> &part : fetched.attachments())
+            shown += part->filename() || part->contentId() ? 1 : 0;
+        ASSERT_EQ(message.attachments.size(), shown);
+        for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
+            EXPECT_EQ(attachment->folder, "INBOX");
+            EXPECT_EQ(attachment->uid, qint64(uid));
+            EXPECT_EQ(attachment->messageId, "m1");
+            if (attachment->name == "report.pdf")
+                report = attachment;
+        }
+    }
+    ASSERT_TRUE(report);
+    const auto download = run(session->fetchPart(*report->folder, quint32(*report->uid), *report->encoding, *report));
+    ASSERT_TRUE(download.completed);
+    ASSERT_FALSE(download.values.empty());
+    const APIDownload &last = download.values.back();
+    ASSERT_EQ(last.kind(), APIDownload::Kind::result);
+    EXPECT_TRUE(last.data().startsWith("%PDF-1.4"));
 }
 
 TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
@@ -213,9 +260,9 @@ TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
         ASSERT_TRUE(result.completed);
         ASSERT_EQ(result.values.size(), 1u);
         ASSERT_TRUE(result.values[0]);
-        EXPECT_TRUE(result.values[0]->rfcId.startsWith(u'<'));
-        EXPECT_FALSE(result.values[0]->from.isEmpty());
-        EXPECT_FALSE(result.values[0]->body.isEmpty());
+        EXPECT_TRUE(result.values[0]->rfcId().startsWith(u'<'));
+        EXPECT_FALSE(result.values[0]->from().isEmpty());
+        EXPECT_FALSE(result.values[0]->body().isEmpty());
     }
     // Whatever a hostile message holds, the fetch ends with one value or an
     // absent one, never a failure.
@@ -224,7 +271,16 @@ TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
         SCOPED_TRACE(uid);
         const auto result = run(session->fetchMessage(DovecotServer::hostileFolder, uid, meta(false, false)));
         EXPECT_TRUE(result.completed);
-        EXPECT_EQ(result.values.size(), 1u);
+        ASSERT_EQ(result.values.size(), 1u);
+        if (!result.values[0])
+            continue;
+        // What the core makes of it holds nothing the filter would take out.
+        const Message message
+            = Message::fromIMAPMessage(*result.values[0], meta(false, false), DovecotServer::hostileFolder, uid);
+        if (message.body) {
+            HtmlDocument again(*message.body);
+            EXPECT_FALSE(HtmlSanitizer::sanitize(again));
+        }
     }
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server->password())));
 }
@@ -305,7 +361,7 @@ TEST_F(SessionDovecot, StartTLSWhenTheAccountSaysNoSsl)
     const auto result = run(startTLS->fetchFlags("INBOX", 2, meta(false, false)));
     ASSERT_EQ(result.values.size(), 1u);
     ASSERT_TRUE(result.values[0].has_value());
-    EXPECT_TRUE(std::get<2>(*result.values[0]).read);
+    EXPECT_TRUE(result.values[0]->message.read);
 }
 
 TEST_F(SessionDovecot, ASelfSignedServerOnlyWhenTheAccountAllowsIt)
@@ -333,6 +389,6 @@ TEST_F(SessionDovecot, ASelfSignedServerOnlyWhenTheAccountAllowsIt)
         sessionFor(selfSigned, imapkit::ConnectionType::TLS, true, true)->fetchFlags("INBOX", 1, meta(true, true)));
     ASSERT_EQ(allowed.values.size(), 1u);
     ASSERT_TRUE(allowed.values[0].has_value());
-    EXPECT_FALSE(std::get<2>(*allowed.values[0]).read);
+    EXPECT_FALSE(allowed.values[0]->message.read);
     EXPECT_EQ(insecure.matched(), 1);
 }

@@ -3,6 +3,8 @@
 #include "mailkit/OSXIMAPSessionManager.h"
 
 #include "Base/Network/Session.h"
+#include "Configuration/CoreManager.h"
+#include "IMAP/IMAPSessionManager.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
@@ -55,6 +57,12 @@ protected:
         Session::instance().setCurrentUser(user);
         UserStore::sharedInstance().emit(action);
     }
+    // The pool hands out the core's interface; its own entries are bridge
+    // sessions.
+    static std::shared_ptr<OSXIMAPSession> bridgeSession(const OSXIMAPSessionManager &pool, const QString &id)
+    {
+        return std::dynamic_pointer_cast<OSXIMAPSession>(pool.session(id));
+    }
     static QStringList idsOf(const OSXIMAPSessionManager &pool)
     {
         QStringList ids = pool.imapManagers().keys();
@@ -75,7 +83,7 @@ TEST_F(SessionPool, FollowsTheUsersAccounts)
     step(userWith({ imapAccount("a1", "one"), plainAccount("g1") }),
         UserStoreAction::user(Session::instance().currentUser()));
     EXPECT_EQ(idsOf(pool), QStringList({ "a1" }));
-    const std::shared_ptr<OSXIMAPSession> a1 = pool.session("a1");
+    const std::shared_ptr<OSXIMAPSession> a1 = bridgeSession(pool, "a1");
     ASSERT_TRUE(a1 && a1->session());
     const std::shared_ptr<imapkit::Session> firstKit = a1->session();
     EXPECT_EQ(firstKit->configuration().password, "one");
@@ -101,7 +109,7 @@ TEST_F(SessionPool, FollowsTheUsersAccounts)
 
     // An account gone, another without IMAP settings: both lose their entry
     // and their kit session.
-    const std::shared_ptr<OSXIMAPSession> a3 = pool.session("a3");
+    const std::shared_ptr<OSXIMAPSession> a3 = bridgeSession(pool, "a3");
     step(userWith({ plainAccount("a1") }), UserStoreAction::user(Session::instance().currentUser()));
     EXPECT_TRUE(pool.imapManagers().isEmpty());
     EXPECT_EQ(a1->session(), nullptr);
@@ -109,7 +117,7 @@ TEST_F(SessionPool, FollowsTheUsersAccounts)
 
     step(userWith({ imapAccount("a1", "one") }), UserStoreAction::user(Session::instance().currentUser()));
     EXPECT_EQ(idsOf(pool), QStringList({ "a1" }));
-    const std::shared_ptr<OSXIMAPSession> again = pool.session("a1");
+    const std::shared_ptr<OSXIMAPSession> again = bridgeSession(pool, "a1");
     step(nullptr, UserStoreAction(UserStoreAction::Case::logout));
     EXPECT_TRUE(pool.imapManagers().isEmpty());
     EXPECT_EQ(again->session(), nullptr);
@@ -138,7 +146,22 @@ TEST_F(SessionPool, PortsOutsideTheRangeGetNoSession)
     OSXIMAPSessionManager pool(UserStore::sharedInstance());
     EXPECT_EQ(idsOf(pool), QStringList({ "a1" }));
     // Port 143 without ssl: STARTTLS, never clear text.
-    EXPECT_EQ(pool.session("a1")->session()->configuration().connectionType, imapkit::ConnectionType::StartTLS);
+    EXPECT_EQ(bridgeSession(pool, "a1")->session()->configuration().connectionType, imapkit::ConnectionType::StartTLS);
     EXPECT_EQ(big.matched(), 1);
     EXPECT_EQ(zero.matched(), 1);
+}
+
+TEST_F(SessionPool, TheCoreReachesThePoolThroughItsConfiguration)
+{
+    step(userWith({ imapAccount("a1", "one"), plainAccount("a2") }), UserStoreAction::user(nullptr));
+    const auto pool = std::make_shared<OSXIMAPSessionManager>(UserStore::sharedInstance());
+    configuration->setImapSessionManager(pool);
+    // What the IMAP provider of an account asks when it is made.
+    const std::shared_ptr<IMAPSessionManager> seen = CoreManager::sharedConfiguration()->imapSessionManager();
+    ASSERT_EQ(seen, pool);
+    const std::shared_ptr<IMAPSession> session = seen->session("a1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session, bridgeSession(*pool, "a1"));
+    EXPECT_EQ(seen->session("a2"), nullptr);
+    EXPECT_EQ(seen->imapManagers().keys(), QStringList { "a1" });
 }

@@ -155,9 +155,9 @@ TEST_F(SessionScripted, AMessageIsTheStructureAndBothRenderings)
     const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
     ASSERT_EQ(values.size(), 1u);
     ASSERT_TRUE(values[0]);
-    EXPECT_EQ(values[0]->subject, "Hi");
-    EXPECT_EQ(values[0]->preview, "a < b");
-    EXPECT_TRUE(values[0]->body.contains("a &lt; b<br>")) << values[0]->body.toStdString();
+    EXPECT_EQ(values[0]->subject(), "Hi");
+    EXPECT_EQ(values[0]->preview(), "a < b");
+    EXPECT_TRUE(values[0]->body().contains("a &lt; b<br>")) << values[0]->body().toStdString();
 }
 
 TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)
@@ -250,10 +250,10 @@ TEST(SessionSetUp, TheKitSessionFollowsTheAccount)
         EXPECT_FALSE(kit.allowsInvalidCertificate);
         EXPECT_TRUE(kit.additionalTrustedCertificates.empty());
         // The stored values are not the account's.
-        EXPECT_EQ(session->username, "");
-        EXPECT_EQ(session->hostname, QString());
-        EXPECT_EQ(session->port, 0u);
-        EXPECT_EQ(session->maximumConnections, 0u);
+        EXPECT_EQ(session->username(), "");
+        EXPECT_EQ(session->hostname(), QString());
+        EXPECT_EQ(session->port(), 0u);
+        EXPECT_EQ(session->maximumConnections(), 0u);
     }
     // An account that allows an insecure server: checks off, said once per host.
     ExpectLog insecure("orvanta.system", "certificates of imap.example.org are not checked");

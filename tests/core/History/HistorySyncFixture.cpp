@@ -78,6 +78,12 @@ void HistoryFeed::page(const QString &to, const QStringList &ids)
     m_pages.insert(to, ids);
 }
 
+void HistoryFeed::records(const QString &to, const QJsonArray &records)
+{
+    QMutexLocker lock(&m_mutex);
+    m_records.insert(to, records);
+}
+
 void HistoryFeed::fail(const QString &to, int status)
 {
     QMutexLocker lock(&m_mutex);
@@ -90,6 +96,8 @@ HttpReply HistoryFeed::answer(const HttpRequest &request) const
     QMutexLocker lock(&m_mutex);
     if (m_failures.contains(to))
         return HttpReply::json(m_failures.value(to), QJsonObject { { "error", "position" } });
+    if (m_records.contains(to))
+        return HttpReply::json(200, m_records.value(to));
     QJsonArray records;
     for (const QString &id : m_pages.value(to))
         records.append(QJsonObject { { "id", id }, { "object", "thread" } });

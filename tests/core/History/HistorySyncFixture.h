@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QMap>
 #include <QMutex>
 #include <QStringList>
@@ -47,12 +48,15 @@ class HistoryFeed {
 public:
     void page(const QString &to, const QStringList &ids);
     void fail(const QString &to, int status);
+    // Whole records, for pages that carry more than ids.
+    void records(const QString &to, const QJsonArray &records);
     HttpReply answer(const HttpRequest &request) const;
 
 private:
     mutable QMutex m_mutex;
     QMap<QString, QStringList> m_pages;
     QMap<QString, int> m_failures;
+    QMap<QString, QJsonArray> m_records;
 };
 
 class HistorySyncFixture : public ::testing::Test {

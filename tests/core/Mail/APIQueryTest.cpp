@@ -4,6 +4,7 @@
 #include "Mail/Thread.h"
 
 #include "support/Fixtures.h"
+#include "support/ListBoxes.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST(APIQuery, PatchTakesTheDateThatOrdersTheList)
         { Box::inbox, MailBox(Kind::archive), false, true, Date::sort },
         { Box::inbox, MailBox(Kind::spam), false, true, Date::sort },
         { Box::inbox, MailBox(Kind::readLater), false, true, Date::sort },
-        { Box::inbox, MailBox::list("L1"), false, true, Date::sort },
+        { Box::inbox, listBox("L1"), false, true, Date::sort },
         { Box::inbox, std::nullopt, false, true, Date::sort },
         { Box::later, std::nullopt, false, true, Date::sort },
         { Box::archive, std::nullopt, false, true, Date::internal },

@@ -8,6 +8,7 @@
 #include "Mail/ThreadsDataSourceMode.h"
 
 #include "support/Fixtures.h"
+#include "support/ListBoxes.h"
 #include "support/SignIn.h"
 #include "support/VirtualClock.h"
 
@@ -400,8 +401,8 @@ TEST_F(ThreadMergingTest, MailboxesContainAndPageTheirThreads)
     EXPECT_FALSE(inbox1.contains(allInboxes));
     EXPECT_TRUE(inbox1.contains(inbox1));
     EXPECT_FALSE(MailBox(MailBox::Kind::starred).contains(inbox1));
-    EXPECT_TRUE(MailBox::list("L1").contains(MailBox::list("L1", QStringLiteral("acc1"))));
-    EXPECT_FALSE(MailBox::list("L1").contains(MailBox::list("L2", QStringLiteral("acc1"))));
+    EXPECT_TRUE(listBox("L1").contains(listBox("L1", QStringLiteral("acc1"))));
+    EXPECT_FALSE(listBox("L1").contains(listBox("L2", QStringLiteral("acc1"))));
 
     const struct {
         MailBox box;
@@ -412,7 +413,7 @@ TEST_F(ThreadMergingTest, MailboxesContainAndPageTheirThreads)
     } cases[] = {
         { inbox1, { { "box", "inbox" }, { "account", "acc1" } }, "sortDate >= %@", false, "sortDate" },
         { MailBox(MailBox::Kind::readLater), { { "box", "later" } }, "sortDate <= %@", true, "sortDate" },
-        { MailBox::list("L-1", QStringLiteral("acc1")), { { "box", "list" }, { "account", "acc1" }, { "list", "L-1" } },
+        { listBox("L-1", QStringLiteral("acc1")), { { "box", "list" }, { "account", "acc1" }, { "list", "L-1" } },
             "sortDate >= %@", false, "sortDate" },
         { MailBox(MailBox::Kind::starred, QStringLiteral("acc1")), { { "starred", "true" } }, "sortDate >= %@", false,
             "sortDate" },

@@ -11,6 +11,7 @@
 #include "Mail/MailBox.h"
 
 #include "support/Fixtures.h"
+#include "support/ListBoxes.h"
 #include "support/LogCapture.h"
 #include "support/SignIn.h"
 #include "support/VirtualClock.h"
@@ -424,7 +425,7 @@ TEST_F(ThreadStorageTest, MailboxPredicatesFollowTheSignedInUsersValidAccounts)
     EXPECT_EQ(select(allInboxes), (QStringList { "inbox1", "inbox2" }));
     EXPECT_EQ(select(allInboxes, false), QStringList { "inbox2" });
     EXPECT_EQ(select(MailBox(MailBox::Kind::inbox, QStringLiteral("acc1"))), QStringList { "inbox1" });
-    EXPECT_EQ(select(MailBox::list(QStringLiteral("L1"))), QStringList { "list1" });
+    EXPECT_EQ(select(listBox(QStringLiteral("L1"))), QStringList { "list1" });
     EXPECT_EQ(select(MailBox(MailBox::Kind::sent)), QStringList { "list1" }); // not in spam
     EXPECT_EQ(select(MailBox(MailBox::Kind::followUp)), (QStringList { "later1", "spam1" }));
     EXPECT_EQ(select(MailBox(MailBox::Kind::starred)), QStringList { "inbox2" });
@@ -464,7 +465,7 @@ TEST_F(ThreadStorageTest, ListQueriesReadTheirIndexes)
     } cases[] = {
         { "a box page of an account", page(MailBox(MailBox::Kind::inbox, QStringLiteral("acc1"))), false,
             "box,accountId,sortDate" },
-        { "an unread page of a list", page(MailBox::list(QStringLiteral("L1"), QStringLiteral("acc1")), false), false,
+        { "an unread page of a list", page(listBox(QStringLiteral("L1"), QStringLiteral("acc1")), false), false,
             "box,accountId,sortDate" },
         { "unread count of a box",
             Query { .entity = Thread::entityName(),

@@ -76,6 +76,14 @@ public:
             onFetch();
         return SingleEmitObservable(messages);
     }
+    Observable<std::optional<Message>> fetch(const ThreadMessage &) override
+    {
+        return ImmediateErrorObservable<std::optional<Message>>(APIError::clientError());
+    }
+    Observable<APIDownload> fetch(const Attachment &) override
+    {
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    }
     Resolution resolve(const Thread &thread, const QList<Message> &fetchedMessages) override
     {
         Resolution resolution;

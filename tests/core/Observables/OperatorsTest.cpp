@@ -1,9 +1,10 @@
 // Deferred streams and the untimed operators: create, map, filter, flatMap,
-// catch_ and the blocking wait.
+// catch_, zip and the blocking wait.
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/PublishSubject.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
+#include "Observables/Zip.h"
 
 #include "Base/Dispatch/Queue.h"
 
@@ -195,6 +196,70 @@ TEST(Observable, DisposingAFlatMapEndsOuterAndInnerSubscriptions)
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(outer.hasObservers());
     EXPECT_FALSE(inner.hasObservers());
+}
+
+TEST(Zip, YieldsTheValuesInTheMembersOrderOnceAllHaveYielded)
+{
+    PublishSubject<int> first, second, third;
+    BlockingResult<std::vector<int>> seen;
+    const Disposable subscription
+        = zip<int>({ first.asObservable(), second.asObservable(), third.asObservable() })
+              .subscribe([&](const std::vector<int> &values) { seen.values.push_back(values); },
+                  [&](const Error &error) { seen.error = error; }, [&] { seen.completed = true; });
+    third.onNext(3);
+    first.onNext(1);
+    first.onNext(10); // only a member's first value counts
+    EXPECT_TRUE(seen.values.empty());
+    second.onNext(2);
+    ASSERT_EQ(seen.values.size(), 1u);
+    EXPECT_EQ(seen.values.front(), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_TRUE(seen.completed);
+    EXPECT_FALSE(first.hasObservers());
+    EXPECT_FALSE(third.hasObservers());
+}
+
+TEST(Zip, EndsAtTheFirstFailureOrAtAnEmptyMemberAndYieldsAnEmptyListForNoMembers)
+{
+    PublishSubject<int> waiting, failing;
+    const BlockingResult<std::vector<int>> failed
+        = zip<int>({ waiting.asObservable(), failing.asObservable().map([](int value) { return value; }),
+                       ImmediateErrorObservable<int>(boom), range(1, 1) })
+              .blockingWait(1s);
+    EXPECT_TRUE(failed.values.empty());
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->description(), "boom");
+    EXPECT_FALSE(waiting.hasObservers()); // the others are ended
+
+    const BlockingResult<std::vector<int>> noValue
+        = zip<int>({ SingleEmitObservable(1), range(0, 0) }).blockingWait(1s);
+    EXPECT_TRUE(noValue.values.empty());
+    EXPECT_TRUE(noValue.completed);
+
+    const BlockingResult<std::vector<int>> none = zip<int>({}).blockingWait(1s);
+    ASSERT_EQ(none.values.size(), 1u);
+    EXPECT_TRUE(none.values.front().empty());
+    EXPECT_TRUE(none.completed);
+}
+
+TEST(Zip, MembersDeliveringOnSeveralQueuesGiveOneResult)
+{
+    std::vector<Observable<int>> members;
+    for (int index = 0; index < 40; ++index) {
+        const Queue queue = index % 2 == 0 ? Queue::Sync : Queue::MailSync;
+        members.push_back(Observable<int>::create([index, queue](const Observer<int> &observer) {
+            Queue(queue).queue().async([observer, index] {
+                observer.onNext(index);
+                observer.onCompleted();
+            });
+            return Disposable();
+        }));
+    }
+    const BlockingResult<std::vector<int>> result = zip(members).blockingWait(10s);
+    ASSERT_EQ(result.values.size(), 1u);
+    ASSERT_EQ(result.values.front().size(), 40u);
+    for (int index = 0; index < 40; ++index)
+        EXPECT_EQ(result.values.front()[std::size_t(index)], index);
+    EXPECT_TRUE(result.completed);
 }
 
 TEST(Observable, CatchContinuesWithTheFallbackStream)

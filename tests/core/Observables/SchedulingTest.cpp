@@ -389,3 +389,75 @@ TEST(TimedOperators, DisposedTimersReleaseTheirActionAtOnceOnTheVirtualClock)
     clock.advance(2h);
     EXPECT_EQ(ran.load(), 0);
 }
+
+TEST(ObserveOn, ConcurrentSchedulersRunActionsTogetherOnTheirOwnPools)
+{
+    const struct {
+        Scheduler::Priority priority;
+        QThread::Priority threadPriority;
+        const char *name;
+    } cases[] = {
+        { Scheduler::Priority::background, QThread::LowPriority, "background" },
+        { Scheduler::Priority::userInitiated, QThread::NormalPriority, "userInitiated" },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const Scheduler scheduler = Scheduler::concurrent(entry.priority);
+        const Scheduler other = Scheduler::concurrent(entry.priority == Scheduler::Priority::background
+                ? Scheduler::Priority::userInitiated
+                : Scheduler::Priority::background);
+        EXPECT_EQ(scheduler.name(), entry.name);
+        EXPECT_FALSE(scheduler.isCurrent());
+
+        // The first action waits until the second has started: a pool that
+        // ran one action at a time would never end it.
+        std::atomic<bool> secondStarted = false;
+        std::atomic<int> done = 0;
+        std::atomic<bool> onPool = true;
+        std::atomic<bool> onOtherPool = false;
+        std::atomic<QThread *> first = nullptr;
+        std::atomic<QThread::Priority> priority = QThread::InheritPriority;
+        scheduler.schedule([&] {
+            first = QThread::currentThread();
+            priority = QThread::currentThread()->priority();
+            onPool = onPool && scheduler.isCurrent();
+            onOtherPool = other.isCurrent();
+            const auto deadline = std::chrono::steady_clock::now() + eventDeadline;
+            while (!secondStarted && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            ++done;
+        });
+        scheduler.schedule([&] {
+            secondStarted = true;
+            onPool = onPool && scheduler.isCurrent();
+            ++done;
+        });
+        ASSERT_TRUE(waitFor([&] { return done == 2; }));
+        EXPECT_TRUE(secondStarted);
+        EXPECT_TRUE(onPool);
+        EXPECT_FALSE(onOtherPool);
+        EXPECT_NE(first.load(), mainThread());
+        EXPECT_EQ(priority.load(), entry.threadPriority);
+    }
+}
+
+TEST(ObserveOn, ConcurrentSchedulerTimersHandTheActionToThePoolWhenDue)
+{
+    VirtualClock &clock = VirtualClock::install();
+    const Scheduler scheduler = Scheduler::concurrent(Scheduler::Priority::userInitiated);
+    std::atomic<bool> ran = false;
+    std::atomic<bool> onPool = false;
+    const Disposable timer = scheduler.scheduleAfter(std::chrono::seconds(2), [&] {
+        onPool = scheduler.isCurrent();
+        ran = true;
+    });
+    const Disposable cancelled
+        = scheduler.scheduleAfter(std::chrono::seconds(1), [&] { ADD_FAILURE() << "cancelled"; });
+    cancelled.dispose();
+    clock.advance(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    clock.advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return ran.load(); }));
+    EXPECT_TRUE(onPool);
+}

@@ -2,6 +2,7 @@
 // delivery worker and of history, and undo.
 #include "CommitTestSupport.h"
 
+#include "support/ListBoxes.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -296,7 +297,7 @@ TEST_F(CommitStoreTest, UndoFindsMovesByTheCodeOfTheMailboxShown)
     } cases[] = {
         { MailBox(Kind::inbox), fromAcc2.id }, // every account's inbox
         { MailBox(Kind::inbox, "acc1"), fromAcc1.id }, { MailBox(Kind::inbox, "acc3"), std::nullopt },
-        { MailBox::list("L1"), fromList.id }, { MailBox(Kind::readLater, "acc1"), fromLater.id },
+        { listBox("L1"), fromList.id }, { MailBox(Kind::readLater, "acc1"), fromLater.id },
         { MailBox(Kind::archive), std::nullopt }, { std::nullopt, fromLater.id }, // no mailbox: the newest of all
     };
     for (const auto &entry : cases) {

@@ -1,0 +1,121 @@
+#include "Activity/Activity.h"
+
+#include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/EntityRegistry.h"
+#include "SupportingFiles/JsonValues.h"
+
+namespace orvanta {
+
+namespace {
+
+const EntityRegistration activityEntity(EntityDescription(QStringLiteral("Activity"),
+    {
+        { QStringLiteral("id"), AttributeType::String },
+        { QStringLiteral("date"), AttributeType::Date },
+        { QStringLiteral("updatedDate"), AttributeType::Date },
+        { QStringLiteral("type"), AttributeType::String },
+        { QStringLiteral("thread"), AttributeType::String },
+        { QStringLiteral("message"), AttributeType::String },
+        { QStringLiteral("draft"), AttributeType::String },
+        { QStringLiteral("account"), AttributeType::String },
+        { QStringLiteral("filename"), AttributeType::String },
+        { QStringLiteral("url"), AttributeType::String },
+        { QStringLiteral("recipient"), AttributeType::String },
+        { QStringLiteral("subject"), AttributeType::String },
+    },
+    { { { QStringLiteral("id") } }, { { QStringLiteral("date") } } }));
+
+std::optional<QString> storedText(const ManagedObject &object, QStringView key)
+{
+    const QVariant value = object.value(key);
+    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QDateTime> storedDate(const ManagedObject &object, QStringView key)
+{
+    const QVariant value = object.value(key);
+    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QDateTime)
+        return std::nullopt;
+    return value.toDateTime().toUTC();
+}
+
+QVariant optionalValue(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+} // namespace
+
+Activity::Activity()
+    : date(TimeSource::instance().currentDateTime())
+    , updatedDate(TimeSource::instance().currentDateTime())
+{
+}
+
+Activity::Activity(const QJsonObject &json)
+    : Activity()
+{
+    id = jsonString(json, u"id").value_or(id);
+    date = jsonDate(json, u"date").value_or(date);
+    updatedDate = jsonDate(json, u"updated").value_or(updatedDate);
+    if (const std::optional<QString> text = jsonString(json, u"type"))
+        type = activityTypeFromRawValue(*text).value_or(ActivityType::read);
+    recipient = jsonString(json, u"recipient");
+    url = jsonString(json, u"url");
+    filename = jsonString(json, u"filename");
+    threadId = jsonString(json, u"thread");
+    messageId = jsonString(json, u"message");
+    draftId = jsonString(json, u"draft");
+    accountId = jsonString(json, u"account");
+    subject = jsonString(json, u"subject");
+}
+
+Activity::Activity(const ManagedObject &object)
+    : Activity()
+{
+    id = storedText(object, u"id").value_or(id);
+    date = storedDate(object, u"date").value_or(date);
+    updatedDate = storedDate(object, u"updatedDate").value_or(updatedDate);
+    recipient = storedText(object, u"recipient");
+    if (const std::optional<QString> text = storedText(object, u"type"))
+        type = activityTypeFromRawValue(*text).value_or(ActivityType::unknown);
+    threadId = storedText(object, u"thread");
+    messageId = storedText(object, u"message");
+    draftId = storedText(object, u"draft");
+    accountId = storedText(object, u"account");
+    filename = storedText(object, u"filename");
+    url = storedText(object, u"url");
+    subject = storedText(object, u"subject");
+}
+
+QJsonObject Activity::json() const
+{
+    return QJsonObject { { QString(), QString() } };
+}
+
+Query Activity::singleQuery() const
+{
+    return Query { .entity = entityName(), .parameters = QueryParameters { { QStringLiteral("id"), id } } };
+}
+
+ManagedObject &Activity::managedObject(ManagedObjectContext &context) const
+{
+    ManagedObject &object = context.insertNewObject(entityName());
+    object.setValue(u"id", id);
+    object.setValue(u"date", date);
+    object.setValue(u"updatedDate", updatedDate);
+    object.setValue(u"type", rawValue(type));
+    object.setValue(u"thread", optionalValue(threadId));
+    object.setValue(u"message", optionalValue(messageId));
+    object.setValue(u"draft", optionalValue(draftId));
+    object.setValue(u"account", optionalValue(accountId));
+    object.setValue(u"filename", optionalValue(filename));
+    object.setValue(u"url", optionalValue(url));
+    object.setValue(u"recipient", optionalValue(recipient));
+    object.setValue(u"subject", optionalValue(subject));
+    return object;
+}
+
+} // namespace orvanta
