@@ -3,7 +3,7 @@
 #include "kit/ControllerFactory.h"
 #include "shell/SessionSummaryViewController.h"
 #include "shell/WindowController.h"
-#include "signin/LoginWindowController.h"
+#include "signin/SignInControllers.h"
 
 namespace orvanta {
 
@@ -17,11 +17,10 @@ void registerShellControllers()
             controller->setContentViewController(new SessionSummaryViewController);
             return controller;
         });
-        ControllerFactory::registerWindowController(
-            main, QStringLiteral("loginWindowController"), [] { return new LoginWindowController; });
         return true;
     }();
     (void)registered;
+    registerSignInControllers();
 }
 
 } // namespace orvanta

@@ -1,9 +1,12 @@
+#include "controls/Button.h"
 #include "kit/BaseWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppGlobals.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SessionSummaryViewController.h"
+#include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
+#include "signin/TitleViewController.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
@@ -24,6 +27,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/Screenshot.h"
+#include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -60,15 +65,29 @@ std::map<QString, QString> readReadyFile(const QString &path)
     return values;
 }
 
-// Records the history pages the engine hands on.
+// Records the history pages the engine hands on, and hands them on to the
+// stores' own hand-off.
 class RecordingHandOff : public HistoryPageHandOff {
 public:
-    void applyPage(HistorySync &, const QList<History> &page) override
+    explicit RecordingHandOff(std::shared_ptr<HistoryPageHandOff> stores)
+        : m_stores(std::move(stores))
     {
-        std::lock_guard lock(m_mutex);
-        m_records.append(page);
     }
-    void runThreadWorkers() override { }
+    void applyPage(HistorySync &engine, const QList<History> &page) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_records.append(page);
+        }
+        if (m_stores)
+            m_stores->applyPage(engine, page);
+    }
+    void runThreadWorkers() override
+    {
+        if (m_stores)
+            m_stores->runThreadWorkers();
+    }
+    const std::shared_ptr<HistoryPageHandOff> &stores() const { return m_stores; }
     // Whether a record moved the thread to the archive.
     bool archived(const QString &threadId) const
     {
@@ -83,6 +102,7 @@ public:
     }
 
 private:
+    const std::shared_ptr<HistoryPageHandOff> m_stores;
     mutable std::mutex m_mutex;
     QList<History> m_records;
 };
@@ -106,7 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        HistoryPageHandOff::install(nullptr);
+        HistoryPageHandOff::install(stores);
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();
         UserStore::sharedInstance().clear();
@@ -124,6 +144,7 @@ protected:
     }
 
     VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<HistoryPageHandOff> stores; // the stores' own, put back at the end
     QTemporaryDir folder;
     QProcess service;
     AppDelegate delegate;
@@ -131,20 +152,23 @@ protected:
 
 TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
 {
-    // What the history sync hands on, recorded in place of the stores'.
-    auto pages = std::make_shared<RecordingHandOff>();
-    HistoryPageHandOff::install(pages);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(delegate.loginWindowController);
     EXPECT_TRUE(delegate.loginWindowController->window()->isVisible());
 
-    Outcome<QString> token;
-    token.subscribe(
-        UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
-    ASSERT_TRUE(token.waitForEnd());
-    ASSERT_EQ(token.values().size(), 1u);
-    delegate.loadUIFromLoginState(false);
+    // The person signs in by typing, from the title screen.
+    LoginWindowController *login = delegate.loginWindowController.get();
+    showActive(login->window());
+    click(login->titleViewController()->loginButton());
+    LoginViewController *screen = login->loginViewController();
+    ASSERT_EQ(login->shownScreen(), screen);
+    run(600ms);
+    type(screen->emailTextField(), QStringLiteral("demo@orvanta.invalid"));
+    click(screen->passwordTextField());
+    type(screen->passwordTextField(), QStringLiteral("orvanta-demo"));
+    saveScreenshot(login->window(), QStringLiteral("demo-login"));
+    pressKey(screen->passwordTextField(), Key::return_);
     ASSERT_TRUE(
         waitFor([&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
     EXPECT_FALSE(delegate.loginWindowController->window()->isVisible());
@@ -181,6 +205,10 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
         return stored.empty() ? std::nullopt : std::optional(stored.front());
     }();
     ASSERT_TRUE(inboxThread);
+    // What the history sync hands on from now, recorded on its way to the stores.
+    auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
+    HistoryPageHandOff::install(pages);
+    stores = pages->stores();
     const BatchRequest archive { HTTPMethod::patch, "/v2/threads/" + API::pathSegment(inboxThread->id),
         QJsonObject { { "box", "archive" } } };
     Outcome<std::optional<QJsonValue>> answer;
@@ -192,6 +220,12 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
         clock.advance(100ms);
         return pages->archived(inboxThread->id);
     }));
+    if (pages->stores()) {
+        EXPECT_TRUE(waitFor([&] {
+            const std::optional<Thread> stored = ThreadStore::instance().fetchThread(inboxThread->id);
+            return stored && stored->box == Box::archive;
+        }));
+    }
     EXPECT_TRUE(waitFor([&] { return delegate.mainWindowController->window()->isVisible(); }));
 }
 
