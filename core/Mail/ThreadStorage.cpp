@@ -50,6 +50,8 @@ const EntityRegistration threadEntity(EntityDescription(QStringLiteral("Thread")
         { { QStringLiteral("box"), QStringLiteral("read"), QStringLiteral("accountId") } },
         { { QStringLiteral("sent"), QStringLiteral("lastSent") } },
         { { QStringLiteral("when"), QStringLiteral("accountId") } },
+        // The mail providers' passes: an account's unresolved threads.
+        { { QStringLiteral("accountId"), QStringLiteral("status") } },
     }));
 
 QVariant optionalValue(const auto &value)

@@ -11,6 +11,7 @@
 #include "Base/Network/NetworkStore.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
 #include "Mail/APIQueryStore.h"
 #include "Mail/MailSyncHistory.h"
 #include "Mail/MessageStore.h"
@@ -18,6 +19,7 @@
 #include "Mail/ThreadStore.h"
 #include "User/Account.h"
 
+#include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/RemoteLogCapture.h"
 #include "support/ScriptedRandom.h"
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+
+#include <sqlite3.h>
 
 #include <condition_variable>
 
@@ -329,6 +333,33 @@ TEST_F(MailProviderTest, BatchSaveStoresThreadsThenMessagesAndAnnouncesEachThrea
     provider->batchSave(MailProvider::Resolution { {}, { third } });
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Message" }), 3);
     EXPECT_EQ(singles.size(), 2);
+}
+
+TEST_F(MailProviderTest, ThreadsTheStoreRefusesAreNotAnnounced)
+{
+    EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread" }), 0); // the tables exist
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &db),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                  "CREATE TRIGGER refuse_thread BEFORE INSERT ON \"Thread\" "
+                  "BEGIN SELECT RAISE(ABORT, 'the disk refuses'); END;",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    Message fetched;
+    fetched.id = "m1";
+    fetched.threadId = "t1";
+    fetched.accountId = "g1";
+    {
+        ExpectLog refused("orvanta.system", "could not save entities");
+        provider->batchSave(
+            MailProvider::Resolution { { Thread(threadJson("t1", "g1", "inbox", "resolved", 1)) }, { fetched } });
+    }
+    EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Message" }), 1);
+    std::lock_guard lock(eventsMutex);
+    EXPECT_TRUE(singles.isEmpty());
 }
 
 TEST_F(MailProviderTest, AFailedBatchIsLoggedRepairedAndRetriedAsItsErrorAsks)
