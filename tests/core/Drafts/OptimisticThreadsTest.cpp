@@ -40,8 +40,8 @@ QJsonObject replyThreadJson()
         { "waiting", QJsonObject { { "when", "2024-03-10T08:00:00.000Z" }, { "type", "noReply" } } },
         { "messages",
             QJsonArray {
-                QJsonObject { { "id", "m1" }, { "internal", "2024-02-01T08:00:00.000Z" },
-                    { "from", "ann@example.com" } },
+                QJsonObject {
+                    { "id", "m1" }, { "internal", "2024-02-01T08:00:00.000Z" }, { "from", "ann@example.com" } },
                 QJsonObject { { "id", "m2" }, { "internal", "2024-02-01T09:00:00.000Z" }, { "from", "me@example.com" },
                     { "sent", true } },
             } } };
@@ -74,7 +74,7 @@ protected:
             std::lock_guard lock(mutex);
             threadActions.push_back(action);
         });
-            // Only what the thread store publishes on the draft store.
+        // Only what the thread store publishes on the draft store.
         draftEvents = drafts.subscribe([this](const DraftStore::StoreAction &action) {
             std::lock_guard lock(mutex);
             const DraftStoreAction *own = action.action();
@@ -169,8 +169,8 @@ TEST_F(OptimisticThreadsTest, ANewConversationBecomesAThreadOfTheMessageUntilIts
     EXPECT_EQ(rows("Message", messageId), 1);
 
     // The service could not send it after all.
-    drafts.emit(DraftStore::StoreAction::completed(
-        DraftStoreAction::sendingError(draft(QStringLiteral("d1"), std::nullopt, std::nullopt), APIError::serverError())));
+    drafts.emit(DraftStore::StoreAction::completed(DraftStoreAction::sendingError(
+        draft(QStringLiteral("d1"), std::nullopt, std::nullopt), APIError::serverError())));
     EXPECT_EQ(rows("Thread", messageId), 0);
     EXPECT_EQ(rows("Message", messageId), 0);
     ASSERT_EQ(published().size(), 2u);
