@@ -279,8 +279,8 @@ int main(int argc, char **argv)
     const double pass = reporter.figures["pass_selection"].realTime;
     const double raw = reporter.figures["raw_selection"].realTime;
     std::printf("\none pass over %ld threads (%ld unresolved, %d accounts):\n", g_threads, g_unresolved, accounts);
-    std::printf("  selection: %.2f ms, bare count and selects %.2f ms, %.2f x (goal <= 2.00, under 10 ms)\n", pass,
-        raw, raw > 0 ? pass / raw : 0.0);
+    std::printf("  selection: %.2f ms, bare count and selects %.2f ms, %.2f x (goal <= 2.00, under 10 ms)\n", pass, raw,
+        raw > 0 ? pass / raw : 0.0);
     const double resolve = reporter.figures["resolve_and_save"].itemsPerSecond;
     const double save = reporter.figures["save_batch_alone"].itemsPerSecond;
     std::printf("%ld fetched threads of 5 messages:\n", g_resolved);

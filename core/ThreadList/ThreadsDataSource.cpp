@@ -2,6 +2,7 @@
 
 #include "Base/Network/Session.h"
 #include "Contacts/Contact.h"
+#include "Mail/MessageStore.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/WireDates.h"
@@ -33,6 +34,11 @@ QList<DraftStatus> statusesOf(const ThreadsDataSourceMode &mode)
 std::shared_ptr<ThreadsDataSource> ThreadsDataSource::create(
     Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, Stores stores)
 {
+    if (!stores.search) {
+        stores.search = stores.threads
+            ? MailSearch::create({ .threads = stores.threads, .messageStore = &MessageStore::instance() })
+            : MailSearch::create();
+    }
     if (!stores.threads)
         stores.threads = ThreadStore::sharedPointer();
     if (!stores.drafts)
@@ -42,6 +48,7 @@ std::shared_ptr<ThreadsDataSource> ThreadsDataSource::create(
     list->set(list->mode());
     list->subscribeThreadStore();
     list->subscribeDraftStore();
+    list->subscribeMailSearch();
     return list;
 }
 
@@ -51,6 +58,7 @@ ThreadsDataSource::ThreadsDataSource(
     , m_enableInboxZero(enableInboxZero)
     , m_threads(std::move(stores.threads))
     , m_drafts(*stores.drafts)
+    , m_search(std::move(stores.search))
 {
 }
 
@@ -93,7 +101,8 @@ void ThreadsDataSource::set(const Mode &mode)
         loadDrafts(statusesOf(mode));
         return;
     case Mode::Kind::search:
-        // The list's own search comes with the search store.
+        m_search->setMailbox(mode.mailbox);
+        m_search->setQuery(mode.query);
         return;
     case Mode::Kind::none:
         return;
@@ -287,6 +296,21 @@ void ThreadsDataSource::subscribeThreadStore()
     forever().add(m_threads->observeOn(Scheduler::main()).subscribeNext([weak](const ThreadStore::StoreAction &action) {
         if (const auto self = weak.lock())
             self->handleThreadEvent(action);
+    }));
+}
+
+void ThreadsDataSource::subscribeMailSearch()
+{
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    forever().add(m_search->observeOn(Scheduler::main()).subscribeNext([weak](const MailSearchAction &action) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const Mode current = self->mode();
+        for (const Thread &thread : action.threads()) {
+            if (thread.belongs(current))
+                self->update(Item::thread(thread, ThreadsDataSourceItemSort::Internal));
+        }
     }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Base/Lists/DataSource.h"
 #include "Drafts/DraftStore.h"
+#include "Mail/MailSearch.h"
 #include "Mail/ThreadStore.h"
 #include "Mail/ThreadsDataSourceMode.h"
 #include "Observables/CancelableDisposable.h"
@@ -33,7 +34,10 @@ namespace orvanta {
 //   batch); nothing without a contact.
 // - drafts (statuses Draft and Failed) and sendLater (Scheduled): the draft
 //   store's drafts as one batch, in the rows' order.
-// - search: nothing yet; the list's own search comes with the search store.
+// - search: the list's own search (made with the list, kept for its life)
+//   takes the mailbox and then the text, which starts it; its results put in
+//   the threads that belong, by internal date, in whatever mode the list has
+//   when they come, and never remove a row.
 // - none: nothing.
 // nextPage() asks the service for the page after the record's start; each
 // thread that belongs goes in at its place, and the load-more row stands
@@ -62,6 +66,8 @@ public:
     struct Stores {
         std::shared_ptr<ThreadStore> threads;
         DraftStore *drafts = nullptr;
+        // The list's own search; made over the thread store when none.
+        std::shared_ptr<MailSearch> search;
     };
 
     // There is no creation without saying whether the empty inbox may show.
@@ -83,6 +89,7 @@ private:
     std::weak_ptr<ThreadsDataSource> weakSelf();
     void subscribeThreadStore();
     void subscribeDraftStore();
+    void subscribeMailSearch();
     void loadInteractions(const Mode &mode);
     void loadDrafts(const QList<DraftStatus> &statuses);
     void handleInteractionsPage(const std::vector<Thread> &threads);
@@ -95,6 +102,7 @@ private:
     const bool m_enableInboxZero;
     const std::shared_ptr<ThreadStore> m_threads;
     DraftStore &m_drafts;
+    const std::shared_ptr<MailSearch> m_search;
     CancelableDisposable m_fetch;
 };
 

@@ -8,6 +8,7 @@
 #include "Contacts/Contact.h"
 #include "Drafts/DraftStore.h"
 #include "Mail/APIQueryStore.h"
+#include "Mail/MailSearch.h"
 #include "Mail/MessageStore.h"
 
 #include "support/ListBoxes.h"
@@ -89,7 +90,8 @@ protected:
     // A list made empty and watched, then shown the mode.
     void show(const Mode &mode, bool enableInboxZero = false)
     {
-        list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, enableInboxZero, { threads, nullptr });
+        list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, enableInboxZero,
+            { .threads = threads, .drafts = nullptr, .search = nullptr });
         delegate->watch(list);
         list->set(mode);
     }
@@ -347,7 +349,8 @@ class ThreadsDataSourceDraftsTest : public ThreadsDataSourceTest {
 protected:
     void showDrafts(const Mode &mode)
     {
-        list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, false, { threads, &drafts });
+        list = ThreadsDataSource::create(
+            Mode::of(Mode::Kind::none), delegate, false, { .threads = threads, .drafts = &drafts, .search = nullptr });
         delegate->watch(list);
         list->set(mode);
     }
@@ -447,4 +450,41 @@ TEST_F(ThreadsDataSourceTest, AContactsListShowsTheThreadsOrFilesExchangedWithIt
     list->nextPage();
     QCoreApplication::processEvents();
     EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHasWhenTheyCome)
+{
+    const std::shared_ptr<MailSearch> search
+        = MailSearch::create({ .threads = threads, .messageStore = &MessageStore::instance() });
+    list = ThreadsDataSource::create(
+        Mode::of(Mode::Kind::none), delegate, false, { .threads = threads, .drafts = nullptr, .search = search });
+    delegate->watch(list);
+    list->set(Mode::search(QString(), MailBox(Kind::inbox, "acc1")));
+    EXPECT_EQ(search->mailbox(), MailBox(Kind::inbox, "acc1"));
+    EXPECT_TRUE(search->query().isEmpty());
+    EXPECT_TRUE(rows().isEmpty()) << "an empty text loads nothing";
+
+    list->set(Mode::search(QStringLiteral("invoice")));
+    EXPECT_EQ(search->query(), "invoice");
+    Thread found = thread("s1", 0, 50);
+    found.lastQuery = QStringLiteral("invoice");
+    Thread trashed = found;
+    trashed.id = QStringLiteral("s2");
+    trashed.box = Box::trash;
+    Thread older = found;
+    older.id = QStringLiteral("s3");
+    older.internalDate = older.internalDate.addDays(-1);
+    search->emit(MailSearchAction::batch({ older, found, trashed, thread("s4", 0, 0) }));
+    settle();
+    EXPECT_EQ(rows(), QStringList({ "thread-s1", "thread-s3" })) << "by internal date; never the trash";
+
+    // A result that comes after a switch to a mailbox goes in if it belongs
+    // there, by internal date whatever the mailbox's order.
+    record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
+    list->set(Mode::mail(MailBox(Kind::inbox, "acc1")));
+    settle();
+    search->emit(MailSearchAction::batch({ found, thread("s5", 0, 0, "archive") }));
+    settle();
+    ASSERT_EQ(rows(), QStringList { "thread-s1" });
+    EXPECT_EQ((*list)[0].sort(), ThreadsDataSourceItemSort::Internal);
 }
