@@ -33,8 +33,8 @@ const MailBox g_box(MailBox::Kind::inbox, QStringLiteral("acc1"));
 class CountingDelegate : public DataSourceDelegate {
 public:
     void dataSourceWithInserted(const std::vector<qint64> &positions) override { inserted += positions.size(); }
-    void dataSourceWithUpdated(const std::vector<qint64> &) override {}
-    void dataSourceWithRemoved(const std::vector<qint64> &) override {}
+    void dataSourceWithUpdated(const std::vector<qint64> &) override { }
+    void dataSourceWithRemoved(const std::vector<qint64> &) override { }
     std::size_t inserted = 0;
 };
 
@@ -56,8 +56,8 @@ void fillBox()
     }
     Cache::sharedInstance().saveBatch(threads, true);
     // Paged to its end: the list asks the service for nothing.
-    APIQueryStore::instance().save(APIQuery(
-        ThreadStore::queryId(g_box), {}, QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC), true));
+    APIQueryStore::instance().save(
+        APIQuery(ThreadStore::queryId(g_box), {}, QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC), true));
 }
 
 void BM_ListFirstLoad(benchmark::State &state)

@@ -277,6 +277,7 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
 {
     record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
     record(MailBox(Kind::followUp), utc(2024, 1, 1, 0, 0, 0), true);
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
     const Thread shown = thread("t1", 5, 5);
     Thread read = shown;
     read.messages[0].read = true;
