@@ -52,6 +52,13 @@ QStringList ids(const std::vector<Thread> &threads)
 // A provider that only counts the passes the message store starts.
 class CountingProvider : public MailProvider {
 public:
+    CountingProvider()
+        : MailProvider(QStringLiteral("acc1"), QStringLiteral("imap"), Dependencies())
+    {
+    }
+    void batch(const std::vector<Thread> &) override { }
+    void tryResume() override { }
+    void updateFetchLimit(bool) override { }
     void run() override { ++runs; }
     void toggle(bool running) override { setRunning(running); }
     void cleanup() override { }
