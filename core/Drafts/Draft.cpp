@@ -1,11 +1,13 @@
 #include "Drafts/Draft.h"
 
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/Session.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Mail/MailDomain.h"
 #include "Mail/Message.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/StringHelpers.h"
+#include "SupportingFiles/WireDates.h"
 #include "User/Account.h"
 #include "User/User.h"
 
@@ -28,12 +30,29 @@ const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
         { QStringLiteral("status"), AttributeType::String },
         { QStringLiteral("waiting"), AttributeType::Transformable },
         { QStringLiteral("needsResolve"), AttributeType::Boolean },
+        { QStringLiteral("createdDate"), AttributeType::Date },
+        { QStringLiteral("updatedDate"), AttributeType::Date },
+        { QStringLiteral("scheduled"), AttributeType::Date },
     },
     {
         { { QStringLiteral("id") } },
         { { QStringLiteral("status") } },
         { { QStringLiteral("needsResolve") } },
     }));
+
+std::optional<QDateTime> storedDate(const ManagedObject &object, QAnyStringView key)
+{
+    const QVariant value = object.value(key);
+    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
+        return std::nullopt;
+    return value.toDateTime();
+}
+
+std::optional<QDateTime> jsonDate(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    return value.isString() ? dateFromISO8601String(value.toString()) : std::nullopt;
+}
 
 std::optional<QString> storedString(const ManagedObject &object, QAnyStringView key)
 {
@@ -59,6 +78,8 @@ QString previewOf(const QString &html)
 } // namespace
 
 Draft::Draft()
+    : createdDate(TimeSource::instance().currentDateTime())
+    , updatedDate(createdDate)
 {
     if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
         const QList<std::shared_ptr<Account>> accounts = user->accounts();
@@ -83,6 +104,11 @@ Draft::Draft(const QJsonObject &json)
         status = draftStatusFromRawValue(value.toString()).value_or(status);
     if (const QJsonValue value = json.value(QStringLiteral("waiting")); value.isObject())
         waiting = ThreadWaiting(value.toObject());
+    if (const std::optional<QDateTime> date = jsonDate(json, QStringLiteral("created")))
+        createdDate = *date;
+    if (const std::optional<QDateTime> date = jsonDate(json, QStringLiteral("updated")))
+        updatedDate = *date;
+    scheduledDate = jsonDate(json, QStringLiteral("scheduled"));
 }
 
 Draft::Draft(const ManagedObject &object)
@@ -97,6 +123,9 @@ Draft::Draft(const ManagedObject &object)
     if (storedWaiting.isObject())
         waiting = ThreadWaiting(storedWaiting.toObject());
     needsResolve = object.value(u"needsResolve").toBool();
+    createdDate = storedDate(object, u"createdDate").value_or(createdDate);
+    updatedDate = storedDate(object, u"updatedDate").value_or(updatedDate);
+    scheduledDate = storedDate(object, u"scheduled");
 }
 
 QJsonObject Draft::json() const
@@ -124,6 +153,9 @@ ManagedObject &Draft::managedObject(ManagedObjectContext &context) const
     object.setValue(u"status", rawValue(status));
     object.setValue(u"waiting", waiting ? QVariant(waiting->json()) : QVariant());
     object.setValue(u"needsResolve", needsResolve);
+    object.setValue(u"createdDate", createdDate);
+    object.setValue(u"updatedDate", updatedDate);
+    object.setValue(u"scheduled", scheduledDate ? QVariant(*scheduledDate) : QVariant());
     return object;
 }
 

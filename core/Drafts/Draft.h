@@ -49,19 +49,25 @@ struct Draft {
     std::optional<ThreadWaiting> waiting;
     // Local changes the service has not confirmed yet.
     bool needsResolve = false;
-    // When the draft was made: the drafts list's order.
+    // When the draft was made (the drafts list's order) and last changed;
+    // both the time of making for a new draft.
     QDateTime createdDate;
+    QDateTime updatedDate;
+    // When a scheduled draft is to be sent.
+    std::optional<QDateTime> scheduledDate;
 
     // Empty, sent from the address of the signed-in user's first account
     // (empty with nobody signed in or no account).
     Draft();
     // The service's object: "id", "status" (a raw value; any other text keeps
     // the status), "threadV2", "account" (then the sending account is
-    // resolved, which may put the default account's id in its place) and
-    // "waiting" (an object), each only with its kind of value. Never fails.
+    // resolved, which may put the default account's id in its place),
+    // "waiting" (an object), and "created", "updated" and "scheduled" (ISO
+    // 8601 dates), each only with its kind of value. Never fails.
     explicit Draft(const QJsonObject &json);
     // A stored row ("id", "threadId", "accountId", "status", "waiting",
-    // "needsResolve"); never fails, and resolves no account.
+    // "needsResolve", "createdDate", "updatedDate", "scheduled"); never fails,
+    // and resolves no account.
     explicit Draft(const ManagedObject &object);
 
     // "id", "status", "waiting" (null when there is none), and "threadV2" and

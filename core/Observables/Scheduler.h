@@ -28,7 +28,9 @@ namespace orvanta {
 // concurrent(priority): a pool of threads; schedule() hands each action to
 // the pool (background(): low priority; userInitiated(): normal priority), so
 // actions may run at the same time and in any order. For work that reads and
-// computes, never for state kept between actions.
+// computes, never for state kept between actions; a stream moved onto a pool
+// with observeOn() loses the order of its events, so a stream's work goes to
+// the pool as one action.
 //
 // Timers (scheduleAfter) go through the process-wide time source and run on
 // the scheduler's thread (for a pool, the timer fires on the main thread and

@@ -1,7 +1,10 @@
 #include "ThreadList/ThreadsDataSource.h"
 
 #include "Base/Network/Session.h"
+#include "Contacts/Contact.h"
+#include "Mail/MessageStore.h"
 #include "Observables/Scheduler.h"
+#include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/Account.h"
 #include "User/User.h"
@@ -17,23 +20,45 @@ const QString loadMoreIdentifier = QStringLiteral("loadMore");
 // The page size of a next page of a mailbox.
 constexpr int nextPageCount = 50;
 
+// The statuses a drafts list shows: a draft whose send failed stays with the
+// drafts, as the sidebar counts it.
+QList<DraftStatus> statusesOf(const ThreadsDataSourceMode &mode)
+{
+    if (mode.kind == ThreadsDataSourceMode::Kind::sendLater)
+        return { DraftStatus::Scheduled };
+    return { DraftStatus::Draft, DraftStatus::Failed };
+}
+
 } // namespace
 
 std::shared_ptr<ThreadsDataSource> ThreadsDataSource::create(
-    Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, std::shared_ptr<ThreadStore> threads)
+    Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, Stores stores)
 {
-    std::shared_ptr<ThreadsDataSource> list(new ThreadsDataSource(
-        std::move(mode), std::move(delegate), enableInboxZero, threads ? threads : ThreadStore::sharedPointer()));
+    if (!stores.search) {
+        stores.search = stores.threads
+            ? MailSearch::create({ .threads = stores.threads, .messageStore = &MessageStore::instance() })
+            : MailSearch::create();
+    }
+    if (!stores.threads)
+        stores.threads = ThreadStore::sharedPointer();
+    if (!stores.drafts)
+        stores.drafts = &DraftStore::sharedInstance();
+    std::shared_ptr<ThreadsDataSource> list(
+        new ThreadsDataSource(std::move(mode), std::move(delegate), enableInboxZero, std::move(stores)));
     list->set(list->mode());
     list->subscribeThreadStore();
+    list->subscribeDraftStore();
+    list->subscribeMailSearch();
     return list;
 }
 
 ThreadsDataSource::ThreadsDataSource(
-    Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, std::shared_ptr<ThreadStore> threads)
+    Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, Stores stores)
     : DataSource(std::move(mode), std::move(delegate), "ThreadsDataSource")
     , m_enableInboxZero(enableInboxZero)
-    , m_threads(std::move(threads))
+    , m_threads(std::move(stores.threads))
+    , m_drafts(*stores.drafts)
+    , m_search(std::move(stores.search))
 {
 }
 
@@ -69,15 +94,90 @@ void ThreadsDataSource::set(const Mode &mode)
         return;
     }
     case Mode::Kind::interactions:
-    case Mode::Kind::search:
+        loadInteractions(mode);
+        return;
     case Mode::Kind::drafts:
     case Mode::Kind::sendLater:
-        // Not loaded yet: the contact, search and draft stores these lists
-        // read are still to come.
+        loadDrafts(statusesOf(mode));
+        return;
+    case Mode::Kind::search:
+        m_search->setMailbox(mode.mailbox);
+        m_search->setQuery(mode.query);
         return;
     case Mode::Kind::none:
         return;
     }
+}
+
+void ThreadsDataSource::loadInteractions(const Mode &mode)
+{
+    if (!mode.contactEmail)
+        return;
+    // Computed on the background pool, in one action so that the rows and
+    // the end of the stream keep their order. Reads only the mode it is given
+    // and the thread store: the list's own fields belong to the main thread.
+    const std::shared_ptr<ThreadStore> threads = m_threads;
+    const Observable<std::vector<Item>> rows
+        = Observable<std::vector<Item>>::create([threads, mode](const Observer<std::vector<Item>> &observer) {
+              Scheduler::concurrent(Scheduler::Priority::background).schedule([threads, mode, observer] {
+                  Contact contact;
+                  contact.email = *mode.contactEmail;
+                  if (mode.attachmentsOnly) {
+                      std::vector<Item> files;
+                      for (const Attachment &attachment : threads->fetchAttachments(contact))
+                          files.push_back(Item::attachment(std::make_shared<Attachment>(attachment)));
+                      observer.onNext(files);
+                      observer.onCompleted();
+                      return;
+                  }
+                  const ThreadsDataSourceItemSort sort = mode.sort();
+                  // The stored threads come as the store's batch; the first
+                  // page itself yields at once.
+                  threads->fetch(contact, false)
+                      .subscribe(
+                          [observer, mode, sort](const std::vector<Thread> &page) {
+                              std::vector<Item> items;
+                              for (const Thread &thread : page) {
+                                  if (thread.belongs(mode))
+                                      items.push_back(Item::thread(thread, sort));
+                              }
+                              items.push_back(Item::loadMore());
+                              observer.onNext(items);
+                          },
+                          [observer](const Error &error) { observer.onError(error); },
+                          [observer] { observer.onCompleted(); });
+              });
+              return Disposable();
+          });
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    m_fetch.add(rows.observeOn(Scheduler::main()).subscribeNext([weak](const std::vector<Item> &items) {
+        if (const auto self = weak.lock()) {
+            for (const Item &item : items)
+                self->update(item);
+        }
+    }));
+}
+
+void ThreadsDataSource::loadDrafts(const QList<DraftStatus> &statuses)
+{
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    m_fetch.add(
+        m_drafts.fetch(statuses).observeOn(Scheduler::main()).subscribeNext([weak](const std::vector<Draft> &drafts) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            std::vector<Item> rows;
+            for (const Draft &draft : drafts)
+                rows.push_back(Item::draft(std::make_shared<Draft>(draft)));
+            // In the rows' order (creation), not the store's (last change).
+            if (self->isEmpty()) {
+                std::stable_sort(rows.begin(), rows.end(), [](const Item &a, const Item &b) { return a < b; });
+                self->update(rows, true);
+            } else {
+                for (const Item &row : rows)
+                    self->update(row);
+            }
+        }));
 }
 
 void ThreadsDataSource::handleMailLoad(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort)
@@ -129,6 +229,20 @@ void ThreadsDataSource::showInboxZeroIfDue(const MailBox &mailbox, const Mode &m
 void ThreadsDataSource::nextPage()
 {
     const Mode current = mode();
+    if (current.kind == Mode::Kind::interactions) {
+        if (!current.contactEmail)
+            return;
+        Contact contact;
+        contact.email = *current.contactEmail;
+        const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+        forever().add(m_threads->fetch(contact, true)
+                          .observeOn(Scheduler::main())
+                          .subscribeNext([weak](const std::vector<Thread> &threads) {
+                              if (const auto self = weak.lock())
+                                  self->handleInteractionsPage(threads);
+                          }));
+        return;
+    }
     if (current.kind != Mode::Kind::mail || !current.mailbox)
         return;
     const std::optional<APIQuery> record = current.apiQuery();
@@ -160,6 +274,17 @@ void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads)
         remove(loadMoreIdentifier);
 }
 
+void ThreadsDataSource::handleInteractionsPage(const std::vector<Thread> &threads)
+{
+    if (threads.empty())
+        remove(loadMoreIdentifier);
+    const Mode current = mode();
+    for (const Thread &thread : threads) {
+        if (thread.belongs(current))
+            update(Item::thread(thread, ThreadsDataSourceItemSort::Internal));
+    }
+}
+
 void ThreadsDataSource::clearFetches()
 {
     m_fetch.dispose();
@@ -172,6 +297,61 @@ void ThreadsDataSource::subscribeThreadStore()
         if (const auto self = weak.lock())
             self->handleThreadEvent(action);
     }));
+}
+
+void ThreadsDataSource::subscribeMailSearch()
+{
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    forever().add(m_search->observeOn(Scheduler::main()).subscribeNext([weak](const MailSearchAction &action) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const Mode current = self->mode();
+        for (const Thread &thread : action.threads()) {
+            if (thread.belongs(current))
+                self->update(Item::thread(thread, ThreadsDataSourceItemSort::Internal));
+        }
+    }));
+}
+
+void ThreadsDataSource::subscribeDraftStore()
+{
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    forever().add(m_drafts.observeOn(Scheduler::main()).subscribeNext([weak](const DraftStore::StoreAction &action) {
+        if (const auto self = weak.lock())
+            self->handleDraftEvent(action);
+    }));
+}
+
+void ThreadsDataSource::handleDraftEvent(const DraftStore::StoreAction &action)
+{
+    const Mode current = mode();
+    if (current.kind != Mode::Kind::drafts && current.kind != Mode::Kind::sendLater)
+        return;
+    const auto key = [](const Draft &draft) { return QStringLiteral("draft-") + draft.id; };
+    using Case = DraftStore::StoreAction::Case;
+    switch (action.kind()) {
+    case Case::created:
+    case Case::updated: {
+        const Draft draft = *action.model();
+        if (statusesOf(current).contains(draft.status))
+            update(Item::draft(std::make_shared<Draft>(draft)));
+        else
+            remove(key(draft));
+        return;
+    }
+    case Case::deleted:
+        remove(key(*action.model()));
+        return;
+    case Case::completed:
+        if (const DraftStoreAction *own = action.action();
+            own && own->kind() == DraftStoreAction::Case::sent && own->draft())
+            remove(key(*own->draft()));
+        return;
+    case Case::cleared:
+        clear();
+        return;
+    }
 }
 
 void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action)

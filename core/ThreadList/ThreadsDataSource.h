@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Base/Lists/DataSource.h"
+#include "Drafts/DraftStore.h"
+#include "Mail/MailSearch.h"
 #include "Mail/ThreadStore.h"
 #include "Mail/ThreadsDataSourceMode.h"
 #include "Observables/CancelableDisposable.h"
@@ -11,8 +13,9 @@
 
 namespace orvanta {
 
-// The model of the middle column: the threads of one mailbox view, filled
-// from the thread store, paged, and kept current by its events.
+// The model of the middle column: the threads of one mailbox view, the
+// threads or files exchanged with one contact, or the drafts, filled from the
+// thread and draft stores, paged, and kept current by their events.
 //
 // set(mode) empties the list (one removal report), ends the loads of the
 // previous mode and clears the placeholder, then loads the new mode:
@@ -25,18 +28,32 @@ namespace orvanta {
 //   filters shows the empty-inbox placeholder when the list was made with it
 //   and the box covers every account or an account whose first sync has not
 //   finished.
+// - interactions: on the background pool, the contact's files (no load-more
+//   row), or the first page of its threads that belong and a load-more row,
+//   each placed at its place (the stored threads come as the thread store's
+//   batch); nothing without a contact.
+// - drafts (statuses Draft and Failed) and sendLater (Scheduled): the draft
+//   store's drafts as one batch, in the rows' order.
+// - search: the list's own search (made with the list, kept for its life)
+//   takes the mailbox and then the text, which starts it; its results put in
+//   the threads that belong, by internal date, in whatever mode the list has
+//   when they come, and never remove a row.
 // - none: nothing.
 // nextPage() asks the service for the page after the record's start; each
 // thread that belongs goes in at its place, and the load-more row stands
-// last exactly while the record is not done. clearFetches() drops the loads
-// in flight; the rows stay.
+// last exactly while the record is not done; a contact's next page drops the
+// load-more row when empty. clearFetches() drops the mail loads in flight; the
+// rows stay (a contact's next page is held to the list's end and lands in
+// whatever mode the list then has).
 //
 // Thread store events, in every mail list: single (a resolved thread that
 // belongs) and batch (each thread that belongs) update rows and never remove
 // any; updated keeps a thread that stays in its mailbox (taking it out only
 // when its reminder comes or goes and it no longer belongs), and moves it in
 // or out by belonging otherwise; deleted removes the row; completed(cleared)
-// reloads the mode.
+// reloads the mode. Draft store events, in the drafts lists: a created or
+// updated draft of the list's statuses is put in, any other taken out; a
+// deleted or sent one is taken out; cleared empties the list.
 //
 // Everything runs on the main thread: every stream is observed on the main
 // scheduler before a row changes. Subscriptions capture the list weakly.
@@ -45,10 +62,22 @@ public:
     using Item = ThreadsDataSourceItem;
     using Mode = ThreadsDataSourceMode;
 
-    // A list over the thread store (the process-wide one when none is given).
+    // The stores the list reads; the process-wide ones where none is given.
+    struct Stores {
+        std::shared_ptr<ThreadStore> threads;
+        DraftStore *drafts = nullptr;
+        // The list's own search; made over the thread store when none.
+        std::shared_ptr<MailSearch> search;
+    };
+
     // There is no creation without saying whether the empty inbox may show.
-    static std::shared_ptr<ThreadsDataSource> create(Mode mode, std::weak_ptr<DataSourceDelegate> delegate,
-        bool enableInboxZero, std::shared_ptr<ThreadStore> threads = nullptr);
+    static std::shared_ptr<ThreadsDataSource> create(
+        Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, Stores stores);
+    static std::shared_ptr<ThreadsDataSource> create(
+        Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero)
+    {
+        return create(std::move(mode), std::move(delegate), enableInboxZero, Stores {});
+    }
     ~ThreadsDataSource() override;
 
     void set(const Mode &mode) override;
@@ -56,10 +85,15 @@ public:
     void clearFetches();
 
 private:
-    ThreadsDataSource(Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero,
-        std::shared_ptr<ThreadStore> threads);
+    ThreadsDataSource(Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, Stores stores);
     std::weak_ptr<ThreadsDataSource> weakSelf();
     void subscribeThreadStore();
+    void subscribeDraftStore();
+    void subscribeMailSearch();
+    void loadInteractions(const Mode &mode);
+    void loadDrafts(const QList<DraftStatus> &statuses);
+    void handleInteractionsPage(const std::vector<Thread> &threads);
+    void handleDraftEvent(const DraftStore::StoreAction &action);
     void handleMailLoad(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort);
     void handleMailPage(const std::vector<Thread> &threads);
     void handleThreadEvent(const ThreadStore::StoreAction &action);
@@ -67,6 +101,8 @@ private:
 
     const bool m_enableInboxZero;
     const std::shared_ptr<ThreadStore> m_threads;
+    DraftStore &m_drafts;
+    const std::shared_ptr<MailSearch> m_search;
     CancelableDisposable m_fetch;
 };
 

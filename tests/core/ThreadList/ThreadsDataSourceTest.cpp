@@ -5,7 +5,10 @@
 #include "ThreadList/ThreadsDataSource.h"
 
 #include "Base/Store/Cache.h"
+#include "Contacts/Contact.h"
+#include "Drafts/DraftStore.h"
 #include "Mail/APIQueryStore.h"
+#include "Mail/MailSearch.h"
 #include "Mail/MessageStore.h"
 
 #include "support/ListBoxes.h"
@@ -57,8 +60,8 @@ protected:
         service.allow("POST", "/service/*").reply(200, "[]");
         // Every standing mailbox was paged to its end: neither the store's own
         // passes nor a list of them asks for a page.
-        for (const MailBox &box : { MailBox(Kind::readLater), MailBox(Kind::inbox), MailBox(Kind::starred),
-                 MailBox(Kind::followUp) })
+        for (const MailBox &box :
+            { MailBox(Kind::readLater), MailBox(Kind::inbox), MailBox(Kind::starred), MailBox(Kind::followUp) })
             record(box, utc(2020, 1, 1, 0, 0, 0), true);
         threads = ThreadStore::create(ThreadStore::Dependencies {
             .api = API::create(),
@@ -87,10 +90,15 @@ protected:
     // A list made empty and watched, then shown the mode.
     void show(const Mode &mode, bool enableInboxZero = false)
     {
-        list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, enableInboxZero, threads);
+        list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, enableInboxZero,
+            { .threads = threads, .drafts = nullptr, .search = nullptr });
         delegate->watch(list);
         list->set(mode);
     }
+
+    // Events reach the list on the main thread: inline when nothing waits
+    // there, else posted behind what waits.
+    static void settle() { QCoreApplication::processEvents(); }
 
     QStringList rows() const
     {
@@ -135,6 +143,7 @@ TEST_F(ThreadsDataSourceTest, AFirstLoadGoesInInOneBatchInTheRowsOrder)
 
     // A later row finds its place among them by bisection.
     threads->emit(ThreadStore::StoreAction::single(thread("d", 40, 5, "archive")));
+    settle();
     EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-d", "thread-c", "thread-a" }));
     EXPECT_EQ(delegate->takeReports(), std::vector<ListReport> { inserted({ 1 }) });
 }
@@ -259,6 +268,7 @@ TEST_F(ThreadsDataSourceTest, TheEmptyInboxShowsUntilTheFirstThreadArrives)
     show(Mode::mail(MailBox(Kind::inbox)), true);
     delegate->takeReports();
     threads->emit(ThreadStore::StoreAction::single(thread("t1", 0, 0)));
+    settle();
     EXPECT_EQ(rows(), QStringList { "thread-t1" });
     EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0 }), inserted({ 0 }) }));
 }
@@ -267,6 +277,7 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
 {
     record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
     record(MailBox(Kind::followUp), utc(2024, 1, 1, 0, 0, 0), true);
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
     const Thread shown = thread("t1", 5, 5);
     Thread read = shown;
     read.messages[0].read = true;
@@ -311,6 +322,7 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
         if (!entry.before.empty())
             threads->emit(Action::batch(entry.before));
         threads->emit(entry.action);
+        settle();
         EXPECT_EQ(rows(), entry.rows);
     }
 }
@@ -322,6 +334,7 @@ TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)
     show(Mode::mail(MailBox(Kind::archive)));
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
     threads->emit(ThreadStore::StoreAction::batch({ thread("b", 5, 5, "archive") }));
+    settle();
     ASSERT_EQ(list->count(), 2);
     delegate->takeReports();
 
@@ -329,4 +342,150 @@ TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
     EXPECT_EQ(rows(), QStringList { "thread-a" });
     EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0, 1 }), inserted({ 0 }), updated({}) }));
+}
+
+namespace {
+
+class ThreadsDataSourceDraftsTest : public ThreadsDataSourceTest {
+protected:
+    void showDrafts(const Mode &mode)
+    {
+        list = ThreadsDataSource::create(
+            Mode::of(Mode::Kind::none), delegate, false, { .threads = threads, .drafts = &drafts, .search = nullptr });
+        delegate->watch(list);
+        list->set(mode);
+    }
+
+    static Draft draft(const QString &id, DraftStatus status, int createdHour, int updatedHour)
+    {
+        Draft draft;
+        draft.id = id;
+        draft.status = status;
+        draft.createdDate = utc(2024, 3, 1, createdHour, 0, 0);
+        draft.updatedDate = utc(2024, 3, 1, updatedHour, 0, 0);
+        return draft;
+    }
+
+    DraftStore drafts { Cache::sharedInstance() };
+};
+
+} // namespace
+
+TEST_F(ThreadsDataSourceDraftsTest, DraftsLoadInTheirOrderAndFollowTheDraftStore)
+{
+    // Changed last is made first: the store's order is not the rows'.
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(
+        std::vector<Draft> { draft("a", DraftStatus::Draft, 1, 9), draft("b", DraftStatus::Failed, 5, 6),
+            draft("c", DraftStatus::Draft, 3, 4), draft("later", DraftStatus::Scheduled, 2, 2) }));
+    showDrafts(Mode::of(Mode::Kind::drafts));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
+    EXPECT_EQ(rows(), QStringList({ "draft-b", "draft-c", "draft-a" }));
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { inserted({ 0, 1, 2 }), updated({}) }));
+
+    using Action = DraftStore::StoreAction;
+    const Draft failed = draft("c", DraftStatus::Failed, 3, 10);
+    const Draft scheduled = draft("d", DraftStatus::Scheduled, 7, 7);
+    drafts.emit(Action::updated(failed)); // a failed send stays with the drafts
+    drafts.emit(Action::created(draft("e", DraftStatus::Draft, 8, 8)));
+    drafts.emit(Action::created(scheduled));
+    drafts.emit(Action::updated(draft("a", DraftStatus::Scheduled, 1, 11)));
+    settle();
+    EXPECT_EQ(rows(), QStringList({ "draft-e", "draft-b", "draft-c" }));
+    drafts.emit(Action::completed(DraftStoreAction::sent(failed, Message(), false)));
+    drafts.emit(Action::deleted(draft("e", DraftStatus::Draft, 8, 8)));
+    settle();
+    EXPECT_EQ(rows(), QStringList { "draft-b" });
+    drafts.emit(Action::cleared());
+    settle();
+    EXPECT_TRUE(rows().isEmpty());
+
+    // The send-later list takes what the drafts list lets go, and no thread.
+    showDrafts(Mode::of(Mode::Kind::sendLater));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
+    EXPECT_EQ(rows(), QStringList { "draft-later" });
+    drafts.emit(Action::created(scheduled));
+    threads->emit(ThreadStore::StoreAction::single(thread("t1", 0, 0)));
+    settle();
+    EXPECT_EQ(rows(), QStringList({ "draft-d", "draft-later" }));
+}
+
+TEST_F(ThreadsDataSourceTest, AContactsListShowsTheThreadsOrFilesExchangedWithIt)
+{
+    QJsonObject withAnn = threadJson("ann1", 0, 10, "archive");
+    withAnn["messages"] = QJsonArray { QJsonObject { { "id", "m1" }, { "internal", at(10) },
+        { "from", "Ann <Ann@Example.com>" }, { "to", QJsonArray { "me@example.com" } },
+        { "attachments",
+            QJsonArray { QJsonObject { { "id", "f1" }, { "filename", "report.pdf" } },
+                QJsonObject { { "id", "f2" }, { "filename", "invite.ics" } } } } } };
+    QJsonObject other = threadJson("bob1", 0, 5);
+    other["messages"]
+        = QJsonArray { QJsonObject { { "id", "m2" }, { "internal", at(5) }, { "from", "bob@example.com" } } };
+    store({ Thread(withAnn), Thread(other) });
+
+    // The load-more row and the stored threads (published by the thread
+    // store) come on their own ways.
+    show(Mode::interactions(QStringLiteral("ann@example.com"), false));
+    ASSERT_TRUE(waitFor([&] {
+        return rows() == QStringList({ "thread-ann1", "loadMore" });
+    })) << rows().join(' ').toStdString();
+    // An empty next page ends the list.
+    service.expect("GET", "/service/v2/threads?email=ann%40example.com").reply(200, "[]");
+    list->nextPage();
+    ASSERT_TRUE(waitFor([&] { return !rows().contains("loadMore"); }));
+    EXPECT_EQ(rows(), QStringList { "thread-ann1" });
+    ASSERT_TRUE(service.verify());
+
+    Contact ann;
+    ann.email = QStringLiteral("ann@example.com");
+    ASSERT_EQ(threads->fetchAttachments(ann).size(), 1u);
+    show(Mode::interactions(QStringLiteral("ann@example.com"), true));
+    ASSERT_TRUE(waitFor([&] { return !list->isEmpty(); }));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ((*list)[0].kind(), Item::Kind::attachment);
+    EXPECT_EQ((*list)[0].attachmentValue()->name, "report.pdf");
+    threads->emit(ThreadStore::StoreAction::batch({ Thread(withAnn) }));
+    settle();
+    EXPECT_EQ(list->count(), 1) << "a list of files takes no thread";
+
+    show(Mode::interactions(std::nullopt, false));
+    list->nextPage();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHasWhenTheyCome)
+{
+    const std::shared_ptr<MailSearch> search
+        = MailSearch::create({ .threads = threads, .messageStore = &MessageStore::instance() });
+    list = ThreadsDataSource::create(
+        Mode::of(Mode::Kind::none), delegate, false, { .threads = threads, .drafts = nullptr, .search = search });
+    delegate->watch(list);
+    list->set(Mode::search(QString(), MailBox(Kind::inbox, "acc1")));
+    EXPECT_EQ(search->mailbox(), MailBox(Kind::inbox, "acc1"));
+    EXPECT_TRUE(search->query().isEmpty());
+    EXPECT_TRUE(rows().isEmpty()) << "an empty text loads nothing";
+
+    list->set(Mode::search(QStringLiteral("invoice")));
+    EXPECT_EQ(search->query(), "invoice");
+    Thread found = thread("s1", 0, 50);
+    found.lastQuery = QStringLiteral("invoice");
+    Thread trashed = found;
+    trashed.id = QStringLiteral("s2");
+    trashed.box = Box::trash;
+    Thread older = found;
+    older.id = QStringLiteral("s3");
+    older.internalDate = older.internalDate.addDays(-1);
+    search->emit(MailSearchAction::batch({ older, found, trashed, thread("s4", 0, 0) }));
+    settle();
+    EXPECT_EQ(rows(), QStringList({ "thread-s1", "thread-s3" })) << "by internal date; never the trash";
+
+    // A result that comes after a switch to a mailbox goes in if it belongs
+    // there, by internal date whatever the mailbox's order.
+    record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
+    list->set(Mode::mail(MailBox(Kind::inbox, "acc1")));
+    settle();
+    search->emit(MailSearchAction::batch({ found, thread("s5", 0, 0, "archive") }));
+    settle();
+    ASSERT_EQ(rows(), QStringList { "thread-s1" });
+    EXPECT_EQ((*list)[0].sort(), ThreadsDataSourceItemSort::Internal);
 }
