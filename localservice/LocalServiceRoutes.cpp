@@ -17,6 +17,18 @@ using loopback::HttpRequest;
 
 const QString servicePrefix = QStringLiteral("/service/");
 const QString stagingServicePrefix = QStringLiteral("/staging-service/");
+const QString accountWebPrefix = QStringLiteral("/account-web/");
+
+// A short page of the local service's own in place of the real one.
+QByteArray legalPage(const QString &title)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>"
+                          "<h1>%1</h1><p>This is the local Orvanta service for trying the program on this computer. "
+                          "It keeps everything in memory and forgets it when it stops; nothing leaves the "
+                          "computer.</p></body></html>")
+        .arg(title)
+        .toUtf8();
+}
 
 // One request, its path split into segments decoded once.
 struct Call {
@@ -430,8 +442,15 @@ Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
         if (!*bound)
             return failure(400, QStringLiteral("\"%1\" is not an ISO 8601 date").arg(name));
     }
+    // With "team", the records that team shares; without, the caller's own.
+    const std::optional<QString> team = call.hasQueryItem(QStringLiteral("team"))
+        ? std::optional(call.queryItem(QStringLiteral("team")))
+        : std::nullopt;
     std::vector<std::pair<QDateTime, QJsonObject>> found;
     for (const auto &[id, record] : context.user->*kind.records) {
+        const QJsonValue recordTeam = record.value(QLatin1String("team"));
+        if (team ? recordTeam != *team : recordTeam.isString())
+            continue;
         const QDateTime updated = wireDate(record.value(QLatin1String("updated"))).value_or(QDateTime());
         if ((from && updated > *from) || (to && updated <= *to))
             continue;
@@ -523,6 +542,41 @@ Outcome deleteRecord(Context &context, const RecordKind &kind, const QString &id
     if (records.erase(id) == 0)
         return failure(404, QStringLiteral("no such record"));
     recordChanged(context, kind, id, nullptr, false);
+    return answer(QJsonObject());
+}
+
+Outcome shareTemplate(Context &context, const Call &call, const QString &id)
+{
+    const QJsonValue team = call.json.toObject().value(QLatin1String("team"));
+    if (!team.isString() || team.toString().isEmpty())
+        return failure(400, QStringLiteral("sharing needs \"team\", a text"));
+    auto &templates = context.user->templates;
+    const auto found = templates.find(id);
+    if (found == templates.end())
+        return failure(404, QStringLiteral("no such template"));
+    found->second.insert(QStringLiteral("team"), team);
+    found->second.insert(QStringLiteral("updated"), nowText());
+    recordChanged(context, templateKind, id, &found->second, false);
+    return answer(found->second);
+}
+
+Outcome removeTemplateAttachment(Context &context, const QString &id, const QString &attachmentId)
+{
+    auto &templates = context.user->templates;
+    const auto found = templates.find(id);
+    if (found == templates.end())
+        return failure(404, QStringLiteral("no such template"));
+    QJsonArray kept;
+    const QJsonArray attachments = found->second.value(QLatin1String("attachments")).toArray();
+    for (const QJsonValue &attachment : attachments) {
+        if (attachment.toObject().value(QLatin1String("id")) != attachmentId)
+            kept.append(attachment);
+    }
+    if (kept.size() == attachments.size())
+        return failure(404, QStringLiteral("no such attachment"));
+    found->second.insert(QStringLiteral("attachments"), kept);
+    found->second.insert(QStringLiteral("updated"), nowText());
+    recordChanged(context, templateKind, id, &found->second, false);
     return answer(QJsonObject());
 }
 
@@ -969,6 +1023,11 @@ const std::vector<Route> &routes()
             add("DELETE", one.c_str(), [&k](Context &c, const Call &, P p) { return deleteRecord(c, k, p[0]); });
         }
         add("POST", "v1/drafts/:/cancelSend", [](Context &c, const Call &, P p) { return cancelSend(c, p[0]); });
+        add("POST", "v1/templates/:/share",
+            [](Context &c, const Call &call, P p) { return shareTemplate(c, call, p[0]); });
+        add("DELETE", "v1/templates/:/attachments/:", [](Context &c, const Call &, P p) {
+            return removeTemplateAttachment(c, p[0], p[1]);
+        });
         return r;
     }();
     return table;
@@ -1072,6 +1131,14 @@ LocalServiceRoutes::LocalServiceRoutes(std::shared_ptr<LocalServiceState> state)
 
 std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) const
 {
+    // The account web site's legal pages, linked from the sign-up form.
+    if (request.method == "GET") {
+        for (const auto &[path, title] :
+            { std::pair { "legal/tos", "Terms of Service" }, std::pair { "legal/privacy", "Privacy Policy" } }) {
+            if (request.path == accountWebPrefix + QLatin1String(path))
+                return HttpReply::raw(200, legalPage(QString::fromLatin1(title)), "text/html; charset=utf-8");
+        }
+    }
     QString path;
     if (request.path.startsWith(servicePrefix))
         path = request.path.mid(servicePrefix.size());

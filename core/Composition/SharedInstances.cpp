@@ -28,6 +28,7 @@
 #include "Contacts/ContactStore.h"
 #include "Contacts/Resources/ResourceDataSource.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
 #include "History/HistoryPageApplier.h"
 #include "History/HistorySync.h"
@@ -35,6 +36,7 @@
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/APIQueryStore.h"
 #include "Mail/MailDispatcher.h"
+#include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
@@ -42,6 +44,9 @@
 #include "Reporting/RecordPoster.h"
 #include "SupportingFiles/RemoteRecordSink.h"
 #include "Team/TeamStore.h"
+#include "Templates/MessageTemplateSync.h"
+#include "Templates/Store/MessageTemplateStore.h"
+#include "Templates/TeamTemplateSync.h"
 #include "User/Account.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
@@ -169,6 +174,19 @@ ThreadStore::Dependencies ThreadStore::Dependencies::standard()
         .resolve
         = [](ThreadStore &store,
               const std::vector<Thread> &threads) { HistorySync::resolve(threads, store, CommitStore::instance()); },
+    };
+}
+
+MailProvider::Dependencies MailProvider::Dependencies::standard()
+{
+    return Dependencies {
+        .cache = &Cache::sharedInstance(),
+        .threadStore = [] { return ThreadStore::sharedPointer(); },
+        .realtime = &RealTime::sharedInstance(),
+        .networkStore = &NetworkStore::sharedInstance(),
+        .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
+        .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
+        .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
     };
 }
 
@@ -307,7 +325,60 @@ TeamContactNoteSync &TeamContactNoteSync::instance()
     return **engine;
 }
 
+namespace {
+// Whether the template engines were made: clearing marks only engines that
+// exist, since making one starts its passes.
+std::atomic<bool> messageTemplateSyncMade = false;
+std::atomic<bool> teamTemplateSyncMade = false;
+} // namespace
+
+const std::shared_ptr<MessageTemplateSync> &MessageTemplateSync::sharedInstance()
+{
+    static auto *const engine = [] {
+        auto *made
+            = new std::shared_ptr<MessageTemplateSync>(create<MessageTemplateSync>(APISyncDependencies::standard()));
+        messageTemplateSyncMade = true;
+        return made;
+    }();
+    return *engine;
+}
+
+const std::shared_ptr<TeamTemplateSync> &TeamTemplateSync::sharedInstance()
+{
+    static auto *const engine = [] {
+        auto *made = new std::shared_ptr<TeamTemplateSync>(create<TeamTemplateSync>(APISyncDependencies::standard()));
+        teamTemplateSyncMade = true;
+        return made;
+    }();
+    return *engine;
+}
+
+AttachmentCommitStore &AttachmentCommitStore::sharedInstance()
+{
+    static auto *const store = new std::shared_ptr<AttachmentCommitStore>(
+        std::make_shared<AttachmentCommitStore>(API::create(), Cache::sharedInstance()));
+    return **store;
+}
+
+MessageTemplateStore &MessageTemplateStore::sharedInstance()
+{
+    static auto *const store = new std::shared_ptr<MessageTemplateStore>(
+        make(MessageTemplateSync::sharedInstance(), MessageTemplateStoreDependencies::standard()));
+    return **store;
+}
+
 // ---- The collaborators engines and stores are built with.
+
+MessageTemplateStoreDependencies MessageTemplateStoreDependencies::standard()
+{
+    return MessageTemplateStoreDependencies {
+        .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .teamSync = TeamTemplateSync::sharedInstance(),
+        .attachments = AttachmentCommitStore::sharedInstance().shared_from_this(),
+        .track = [](AnalyticsEvent event) { Analytics::sharedInstance().track(event); },
+    };
+}
 
 APISyncDependencies APISyncDependencies::standard()
 {
@@ -318,6 +389,11 @@ APISyncDependencies APISyncDependencies::standard()
         // Made only when an engine follows deletions.
         .userHistory = [] { return std::optional<Observable<HistorySyncAction>>(HistorySync::sharedInstance()); },
         .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
+        .userTeam = []() -> std::optional<QString> {
+            const std::shared_ptr<User> user = Session::instance().currentUser();
+            return user ? user->team() : std::nullopt;
+        },
+        .sessionChanges = Session::instance(),
     };
 }
 
@@ -385,6 +461,20 @@ const ResetHookRegistration threadStoreOnReset(CacheResetHooks::ThreadStoreReset
 // A wipe makes every history engine drop the page it is waiting for.
 const ResetHookRegistration historyClearedOnReset(
     CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });
+// A wipe makes the template engines drop their next page; the team engine
+// forgets its team.
+const ResetHookRegistration messageTemplatesClearedOnReset(CacheResetHooks::MessageTemplateSyncCleared, [] {
+    if (messageTemplateSyncMade)
+        MessageTemplateSync::sharedInstance()->setCleared(true);
+});
+const ResetHookRegistration teamTemplatesClearedOnReset(CacheResetHooks::TeamTemplateSyncCleared, [] {
+    if (teamTemplateSyncMade)
+        TeamTemplateSync::sharedInstance()->setCleared(true);
+});
+const ResetHookRegistration teamTemplatesTeamOnReset(CacheResetHooks::TeamTemplateSyncTeam, [] {
+    if (teamTemplateSyncMade)
+        TeamTemplateSync::sharedInstance()->setTeam(std::nullopt);
+});
 // A wipe makes every contact-note engine drop its run, so the previous user's
 // notes and checkpoint never reach the fresh store.
 const ResetHookRegistration contactNotesClearedOnReset(

@@ -195,7 +195,7 @@ private:
             xmlAttrPtr next = attribute->next;
             const std::string_view name = nameOf(attribute->name);
             bool keep = keptAttributes().contains(name) || name.starts_with("data-") || name.starts_with("aria-")
-                || (placeholder && name == "onclick");
+                || (placeholder && name == "onclick" && isPlaceholderClick(node, attribute));
             if (keep && isAddressAttribute(name)) {
                 xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
                 keep = isAllowedAddress(element, name, text(value));
@@ -207,6 +207,16 @@ private:
             }
             attribute = next;
         }
+    }
+
+    // Only our own handler, exactly: any other script in an onclick would run
+    // in the editor that loads the body.
+    static bool isPlaceholderClick(xmlNodePtr node, xmlAttrPtr attribute)
+    {
+        xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        const bool own = text(value) == QLatin1String("selectOvVar(this);");
+        xmlFree(value);
+        return own;
     }
 
     // Style text is written out as it is. The parser drops characters it

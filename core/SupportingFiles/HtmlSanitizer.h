@@ -39,12 +39,14 @@ namespace orvanta {
 // | addresses   | href, src, background and cite keep http, https, mailto, cid, relative and fragment       |
 // |             | addresses, and data: on an img src only; the scheme is read after case, blanks and        |
 // |             | control characters are undone (entities are decoded by the parser)                        |
-// A placeholder (a span of class "data-ov-var") keeps its onclick only with keepPlaceholderClicks.
+// A placeholder (a span of class "data-ov-var") keeps its onclick only with keepPlaceholderClicks, and
+// only the template editor's own handler, exactly "selectOvVar(this);".
 //
 // Handles to nodes of the document other than elements may go stale (text
 // joined with its neighbours when an element is unwrapped).
 struct HtmlSanitizerOptions {
-    // The template store's own placeholders keep their click handler.
+    // The template store's own placeholders keep their click handler
+    // ("selectOvVar(this);" and nothing else).
     bool keepPlaceholderClicks = false;
 };
 

@@ -64,6 +64,21 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
         { "add a template", "POST", "/service/v1/templates", QJsonObject { { "name", "New" }, { "body", "<p>x</p>" } },
             { "HistoryUpdated", "TemplateUpdated" }, "template",
             [](const auto &d) { return d.templates.size() == 4; } },
+        { "add a template with files", "POST", "/service/v1/templates",
+            QJsonObject { { "id", "tpl-files" }, { "name", "Files" }, { "body", "<p>x</p>" },
+                { "attachments",
+                    QJsonArray { QJsonObject { { "id", "att-1" } }, QJsonObject { { "id", "att-2" } } } } },
+            { "HistoryUpdated", "TemplateUpdated" }, "template",
+            [](const auto &d) { return d.templates.size() == 5; } },
+        { "remove a template's file", "DELETE", "/service/v1/templates/tpl-files/attachments/att-1", {},
+            { "HistoryUpdated", "TemplateUpdated" }, "template",
+            [](const auto &d) {
+                return d.templates.at("tpl-files").value("attachments")
+                    == QJsonArray { QJsonObject { { "id", "att-2" } } };
+            } },
+        { "share a template", "POST", "/service/v1/templates/tpl-thanks/share", QJsonObject { { "team", "T1" } },
+            { "HistoryUpdated", "TemplateUpdated" }, "template",
+            [](const auto &d) { return d.templates.at("tpl-thanks").value("team") == "T1"; } },
         { "edit a contact", "PATCH", "/service/v2/contacts/" + contact, QJsonObject { { "name", "Renamed" } },
             { "HistoryUpdated", "ContactUpdated" }, "contact",
             [&](const auto &d) { return d.contacts.at(contact).value("name") == "Renamed"; } },
@@ -147,6 +162,12 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
         { "batch without requests", request("POST", "/service/v2/batch", QJsonObject { { "req", 1 } }, token), 400 },
         { "history position not a number", request("GET", "/service/v3/history", {}, token, { { "to", "x" } }), 400 },
         { "draft without body", request("POST", "/service/v1/drafts", {}, token), 400 },
+        { "share without team",
+            request("POST", "/service/v1/templates/tpl-thanks/share", QJsonObject { { "team", 7 } }, token), 400 },
+        { "share of an unknown template",
+            request("POST", "/service/v1/templates/nope/share", QJsonObject { { "team", "T1" } }, token), 404 },
+        { "template file unknown", request("DELETE", "/service/v1/templates/tpl-thanks/attachments/nope", {}, token),
+            404 },
         { "share without thread",
             request("POST", "/service/v1/shares", QJsonObject { { "type", "message" }, { "message", "m" } }, token),
             400 },
@@ -165,9 +186,25 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.devices, before.devices);
     EXPECT_EQ(after.drafts, before.drafts);
+    EXPECT_EQ(after.templates, before.templates);
     EXPECT_EQ(after.shares, before.shares);
     EXPECT_EQ(historySize(), 1u);
     EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(LocalServiceTest, TemplatesAreListedByTeam)
+{
+    ASSERT_EQ(call("POST", "/service/v1/templates/tpl-thanks/share", QJsonObject { { "team", "T1" } }).status, 200);
+    const auto ids = [&](const QList<QPair<QString, QString>> &query) {
+        QStringList found;
+        for (const QJsonValue &value : call("GET", "/service/v1/templates", {}, query).json.toArray())
+            found << value.toObject().value("id").toString();
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(ids({}), (QStringList { "tpl-intro", "tpl-meeting" }));
+    EXPECT_EQ(ids({ { "team", "T1" } }), QStringList { "tpl-thanks" });
+    EXPECT_EQ(ids({ { "team", "T2" } }), QStringList());
 }
 
 TEST_F(LocalServiceTest, ABatchAnswersEveryElementAndAppliesOnlyTheGoodOnes)
@@ -320,4 +357,16 @@ TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)
         = call("POST", "/service/v2/threads/batch", QJsonObject { { "ids", QJsonArray { ids[0], "missing", ids[1] } } })
               .json.toArray();
     EXPECT_EQ(byId.size(), 2);
+}
+
+TEST_F(LocalServiceTest, TheLegalPagesAnswerUnderTheAccountWebBase)
+{
+    for (const char *path : { "/account-web/legal/tos", "/account-web/legal/privacy" }) {
+        SCOPED_TRACE(path);
+        const Answer answer = send(request("GET", QString::fromLatin1(path)));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body.startsWith("<!DOCTYPE html>"));
+    }
+    EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/account-web/legal/tos"))));
+    EXPECT_FALSE(routes.handle(request("GET", QStringLiteral("/account-web/legal/other"))));
 }

@@ -21,10 +21,12 @@
 #include "Observables/Scheduler.h"
 #include "Observables/TagCancelable.h"
 #include "SupportingFiles/WireDates.h"
+#include "User/User.h"
 
 #include <QJsonObject>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,7 +68,7 @@ public:
     {
         std::shared_ptr<Engine> engine = makeSync<Engine>(std::forward<Args>(args)...);
         engine->m_self = engine;
-        engine->start();
+        static_cast<APISync &>(*engine).start();
         return engine;
     }
 
@@ -288,6 +290,29 @@ protected:
             }
         }
         refresh();
+    }
+
+    // For the team engines, from start(): takes the signed-in user's team,
+    // then follows it through the session's userLoaded changes, debounced by
+    // 3 s on the sync queue. A team where there was none asks for sync(false);
+    // a change of team only changes later requests.
+    void followUserTeam()
+    {
+        if (m_dependencies.userTeam)
+            setTeam(m_dependencies.userTeam());
+        m_dependencies.sessionChanges
+            .filter([](const SessionChange &change) { return change.kind == SessionChange::Kind::userLoaded; })
+            .debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
+            .subscribeNext([weak = m_self](const SessionChange &change) {
+                const std::shared_ptr<APISync> self = weak.lock();
+                if (!self)
+                    return;
+                const bool hadNoTeam = !self->team();
+                self->setTeam(change.user ? change.user->team() : std::nullopt);
+                if (hadNoTeam)
+                    self->sync(false);
+            })
+            .addTo(this->forever());
     }
 
 private:

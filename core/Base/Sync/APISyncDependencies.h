@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Network/APIProtocol.h"
+#include "Base/Network/Session.h"
 #include "Base/RealTime/RealTimeEvent.h"
 #include "Base/Sync/HistorySyncAction.h"
 #include "Observables/Observable.h"
@@ -27,6 +28,10 @@ struct APISyncDependencies {
     std::function<std::optional<Observable<HistorySyncAction>>()> userHistory;
     // Whether a pass may run: somebody is signed in and the user is loaded.
     std::function<bool()> hasSignedInUser;
+    // The signed-in user's team id, which a team engine starts with.
+    std::function<std::optional<QString>()> userTeam;
+    // The session's changes; a team engine follows the user's team through them.
+    Observable<SessionChange> sessionChanges;
 
     static APISyncDependencies standard();
 };
