@@ -1,10 +1,77 @@
+#include "kit/AnimationDriver.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppGlobals.h"
+
+#include "KeyValue/Keychain.h"
+#include "KeyValue/MemoryKeychain.h"
+#include "SupportingFiles/SystemLog.h"
+
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalSockets[2] = { -1, -1 };
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the application quits as it
+// would from its menu (a signal during launch takes effect once it runs).
+void quitOnTerminationSignals(QApplication &application)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
+        application.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication application(argc, argv);
-    // The launch sequence comes with the application delegate.
-    return 0;
+    // A closed main window only hides; the application ends by Quit or a signal.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(application);
+    orvanta::AnimationDriver::installOnMainThread();
+
+    if (qEnvironmentVariable("ORVANTA_KEYCHAIN") == QLatin1String("memory")) {
+        orvanta::Keychain::install(std::make_shared<orvanta::MemoryKeychain>());
+        qCInfo(orvanta::systemLog())
+            << "Secrets are kept in memory only (ORVANTA_KEYCHAIN=memory) and forgotten at exit";
+    }
+
+    auto *delegate = new orvanta::AppDelegate; // lives as long as the process
+    orvanta::app::installAppDelegate(delegate);
+    QObject::connect(
+        &application, &QCoreApplication::aboutToQuit, delegate, [delegate] { delegate->applicationWillTerminate(); });
+    QObject::connect(
+        &application, &QGuiApplication::applicationStateChanged, delegate, [delegate](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                delegate->applicationDidBecomeActive();
+        });
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    return application.exec();
 }

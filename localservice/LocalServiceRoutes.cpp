@@ -17,6 +17,18 @@ using loopback::HttpRequest;
 
 const QString servicePrefix = QStringLiteral("/service/");
 const QString stagingServicePrefix = QStringLiteral("/staging-service/");
+const QString accountWebPrefix = QStringLiteral("/account-web/");
+
+// A short page of the local service's own in place of the real one.
+QByteArray legalPage(const QString &title)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>"
+                          "<h1>%1</h1><p>This is the local Orvanta service for trying the program on this computer. "
+                          "It keeps everything in memory and forgets it when it stops; nothing leaves the "
+                          "computer.</p></body></html>")
+        .arg(title)
+        .toUtf8();
+}
 
 // One request, its path split into segments decoded once.
 struct Call {
@@ -1132,6 +1144,14 @@ LocalServiceRoutes::LocalServiceRoutes(std::shared_ptr<LocalServiceState> state)
 
 std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) const
 {
+    // The account web site's legal pages, linked from the sign-up form.
+    if (request.method == "GET") {
+        for (const auto &[path, title] :
+            { std::pair { "legal/tos", "Terms of Service" }, std::pair { "legal/privacy", "Privacy Policy" } }) {
+            if (request.path == accountWebPrefix + QLatin1String(path))
+                return HttpReply::raw(200, legalPage(QString::fromLatin1(title)), "text/html; charset=utf-8");
+        }
+    }
     QString path;
     if (request.path.startsWith(servicePrefix))
         path = request.path.mid(servicePrefix.size());

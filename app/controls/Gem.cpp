@@ -28,8 +28,7 @@ QWidget *containerOf(QWidget *host)
 } // namespace
 
 Gem::Gem(QWidget *host)
-    : QObject(host)
-    , m_host(host)
+    : m_host(host)
 {
     m_host->installEventFilter(this);
 }
@@ -38,6 +37,7 @@ Gem::~Gem()
 {
     // The dot belongs to the container, which may outlive the host.
     remove();
+    m_host->removeEventFilter(this);
 }
 
 DesignableView *Gem::view() const

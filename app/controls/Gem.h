@@ -28,6 +28,7 @@ public:
     static constexpr double pulseSeconds = 0.8;
     static constexpr int pulseRounds = 100;
 
+    // The host must outlive the gem: hosts keep it as a member.
     explicit Gem(QWidget *host);
     ~Gem() override;
 

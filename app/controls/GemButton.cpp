@@ -13,9 +13,11 @@ GemButton::GemButton(QWidget *parent)
 
 GemButton::GemButton(const QString &title, QWidget *parent)
     : Button(title, parent)
-    , m_gem(new Gem(this))
+    , m_gem(std::make_unique<Gem>(this))
 {
 }
+
+GemButton::~GemButton() = default;
 
 DesignableView *GemButton::gem() const
 {

@@ -3,6 +3,7 @@
 #include "controls/Button.h"
 #include "popovers/OnboardingTip.h"
 
+#include <memory>
 #include <optional>
 
 namespace orvanta {
@@ -18,6 +19,7 @@ class GemButton : public Button {
 public:
     explicit GemButton(QWidget *parent = nullptr);
     explicit GemButton(const QString &title, QWidget *parent = nullptr);
+    ~GemButton() override;
 
     // The dot on screen, while there is one.
     DesignableView *gem() const;
@@ -33,7 +35,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    Gem *m_gem;
+    std::unique_ptr<Gem> m_gem;
 };
 
 } // namespace orvanta

@@ -1,15 +1,15 @@
 #include "controls/LinkTextView.h"
 
+#include "kit/OpenURL.h"
 #include "preferences/Hyperlink.h"
 
-#include <QDesktopServices>
 #include <QTextCursor>
 
 namespace orvanta {
 
 LinkTextView::LinkTextView(QWidget *parent)
     : QTextBrowser(parent)
-    , m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    , m_opener([](const QUrl &url) { openURLWithBackgroundOption(url); })
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -31,9 +31,7 @@ void LinkTextView::setText(
 
 bool LinkTextView::opens(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
+    return opensURL(url);
 }
 
 } // namespace orvanta

@@ -50,6 +50,9 @@ public:
     void closeButtonPressed();
     void minimizeButtonPressed();
     void fullScreenButtonPressed();
+    // For a group the window itself shows and hides: it stops following the
+    // full-screen events.
+    void ignoreFullScreenEvents() { m_forever.dispose(); }
 
 protected:
     void enterEvent(QEnterEvent *event) override;

@@ -18,6 +18,12 @@ public:
     QWidget *view();
     bool isViewLoaded() const { return m_loaded; }
 
+    // Called by the host that puts the view on screen or takes it away
+    // (a window switching its content), around the switch.
+    virtual void viewWillAppear() { }
+    virtual void viewDidAppear() { }
+    virtual void viewDidDisappear() { }
+
 protected:
     // Makes the root widget; the default is an empty QWidget.
     virtual QWidget *loadView();

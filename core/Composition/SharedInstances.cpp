@@ -26,6 +26,7 @@
 #include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
+#include "Contacts/Resources/ResourceDataSource.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
@@ -35,6 +36,7 @@
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/APIQueryStore.h"
 #include "Mail/MailDispatcher.h"
+#include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
@@ -172,6 +174,19 @@ ThreadStore::Dependencies ThreadStore::Dependencies::standard()
         .resolve
         = [](ThreadStore &store,
               const std::vector<Thread> &threads) { HistorySync::resolve(threads, store, CommitStore::instance()); },
+    };
+}
+
+MailProvider::Dependencies MailProvider::Dependencies::standard()
+{
+    return Dependencies {
+        .cache = &Cache::sharedInstance(),
+        .threadStore = [] { return ThreadStore::sharedPointer(); },
+        .realtime = &RealTime::sharedInstance(),
+        .networkStore = &NetworkStore::sharedInstance(),
+        .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
+        .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
+        .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
     };
 }
 
@@ -391,6 +406,15 @@ InitialAPISyncDependencies InitialAPISyncDependencies::standard()
         .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
         .currentTeam = [] { return TeamStore::sharedInstance().currentTeam(); },
         .sessionChanges = Session::instance(),
+    };
+}
+
+ResourceDataSource::Dependencies ResourceDataSource::Dependencies::standard()
+{
+    return Dependencies {
+        .threads = &ThreadStore::instance(),
+        .notes = &ContactNoteStore::instance(),
+        .activities = &ActivityStore::sharedInstance(),
     };
 }
 

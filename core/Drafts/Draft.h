@@ -49,6 +49,8 @@ struct Draft {
     std::optional<ThreadWaiting> waiting;
     // Local changes the service has not confirmed yet.
     bool needsResolve = false;
+    // When the draft was made: the drafts list's order.
+    QDateTime createdDate;
 
     // Empty, sent from the address of the signed-in user's first account
     // (empty with nobody signed in or no account).

@@ -18,7 +18,8 @@ class MailProvider;
 class MailProviderFactory {
 public:
     enum class Kind { gmail, office365, imap };
-    // Makes the provider of the account with this id.
+    // Makes the provider of the account with this id, started
+    // (MailProvider::start()).
     using Maker = std::function<std::shared_ptr<MailProvider>(const QString &accountId)>;
 
     static MailProviderFactory &instance();

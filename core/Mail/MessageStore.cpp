@@ -7,6 +7,7 @@
 #include "Mail/MailProviderFactory.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/SingleEmitObservable.h"
+#include "Observables/TransientSubscriptions.h"
 #include "Observables/Zip.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/SafeFileNames.h"
@@ -28,73 +29,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
-#include <set>
 #include <unistd.h>
 
 namespace orvanta {
 
-// Subscriptions kept until they end: a finished one leaves nothing behind.
-class MessageStore::Requests {
-public:
-    template<class T> void hold(const Observable<T> &stream, const std::shared_ptr<Requests> &self)
-    {
-        quint64 id = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            id = ++m_next;
-        }
-        const auto finished = [weak = std::weak_ptr<Requests>(self), id] {
-            if (const std::shared_ptr<Requests> requests = weak.lock())
-                requests->finish(id);
-        };
-        const Disposable subscription
-            = stream.subscribe([](const T &) {}, [finished](const Error &) { finished(); }, finished);
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_disposed) {
-                if (m_finishedEarly.erase(id) == 0)
-                    m_running.emplace(id, subscription);
-                return;
-            }
-        }
-        subscription.dispose();
-    }
-    void dispose()
-    {
-        std::map<quint64, Disposable> taken;
-        {
-            std::lock_guard lock(m_mutex);
-            m_disposed = true;
-            taken.swap(m_running);
-        }
-        for (const auto &[id, subscription] : taken)
-            subscription.dispose();
-    }
-    int count() const
-    {
-        std::lock_guard lock(m_mutex);
-        return int(m_running.size());
-    }
-
-private:
-    void finish(quint64 id)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_running.erase(id) == 0)
-            m_finishedEarly.insert(id);
-    }
-
-    mutable std::mutex m_mutex;
-    quint64 m_next = 0;
-    std::map<quint64, Disposable> m_running;
-    std::set<quint64> m_finishedEarly;
-    bool m_disposed = false;
-};
-
 MessageStore::MessageStore(Dependencies dependencies)
     : LazyStore(std::move(dependencies))
-    , m_requests(std::make_shared<Requests>())
+    , m_requests(std::make_shared<TransientSubscriptions>())
 {
 }
 
@@ -102,7 +43,7 @@ std::shared_ptr<MessageStore> MessageStore::create(Dependencies dependencies)
 {
     std::shared_ptr<MessageStore> store(new MessageStore(std::move(dependencies)));
     // The store's long-lived subscriptions end with it.
-    store->forever().add(Disposable::create([requests = store->m_requests] { requests->dispose(); }));
+    store->forever().add(store->m_requests->asDisposable());
     return store;
 }
 
@@ -564,9 +505,8 @@ Observable<ShareLink> MessageStore::createShareLink(const Message &message)
 void MessageStore::repair(const QString &threadId)
 {
     m_requests->hold(api()->requestEmpty(HTTPMethod::post,
-                         QStringLiteral("v2/threads/") + API::pathSegment(threadId) + QStringLiteral("/repair"),
-                         std::nullopt, Scheduler::serial(syncQueue())),
-        m_requests);
+        QStringLiteral("v2/threads/") + API::pathSegment(threadId) + QStringLiteral("/repair"), std::nullopt,
+        Scheduler::serial(syncQueue())));
 }
 
 int MessageStore::pendingRepairs() const

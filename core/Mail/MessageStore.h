@@ -27,6 +27,7 @@ namespace orvanta {
 class Account;
 
 class MailProvider;
+class TransientSubscriptions;
 
 // The store of message content. The service lists a thread's messages only
 // as summaries; the store turns them into full messages, from the local store
@@ -182,9 +183,7 @@ private:
     Observable<ShareLink> createShareLink(const Message &message);
     std::shared_ptr<MessageStore> self();
 
-    class Requests;
-
-    std::shared_ptr<Requests> m_requests;
+    std::shared_ptr<TransientSubscriptions> m_requests;
     mutable std::mutex m_mutex;
     QMap<QString, std::shared_ptr<MailProvider>> m_providers;
     ProviderFactory m_factory;

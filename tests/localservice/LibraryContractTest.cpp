@@ -2,7 +2,8 @@
 // reads the user, threads, history and contacts with the library's own
 // readers, changes a thread through the commit queue's batch form, and a
 // second connection of the demo user sees the change as a realtime frame
-// and a history record.
+// and a history record. The thread store's searches and the undo of a send
+// reach the service's answers.
 #include "LocalServiceFixture.h"
 
 #include "Base/Network/API.h"
@@ -15,8 +16,13 @@
 #include "Base/Sync/InitialAPISyncDependencies.h"
 #include "Contacts/Contact.h"
 #include "Contacts/InitialContactSync.h"
+#include "Drafts/DraftStore.h"
 #include "History/History.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MailDomain.h"
+#include "Mail/MessageStore.h"
 #include "Mail/Thread.h"
+#include "Mail/ThreadStore.h"
 #include "Reporting/Analytics.h"
 #include "User/Account.h"
 #include "User/List.h"
@@ -170,4 +176,68 @@ TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
     ASSERT_EQ(record.threads.size(), 1);
     EXPECT_EQ(record.threads.front().box, Box::archive);
     other.close();
+}
+
+TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)
+{
+    ASSERT_TRUE(signIn());
+    const std::optional<QString> token = SessionToken::read();
+    ASSERT_TRUE(token);
+    DraftStore drafts;
+    const std::shared_ptr<ThreadStore> threads = ThreadStore::create(ThreadStore::Dependencies { .api = api,
+        .cache = &Cache::sharedInstance(),
+        .messageStore = &MessageStore::instance(),
+        .queries = &APIQueryStore::instance(),
+        .drafts = &drafts,
+        .resolve = {} });
+
+    // A plain search answers with the matching threads, which are stored.
+    auto found = run(threads->search(QStringLiteral("meeting"), std::nullopt));
+    ASSERT_EQ(found->values().size(), 1u);
+    const std::vector<Thread> matches = found->values().front();
+    ASSERT_FALSE(matches.empty());
+    for (const Thread &thread : matches) {
+        EXPECT_NE(thread.box, Box::spam);
+        EXPECT_EQ(thread.lastQuery, QStringLiteral("meeting"));
+        EXPECT_TRUE(threads->fetchThread(thread.id).has_value());
+    }
+
+    // A realtime search answers with a tag; its threads come as frames under it.
+    QWebSocket socket;
+    QList<QByteArray> received;
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray &frame) { received << frame; });
+    bool connected = false;
+    QObject::connect(&socket, &QWebSocket::connected, [&] { connected = true; });
+    socket.open(RealTime::socketUrl(*token));
+    ASSERT_TRUE(waitFor([&] { return connected; }));
+    auto started = run(threads->realTimeSearch(QStringLiteral("meeting"), std::nullopt));
+    ASSERT_EQ(started->values().size(), 1u);
+    const QString tag = started->values().front().tag;
+    EXPECT_FALSE(tag.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return received.size() >= qsizetype(matches.size()); }));
+    const std::optional<RealTimeEvent> result = RealTimeFrame::decode(received.front());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->kind(), RealTimeEvent::Case::searchResult);
+    EXPECT_EQ(result->searchResultValue().value("tag").toString(), tag);
+    EXPECT_TRUE(result->searchResultValue().value("thread").isObject());
+    socket.close();
+
+    // The undo of a send: the service answers with the draft.
+    auto listed = run(api->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+    const QJsonValue firstDraft = listed->values().front()->toArray().first();
+    const QString draftId = firstDraft.toObject().value("id").toString();
+    ASSERT_FALSE(draftId.isEmpty());
+    std::optional<DraftStoreAction> undone;
+    const Disposable events = drafts.subscribe([&](const DraftStore::StoreAction &action) {
+        if (action.action())
+            undone = *action.action();
+    });
+    Message message;
+    message.id = sentDraftMessageId(draftId);
+    threads->undoSend(message);
+    ASSERT_TRUE(waitFor([&] { return undone.has_value(); }));
+    EXPECT_EQ(undone->kind(), DraftStoreAction::Case::undoSend);
+    EXPECT_EQ(undone->draft()->id, draftId);
+    events.dispose();
+    threads->dispose();
 }

@@ -368,3 +368,15 @@ TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)
               .json.toArray();
     EXPECT_EQ(byId.size(), 2);
 }
+
+TEST_F(LocalServiceTest, TheLegalPagesAnswerUnderTheAccountWebBase)
+{
+    for (const char *path : { "/account-web/legal/tos", "/account-web/legal/privacy" }) {
+        SCOPED_TRACE(path);
+        const Answer answer = send(request("GET", QString::fromLatin1(path)));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body.startsWith("<!DOCTYPE html>"));
+    }
+    EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/account-web/legal/tos"))));
+    EXPECT_FALSE(routes.handle(request("GET", QStringLiteral("/account-web/legal/other"))));
+}

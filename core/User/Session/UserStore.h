@@ -139,15 +139,16 @@ public:
     // Makes the flags current at once and stores them at the service.
     virtual void updateOnboarding(const Onboarding &onboarding);
 
+    // Bumped by clear(): work that began under an older value belongs to a
+    // session that has ended and must not write anything.
+    quint64 sessionGeneration() const { return m_sessionGeneration.load(); }
+
 protected:
     const std::shared_ptr<APIProtocol> &api() const { return m_api; }
     Cache &localCache() { return m_cache; }
     KeyValueStore &keyValueStore() const { return *m_keyValueStore; }
     // Holds the background work of the signed-in session; clear() disposes it.
     const CancelableDisposable &sessionWork() const { return m_sessionWork; }
-    // Bumped by clear(): work that began under an older value belongs to a
-    // session that has ended and must not write anything.
-    quint64 sessionGeneration() const { return m_sessionGeneration.load(); }
 
 private:
     // The local copy of the user, when it is there and parses.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <chrono>
 
@@ -80,6 +81,18 @@ TEST_F(GemButtonTest, TheGemSitsOnTheCornerInTheGrandparentAndPulses)
 
     toolbar->move(50, 200); // follows the button
     EXPECT_EQ(QRectF(button->gem()->geometry()).center(), QPointF(70, 215));
+}
+
+TEST_F(GemButtonTest, ADestroyedButtonTakesItsGemAlong)
+{
+    button->toggleGem(true);
+    QPointer<DesignableView> gem = button->gem();
+    ASSERT_TRUE(gem);
+    delete button; // the gem lives in the window, which stays
+    button = nullptr;
+    EXPECT_TRUE(gem.isNull());
+    EXPECT_EQ(gemsIn(&window), 0);
+    run(100ms); // its pulse no longer runs
 }
 
 TEST_F(GemButtonTest, ShorterChainsPutTheGemInTheParentOrTheButton)

@@ -227,7 +227,8 @@ TEST_F(OptimisticThreadsTest, AReplyExtendsItsThreadAndOnlyAFailedDraftTakesItBa
     EXPECT_EQ(published()[1].kind(), Case::deleted);
     EXPECT_EQ(published()[1].model()->id, messageId);
     EXPECT_EQ(published()[2].kind(), Case::updated);
-    const Thread restored = *threads->fetchThread("T");
+    // As restored (the refresh may already have changed the stored row).
+    const Thread restored = *published()[2].model();
     EXPECT_EQ(restored.messages.size(), 2);
     EXPECT_EQ(restored.lastSent, earlier);
     // Both reminders absent count as the same: still none.

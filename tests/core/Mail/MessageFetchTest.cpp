@@ -75,10 +75,15 @@ QStringList ids(const QList<Message> &messages)
 // failures it answers with, and what it was asked.
 class MailboxProvider : public IMAPProvider {
 public:
-    explicit MailboxProvider(QString accountId = QString())
-        : accountId(std::move(accountId))
+    explicit MailboxProvider(QString account = QStringLiteral("i1"))
+        : IMAPProvider(account, QStringLiteral("imap"), Dependencies())
+        , account(std::move(account))
     {
     }
+    // The message store never starts a batch.
+    void batch(const std::vector<Thread> &) override { ADD_FAILURE() << "batch() called"; }
+    void tryResume() override { }
+    void updateFetchLimit(bool) override { }
 
     void clientAssist(const std::vector<Thread> &) override { }
     void run() override { ++runs; }
@@ -147,7 +152,7 @@ public:
         Error error;
     };
 
-    const QString accountId;
+    const QString account;
     std::mutex mutex;
     QList<Message> messages;
     std::vector<Failure> failures;
@@ -340,7 +345,7 @@ TEST(MessageStoreProviders, EachAccountKindGetsItsMakersProviderAndAliasesTheirM
         = MessageStore::create({ .api = API::create(), .cache = &Cache::sharedInstance(), .currentTeam = {} });
     const auto accountOf = [&](const QString &id) {
         const auto provider = std::dynamic_pointer_cast<MailboxProvider>(store->provider(id));
-        return provider ? provider->accountId : QStringLiteral("(none)");
+        return provider ? provider->account : QStringLiteral("(none)");
     };
     EXPECT_EQ(accountOf("g1"), "g1");
     EXPECT_EQ(accountOf("o1"), "o1");

@@ -57,6 +57,14 @@ QJsonArray page(int n, const QString &prefix = QStringLiteral("t"))
 // A provider that serves scripted messages and records what the store asks.
 class RecordingProvider : public IMAPProvider {
 public:
+    RecordingProvider()
+        : IMAPProvider(QStringLiteral("acc1"), QStringLiteral("imap"), Dependencies())
+    {
+    }
+    // The thread store never starts a batch itself.
+    void batch(const std::vector<Thread> &) override { ADD_FAILURE() << "batch() called"; }
+    void tryResume() override { }
+    void updateFetchLimit(bool) override { }
     void clientAssist(const std::vector<Thread> &threads) override
     {
         std::lock_guard lock(mutex);

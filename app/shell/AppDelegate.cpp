@@ -1,0 +1,237 @@
+#include "shell/AppDelegate.h"
+
+#include "controls/PopUpController.h"
+#include "kit/BaseWindowController.h"
+#include "kit/ControllerFactory.h"
+#include "shell/AppGlobals.h"
+#include "shell/ApplicationMover.h"
+#include "shell/CrashReporter.h"
+#include "shell/OSXCoreConfiguration.h"
+#include "shell/SelfUpdater.h"
+#include "shell/ShellControllers.h"
+#include "shell/StateStore.h"
+#include "shell/Window.h"
+#include "shell/WindowController.h"
+#include "shell/WindowFrames.h"
+#include "signin/LoginWindowController.h"
+
+#include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/NetworkStore.h"
+#include "Base/RealTime/RealTime.h"
+#include "Configuration/CoreManager.h"
+#include "KeyValue/KeyValueStore.h"
+#include "Observables/Scheduler.h"
+#include "Reporting/Analytics.h"
+#include "SupportingFiles/CalendarDates.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace orvanta {
+
+namespace {
+
+const QString oldFrameName = QStringLiteral("oldFrame");
+
+} // namespace
+
+AppDelegate::AppDelegate()
+{
+    registerShellControllers();
+    const auto item = [this](const QString &title) {
+        auto *action = new QAction(title, this);
+        return action;
+    };
+    addAccountMenuItem = item(QStringLiteral("Add Account..."));
+    stagingModeItem = item(QStringLiteral("Staging Mode"));
+    preferencesMenuItem = item(QStringLiteral("Preferences..."));
+    collapseLeftSidebarMenuItem = item(QStringLiteral("Collapse Left Sidebar"));
+    markSpamMenuItem = item(QStringLiteral("Mark as Spam"));
+    preferencesMenuItem->setShortcut(QKeySequence::Preferences);
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_disposable.dispose();
+    m_forever.dispose();
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    // The staging switch, the URL handler and the wake observer come with
+    // the desktop integration.
+    CoreManager::configure(std::make_shared<OSXCoreConfiguration>());
+    ApplicationMover::moveToApplicationsFolderIfNecessary();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    SelfUpdater::sharedInstance().setAutomaticallyChecksForUpdates(true);
+    SelfUpdater::sharedInstance().setAutomaticallyDownloadsUpdates(false);
+    CrashReporter::sharedInstance().start();
+    // The notification centre is made here once it exists.
+    subscribeUserStore();
+    subscribePreferenceStore();
+    subscribeStateStore();
+    subscribeHistorySync();
+    subscribeTeamStore();
+    loadUIFromLoginState(false);
+    checkForUpdates(true);
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (!UserStore::isLoggedIn())
+        return false;
+    NetworkStore::sharedInstance().checkConnectivity();
+    CoreManager::sharedConfiguration()->sync(false);
+    if (windowController && windowController->isWindowLoaded())
+        windowController->showWindow();
+    return true;
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    NetworkStore::sharedInstance().checkConnectivity();
+    RealTime::sharedInstance().emit(RealTimeEvent::historyUpdated(std::nullopt, std::nullopt));
+    checkForUpdates(false);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    Analytics::sharedInstance().track(AnalyticsEvent::QuitApp);
+    if (windowController && windowController->isWindowLoaded())
+        WindowFrames::save(windowController->window(), oldFrameName);
+    RealTime::sharedInstance().disconnect();
+}
+
+void AppDelegate::checkForUpdates(bool force)
+{
+    KeyValueStore &records = KeyValueStore::sharedInstance();
+    if (!force && records.get(app::checkUpdatesKey, false))
+        return;
+    SelfUpdater::sharedInstance().checkForUpdatesInBackground();
+    records.save(
+        app::checkUpdatesKey, QStringLiteral("true"), dateByAddingHours(TimeSource::instance().currentDateTime(), 3));
+}
+
+void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
+{
+    addAccountMenuItem->setVisible(false);
+    preferencesMenuItem->setEnabled(false);
+    for (const auto &controller : { std::static_pointer_cast<BaseWindowController>(loginWindowController),
+             preferencesWindowController, authWindowController, composeDraftWindowController }) {
+        if (controller && controller->isWindowLoaded())
+            controller->close();
+    }
+
+    if (!UserStore::isLoggedIn()) {
+        if (windowController && windowController->isWindowLoaded())
+            windowController->window()->hide();
+        std::shared_ptr<BaseWindowController> made(ControllerFactory::instantiateWindowController(
+            QStringLiteral("Main"), QStringLiteral("loginWindowController")));
+        loginWindowController = std::dynamic_pointer_cast<LoginWindowController>(made);
+        if (loginWindowController) {
+            QWidget *window = loginWindowController->window();
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                window->move(screen->availableGeometry().center() - window->rect().center());
+            loginWindowController->showWindow();
+        }
+        return;
+    }
+
+    m_disposable.add(
+        UserStore::sharedInstance()
+            .fetch(true)
+            .observeOn(Scheduler::main())
+            .subscribe([this, showCreateTeam](const std::shared_ptr<User> &user) { signedIn(user, showCreateTeam); },
+                [](const Error &) {
+                    // No stored user and no service: no window this time.
+                }));
+}
+
+void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTeam)
+{
+    if (!user)
+        return;
+    PopUpController::sharedInstance();
+    UserStore &store = UserStore::sharedInstance();
+    store.updateCurrentDevice();
+    if (user->accounts().isEmpty()) {
+        if (windowController && windowController->isWindowLoaded())
+            windowController->window()->hide();
+        showAddAccountWindow();
+        return;
+    }
+    store.subscribeToEvents();
+    addAccountMenuItem->setVisible(true);
+    preferencesMenuItem->setEnabled(true);
+    // Only the id: the address stays with us.
+    CrashReporter::sharedInstance().setUserIdentifier(user->id());
+    // The launcher badge is refreshed here once notifications exist.
+    RealTime::sharedInstance().connect();
+    CoreManager::sharedConfiguration()->sync(false);
+
+    if (!dynamic_cast<WindowController *>(windowController.get())) {
+        if (!mainWindowController) {
+            std::shared_ptr<BaseWindowController> made(ControllerFactory::instantiateWindowController(
+                QStringLiteral("Main"), QStringLiteral("mainWindowController")));
+            if (dynamic_cast<WindowController *>(made.get())) {
+                mainWindowController = made;
+                QWidget *window = mainWindowController->window();
+                if (!WindowFrames::restore(window, oldFrameName)) {
+                    if (QScreen *screen = QGuiApplication::primaryScreen())
+                        window->setGeometry(screen->availableGeometry());
+                }
+            }
+        }
+        windowController = mainWindowController;
+        ++m_adoptions;
+        Analytics::sharedInstance().track(AnalyticsEvent::OpenedApp);
+        // The collapsed-sidebar check comes with the sidebar.
+    }
+    if (windowController)
+        windowController->showWindow();
+    // The create-team and onboarding prompts are shown here once they exist.
+    (void)showCreateTeam;
+    store.checkForInvalidAccounts();
+}
+
+void AppDelegate::windowWillEnterFullScreen(QWidget *window)
+{
+    if (auto *main = dynamic_cast<Window *>(window))
+        main->toggleStoplightIcons(false);
+    StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::windowWillEnterFullScreen>());
+}
+
+void AppDelegate::windowWillExitFullScreen(QWidget *window)
+{
+    if (auto *main = dynamic_cast<Window *>(window))
+        main->toggleStoplightIcons(true);
+    StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::windowWillExitFullScreen>());
+}
+
+void AppDelegate::showAddAccountWindow()
+{
+    // The provider chooser fills this in.
+}
+
+void AppDelegate::showSalesforceAuthenticationWindow(const QString &)
+{
+    // The integrations' authorisation window fills this in.
+}
+
+void AppDelegate::showComposeDraftWindow(const std::shared_ptr<Draft> &)
+{
+    // The pop-out compose window fills this in.
+}
+
+void AppDelegate::promptAuthentication(const std::shared_ptr<Account> &, const std::optional<QString> &)
+{
+    // The account authorisation windows fill this in.
+}
+
+} // namespace orvanta

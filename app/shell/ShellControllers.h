@@ -1,0 +1,10 @@
+#pragma once
+
+namespace orvanta {
+
+// Registers the controllers of the launch with the controller factory under
+// the names the delegate asks for ("Main": "mainWindowController",
+// "loginWindowController"); once per process, safe to call again.
+void registerShellControllers();
+
+} // namespace orvanta

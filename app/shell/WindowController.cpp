@@ -1,0 +1,41 @@
+#include "shell/WindowController.h"
+
+#include "shell/Window.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLayout>
+
+namespace orvanta {
+
+WindowController::WindowController(QObject *parent)
+    : BaseWindowController(parent)
+{
+}
+
+Window *WindowController::mainWindow()
+{
+    return static_cast<Window *>(window());
+}
+
+QWidget *WindowController::makeWindow()
+{
+    auto *made = new Window;
+    made->setWindowTitle(QStringLiteral("Orvanta"));
+    return made;
+}
+
+void WindowController::windowDidLoad()
+{
+    // The window's own title-bar strip goes above whatever content comes.
+    auto *made = static_cast<Window *>(window());
+    made->layout()->addWidget(made->stoplightStrip());
+    // Closing only hides the window, so quitting has its own key.
+    auto *quit = new QAction(QStringLiteral("Quit Orvanta"), made);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    made->addAction(quit);
+}
+
+} // namespace orvanta

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "kit/BaseWindowController.h"
+#include "kit/ViewController.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace orvanta {
+
+class AddAccountViewController;
+class LoginViewController;
+class SignUpViewController;
+class TitleViewController;
+
+// The window a signed-out person sees. It owns four screens made by the
+// controller factory ("Main": title, login, sign-up, provider chooser) and
+// shows one at a time, the title screen first, by putting that screen's view
+// in as the window's content; each shown screen gets its appear calls again.
+class LoginWindowController : public BaseWindowController {
+public:
+    explicit LoginWindowController(QObject *parent = nullptr);
+
+    // Kept and never sent or passed on.
+    QString inviteCode;
+
+    LoginViewController *loginViewController() const;
+    SignUpViewController *signUpViewController() const;
+    AddAccountViewController *addAccountViewController() const;
+    TitleViewController *titleViewController() const;
+
+    // The screen whose view is the window's content, or null.
+    ViewController *shownScreen() const { return m_shown; }
+    // Makes the screen's view the window's content (null: none).
+    void showScreen(ViewController *screen);
+
+protected:
+    QWidget *makeWindow() override;
+    void windowDidLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<LoginViewController> m_login;
+    QPointer<SignUpViewController> m_signUp;
+    QPointer<AddAccountViewController> m_addAccount;
+    QPointer<TitleViewController> m_title;
+    QPointer<ViewController> m_shown;
+};
+
+} // namespace orvanta

@@ -1,0 +1,37 @@
+#include "signin/SignInControllers.h"
+
+#include "kit/ControllerFactory.h"
+#include "signin/AddAccountViewController.h"
+#include "signin/AddCustomIMAPAccountViewController.h"
+#include "signin/EnterEmailViewController.h"
+#include "signin/LoginViewController.h"
+#include "signin/LoginWindowController.h"
+#include "signin/SignUpViewController.h"
+#include "signin/TitleViewController.h"
+
+namespace orvanta {
+
+void registerSignInControllers()
+{
+    static const bool registered = [] {
+        const QString main = QStringLiteral("Main");
+        ControllerFactory::registerWindowController(
+            main, QStringLiteral("loginWindowController"), [] { return new LoginWindowController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("titleViewController"), [] { return new TitleViewController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("loginViewController"), [] { return new LoginViewController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("signUpViewController"), [] { return new SignUpViewController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("addAccountViewController"), [] { return new AddAccountViewController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("addCustomImapViewController"), [] { return new AddCustomIMAPAccountViewController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("enterEmailViewController"), [] { return new EnterEmailViewController; });
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace orvanta

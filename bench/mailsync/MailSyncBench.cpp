@@ -1,0 +1,291 @@
+// The mail providers' shared loop. One pass's selection over 100,000 stored
+// threads of five accounts, 5,000 of them unresolved: from single() to the
+// batch handed over (count, shown box, fill-up, the ongoing-fetch marks),
+// beside the bare SQLite count and two selects of the same rows, decoded.
+// Then resolving and saving 1,000 fetched threads of 5 messages each
+// (resolve() and batchSave() per thread), beside Cache::saveBatch of the same
+// resolved threads and messages alone.
+#include "../BenchSize.h"
+#include "../BenchSupport.h"
+
+#include "Base/Network/API.h"
+#include "Base/Network/Session.h"
+#include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/EntityRegistry.h"
+#include "Base/Store/SqlBuilder.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MailProvider.h"
+#include "Mail/MessageStore.h"
+#include "Mail/ThreadStore.h"
+#include "Observables/ImmediateErrorObservable.h"
+#include "User/User.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+using namespace orvanta;
+
+long g_threads = 0;
+long g_unresolved = 0;
+long g_resolved = 0;
+constexpr int accounts = 5;
+std::shared_ptr<ThreadStore> g_store;
+
+QString isoDate(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(1500000000 + seconds, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+Thread makeThread(long index, const QString &account, const char *box, const char *status, int messages)
+{
+    const QString id = QStringLiteral("t%1").arg(index, 8, 10, QLatin1Char('0'));
+    QJsonArray summaries;
+    for (int m = 0; m < messages; ++m) {
+        summaries.append(QJsonObject { { "id", id + "-m" + QString::number(m) }, { "status", status },
+            { "internal", isoDate(index * 60 + m) }, { "from", "Ann Lee <ann@example.com>" },
+            { "to", QJsonArray { "bob@example.com" } }, { "subject", "Quarterly report" },
+            { "rfcId", "<" + id + QString::number(m) + "@mail.example.com>" } });
+    }
+    return Thread(QJsonObject { { "id", id }, { "account", account }, { "box", box }, { "status", status },
+        { "internal", isoDate(index * 60) }, { "sort", isoDate(index * 60 + messages) },
+        { "subject", "Quarterly report" }, { "messages", summaries } });
+}
+
+// Every twentieth thread unresolved, spread over the accounts and over the
+// inbox and the archive.
+void fillStore()
+{
+    std::vector<Thread> batch;
+    for (long t = 0; t < g_threads; ++t) {
+        const bool unresolved = t % (g_threads / g_unresolved) == 0;
+        batch.push_back(makeThread(t, "acc" + QString::number((t / 20) % accounts), t % 3 == 0 ? "archive" : "inbox",
+            unresolved ? "meta" : "resolved", 1));
+        if (batch.size() == 5000) {
+            Cache::sharedInstance().saveBatch(batch, true);
+            batch.clear();
+        }
+    }
+    Cache::sharedInstance().saveBatch(batch, true);
+}
+
+class BenchProvider : public MailProvider {
+public:
+    explicit BenchProvider(const QString &account)
+        : MailProvider(account, QStringLiteral("gmail"), dependencies())
+    {
+    }
+    static Dependencies dependencies()
+    {
+        Dependencies made;
+        made.cache = &Cache::sharedInstance();
+        made.threadStore = [] { return g_store; };
+        return made;
+    }
+    void batch(const std::vector<Thread> &threads) override
+    {
+        std::lock_guard lock(mutex);
+        handed = threads.size();
+        done.notify_all();
+    }
+    void tryResume() override { }
+    void updateFetchLimit(bool) override { setFetchLimit(20); }
+    Observable<QList<Message>> fetchMessages(const Thread &) override
+    {
+        return ImmediateErrorObservable<QList<Message>>(APIError::clientError());
+    }
+    Observable<std::optional<Message>> fetch(const ThreadMessage &) override
+    {
+        return ImmediateErrorObservable<std::optional<Message>>(APIError::clientError());
+    }
+    Observable<APIDownload> fetch(const Attachment &) override
+    {
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<std::size_t> handed;
+};
+
+void BM_PassSelection(benchmark::State &state)
+{
+    const auto provider = std::make_shared<BenchProvider>(QStringLiteral("acc1"));
+    std::size_t handed = 0;
+    for (auto _ : state) {
+        provider->setRunning(false);
+        provider->single();
+        std::unique_lock lock(provider->mutex);
+        if (!provider->done.wait_for(lock, std::chrono::seconds(30), [&] { return provider->handed.has_value(); })) {
+            state.SkipWithError("the pass handed no batch");
+            break;
+        }
+        handed = *provider->handed;
+        provider->handed.reset();
+    }
+    provider->cleanup();
+    state.counters["handed"] = double(handed);
+}
+
+sqlite3 *rawStore()
+{
+    static sqlite3 *db = [] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &opened);
+        return opened;
+    }();
+    return db;
+}
+
+void BM_RawSelection(benchmark::State &state)
+{
+    const auto entity = EntityRegistry::instance().entity(Thread::entityName());
+    std::string columns;
+    for (const AttributeDescription &attribute : entity->attributes())
+        columns += (columns.empty() ? "" : ", ") + SqlBuilder::quoted(attribute.name).toStdString();
+    const int count = int(entity->attributes().size());
+    sqlite3_stmt *counting = nullptr;
+    sqlite3_prepare_v2(rawStore(), "SELECT COUNT(*) FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1'",
+        -1, &counting, nullptr);
+    sqlite3_stmt *box = nullptr;
+    sqlite3_prepare_v2(rawStore(),
+        ("SELECT " + columns
+            + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' AND box = 'inbox' ORDER BY "
+              "sortDate DESC LIMIT 20")
+            .c_str(),
+        -1, &box, nullptr);
+    sqlite3_stmt *rest = nullptr;
+    sqlite3_prepare_v2(rawStore(),
+        ("SELECT " + columns
+            + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' ORDER BY sortDate DESC LIMIT 20")
+            .c_str(),
+        -1, &rest, nullptr);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_step(counting);
+        benchmark::DoNotOptimize(sqlite3_column_int64(counting, 0));
+        sqlite3_reset(counting);
+        std::vector<std::vector<QVariant>> rows;
+        for (sqlite3_stmt *statement : { box, rest }) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.push_back(bench::decodeRow(statement, count));
+            sqlite3_reset(statement);
+        }
+        found = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    for (sqlite3_stmt *statement : { counting, box, rest })
+        sqlite3_finalize(statement);
+    state.counters["rows"] = double(found);
+}
+
+struct Fetched {
+    Thread thread;
+    QList<Message> messages;
+};
+
+std::vector<Fetched> fetchedThreads()
+{
+    std::vector<Fetched> made;
+    for (long t = 0; t < g_resolved; ++t) {
+        Fetched fetched { makeThread(g_threads + t, QStringLiteral("acc0"), "inbox", "meta", 5), {} };
+        for (const ThreadMessage &summary : fetched.thread.messages) {
+            Message message = Message::fromSummary(summary);
+            message.smtpId = summary.rfcId;
+            message.body = QStringLiteral("<p>Thanks for the update on the quarterly numbers.</p>").repeated(20);
+            fetched.messages.append(message);
+        }
+        made.push_back(std::move(fetched));
+    }
+    return made;
+}
+
+void BM_ResolveAndSave(benchmark::State &state)
+{
+    const std::vector<Fetched> fetched = fetchedThreads();
+    const auto provider = std::make_shared<BenchProvider>(QStringLiteral("acc0"));
+    for (auto _ : state) {
+        for (const Fetched &each : fetched)
+            provider->batchSave(provider->resolve(each.thread, each.messages));
+    }
+    state.SetItemsProcessed(state.iterations() * g_resolved);
+}
+
+void BM_SaveBatchAlone(benchmark::State &state)
+{
+    const std::vector<Fetched> fetched = fetchedThreads();
+    const auto provider = std::make_shared<BenchProvider>(QStringLiteral("acc0"));
+    std::vector<std::pair<std::vector<Thread>, std::vector<Message>>> resolved;
+    for (const Fetched &each : fetched) {
+        const MailProvider::Resolution resolution = provider->resolve(each.thread, each.messages);
+        resolved.emplace_back(
+            resolution.threads, std::vector<Message>(resolution.messages.begin(), resolution.messages.end()));
+    }
+    for (auto _ : state) {
+        for (const auto &[threads, messages] : resolved) {
+            Cache::sharedInstance().saveBatch(threads, false);
+            Cache::sharedInstance().saveBatch(messages, false);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * g_resolved);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bench::TemporaryDataHome home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    QCoreApplication application(argc, argv);
+    g_threads = bench::benchSize(100000, 2000);
+    g_unresolved = bench::benchSize(5000, 100);
+    g_resolved = bench::benchSize(1000, 20);
+    Session::instance().setCurrentUser(std::make_shared<User>(QJsonDocument::fromJson(R"({"id": "u", "accounts": [
+        {"id": "acc0", "type": "google", "email": "a0@example.com", "status": "ok"},
+        {"id": "acc1", "type": "google", "email": "a1@example.com", "status": "ok"}]})")
+                                                                  .object()));
+    fillStore();
+    g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .realtime = nullptr,
+        .messageStore = &MessageStore::instance(),
+        .queries = &APIQueryStore::instance(),
+        .resolve = {} });
+    g_store->setRunning(true);
+
+    bench::medianOf(benchmark::RegisterBenchmark("pass_selection", BM_PassSelection), benchmark::kMillisecond, 5);
+    bench::medianOf(benchmark::RegisterBenchmark("raw_selection", BM_RawSelection), benchmark::kMillisecond, 5);
+    bench::medianOf(benchmark::RegisterBenchmark("resolve_and_save", BM_ResolveAndSave), benchmark::kMillisecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("save_batch_alone", BM_SaveBatchAlone), benchmark::kMillisecond, 3);
+
+    benchmark::Initialize(&argc, argv);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double pass = reporter.figures["pass_selection"].realTime;
+    const double raw = reporter.figures["raw_selection"].realTime;
+    std::printf("\none pass over %ld threads (%ld unresolved, %d accounts):\n", g_threads, g_unresolved, accounts);
+    std::printf("  selection: %.2f ms, bare count and selects %.2f ms, %.2f x (goal <= 2.00, under 10 ms)\n", pass,
+        raw, raw > 0 ? pass / raw : 0.0);
+    const double resolve = reporter.figures["resolve_and_save"].itemsPerSecond;
+    const double save = reporter.figures["save_batch_alone"].itemsPerSecond;
+    std::printf("%ld fetched threads of 5 messages:\n", g_resolved);
+    std::printf("  resolve + batchSave: %.0f threads/s, saveBatch alone %.0f threads/s, %.2f of it (goal >= 0.50)\n",
+        resolve, save, save > 0 ? resolve / save : 0.0);
+    g_store->dispose();
+    return 0;
+}

@@ -1,0 +1,241 @@
+#include "ThreadList/ThreadsDataSource.h"
+
+#include "Base/Network/Session.h"
+#include "Observables/Scheduler.h"
+#include "SupportingFiles/WireDates.h"
+#include "User/Account.h"
+#include "User/User.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+const QString loadMoreIdentifier = QStringLiteral("loadMore");
+
+// The page size of a next page of a mailbox.
+constexpr int nextPageCount = 50;
+
+} // namespace
+
+std::shared_ptr<ThreadsDataSource> ThreadsDataSource::create(
+    Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, std::shared_ptr<ThreadStore> threads)
+{
+    std::shared_ptr<ThreadsDataSource> list(new ThreadsDataSource(
+        std::move(mode), std::move(delegate), enableInboxZero, threads ? threads : ThreadStore::sharedPointer()));
+    list->set(list->mode());
+    list->subscribeThreadStore();
+    return list;
+}
+
+ThreadsDataSource::ThreadsDataSource(
+    Mode mode, std::weak_ptr<DataSourceDelegate> delegate, bool enableInboxZero, std::shared_ptr<ThreadStore> threads)
+    : DataSource(std::move(mode), std::move(delegate), "ThreadsDataSource")
+    , m_enableInboxZero(enableInboxZero)
+    , m_threads(std::move(threads))
+{
+}
+
+ThreadsDataSource::~ThreadsDataSource()
+{
+    m_fetch.dispose();
+}
+
+std::weak_ptr<ThreadsDataSource> ThreadsDataSource::weakSelf()
+{
+    return std::static_pointer_cast<ThreadsDataSource>(shared_from_this());
+}
+
+void ThreadsDataSource::set(const Mode &mode)
+{
+    DataSource::set(mode);
+    m_fetch.dispose();
+    setEmpty(std::nullopt);
+
+    switch (mode.kind) {
+    case Mode::Kind::mail: {
+        if (!mode.mailbox)
+            return;
+        const ThreadsDataSourceItemSort sort = mode.sort();
+        m_threads->setPriorityBox(*mode.mailbox);
+        const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+        m_fetch.add(m_threads->fetch(*mode.mailbox, mode.filters)
+                        .observeOn(Scheduler::main())
+                        .subscribeNext([weak, sort](const std::vector<Thread> &threads) {
+                            if (const auto self = weak.lock())
+                                self->handleMailLoad(threads, sort);
+                        }));
+        return;
+    }
+    case Mode::Kind::interactions:
+    case Mode::Kind::search:
+    case Mode::Kind::drafts:
+    case Mode::Kind::sendLater:
+        // Not loaded yet: the contact, search and draft stores these lists
+        // read are still to come.
+        return;
+    case Mode::Kind::none:
+        return;
+    }
+}
+
+void ThreadsDataSource::handleMailLoad(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort)
+{
+    const Mode current = mode();
+    std::vector<Item> rows;
+    for (const Thread &thread : threads) {
+        if (thread.belongs(current))
+            rows.push_back(Item::thread(thread, sort));
+    }
+    // The store orders a page by its own date, which need not be the rows'
+    // (internal dates in the archive): the rows go in in their list order,
+    // so that later rows placed by bisection find them sorted.
+    if (isEmpty()) {
+        std::stable_sort(rows.begin(), rows.end(), [](const Item &a, const Item &b) { return a < b; });
+        update(rows, true);
+    } else {
+        for (const Item &row : rows)
+            update(row);
+    }
+
+    if (!current.mailbox)
+        return;
+    // Read after the rows are in: serving the load may have made or moved
+    // the record.
+    if (const std::optional<APIQuery> record = current.apiQuery(); record && !record->done) {
+        if (m_threads->count(*current.mailbox, std::nullopt, true) < ThreadStore::FetchLimit)
+            nextPage();
+        else
+            update(Item::loadMore());
+    }
+    showInboxZeroIfDue(*current.mailbox, current);
+}
+
+void ThreadsDataSource::showInboxZeroIfDue(const MailBox &mailbox, const Mode &mode)
+{
+    if (mailbox.kind() != MailBox::Kind::inbox || !m_enableInboxZero || !mode.filters.isEmpty())
+        return;
+    if (!mailbox.accountId()) {
+        setEmpty(Item::inboxZero());
+        return;
+    }
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<Account> account = user ? user->accountForId(*mailbox.accountId()) : nullptr;
+    if (account && !account->initialSynced())
+        setEmpty(Item::inboxZero());
+}
+
+void ThreadsDataSource::nextPage()
+{
+    const Mode current = mode();
+    if (current.kind != Mode::Kind::mail || !current.mailbox)
+        return;
+    const std::optional<APIQuery> record = current.apiQuery();
+    if (!record)
+        return;
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    m_fetch.add(m_threads->get(*current.mailbox, toISO8601String(*record->from), current.filters, nextPageCount)
+                    .observeOn(Scheduler::main())
+                    .subscribeNext([weak](const std::vector<Thread> &threads) {
+                        if (const auto self = weak.lock())
+                            self->handleMailPage(threads);
+                    }));
+}
+
+void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads)
+{
+    const Mode current = mode();
+    const ThreadsDataSourceItemSort sort = current.sort();
+    for (const Thread &thread : threads) {
+        if (thread.belongs(current))
+            update(Item::thread(thread, sort));
+    }
+    // The load-more row stands last exactly while older mail is left: a
+    // mailbox that asked for its first page at once offers the next one too.
+    const std::optional<APIQuery> record = current.apiQuery();
+    if (record && !record->done)
+        update(Item::loadMore());
+    else
+        remove(loadMoreIdentifier);
+}
+
+void ThreadsDataSource::clearFetches()
+{
+    m_fetch.dispose();
+}
+
+void ThreadsDataSource::subscribeThreadStore()
+{
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    forever().add(m_threads->observeOn(Scheduler::main()).subscribeNext([weak](const ThreadStore::StoreAction &action) {
+        if (const auto self = weak.lock())
+            self->handleThreadEvent(action);
+    }));
+}
+
+void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action)
+{
+    const Mode current = mode();
+    switch (current.kind) {
+    case Mode::Kind::mail:
+    case Mode::Kind::search:
+        break;
+    case Mode::Kind::interactions:
+        if (current.attachmentsOnly)
+            return;
+        break;
+    case Mode::Kind::drafts:
+    case Mode::Kind::sendLater:
+    case Mode::Kind::none:
+        return;
+    }
+    const ThreadsDataSourceItemSort sort = current.sort();
+    const auto key = [](const Thread &thread) { return QStringLiteral("thread-") + thread.id; };
+
+    using Case = ThreadStore::StoreAction::Case;
+    switch (action.kind()) {
+    case Case::single: {
+        const Thread thread = *action.model();
+        if (thread.belongs(current) && thread.status == ThreadStatus::resolved)
+            update(Item::thread(thread, sort));
+        return;
+    }
+    case Case::batch:
+        for (const Thread &thread : action.models()) {
+            if (thread.belongs(current))
+                update(Item::thread(thread, sort));
+        }
+        return;
+    case Case::updated: {
+        const Thread before = *action.previous();
+        const Thread after = *action.model();
+        if (before.mailbox() == after.mailbox()) {
+            // Within one mailbox a thread stays, updated, until the list is
+            // loaded again (one read in an unread list stays), unless its
+            // reminder came or went.
+            if (!before.belongs(current))
+                return;
+            if (before.waiting.has_value() != after.waiting.has_value() && !after.belongs(current))
+                remove(key(after));
+            else
+                update(Item::thread(after, sort));
+            return;
+        }
+        if (after.belongs(current))
+            update(Item::thread(after, sort));
+        else
+            remove(key(after));
+        return;
+    }
+    case Case::deleted:
+        remove(key(*action.model()));
+        return;
+    case Case::completed:
+        if (action.action() && *action.action() == ThreadStoreAction::cleared)
+            set(current);
+        return;
+    }
+}
+
+} // namespace orvanta

@@ -1,0 +1,291 @@
+#include "controls/Button.h"
+#include "kit/BaseWindowController.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppGlobals.h"
+#include "shell/OSXCoreConfiguration.h"
+#include "shell/SessionSummaryViewController.h"
+#include "signin/LoginViewController.h"
+#include "signin/LoginWindowController.h"
+#include "signin/TitleViewController.h"
+
+#include "Base/Network/API.h"
+#include "Base/Network/BatchRequest.h"
+#include "Base/RealTime/RealTime.h"
+#include "Configuration/CoreManager.h"
+#include "History/History.h"
+#include "History/HistoryPageHandOff.h"
+#include "History/HistorySync.h"
+#include "Mail/MailBox.h"
+#include "Mail/Thread.h"
+#include "Mail/ThreadStore.h"
+#include "User/Device.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
+
+#include "support/Outcome.h"
+#include "support/QueueWait.h"
+#include "support/VirtualClock.h"
+#include "support/Wait.h"
+#include "support/widgets/Screenshot.h"
+#include "support/widgets/UserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <map>
+#include <mutex>
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::map<QString, QString> readReadyFile(const QString &path)
+{
+    std::map<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
+    }
+    return values;
+}
+
+// Records the history pages the engine hands on, and hands them on to the
+// stores' own hand-off.
+class RecordingHandOff : public HistoryPageHandOff {
+public:
+    explicit RecordingHandOff(std::shared_ptr<HistoryPageHandOff> stores)
+        : m_stores(std::move(stores))
+    {
+    }
+    void applyPage(HistorySync &engine, const QList<History> &page) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_records.append(page);
+        }
+        if (m_stores)
+            m_stores->applyPage(engine, page);
+    }
+    void runThreadWorkers() override
+    {
+        if (m_stores)
+            m_stores->runThreadWorkers();
+    }
+    const std::shared_ptr<HistoryPageHandOff> &stores() const { return m_stores; }
+    // Whether a record moved the thread to the archive.
+    bool archived(const QString &threadId) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const History &record : m_records) {
+            for (const Thread &thread : record.threads) {
+                if (thread.id == threadId && thread.box == Box::archive)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const std::shared_ptr<HistoryPageHandOff> m_stores;
+    mutable std::mutex m_mutex;
+    QList<History> m_records;
+};
+
+// The local service program as a child, its bases exported to this process.
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        const QString ready = folder.filePath(QStringLiteral("ready.env"));
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM), { "--port", "0", "--ready-file", ready });
+        ASSERT_TRUE(service.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }));
+        for (const auto &[key, value] : readReadyFile(ready))
+            qputenv(key.toUtf8().constData(), value.toUtf8());
+        ASSERT_FALSE(qEnvironmentVariable("ORVANTA_SERVICE_URL").isEmpty());
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+        app::installAppDelegate(&delegate);
+    }
+    void TearDown() override
+    {
+        HistoryPageHandOff::install(stores);
+        EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
+        RealTime::sharedInstance().disconnect();
+        UserStore::sharedInstance().clear();
+        EXPECT_TRUE(waitForAnalyticsIdle());
+        service.terminate();
+        EXPECT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitCode(), 0);
+    }
+    void run(std::chrono::milliseconds span)
+    {
+        for (auto t = 0ms; t < span; t += 50ms) {
+            QCoreApplication::processEvents();
+            clock.advance(50ms);
+        }
+    }
+
+    VirtualClock &clock = VirtualClock::install();
+    std::shared_ptr<HistoryPageHandOff> stores; // the stores' own, put back at the end
+    QTemporaryDir folder;
+    QProcess service;
+    AppDelegate delegate;
+};
+
+TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
+{
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.loginWindowController);
+    EXPECT_TRUE(delegate.loginWindowController->window()->isVisible());
+
+    // The person signs in by typing, from the title screen.
+    LoginWindowController *login = delegate.loginWindowController.get();
+    showActive(login->window());
+    click(login->titleViewController()->loginButton());
+    LoginViewController *screen = login->loginViewController();
+    ASSERT_EQ(login->shownScreen(), screen);
+    run(600ms);
+    type(screen->emailTextField(), QStringLiteral("demo@orvanta.invalid"));
+    click(screen->passwordTextField());
+    type(screen->passwordTextField(), QStringLiteral("orvanta-demo"));
+    saveScreenshot(login->window(), QStringLiteral("demo-login"));
+    pressKey(screen->passwordTextField(), Key::return_);
+    ASSERT_TRUE(
+        waitFor([&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
+    EXPECT_FALSE(delegate.loginWindowController->window()->isVisible());
+
+    // This computer is registered and the realtime connection is open.
+    const QString deviceId = CoreManager::sharedConfiguration()->deviceId();
+    EXPECT_TRUE(waitFor([&] {
+        const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+        if (!user)
+            return false;
+        for (const auto &device : user->devices()) {
+            if (device->deviceId == deviceId)
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
+
+    // The demo's threads land in the local store, box by box.
+    run(3000ms);
+    EXPECT_TRUE(waitFor([] { return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox)) > 0; }));
+    auto *summary
+        = dynamic_cast<SessionSummaryViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(summary);
+    summary->refresh();
+    EXPECT_EQ(summary->addressLabel()->text(), QStringLiteral("Signed in as demo@orvanta.invalid"));
+    EXPECT_FALSE(summary->countsText().startsWith(QStringLiteral("Inbox 0")));
+    delegate.mainWindowController->window()->resize(1000, 700);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("demo-main-window"));
+
+    // An archive made elsewhere comes back to the program as history.
+    const std::optional<Thread> inboxThread = []() -> std::optional<Thread> {
+        const std::vector<Thread> stored = ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox));
+        return stored.empty() ? std::nullopt : std::optional(stored.front());
+    }();
+    ASSERT_TRUE(inboxThread);
+    // What the history sync hands on from now, recorded on its way to the stores.
+    auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
+    HistoryPageHandOff::install(pages);
+    stores = pages->stores();
+    const BatchRequest archive { HTTPMethod::patch, "/v2/threads/" + API::pathSegment(inboxThread->id),
+        QJsonObject { { "box", "archive" } } };
+    Outcome<std::optional<QJsonValue>> answer;
+    answer.subscribe(API::create()->request(
+        HTTPMethod::post, QStringLiteral("v2/batch"), QJsonObject { { "requests", QJsonArray { archive.json() } } }));
+    ASSERT_TRUE(answer.waitForEnd());
+    // The realtime notice is debounced on the history queue's virtual time.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(100ms);
+        return pages->archived(inboxThread->id);
+    }));
+    if (pages->stores()) {
+        EXPECT_TRUE(waitFor([&] {
+            const std::optional<Thread> stored = ThreadStore::instance().fetchThread(inboxThread->id);
+            return stored && stored->box == Box::archive;
+        }));
+    }
+    EXPECT_TRUE(waitFor([&] { return delegate.mainWindowController->window()->isVisible(); }));
+}
+
+// The run command's script, offscreen, in a demo home of the test's own.
+class StartDemoTest : public ::testing::Test {
+protected:
+    QProcessEnvironment environment(const QString &home) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &key : env.keys()) {
+            if (key.startsWith(QLatin1String("ORVANTA_")))
+                env.remove(key);
+        }
+        env.insert(QStringLiteral("ORVANTA_DEMO_HOME"), home);
+        env.insert(QStringLiteral("ORVANTA_PROGRAM"), QStringLiteral(ORVANTA_PROGRAM));
+        env.insert(QStringLiteral("ORVANTA_LOCAL_SERVICE_PROGRAM"), QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(StartDemoTest, SigtermEndsTheProgramAndTheServiceCleanly)
+{
+    const QString home = folder.filePath(QStringLiteral("demo home"));
+    QProcess script;
+    script.setProcessEnvironment(environment(home));
+    script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_START_DEMO_SCRIPT) });
+    ASSERT_TRUE(script.waitForStarted());
+    // The program has configured its store in the demo home.
+    const QString store = home + QStringLiteral("/data/Orvanta/orvanta.sqlite");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(store) || script.state() == QProcess::NotRunning; }))
+        << script.readAllStandardError().toStdString();
+    ASSERT_EQ(script.state(), QProcess::Running) << script.readAllStandardError().toStdString();
+
+    script.terminate();
+    ASSERT_TRUE(script.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(script.readAllStandardError());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Orvanta ended with status 0"))) << errors.toStdString();
+    const QRegularExpressionMatch stopped
+        = QRegularExpression(QStringLiteral("local service \\(pid (\\d+)\\) stopped with status 0")).match(errors);
+    ASSERT_TRUE(stopped.hasMatch()) << errors.toStdString();
+    EXPECT_NE(::kill(stopped.captured(1).toInt(), 0), 0); // gone
+}
+
+TEST_F(StartDemoTest, RefusesADemoHomeItCannotSafelyEmpty)
+{
+    for (const QString &home : { QString(), QStringLiteral("/"), QStringLiteral("//") }) {
+        SCOPED_TRACE(home.toStdString());
+        QProcess script;
+        script.setProcessEnvironment(environment(home));
+        script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_START_DEMO_SCRIPT) });
+        ASSERT_TRUE(script.waitForFinished(30000));
+        EXPECT_EQ(script.exitCode(), 2);
+        EXPECT_TRUE(script.readAllStandardError().contains("refusing"));
+    }
+    EXPECT_TRUE(QDir(QStringLiteral("/")).exists(QStringLiteral("etc"))); // nothing emptied
+}
+
+} // namespace
+} // namespace orvanta::test

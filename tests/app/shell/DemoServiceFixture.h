@@ -1,0 +1,96 @@
+#pragma once
+
+// The library against the local service's demo state through the service
+// double, on virtual time, with the application's delegate installed: what
+// the launch and the store subscriptions are tested on.
+
+#include "shell/AppDelegate.h"
+#include "shell/AppGlobals.h"
+
+#include "Base/Network/SessionToken.h"
+#include "Base/RealTime/RealTime.h"
+#include "Reporting/Analytics.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
+#include "localservice/DemoSeed.h"
+#include "localservice/LocalServiceState.h"
+
+#include "support/Outcome.h"
+#include "support/QueueWait.h"
+#include "support/ServiceDouble.h"
+#include "support/TestCoreConfiguration.h"
+#include "support/VirtualClock.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSettings>
+
+#include <chrono>
+
+namespace orvanta::test {
+
+inline const QString demoEmail = QStringLiteral("demo@orvanta.invalid");
+inline const QString demoPassword = QStringLiteral("orvanta-demo");
+
+class DemoServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QDateTime start(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+        state = std::make_shared<localservice::LocalServiceState>(start.toMSecsSinceEpoch());
+        ASSERT_EQ(localservice::DemoSeed(localservice::DemoSeed::defaultSeed, start).seed(*state), std::nullopt);
+        service.exportEnvironment();
+        service.serveLocalState(state);
+        // The reachability check asks the service's base itself.
+        service.allow("GET", "/service/").reply(200, "{}");
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+        configuration = TestCoreConfiguration::configure();
+        app::installAppDelegate(&delegate);
+    }
+    void TearDown() override
+    {
+        // A socket closed halfway through its handshake makes Qt complain.
+        EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
+        RealTime::sharedInstance().disconnect();
+        UserStore::sharedInstance().clear();
+        EXPECT_TRUE(waitForAnalyticsIdle());
+    }
+
+    // Signs in through the library, as the login screen does.
+    bool signIn(const QString &email = demoEmail, const QString &password = demoPassword)
+    {
+        Outcome<QString> token;
+        token.subscribe(UserStore::sharedInstance().login(email, password));
+        return token.waitForEnd() && token.values().size() == 1;
+    }
+    // Runs the main loop for a span of virtual time, a frame at a time.
+    void run(std::chrono::milliseconds span)
+    {
+        using namespace std::chrono_literals;
+        for (auto t = 0ms; t < span; t += 50ms) {
+            QCoreApplication::processEvents();
+            clock.advance(50ms);
+        }
+        QCoreApplication::processEvents();
+    }
+    // The usage events the service received, by name.
+    QStringList trackedNames()
+    {
+        std::lock_guard lock(state->mutex);
+        QStringList names;
+        for (const QJsonValue &event : state->analytics)
+            names << event.toObject().value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    VirtualClock &clock = VirtualClock::install();
+    ServiceDouble service;
+    std::shared_ptr<localservice::LocalServiceState> state;
+    std::shared_ptr<TestCoreConfiguration> configuration;
+    AppDelegate delegate;
+};
+
+} // namespace orvanta::test

@@ -1,0 +1,76 @@
+#include "DemoServiceFixture.h"
+
+#include "shell/OSXCoreConfiguration.h"
+
+#include "Base/Store/Cache.h"
+#include "Configuration/CoreManager.h"
+#include "Contacts/ContactNote.h"
+
+#include "support/ScriptedRandom.h"
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The application's own configuration starts the library's engines against
+// the demo.
+class SyncStartTest : public DemoServiceTest {
+protected:
+    void SetUp() override
+    {
+        DemoServiceTest::SetUp();
+        CoreManager::configure(application);
+        ASSERT_TRUE(signIn());
+        Outcome<std::shared_ptr<User>> user;
+        user.subscribe(UserStore::sharedInstance().refresh());
+        ASSERT_TRUE(user.waitForEnd());
+    }
+    // Requests whose path ends so ("/history": any version of it).
+    int requestsTo(const char *pathEnd) const
+    {
+        int count = 0;
+        for (const HttpRequest &request : service.requests())
+            count += request.path.endsWith(QLatin1String(pathEnd));
+        return count;
+    }
+
+    ScriptedRandom &random = ScriptedRandom::install(ScriptedRandom::Fallback::Highest);
+    std::shared_ptr<OSXCoreConfiguration> application = std::make_shared<OSXCoreConfiguration>();
+};
+
+TEST_F(SyncStartTest, HistoryStartsAtOnceAndTheOtherEnginesAfterTheirDraw)
+{
+    application->sync(false);
+    // Every start drew 2 s: the history sync has asked, the contact notes not yet.
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/history") > 0; }));
+    run(1000ms);
+    EXPECT_EQ(requestsTo("/contactNotes"), 0);
+    run(1000ms);
+    EXPECT_TRUE(waitFor([&] { return requestsTo("/contactNotes") > 0; }));
+    const std::vector<quint32> bounds = random.bounds();
+    EXPECT_GE(std::count(bounds.begin(), bounds.end(), 3u), 2);
+}
+
+TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
+{
+    random.setFallback(ScriptedRandom::Fallback::Lowest);
+    application->sync(false);
+    application->sync(false);
+    run(100ms);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/contactNotes") > 0; }));
+    const auto notes
+        = [] { return Cache::sharedInstance().fetchAll<ContactNote>(Query { .entity = ContactNote::entityName() }); };
+    size_t expected = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        expected = state->userByEmail(demoEmail)->contactNotes.size();
+    }
+    ASSERT_GT(expected, 0u);
+    ASSERT_TRUE(waitFor([&] { return notes().size() >= expected; }));
+    run(500ms);
+    EXPECT_EQ(notes().size(), expected);
+}
+
+} // namespace
+} // namespace orvanta::test

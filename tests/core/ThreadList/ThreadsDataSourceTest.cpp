@@ -1,0 +1,332 @@
+// The thread list model over a real store file and a thread store that pages
+// from the service double, on virtual time: first loads in the rows' order,
+// paging and the load-more row, the empty inbox, and the thread store's
+// events, each checked through the reports a table would get.
+#include "ThreadList/ThreadsDataSource.h"
+
+#include "Base/Store/Cache.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MessageStore.h"
+
+#include "support/ListBoxes.h"
+#include "support/QtPrinters.h"
+#include "support/QueueWait.h"
+#include "support/RecordingDataSourceDelegate.h"
+#include "support/ServiceRequestFixture.h"
+#include "support/SignIn.h"
+#include "support/Wait.h"
+
+#include <QJsonArray>
+
+using namespace orvanta;
+using namespace orvanta::test;
+using Kind = MailBox::Kind;
+using Mode = ThreadsDataSourceMode;
+using Item = ThreadsDataSourceItem;
+
+namespace {
+
+const QDateTime newest = utc(2024, 2, 1, 10, 0, 0);
+
+QString at(int minutesBefore)
+{
+    return newest.addSecs(-60 * minutesBefore).toString(Qt::ISODateWithMs);
+}
+
+// A resolved thread of acc1 sorted at `sort` minutes before the newest, its
+// internal date at `internal` minutes before.
+QJsonObject threadJson(const QString &id, int sort, int internal, const char *box = "inbox")
+{
+    return QJsonObject { { "id", id }, { "account", "acc1" }, { "box", box }, { "status", "resolved" },
+        { "internal", at(internal) }, { "sort", at(sort) }, { "apiId", "api-" + id },
+        { "messages", QJsonArray { QJsonObject { { "id", id + "-m" }, { "internal", at(internal) } } } } };
+}
+
+Thread thread(const QString &id, int sort, int internal, const char *box = "inbox")
+{
+    return Thread(threadJson(id, sort, internal, box));
+}
+
+class ThreadsDataSourceTest : public ServiceRequestFixture {
+protected:
+    void SetUp() override
+    {
+        ServiceRequestFixture::SetUp();
+        signIn(R"({"id": "u", "accounts": [{"id": "acc1", "type": "google", "email": "me@example.com",
+            "mailSynced": "2024-01-01T00:00:00.000Z"}, {"id": "acc2", "type": "google", "email": "two@example.com"}]})");
+        service.allow("POST", "/service/*").reply(200, "[]");
+        // Every standing mailbox was paged to its end: neither the store's own
+        // passes nor a list of them asks for a page.
+        for (const MailBox &box : { MailBox(Kind::readLater), MailBox(Kind::inbox), MailBox(Kind::starred),
+                 MailBox(Kind::followUp) })
+            record(box, utc(2020, 1, 1, 0, 0, 0), true);
+        threads = ThreadStore::create(ThreadStore::Dependencies {
+            .api = API::create(),
+            .cache = &Cache::sharedInstance(),
+            .realtime = nullptr,
+            .messageStore = &MessageStore::instance(),
+            .queries = &APIQueryStore::instance(),
+            .resolve = [](ThreadStore &, const std::vector<Thread> &) {},
+        });
+    }
+    void TearDown() override
+    {
+        list.reset();
+        threads->dispose();
+        ASSERT_TRUE(drain(Queue::Sync));
+        signIn(nullptr);
+        ServiceRequestFixture::TearDown();
+    }
+
+    static void record(const MailBox &box, std::optional<QDateTime> from, bool done = false)
+    {
+        APIQueryStore::instance().save(APIQuery(ThreadStore::queryId(box), {}, from, done));
+    }
+    static void store(const std::vector<Thread> &list) { ASSERT_TRUE(Cache::sharedInstance().saveBatch(list)); }
+
+    // A list made empty and watched, then shown the mode.
+    void show(const Mode &mode, bool enableInboxZero = false)
+    {
+        list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, enableInboxZero, threads);
+        delegate->watch(list);
+        list->set(mode);
+    }
+
+    QStringList rows() const
+    {
+        QStringList keys;
+        for (const Item &item : *list)
+            keys << item.identifier();
+        return keys;
+    }
+
+    std::shared_ptr<ThreadStore> threads;
+    std::shared_ptr<RecordingDataSourceDelegate<ThreadsDataSource>> delegate
+        = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
+    std::shared_ptr<ThreadsDataSource> list;
+};
+
+ListReport inserted(std::vector<qint64> positions)
+{
+    return { ReportKind::Inserted, std::move(positions) };
+}
+ListReport updated(std::vector<qint64> positions)
+{
+    return { ReportKind::Updated, std::move(positions) };
+}
+ListReport removed(std::vector<qint64> positions)
+{
+    return { ReportKind::Removed, std::move(positions) };
+}
+
+} // namespace
+
+TEST_F(ThreadsDataSourceTest, AFirstLoadGoesInInOneBatchInTheRowsOrder)
+{
+    // The store hands the archive over by sort date; its rows go by internal
+    // date, the other way round.
+    store({ thread("a", 0, 30, "archive"), thread("b", 10, 0, "archive"), thread("c", 20, 10, "archive") });
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
+
+    show(Mode::mail(MailBox(Kind::archive, "acc1")));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
+    EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-c", "thread-a" }));
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { inserted({ 0, 1, 2 }), updated({}) }));
+
+    // A later row finds its place among them by bisection.
+    threads->emit(ThreadStore::StoreAction::single(thread("d", 40, 5, "archive")));
+    EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-d", "thread-c", "thread-a" }));
+    EXPECT_EQ(delegate->takeReports(), std::vector<ListReport> { inserted({ 1 }) });
+}
+
+TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceAndThenOffersMore)
+{
+    const MailBox inbox(Kind::inbox, "acc1");
+    std::vector<Thread> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i));
+    store(twenty);
+    record(inbox, Thread(threadJson("t19", 19, 19)).sortDate);
+
+    show(Mode::mail(inbox));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 21; }));
+    EXPECT_EQ(rows().last(), "loadMore");
+    EXPECT_EQ(service.requestCount(), 0) << "a full page asks for nothing";
+
+    // With nineteen the next page is asked for at once; a full page answers,
+    // so older mail is left and the load-more row stands after the page.
+    ASSERT_TRUE(Cache::sharedInstance().delete_(twenty[0].singleQuery()));
+    QJsonArray older;
+    for (int i = 0; i < 20; ++i)
+        older.append(threadJson(QStringLiteral("old%1").arg(i), 30 + i, 30 + i));
+    service.expect("GET", "/service/v2/threads?box=inbox&account=acc1&from=" + at(19).toUtf8())
+        .reply(200, QJsonValue(older));
+    list->set(Mode::mail(inbox));
+    EXPECT_FALSE(rows().contains("loadMore")) << "no row while the page is on its way";
+    ASSERT_TRUE(waitFor([&] { return rows().contains("loadMore"); }));
+    EXPECT_EQ(list->count(), 20);
+    EXPECT_EQ(rows().first(), "thread-t1");
+    EXPECT_EQ(rows().last(), "loadMore");
+    EXPECT_FALSE(ThreadsDataSourceMode::mail(inbox).apiQuery()->done);
+    ASSERT_TRUE(service.verify());
+}
+
+TEST_F(ThreadsDataSourceTest, ADoneMailboxShowsNoLoadMoreAndAPageThatEndsTheMailboxTakesItOut)
+{
+    const MailBox archive(Kind::archive, "acc1");
+    std::vector<Thread> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i, "archive"));
+    store(twenty);
+    record(MailBox(Kind::archive), Thread(threadJson("t19", 19, 19)).sortDate, true);
+    show(Mode::mail(archive));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 20; }));
+    EXPECT_FALSE(rows().contains("loadMore"));
+
+    // Not done: the row stands last; a short page ends the mailbox and the
+    // row goes. The page's thread is stored already, older than the range.
+    store({ thread("old", 40, 40, "archive") });
+    record(MailBox(Kind::archive), Thread(threadJson("t19", 19, 19)).sortDate, false);
+    list->set(Mode::mail(archive));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 21; }));
+    EXPECT_EQ(rows().last(), "loadMore");
+    service.expect("GET", "/service/v2/threads?box=archive&account=acc1&from=" + at(19).toUtf8())
+        .reply(200, QJsonValue(QJsonArray { threadJson("old", 40, 40, "archive") }));
+    list->nextPage();
+    ASSERT_TRUE(waitFor([&] { return rows().contains("thread-old"); }));
+    EXPECT_FALSE(rows().contains("loadMore"));
+    EXPECT_EQ(rows().last(), "thread-old");
+}
+
+TEST_F(ThreadsDataSourceTest, APageDroppedWhileOnItsWayNeverReachesTheList)
+{
+    const MailBox archive(Kind::archive, "acc1");
+    // The pages' threads are stored already, older than the loaded range.
+    const int days = 60 * 24;
+    store({ thread("kept", 0, 0, "archive"), thread("late", 90 * days, 90 * days, "archive"),
+        thread("other", 100 * days, 100 * days, "archive") });
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), false);
+
+    // One stored thread: the next page is asked for at once.
+    ServiceExpectation late
+        = service.expect("GET", "/service/v2/threads?box=archive&account=acc1&from=2024-01-01T00:00:00.000Z")
+              .reply(HttpReply::json(200, QJsonArray { threadJson("late", 90 * days, 90 * days, "archive") }))
+              .held();
+    show(Mode::mail(archive));
+    ASSERT_TRUE(waitFor([&] { return service.requestCount() == 1; }));
+    EXPECT_EQ(rows(), QStringList { "thread-kept" });
+    list->clearFetches();
+    late.release();
+
+    // A page asked for afterwards arrives; the dropped one, answered before
+    // it, would have by then.
+    record(MailBox(Kind::archive), utc(2023, 12, 1, 0, 0, 0), false);
+    service.expect("GET", "/service/v2/threads?box=archive&account=acc1&from=2023-12-01T00:00:00.000Z")
+        .reply(200, QJsonValue(QJsonArray { threadJson("other", 100 * days, 100 * days, "archive") }));
+    list->nextPage();
+    ASSERT_TRUE(waitFor([&] { return rows().contains("thread-other"); }));
+    EXPECT_EQ(rows(), QStringList({ "thread-kept", "thread-other" }));
+}
+
+TEST_F(ThreadsDataSourceTest, TheEmptyInboxShowsUntilTheFirstThreadArrives)
+{
+    record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
+    record(MailBox(Kind::inbox, "acc2"), utc(2024, 1, 1, 0, 0, 0), true);
+    const struct {
+        const char *name;
+        Mode mode;
+        bool enabled;
+        bool shown;
+    } cases[] = {
+        { "every account's inbox", Mode::mail(MailBox(Kind::inbox)), true, true },
+        { "not enabled", Mode::mail(MailBox(Kind::inbox)), false, false },
+        { "filtered", Mode::mail(MailBox(Kind::inbox), { ThreadsDataSourceModeFilter::unread }), true, false },
+        { "another mailbox", Mode::mail(MailBox(Kind::archive)), true, false },
+        { "an account still in its first sync", Mode::mail(MailBox(Kind::inbox, "acc2")), true, true },
+        { "an account synced", Mode::mail(MailBox(Kind::inbox, "acc1")), true, false },
+        { "an account the user does not have", Mode::mail(MailBox(Kind::inbox, "acc9")), true, false },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        if (!MailBox(Kind::inbox).contains(*entry.mode.mailbox) || entry.mode.mailbox->accountId() == "acc9")
+            record(*entry.mode.mailbox, utc(2024, 1, 1, 0, 0, 0), true);
+        show(entry.mode, entry.enabled);
+        ASSERT_TRUE(drain(Queue::Sync));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows(), entry.shown ? QStringList { "inboxZero" } : QStringList());
+    }
+
+    show(Mode::mail(MailBox(Kind::inbox)), true);
+    delegate->takeReports();
+    threads->emit(ThreadStore::StoreAction::single(thread("t1", 0, 0)));
+    EXPECT_EQ(rows(), QStringList { "thread-t1" });
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0 }), inserted({ 0 }) }));
+}
+
+TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern)
+{
+    record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
+    record(MailBox(Kind::followUp), utc(2024, 1, 1, 0, 0, 0), true);
+    const Thread shown = thread("t1", 5, 5);
+    Thread read = shown;
+    read.messages[0].read = true;
+    Thread archived = shown;
+    archived.box = Box::archive;
+    Thread stale = thread("t2", 1, 1);
+    stale.status = ThreadStatus::stale;
+    Thread waiting = shown;
+    waiting.waiting = ThreadWaiting(QJsonObject { { "when", at(0) }, { "type", "noReply" } });
+    const Thread otherAccount(QJsonObject { { "id", "t3" }, { "account", "acc2" }, { "box", "inbox" },
+        { "status", "resolved" }, { "sort", at(0) }, { "internal", at(0) } });
+
+    using Action = ThreadStore::StoreAction;
+    const Mode unreadInbox = Mode::mail(MailBox(Kind::inbox, "acc1"), { ThreadsDataSourceModeFilter::unread });
+    const Mode archive = Mode::mail(MailBox(Kind::archive, "acc1"));
+    const Mode followUp = Mode::mail(MailBox(Kind::followUp));
+    const struct {
+        const char *name;
+        Mode mode;
+        std::vector<Thread> before; // the list's rows, put in by batch events
+        Action action;
+        QStringList rows;
+    } cases[] = {
+        { "a stale single changes nothing", unreadInbox, {}, Action::single(stale), {} },
+        { "a resolved single goes in", unreadInbox, {}, Action::single(thread("t2", 1, 1)), { "thread-t2" } },
+        { "a batch never removes", archive, { archived }, Action::batch({ shown }), { "thread-t1" } },
+        { "a batch of another account's thread", unreadInbox, {}, Action::batch({ otherAccount }), {} },
+        { "read in an unread list stays", unreadInbox, { shown }, Action::updated(shown, read), { "thread-t1" } },
+        { "moved out of the inbox", unreadInbox, { shown }, Action::updated(shown, archived), {} },
+        { "moved into the archive", archive, {}, Action::updated(shown, archived), { "thread-t1" } },
+        { "a reminder cleared in follow-up", followUp, { waiting }, Action::updated(waiting, shown), {} },
+        { "a reminder set in the inbox", unreadInbox, { shown }, Action::updated(shown, waiting), { "thread-t1" } },
+        { "deleted", unreadInbox, { shown }, Action::deleted(shown), {} },
+        { "deleted, not held", archive, {}, Action::deleted(shown), {} },
+        { "a pass that finished", unreadInbox, { shown }, Action::completed(ThreadStoreAction::syncFinished),
+            { "thread-t1" } },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        show(entry.mode);
+        ASSERT_TRUE(waitFor([&] { return list->isEmpty(); }));
+        if (!entry.before.empty())
+            threads->emit(Action::batch(entry.before));
+        threads->emit(entry.action);
+        EXPECT_EQ(rows(), entry.rows);
+    }
+}
+
+TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)
+{
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
+    store({ thread("a", 0, 0, "archive") });
+    show(Mode::mail(MailBox(Kind::archive)));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
+    threads->emit(ThreadStore::StoreAction::batch({ thread("b", 5, 5, "archive") }));
+    ASSERT_EQ(list->count(), 2);
+    delegate->takeReports();
+
+    threads->emit(ThreadStore::StoreAction::completed(ThreadStoreAction::cleared));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
+    EXPECT_EQ(rows(), QStringList { "thread-a" });
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0, 1 }), inserted({ 0 }), updated({}) }));
+}
