@@ -580,6 +580,17 @@ Outcome removeTemplateAttachment(Context &context, const QString &id, const QStr
     return answer(QJsonObject());
 }
 
+// The buttons the editors put on link-preview cards; a transparent pixel
+// stands in for the service's pictures.
+Outcome linkPreviewImage(const QString &name)
+{
+    if (name != QLatin1String("close@3x.png") && name != QLatin1String("link@3x.png"))
+        return failure(404, QStringLiteral("no such image"));
+    static const QByteArray pixel = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+    return { 200, {}, pixel, "image/png" };
+}
+
 Outcome cancelSend(Context &context, const QString &id)
 {
     auto &drafts = context.user->drafts;
@@ -1023,6 +1034,8 @@ const std::vector<Route> &routes()
             add("DELETE", one.c_str(), [&k](Context &c, const Call &, P p) { return deleteRecord(c, k, p[0]); });
         }
         add("POST", "v1/drafts/:/cancelSend", [](Context &c, const Call &, P p) { return cancelSend(c, p[0]); });
+        add(
+            "GET", "v1/img/link-preview/:", [](Context &, const Call &, P p) { return linkPreviewImage(p[0]); }, false);
         add("POST", "v1/templates/:/share",
             [](Context &c, const Call &call, P p) { return shareTemplate(c, call, p[0]); });
         add("DELETE", "v1/templates/:/attachments/:", [](Context &c, const Call &, P p) {

@@ -192,6 +192,16 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     EXPECT_TRUE(frames().empty());
 }
 
+TEST_F(LocalServiceTest, LinkPreviewButtonsAreServedWithoutASession)
+{
+    for (const char *name : { "close@3x.png", "link@3x.png" }) {
+        const Answer answer = send(request("GET", QStringLiteral("/service/v1/img/link-preview/") + name));
+        EXPECT_EQ(answer.status, 200) << name;
+        EXPECT_TRUE(answer.body.startsWith("\x89PNG")) << name;
+    }
+    EXPECT_EQ(send(request("GET", "/service/v1/img/link-preview/other.png")).status, 404);
+}
+
 TEST_F(LocalServiceTest, TemplatesAreListedByTeam)
 {
     ASSERT_EQ(call("POST", "/service/v1/templates/tpl-thanks/share", QJsonObject { { "team", "T1" } }).status, 200);
