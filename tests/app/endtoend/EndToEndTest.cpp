@@ -189,7 +189,11 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
 
     // The demo's threads land in the local store, box by box.
     run(3000ms);
-    EXPECT_TRUE(waitFor([] { return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox)) > 0; }));
+    // Passes start after their draws and retry on the virtual clock.
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox)) > 0;
+    }));
     auto *summary
         = dynamic_cast<SessionSummaryViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(summary);

@@ -327,6 +327,14 @@ TEST_F(SignInTest, TheEmailStepTakesReturnAsContinue)
     ASSERT_TRUE(form);
     EXPECT_EQ(form->email(), QStringLiteral(" "));
     EXPECT_EQ(form->provider(), MailProviderType::imap);
+
+    // Cancel on a new step brings a new chooser.
+    auto *again = new EnterEmailViewController;
+    again->hostWindow = &host;
+    host.setContentViewController(again);
+    again->cancelButtonPressed();
+    run(100ms);
+    EXPECT_TRUE(dynamic_cast<AddAccountViewController *>(host.contentViewController()));
 }
 
 TEST(OpenURL, HandsTheDesktopOnlyWebAndMailLinks)
