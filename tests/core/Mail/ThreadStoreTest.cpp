@@ -23,6 +23,7 @@
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
 
+#include <mutex>
 #include <QFile>
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -363,33 +364,40 @@ TEST_F(ThreadStoreTest, PassesPageTheStandingMailboxesInOrderAndGoIdle)
     // Read later first, then inbox, starred, follow-up and the user's list;
     // the follow-up page leaves no start (its thread has no lastSent) and is
     // read only once.
-    QStringList order;
+    // Appended on the server's thread, read here.
+    std::mutex orderMutex;
+    QStringList boxes;
+    const auto order = [&] {
+        std::lock_guard lock(orderMutex);
+        return boxes;
+    };
     service.allow("POST", "/service/*").reply(200, "[]");
-    service.allow("GET", "/service/v2/threads").handle([&order](const HttpRequest &request) {
-        order.append(request.queryItem("box").isEmpty()
+    service.allow("GET", "/service/v2/threads").handle([&](const HttpRequest &request) {
+        std::lock_guard lock(orderMutex);
+        boxes.append(request.queryItem("box").isEmpty()
                 ? (request.queryItem("starred").isEmpty() ? "followUp" : "starred")
                 : request.queryItem("box"));
-        QJsonObject thread = threadJson("x" + QString::number(order.size()), "2024-02-01T10:00:00.000Z");
+        QJsonObject thread = threadJson("x" + QString::number(boxes.size()), "2024-02-01T10:00:00.000Z");
         if (!request.queryItem("waiting[type]").isEmpty())
             thread.remove("lastSent");
         return HttpReply::json(200, QJsonArray { thread });
     });
     store->run();
     for (int pass = 0; pass < 8 && store->isRunning(); ++pass) {
-        ASSERT_TRUE(waitFor([&] { return order.size() > pass || !store->isRunning(); }));
+        ASSERT_TRUE(waitFor([&] { return order().size() > pass || !store->isRunning(); }));
         ASSERT_TRUE(drain(Queue::Sync));
         clock.advance(0.1);
         ASSERT_TRUE(drain(Queue::Sync));
     }
     ASSERT_TRUE(waitFor([&] { return !store->isRunning(); }));
-    EXPECT_EQ(order, (QStringList { "later", "inbox", "starred", "followUp", "list" }));
+    EXPECT_EQ(order(), (QStringList { "later", "inbox", "starred", "followUp", "list" }));
     EXPECT_EQ(store->heldSubscriptions(), 0);
     EXPECT_GE(provider->runs.load(), 1); // run() started the provider's pass too
 
     // reset() forgets that follow-up was read once: it is read again.
     store->reset();
-    ASSERT_TRUE(waitFor([&] { return order.size() == 6; }));
-    EXPECT_EQ(order.last(), "followUp");
+    ASSERT_TRUE(waitFor([&] { return order().size() == 6; }));
+    EXPECT_EQ(order().last(), "followUp");
     EXPECT_EQ(provider->toggles, std::vector<bool> { false });
     EXPECT_EQ(provider->cleanups, 1);
     const auto events = completions();
