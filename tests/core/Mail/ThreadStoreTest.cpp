@@ -23,10 +23,10 @@
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
 
-#include <mutex>
 #include <QFile>
 #include <QJsonArray>
 #include <QUrlQuery>
+#include <mutex>
 
 #include <sqlite3.h>
 
