@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 
+#include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
 #include "Mail/Thread.h"
@@ -19,6 +20,29 @@
 #include <vector>
 
 namespace orvanta::bench {
+
+// The library's own store file opened once more, bare, for the reference
+// queries; it waits for the store's writers rather than failing.
+inline sqlite3 *rawStore()
+{
+    static sqlite3 *db = [] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &opened);
+        sqlite3_busy_timeout(opened, 5000);
+        return opened;
+    }();
+    return db;
+}
+
+// The "Thread" table's columns in the store's order, quoted, each after the
+// prefix given (a table alias such as "t.").
+inline std::string threadColumns(const std::string &prefix = "")
+{
+    std::string columns;
+    for (const AttributeDescription &attribute : EntityRegistry::instance().entity(Thread::entityName())->attributes())
+        columns += (columns.empty() ? "" : ", ") + prefix + SqlBuilder::quoted(attribute.name).toStdString();
+    return columns;
+}
 
 class RawThreads : public RawDatabase {
 public:

@@ -4,6 +4,7 @@
 // same rows (decoded) and one UPDATE of their lastQuery in one transaction.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
+#include "../RawThreads.h"
 
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
@@ -65,17 +66,6 @@ void fill()
     Cache::sharedInstance().saveBatch(threads, true);
 }
 
-sqlite3 *rawStore()
-{
-    static sqlite3 *db = [] {
-        sqlite3 *opened = nullptr;
-        sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &opened);
-        sqlite3_busy_timeout(opened, 5000);
-        return opened;
-    }();
-    return db;
-}
-
 void BM_Keystroke(benchmark::State &state)
 {
     std::mutex mutex;
@@ -112,19 +102,17 @@ void BM_Keystroke(benchmark::State &state)
 void BM_RawKeystroke(benchmark::State &state)
 {
     const auto entity = EntityRegistry::instance().entity(Thread::entityName());
-    std::string columns;
-    for (const AttributeDescription &attribute : entity->attributes())
-        columns += (columns.empty() ? "" : ", ") + SqlBuilder::quoted(attribute.name).toStdString();
+    const std::string columns = bench::threadColumns();
     sqlite3_stmt *select = nullptr;
-    sqlite3_prepare_v2(rawStore(),
+    sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
             + " FROM \"Thread\" WHERE (subject LIKE ?1 OR participantsString LIKE ?1 OR lastQuery LIKE ?1) AND box != "
               "'spam' ORDER BY internalDate DESC")
             .c_str(),
         -1, &select, nullptr);
     sqlite3_stmt *update = nullptr;
-    sqlite3_prepare_v2(rawStore(), "UPDATE \"Thread\" SET lastQuery = ?1 WHERE id IN (SELECT value FROM json_each(?2))",
-        -1, &update, nullptr);
+    sqlite3_prepare_v2(bench::rawStore(),
+        "UPDATE \"Thread\" SET lastQuery = ?1 WHERE id IN (SELECT value FROM json_each(?2))", -1, &update, nullptr);
     const QByteArray pattern = "%" + g_text.toUtf8() + "%";
     const QByteArray text = g_text.toUtf8();
     const int count = int(entity->attributes().size());
@@ -139,12 +127,12 @@ void BM_RawKeystroke(benchmark::State &state)
         }
         sqlite3_reset(select);
         const QByteArray idText = QJsonDocument(ids).toJson(QJsonDocument::Compact);
-        sqlite3_exec(rawStore(), "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(bench::rawStore(), "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_bind_text(update, 1, text.constData(), int(text.size()), SQLITE_STATIC);
         sqlite3_bind_text(update, 2, idText.constData(), int(idText.size()), SQLITE_STATIC);
         sqlite3_step(update);
         sqlite3_reset(update);
-        sqlite3_exec(rawStore(), "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(bench::rawStore(), "COMMIT", nullptr, nullptr, nullptr);
         found = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }

@@ -7,6 +7,7 @@
 // resolved threads and messages alone.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
+#include "../RawThreads.h"
 
 #include "Base/Network/API.h"
 #include "Base/Network/Session.h"
@@ -137,35 +138,23 @@ void BM_PassSelection(benchmark::State &state)
     state.counters["handed"] = double(handed);
 }
 
-sqlite3 *rawStore()
-{
-    static sqlite3 *db = [] {
-        sqlite3 *opened = nullptr;
-        sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &opened);
-        return opened;
-    }();
-    return db;
-}
-
 void BM_RawSelection(benchmark::State &state)
 {
     const auto entity = EntityRegistry::instance().entity(Thread::entityName());
-    std::string columns;
-    for (const AttributeDescription &attribute : entity->attributes())
-        columns += (columns.empty() ? "" : ", ") + SqlBuilder::quoted(attribute.name).toStdString();
+    const std::string columns = bench::threadColumns();
     const int count = int(entity->attributes().size());
     sqlite3_stmt *counting = nullptr;
-    sqlite3_prepare_v2(rawStore(), "SELECT COUNT(*) FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1'",
-        -1, &counting, nullptr);
+    sqlite3_prepare_v2(bench::rawStore(),
+        "SELECT COUNT(*) FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1'", -1, &counting, nullptr);
     sqlite3_stmt *box = nullptr;
-    sqlite3_prepare_v2(rawStore(),
+    sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
             + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' AND box = 'inbox' ORDER BY "
               "sortDate DESC LIMIT 20")
             .c_str(),
         -1, &box, nullptr);
     sqlite3_stmt *rest = nullptr;
-    sqlite3_prepare_v2(rawStore(),
+    sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
             + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' ORDER BY sortDate DESC LIMIT 20")
             .c_str(),

@@ -10,6 +10,7 @@
 // with LIKE on text folded beforehand, the rows decoded.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
+#include "../RawThreads.h"
 
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
@@ -160,24 +161,12 @@ void BM_StoreLocalPage(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * g_boxSize);
 }
 
-sqlite3 *rawStore()
-{
-    static sqlite3 *db = [] {
-        sqlite3 *opened = nullptr;
-        sqlite3_open(QFile::encodeName(CoreDataStackManager::sharedManager().storeURL().toLocalFile()), &opened);
-        return opened;
-    }();
-    return db;
-}
-
 void BM_RawLocalPage(benchmark::State &state)
 {
     const auto entity = EntityRegistry::instance().entity(Thread::entityName());
-    std::string columns;
-    for (const AttributeDescription &attribute : entity->attributes())
-        columns += (columns.empty() ? "" : ", ") + SqlBuilder::quoted(attribute.name).toStdString();
+    const std::string columns = bench::threadColumns();
     sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(rawStore(),
+    sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
             + " FROM \"Thread\" WHERE box = 'inbox' AND accountId = 'acc1' AND status != 'meta' AND sortDate >= ? "
               "ORDER BY sortDate DESC")
@@ -212,8 +201,8 @@ void BM_StoreCount(benchmark::State &state)
 void BM_RawCount(benchmark::State &state)
 {
     sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(rawStore(), "SELECT COUNT(*) FROM \"Thread\" WHERE box = ? AND accountId = ? AND status != ?",
-        -1, &statement, nullptr);
+    sqlite3_prepare_v2(bench::rawStore(),
+        "SELECT COUNT(*) FROM \"Thread\" WHERE box = ? AND accountId = ? AND status != ?", -1, &statement, nullptr);
     for (auto _ : state) {
         sqlite3_bind_text(statement, 1, "inbox", -1, SQLITE_STATIC);
         sqlite3_bind_text(statement, 2, "acc1", -1, SQLITE_STATIC);
@@ -264,17 +253,18 @@ void fillSearchThreads()
 
     // The folded copy the bare scan reads, one row per thread row.
     char *error = nullptr;
-    sqlite3_exec(rawStore(),
+    sqlite3_exec(bench::rawStore(),
         "CREATE TABLE IF NOT EXISTS bench_folded (thread INTEGER PRIMARY KEY, subject TEXT, participants TEXT, "
         "lastQuery TEXT)",
         nullptr, nullptr, &error);
     sqlite3_free(error);
     sqlite3_stmt *read = nullptr;
     sqlite3_prepare_v2(
-        rawStore(), "SELECT rowid, subject, participantsString, lastQuery FROM \"Thread\"", -1, &read, nullptr);
+        bench::rawStore(), "SELECT rowid, subject, participantsString, lastQuery FROM \"Thread\"", -1, &read, nullptr);
     sqlite3_stmt *write = nullptr;
-    sqlite3_prepare_v2(rawStore(), "INSERT OR REPLACE INTO bench_folded VALUES (?, ?, ?, ?)", -1, &write, nullptr);
-    sqlite3_exec(rawStore(), "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(
+        bench::rawStore(), "INSERT OR REPLACE INTO bench_folded VALUES (?, ?, ?, ?)", -1, &write, nullptr);
+    sqlite3_exec(bench::rawStore(), "BEGIN", nullptr, nullptr, nullptr);
     const int flags = TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive;
     const auto text = [read](int column) {
         return QString::fromUtf8(
@@ -289,7 +279,7 @@ void fillSearchThreads()
         sqlite3_step(write);
         sqlite3_reset(write);
     }
-    sqlite3_exec(rawStore(), "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(bench::rawStore(), "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(read);
     sqlite3_finalize(write);
 }
@@ -320,11 +310,9 @@ void BM_StoreSearchStream(benchmark::State &state, const QString &text)
 void BM_RawSearch(benchmark::State &state, const QString &text)
 {
     const auto entity = EntityRegistry::instance().entity(Thread::entityName());
-    std::string columns;
-    for (const AttributeDescription &attribute : entity->attributes())
-        columns += (columns.empty() ? "t." : ", t.") + SqlBuilder::quoted(attribute.name).toStdString();
+    const std::string columns = bench::threadColumns("t.");
     sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(rawStore(),
+    sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
             + " FROM \"Thread\" t JOIN bench_folded f ON f.thread = t.rowid WHERE (f.subject LIKE ?1 OR "
               "f.participants LIKE ?1 OR f.lastQuery LIKE ?1) AND t.box != 'spam' ORDER BY t.internalDate DESC")
