@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 namespace {
 
 QtMessageHandler g_logHub = nullptr;
@@ -36,6 +38,11 @@ int main(int argc, char **argv)
     g_logHub = qInstallMessageHandler(&dropPlatformNotices);
     orvanta::Keychain::install(std::make_shared<orvanta::MemoryKeychain>());
 
+    // Web views: the engine refuses its sandbox to root, which CI runs as.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Before the application, as the web engine asks.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication app(argc, argv);
