@@ -24,6 +24,12 @@ void dropPlatformNotices(QtMsgType type, const QMessageLogContext &context, cons
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
         return;
+    // Nor has it OpenGL: the web engine says so and draws in software.
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("No suitable graphics backend found"))
+            || message.startsWith(QLatin1String("WebEngineContext used before QtWebEngineCore::initialize() or "
+                                                "OpenGL context creation failed"))))
+        return;
     g_logHub(type, context, message);
 }
 
