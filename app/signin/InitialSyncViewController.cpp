@@ -111,6 +111,9 @@ void InitialSyncViewController::makeWebView()
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // The page's full-height body with its default margin overflows a little;
+    // overlay scroll bars hid that where the page comes from, here none are shown.
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     m_webView->setPage(page);
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     view()->layout()->addWidget(m_webView);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -124,7 +125,11 @@ TEST(InitialSyncScreen, EachAppearanceLoadsThePageAgainWithoutScript)
     EXPECT_TRUE(loads.takeFirst().at(0).toBool());
     EXPECT_EQ(web->geometry(), container.rect());
     EXPECT_TRUE(waitFor([&] { return showsADot(web); })) << "the dots never showed";
-    EXPECT_FALSE(isDotBlue(web->grab().toImage().pixel(2, 2))) << "the background is white";
+    // White to the edges: no scroll bar either.
+    const QImage shown = web->grab().toImage();
+    for (const QPoint corner :
+        { QPoint(2, 2), QPoint(shown.width() - 5, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 5) })
+        EXPECT_EQ(QColor(shown.pixel(corner)), QColor(Qt::white)) << corner.x() << "," << corner.y();
     saveScreenshot(&container, QStringLiteral("signin-initial-sync"));
     QString text = QStringLiteral("unread");
     web->page()->toPlainText([&](const QString &shown) { text = shown; });
