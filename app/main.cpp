@@ -48,6 +48,8 @@ void quitOnTerminationSignals(QApplication &application)
 
 int main(int argc, char **argv)
 {
+    // Before the application, as the web engine asks.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication application(argc, argv);

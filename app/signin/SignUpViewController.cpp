@@ -247,7 +247,7 @@ void SignUpViewController::signUpButtonPressed()
     auto user = std::make_shared<User>(m_email->text(), m_password->text());
     QPointer<SignUpViewController> self(this);
     m_forever.add(UserStore::sharedInstance()
-                      .create(user)
+                      .create(user, inviteCode)
                       .observeOn(Scheduler::main())
                       .subscribe(
                           [self](const std::shared_ptr<User> &created) {

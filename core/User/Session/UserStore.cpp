@@ -136,10 +136,13 @@ Observable<QString> UserStore::login(const QString &email, const QString &passwo
         });
 }
 
-Observable<std::shared_ptr<User>> UserStore::create(const std::shared_ptr<User> &user)
+Observable<std::shared_ptr<User>> UserStore::create(
+    const std::shared_ptr<User> &user, const std::optional<QString> &inviteCode)
 {
     QJsonObject body = user->json();
     body.insert(QStringLiteral("platform"), rawValue(Device::currentDevice()->platform));
+    if (inviteCode)
+        body.insert(QStringLiteral("inviteCode"), *inviteCode);
     return requestUser(HTTPMethod::post, QStringLiteral("v1/me"), body, Scheduler::main())
         .map([](const std::shared_ptr<User> &created) {
             CoreManager::sharedConfiguration()->trackSignUp(true, std::nullopt);

@@ -84,8 +84,10 @@ public:
     // serverError and stores nothing. Results on the main thread.
     virtual Observable<QString> login(const QString &email, const QString &password);
     // Sign-up: POST "v1/me" with the user's JSON and this computer's
-    // platform; yields the created user. Stores no token.
-    virtual Observable<std::shared_ptr<User>> create(const std::shared_ptr<User> &user);
+    // platform, and "inviteCode" only when one is given; yields the created
+    // user. Stores no token.
+    virtual Observable<std::shared_ptr<User>> create(
+        const std::shared_ptr<User> &user, const std::optional<QString> &inviteCode = std::nullopt);
     // Unregisters this computer, signs out at the service, then clear() and
     // the logout event. The service refusing with 400, 401 or 404 still
     // signs out; offline and server errors fail and keep the session.

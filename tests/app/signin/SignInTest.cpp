@@ -292,6 +292,28 @@ TEST_F(SignInTest, SignUpCreatesTheUserThenSignsInAndCancelMidRequestStillDoes)
     EXPECT_TRUE(waitFor([&] { return !login->window()->isVisible(); }));
     for (const HttpRequest &request : requestsTo("/service/v1/auth/login"))
         EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
+    for (const HttpRequest &request : requestsTo("/service/v1/me"))
+        EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
+}
+
+TEST_F(SignInTest, AnInviteCodeGoesWithTheCreationOnly)
+{
+    SignUpViewController *form = openSignUp();
+    form->inviteCode = QStringLiteral("spring-<b>&</b>");
+    type(form->emailTextField(), QStringLiteral("invited@orvanta.invalid"));
+    form->confirmEmailTextField()->setText(QStringLiteral("invited@orvanta.invalid"));
+    form->passwordTextField()->setText(QStringLiteral("a-long-password"));
+    click(form->signUpButton());
+    ASSERT_TRUE(waitFor([&] { return UserStore::isLoggedIn(); }));
+    const std::vector<HttpRequest> creations = requestsTo("/service/v1/me");
+    ASSERT_EQ(creations.size(), 1u);
+    const QJsonObject body = creations.front().json.toObject();
+    EXPECT_EQ(body.value(QLatin1String("inviteCode")).toString(), QStringLiteral("spring-<b>&</b>"));
+    EXPECT_EQ(body.value(QLatin1String("email")).toString(), QStringLiteral("invited@orvanta.invalid"));
+    const std::vector<HttpRequest> logins = requestsTo("/service/v1/auth/login");
+    ASSERT_FALSE(logins.empty());
+    for (const HttpRequest &request : logins)
+        EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
 }
 
 TEST_F(SignInTest, TheEmailStepTakesReturnAsContinue)

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 namespace {
 
 QtMessageHandler g_logHub = nullptr;
@@ -21,6 +23,12 @@ QtMessageHandler g_logHub = nullptr;
 void dropPlatformNotices(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    // Nor has it OpenGL: the web engine says so and draws in software.
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("No suitable graphics backend found"))
+            || message.startsWith(QLatin1String("WebEngineContext used before QtWebEngineCore::initialize() or "
+                                                "OpenGL context creation failed"))))
         return;
     g_logHub(type, context, message);
 }
@@ -36,6 +44,11 @@ int main(int argc, char **argv)
     g_logHub = qInstallMessageHandler(&dropPlatformNotices);
     orvanta::Keychain::install(std::make_shared<orvanta::MemoryKeychain>());
 
+    // Web views: the engine refuses its sandbox to root, which CI runs as.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Before the application, as the web engine asks.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication app(argc, argv);
