@@ -16,7 +16,7 @@ namespace orvanta {
 
 class Account;
 class BaseWindowController;
-class Draft;
+struct Draft;
 class LoginWindowController;
 class User;
 class UserStoreAction;
