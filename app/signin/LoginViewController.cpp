@@ -151,7 +151,7 @@ void LoginViewController::animateForm(bool visible)
     m_logoAnimation->setEndValue(30);
     m_logoAnimation->setDuration(int(logoSeconds * 1000));
     QObject::disconnect(m_logoAnimation, &QAbstractAnimation::finished, this, nullptr);
-    QObject::connect(m_logoAnimation, &QAbstractAnimation::finished, this, [this, form] {
+    QObject::connect(m_logoAnimation, &QAbstractAnimation::finished, this, [form] {
         for (QWidget *widget : form)
             fadeAlphaIn(widget, fadeSeconds);
     });
