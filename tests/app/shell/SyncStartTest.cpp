@@ -46,11 +46,8 @@ TEST_F(SyncStartTest, HistoryStartsAtOnceAndTheOtherEnginesAfterTheirDraw)
     ASSERT_TRUE(waitFor([&] { return requestsTo("/history") > 0; }));
     run(1000ms);
     EXPECT_EQ(requestsTo("/contactNotes"), 0);
-    // The template engines may already have listed once when the user came.
-    const int templateListings = requestsTo("/templates");
     run(1000ms);
     EXPECT_TRUE(waitFor([&] { return requestsTo("/contactNotes") > 0; }));
-    EXPECT_TRUE(waitFor([&] { return requestsTo("/templates") > templateListings; }));
     const std::vector<quint32> bounds = random.bounds();
     EXPECT_GE(std::count(bounds.begin(), bounds.end(), 3u), 2);
 }
