@@ -552,6 +552,19 @@ protected:
         MessageStoreTest::SetUp();
         service.allow("POST", "/service/v1/analytics/track").reply(200, "{}");
     }
+    void TearDown() override
+    {
+        // The usage posts go out on their own: the double has to see each one
+        // before it stops, or the late one fails to connect.
+        const auto posted = [this] {
+            int count = 0;
+            for (const HttpRequest &request : service.requests())
+                count += request.path == "/service/v1/analytics/track" ? 1 : 0;
+            return count;
+        };
+        EXPECT_TRUE(waitFor([&] { return posted() >= shareEvents(); }));
+        MessageStoreTest::TearDown();
+    }
     Message shared(std::optional<QString> smtpId)
     {
         Message made = message("m1", "t1", 10, "g1");
