@@ -146,45 +146,28 @@ void LoginViewController::animateForm(bool visible)
         setLogoTopSpace(inviteCode ? 10 : 92);
         return;
     }
-    m_logoAnimation->stop();
-    m_logoAnimation->setStartValue(logoTopSpace());
-    m_logoAnimation->setEndValue(30);
-    m_logoAnimation->setDuration(int(logoSeconds * 1000));
-    QObject::disconnect(m_logoAnimation, &QAbstractAnimation::finished, this, nullptr);
-    QObject::connect(m_logoAnimation, &QAbstractAnimation::finished, this, [form] {
+    signin::moveLogo(m_logoAnimation, this, logoTopSpace(), 30, logoSeconds, [form] {
         for (QWidget *widget : form)
             fadeAlphaIn(widget, fadeSeconds);
     });
-    m_logoAnimation->start();
     setLoading(false);
 }
 
 void LoginViewController::setLoading(bool loading)
 {
     m_loading = loading;
-    if (loading) {
-        m_progress->show();
-        m_progress->startAnimation();
-    } else {
-        m_progress->stopAnimation();
-        m_progress->hide();
-    }
-    m_loginButton->setText(loading ? QString() : QStringLiteral("Login"));
-    m_loginButton->setEnabled(!loading);
-    m_loginButton->setTitleTextColor(Qt::white);
+    signin::showBusy(m_progress, m_loginButton, QStringLiteral("Login"), loading);
 }
 
 void LoginViewController::showError(const QString &message)
 {
-    m_error->setText(QStringLiteral("\u26A0\uFE0F ") + message);
-    m_error->show();
+    signin::showWarning(m_error, message);
 }
 
 void LoginViewController::handleError(const Error &error)
 {
     setLoading(false);
-    if (const APIError *apiError = error.as<APIError>())
-        showError(apiError->displayMessage());
+    signin::showFailure(m_error, error);
 }
 
 void LoginViewController::loginButtonPressed()

@@ -192,16 +192,10 @@ void SignUpViewController::animateForm(bool visible)
         m_error->hide();
         return;
     }
-    m_logoAnimation->stop();
-    m_logoAnimation->setStartValue(logoTopSpace());
-    m_logoAnimation->setEndValue(10);
-    m_logoAnimation->setDuration(int(animationSeconds * 1000));
-    QObject::disconnect(m_logoAnimation, &QAbstractAnimation::finished, this, nullptr);
-    QObject::connect(m_logoAnimation, &QAbstractAnimation::finished, this, [form] {
+    signin::moveLogo(m_logoAnimation, this, logoTopSpace(), 10, animationSeconds, [form] {
         for (QWidget *widget : form)
             fadeIn(widget, animationSeconds);
     });
-    m_logoAnimation->start();
     if (view()->window())
         m_email->setFocus(Qt::OtherFocusReason);
 }
@@ -209,29 +203,18 @@ void SignUpViewController::animateForm(bool visible)
 void SignUpViewController::setLoading(bool loading)
 {
     m_loading = loading;
-    if (loading) {
-        m_progress->show();
-        m_progress->startAnimation();
-    } else {
-        m_progress->stopAnimation();
-        m_progress->hide();
-    }
-    m_signUp->setText(loading ? QString() : QStringLiteral("Sign Up"));
-    m_signUp->setEnabled(!loading);
-    m_signUp->setTitleTextColor(Qt::white);
+    signin::showBusy(m_progress, m_signUp, QStringLiteral("Sign Up"), loading);
 }
 
 void SignUpViewController::showError(const QString &message)
 {
-    m_error->setText(QStringLiteral("\u26A0\uFE0F ") + message);
-    m_error->show();
+    signin::showWarning(m_error, message);
 }
 
 void SignUpViewController::handleError(const Error &error)
 {
     setLoading(false);
-    if (const APIError *apiError = error.as<APIError>())
-        showError(apiError->displayMessage());
+    signin::showFailure(m_error, error);
 }
 
 void SignUpViewController::signUpButtonPressed()
