@@ -1,15 +1,22 @@
 #pragma once
 
-// The raw reference for thread rows: the "Thread" table and its indexes as the
-// store makes them, one handle, one prepared insert, with every row's values
-// (blobs included) encoded before timing.
+// What the thread benchmarks share: a thread store over the store file alone,
+// the same file opened bare with the thread table's columns, and the raw
+// reference for thread rows (the "Thread" table and its indexes as the store
+// makes them, one handle, one prepared insert, every row's values, blobs
+// included, encoded before timing).
 
 #include "BenchSupport.h"
 
+#include "Base/Network/API.h"
+#include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
+#include "Mail/APIQueryStore.h"
+#include "Mail/MessageStore.h"
 #include "Mail/Thread.h"
+#include "Mail/ThreadStore.h"
 
 #include <QCborValue>
 #include <QJsonArray>
@@ -32,6 +39,18 @@ inline sqlite3 *rawStore()
         return opened;
     }();
     return db;
+}
+
+// A thread store over the process's store file alone: no realtime and no
+// resolving through the service.
+inline std::shared_ptr<ThreadStore> localThreadStore()
+{
+    return ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .realtime = nullptr,
+        .messageStore = &MessageStore::instance(),
+        .queries = &APIQueryStore::instance(),
+        .resolve = {} });
 }
 
 // The "Thread" table's columns in the store's order, quoted, each after the

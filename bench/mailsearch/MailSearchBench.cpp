@@ -155,12 +155,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     g_size = bench::benchSize(100000, 1000);
     fill();
-    g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
-        .cache = &Cache::sharedInstance(),
-        .realtime = nullptr,
-        .messageStore = &MessageStore::instance(),
-        .queries = &APIQueryStore::instance(),
-        .resolve = {} });
+    g_store = bench::localThreadStore();
     g_search = MailSearch::create(
         MailSearch::Dependencies { .threads = g_store, .realtime = nullptr, .messageStore = nullptr });
     bench::medianOf(benchmark::RegisterBenchmark("mailsearch_keystroke", BM_Keystroke), benchmark::kMillisecond, 3);

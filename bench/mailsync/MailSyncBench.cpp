@@ -247,12 +247,7 @@ int main(int argc, char **argv)
         {"id": "acc1", "type": "google", "email": "a1@example.com", "status": "ok"}]})")
                                                                   .object()));
     fillStore();
-    g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
-        .cache = &Cache::sharedInstance(),
-        .realtime = nullptr,
-        .messageStore = &MessageStore::instance(),
-        .queries = &APIQueryStore::instance(),
-        .resolve = {} });
+    g_store = bench::localThreadStore();
     g_store->setRunning(true);
 
     bench::medianOf(benchmark::RegisterBenchmark("pass_selection", BM_PassSelection), benchmark::kMillisecond, 5);

@@ -4,6 +4,7 @@
 // same box alone in the same run.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
+#include "../RawThreads.h"
 
 #include "Base/Lists/DataSourceDelegate.h"
 #include "Base/Network/API.h"
@@ -99,12 +100,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     g_count = bench::benchSize(5000, 200);
     fillBox();
-    g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
-        .cache = &Cache::sharedInstance(),
-        .realtime = nullptr,
-        .messageStore = &MessageStore::instance(),
-        .queries = &APIQueryStore::instance(),
-        .resolve = {} });
+    g_store = bench::localThreadStore();
     bench::medianOf(benchmark::RegisterBenchmark("list_first_load", BM_ListFirstLoad), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("store_fetch", BM_StoreFetch), benchmark::kMillisecond, 3);
 

@@ -351,12 +351,7 @@ int main(int argc, char **argv)
     (void)threadBytes();
     fillBox();
     fillSearchThreads();
-    g_store = ThreadStore::create(ThreadStore::Dependencies { .api = API::create(),
-        .cache = &Cache::sharedInstance(),
-        .realtime = nullptr,
-        .messageStore = &MessageStore::instance(),
-        .queries = &APIQueryStore::instance(),
-        .resolve = {} });
+    g_store = bench::localThreadStore();
     bench::medianOf(benchmark::RegisterBenchmark("store_local_page", BM_StoreLocalPage), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("raw_local_page", BM_RawLocalPage), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("store_count", BM_StoreCount), benchmark::kMicrosecond, 5);
