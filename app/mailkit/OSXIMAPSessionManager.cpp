@@ -5,6 +5,7 @@
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
+#include <QFile>
 #include <QSet>
 
 namespace orvanta {
@@ -21,8 +22,19 @@ bool sameSettings(const IMAP &a, const IMAP &b)
 
 std::shared_ptr<OSXIMAPSessionManager> OSXIMAPSessionManager::sharedInstance()
 {
-    static const auto *instance = new std::shared_ptr<OSXIMAPSessionManager>(
-        std::make_shared<OSXIMAPSessionManager>(UserStore::sharedInstance()));
+    static const auto *instance = [] {
+        OSXIMAPSession::Options options;
+        const QString caFile = qEnvironmentVariable("ORVANTA_IMAP_CA_FILE");
+        if (!caFile.isEmpty()) {
+            QFile file(caFile);
+            if (file.open(QIODevice::ReadOnly))
+                options.additionalTrustedCertificates = file.readAll().toStdString();
+            else
+                qCWarning(systemLog()).noquote() << "Error: the IMAP certificate file" << caFile << "cannot be read";
+        }
+        return new std::shared_ptr<OSXIMAPSessionManager>(
+            std::make_shared<OSXIMAPSessionManager>(UserStore::sharedInstance(), std::move(options)));
+    }();
     return *instance;
 }
 

@@ -30,7 +30,8 @@ class UserStore;
 class OSXIMAPSessionManager : public IMAPSessionManager {
 public:
     // The process-wide pool over UserStore::sharedInstance(), trusting the
-    // system's certificate authorities only; created on first use, never
+    // system's certificate authorities and the PEM file ORVANTA_IMAP_CA_FILE
+    // names (the local service's private server); created on first use, never
     // released.
     static std::shared_ptr<OSXIMAPSessionManager> sharedInstance();
 

@@ -56,22 +56,6 @@ std::optional<QByteArray> machineIdBytes(const QString &path)
     return QByteArray::fromHex(text);
 }
 
-// The IMAP pool, trusting the PEM file ORVANTA_IMAP_CA_FILE names (the local
-// service's private server) besides the system's authorities.
-std::shared_ptr<OSXIMAPSessionManager> makeSessionManager()
-{
-    OSXIMAPSession::Options options;
-    const QString caFile = qEnvironmentVariable("ORVANTA_IMAP_CA_FILE");
-    if (!caFile.isEmpty()) {
-        QFile file(caFile);
-        if (file.open(QIODevice::ReadOnly))
-            options.additionalTrustedCertificates = file.readAll().toStdString();
-        else
-            qCWarning(systemLog()).noquote() << "Error: the IMAP certificate file" << caFile << "cannot be read";
-    }
-    return std::make_shared<OSXIMAPSessionManager>(UserStore::sharedInstance(), std::move(options));
-}
-
 } // namespace
 
 QString OSXCoreConfiguration::messagesDirectory() const
@@ -117,8 +101,7 @@ QString OSXCoreConfiguration::deviceId() const
 
 std::shared_ptr<IMAPSessionManager> OSXCoreConfiguration::imapSessionManager() const
 {
-    static const auto *pool = new std::shared_ptr<OSXIMAPSessionManager>(makeSessionManager());
-    return *pool;
+    return OSXIMAPSessionManager::sharedInstance();
 }
 
 std::unique_ptr<QSettings> OSXCoreConfiguration::userDefaults() const
