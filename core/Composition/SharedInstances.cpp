@@ -187,6 +187,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
         .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
         .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
+        .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
     };
 }
 
