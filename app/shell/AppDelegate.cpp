@@ -20,7 +20,6 @@
 #include "Base/RealTime/RealTime.h"
 #include "Configuration/CoreManager.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/GmailProvider.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/CalendarDates.h"
@@ -65,7 +64,6 @@ void AppDelegate::applicationWillFinishLaunching()
     // The staging switch, the URL handler and the wake observer come with
     // the desktop integration.
     CoreManager::configure(std::make_shared<OSXCoreConfiguration>());
-    GmailProvider::installMaker();
     ApplicationMover::moveToApplicationsFolderIfNecessary();
 }
 

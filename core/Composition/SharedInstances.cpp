@@ -35,6 +35,7 @@
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/APIQueryStore.h"
+#include "Mail/GmailProvider.h"
 #include "Mail/IMAPAccountProvider.h"
 #include "Mail/MailDispatcher.h"
 #include "Mail/MailProvider.h"
@@ -447,6 +448,12 @@ const bool commitDispatchInstalled = [] {
 // through the application's IMAP sessions.
 const bool imapProviderInstalled = [] {
     IMAPAccountProvider::installMaker();
+    return true;
+}();
+
+// Gmail mailboxes are read through the Gmail web interface.
+const bool gmailProviderInstalled = [] {
+    GmailProvider::installMaker();
     return true;
 }();
 

@@ -324,9 +324,10 @@ MailProvider::Resolution GmailProvider::resolve(const Thread &thread, const QLis
     if (!invitations.empty()) {
         const std::weak_ptr<GmailProvider> weak = self();
         using Fetched = std::vector<std::shared_ptr<Attachment>>;
-        m_work->hold<Fetched>(zip(std::move(invitations))
-                                  .catch_([](const Error &) { return Observable<Fetched>(SingleEmitObservable(Fetched {})); })
-                                  .observeOn(Scheduler::serial(syncQueue())),
+        m_work->hold<Fetched>(
+            zip(std::move(invitations))
+                .catch_([](const Error &) { return Observable<Fetched>(SingleEmitObservable(Fetched {})); })
+                .observeOn(Scheduler::serial(syncQueue())),
             [weak](const Fetched &fetched) {
                 if (const std::shared_ptr<GmailProvider> provider = weak.lock())
                     provider->m_calendarInvitesFetched += int(fetched.size());
@@ -366,9 +367,8 @@ Observable<QList<Message>> GmailProvider::fetchMessages(const Thread &thread)
                   return api->gmailRequest(HTTPMethod::get, path, token, std::nullopt);
               })
               .flatMap([thread](const std::optional<QJsonValue> &body) -> Observable<QList<Message>> {
-                  const std::optional<QList<QJsonObject>> resources = body && body->isObject()
-                      ? jsonObjectArray(body->toObject(), u"messages")
-                      : std::nullopt;
+                  const std::optional<QList<QJsonObject>> resources
+                      = body && body->isObject() ? jsonObjectArray(body->toObject(), u"messages") : std::nullopt;
                   if (!resources)
                       return ImmediateErrorObservable<QList<Message>>(APIError::clientError());
                   QList<Message> messages;
@@ -418,8 +418,9 @@ Observable<QString> GmailProvider::saveGmailAttachmentToCache(const Attachment &
         // Held by the provider, not the subscriber: the file is worth having
         // even when nobody waits for it any more.
         provider->m_work->hold<APIDownload>(
-            provider->fetch(attachment).filter(
-                [](const APIDownload &event) { return event.kind() == APIDownload::Kind::result; }),
+            provider->fetch(attachment).filter([](const APIDownload &event) {
+                return event.kind() == APIDownload::Kind::result;
+            }),
             [down, attachment](const APIDownload &event) {
                 const std::optional<QUrl> written = MessageStore::instance().saveAttachment(
                     event.data(), QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);

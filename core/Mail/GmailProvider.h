@@ -99,8 +99,8 @@ public:
     // are logged), resolves every matched thread, saves all in one batch, and
     // sends each unmatched thread for repair and removes it from the store,
     // except those named in keep, which stay as they are. MailSync only.
-    void resolve(const std::vector<Thread> &threads, const QList<QJsonObject> &gmailResponses,
-        const QSet<QString> &keep = {});
+    void resolve(
+        const std::vector<Thread> &threads, const QList<QJsonObject> &gmailResponses, const QSet<QString> &keep = {});
     // One thread with the message resources the answer holds for it: the
     // messages of its summaries (others are skipped), resolved; starts the
     // download of their calendar invitations. MailSync only.

@@ -62,10 +62,10 @@ Thread thread(const QString &id, std::optional<QString> apiId, const QStringList
     int minute = 0;
     for (const QString &summary : summaries) {
         const bool fetched = summary.endsWith('+');
-        messages.append(QJsonObject { { "id", fetched ? summary.chopped(1) : summary },
-            { "status", fetched ? "resolved" : "meta" },
-            { "internal", QString("2024-03-01T09:%1:00.000Z").arg(minute++, 2, 10, QChar('0')) },
-            { "rfcId", "<" + summary + "@example.com>" } });
+        messages.append(
+            QJsonObject { { "id", fetched ? summary.chopped(1) : summary }, { "status", fetched ? "resolved" : "meta" },
+                { "internal", QString("2024-03-01T09:%1:00.000Z").arg(minute++, 2, 10, QChar('0')) },
+                { "rfcId", "<" + summary + "@example.com>" } });
     }
     QJsonObject json { { "id", id }, { "account", "g1" }, { "box", "inbox" }, { "status", "meta" },
         { "internal", "2024-03-01T09:00:00.000Z" }, { "sort", "2024-03-01T09:00:00.000Z" }, { "messages", messages } };
@@ -102,7 +102,8 @@ QJsonObject threadResource(const QString &apiId, const QList<QJsonObject> &messa
 
 QJsonObject gmailError(int code)
 {
-    return QJsonObject { { "error", QJsonObject { { "code", code }, { "message", "failed " + QString::number(code) } } } };
+    return QJsonObject { { "error",
+        QJsonObject { { "code", code }, { "message", "failed " + QString::number(code) } } } };
 }
 
 // A multipart answer, one embedded response per part; a part given as text
@@ -140,10 +141,9 @@ protected:
         signIn(R"({"id": "u", "accounts": [
             {"id": "g1", "type": "google", "email": "me@gmail.example", "status": "ok"},
             {"id": "al1", "type": "alias", "account": "g1", "email": "sales@example.com", "status": "ok"}]})");
-        service.allow("POST", "/service/v1/me/accounts/g1/token")
-            .handle([](const HttpRequest &) {
-                return HttpReply::json(200, QJsonObject { { "token", token }, { "ttl", 3600 } });
-            });
+        service.allow("POST", "/service/v1/me/accounts/g1/token").handle([](const HttpRequest &) {
+            return HttpReply::json(200, QJsonObject { { "token", token }, { "ttl", 3600 } });
+        });
         service.allow("POST", "/service/v2/threads/*").reply(200, "{}");
         threads = ThreadStore::create(ThreadStore::Dependencies {
             .api = API::create(),
@@ -187,7 +187,8 @@ protected:
             std::lock_guard lock(mutex);
             clearedTokens.append(account.id());
         };
-        dependencies.fetchToken = [](const QString &accountId) { return UserStore::sharedInstance().fetchToken(accountId); };
+        dependencies.fetchToken
+            = [](const QString &accountId) { return UserStore::sharedInstance().fetchToken(accountId); };
         const std::shared_ptr<GmailProvider> made = GmailProvider::create("g1", dependencies);
         made->start();
         return made;
@@ -200,9 +201,8 @@ protected:
         const int handled = answersHandled.load();
         const size_t failures = remote.logsWithMessage(batchFailed).size();
         Queue(Queue::MailSync).queue().async([provider = provider, batch] { provider->batch(batch); });
-        ASSERT_TRUE(waitFor([&] {
-            return answersHandled.load() > handled || remote.logsWithMessage(batchFailed).size() > failures;
-        }));
+        ASSERT_TRUE(waitFor(
+            [&] { return answersHandled.load() > handled || remote.logsWithMessage(batchFailed).size() > failures; }));
         ASSERT_TRUE(drain(Queue::MailSync));
     }
 
@@ -214,7 +214,8 @@ protected:
     QStringList storedMessages()
     {
         QStringList ids;
-        for (const Message &message : Cache::sharedInstance().fetchAll<Message>(Query { .entity = Message::entityName() }))
+        for (const Message &message :
+            Cache::sharedInstance().fetchAll<Message>(Query { .entity = Message::entityName() }))
             ids.append(message.id);
         ids.sort();
         return ids;
@@ -314,17 +315,16 @@ TEST_F(GmailProviderTest, EachAnswerLeavesItsRowsRepairsAndLogs)
     };
     const Case cases[] = {
         { "a whole thread", { thread("a1", "GA1", { "a1m1", "a1m2" }) },
-            { { 200, threadResource("GA1", { resource("a1m1", "GA1"), resource("a1m2", "GA1") }) } }, { "a1" }, {},
-            {}, { "a1m1", "a1m2" }, {}, {}, 1 },
-        { "the missing messages of a thread by their ids",
-            { thread("b1", "GB1", { "b1m1+", "b1m2", "b1m3" }) },
+            { { 200, threadResource("GA1", { resource("a1m1", "GA1"), resource("a1m2", "GA1") }) } }, { "a1" }, {}, {},
+            { "a1m1", "a1m2" }, {}, {}, 1 },
+        { "the missing messages of a thread by their ids", { thread("b1", "GB1", { "b1m1+", "b1m2", "b1m3" }) },
             { { 200, resource("b1m3", "GB1") }, { 200, resource("b1m2", "GB1") } }, { "b1" }, {}, {},
             { "a1m1", "a1m2", "b1m2", "b1m3" }, {}, {}, 1 },
         // Gmail names a thread by its first message: that message's id is
         // the thread's.
         { "a thread's first message asked for by id", { thread("c1", "c1m1", { "c1m1", "c1m2+" }) },
-            { { 200, resource("c1m1", "c1m1") } }, { "c1" }, {}, {}, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, {},
-            {}, 1 },
+            { { 200, resource("c1m1", "c1m1") } }, { "c1" }, {}, {}, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, {}, {},
+            1 },
         { "a thread that is gone, and one that could not be asked for",
             { thread("d1", "GD1", { "d1m1" }), thread("d2", std::nullopt, { "d2m1" }) }, { { 404, gmailError(404) } },
             {}, {}, { "d1", "d2" }, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, { 404 }, {}, 1 },
@@ -540,8 +540,9 @@ TEST_F(GmailProviderTest, SingleFetchesEncodeIdsLogFailuresAndNeverTheToken)
     QJsonObject numbered = resource("C", "GT1/x");
     numbered.insert("id", 7);
     service.expect("GET", "/google/gmail/v1/users/me/threads/GT1%2Fx")
-        .reply(200, threadResource("GT1/x", { resource("B", "GT1/x"), numbered, resource("Z", "GT1/x"),
-                                                resource("A", "GT1/x") }));
+        .reply(200,
+            threadResource(
+                "GT1/x", { resource("B", "GT1/x"), numbered, resource("Z", "GT1/x"), resource("A", "GT1/x") }));
     const auto messages = provider->fetchMessages(ofTwo).blockingWait();
     ASSERT_EQ(messages.values.size(), 1u);
     QStringList order;
