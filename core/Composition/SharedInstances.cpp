@@ -38,6 +38,7 @@
 #include "Mail/MailDispatcher.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
+#include "Mail/Office365Provider.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Reporting/Analytics.h"
@@ -187,6 +188,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
         .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
         .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
+        .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
     };
 }
 
@@ -510,6 +512,12 @@ const bool reauthenticationInstalled = [] {
         }
         store.reauthenticateAccount(id);
     });
+    return true;
+}();
+
+// The message store makes an Office 365 mailbox's provider through the factory.
+const bool office365ProviderInstalled = [] {
+    Office365Provider::installMaker();
     return true;
 }();
 

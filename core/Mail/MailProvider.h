@@ -73,6 +73,9 @@ public:
         // The user session's repairs after a refused login.
         std::function<void(const Account &)> clearToken;
         std::function<void(const QString &accountId)> reauthenticateAccount;
+        // The provider access token of a mailbox (the user session's, kept
+        // in the keychain); none: every fetch that needs one fails.
+        std::function<Observable<QString>(const QString &accountId)> fetchToken;
 
         // The process-wide collaborators.
         static Dependencies standard();
