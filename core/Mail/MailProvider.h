@@ -73,8 +73,8 @@ public:
         // The user session's repairs after a refused login.
         std::function<void(const Account &)> clearToken;
         std::function<void(const QString &accountId)> reauthenticateAccount;
-        // The provider access token of a mailbox (the user session's, kept
-        // in the keychain); none: every fetch that needs one fails.
+        // The OAuth access token of a mailbox (UserStore::fetchToken), for
+        // the kinds that read a web interface.
         std::function<Observable<QString>(const QString &accountId)> fetchToken;
 
         // The process-wide collaborators.
