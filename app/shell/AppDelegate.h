@@ -83,6 +83,17 @@ public:
     void showComposeDraftWindow(const std::shared_ptr<Draft> &draft);
     void promptAuthentication(const std::shared_ptr<Account> &account, const std::optional<QString> &url);
 
+    // Menu commands. Those that only emit a bus event return before any
+    // screen has reacted to it.
+    void printMenuItemWasSelected();
+    void sendDraftHotkeySelected();
+    void discardDraftHotkeySelected();
+    void selectNextTabMenuItemSelected();
+    void selectPreviousTabMenuItemSelected();
+    void preferencesMenuItemWasSelected();
+    // The keyboard shortcuts guide of the user's scheme, in an alert.
+    void hotkeysReferenceMenuItemWasSelected();
+
     // How many times the signed-in steps adopted the main window.
     int mainWindowAdoptions() const { return m_adoptions; }
 

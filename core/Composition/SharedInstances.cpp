@@ -35,6 +35,7 @@
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/APIQueryStore.h"
+#include "Mail/IMAPAccountProvider.h"
 #include "Mail/MailDispatcher.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
@@ -187,6 +188,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
         .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
         .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
+        .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
     };
 }
 
@@ -438,6 +440,13 @@ const bool posterInstalled = RemoteRecordHandOff::instance().install(RecordPoste
 // The commit queue (below Mail) reaches the process-wide dispatcher through this.
 const bool commitDispatchInstalled = [] {
     CommitDispatch::install(&MailDispatcher::sharedInstance());
+    return true;
+}();
+
+// Password-based mailboxes (every kind but Gmail and Office 365) are read
+// through the application's IMAP sessions.
+const bool imapProviderInstalled = [] {
+    IMAPAccountProvider::installMaker();
     return true;
 }();
 
