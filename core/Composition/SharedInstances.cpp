@@ -40,6 +40,7 @@
 #include "Mail/MailDispatcher.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
+#include "Mail/Office365Provider.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Reporting/Analytics.h"
@@ -50,6 +51,7 @@
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Templates/TeamTemplateSync.h"
 #include "User/Account.h"
+#include "User/ListStore.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -107,6 +109,12 @@ UserStore &UserStore::sharedInstance()
 PreferenceStore &PreferenceStore::sharedInstance()
 {
     static PreferenceStore *store = new PreferenceStore;
+    return *store;
+}
+
+ListStore &ListStore::instance()
+{
+    static auto *store = new ListStore(API::create());
     return *store;
 }
 
@@ -526,6 +534,12 @@ const bool reauthenticationInstalled = [] {
         }
         store.reauthenticateAccount(id);
     });
+    return true;
+}();
+
+// The message store makes an Office 365 mailbox's provider through the factory.
+const bool office365ProviderInstalled = [] {
+    Office365Provider::installMaker();
     return true;
 }();
 

@@ -29,8 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char *const subjects[] = { "Plain text", "Alternative bodies", "Nested parts with attachments", "Inline image",
-    "Latin-1 body" };
+const char *const subjects[]
+    = { "Plain text", "Alternative bodies", "Nested parts with attachments", "Inline image", "Latin-1 body" };
 
 // A pool holding one session for "box1".
 class OneSessionPool final : public IMAPSessionManager {
@@ -78,8 +78,8 @@ const std::vector<IMAPProviderCase> &imapProviderCases()
             "a=Alternative bodies read" },
         { "no place confirmed", "t-unconfirmed", R"([{"id": "b", "imap": [{"folder": "Nowhere", "uid": 3}]}])",
             "deleted" },
-        { "a confirmed place with nothing to read", "t-gone", R"([{"id": "c", "imap": [{"folder": "INBOX", "uid": 999}]}])",
-            "deleted" },
+        { "a confirmed place with nothing to read", "t-gone",
+            R"([{"id": "c", "imap": [{"folder": "INBOX", "uid": 999}]}])", "deleted" },
         { "only unfetched messages are read", "t-unfetched",
             R"([{"id": "d", "status": "resolved", "imap": [{"folder": "INBOX", "uid": 5}]},
                 {"id": "e", "imap": [{"folder": "INBOX", "uid": 4}]}])",
@@ -103,14 +103,15 @@ const std::vector<IMAPProviderCase> &imapProviderCases()
 
 void scriptIMAPProviderMailbox(ScriptedIMAPSession &session, bool atOnce)
 {
-    const std::pair<bool, bool> flags[] = { { false, false }, { true, false }, { false, false }, { true, true },
-        { false, false } };
+    const std::pair<bool, bool> flags[]
+        = { { false, false }, { true, false }, { false, false }, { true, true }, { false, false } };
     for (int uid = 1; uid <= 5; ++uid) {
         // Higher UIDs answer sooner: the order of answers is not the order listed.
         session.answerFlags(QStringLiteral("INBOX"), quint32(uid), flags[uid - 1],
             atOnce ? Duration::zero() : Duration(std::chrono::seconds(6 - uid)));
         session.answerMessage(QStringLiteral("INBOX"), quint32(uid), fixture(uid));
-        session.answerFlags(QStringLiteral("Nowhere"), quint32(uid), std::nullopt, atOnce ? Duration::zero() : Duration(1s));
+        session.answerFlags(
+            QStringLiteral("Nowhere"), quint32(uid), std::nullopt, atOnce ? Duration::zero() : Duration(1s));
     }
     session.answerFlags(QStringLiteral("INBOX"), 999, std::pair(false, false));
     session.answerMessage(QStringLiteral("INBOX"), 999, nullptr);
