@@ -50,6 +50,7 @@
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Templates/TeamTemplateSync.h"
 #include "User/Account.h"
+#include "User/ListStore.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -107,6 +108,12 @@ UserStore &UserStore::sharedInstance()
 PreferenceStore &PreferenceStore::sharedInstance()
 {
     static PreferenceStore *store = new PreferenceStore;
+    return *store;
+}
+
+ListStore &ListStore::instance()
+{
+    static auto *store = new ListStore(API::create());
     return *store;
 }
 
