@@ -625,7 +625,11 @@ TEST_F(Office365ProviderTest, AnAttachmentComesDecodedFromItsMessagesPath)
             EXPECT_EQ(outcome.values().back().data(), *c.bytes);
             EXPECT_EQ(logged, 0u);
         } else {
-            EXPECT_TRUE(outcome.error());
+            ASSERT_TRUE(outcome.error());
+            ASSERT_TRUE(outcome.error()->is<APIError>());
+            if (!c.refused) { // the answer came, but not its bytes
+                EXPECT_EQ(outcome.error()->as<APIError>()->kind(), APIError::Case::serverError);
+            }
             EXPECT_EQ(logged, 1u);
         }
     }
