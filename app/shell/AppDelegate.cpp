@@ -20,6 +20,7 @@
 #include "Base/RealTime/RealTime.h"
 #include "Configuration/CoreManager.h"
 #include "KeyValue/KeyValueStore.h"
+#include "Mail/GmailProvider.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/CalendarDates.h"
@@ -64,6 +65,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // The staging switch, the URL handler and the wake observer come with
     // the desktop integration.
     CoreManager::configure(std::make_shared<OSXCoreConfiguration>());
+    GmailProvider::installMaker();
     ApplicationMover::moveToApplicationsFolderIfNecessary();
 }
 

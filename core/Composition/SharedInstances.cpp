@@ -39,6 +39,7 @@
 #include "Mail/MailDispatcher.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
+#include "Mail/Office365Provider.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Reporting/Analytics.h"
@@ -49,6 +50,7 @@
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Templates/TeamTemplateSync.h"
 #include "User/Account.h"
+#include "User/ListStore.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -106,6 +108,12 @@ UserStore &UserStore::sharedInstance()
 PreferenceStore &PreferenceStore::sharedInstance()
 {
     static PreferenceStore *store = new PreferenceStore;
+    return *store;
+}
+
+ListStore &ListStore::instance()
+{
+    static auto *store = new ListStore(API::create());
     return *store;
 }
 
@@ -188,6 +196,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
         .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
         .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
+        .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
     };
 }
 
@@ -518,6 +527,12 @@ const bool reauthenticationInstalled = [] {
         }
         store.reauthenticateAccount(id);
     });
+    return true;
+}();
+
+// The message store makes an Office 365 mailbox's provider through the factory.
+const bool office365ProviderInstalled = [] {
+    Office365Provider::installMaker();
     return true;
 }();
 
