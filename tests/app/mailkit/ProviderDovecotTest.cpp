@@ -31,9 +31,9 @@ TEST(ProviderDovecot, APassReadsEachThreadAsOverTheScriptedSession)
     RemoteLogCapture remote;
 
     const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
-    ASSERT_TRUE(session->configure(IMAP(QString::fromStdString(server.username()),
-        QString::fromStdString(server.password()), true, "localhost", server.port(imapkit::ConnectionType::TLS),
-        std::nullopt, false)));
+    ASSERT_TRUE(
+        session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
+            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false)));
     IMAPProviderRun run(*configuration, session);
     ASSERT_TRUE(run.pass());
 

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -211,6 +214,22 @@ TEST_F(IMAPAccountProviderTest, WithoutASessionPassesEndAtOnceUntilTheAccountHas
     EXPECT_FALSE(provider->isRunning());
     EXPECT_EQ(remote.logsWithMessage("Failed to fetch session").size(), 1u);
     EXPECT_EQ(provider->session(), nullptr);
+
+    // A file already written is read from disk all the same.
+    Attachment attachment;
+    attachment.id = "2";
+    attachment.name = "a.pdf";
+    attachment.threadId = "t1";
+    attachment.messageId = "m1";
+    const QString path = attachment.expectedFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("on disk");
+    file.close();
+    const auto local = provider->fetch(attachment).blockingWait();
+    ASSERT_EQ(local.values.size(), 1u);
+    EXPECT_EQ(local.values[0], APIDownload::result("on disk"));
 
     // The account gets its session: the next fetch asks the pool again and
     // reads through it.
