@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -78,8 +79,8 @@ void signInUser()
 {
     QJsonArray accounts;
     for (int i = 0; i < accountCount; ++i)
-        accounts.append(QJsonObject { { "id", accountId(i) }, { "type", "google" },
-            { "email", QStringLiteral("me%1@example.com").arg(i) } });
+        accounts.append(QJsonObject {
+            { "id", accountId(i) }, { "type", "google" }, { "email", QStringLiteral("me%1@example.com").arg(i) } });
     QJsonArray lists;
     for (int topic = 0; topic < topLevelLists; ++topic) {
         for (int shape = 0; shape < 5; ++shape)
@@ -100,8 +101,8 @@ void fillStore()
     for (long i = 0; i < g_threads; ++i) {
         const QString id = QStringLiteral("t%1").arg(i);
         const QString box = QString::fromLatin1(boxes[random() % std::size(boxes)]);
-        const QString internal
-            = QDateTime::fromSecsSinceEpoch(1600000000 + qint64(random() % 10000000), Qt::UTC).toString(Qt::ISODateWithMs);
+        const QString internal = QDateTime::fromSecsSinceEpoch(1600000000 + qint64(random() % 10000000), Qt::UTC)
+                                     .toString(Qt::ISODateWithMs);
         QJsonObject json { { "id", id }, { "account", accountId(int(random() % accountCount)) }, { "box", box },
             { "status", random() % 20 == 0 ? "meta" : "resolved" }, { "apiId", "api-" + id }, { "internal", internal },
             { "sort", internal },
@@ -126,10 +127,14 @@ void BM_Rebuild(benchmark::State &state)
     for (auto _ : state) {
         list->set(TabsDataSourceMode::expanded);
         // The list rows come in the last block.
+        // Sleeps until the posted rows come; the timer only wakes the loop
+        // for the deadline.
         QElapsedTimer waited;
         waited.start();
+        QTimer wake;
+        wake.start(100);
         while (list->count() < g_rows && waited.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (list->count() != g_rows) {
             std::fprintf(stderr, "%lld rows, %lld expected\n", list->count(), g_rows);
             state.SkipWithError("the list has other rows than expected");
@@ -147,11 +152,13 @@ public:
         sqlite3 *db = bench::rawStore();
         const std::string accounts = "(\"accountId\" = 'acc0' OR \"accountId\" = 'acc1' OR \"accountId\" = 'acc2' OR "
                                      "\"accountId\" = 'acc3')";
-        const std::string live = " AND \"status\" != 'meta'";
+        const std::string live = " AND \"status\" IS NOT 'meta'";
         const std::string count = "SELECT COUNT(*) FROM \"Thread\" WHERE ";
         add(db, count + "\"read\" = 0 AND \"box\" = 'inbox' AND " + accounts + live);
         for (int i = 0; i < accountCount; ++i)
-            add(db, count + "\"read\" = 0 AND \"box\" = 'inbox' AND \"accountId\" = '" + accountId(i).toStdString() + "'" + live);
+            add(db,
+                count + "\"read\" = 0 AND \"box\" = 'inbox' AND \"accountId\" = '" + accountId(i).toStdString() + "'"
+                    + live);
         add(db, count + "\"box\" = 'later' AND " + accounts + live);
         add(db, count + "\"starred\" = 1 AND " + accounts + live);
         add(db, count + "\"waiting\" IS NOT NULL AND " + accounts + live);
