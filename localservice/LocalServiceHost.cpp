@@ -25,6 +25,7 @@ LocalServiceHost::LocalServiceHost(std::shared_ptr<LocalServiceState> state, QOb
     , m_state(state)
     , m_routes(state)
     , m_gmail(state)
+    , m_outlook(state)
 {
     loopback::HttpRequestParser::Limits limits;
     limits.body = bodyLimit;
@@ -77,6 +78,8 @@ void LocalServiceHost::handleRequest(loopback::HttpConnection *connection, const
     std::optional<HttpReply> reply = m_routes.handle(request);
     if (!reply)
         reply = m_gmail.handle(request);
+    if (!reply)
+        reply = m_outlook.handle(request);
     if (!reply) {
         log(QStringLiteral("not served: %1 %2").arg(QString::fromLatin1(request.method), request.path));
         reply = HttpReply::json(

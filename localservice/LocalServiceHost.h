@@ -2,6 +2,7 @@
 
 #include "localservice/GmailInterfaceRoutes.h"
 #include "localservice/LocalServiceRoutes.h"
+#include "localservice/OutlookInterfaceRoutes.h"
 #include "localservice/wire/HttpHandler.h"
 
 #include <QObject>
@@ -18,8 +19,9 @@ class WebSocketHub;
 namespace orvanta::localservice {
 
 // The local service on one loopback port: the service's routes under
-// "/service/", the Gmail interface under "/google/", the realtime websocket
-// under "/realtime/", every other base's prefix unserved. Anything not
+// "/service/", the Gmail interface under "/google/", the Outlook interface
+// under "/outlook/api/", the realtime websocket under "/realtime/", every
+// other base's prefix unserved. Anything not
 // served is answered 501 with {"error": "not served by the local service"}.
 // One log line per request: method, path (never the query, which may hold a
 // token) and status. Lives on the thread that made it.
@@ -50,6 +52,7 @@ private:
     std::shared_ptr<LocalServiceState> m_state;
     LocalServiceRoutes m_routes;
     GmailInterfaceRoutes m_gmail;
+    OutlookInterfaceRoutes m_outlook;
     loopback::HttpServer *m_http = nullptr;
     loopback::WebSocketHub *m_webSockets = nullptr;
     std::map<int, QString> m_clients; // websocket id -> user id

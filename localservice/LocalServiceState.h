@@ -32,6 +32,10 @@ struct UserRecords {
     // Gmail-style message bodies by Gmail message id, as the Gmail interface
     // answers "format=full" (payload, headers, parts).
     std::map<QString, QJsonObject> gmailMessages;
+    // Outlook-style message resources by Outlook message id, as the Outlook
+    // interface answers them ("ConversationId", "Attachments" with their
+    // "ContentBytes").
+    std::map<QString, QJsonObject> outlookMessages;
     // IMAP-style messages as RFC 5322 bytes, per folder in UID order from 1.
     std::map<QString, std::vector<QByteArray>> imapFolders;
 };

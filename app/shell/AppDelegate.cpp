@@ -23,6 +23,7 @@
 #include "Base/RealTime/RealTime.h"
 #include "Configuration/CoreManager.h"
 #include "KeyValue/KeyValueStore.h"
+#include "Mail/GmailProvider.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/CalendarDates.h"
@@ -64,6 +65,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // chosen service.
     checkForStagingPrivileges();
     CoreManager::configure(std::make_shared<OSXCoreConfiguration>());
+    GmailProvider::installMaker();
     ApplicationMover::moveToApplicationsFolderIfNecessary();
     m_wakeMonitor = std::make_unique<WakeMonitor>([this] { handleWakeUpEvent(); });
 }

@@ -1,5 +1,6 @@
 #include "shell/WindowController.h"
 
+#include "shell/NotificationViewController.h"
 #include "shell/Window.h"
 
 #include <QAction>
@@ -18,6 +19,12 @@ Window *WindowController::mainWindow()
     return static_cast<Window *>(window());
 }
 
+NotificationViewController *WindowController::notificationViewController()
+{
+    window();
+    return m_notifications;
+}
+
 QWidget *WindowController::makeWindow()
 {
     auto *made = new Window;
@@ -30,6 +37,9 @@ void WindowController::windowDidLoad()
     // The window's own title-bar strip goes above whatever content comes.
     auto *made = static_cast<Window *>(window());
     made->layout()->addWidget(made->stoplightStrip());
+    // The bar goes above the content, which the layout adds after it.
+    m_notifications = new NotificationViewController(nullptr, this);
+    made->layout()->addWidget(m_notifications->view());
     // Closing only hides the window, so quitting has its own key.
     auto *quit = new QAction(QStringLiteral("Quit Orvanta"), made);
     quit->setShortcut(QKeySequence::Quit);

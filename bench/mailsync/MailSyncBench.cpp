@@ -4,7 +4,10 @@
 // beside the bare SQLite count and two selects of the same rows, decoded.
 // Then resolving and saving 1,000 fetched threads of 5 messages each
 // (resolve() and batchSave() per thread), beside Cache::saveBatch of the same
-// resolved threads and messages alone.
+// resolved threads and messages alone. Last the IMAP provider: 2,000 messages
+// (400 threads of 5) in passes of 20 threads through a session in memory that
+// answers at once (confirm, read, resolve, save), beside Cache::saveBatch of
+// the same threads and messages in the same batches.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 #include "../RawThreads.h"
@@ -15,16 +18,25 @@
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
+#include "Configuration/CoreConfiguration.h"
+#include "Configuration/CoreManager.h"
+#include "IMAP/IMAPSessionManager.h"
 #include "Mail/APIQueryStore.h"
+#include "Mail/IMAPAccountProvider.h"
+#include "Mail/IMAPSession.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
+#include "Mail/ThreadIMAP.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/ImmediateErrorObservable.h"
+#include "Observables/SingleEmitObservable.h"
 #include "User/User.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +44,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -229,6 +242,205 @@ void BM_SaveBatchAlone(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * g_resolved);
 }
 
+// ---- The IMAP provider.
+
+constexpr int imapMessagesPerThread = 5;
+long g_imapThreads = 0;
+
+// An IMAP message held in memory.
+class MemoryIMAPMessage final : public IMAPMessage {
+public:
+    QString rfcId() const override { return m_rfcId; }
+    void setRfcId(const QString &value) override { m_rfcId = value; }
+    QString from() const override { return QStringLiteral("Ann Lee <ann@example.com>"); }
+    void setFrom(const QString &) override { }
+    QStringList to() const override { return { QStringLiteral("bob@example.com") }; }
+    void setTo(const QStringList &) override { }
+    QStringList cc() const override { return {}; }
+    void setCc(const QStringList &) override { }
+    QStringList bcc() const override { return {}; }
+    void setBcc(const QStringList &) override { }
+    std::optional<QString> replyTo() const override { return std::nullopt; }
+    void setReplyTo(const std::optional<QString> &) override { }
+    QString subject() const override { return QStringLiteral("Quarterly report"); }
+    void setSubject(const QString &) override { }
+    QString preview() const override { return QStringLiteral("Thanks for the update on the quarterly numbers."); }
+    void setPreview(const QString &) override { }
+    QString body() const override { return m_body; }
+    void setBody(const QString &value) override { m_body = value; }
+    QList<std::shared_ptr<IMAPAttachment>> attachments() const override { return {}; }
+    void setAttachments(const QList<std::shared_ptr<IMAPAttachment>> &) override { }
+    bool isTracked() const override { return false; }
+    void setIsTracked(bool) override { }
+
+    QString m_rfcId;
+    QString m_body = QStringLiteral("<p>Thanks for the update on the quarterly numbers.</p>").repeated(20);
+};
+
+// A session whose every place holds a message; each answer comes at once.
+class MemoryIMAPSession final : public IMAPSession {
+public:
+    QString username() const override { return {}; }
+    void setUsername(const QString &) override { }
+    QString password() const override { return {}; }
+    void setPassword(const QString &) override { }
+    std::optional<QString> hostname() const override { return std::nullopt; }
+    void setHostname(const std::optional<QString> &) override { }
+    quint32 port() const override { return 993; }
+    void setPort(quint32) override { }
+    IMAPConnectionType connectionType() const override { return IMAPConnectionType::tls; }
+    void setConnectionType(IMAPConnectionType) override { }
+    quint32 maximumConnections() const override { return 2; }
+    void setMaximumConnections(quint32) override { }
+
+    Observable<std::optional<IMAPLocationRequest>> fetchFlags(
+        const QString &folder, quint32 uid, const ThreadMessage &message) override
+    {
+        return SingleEmitObservable(std::optional<IMAPLocationRequest>(IMAPLocationRequest { folder, uid, message }));
+    }
+    Observable<std::shared_ptr<IMAPMessage>> fetchMessage(
+        const QString &, quint32, const ThreadMessage &message) override
+    {
+        auto fetched = std::make_shared<MemoryIMAPMessage>();
+        fetched->m_rfcId = message.rfcId.value_or(QString());
+        return SingleEmitObservable(std::shared_ptr<IMAPMessage>(fetched));
+    }
+    Observable<APIDownload> fetchAttachment(
+        const QString &, quint32, const ThreadMessage &, const ThreadMessageAttachment &) override
+    {
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    }
+    Observable<APIDownload> fetchPart(const QString &, quint32, const QString &, const Attachment &) override
+    {
+        return ImmediateErrorObservable<APIDownload>(APIError::clientError());
+    }
+    void noOperation() override { }
+};
+
+class MemoryPool final : public IMAPSessionManager {
+public:
+    QHash<QString, std::shared_ptr<IMAPSession>> imapManagers() const override { return { { "acc2", m_session } }; }
+    void setImapManagers(QHash<QString, std::shared_ptr<IMAPSession>>) override { }
+    void refresh() override { }
+    std::shared_ptr<IMAPSession> session(const QString &accountId) const override
+    {
+        return accountId == QLatin1String("acc2") ? m_session : nullptr;
+    }
+
+private:
+    const std::shared_ptr<IMAPSession> m_session = std::make_shared<MemoryIMAPSession>();
+};
+
+// What the library asks of the application, for a run in a temporary home.
+class BenchConfiguration final : public CoreConfiguration {
+public:
+    explicit BenchConfiguration(QString home)
+        : m_home(std::move(home))
+    {
+    }
+    QString messagesDirectory() const override { return m_home + QStringLiteral("/messages"); }
+    QString signaturesDirectory() const override { return m_home + QStringLiteral("/signatures"); }
+    QString downloadsDirectory() const override { return m_home + QStringLiteral("/downloads"); }
+    bool isSandbox() const override { return false; }
+    DeviceType deviceType() const override { return DeviceType::Desktop; }
+    QString deviceId() const override { return QStringLiteral("bench"); }
+    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return m_pool; }
+    std::unique_ptr<QSettings> userDefaults() const override
+    {
+        return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+    }
+    void trackSignUp(bool, const std::optional<QString> &) override { }
+    void trackLogin(bool) override { }
+    void trackInvite() override { }
+    void track(AnalyticsEvent, const std::optional<QVariantMap> &) override { }
+    void sync(bool) override { }
+
+private:
+    const QString m_home;
+    const std::shared_ptr<IMAPSessionManager> m_pool = std::make_shared<MemoryPool>();
+};
+
+// The IMAP account's threads, unresolved, each message at its own place.
+std::vector<Thread> imapThreads()
+{
+    std::vector<Thread> made;
+    for (long t = 0; t < g_imapThreads; ++t) {
+        Thread thread = makeThread(2 * g_threads + t, QStringLiteral("acc2"), "inbox", "meta", imapMessagesPerThread);
+        quint32 uid = quint32(t * imapMessagesPerThread);
+        for (ThreadMessage &summary : thread.messages) {
+            ThreadIMAP place;
+            place.folder = QStringLiteral("INBOX");
+            place.uid = ++uid;
+            summary.imap = { place };
+        }
+        made.push_back(std::move(thread));
+    }
+    return made;
+}
+
+void storeUnresolved(const std::vector<Thread> &threads)
+{
+    Cache::sharedInstance().delete_(Query { .entity = Message::entityName() });
+    Cache::sharedInstance().saveBatch(threads, false);
+}
+
+void BM_IMAPProvider(benchmark::State &state)
+{
+    const std::vector<Thread> threads = imapThreads();
+    MailProvider::Dependencies dependencies;
+    dependencies.cache = &Cache::sharedInstance();
+    dependencies.threadStore = [] { return g_store; };
+    dependencies.sessionGeneration = [] { return quint64(0); };
+    const auto provider = IMAPAccountProvider::create(QStringLiteral("acc2"), dependencies);
+    provider->start();
+    long left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        storeUnresolved(threads);
+        g_store->setOngoingFetches({});
+        Queue(Queue::MailSync).queue().sync([&] { provider->setFetchLimit(20); });
+        state.ResumeTiming();
+        provider->single();
+        while (provider->isRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    left = long(Cache::sharedInstance().count(Query { .entity = Thread::entityName(),
+        .parameters = QueryParameters { { QStringLiteral("accountId"), QStringLiteral("acc2") },
+            { QStringLiteral("status"), QStringLiteral("meta") } } }));
+    provider->cleanup();
+    if (left != 0)
+        state.SkipWithError("threads were left unresolved");
+    state.SetItemsProcessed(state.iterations() * g_imapThreads * imapMessagesPerThread);
+}
+
+void BM_IMAPSaveBatchAlone(benchmark::State &state)
+{
+    std::vector<std::pair<std::vector<Thread>, std::vector<Message>>> batches;
+    const std::vector<Thread> threads = imapThreads();
+    for (std::size_t first = 0; first < threads.size(); first += 20) {
+        std::pair<std::vector<Thread>, std::vector<Message>> batch;
+        for (std::size_t t = first; t < std::min(threads.size(), first + 20); ++t) {
+            QList<Message> messages;
+            for (const ThreadMessage &summary : threads[t].messages) {
+                MemoryIMAPMessage fetched;
+                fetched.m_rfcId = summary.rfcId.value_or(QString());
+                messages.append(Message::fromIMAPMessage(fetched, summary, summary.imap[0].folder.value_or(QString()),
+                    qint64(summary.imap[0].uid.value_or(0))));
+            }
+            batch.first.push_back(threads[t].patch(messages));
+            batch.second.insert(batch.second.end(), messages.begin(), messages.end());
+        }
+        batches.push_back(std::move(batch));
+    }
+    for (auto _ : state) {
+        for (const auto &[batchThreads, messages] : batches) {
+            Cache::sharedInstance().saveBatch(batchThreads, false);
+            Cache::sharedInstance().saveBatch(messages, false);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * g_imapThreads * imapMessagesPerThread);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,13 +450,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
+    // The application's settings too stay out of the user's home.
+    const QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     QCoreApplication application(argc, argv);
+    CoreManager::configure(std::make_shared<BenchConfiguration>(home.path()));
     g_threads = bench::benchSize(100000, 2000);
     g_unresolved = bench::benchSize(5000, 100);
     g_resolved = bench::benchSize(1000, 20);
+    g_imapThreads = bench::benchSize(2000, 100) / imapMessagesPerThread;
     Session::instance().setCurrentUser(std::make_shared<User>(QJsonDocument::fromJson(R"({"id": "u", "accounts": [
         {"id": "acc0", "type": "google", "email": "a0@example.com", "status": "ok"},
-        {"id": "acc1", "type": "google", "email": "a1@example.com", "status": "ok"}]})")
+        {"id": "acc1", "type": "google", "email": "a1@example.com", "status": "ok"},
+        {"id": "acc2", "type": "imap", "email": "a2@example.com", "status": "ok"}]})")
                                                                   .object()));
     fillStore();
     g_store = bench::localThreadStore();
@@ -254,6 +472,9 @@ int main(int argc, char **argv)
     bench::medianOf(benchmark::RegisterBenchmark("raw_selection", BM_RawSelection), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("resolve_and_save", BM_ResolveAndSave), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("save_batch_alone", BM_SaveBatchAlone), benchmark::kMillisecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("imap_provider", BM_IMAPProvider), benchmark::kMillisecond, 3);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("imap_save_batch_alone", BM_IMAPSaveBatchAlone), benchmark::kMillisecond, 3);
 
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
@@ -270,6 +491,13 @@ int main(int argc, char **argv)
     std::printf("%ld fetched threads of 5 messages:\n", g_resolved);
     std::printf("  resolve + batchSave: %.0f threads/s, saveBatch alone %.0f threads/s, %.2f of it (goal >= 0.50)\n",
         resolve, save, save > 0 ? resolve / save : 0.0);
+    const double imap = reporter.figures["imap_provider"].itemsPerSecond;
+    const double imapSave = reporter.figures["imap_save_batch_alone"].itemsPerSecond;
+    std::printf("%ld IMAP messages in passes of 20 threads of %d, a session answering at once:\n",
+        g_imapThreads * imapMessagesPerThread, imapMessagesPerThread);
+    std::printf("  confirm, read, resolve, save: %.0f messages/s, saveBatch alone %.0f messages/s, %.2f of it (goal >= "
+                "0.33)\n",
+        imap, imapSave, imapSave > 0 ? imap / imapSave : 0.0);
     g_store->dispose();
     return 0;
 }

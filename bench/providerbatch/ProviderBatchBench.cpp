@@ -1,7 +1,8 @@
-// A Gmail batch answer of 100 full message resources (about 4 MB) taken
-// apart into its JSON objects, in MB/s of the answer, beside parsing the
-// same embedded bodies alone with QJsonDocument in the same run. Goal: at
-// least half the bare parse's rate.
+// A Gmail batch answer of 100 full message resources (about 4 MB), and an
+// Outlook "$batch" answer of 20 conversation lists of 10 message resources,
+// each taken apart into its JSON objects, in MB/s of the answer, beside
+// parsing the same embedded bodies alone with QJsonDocument in the same run.
+// Goal for both: at least half the bare parse's rate.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -91,6 +92,96 @@ const Answer &answer()
     return made;
 }
 
+const QByteArray outlookContentType = "multipart/mixed; boundary=batchresponse_5e1f0c3a-77d2-4b0e";
+
+// One conversation list as Outlook answers the provider's embedded GET:
+// "value" with the messages, their bodies and attachments' metadata.
+QByteArray conversationList(std::mt19937 &random, int conversation, int messages, int bodyBytes)
+{
+    const QString conversationId = QStringLiteral("AAQkADAwATM0MDAAMS1iNTcwLWI2NTEtMDACLTAwCgAQA%1").arg(conversation);
+    const auto person = [&] {
+        return QJsonObject { { "EmailAddress",
+            QJsonObject { { "Name", QString::fromLatin1(base64Text(random, 12)) },
+                { "Address", QString::fromLatin1(base64Text(random, 9)) + "@contoso.example" } } } };
+    };
+    QJsonArray value;
+    for (int i = 0; i < messages; ++i) {
+        const QString id
+            = QStringLiteral("AAMkADAwATM0MDAAMS1iNTcwLWI2NTEtMDACLTAwCgBGAAAD%1x%2").arg(conversation).arg(i);
+        value.append(
+            QJsonObject { { "@odata.id", "https://outlook.office.com/api/beta/Users('x')/Messages('" + id + "')" },
+                { "@odata.etag", "W/\"CQAAABYAAAB\"" }, { "Id", id }, { "ConversationId", conversationId },
+                { "CreatedDateTime", "2023-12-17T09:12:45Z" }, { "ReceivedDateTime", "2023-12-17T09:12:46Z" },
+                { "Subject", QString::fromLatin1(base64Text(random, 48)) },
+                { "BodyPreview", QString::fromLatin1(base64Text(random, 180)) },
+                { "Body",
+                    QJsonObject { { "ContentType", "HTML" },
+                        { "Content", QString::fromLatin1(base64Text(random, bodyBytes)) } } },
+                { "Sender", person() }, { "From", person() }, { "ToRecipients", QJsonArray { person(), person() } },
+                { "CcRecipients", QJsonArray { person() } }, { "BccRecipients", QJsonArray {} },
+                { "ReplyTo", QJsonArray {} }, { "HasAttachments", true },
+                { "InternetMessageId", "<" + QString::fromLatin1(base64Text(random, 30)) + "@contoso.example>" },
+                { "Attachments",
+                    QJsonArray { QJsonObject { { "@odata.type", "#Microsoft.OutlookServices.FileAttachment" },
+                        { "Id", QString::fromLatin1(base64Text(random, 90)) }, { "Name", "report.pdf" },
+                        { "ContentType", "application/pdf" }, { "Size", 182044 }, { "IsInline", false },
+                        { "ContentId", QJsonValue::Null } } } } });
+    }
+    return QJsonDocument(
+        QJsonObject {
+            { "@odata.context", "https://outlook.office.com/api/beta/$metadata#Me/Messages" }, { "value", value } })
+        .toJson(QJsonDocument::Compact);
+}
+
+Answer makeOutlookAnswer(int parts, int messages, int bodyBytes)
+{
+    std::mt19937 random(20231218);
+    Answer answer;
+    for (int i = 0; i < parts; ++i) {
+        const QByteArray json = conversationList(random, i, messages, bodyBytes);
+        answer.embedded.push_back(json);
+        answer.body
+            += "--batchresponse_5e1f0c3a-77d2-4b0e\r\nContent-Type: application/http\r\n"
+               "Content-Transfer-Encoding: binary\r\n\r\nHTTP/1.1 200 OK\r\n"
+               "Content-Type: application/json;odata.metadata=minimal;odata.streaming=true;IEEE754Compatible=false;"
+               "charset=utf-8\r\nOData-Version: 4.0\r\n\r\n"
+            + json + "\r\n";
+    }
+    answer.body += "--batchresponse_5e1f0c3a-77d2-4b0e--\r\n";
+    return answer;
+}
+
+const Answer &outlookAnswer()
+{
+    static const Answer made = makeOutlookAnswer(20, 10, int(bench::benchSize(15000, 1000)));
+    return made;
+}
+
+void BM_OutlookBatchParse(benchmark::State &state)
+{
+    const Answer &a = outlookAnswer();
+    for (auto _ : state) {
+        const auto parsed
+            = MultipartBatchResponse::parse(QStringLiteral("microsoftbatch: "), outlookContentType, a.body);
+        if (std::get<MultipartBatchResponse>(parsed).parts.size() != 20)
+            state.SkipWithError("parts lost");
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(state.iterations() * a.body.size());
+}
+
+void BM_OutlookBareJsonParse(benchmark::State &state)
+{
+    const Answer &a = outlookAnswer();
+    for (auto _ : state) {
+        for (const QByteArray &json : a.embedded) {
+            const QJsonDocument document = QJsonDocument::fromJson(json);
+            benchmark::DoNotOptimize(document);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * a.body.size());
+}
+
 void BM_BatchParse(benchmark::State &state)
 {
     const Answer &a = answer();
@@ -121,6 +212,10 @@ int main(int argc, char **argv)
 {
     bench::medianOf(benchmark::RegisterBenchmark("batch_parse", BM_BatchParse), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("bare_json_parse", BM_BareJsonParse), benchmark::kMillisecond, 5);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("outlook_batch_parse", BM_OutlookBatchParse), benchmark::kMillisecond, 5);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("outlook_bare_json_parse", BM_OutlookBareJsonParse), benchmark::kMillisecond, 5);
 
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
@@ -128,15 +223,24 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const double answerMB = double(answer().body.size()) / 1e6;
-    const auto rate = [&](const char *name) {
+    const auto rate = [&](const char *name, double megabytes) {
         const double milliseconds = reporter.figures[name].realTime;
-        return milliseconds > 0 ? answerMB / (milliseconds / 1e3) : 0.0;
+        return milliseconds > 0 ? megabytes / (milliseconds / 1e3) : 0.0;
     };
-    const double parse = rate("batch_parse");
-    const double bare = rate("bare_json_parse");
+    const double parse = rate("batch_parse", answerMB);
+    const double bare = rate("bare_json_parse", answerMB);
     std::printf("\nbatch answer of 100 message resources, %.2f MB:\n", answerMB);
     std::printf("  taken apart: %7.1f MB/s\n  bare JSON:   %7.1f MB/s (same bodies, same run)\n", parse, bare);
     std::printf("goal: at least half the bare rate: %s (%.0f%%)\n", parse >= bare / 2 ? "met" : "MISSED",
         bare > 0 ? 100 * parse / bare : 0.0);
+
+    const double outlookMB = double(outlookAnswer().body.size()) / 1e6;
+    const double outlookParse = rate("outlook_batch_parse", outlookMB);
+    const double outlookBare = rate("outlook_bare_json_parse", outlookMB);
+    std::printf("\nOutlook batch answer of 20 conversations of 10 messages, %.2f MB:\n", outlookMB);
+    std::printf(
+        "  taken apart: %7.1f MB/s\n  bare JSON:   %7.1f MB/s (same bodies, same run)\n", outlookParse, outlookBare);
+    std::printf("goal: at least half the bare rate: %s (%.0f%%)\n", outlookParse >= outlookBare / 2 ? "met" : "MISSED",
+        outlookBare > 0 ? 100 * outlookParse / outlookBare : 0.0);
     return 0;
 }

@@ -35,9 +35,11 @@
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/APIQueryStore.h"
+#include "Mail/IMAPAccountProvider.h"
 #include "Mail/MailDispatcher.h"
 #include "Mail/MailProvider.h"
 #include "Mail/MessageStore.h"
+#include "Mail/Office365Provider.h"
 #include "Mail/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Reporting/Analytics.h"
@@ -48,6 +50,7 @@
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Templates/TeamTemplateSync.h"
 #include "User/Account.h"
+#include "User/ListStore.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -105,6 +108,12 @@ UserStore &UserStore::sharedInstance()
 PreferenceStore &PreferenceStore::sharedInstance()
 {
     static PreferenceStore *store = new PreferenceStore;
+    return *store;
+}
+
+ListStore &ListStore::instance()
+{
+    static auto *store = new ListStore(API::create());
     return *store;
 }
 
@@ -187,6 +196,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
         .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
         .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
+        .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
     };
 }
 
@@ -441,6 +451,13 @@ const bool commitDispatchInstalled = [] {
     return true;
 }();
 
+// Password-based mailboxes (every kind but Gmail and Office 365) are read
+// through the application's IMAP sessions.
+const bool imapProviderInstalled = [] {
+    IMAPAccountProvider::installMaker();
+    return true;
+}();
+
 // Clearing the local store reaches the floors above it through these points.
 // Key-value records go through the shared store, so its memory goes with the rows.
 const ResetHookRegistration keyValuesOnClear(CacheResetHooks::KeyValuePoint {
@@ -510,6 +527,12 @@ const bool reauthenticationInstalled = [] {
         }
         store.reauthenticateAccount(id);
     });
+    return true;
+}();
+
+// The message store makes an Office 365 mailbox's provider through the factory.
+const bool office365ProviderInstalled = [] {
+    Office365Provider::installMaker();
     return true;
 }();
 

@@ -73,6 +73,9 @@ public:
         // The user session's repairs after a refused login.
         std::function<void(const Account &)> clearToken;
         std::function<void(const QString &accountId)> reauthenticateAccount;
+        // The OAuth access token of a mailbox (UserStore::fetchToken), for
+        // the kinds that read a web interface.
+        std::function<Observable<QString>(const QString &accountId)> fetchToken;
 
         // The process-wide collaborators.
         static Dependencies standard();

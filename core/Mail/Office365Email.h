@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Base/Network/APIInitable.h"
+#include "KeyValue/KeyValueModel.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -11,6 +14,7 @@ struct Office365Email {
     QString name;
     QString address;
 
+    Office365Email() = default;
     // Never fails: what is missing or not a string is empty.
     explicit Office365Email(const QJsonObject &json);
 
@@ -19,7 +23,10 @@ struct Office365Email {
     QString addressText() const { return name + QStringLiteral(" <") + address + QLatin1Char('>'); }
 
     // {"name", "address"}, both always present.
+    // Read back, it gives two empty fields: the input shape differs.
     QJsonObject json() const;
 };
+
+static_assert(APIInitable<Office365Email> && KeyValueModel<Office365Email>);
 
 } // namespace orvanta

@@ -17,7 +17,8 @@ namespace {
 
 // The indexes serve the queries of the lists and the store: a box page of
 // one account by date, the unread counts by box, the sent and follow-up boxes
-// by lastSent, and the follow-up reminders not put away to read later.
+// by lastSent, the follow-up reminders not put away to read later, and the
+// unread threads of lists.
 const EntityRegistration threadEntity(EntityDescription(QStringLiteral("Thread"),
     {
         { QStringLiteral("id"), AttributeType::String },
@@ -52,6 +53,8 @@ const EntityRegistration threadEntity(EntityDescription(QStringLiteral("Thread")
         { { QStringLiteral("when"), QStringLiteral("accountId") } },
         // The mail providers' passes: an account's unresolved threads.
         { { QStringLiteral("accountId"), QStringLiteral("status") } },
+        // The sidebar's unread count of a list and the lists below it.
+        { { QStringLiteral("listId"), QStringLiteral("read") } },
     }));
 
 QVariant optionalValue(const auto &value)

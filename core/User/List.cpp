@@ -1,10 +1,90 @@
 #include "User/List.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/Session.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
+#include "User/User.h"
+
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace orvanta {
+
+namespace {
+
+const QChar separator = QLatin1Char('/');
+
+// The signed-in user's lists as they are now; none with nobody signed in.
+QList<std::shared_ptr<List>> userLists()
+{
+    if (const std::shared_ptr<User> user = Session::instance().currentUser())
+        return user->lists();
+    return {};
+}
+
+QSet<QString> namesOf(const QList<std::shared_ptr<List>> &lists)
+{
+    QSet<QString> names;
+    names.reserve(lists.size());
+    for (const std::shared_ptr<List> &list : lists)
+        names.insert(list->name());
+    return names;
+}
+
+// The first k components joined again.
+QString prefix(const QStringList &components, qsizetype k)
+{
+    return components.mid(0, k).join(separator);
+}
+
+int levelIn(const QString &name, const QSet<QString> &names)
+{
+    const QStringList components = name.split(separator);
+    int level = 0;
+    for (qsizetype k = 1; k < components.size(); ++k) {
+        if (names.contains(prefix(components, k)))
+            ++level;
+    }
+    return level;
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The user-perceived characters of text.
+QStringList graphemes(const QString &text)
+{
+    QStringList result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        result.append(text.mid(start, end - start));
+        start = end;
+    }
+    return result;
+}
+
+// The tree order of one differing character: "/" first.
+bool characterBefore(const QString &x, const QString &y)
+{
+    if (x == separator)
+        return true;
+    if (y == separator)
+        return false;
+    return x < y;
+}
+
+} // namespace
 
 List::List()
 {
@@ -120,6 +200,106 @@ QJsonObject List::json() const
     if (f.color)
         result.insert(QStringLiteral("color"), *f.color);
     return result;
+}
+
+int List::level() const
+{
+    return levelIn(name(), namesOf(userLists()));
+}
+
+std::shared_ptr<List> List::parentList() const
+{
+    const QList<std::shared_ptr<List>> lists = userLists();
+    const QStringList components = name().split(separator);
+    std::shared_ptr<List> candidate;
+    for (qsizetype k = 1; k < components.size(); ++k) {
+        const QString path = prefix(components, k);
+        for (const std::shared_ptr<List> &list : lists) {
+            if (list->name() == path)
+                candidate = list;
+        }
+    }
+    return candidate;
+}
+
+QString List::displayName() const
+{
+    const QString own = name();
+    const QStringList components = own.split(separator);
+    if (components.size() < 2)
+        return own;
+    const QSet<QString> names = namesOf(userLists());
+    for (qsizetype k = components.size() - 1; k >= 1; --k) {
+        if (names.contains(prefix(components, k)))
+            return components.mid(k).join(separator);
+    }
+    return own;
+}
+
+std::vector<std::shared_ptr<List>> List::sublists(Sublists which) const
+{
+    const QList<std::shared_ptr<List>> lists = userLists();
+    const QSet<QString> names = namesOf(lists);
+    const QString own = name();
+    const QString path = own + separator;
+    const int ownLevel = levelIn(own, names);
+    std::vector<std::shared_ptr<List>> found;
+    for (const std::shared_ptr<List> &list : lists) {
+        const QString other = list->name();
+        if (!other.startsWith(path))
+            continue;
+        const int level = levelIn(other, names);
+        if (which == Sublists::children ? level == ownLevel + 1 : level > ownLevel)
+            found.push_back(list);
+    }
+    return found;
+}
+
+bool List::hasSubLists() const
+{
+    for (const std::shared_ptr<List> &child : sublists(Sublists::children)) {
+        if (child->status() != ListStatus::deleting)
+            return true;
+    }
+    return false;
+}
+
+Predicate List::predicate(bool includeSelf, std::optional<bool> read) const
+{
+    std::vector<Predicate> ids;
+    const auto matching = [](const QString &id) { return Predicate::format(QStringLiteral("listId == %@"), { id }); };
+    for (const std::shared_ptr<List> &list : sublists(Sublists::descendents))
+        ids.push_back(matching(list->id()));
+    if (includeSelf)
+        ids.push_back(matching(id()));
+    const Predicate any = Predicate::orPredicate(ids);
+    if (!read)
+        return any;
+    return Predicate::andPredicate({ Predicate::format(QStringLiteral("read == %@"), { *read }), any });
+}
+
+bool operator<(const List &a, const List &b)
+{
+    const QString x = a.name();
+    const QString y = b.name();
+    const QString lowerX = x.toLower();
+    const QString lowerY = y.toLower();
+    if (isAscii(lowerX) && isAscii(lowerY)) {
+        const qsizetype n = std::min(lowerX.size(), lowerY.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (lowerX[i] != lowerY[i])
+                return characterBefore(QString(lowerX[i]), QString(lowerY[i]));
+        }
+    } else {
+        const QStringList charactersX = graphemes(lowerX);
+        const QStringList charactersY = graphemes(lowerY);
+        const qsizetype n = std::min(charactersX.size(), charactersY.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (charactersX[i] != charactersY[i])
+                return characterBefore(charactersX[i], charactersY[i]);
+        }
+    }
+    return x < y;
 }
 
 bool operator==(const List &a, const List &b)

@@ -208,3 +208,47 @@ TEST_F(LocalServiceTest, GmailBatchAnswersEachEmbeddedReadForTheTokensAccountOnl
     EXPECT_TRUE(answer.contains("\"id\":\"" + message->first.toLatin1() + "\""));
     EXPECT_TRUE(answer.contains("\"id\":\"" + thread.toLatin1() + "\",\"messages\":["));
 }
+
+TEST_F(LocalServiceTest, GmailSingleReadsServeAMessageAndItsFileForTheTokensAccountOnly)
+{
+    const QString googleToken
+        = call("POST", "/service/v1/me/accounts/google/token").json.toObject().value("token").toString();
+    const localservice::UserRecords records = demo();
+    QString messageId;
+    QJsonObject file;
+    for (const auto &[id, message] : records.gmailMessages) {
+        for (const QJsonValue &part : message.value("payload").toObject().value("parts").toArray()) {
+            if (part.toObject().value("body").toObject().contains("attachmentId")) {
+                messageId = id;
+                file = part.toObject().value("body").toObject();
+            }
+        }
+    }
+    ASSERT_FALSE(messageId.isEmpty());
+    const auto read = [&](const QString &path, const QString &bearer) {
+        HttpRequest r = request("GET", "/google/gmail/" + path);
+        r.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + bearer.toLatin1())));
+        return send(r);
+    };
+    const QString attachment
+        = "v1/users/me/messages/" + messageId + "/attachments/" + file.value("attachmentId").toString();
+    const struct {
+        const char *name;
+        QString path;
+        QString bearer;
+        int status;
+    } cases[] = {
+        { "a message", "v1/users/me/messages/" + messageId, googleToken, 200 },
+        { "its file", attachment, googleToken, 200 },
+        { "an id with an encoded slash", "v1/users/me/messages/" + messageId + "%2Fx", googleToken, 404 },
+        { "another file of the message", attachment + "x", googleToken, 404 },
+        { "an unknown token", attachment, "not-a-token", 401 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.path, c.bearer).status, c.status);
+    }
+    const QJsonObject bytes = read(attachment, googleToken).json.toObject();
+    EXPECT_EQ(bytes.value("data"), file.value("data"));
+    EXPECT_EQ(bytes.value("size"), file.value("size"));
+}

@@ -6,6 +6,7 @@
 
 #include "localservice/GmailInterfaceRoutes.h"
 #include "localservice/LocalServiceRoutes.h"
+#include "localservice/OutlookInterfaceRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ void ServiceDouble::serveLocalState(std::shared_ptr<localservice::LocalServiceSt
     std::lock_guard lock(m_state->mutex);
     m_state->local = std::make_shared<localservice::LocalServiceRoutes>(state);
     m_state->localGmail = std::make_shared<localservice::GmailInterfaceRoutes>(state);
+    m_state->localOutlook = std::make_shared<localservice::OutlookInterfaceRoutes>(state);
 }
 
 ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &pattern)

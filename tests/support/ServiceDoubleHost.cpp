@@ -5,6 +5,7 @@
 
 #include "localservice/GmailInterfaceRoutes.h"
 #include "localservice/LocalServiceRoutes.h"
+#include "localservice/OutlookInterfaceRoutes.h"
 #include "localservice/wire/WebSocketHub.h"
 
 #include "Base/Dispatch/ThreadContext.h"
@@ -130,10 +131,12 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
     QStringList pending;
     std::shared_ptr<localservice::LocalServiceRoutes> local;
     std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
+    std::shared_ptr<localservice::OutlookInterfaceRoutes> localOutlook;
     {
         std::lock_guard lock(m_state->mutex);
         local = m_state->local;
         localGmail = m_state->localGmail;
+        localOutlook = m_state->localOutlook;
         m_state->requests.push_back(request);
         route = m_state->match(request);
         if (route) {
@@ -150,6 +153,8 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
         std::optional<HttpReply> answer = local->handle(request);
         if (!answer)
             answer = localGmail->handle(request);
+        if (!answer)
+            answer = localOutlook->handle(request);
         if (answer) {
             connection->respond(*answer);
             return;

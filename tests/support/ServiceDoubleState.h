@@ -11,6 +11,7 @@
 
 namespace orvanta::localservice {
 class GmailInterfaceRoutes;
+class OutlookInterfaceRoutes;
 class LocalServiceRoutes;
 } // namespace orvanta::localservice
 
@@ -42,6 +43,7 @@ struct ServiceDoubleState {
     // state (ServiceDouble::serveLocalState).
     std::shared_ptr<localservice::LocalServiceRoutes> local;
     std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
+    std::shared_ptr<localservice::OutlookInterfaceRoutes> localOutlook;
 };
 
 } // namespace orvanta::test

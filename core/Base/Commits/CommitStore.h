@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace orvanta {
+
+class Tab;
 
 // The commit store publishes nothing.
 enum class CommitStoreAction {};
@@ -121,6 +124,13 @@ public:
     std::optional<Commit> fetchLastReversibleCommit(const std::optional<QString> &mailboxCode) const;
     // Announces the reversal of that commit, if there is one.
     void tryUndo(const std::optional<QString> &mailboxCode);
+    // The same for the tab shown: its mailbox's code, none for a tab without
+    // a mailbox (drafts, send later, the lists heading). Defined with Tab
+    // (for TabType = Tab), which this floor cannot see; templates, so that
+    // calls with a code never look into Tab.
+    template<std::same_as<Tab> TabType>
+    std::optional<Commit> fetchLastReversibleCommit(const std::optional<TabType> &tab) const;
+    template<std::same_as<Tab> TabType> void tryUndo(const std::optional<TabType> &tab);
 
     static constexpr qint64 batchLimit = 20;
 

@@ -3,6 +3,7 @@
 // bytes written once to the expected file.
 #include "Mail/Message.h"
 #include "Mail/Office365Email.h"
+#include "Mail/Office365Header.h"
 #include "Mail/ThreadMessage.h"
 
 #include "support/Fixtures.h"
@@ -134,3 +135,18 @@ TEST(Office365Email, ReadsOutlooksShapeAndWritesItsOwn)
 }
 
 } // namespace
+
+TEST(Office365Header, NamesTheMembersReadFromAMessageResource)
+{
+    // Every case, in order, round-trips through its member name.
+    for (int i = 0; i <= int(Office365Header::RFCId); ++i) {
+        const auto header = Office365Header(i);
+        EXPECT_EQ(office365HeaderFromRawValue(rawValue(header)), header) << i;
+    }
+    EXPECT_EQ(rawValue(Office365Header::Snippet), "BodyPreview");
+    EXPECT_EQ(rawValue(Office365Header::Email), "EmailAddress");
+    EXPECT_EQ(rawValue(Office365Header::RFCId), "InternetMessageId");
+    EXPECT_EQ(office365HeaderFromRawValue(u"BodyPreview"), Office365Header::Snippet);
+    for (const char16_t *unknown : { u"bodypreview", u"Snippet", u"RFCId", u"" })
+        EXPECT_EQ(office365HeaderFromRawValue(unknown), std::nullopt);
+}

@@ -455,7 +455,8 @@ TEST_F(ThreadStoreTest, SingleReadResolvesTheThreadThroughItsProvider)
     // Without a provider for the account: the service's copy.
     service.expect("GET", "/service/v2/threads/t2")
         .reply(200, QJsonValue(threadJson("t2", "2024-02-01T10:00:00.000Z")));
-    MessageStore::instance().setProviderFactory({});
+    MessageStore::instance().setProviderFactory(
+        [](const std::shared_ptr<Account> &) -> std::shared_ptr<MailProvider> { return nullptr; });
     MessageStore::instance().removeAllProviders();
     Outcome<Thread> bare;
     await(store->get(QStringLiteral("t2")), bare);

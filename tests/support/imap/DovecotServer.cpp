@@ -107,6 +107,13 @@ bool DovecotServer::addFlags(const QString &folder, std::uint32_t uid, const QSt
         QString::number(uid) });
 }
 
+bool DovecotServer::copyMessage(const QString &from, std::uint32_t uid, const QString &to)
+{
+    const QString user = QString::fromStdString(username());
+    return m_server.doveadm({ "mailbox", "create", "-u", user, to })
+        && m_server.doveadm({ "copy", "-u", user, to, "mailbox", from, "uid", QString::number(uid) });
+}
+
 bool DovecotServer::kick()
 {
     return m_server.doveadm({ "kick", QString::fromStdString(username()) });

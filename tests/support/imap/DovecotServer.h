@@ -45,6 +45,9 @@ public:
 
     // Adds IMAP flags ("\\Seen \\Flagged") to a message.
     bool addFlags(const QString &folder, std::uint32_t uid, const QString &flags);
+    // Copies a message into a new folder (named in UTF-8), where it gets the
+    // next UID.
+    bool copyMessage(const QString &from, std::uint32_t uid, const QString &to);
     // Ends every connection of the test user, as an idle time-out would.
     bool kick();
     // Creates a folder and puts the messages in it, straight into the mail

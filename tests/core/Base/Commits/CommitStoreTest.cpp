@@ -16,6 +16,7 @@
 #include "Base/Store/CoreDataStackManager.h"
 #include "Mail/MailBox.h"
 #include "Mail/MailDispatcher.h"
+#include "Tabs/Tab.h"
 #include "User/User.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,39 @@ TEST_F(CommitStoreTest, UndoFindsMovesByTheCodeOfTheMailboxShown)
         EXPECT_EQ(found ? std::optional<QString>(found->id) : std::nullopt, entry.expected)
             << (entry.box ? entry.box->compareCode().toStdString() : "no mailbox");
     }
+}
+
+TEST_F(CommitStoreTest, UndoInATabTakesTheMovesOutOfItsMailbox)
+{
+    makeStore();
+    const Commit fromAcc1 = moveCommit("t1", "inbox-acc1", "archive-acc1");
+    const Commit fromList = moveCommit("t2", "list-L1-acc1", "inbox-acc1");
+    const Commit fromLater = moveCommit("t3", "later-acc1", "inbox-acc1");
+    announce({ fromAcc1, fromList, fromLater });
+
+    const struct {
+        std::optional<Tab> tab;
+        QString expected;
+    } cases[] = {
+        { Tab::allInboxes(4), fromAcc1.id },
+        { Tab::list(listBox("L1").list(), 1), fromList.id },
+        { Tab::readLater(0), fromLater.id },
+        // No mailbox: the newest reversible commit of all.
+        { Tab::drafts(2), fromLater.id },
+        { Tab::allLists(), fromLater.id },
+        { std::nullopt, fromLater.id },
+    };
+    for (const auto &entry : cases) {
+        const std::optional<Commit> found = store->fetchLastReversibleCommit(entry.tab);
+        ASSERT_TRUE(found) << (entry.tab ? entry.tab->identifier().toStdString() : "no tab");
+        EXPECT_EQ(found->id, entry.expected) << (entry.tab ? entry.tab->identifier().toStdString() : "no tab");
+    }
+    EXPECT_FALSE(store->fetchLastReversibleCommit(std::optional<Tab>(Tab::archive())));
+
+    store->tryUndo(std::optional<Tab>(Tab::list(listBox("L1").list(), 1)));
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_EQ(*stored(fromList), fromList.reversed(CommitStatus::Ready));
+    EXPECT_EQ(*stored(fromAcc1), fromAcc1);
 }
 
 TEST_F(CommitStoreTest, UndoPassesOverWhatCannotOrMustNotBeReversed)
