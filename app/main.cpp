@@ -1,6 +1,8 @@
 #include "kit/AnimationDriver.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppGlobals.h"
+#include "shell/DesktopEntry.h"
+#include "shell/SingleInstance.h"
 
 #include "KeyValue/Keychain.h"
 #include "KeyValue/MemoryKeychain.h"
@@ -52,7 +54,21 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ORVANTA_VERSION));
     QApplication application(argc, argv);
+
+    // Links the desktop hands over ("orvanta:", "mailto:"); Qt's own options
+    // are gone by now.
+    QStringList links;
+    for (const QString &argument : application.arguments().mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            links << argument;
+    }
+    // One program per data folder: a later launch hands its links over and ends.
+    orvanta::SingleInstance instance(orvanta::app::applicationSupportPath());
+    if (instance.sendToRunning(links))
+        return 0;
+    instance.listen();
     // A closed main window only hides; the application ends by Quit or a signal.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(application);
@@ -73,7 +89,12 @@ int main(int argc, char **argv)
             if (state == Qt::ApplicationActive)
                 delegate->applicationDidBecomeActive();
         });
+    instance.onUrl = [delegate](const QString &url) { delegate->handleUrlSchemeEvent(url); };
+    instance.onReopen = [delegate] { delegate->applicationShouldHandleReopen(); };
+    orvanta::DesktopEntry::install(QCoreApplication::applicationFilePath());
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
+    for (const QString &link : links)
+        delegate->handleUrlSchemeEvent(link);
     return application.exec();
 }

@@ -906,6 +906,126 @@ Outcome putUpload(LocalServiceState &state, const Call &call, const QString &nam
     return { 200, {}, QByteArray(), "text/plain" };
 }
 
+// The Google sign-in of the local service: the address the client opens in
+// the browser, holding a one-time grant for the signed-in user.
+Outcome googleSignInStart(Context &context, const Call &call)
+{
+    const QString grant = LocalServiceState::newToken();
+    context.state.googleSignIns[grant] = context.user->id;
+    const QString host = QString::fromLatin1(call.host.isEmpty() ? QByteArrayLiteral("127.0.0.1") : call.host);
+    return answer(QJsonObject { { QStringLiteral("url"),
+        QStringLiteral("http://%1%2google/signin?grant=%3").arg(host, accountWebPrefix, grant) } });
+}
+
+HttpReply htmlPage(int status, const QString &title, const QString &body, const QString &head = {})
+{
+    return HttpReply::raw(status,
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>%3</head>"
+                       "<body><h1>%1</h1>%2</body></html>")
+            .arg(title.toHtmlEscaped(), body, head)
+            .toUtf8(),
+        "text/html; charset=utf-8");
+}
+
+// Copies of some of the demo's Gmail-style threads for a new account, with
+// their Gmail-style messages under fresh ids.
+void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &account)
+{
+    const QString accountId = account.value(QLatin1String("id")).toString();
+    std::vector<QJsonObject> copies;
+    for (const auto &[id, thread] : user.threads) {
+        if (copies.size() == 8)
+            break;
+        if (thread.value(QLatin1String("account")).toString() != from
+            || thread.value(QLatin1String("box")).toString() != QLatin1String("inbox"))
+            continue;
+        QJsonObject copy = thread;
+        const QString apiId = LocalServiceState::newId().left(16);
+        copy[QStringLiteral("id")] = LocalServiceState::newId();
+        copy[QStringLiteral("account")] = accountId;
+        copy[QStringLiteral("apiId")] = apiId;
+        QJsonArray messages;
+        for (const QJsonValue &value : thread.value(QLatin1String("messages")).toArray()) {
+            QJsonObject message = value.toObject();
+            const QString oldId = message.value(QLatin1String("id")).toString();
+            const QString newId = LocalServiceState::newId().left(16);
+            message[QStringLiteral("id")] = newId;
+            messages.append(message);
+            const auto gmail = user.gmailMessages.find(oldId);
+            if (gmail != user.gmailMessages.end()) {
+                QJsonObject body = gmail->second;
+                body[QStringLiteral("id")] = newId;
+                body[QStringLiteral("threadId")] = apiId;
+                user.gmailMessages[newId] = body;
+            }
+        }
+        copy[QStringLiteral("messages")] = messages;
+        copies.push_back(copy);
+    }
+    for (const QJsonObject &copy : copies)
+        user.threads[copy.value(QLatin1String("id")).toString()] = copy;
+}
+
+// The browser's pages: "google/signin?grant=" offers the demo account,
+// "google/connect?grant=" adds it once and hands the program its link.
+std::optional<HttpReply> googleSignInPage(
+    LocalServiceState &state, const HttpRequest &request, std::vector<Frame> &frames)
+{
+    if (request.method != "GET")
+        return std::nullopt;
+    const QString page = request.path.mid(accountWebPrefix.size());
+    if (page != QLatin1String("google/signin") && page != QLatin1String("google/connect"))
+        return std::nullopt;
+    const QString grant = request.queryItem(QStringLiteral("grant"));
+    const auto found = state.googleSignIns.find(grant);
+    UserRecords *user = nullptr;
+    if (found != state.googleSignIns.end()) {
+        const auto owner = state.users.find(found->second);
+        user = owner == state.users.end() ? nullptr : &owner->second;
+    }
+    if (grant.isEmpty() || !user)
+        return htmlPage(404, QStringLiteral("Sign-in link expired"),
+            QStringLiteral("<p>This sign-in link was used already or never given. Start again from Orvanta.</p>"));
+    const QString name = QStringLiteral("%1 %2")
+                             .arg(user->user.value(QLatin1String("firstName")).toString(),
+                                 user->user.value(QLatin1String("lastName")).toString())
+                             .trimmed();
+    if (page == QLatin1String("google/signin")) {
+        return htmlPage(200, QStringLiteral("Sign in with Google"),
+            QStringLiteral("<p>This is the local Orvanta service: no Google account is reached. Continuing adds a "
+                           "demo Gmail account with demo mail for %1.</p><p><a id=\"continue\" "
+                           "href=\"connect?grant=%2\">Continue</a></p>")
+                .arg(name.toHtmlEscaped(), grant.toHtmlEscaped()));
+    }
+
+    state.googleSignIns.erase(found);
+    QJsonArray accounts = user->user.value(QLatin1String("accounts")).toArray();
+    const QString id = LocalServiceState::newId();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QJsonObject account { { QStringLiteral("id"), id },
+        { QStringLiteral("email"), QStringLiteral("demo.%1@gmail.invalid").arg(id.left(8)) },
+        { QStringLiteral("name"), name }, { QStringLiteral("type"), QStringLiteral("google") },
+        { QStringLiteral("status"), QStringLiteral("ok") }, { QStringLiteral("created"), now },
+        { QStringLiteral("updated"), now }, { QStringLiteral("signatureImages"), QJsonArray() } };
+    QString template_;
+    for (const QJsonValue &existing : accounts) {
+        if (existing.toObject().value(QLatin1String("type")).toString() == QLatin1String("google")) {
+            template_ = existing.toObject().value(QLatin1String("id")).toString();
+            break;
+        }
+    }
+    accounts.append(account);
+    user->user[QStringLiteral("accounts")] = accounts;
+    if (!template_.isEmpty())
+        copyDemoMail(*user, template_, account);
+    frames.push_back({ user->id, realtimeFrame(QStringLiteral("MeUpdated")) });
+    const QString link = QStringLiteral("orvanta://added?account=") + id;
+    return htmlPage(200, QStringLiteral("Account added"),
+        QStringLiteral("<p>The demo Gmail account was added. <a id=\"return\" href=\"%1\">Return to Orvanta</a></p>")
+            .arg(link.toHtmlEscaped()),
+        QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=%1\">").arg(link.toHtmlEscaped()));
+}
+
 // ---- routing ----
 
 struct Route {
@@ -970,11 +1090,11 @@ const std::vector<Route> &routes()
         add("POST", "v1/me/accounts/:/list",
             [](Context &c, const Call &call, P p) { return listOfLabel(c, call, p[0]); });
         add("POST", "v1/me/lists/:/google", [](Context &c, const Call &, P p) { return labelOfListRoute(c, p[0]); });
-        // Adding a provider account signs in at the provider, which a local run cannot reach.
+        // The Google sign-in runs in the browser on the local service's own
+        // page (googleSignInPage), which adds a demo account.
         for (const char *path : { "v1/me/accounts/login", "v3/me/accounts/login" }) {
-            add(QByteArrayView(path).startsWith("v1") ? "GET" : "POST", path, [](Context &, const Call &, P) {
-                return failure(400, QStringLiteral("adding a provider account needs the real service"));
-            });
+            add(QByteArrayView(path).startsWith("v1") ? "GET" : "POST", path,
+                [](Context &c, const Call &call, P) { return googleSignInStart(c, call); });
         }
         add("POST", "v2/me/accounts/:/signatureImages",
             [](Context &c, const Call &call, P p) { return changeSignatureImages(c, call, p[0], nullptr); });
@@ -1150,6 +1270,18 @@ std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) 
             { std::pair { "legal/tos", "Terms of Service" }, std::pair { "legal/privacy", "Privacy Policy" } }) {
             if (request.path == accountWebPrefix + QLatin1String(path))
                 return HttpReply::raw(200, legalPage(QString::fromLatin1(title)), "text/html; charset=utf-8");
+        }
+        if (request.path.startsWith(accountWebPrefix + QLatin1String("google/"))) {
+            std::vector<Frame> frames;
+            std::optional<HttpReply> page;
+            {
+                std::lock_guard lock(m_state->mutex);
+                page = googleSignInPage(*m_state, request, frames);
+            }
+            for (const Frame &frame : frames)
+                m_state->announce(frame.userId, frame.frame);
+            if (page)
+                return page;
         }
     }
     QString path;

@@ -68,6 +68,9 @@ public:
     QJsonArray telemetry;
     QJsonArray analytics;
     int passwordResets = 0;
+    // Browser sign-ins to a Google account started and not yet finished:
+    // one-time grant -> user id.
+    std::map<QString, QString> googleSignIns;
 
     qint64 firstHistoryId() const { return m_firstHistoryId; }
 

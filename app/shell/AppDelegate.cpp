@@ -6,10 +6,13 @@
 #include "shell/AppGlobals.h"
 #include "shell/ApplicationMover.h"
 #include "shell/CrashReporter.h"
+#include "shell/DefaultMailApp.h"
+#include "shell/MainMenu.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SelfUpdater.h"
 #include "shell/ShellControllers.h"
 #include "shell/StateStore.h"
+#include "shell/WakeMonitor.h"
 #include "shell/Window.h"
 #include "shell/WindowController.h"
 #include "shell/WindowFrames.h"
@@ -32,12 +35,6 @@
 
 namespace orvanta {
 
-namespace {
-
-const QString oldFrameName = QStringLiteral("oldFrame");
-
-} // namespace
-
 AppDelegate::AppDelegate()
 {
     registerShellControllers();
@@ -46,25 +43,29 @@ AppDelegate::AppDelegate()
         return action;
     };
     addAccountMenuItem = item(QStringLiteral("Add Account..."));
-    stagingModeItem = item(QStringLiteral("Staging Mode"));
+    stagingModeItem = item(QStringLiteral("Enable Staging Mode"));
+    // Offered only where the staging marker exists.
+    stagingModeItem->setVisible(false);
     preferencesMenuItem = item(QStringLiteral("Preferences..."));
     collapseLeftSidebarMenuItem = item(QStringLiteral("Collapse Left Sidebar"));
     markSpamMenuItem = item(QStringLiteral("Mark as Spam"));
-    preferencesMenuItem->setShortcut(QKeySequence::Preferences);
 }
 
 AppDelegate::~AppDelegate()
 {
+    m_mainMenu.reset();
     m_disposable.dispose();
     m_forever.dispose();
 }
 
 void AppDelegate::applicationWillFinishLaunching()
 {
-    // The staging switch, the URL handler and the wake observer come with
-    // the desktop integration.
+    // Before the library is configured: its first request goes to the
+    // chosen service.
+    checkForStagingPrivileges();
     CoreManager::configure(std::make_shared<OSXCoreConfiguration>());
     ApplicationMover::moveToApplicationsFolderIfNecessary();
+    m_wakeMonitor = std::make_unique<WakeMonitor>([this] { handleWakeUpEvent(); });
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -100,12 +101,21 @@ void AppDelegate::applicationDidBecomeActive()
     checkForUpdates(false);
 }
 
-void AppDelegate::applicationWillTerminate()
+MainMenu &AppDelegate::mainMenu()
 {
-    Analytics::sharedInstance().track(AnalyticsEvent::QuitApp);
-    if (windowController && windowController->isWindowLoaded())
-        WindowFrames::save(windowController->window(), oldFrameName);
-    RealTime::sharedInstance().disconnect();
+    if (!m_mainMenu)
+        m_mainMenu = std::make_unique<MainMenu>(*this);
+    return *m_mainMenu;
+}
+
+void AppDelegate::registerDefaultMailApp(bool on)
+{
+    DefaultMailApp().registerDefault(on);
+}
+
+bool AppDelegate::isDefaultMailApp() const
+{
+    return DefaultMailApp().isDefault();
 }
 
 void AppDelegate::checkForUpdates(bool force)
@@ -182,56 +192,24 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
             if (dynamic_cast<WindowController *>(made.get())) {
                 mainWindowController = made;
                 QWidget *window = mainWindowController->window();
-                if (!WindowFrames::restore(window, oldFrameName)) {
+                if (!WindowFrames::restore(window, app::oldFrameName)) {
                     if (QScreen *screen = QGuiApplication::primaryScreen())
                         window->setGeometry(screen->availableGeometry());
                 }
             }
         }
         windowController = mainWindowController;
+        if (mainWindowController)
+            mainMenu().install(mainWindowController->window());
         ++m_adoptions;
         Analytics::sharedInstance().track(AnalyticsEvent::OpenedApp);
-        // The collapsed-sidebar check comes with the sidebar.
+        checkForCollapsedSidebarState();
     }
     if (windowController)
         windowController->showWindow();
     // The create-team and onboarding prompts are shown here once they exist.
     (void)showCreateTeam;
     store.checkForInvalidAccounts();
-}
-
-void AppDelegate::windowWillEnterFullScreen(QWidget *window)
-{
-    if (auto *main = dynamic_cast<Window *>(window))
-        main->toggleStoplightIcons(false);
-    StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::windowWillEnterFullScreen>());
-}
-
-void AppDelegate::windowWillExitFullScreen(QWidget *window)
-{
-    if (auto *main = dynamic_cast<Window *>(window))
-        main->toggleStoplightIcons(true);
-    StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::windowWillExitFullScreen>());
-}
-
-void AppDelegate::showAddAccountWindow()
-{
-    // The provider chooser fills this in.
-}
-
-void AppDelegate::showSalesforceAuthenticationWindow(const QString &)
-{
-    // The integrations' authorisation window fills this in.
-}
-
-void AppDelegate::showComposeDraftWindow(const std::shared_ptr<Draft> &)
-{
-    // The pop-out compose window fills this in.
-}
-
-void AppDelegate::promptAuthentication(const std::shared_ptr<Account> &, const std::optional<QString> &)
-{
-    // The account authorisation windows fill this in.
 }
 
 } // namespace orvanta

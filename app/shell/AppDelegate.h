@@ -3,13 +3,16 @@
 #include "Observables/CompositeDisposable.h"
 #include "shell/StateStoreAction.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QVariantMap>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
+class QUrl;
 class QWidget;
 
 namespace orvanta {
@@ -18,6 +21,9 @@ class Account;
 class BaseWindowController;
 struct Draft;
 class LoginWindowController;
+class MainMenu;
+class WakeMonitor;
+class Window;
 class User;
 class UserStoreAction;
 
@@ -77,11 +83,47 @@ public:
     void windowWillEnterFullScreen(QWidget *window);
     void windowWillExitFullScreen(QWidget *window);
 
-    // Account authorisation and compose windows, filled in by their screens.
+    // Account authorisation and compose windows. Each request makes a fresh
+    // window; a Microsoft or Salesforce window stays above the others and
+    // blocks further such requests while it is shown.
     void showAddAccountWindow();
+    void showImapReauthenticationWindow(const std::shared_ptr<Account> &account);
+    // Opens the Google sign-in in the browser: the service's address when url
+    // is empty, else url (only with an account). Marks a browser sign-in as
+    // pending.
+    void openGoogleAuthentication(const std::optional<QString> &url, const std::shared_ptr<Account> &account);
+    void showMicrosoftAuthenticationWindow(const QString &url, bool addAccount);
     void showSalesforceAuthenticationWindow(const QString &url);
     void showComposeDraftWindow(const std::shared_ptr<Draft> &draft);
     void promptAuthentication(const std::shared_ptr<Account> &account, const std::optional<QString> &url);
+
+    // A URL handed to the program (its arguments, or a later launch's): an
+    // "orvanta:" link of the service's pages or a "mailto:" link; anything
+    // else is ignored. Links that finish a browser sign-in act only while one
+    // this program started is pending.
+    void handleUrlSchemeEvent(const QString &text);
+    // A new draft from a complete "mailto:" link, opened in the main window.
+    void newDraftFromMailTo(const QString &link);
+    // The computer woke from sleep: a partial sync when signed in.
+    void handleWakeUpEvent();
+    // Whether a browser sign-in this program started still waits for its link.
+    bool browserSignInPending() const;
+    // Whether links already handed over are still being acted on (a user
+    // refresh, or a mail link waiting for the stored user).
+    bool handlingLinks() const { return m_linksInProgress > 0; }
+
+    // The desktop's "mailto:" handler: this program or the one it replaced.
+    void registerDefaultMailApp(bool on);
+    bool isDefaultMailApp() const;
+
+    // The menus, made on first use; the main window gets their button.
+    MainMenu &mainMenu();
+
+    // Staging: the switch is offered only where the marker file exists.
+    void checkForStagingPrivileges();
+    void stagingModeItemSelected();
+    void checkForCollapsedSidebarState();
+    void resetScreenSizeMenuItemSelected();
 
     // Menu commands. Those that only emit a bus event return before any
     // screen has reacted to it.
@@ -93,6 +135,21 @@ public:
     void preferencesMenuItemWasSelected();
     // The keyboard shortcuts guide of the user's scheme, in an alert.
     void hotkeysReferenceMenuItemWasSelected();
+    void openWindowHotkeySelected();
+    // Closes the key window; with an onboarding or team prompt in it, the
+    // main window.
+    void closeMenuItemSelected();
+    void minimizeMenuItemSelected();
+    void markAsSpam();
+    void logoutMenuItemWasSelected();
+    void addAccountMenuItemWasSelected();
+    // A new draft to the support address with this system's details.
+    void feedbackMenuItemWasSelected();
+    void helpMenuItemWasSelected();
+    void collapseLeftSideBarMenuItemSelected();
+    // Asks first; clears the cache and syncs everything only on "OK".
+    void performFullSyncButtonPressed();
+    void performPartialSyncButtonPressed();
 
     // How many times the signed-in steps adopted the main window.
     int mainWindowAdoptions() const { return m_adoptions; }
@@ -101,9 +158,19 @@ private:
     void signedIn(const std::shared_ptr<User> &user, bool showCreateTeam);
     void handleUserStoreAction(const UserStoreAction &action);
     void handleStateAction(const StateStoreAction &action);
+    void handleApplicationUrl(const QUrl &url);
+    Window *fullScreenTarget(QWidget *reporting) const;
+    // Opens a new draft in the main window and brings that forward.
+    void showNewDraft(const std::shared_ptr<Draft> &draft);
 
     CompositeDisposable m_disposable;
     CompositeDisposable m_forever;
+    // When the browser sign-in this program started was asked for; none when
+    // answered or never asked.
+    std::optional<QDateTime> m_browserSignInAskedAt;
+    int m_linksInProgress = 0;
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<WakeMonitor> m_wakeMonitor;
     // The debounce of the state bus, one per kind: the latest action of a
     // kind is handled once no other of that kind followed it for 0.5 s.
     std::map<StateStoreAction::Kind, quint64> m_stateGenerations;

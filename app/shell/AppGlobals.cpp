@@ -1,4 +1,5 @@
 #include "shell/AppGlobals.h"
+#include "shell/UserDefaults.h"
 
 #include "Base/Dispatch/Dispatch.h"
 #include "Base/Store/CoreDataStackManager.h"
@@ -79,6 +80,12 @@ QString applicationSupportPath()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir::cleanPath(base + QLatin1Char('/') + CoreDataStackManager::applicationDocumentsDirectoryName())
         + QLatin1Char('/');
+}
+
+QString supportAddress()
+{
+    const QString stored = userDefaults()->value(QStringLiteral("supportAddress")).toString().trimmed();
+    return stored.isEmpty() ? QStringLiteral("support@orvanta.invalid") : stored;
 }
 
 void main(std::function<void()> closure)

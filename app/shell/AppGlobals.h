@@ -18,6 +18,13 @@ void installAppDelegate(AppDelegate *delegate);
 // The key-value record that throttles update checks.
 inline const QString checkUpdatesKey = QStringLiteral("check-updates");
 inline const QString helpCenterURL = QStringLiteral("https://help.orvanta.invalid/");
+// The main window's frame, saved at quit and restored when it is made.
+inline const QString oldFrameName = QStringLiteral("oldFrame");
+// The staging switch is offered only where this file exists.
+inline const QString stagingMarkerFileName = QStringLiteral("stagingPrivilegesEnabled.json");
+
+// Where feedback goes: the user default "supportAddress", else ours.
+QString supportAddress();
 inline const QString introVideoURL = QStringLiteral("https://video.orvanta.invalid/embed/intro");
 
 inline constexpr double leftSideBarCollapsedWidth = 78;

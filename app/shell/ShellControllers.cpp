@@ -1,5 +1,6 @@
 #include "shell/ShellControllers.h"
 
+#include "compose/ComposeDraftWindowController.h"
 #include "kit/ControllerFactory.h"
 #include "shell/SessionSummaryViewController.h"
 #include "shell/WindowController.h"
@@ -21,6 +22,7 @@ void registerShellControllers()
     }();
     (void)registered;
     registerSignInControllers();
+    registerComposeControllers();
 }
 
 } // namespace orvanta

@@ -1,13 +1,16 @@
 #include "signin/SignInControllers.h"
 
+#include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
 #include "signin/AddAccountViewController.h"
 #include "signin/AddCustomIMAPAccountViewController.h"
+#include "signin/AddImapAccountViewController.h"
 #include "signin/EnterEmailViewController.h"
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/SignUpViewController.h"
 #include "signin/TitleViewController.h"
+#include "signin/WebViewController.h"
 
 namespace orvanta {
 
@@ -29,6 +32,13 @@ void registerSignInControllers()
             main, QStringLiteral("addCustomImapViewController"), [] { return new AddCustomIMAPAccountViewController; });
         ControllerFactory::registerViewController(
             main, QStringLiteral("enterEmailViewController"), [] { return new EnterEmailViewController; });
+        ControllerFactory::registerViewController(
+            main, QStringLiteral("addImapAccountViewController"), [] { return new AddImapAccountViewController; });
+        ControllerFactory::registerWindowController(main, QStringLiteral("authWindowController"), [] {
+            auto *controller = new BaseWindowController;
+            controller->setContentViewController(new WebViewController);
+            return controller;
+        });
         return true;
     }();
     (void)registered;

@@ -4,6 +4,7 @@
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
 #include "Drafts/DraftStatus.h"
+#include "Drafts/MessageNewDraftOptions.h"
 #include "Mail/Attachment.h"
 #include "Mail/ThreadWaiting.h"
 
@@ -69,6 +70,14 @@ struct Draft {
     // "needsResolve", "createdDate", "updatedDate", "scheduled"); never fails,
     // and resolves no account.
     explicit Draft(const ManagedObject &object);
+    // A new draft. recipients, when given, become the To list; without
+    // fromAccount the user's default sending account sends it. A mail link
+    // gives To from the addresses before its "?" and Cc, Bcc, subject and
+    // body from its parameters, each percent-decoded (a piece that does not
+    // decode is kept as written); its body is plain text and becomes HTML
+    // that shows exactly that text.
+    Draft(const MessageNewDraftOptions &options, const std::optional<QStringList> &recipients,
+        const std::shared_ptr<Account> &fromAccount);
 
     // "id", "status", "waiting" (null when there is none), and "threadV2" and
     // "account" when present.

@@ -6,6 +6,8 @@
 #include "support/QtPrinters.h"
 
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -379,4 +381,47 @@ TEST_F(LocalServiceTest, TheLegalPagesAnswerUnderTheAccountWebBase)
     }
     EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/account-web/legal/tos"))));
     EXPECT_FALSE(routes.handle(request("GET", QStringLiteral("/account-web/legal/other"))));
+}
+
+TEST_F(LocalServiceTest, TheGoogleSignInPageAddsADemoAccountOnce)
+{
+    EXPECT_EQ(send(request("POST", QStringLiteral("/service/v3/me/accounts/login"))).status, 401);
+    const QUrl start(call("POST", "/service/v3/me/accounts/login").json.toObject().value("url").toString());
+    ASSERT_TRUE(start.isValid());
+    EXPECT_EQ(start.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:1/account-web/google/signin"));
+    const QString grant = QUrlQuery(start).queryItemValue("grant");
+    ASSERT_FALSE(grant.isEmpty());
+    const QList<QPair<QString, QString>> query { { "grant", grant } };
+    const auto page = [&](const char *path, const QList<QPair<QString, QString>> &q) {
+        return send(request("GET", QStringLiteral("/account-web/google/") + QLatin1String(path), {}, {}, q));
+    };
+
+    // The browser has no session: the grant names the user.
+    const Answer offer = page("signin", query);
+    EXPECT_EQ(offer.status, 200);
+    EXPECT_TRUE(offer.body.contains("href=\"connect?grant=" + grant.toUtf8() + "\""));
+    clearFrames();
+    const Answer added = page("connect", query);
+    EXPECT_EQ(added.status, 200);
+    const QRegularExpressionMatch link
+        = QRegularExpression(QStringLiteral("href=\"orvanta://added\\?account=([0-9a-f]+)\""))
+              .match(QString::fromUtf8(added.body));
+    ASSERT_TRUE(link.hasMatch());
+    const QString id = link.captured(1);
+    EXPECT_EQ(frameNames(), QStringList { "MeUpdated" });
+    {
+        std::lock_guard lock(state->mutex);
+        const localservice::UserRecords &demo = *state->userByEmail("demo@orvanta.invalid");
+        const QJsonArray accounts = demo.user.value("accounts").toArray();
+        ASSERT_EQ(accounts.size(), 3);
+        EXPECT_EQ(accounts.last().toObject().value("id").toString(), id);
+        EXPECT_EQ(accounts.last().toObject().value("type").toString(), QStringLiteral("google"));
+        EXPECT_FALSE(firstThread(demo, "inbox", id).isEmpty());
+    }
+    // A grant serves once; an unknown one not at all.
+    EXPECT_EQ(page("connect", query).status, 404);
+    EXPECT_EQ(page("signin", { { "grant", "made-up" } }).status, 404);
+    EXPECT_EQ(page("signin", {}).status, 404);
+    std::lock_guard lock(state->mutex);
+    EXPECT_EQ(state->userByEmail("demo@orvanta.invalid")->user.value("accounts").toArray().size(), 3);
 }

@@ -66,6 +66,16 @@ protected:
         token.subscribe(UserStore::sharedInstance().login(email, password));
         return token.waitForEnd() && token.values().size() == 1;
     }
+    // signIn(), then the user loaded as the launch loads it, so the session
+    // has a current user (its accounts, its preferences).
+    bool signInAndLoad()
+    {
+        if (!signIn())
+            return false;
+        Outcome<std::shared_ptr<User>> user;
+        user.subscribe(UserStore::sharedInstance().fetch(true));
+        return user.waitForEnd() && !user.values().empty() && UserStore::sharedInstance().currentUser();
+    }
     // Runs the main loop for a span of virtual time, a frame at a time.
     void run(std::chrono::milliseconds span)
     {

@@ -290,6 +290,14 @@ TEST_F(SignInTest, SignUpCreatesTheUserThenSignsInAndCancelMidRequestStillDoes)
         EXPECT_TRUE(state->userByEmail(QStringLiteral("new@orvanta.invalid")));
     }
     EXPECT_TRUE(waitFor([&] { return !login->window()->isVisible(); }));
+    // It is asked for a first mailbox in a fresh login window.
+    ASSERT_TRUE(waitFor([&] {
+        return delegate.loginWindowController != login && delegate.loginWindowController
+            && delegate.loginWindowController->window()->isVisible();
+    }));
+    EXPECT_EQ(delegate.loginWindowController->shownScreen(),
+        static_cast<ViewController *>(delegate.loginWindowController->addAccountViewController()));
+    EXPECT_FALSE(mainWindowShown());
     for (const HttpRequest &request : requestsTo("/service/v1/auth/login"))
         EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
     for (const HttpRequest &request : requestsTo("/service/v1/me"))
