@@ -289,14 +289,15 @@ QHash<QString, std::vector<Commit>> CommitStore::fetchUnresolvedCommits(const QS
     const auto isHeld = [&held](const Commit &commit) {
         return std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; });
     };
-    // Oldest first, as the reads of one resource: each keeps that order.
+    // No order asked of the store: an order by date alone would have it scan
+    // every ready commit by date rather than look up each resource's, which
+    // the resource index gives oldest first; the sort below keeps that.
     for (Commit &commit : cache().fetchAll<Commit>(
              Query { .entity = Commit::entityName(),
                      .predicate = Predicate::andPredicate({
-                         Predicate::keyEquals(QStringLiteral("status"), rawValue(CommitStatus::Ready)),
                          Predicate::format(QStringLiteral("resourceId IN %@"), { resourceIds }),
-                     }),
-                     .sort = QuerySort::ascending(QStringLiteral("created")) })) {
+                         Predicate::keyEquals(QStringLiteral("status"), rawValue(CommitStatus::Ready)),
+                     }) })) {
         if (!isHeld(commit))
             byResource[commit.resourceId].push_back(std::move(commit));
     }
