@@ -294,7 +294,7 @@ int main(int argc, char **argv)
     const double engine = reporter.figures["engine_into_store" + args].itemsPerSecond;
     const double raw = reporter.figures["raw_pages" + args].itemsPerSecond;
     std::printf("\nsynced records through a full pass into the store, pages of %d, %ld records:\n", pageSize, n);
-    std::printf("  engine and store %9.0f records/s, raw page writes %9.0f records/s, %.2f of raw\n", engine, raw,
-        raw > 0 ? engine / raw : 0.0);
+    std::printf("  engine and store %9.0f records/s, raw page writes %9.0f records/s, %.2f of raw (goal >= 0.60)\n",
+        engine, raw, raw > 0 ? engine / raw : 0.0);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 
 using namespace orvanta;
 
@@ -515,21 +516,23 @@ int main(int argc, char **argv)
         const std::string suffix = "/" + std::to_string(n) + "/";
         const double raw = figure("raw_insert" + suffix + "0").itemsPerSecond;
         const double rawReplace = figure("raw_replace" + suffix + "2").itemsPerSecond;
-        for (const auto &[label, name] :
-            std::vector<std::pair<const char *, std::string>> { { "saveBatch", "cache_saveBatch" + suffix + "0" },
-                { "saveBatch skipDelete", "cache_saveBatch_skipDelete" + suffix + "1" },
-                { "saveBatch replacing", "cache_saveBatch_replacing" + suffix + "2" } }) {
+        // The batch save into an empty table is held to 0.9 of the raw inserts;
+        // the others are shown beside them.
+        for (const auto &[label, name, goal] : std::vector<std::tuple<const char *, std::string, const char *>> {
+                 { "saveBatch", "cache_saveBatch" + suffix + "0", " (goal >= 0.90)" },
+                 { "saveBatch skipDelete", "cache_saveBatch_skipDelete" + suffix + "1", "" },
+                 { "saveBatch replacing", "cache_saveBatch_replacing" + suffix + "2", "" } }) {
             const double cache = figure(name).itemsPerSecond;
-            std::printf("  %-22s %7ld rows: %9.0f rows/s, raw inserts %9.0f rows/s, %.2f of raw (goal >= 0.50)\n",
-                label, n, cache, raw, raw > 0 ? cache / raw : 0.0);
+            std::printf("  %-22s %7ld rows: %9.0f rows/s, raw inserts %9.0f rows/s, %.2f of raw%s\n", label, n, cache,
+                raw, raw > 0 ? cache / raw : 0.0, goal);
         }
         const double replacing = figure("cache_saveBatch_replacing" + suffix + "2").itemsPerSecond;
-        std::printf("  %-22s %7ld rows: %9.0f rows/s, raw delete+insert %9.0f rows/s, %.2f of raw\n",
+        std::printf("  %-22s %7ld rows: %9.0f rows/s, raw delete+insert %9.0f rows/s, %.2f of raw (goal >= 1.00)\n",
             "saveBatch replacing", n, replacing, rawReplace, rawReplace > 0 ? replacing / rawReplace : 0.0);
     }
     const double cacheQuery = figure("cache_newest50").realTime;
     const double rawQuery = figure("raw_newest50").realTime;
-    std::printf("  50 newest of a box as values: %.1f us, bare query with row decode %.1f us, %.2f x (goal <= 2.00)\n",
+    std::printf("  50 newest of a box as values: %.1f us, bare query with row decode %.1f us, %.2f x (goal <= 1.20)\n",
         cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
     return 0;
 }

@@ -33,6 +33,8 @@ void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store
                              .predicate = Predicate::format(QStringLiteral("id IN %@"), { ids }) }))
                 stored.insert(thread.id, std::move(thread));
         }
+        // The pending commits of every stored copy, in one read.
+        const QHash<QString, std::vector<Commit>> pending = commits.fetchUnresolvedCommits(stored.keys());
         std::vector<Thread> toWrite;
         for (const Thread &thread : threads) {
             const auto found = stored.find(thread.id);
@@ -42,7 +44,7 @@ void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store
                 continue;
             }
             Thread merged = Thread::patch(*found, thread);
-            for (const Commit &commit : commits.fetchUnresolvedCommits(thread.id))
+            for (const Commit &commit : pending.value(thread.id))
                 merged = merged.patch(merged, commit);
             changes.push_back({ *found, merged });
             toWrite.push_back(merged);

@@ -37,4 +37,23 @@ QJsonObject ThreadIMAP::json() const
     return json;
 }
 
+void ThreadIMAP::writeCbor(QCborStreamWriter &writer) const
+{
+    using namespace Qt::Literals::StringLiterals;
+    writer.startMap((folder ? 1 : 0) + (uid ? 1 : 0) + (uidValidity ? 1 : 0));
+    if (folder) {
+        writer.append("folder"_L1);
+        writer.append(*folder);
+    }
+    if (uid) {
+        writer.append("uid"_L1);
+        writer.append(qint64(*uid));
+    }
+    if (uidValidity) {
+        writer.append("uidValidity"_L1);
+        writer.append(qint64(*uidValidity));
+    }
+    writer.endMap();
+}
+
 } // namespace orvanta

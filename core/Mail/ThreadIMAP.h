@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCborStreamWriter>
 #include <QJsonObject>
 #include <QString>
 
@@ -23,6 +24,8 @@ struct ThreadIMAP {
 
     // Only the fields present; none gives an empty object.
     QJsonObject json() const;
+    // The CBOR form of json(), byte for byte.
+    void writeCbor(QCborStreamWriter &writer) const;
 
     bool operator==(const ThreadIMAP &) const = default;
 };

@@ -174,4 +174,82 @@ QJsonObject ThreadMessage::json() const
     return json;
 }
 
+namespace {
+
+void writeStrings(QCborStreamWriter &writer, const QStringList &values)
+{
+    writer.startArray(quint64(values.size()));
+    for (const QString &value : values)
+        writer.append(value);
+    writer.endArray();
+}
+
+template<class T> void writeEach(QCborStreamWriter &writer, const QList<T> &values)
+{
+    writer.startArray(quint64(values.size()));
+    for (const T &value : values)
+        value.writeCbor(writer);
+    writer.endArray();
+}
+
+} // namespace
+
+void ThreadMessage::writeCbor(QCborStreamWriter &writer) const
+{
+    using namespace Qt::Literals::StringLiterals;
+    // The keys of json() in the sorted order of a JSON object.
+    writer.startMap(quint64(19 + (replyTo ? 1 : 0) + (rfcId ? 1 : 0) + (threadApiId ? 1 : 0)));
+    writer.append("accountId"_L1);
+    writer.append(accountId);
+    writer.append("attachments"_L1);
+    writeEach(writer, attachments);
+    writer.append("bcc"_L1);
+    writeStrings(writer, bcc);
+    writer.append("cc"_L1);
+    writeStrings(writer, cc);
+    writer.append("from"_L1);
+    writer.append(from);
+    writer.append("id"_L1);
+    writer.append(id);
+    writer.append("imap"_L1);
+    writeEach(writer, imap);
+    writer.append("internal"_L1);
+    writer.append(toISO8601String(internalDate));
+    writer.append("optimistic"_L1);
+    writer.append(optimistic);
+    writer.append("read"_L1);
+    writer.append(read);
+    if (replyTo) {
+        writer.append("replyTo"_L1);
+        writer.append(*replyTo);
+    }
+    if (rfcId) {
+        writer.append("rfcId"_L1);
+        writer.append(*rfcId);
+    }
+    writer.append("sent"_L1);
+    writer.append(sent);
+    writer.append("snippet"_L1);
+    writer.append(snippet);
+    writer.append("starred"_L1);
+    writer.append(starred);
+    writer.append("status"_L1);
+    writer.append(rawValue(status));
+    writer.append("subject"_L1);
+    writer.append(subject);
+    if (threadApiId) {
+        writer.append("threadApiId"_L1);
+        writer.append(*threadApiId);
+    }
+    writer.append("threadId"_L1);
+    writer.append(threadId);
+    writer.append("to"_L1);
+    writeStrings(writer, to);
+    writer.append("tracked"_L1);
+    writer.append(tracked);
+    writer.append("tracks"_L1);
+    writer.append(tracks);
+    writer.endMap();
+}
+
 } // namespace orvanta

@@ -4,6 +4,7 @@
 #include "Mail/ThreadMessageAttachment.h"
 #include "Mail/ThreadStatus.h"
 
+#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -67,6 +68,9 @@ struct ThreadMessage {
     // Nineteen keys always; "replyTo", "rfcId" and "threadApiId" only when
     // present, never as null.
     QJsonObject json() const;
+    // The CBOR form of json(), byte for byte, written without building it:
+    // the store keeps summaries in this form.
+    void writeCbor(QCborStreamWriter &writer) const;
 };
 
 } // namespace orvanta

@@ -60,4 +60,28 @@ QJsonObject ThreadMessageAttachment::json() const
     return json;
 }
 
+void ThreadMessageAttachment::writeCbor(QCborStreamWriter &writer) const
+{
+    using namespace Qt::Literals::StringLiterals;
+    // The keys in the sorted order of a JSON object.
+    writer.startMap(contentId ? 7 : 6);
+    if (contentId) {
+        writer.append("contentId"_L1);
+        writer.append(*contentId);
+    }
+    writer.append("encoding"_L1);
+    writer.append(encoding);
+    writer.append("filename"_L1);
+    writer.append(filename);
+    writer.append("id"_L1);
+    writer.append(id);
+    writer.append("length"_L1);
+    writer.append(length);
+    writer.append("mime"_L1);
+    writer.append(mime);
+    writer.append("updated"_L1);
+    writer.append(toISO8601String(updatedDate));
+    writer.endMap();
+}
+
 } // namespace orvanta

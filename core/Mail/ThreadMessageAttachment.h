@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -40,6 +41,8 @@ struct ThreadMessageAttachment {
     // "id", "filename", "mime", "length", "encoding" and "updated" (UTC,
     // milliseconds); "contentId" only when there is one.
     QJsonObject json() const;
+    // The CBOR form of json(), byte for byte.
+    void writeCbor(QCborStreamWriter &writer) const;
 };
 
 } // namespace orvanta

@@ -4,8 +4,12 @@
 #include "Mail/Thread.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/AttributeCodec.h"
 #include "Base/Store/EntityRegistry.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborStreamWriter>
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -100,9 +104,16 @@ ManagedObject &Thread::managedObject(ManagedObjectContext &context) const
         byDate.append(&message);
     std::stable_sort(byDate.begin(), byDate.end(),
         [](const Message *a, const Message *b) { return a->internalDate < b->internalDate; });
-    QJsonArray storedMessages;
-    for (const Message *message : byDate)
-        storedMessages.append(message->json());
+    // Written straight to CBOR: the same bytes as the summaries' JSON array
+    // without building it.
+    QByteArray storedMessages;
+    {
+        QCborStreamWriter writer(&storedMessages);
+        writer.startArray(quint64(byDate.size()));
+        for (const Message *message : byDate)
+            message->writeCbor(writer);
+        writer.endArray();
+    }
 
     object.setValue(u"id", id);
     object.setValue(u"participants", participantList);
@@ -118,7 +129,7 @@ ManagedObject &Thread::managedObject(ManagedObjectContext &context) const
     object.setValue(u"box", rawValue(box));
     object.setValue(u"listId", optionalValue(listId));
     object.setValue(u"count", qlonglong(messages.size()));
-    object.setValue(u"messages", QVariant(storedMessages));
+    object.setValue(u"messages", AttributeCodec::encodedCbor(std::move(storedMessages)));
     object.setValue(u"status", rawValue(status));
     object.setValue(u"lastSent", optionalValue(lastSent));
     object.setValue(u"sortDate", sortDate);
@@ -143,15 +154,16 @@ Thread::Thread(const ManagedObject &object)
     listId = storedString(object, u"listId");
     // Stored summaries take the thread's id and account, never its apiId:
     // the providers read it from the thread.
-    const QJsonValue stored = QJsonValue::fromVariant(object.value(u"messages"));
+    // Read from the stored CBOR without its QVariant form.
+    const QCborValue stored = object.cborValue(u"messages");
     if (stored.isArray()) {
-        const QJsonArray array = stored.toArray();
+        const QCborArray array = stored.toArray();
         const bool allObjects
-            = std::all_of(array.begin(), array.end(), [](const QJsonValue &value) { return value.isObject(); });
+            = std::all_of(array.begin(), array.end(), [](const QCborValue &value) { return value.isMap(); });
         if (allObjects) {
             messages.reserve(array.size());
-            for (const QJsonValue &value : array)
-                messages.append(Message(value.toObject(), accountId, id, std::nullopt));
+            for (const QCborValue &value : array)
+                messages.append(Message(value.toMap().toJsonObject(), accountId, id, std::nullopt));
         }
     }
     if (const std::optional<QString> text = storedString(object, u"status"))
@@ -160,9 +172,9 @@ Thread::Thread(const ManagedObject &object)
     sortDate = storedDate(object, u"sortDate").value_or(internalDate);
     apiId = storedString(object, u"apiId");
     lastQuery = storedString(object, u"lastQuery");
-    const QJsonValue storedWaiting = QJsonValue::fromVariant(object.value(u"waiting"));
-    if (storedWaiting.isObject())
-        waiting = ThreadWaiting(storedWaiting.toObject());
+    const QCborValue storedWaiting = object.cborValue(u"waiting");
+    if (storedWaiting.isMap())
+        waiting = ThreadWaiting(storedWaiting.toMap().toJsonObject());
 }
 
 } // namespace orvanta

@@ -7,6 +7,8 @@
 #include "SupportingFiles/SystemLog.h"
 #include "User/User.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <atomic>
 
@@ -276,6 +278,39 @@ std::vector<Commit> CommitStore::fetchUnresolvedCommits(const QString &resourceI
     std::stable_sort(
         commits.begin(), commits.end(), [](const Commit &a, const Commit &b) { return a.created < b.created; });
     return commits;
+}
+
+QHash<QString, std::vector<Commit>> CommitStore::fetchUnresolvedCommits(const QStringList &resourceIds) const
+{
+    QHash<QString, std::vector<Commit>> byResource;
+    if (resourceIds.isEmpty())
+        return byResource;
+    const std::vector<Commit> held = heldCommits();
+    const auto isHeld = [&held](const Commit &commit) {
+        return std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; });
+    };
+    // No order asked of the store: an order by date alone would have it scan
+    // every ready commit by date rather than look up each resource's, which
+    // the resource index gives oldest first; the sort below keeps that.
+    for (Commit &commit : cache().fetchAll<Commit>(
+             Query { .entity = Commit::entityName(),
+                     .predicate = Predicate::andPredicate({
+                         Predicate::format(QStringLiteral("resourceId IN %@"), { resourceIds }),
+                         Predicate::keyEquals(QStringLiteral("status"), rawValue(CommitStatus::Ready)),
+                     }) })) {
+        if (!isHeld(commit))
+            byResource[commit.resourceId].push_back(std::move(commit));
+    }
+    const QSet<QString> wanted(resourceIds.begin(), resourceIds.end());
+    for (const Commit &commit : held) {
+        if (commit.status == CommitStatus::Ready && wanted.contains(commit.resourceId))
+            byResource[commit.resourceId].push_back(commit);
+    }
+    for (std::vector<Commit> &commits : byResource) {
+        std::stable_sort(
+            commits.begin(), commits.end(), [](const Commit &a, const Commit &b) { return a.created < b.created; });
+    }
+    return byResource;
 }
 
 std::optional<Commit> CommitStore::fetchLastReversibleCommit(const std::optional<QString> &mailboxCode) const

@@ -9,7 +9,9 @@
 #include "Base/Store/Predicate.h"
 #include "Observables/Observable.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -117,6 +119,9 @@ public:
     // The ready commits of one resource, oldest first, of every account: what
     // a fresh copy from the service must still have laid over it.
     std::vector<Commit> fetchUnresolvedCommits(const QString &resourceId) const;
+    // The same for many resources in one read, by resource id; a resource
+    // without any has no entry.
+    QHash<QString, std::vector<Commit>> fetchUnresolvedCommits(const QStringList &resourceIds) const;
 
     // The commit an undo would reverse: with a mailbox code (that of the tab
     // shown), the newest reversible move out of it; without one, the newest

@@ -108,7 +108,50 @@ QString describe(const QVariant &value)
     return QString::fromUtf8(value.metaType().name() ? value.metaType().name() : "unknown");
 }
 
+// A transformable value kept as CBOR: parsed (value) or encoded (bytes).
+struct CborHeld {
+    QCborValue value;
+    QByteArray bytes;
+    bool encoded = false;
+    friend bool operator==(const CborHeld &a, const CborHeld &b)
+    {
+        return AttributeCodec::cborOf(QVariant::fromValue(a)) == AttributeCodec::cborOf(QVariant::fromValue(b));
+    }
+};
+
+const CborHeld *heldCbor(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<CborHeld>() ? static_cast<const CborHeld *>(value.constData())
+                                                               : nullptr;
+}
+
 } // namespace
+
+QVariant AttributeCodec::cbor(QCborValue value)
+{
+    return QVariant::fromValue(CborHeld { .value = std::move(value), .bytes = {}, .encoded = false });
+}
+
+QVariant AttributeCodec::encodedCbor(QByteArray bytes)
+{
+    return QVariant::fromValue(CborHeld { .value = {}, .bytes = std::move(bytes), .encoded = true });
+}
+
+QVariant AttributeCodec::plain(const QVariant &value)
+{
+    if (!heldCbor(value))
+        return value;
+    return cborOf(value).toVariant();
+}
+
+QCborValue AttributeCodec::cborOf(const QVariant &value)
+{
+    if (const CborHeld *held = heldCbor(value))
+        return held->encoded ? QCborValue::fromCbor(held->bytes) : held->value;
+    if (isNull(value) || isUndecodable(value))
+        return QCborValue();
+    return QCborValue::fromVariant(value);
+}
 
 bool AttributeCodec::isNull(const QVariant &value)
 {
@@ -174,6 +217,8 @@ std::optional<SqlValue> AttributeCodec::encode(AttributeType type, const QVarian
             return SqlValue::fromBlob(value.toByteArray());
         return refuse("binary data");
     case AttributeType::Transformable:
+        if (const CborHeld *held = heldCbor(value))
+            return SqlValue::fromBlob(held->encoded ? held->bytes : held->value.toCbor());
         return SqlValue::fromBlob(QCborValue::fromVariant(value).toCbor());
     }
     return refuse("a known kind");
@@ -236,7 +281,7 @@ QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeTy
                        .arg(parseError.errorString());
             return undecodable();
         }
-        return cbor.toVariant();
+        return AttributeCodec::cbor(cbor);
     }
     }
     return {};

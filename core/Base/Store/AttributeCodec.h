@@ -3,6 +3,8 @@
 #include "Base/Store/AttributeType.h"
 #include "Base/Store/SqlValue.h"
 
+#include <QByteArray>
+#include <QCborValue>
 #include <QVariant>
 
 #include <optional>
@@ -23,10 +25,23 @@ public:
 
     // A column of the current row as the attribute kind reads back: QString,
     // int (16 and 32 bits), qlonglong, double, bool, QDateTime in UTC,
-    // QByteArray, or for a transformable the QVariant form of its CBOR value
-    // (QVariantMap, QVariantList, QDateTime, qlonglong, double, bool...). NULL
-    // reads as an invalid QVariant.
+    // QByteArray, or for a transformable its parsed CBOR value, held as
+    // cbor() makes it: plain() gives its QVariant form (QVariantMap,
+    // QVariantList, QDateTime, qlonglong, double, bool...). NULL reads as an
+    // invalid QVariant.
     static QVariant decode(sqlite3_stmt *statement, int column, AttributeType type);
+
+    // A transformable value held as CBOR, either parsed or as the bytes a
+    // model encoded itself (which are stored as they are). Readers that want
+    // CBOR or JSON skip the round trip through QVariantMap and QVariantList.
+    static QVariant cbor(QCborValue value);
+    static QVariant encodedCbor(QByteArray bytes);
+    // The QVariant form of a value: a CBOR-held one converted, any other as
+    // it is.
+    static QVariant plain(const QVariant &value);
+    // The CBOR form of a transformable value, whichever way it is held; an
+    // undecodable or null value gives an undefined one.
+    static QCborValue cborOf(const QVariant &value);
 
     // Whether a value stands for no value at all.
     static bool isNull(const QVariant &value);

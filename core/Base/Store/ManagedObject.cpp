@@ -1,5 +1,7 @@
 #include "Base/Store/ManagedObject.h"
 
+#include "Base/Store/AttributeCodec.h"
+
 namespace orvanta {
 
 ManagedObject::ManagedObject(std::shared_ptr<const EntityDescription> entity)
@@ -13,13 +15,25 @@ QString ManagedObject::entityName() const
     return m_entity ? m_entity->name() : QString();
 }
 
-QVariant ManagedObject::value(QAnyStringView key) const
+const QVariant *ManagedObject::find(QAnyStringView key) const
 {
     const int position = m_entity ? m_entity->indexOf(key, m_hint.get()) : -1;
     if (position < 0)
-        return {};
+        return nullptr;
     m_hint.set(std::size_t(position) + 1);
-    return m_values[std::size_t(position)];
+    return &m_values[std::size_t(position)];
+}
+
+QVariant ManagedObject::value(QAnyStringView key) const
+{
+    const QVariant *found = find(key);
+    return found ? AttributeCodec::plain(*found) : QVariant();
+}
+
+QCborValue ManagedObject::cborValue(QAnyStringView key) const
+{
+    const QVariant *found = find(key);
+    return found ? AttributeCodec::cborOf(*found) : QCborValue();
 }
 
 void ManagedObject::setValue(QAnyStringView key, const QVariant &value)

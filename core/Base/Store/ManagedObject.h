@@ -3,6 +3,7 @@
 #include "Base/Store/EntityDescription.h"
 
 #include <QAnyStringView>
+#include <QCborValue>
 #include <QString>
 #include <QVariant>
 
@@ -28,9 +29,14 @@ public:
     const EntityDescription *entity() const { return m_entity.get(); }
 
     QVariant value(QAnyStringView key) const;
+    // A transformable attribute's CBOR value without its QVariant form (an
+    // undefined one when absent or undecodable), for readers that convert it
+    // to JSON or read it themselves.
+    QCborValue cborValue(QAnyStringView key) const;
     void setValue(QAnyStringView key, const QVariant &value);
 
-    // Values by attribute position, in the order of the description.
+    // Values by attribute position, in the order of the description, as held:
+    // a transformable may be held as CBOR (AttributeCodec::plain converts).
     const QVariant &valueAt(std::size_t position) const { return m_values[position]; }
     void setValueAt(std::size_t position, QVariant value) { m_values[position] = std::move(value); }
 
@@ -38,6 +44,8 @@ public:
     const QString &problem() const { return m_problem; }
 
 private:
+    const QVariant *find(QAnyStringView key) const;
+
     std::shared_ptr<const EntityDescription> m_entity;
     std::vector<QVariant> m_values;
     QString m_problem;

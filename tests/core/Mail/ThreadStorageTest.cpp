@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -92,6 +93,19 @@ public:
         }
         sqlite3_finalize(statement);
         return values;
+    }
+
+    // The bytes of one column of one thread's row.
+    QByteArray blob(const QString &id, const char *column)
+    {
+        QByteArray bytes;
+        sqlite3_stmt *statement = prepare(QByteArray("SELECT \"") + column + "\" FROM \"Thread\" WHERE id = ?");
+        sqlite3_bind_text(statement, 1, id.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            bytes = QByteArray(
+                static_cast<const char *>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
+        sqlite3_finalize(statement);
+        return bytes;
     }
 
     // Inserts a row with only the given columns (texts, integers or blobs).
@@ -266,6 +280,54 @@ TEST_F(ThreadStorageTest, DerivedColumnsComeFromTheArrayOrderAndMessagesAreStore
 }
 
 // Rows written by older builds, or damaged, load with the fallbacks.
+// The summaries are written straight to CBOR: the bytes must be those of
+// their JSON array, as rows were always stored, whatever the fields hold.
+TEST_F(ThreadStorageTest, StoredSummariesAreTheCborOfTheirJsonByteForByte)
+{
+    Thread full(jsonObject(fullThread));
+    ASSERT_EQ(full.messages.size(), 2);
+    // m2 has the attachment and the IMAP place, m1 neither.
+    const qsizetype m2 = full.messages[0].id == "m2" ? 0 : 1;
+    const qsizetype m1 = 1 - m2;
+    ASSERT_EQ(full.messages[m2].attachments.size(), 1);
+    Thread optional = full;
+    optional.id = QStringLiteral("optional");
+    optional.messages[m2].replyTo = QStringLiteral("Reply <r@example.com>");
+    optional.messages[m2].threadApiId = QStringLiteral("api-9");
+    optional.messages[m2].attachments[0].contentId = QStringLiteral("<cid@x>");
+    optional.messages[m2].cc = QStringList { QStringLiteral("Zoë <zoe@example.com>"), QString() };
+    optional.messages[m2].bcc = QStringList { QStringLiteral("b@example.com") };
+    optional.messages[m1].imap = { ThreadIMAP(), ThreadIMAP(jsonObject(R"({"uid": 0})")) };
+    optional.messages[m1].tracks = std::numeric_limits<qint64>::min();
+    optional.messages[m1].internalDate = QDateTime();
+    Thread odd = full;
+    odd.id = QStringLiteral("odd");
+    odd.messages[m2].snippet = QString(QChar(0xD800)) + QStringLiteral("unpaired, 日本語 and \u0001");
+    odd.messages[m2].subject = QString();
+    odd.messages[m1].tracks = std::numeric_limits<qint64>::max();
+    odd.messages[m1].status = ThreadStatus::stale;
+    Thread none(jsonObject(R"({"id": "none"})"));
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> { full, optional, odd, none }));
+
+    StoreFile file;
+    for (const Thread &thread : { full, optional, odd, none }) {
+        SCOPED_TRACE(thread.id.toStdString());
+        std::vector<Thread::Message> byDate(thread.messages.begin(), thread.messages.end());
+        std::stable_sort(byDate.begin(), byDate.end(),
+            [](const Thread::Message &a, const Thread::Message &b) { return a.internalDate < b.internalDate; });
+        QJsonArray json;
+        for (const Thread::Message &message : byDate)
+            json.append(message.json());
+        EXPECT_EQ(file.blob(thread.id, "messages").toHex(), QCborValue::fromVariant(QVariant(json)).toCbor().toHex());
+        const std::optional<Thread> loaded = loadOne(thread.id);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->messages.size(), thread.messages.size());
+    }
+    const std::optional<Thread> loadedFull = loadOne(full.id);
+    ASSERT_TRUE(loadedFull.has_value());
+    EXPECT_EQ(loadedFull->json(), asLoaded(full));
+}
+
 TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
 {
     const QByteArray messagesAsMap = QCborValue(QCborMap { { QStringLiteral("id"), QStringLiteral("m") } }).toCbor();

@@ -226,6 +226,13 @@ TEST_F(CommitStoreTest, UnresolvedCommitsAreTheReadyOnesOfOneResourceOfAnyAccoun
 
     EXPECT_EQ(ids(store->fetchUnresolvedCommits("t1")), (QStringList { first.id, otherAccount.id, last.id }));
     EXPECT_TRUE(store->fetchUnresolvedCommits("t3").empty());
+
+    // Read for many resources at once, each has what its own read gives.
+    const QHash<QString, std::vector<Commit>> byResource
+        = store->fetchUnresolvedCommits(QStringList { "t1", "t2", "t3" });
+    EXPECT_EQ(byResource.size(), 2);
+    for (const QString &id : { QStringLiteral("t1"), QStringLiteral("t2") })
+        EXPECT_EQ(ids(byResource.value(id)), ids(store->fetchUnresolvedCommits(id))) << id.toStdString();
 }
 
 TEST_F(CommitStoreTest, UndoInAMailboxReversesItsNewestMoveOnce)
@@ -452,6 +459,8 @@ TEST_F(CommitStoreTest, ChangesTheStoreRefusesAreKeptInMemoryOfferedAndSavedWhen
     EXPECT_EQ(ids(nextReady()), (QStringList { before.id, archive.id, read.id }));
     EXPECT_EQ(std::get<qint64>(store->remainingCount()), 3);
     EXPECT_EQ(ids(store->fetchUnresolvedCommits("t1")), QStringList { archive.id });
+    EXPECT_EQ(
+        ids(store->fetchUnresolvedCommits(QStringList { "t0", "t1", "t2" }).value("t1")), QStringList { archive.id });
     EXPECT_EQ(store->fetchLastReversibleCommit(std::nullopt)->id, archive.id);
     ASSERT_TRUE(waitFor([&] { return !writesFailingReports.empty(); }));
     EXPECT_EQ(writesFailingReports, std::vector<bool> { true });
