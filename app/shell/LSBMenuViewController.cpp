@@ -53,8 +53,8 @@ LSBMenuViewController *LSBMenuViewController::show(
     // against the button's own rectangle, so it ends at the button's top.
     if (!source)
         return menu;
-    container.showRelativeTo(source->rect(), source, window, int(std::ceil(menu->height())),
-        int(std::ceil(menu->width())), /*below=*/false);
+    container.showRelativeTo(
+        source->rect(), source, window, int(std::ceil(menu->height())), int(std::ceil(menu->width())), /*below=*/false);
     if (container.isShown()) {
         container.window()->raise();
         container.makeKey();
@@ -115,7 +115,7 @@ void LSBMenuViewController::logout()
     UserStore::sharedInstance()
         .logout()
         .observeOn(Scheduler::main())
-        .subscribe([](const Empty &) { },
+        .subscribe([](const Empty &) {},
             [](const Error &) {
                 Alert::show(QStringLiteral("Error Logging Out"),
                     QStringLiteral("Error logging out of server. Please check your internet connection and try again"),

@@ -182,7 +182,8 @@ void NotificationViewController::subscribeNetworkStore()
 {
     QPointer<NotificationViewController> self(this);
     network()
-        .filter([](const NetworkStoreAction &action) { return action.kind == NetworkStoreAction::Kind::networkReachable; })
+        .filter(
+            [](const NetworkStoreAction &action) { return action.kind == NetworkStoreAction::Kind::networkReachable; })
         .debounce(durationFromSeconds(reachabilityDebounceSeconds), Scheduler::main())
         .observeOn(Scheduler::main())
         .subscribe([self](const NetworkStoreAction &action) {

@@ -80,8 +80,7 @@ TEST_F(FooterMenuTest, FourRowsAboveTheButtonWithOneLineUnderHelp)
 {
     LSBMenuViewController *menu = showMenu();
     ASSERT_TRUE(menuOpen());
-    EXPECT_EQ(menu->items(),
-        QStringList({ "Preferences", "Keyboard Shortcuts", "Help", "Logout" }));
+    EXPECT_EQ(menu->items(), QStringList({ "Preferences", "Keyboard Shortcuts", "Help", "Logout" }));
     const QRect frame = container().frame();
     EXPECT_EQ(frame.size(), QSize(260, 160)); // 260 whatever the titles, four rows of 40
     EXPECT_EQ(frame.left(), 16);

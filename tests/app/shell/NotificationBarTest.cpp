@@ -82,7 +82,7 @@ using Event = std::function<void(NotificationBarTest &)>;
 
 const Event goOffline = [](NotificationBarTest &t) { t.reachable(false); };
 const Event goOnline = [](NotificationBarTest &t) { t.reachable(true); };
-const Event nothing = [](NotificationBarTest &) { };
+const Event nothing = [](NotificationBarTest &) {};
 const Event dismiss = [](NotificationBarTest &t) { click(t.bar->dismissButton()); };
 Event waitNoticeOf(std::optional<double> seconds)
 {

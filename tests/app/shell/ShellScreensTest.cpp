@@ -160,8 +160,8 @@ TEST_F(AppPasswordTest, WithoutAnActiveWindowThePanelIsKeptButNotShown)
 
 TEST_F(AppPasswordTest, AnAddressThatIsNotAWebPageOpensNothingAndStillCloses)
 {
-    for (const char *url : { "file:///etc/passwd", "javascript:alert(1)", "mailto:help@example.com", "ftp://example.com/",
-             "https://", "not an address", "" }) {
+    for (const char *url : { "file:///etc/passwd", "javascript:alert(1)", "mailto:help@example.com",
+             "ftp://example.com/", "https://", "not an address", "" }) {
         SCOPED_TRACE(url);
         showFor(QString::fromLatin1(url));
         run(300ms);
