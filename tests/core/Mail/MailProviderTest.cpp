@@ -105,6 +105,9 @@ protected:
     void SetUp() override
     {
         random = &ScriptedRandom::install(ScriptedRandom::Fallback::Seeded);
+        // The message store makes no provider of its own: the test's are the only ones.
+        MessageStore::instance().setProviderFactory(
+            [](const std::shared_ptr<Account> &) -> std::shared_ptr<MailProvider> { return nullptr; });
         signIn(R"({"id": "u", "accounts": [
             {"id": "g1", "type": "google", "email": "me@gmail.example", "status": "ok"},
             {"id": "c1", "type": "icloud", "email": "me@icloud.example", "status": "ok"},
