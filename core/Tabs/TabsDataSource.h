@@ -72,8 +72,7 @@ public:
     };
 
     // The library must be configured first (the user defaults).
-    static std::shared_ptr<TabsDataSource> create(
-        Mode mode, std::weak_ptr<DataSourceDelegate> delegate, Stores stores);
+    static std::shared_ptr<TabsDataSource> create(Mode mode, std::weak_ptr<DataSourceDelegate> delegate, Stores stores);
     static std::shared_ptr<TabsDataSource> create(Mode mode, std::weak_ptr<DataSourceDelegate> delegate)
     {
         return create(mode, std::move(delegate), Stores {});

@@ -50,8 +50,8 @@ TEST_F(TabTest, KeysGiveTheSidebarOrder)
     for (const Tab &tab : tabs)
         keys << tab.identifier();
     EXPECT_EQ(keys,
-        QStringList({ "0", "000000000", "000000001", "1", "11", "2", "3", "4", "5", "6", "61", "7", "8", "90s0",
-            "90s1", "91p", "92u1", "93h", "93w", "93wp", "93wo" }));
+        QStringList({ "0", "000000000", "000000001", "1", "11", "2", "3", "4", "5", "6", "61", "7", "8", "90s0", "90s1",
+            "91p", "92u1", "93h", "93w", "93wp", "93wo" }));
     // ">" mirrors "<", also for the lists' own order.
     EXPECT_TRUE(Tab::list(lists[6], 0) > Tab::list(lists[2], 0)) << "Work-Old after Work/Projects";
     EXPECT_FALSE(Tab::list(lists[2], 0) > Tab::list(lists[6], 0));

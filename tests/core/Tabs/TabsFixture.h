@@ -42,9 +42,9 @@ struct ThreadSpec {
 
 inline Thread makeThread(const ThreadSpec &spec)
 {
-    QJsonObject json { { "id", spec.id }, { "account", spec.account }, { "box", spec.box },
-        { "status", spec.status }, { "internal", "2024-01-01T00:00:00.000Z" },
-        { "sort", "2024-01-01T00:00:00.000Z" }, { "apiId", "api-" + spec.id } };
+    QJsonObject json { { "id", spec.id }, { "account", spec.account }, { "box", spec.box }, { "status", spec.status },
+        { "internal", "2024-01-01T00:00:00.000Z" }, { "sort", "2024-01-01T00:00:00.000Z" },
+        { "apiId", "api-" + spec.id } };
     if (spec.list)
         json.insert("list", *spec.list);
     if (spec.waiting)
@@ -178,7 +178,10 @@ protected:
     {
         CoreManager::sharedConfiguration()->userDefaults()->setValue("hideLists", value);
     }
-    static QVariant hideListsDefault() { return CoreManager::sharedConfiguration()->userDefaults()->value("hideLists"); }
+    static QVariant hideListsDefault()
+    {
+        return CoreManager::sharedConfiguration()->userDefaults()->value("hideLists");
+    }
 
     std::shared_ptr<ThreadStore> threads;
     std::shared_ptr<RecordingDataSourceDelegate<TabsDataSource>> delegate

@@ -156,8 +156,8 @@ TEST_F(ListNestingTest, TreeOrderPutsEveryListBeforeItsSublists)
     for (const QString &name : names)
         sorted.push_back(std::make_shared<List>(name));
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return *a < *b; });
-    EXPECT_EQ(namesOf(sorted),
-        QStringList({ "Home", "Work", "Work/Projects", "Work/Projects/2017", "Work-Old", "Work2" }));
+    EXPECT_EQ(
+        namesOf(sorted), QStringList({ "Home", "Work", "Work/Projects", "Work/Projects/2017", "Work-Old", "Work2" }));
 }
 
 TEST_F(ListNestingTest, ThePredicateCountsTheListAndEverythingBelowIt)
