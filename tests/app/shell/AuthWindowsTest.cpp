@@ -20,7 +20,7 @@
 
 namespace orvanta::test {
 
-class BrowserRecorder : public QObject {
+class AuthTestBrowser : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
@@ -115,7 +115,7 @@ TEST_F(AuthWindowsTest, LoginWindowForAddingAndForPasswords)
 TEST_F(AuthWindowsTest, GoogleSignInRunsInTheBrowser)
 {
     ASSERT_TRUE(signInAndLoad());
-    BrowserRecorder browser;
+    AuthTestBrowser browser;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
 
     // A reauthorisation address needs its account.

@@ -22,7 +22,7 @@
 
 namespace orvanta::test {
 
-class LinkRecorder : public QObject {
+class LinksTestBrowser : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
@@ -92,7 +92,7 @@ protected:
         user->user[QStringLiteral("accounts")] = kept;
     }
 
-    LinkRecorder browser;
+    LinksTestBrowser browser;
     DisposeBag bag;
     QStringList userEvents;
     QStringList stateEvents;
