@@ -26,7 +26,7 @@
 namespace orvanta::test {
 
 // Records the links handed to the desktop.
-class LinkRecorder : public QObject {
+class OpenedLinkRecorder : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
@@ -77,7 +77,7 @@ protected:
     }
 
     VirtualClock &clock = VirtualClock::install();
-    LinkRecorder links;
+    OpenedLinkRecorder links;
     QWidget window;
     QLabel *form = nullptr;
 };
