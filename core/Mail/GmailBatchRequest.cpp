@@ -2,15 +2,11 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
-#include "Base/Network/HTTPStatusError.h"
-#include "Base/Network/HttpTask.h"
+#include "Base/Network/MultipartBatchPost.h"
 #include "Base/Network/ServiceBases.h"
-#include "Observables/ImmediateErrorObservable.h"
 #include "Observables/Scheduler.h"
-#include "Observables/SingleEmitObservable.h"
 
 #include <chrono>
-#include <variant>
 
 namespace orvanta {
 
@@ -58,18 +54,7 @@ Observable<MultipartBatchResponse> GmailBatchRequest::send(
     };
     request.body = body(threadIds, messageIds);
     request.timeout = std::chrono::seconds(60);
-    return HttpTask::run(std::move(request), Scheduler::serial(Queue::MailSync))
-        .flatMap([](const HttpTaskResult &result) -> Observable<MultipartBatchResponse> {
-            if (result.failure)
-                return ImmediateErrorObservable<MultipartBatchResponse>(*result.failure);
-            if (!result.succeeded())
-                return ImmediateErrorObservable<MultipartBatchResponse>(HTTPStatusError { result.status.value_or(0) });
-            auto parsed = MultipartBatchResponse::parse(
-                QStringLiteral("gmailbatch: "), result.header("Content-Type"), result.body);
-            if (const APIError *error = std::get_if<APIError>(&parsed))
-                return ImmediateErrorObservable<MultipartBatchResponse>(*error);
-            return SingleEmitObservable(std::get<MultipartBatchResponse>(std::move(parsed)));
-        });
+    return postMultipartBatch(std::move(request), Scheduler::serial(Queue::MailSync), QStringLiteral("gmailbatch: "));
 }
 
 } // namespace orvanta

@@ -1,15 +1,11 @@
 #include "Mail/Office365BatchRequest.h"
 
 #include "Base/Dispatch/Queue.h"
-#include "Base/Network/HTTPStatusError.h"
-#include "Base/Network/HttpTask.h"
+#include "Base/Network/MultipartBatchPost.h"
 #include "Base/Network/ServiceBases.h"
-#include "Observables/ImmediateErrorObservable.h"
 #include "Observables/Scheduler.h"
-#include "Observables/SingleEmitObservable.h"
 
 #include <chrono>
-#include <variant>
 
 namespace orvanta {
 
@@ -73,18 +69,8 @@ Observable<MultipartBatchResponse> Office365BatchRequest::send(
         request.headers.append({ "X-AnchorMailbox", anchorMailbox->toUtf8() });
     request.body = body(conversationIds, top);
     request.timeout = std::chrono::seconds(60);
-    return HttpTask::run(std::move(request), Scheduler::serial(Queue::MailSync))
-        .flatMap([](const HttpTaskResult &result) -> Observable<MultipartBatchResponse> {
-            if (result.failure)
-                return ImmediateErrorObservable<MultipartBatchResponse>(*result.failure);
-            if (!result.succeeded())
-                return ImmediateErrorObservable<MultipartBatchResponse>(HTTPStatusError { result.status.value_or(0) });
-            auto parsed = MultipartBatchResponse::parse(
-                QStringLiteral("microsoftbatch: "), result.header("Content-Type"), result.body);
-            if (const APIError *error = std::get_if<APIError>(&parsed))
-                return ImmediateErrorObservable<MultipartBatchResponse>(*error);
-            return SingleEmitObservable(std::get<MultipartBatchResponse>(std::move(parsed)));
-        });
+    return postMultipartBatch(
+        std::move(request), Scheduler::serial(Queue::MailSync), QStringLiteral("microsoftbatch: "));
 }
 
 } // namespace orvanta
