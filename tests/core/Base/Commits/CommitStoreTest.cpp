@@ -246,6 +246,10 @@ TEST_F(CommitStoreTest, UndoInAMailboxReversesItsNewestMoveOnce)
 
     ASSERT_EQ(store->fetchLastReversibleCommit(inbox.compareCode())->id, archive.id);
     store->tryUndo(inbox.compareCode());
+    // The undo runs behind what the queue holds and announces the reversal,
+    // whose reception is taken in behind the undo: one drain for each round,
+    // or the reversal may not have been applied yet.
+    ASSERT_TRUE(drain(Queue::Commit));
     ASSERT_TRUE(drain(Queue::Commit));
 
     // The waiting move is replaced by its reversal, which goes out in its place.
