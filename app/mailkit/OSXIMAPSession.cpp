@@ -95,6 +95,23 @@ Observable<APIDownload> download(const std::shared_ptr<imapkit::Session> &sessio
     });
 }
 
+// The operation of one rendering of a fetched message's body, not started.
+std::shared_ptr<imapkit::BodyRenderingOperation> renderingOperation(
+    const std::shared_ptr<imapkit::Session> &kit, const imapkit::Message &message, const std::string &folder, bool html)
+{
+    return html ? kit->htmlBodyRenderingOperation(message, folder)
+                : kit->plainTextBodyRenderingOperation(message, folder);
+}
+
+// Starts a rendering; its text reaches onText, absent when it fails.
+void startRendering(const std::shared_ptr<imapkit::BodyRenderingOperation> &operation,
+    std::function<void(const std::optional<QString> &)> onText)
+{
+    operation->start([onText = std::move(onText)](const imapkit::Result<std::string> &result) {
+        onText(result.ok() ? std::optional<QString>(QString::fromStdString(result.value())) : std::optional<QString>());
+    });
+}
+
 // One rendering of a fetched message's body on the given kit session;
 // absent when it fails.
 Observable<std::optional<QString>> rendering(
@@ -104,11 +121,9 @@ Observable<std::optional<QString>> rendering(
         return SingleEmitObservable(std::optional<QString>());
     return Observable<std::optional<QString>>::create(
         [kit, message, folder = folder.toStdString(), html](const Observer<std::optional<QString>> &observer) {
-            const auto operation = html ? kit->htmlBodyRenderingOperation(message, folder)
-                                        : kit->plainTextBodyRenderingOperation(message, folder);
-            operation->start([observer](const imapkit::Result<std::string> &result) {
-                observer.onNext(result.ok() ? std::optional<QString>(QString::fromStdString(result.value()))
-                                            : std::optional<QString>());
+            const auto operation = renderingOperation(kit, message, folder, html);
+            startRendering(operation, [observer](const std::optional<QString> &text) {
+                observer.onNext(text);
                 observer.onCompleted();
             });
             return Disposable::create([operation] { operation->cancel(); });
@@ -291,68 +306,78 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
         const auto operation = kit->fetchMessagesOperation(folder.toStdString(),
             imapkit::MessagesRequestKind::Structure | imapkit::MessagesRequestKind::FullHeaders,
             imapkit::IndexSet(uid));
-        operation->start([observer, kit, folder, message, renderings](
-                             const imapkit::Result<std::vector<imapkit::Message>> &result) {
-            const auto absent = [&] {
-                observer.onNext(MessageResult());
-                observer.onCompleted();
-            };
-            if (!result.ok()) {
-                if (result.error().code != imapkit::ErrorCode::Cancelled)
-                    logFailure(QStringLiteral("Session message fetch for folder, uid, message, failed"),
-                        kit->configuration().hostname, result.error());
-                return absent();
-            }
-            if (result.value().empty())
-                return absent();
-            const imapkit::Message fetched = result.value().front();
-            std::vector<imapkit::Part> parts = fetched.attachments();
-            for (imapkit::Part &part : fetched.htmlInlineAttachments())
-                parts.push_back(std::move(part));
-
-            // Both renderings at once, paired when both have answered. They
-            // run on the kit session of this fetch, even if the account's
-            // changed meanwhile.
-            struct Pair {
-                std::mutex mutex;
-                std::optional<std::optional<QString>> plain;
-                std::optional<std::optional<QString>> html;
-                bool delivered = false;
-            };
-            const auto pair = std::make_shared<Pair>();
-            const auto deliver = [observer, pair, header = fetched.header, message, parts] {
-                std::optional<QString> plain, html;
-                {
-                    std::lock_guard lock(pair->mutex);
-                    if (pair->delivered || !pair->plain || !pair->html)
-                        return;
-                    pair->delivered = true;
-                    plain = *pair->plain;
-                    html = *pair->html;
-                }
-                if (plain && html)
-                    observer.onNext(std::make_shared<OSXIMAPMessage>(*html, *plain, header, message, parts));
-                else
+        operation->start(
+            [observer, kit, folder, message, renderings](const imapkit::Result<std::vector<imapkit::Message>> &result) {
+                const auto absent = [&] {
                     observer.onNext(MessageResult());
-                observer.onCompleted();
-            };
-            renderings.add(
-                rendering(kit, fetched, folder, false).subscribe([pair, deliver](const std::optional<QString> &text) {
+                    observer.onCompleted();
+                };
+                if (!result.ok()) {
+                    if (result.error().code != imapkit::ErrorCode::Cancelled)
+                        logFailure(QStringLiteral("Session message fetch for folder, uid, message, failed"),
+                            kit->configuration().hostname, result.error());
+                    return absent();
+                }
+                if (result.value().empty())
+                    return absent();
+                const imapkit::Message fetched = result.value().front();
+                std::vector<imapkit::Part> parts = fetched.attachments();
+                for (imapkit::Part &part : fetched.htmlInlineAttachments())
+                    parts.push_back(std::move(part));
+
+                // Both renderings at once, paired when both have answered. They
+                // run on the kit session of this fetch, even if the account's
+                // changed meanwhile.
+                struct Pair {
+                    std::mutex mutex;
+                    std::optional<std::optional<QString>> plain;
+                    std::optional<std::optional<QString>> html;
+                    bool delivered = false;
+                };
+                const auto pair = std::make_shared<Pair>();
+                const auto deliver = [observer, pair, header = fetched.header, message, parts] {
+                    std::optional<QString> plain, html;
+                    {
+                        std::lock_guard lock(pair->mutex);
+                        if (pair->delivered || !pair->plain || !pair->html)
+                            return;
+                        pair->delivered = true;
+                        plain = *pair->plain;
+                        html = *pair->html;
+                    }
+                    if (plain && html)
+                        observer.onNext(std::make_shared<OSXIMAPMessage>(*html, *plain, header, message, parts));
+                    else
+                        observer.onNext(MessageResult());
+                    observer.onCompleted();
+                };
+                // Both are filed for cancelling before either starts, the queued one
+                // cancelled first: the plain text takes the one connection first
+                // and the HTML waits behind it. Cancelling the running one first
+                // would let the worker take the waiting one, on a new connection,
+                // before its cancel; one not started yet is cancelled before it
+                // can reach the server.
+                const auto plainRendering = renderingOperation(kit, fetched, folder.toStdString(), false);
+                const auto htmlRendering = renderingOperation(kit, fetched, folder.toStdString(), true);
+                renderings.add(Disposable::create([plainRendering, htmlRendering] {
+                    htmlRendering->cancel();
+                    plainRendering->cancel();
+                }));
+                startRendering(plainRendering, [pair, deliver](const std::optional<QString> &text) {
                     {
                         std::lock_guard lock(pair->mutex);
                         pair->plain = text;
                     }
                     deliver();
-                }));
-            renderings.add(
-                rendering(kit, fetched, folder, true).subscribe([pair, deliver](const std::optional<QString> &text) {
+                });
+                startRendering(htmlRendering, [pair, deliver](const std::optional<QString> &text) {
                     {
                         std::lock_guard lock(pair->mutex);
                         pair->html = text;
                     }
                     deliver();
-                }));
-        });
+                });
+            });
         return Disposable::create([renderings, operation] {
             renderings.dispose();
             operation->cancel();
