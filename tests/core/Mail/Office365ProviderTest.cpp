@@ -189,7 +189,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return std::abs(nextDue() - seconds) < 1e-6; })) << "next due in " << nextDue();
         ASSERT_TRUE(drain(Queue::MailSync));
     }
-    double nextDue() const { return std::chrono::duration<double>(clock.nextDueIn().value_or(Duration(-1))).count(); }
+    // Seconds until the earliest scheduled work, or -1 with none: a sentinel
+    // far from every due time, so a wait for work due now (0) never mistakes
+    // the moment before the provider schedules it for the work itself.
+    double nextDue() const
+    {
+        const std::optional<Duration> in = clock.nextDueIn();
+        return in ? std::chrono::duration<double>(*in).count() : -1.0;
+    }
 
     VirtualClock &clock = VirtualClock::install();
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
