@@ -50,7 +50,9 @@ struct Mailbox {
     }
 };
 
-// Reads "v1/users/me/..." (segments decoded once) for the account.
+// Reads "v1/users/me/..." (segments decoded once) for the account:
+// "v1/users/me/messages/<id>", "v1/users/me/messages/<id>/attachments/<id>"
+// and "v1/users/me/threads/<id>", alone or embedded in a batch.
 Answer read(const Mailbox &mailbox, const QStringList &segments)
 {
     if (segments.size() < 5 || segments[0] != QLatin1String("v1") || segments[1] != QLatin1String("users")
