@@ -30,16 +30,7 @@ struct Mailbox {
     const UserRecords *owner = nullptr;
     QString accountId;
 
-    // The Gmail thread ids of the account's threads.
-    bool ownsThread(const QString &apiId) const
-    {
-        for (const auto &[id, thread] : owner->threads) {
-            if (thread.value(QLatin1String("apiId")).toString() == apiId
-                && thread.value(QLatin1String("account")).toString() == accountId)
-                return true;
-        }
-        return false;
-    }
+    bool ownsThread(const QString &apiId) const { return owner->accountHasThread(accountId, apiId); }
     const QJsonObject *message(const QString &id) const
     {
         const auto found = owner->gmailMessages.find(id);

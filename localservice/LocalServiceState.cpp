@@ -5,6 +5,16 @@
 
 namespace orvanta::localservice {
 
+bool UserRecords::accountHasThread(const QString &accountId, const QString &apiId) const
+{
+    for (const auto &[id, thread] : threads) {
+        if (thread.value(QLatin1String("apiId")).toString() == apiId
+            && thread.value(QLatin1String("account")).toString() == accountId)
+            return true;
+    }
+    return false;
+}
+
 LocalServiceState::LocalServiceState(qint64 startMs)
     : m_firstHistoryId(startMs)
     , m_nextHistoryId(startMs)

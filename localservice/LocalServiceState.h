@@ -38,6 +38,10 @@ struct UserRecords {
     std::map<QString, QJsonObject> outlookMessages;
     // IMAP-style messages as RFC 5322 bytes, per folder in UID order from 1.
     std::map<QString, std::vector<QByteArray>> imapFolders;
+
+    // Whether one of the account's threads has this provider id (a Gmail
+    // thread id, an Outlook conversation id).
+    bool accountHasThread(const QString &accountId, const QString &apiId) const;
 };
 
 // One record of the history stream, with the user it belongs to.

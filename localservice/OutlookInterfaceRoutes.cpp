@@ -51,12 +51,7 @@ struct Mailbox {
 
     bool ownsConversation(const QString &conversationId) const
     {
-        for (const auto &[id, thread] : owner->threads) {
-            if (thread.value(QLatin1String("apiId")).toString() == conversationId
-                && thread.value(QLatin1String("account")).toString() == accountId)
-                return true;
-        }
-        return false;
+        return owner->accountHasThread(accountId, conversationId);
     }
     const QJsonObject *message(const QString &id) const
     {
