@@ -37,6 +37,7 @@ bool isTokenChar(char c)
 }
 
 // "HTTP/" digit ["." digit] SP three digits [SP reason]; the status, or -1.
+// Statuses run from 100: a first digit of 0 is no status at all.
 int statusOf(QByteArrayView line)
 {
     if (!line.startsWith("HTTP/"))
@@ -47,8 +48,8 @@ int statusOf(QByteArrayView line)
     ++at;
     if (at + 1 < line.size() && line[at] == '.' && isDigit(line[at + 1]))
         at += 2;
-    if (at + 4 > line.size() || line[at] != ' ' || !isDigit(line[at + 1]) || !isDigit(line[at + 2])
-        || !isDigit(line[at + 3]))
+    if (at + 4 > line.size() || line[at] != ' ' || !isDigit(line[at + 1]) || line[at + 1] == '0'
+        || !isDigit(line[at + 2]) || !isDigit(line[at + 3]))
         return -1;
     if (at + 4 < line.size() && line[at + 4] != ' ')
         return -1;

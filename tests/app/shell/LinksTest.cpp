@@ -33,6 +33,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Ends the signed-in session's background work, which only the store itself
+// reaches: named through a subclass, applied to the shared store.
+struct SessionWork : UserStore {
+    static void end() { (UserStore::sharedInstance().*(&SessionWork::sessionWork))().dispose(); }
+};
+
 class LinksTest : public DemoServiceTest {
 protected:
     void SetUp() override
@@ -137,7 +143,10 @@ TEST_F(LinksTest, SignInLinksActOnlyWhileABrowserSignInIsPending)
     handle(QStringLiteral("orvanta://reauthorized?account=nobody"));
     EXPECT_EQ(userEvents, QStringList { "accountReauthorized" });
 
-    // A sign-in asked for more than 15 minutes ago is over.
+    // A sign-in asked for more than 15 minutes ago is over. The user refreshes
+    // above left background fetches (the onboarding flags) that the jump of
+    // the clock would time out: they end first.
+    SessionWork::end();
     startBrowserSignIn();
     clock.advance(15min + 1s);
     EXPECT_FALSE(delegate.browserSignInPending());

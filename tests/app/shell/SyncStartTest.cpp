@@ -5,6 +5,8 @@
 #include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
 #include "Contacts/ContactNote.h"
+#include "Contacts/ContactNoteSync.h"
+#include "Contacts/TeamContactNoteSync.h"
 
 #include "support/ScriptedRandom.h"
 
@@ -25,6 +27,14 @@ protected:
         Outcome<std::shared_ptr<User>> user;
         user.subscribe(UserStore::sharedInstance().refresh());
         ASSERT_TRUE(user.waitForEnd());
+    }
+    void TearDown() override
+    {
+        // A page still on its way when the double stops would fail loudly.
+        EXPECT_TRUE(waitFor([] {
+            return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing();
+        }));
+        DemoServiceTest::TearDown();
     }
     // Requests whose path ends so ("/history": any version of it).
     int requestsTo(const char *pathEnd) const

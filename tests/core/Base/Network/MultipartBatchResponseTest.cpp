@@ -174,6 +174,8 @@ TEST(RawHttpResponse, ReadsStatusHeadersAndBodyAndRefusesMalformedLines)
     const char *const malformed[] = {
         "HTTP/1.1 20 OK\r\n\r\n{}",
         "HTTP/1.1 2000 OK\r\n\r\n{}",
+        "HTTP/1.1 099 OK\r\n\r\n{}",
+        "HTTP/1.1 000\r\n\r\n{}",
         "HTTPS/1.1 200 OK\r\n\r\n{}",
         "HTTP/1.1200 OK\r\n\r\n{}",
         "HTTP/1.1 200 OK\r\nno colon\r\n\r\n{}",
