@@ -1,6 +1,6 @@
-// What the HTTP client leaves running at exit, seen from a program that ends
-// with a request in flight or a connection kept open
-// (exit_helper/NetworkExitHelper.cpp).
+// What the HTTP clients (HttpTask, a link card's page fetch) leave running at
+// exit, seen from a program that ends with a request in flight or a
+// connection kept open (exit_helper/NetworkExitHelper.cpp).
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 
@@ -20,6 +20,7 @@ TEST(NetworkExit, NoThreadOfTheClientOutlivesTheApplicationAndNothingIsDelivered
         { "held", { "asked", "exit" } },
         { "kept", { "asked", "answered 200", "exit" } },
         { "main", { "asked", "exit" } },
+        { "preview", { "asked", "exit" } },
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.mode);

@@ -7,8 +7,10 @@
 //   network_exit_helper kept   a request of the commit queue was answered; its
 //                              connection stays open for the next
 //   network_exit_helper main   a request of the main thread waits for its answer
+//   network_exit_helper preview  a link card's page waits for its answer
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/HttpTask.h"
+#include "Templates/HTMLTemplate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -106,8 +108,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::atexit(reportThreads);
     const QString mode = app.arguments().value(1);
-    if (mode != QLatin1String("held") && mode != QLatin1String("kept") && mode != QLatin1String("main")) {
-        std::fprintf(stderr, "usage: network_exit_helper held | kept | main\n");
+    const QStringList modes { "held", "kept", "main", "preview" };
+    if (!modes.contains(mode)) {
+        std::fprintf(stderr, "usage: network_exit_helper held | kept | main | preview\n");
         return 2;
     }
 
@@ -116,16 +119,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 2;
     }
-    HttpTaskRequest request;
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/exit").arg(server->serverPort()));
-    const Scheduler scheduler = mode == QLatin1String("main") ? Scheduler::main() : Scheduler::serial(Queue::Commit);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/exit").arg(server->serverPort()));
     auto delivered = std::make_shared<Delivered>();
-    HttpTask::run(request, scheduler).subscribe([delivered](const HttpTaskResult &result) {
-        say(QStringLiteral("answered %1").arg(result.status.value_or(0)));
-        std::lock_guard lock(delivered->mutex);
-        delivered->done = true;
-        delivered->changed.notify_all();
-    });
+    const std::shared_ptr<HTMLTemplate> card = HTMLTemplate::make(QStringLiteral("exit"));
+    if (mode == QLatin1String("preview")) {
+        card->parseUrl(url.toString()).subscribe([](const Empty &) { say(QStringLiteral("answered")); });
+    } else {
+        HttpTaskRequest request;
+        request.url = url;
+        const Scheduler scheduler
+            = mode == QLatin1String("main") ? Scheduler::main() : Scheduler::serial(Queue::Commit);
+        HttpTask::run(request, scheduler).subscribe([delivered](const HttpTaskResult &result) {
+            say(QStringLiteral("answered %1").arg(result.status.value_or(0)));
+            std::lock_guard lock(delivered->mutex);
+            delivered->done = true;
+            delivered->changed.notify_all();
+        });
+    }
 
     QTcpSocket *socket = acceptRequest(*server);
     if (!socket) {
