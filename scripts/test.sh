@@ -43,10 +43,10 @@ run_ctest() {
   local log
   log="$(mktemp)"
   set +e
-  # A test that fails is run once more, so a rare crash at process exit (seen
-  # about once in a thousand runs of the network tests, not yet explained)
-  # does not stop the run; a failing test still fails, the first failure stays
-  # in the output, and a test that passed only on its second run is reported.
+  # A test that fails is run once more, so a rare fault that only timing
+  # shows is named rather than hidden; a failing test still fails, the first
+  # failure stays in the output, and a test that passed only on its second
+  # run is reported as flaky, to be found and mended.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log"
   local rc="${PIPESTATUS[0]}"
   set -e
