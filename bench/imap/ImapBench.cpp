@@ -3,7 +3,8 @@
 // beside mbsync pulling the same mailbox into a local maildir in the same
 // run. Messages and MB per second for each: MB of the header blocks for the
 // first step, MB of the mailbox as stored for the second and for mbsync, and
-// for the kit's whole pull (both steps); and the kit's peak memory. Then both
+// for the kit's whole pull (both steps); and the peak memory of each, with
+// both ratios beside their goals at the end. Then both
 // renderings of up to 1,000 of those bodies from their fetched bytes in
 // memory, beside libxml2's bare parse of the same HTML parts. Last, 500
 // messages read one by one through the application's IMAP session (structure,
@@ -29,9 +30,14 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,6 +63,11 @@ const long messageCount = orvanta::bench::benchSize(2000, 50);
 
 DovecotServer *server = nullptr;
 double mailboxBytes = 0; // the messages as stored, CRLF line ends
+// The full pull's figures, for the summary beside the goals.
+double kitPullMBPerSecond = 0;
+double kitPeakMB = 0;
+double mbsyncMBPerSecond = 0;
+double mbsyncPeakMB = 0;
 double headerBytes = 0; // their header blocks
 double headerSeconds = 0; // the kit's first step
 std::vector<Message> structures; // from the first kit benchmark, for the second
@@ -305,6 +316,8 @@ void BM_KitBodies(benchmark::State &state)
         state.counters["pull_MB_per_s"] = mailboxBytes / 1e6 / (headerSeconds + elapsed);
         // Both kit benchmarks ran since the peak was reset.
         state.counters["kit_peak_RSS_MB"] = double(statusKiB("VmHWM:") - baselineKiB) / 1024.0;
+        kitPullMBPerSecond = mailboxBytes / 1e6 / (headerSeconds + elapsed);
+        kitPeakMB = state.counters["kit_peak_RSS_MB"];
     }
 }
 
@@ -336,21 +349,40 @@ void BM_ReferenceMbsync(benchmark::State &state)
         rc.write(config.toUtf8());
         rc.close();
 
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
+        // Spawned and waited for here rather than through QProcess, so that
+        // wait4 gives mbsync's own peak resident size.
+        const QByteArray program = QFile::encodeName(mbsync);
+        const QByteArray configPath = QFile::encodeName(rc.fileName());
+        const QByteArray log = QFile::encodeName(dir.filePath("mbsync.log"));
+        char *arguments[]
+            = { const_cast<char *>(program.constData()), const_cast<char *>("-q"), const_cast<char *>("-c"),
+                  const_cast<char *>(configPath.constData()), const_cast<char *>("bench"), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const auto start = std::chrono::steady_clock::now();
-        process.start(mbsync, { "-q", "-c", rc.fileName(), "bench" });
-        const bool finished = process.waitForFinished(600000);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage {};
+        const bool finished = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
         const double elapsed = seconds(start);
         const QString box = dir.filePath("maildir/") + folder;
         const long pulled = long(QDir(box + "/cur").entryList(QDir::Files).size())
             + long(QDir(box + "/new").entryList(QDir::Files).size());
-        if (!finished || process.exitCode() != 0 || pulled != messageCount) {
+        if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || pulled != messageCount) {
+            QFile output(dir.filePath("mbsync.log"));
+            output.open(QIODevice::ReadOnly);
             state.SkipWithError(
-                ("mbsync pulled " + std::to_string(pulled) + " messages: " + process.readAll().toStdString()).c_str());
+                ("mbsync pulled " + std::to_string(pulled) + " messages: " + output.readAll().toStdString()).c_str());
             return;
         }
         setRates(state, elapsed, double(messageCount), mailboxBytes);
+        state.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+        mbsyncMBPerSecond = mailboxBytes / 1e6 / elapsed;
+        mbsyncPeakMB = double(usage.ru_maxrss) / 1024.0;
     }
 }
 
@@ -581,5 +613,15 @@ int main(int argc, char **argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    if (kitPullMBPerSecond > 0 && mbsyncMBPerSecond > 0) {
+        std::printf("\nfull pull of %ld messages (%.1f MB):\n", messageCount, mailboxBytes / 1e6);
+        std::printf("  kit %.1f MB/s, mbsync %.1f MB/s, %.2f x (goal >= 2.00)\n", kitPullMBPerSecond, mbsyncMBPerSecond,
+            kitPullMBPerSecond / mbsyncMBPerSecond);
+        // The kit's figure is what the pull added to the process; mbsync's
+        // is its whole process.
+        std::printf("  peak resident memory: kit's pull %.1f MB, mbsync %.1f MB, %.2f x (goal <= 2.00)\n", kitPeakMB,
+            mbsyncPeakMB, mbsyncPeakMB > 0 ? kitPeakMB / mbsyncPeakMB : 0.0);
+    }
     return 0;
 }

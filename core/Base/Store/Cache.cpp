@@ -83,6 +83,17 @@ std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows) 
     return rows;
 }
 
+std::vector<QVariantList> Cache::fetchColumns(const Query &query, const QStringList &attributes) const
+{
+    std::vector<QVariantList> columns(std::size_t(attributes.size()));
+    auto context = managedObjectContext();
+    if (!context)
+        return columns;
+    if (auto error = context->executeColumns(query.fetchRequest(), attributes, &columns))
+        logError(QStringLiteral("Error: %1").arg(error->description));
+    return columns;
+}
+
 qint64 Cache::count(const Query &query) const
 {
     const std::variant<qint64, StoreError> counted = countOrError(query);
@@ -110,7 +121,7 @@ bool Cache::delete_(const Query &query)
     if (!context)
         return false;
     qint64 deleted = 0;
-    std::optional<StoreError> error = context->deleteObjects(query.fetchRequest(), &deleted);
+    std::optional<StoreError> error = deleteRows(*context, query, &deleted);
     if (!error)
         error = context->save();
     if (error) {
@@ -123,7 +134,23 @@ bool Cache::delete_(const Query &query)
 void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
 {
     qint64 deleted = 0;
-    context.deleteObjects(query.fetchRequest(), &deleted);
+    deleteRows(context, query, &deleted);
+}
+
+std::optional<StoreError> Cache::deleteRows(ManagedObjectContext &context, const Query &query, qint64 *deleted)
+{
+    // A model's replace key is mostly a query by parameters; the context
+    // deletes by those without building a predicate and its text each time.
+    if (!query.predicate && query.parameters && !query.parameters->isEmpty() && !query.sort && !query.limit)
+        return context.deleteMatching(query.entity, *query.parameters, deleted);
+    return context.deleteObjects(query.fetchRequest(), deleted);
+}
+
+bool Cache::isEmptyForWriting(ManagedObjectContext &context, const QString &entity)
+{
+    bool empty = false;
+    // A failure here leaves the deletions to run (and to report it).
+    return !context.isEmptyForWriting(entity, &empty) && empty;
 }
 
 bool Cache::setAttribute(const QString &entity, const QStringList &ids, const QString &attribute, const QVariant &value)

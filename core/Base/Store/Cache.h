@@ -53,6 +53,12 @@ public:
         return values;
     }
 
+    // The named attributes of every row the query selects, in its order,
+    // reading only those columns: one list per attribute, each with a value
+    // per row as fetchAll's models read it from their row. Lists empty on
+    // failure (logged) and for a name the entity does not have.
+    std::vector<QVariantList> fetchColumns(const Query &query, const QStringList &attributes) const;
+
     qint64 count(const Query &query) const;
     // count(), or the error (logged) when the store cannot count: for callers
     // that must not take an unreadable store for an empty one.
@@ -75,7 +81,7 @@ public:
             return SaveResult::failed;
         const Query query = model.singleQuery();
         qint64 replaced = 0;
-        if (auto error = context->deleteObjects(query.fetchRequest(), &replaced)) {
+        if (auto error = deleteRows(*context, query, &replaced)) {
             logEntityFailure(*error, query.entity);
             return SaveResult::failed;
         }
@@ -100,8 +106,15 @@ public:
         if (!context)
             return false;
         if (!skipDelete) {
-            for (const T &model : models)
-                deleteStep(*context, model.singleQuery());
+            // An entity holding no rows has nothing to replace (the deletions
+            // all run before the first insertion), as on a first fill.
+            const QString first = models.front().singleQuery().entity;
+            const bool firstEmpty = isEmptyForWriting(*context, first);
+            for (const T &model : models) {
+                const Query query = model.singleQuery();
+                if (!firstEmpty || query.entity != first)
+                    deleteStep(*context, query);
+            }
         }
         for (const T &model : models) {
             model.managedObject(*context);
@@ -177,6 +190,8 @@ private:
     std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
     // A batch goes on when one model's deletion fails; that model's old rows stay.
     static void deleteStep(ManagedObjectContext &context, const Query &query);
+    static std::optional<StoreError> deleteRows(ManagedObjectContext &context, const Query &query, qint64 *deleted);
+    static bool isEmptyForWriting(ManagedObjectContext &context, const QString &entity);
     static void logEntityFailure(const StoreError &error, const QString &entity);
     static void logBatchFailure(const StoreError &error);
 

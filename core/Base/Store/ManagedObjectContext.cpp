@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -32,8 +34,14 @@ ManagedObjectContext::~ManagedObjectContext()
 std::optional<StoreError> ManagedObjectContext::entity(
     const QString &name, std::shared_ptr<const EntityDescription> *entity) const
 {
+    if (m_lastEntity && m_lastEntity->name() == name) {
+        *entity = m_lastEntity;
+        return std::nullopt;
+    }
     *entity = EntityRegistry::instance().entity(name);
-    if (!*entity)
+    if (*entity)
+        m_lastEntity = *entity;
+    else
         return StoreError::query(QStringLiteral("the entity \"%1\" is not in the model").arg(name));
     return std::nullopt;
 }
@@ -108,6 +116,75 @@ std::optional<StoreError> ManagedObjectContext::execute(
     return std::nullopt;
 }
 
+std::optional<StoreError> ManagedObjectContext::executeColumns(
+    const FetchRequest &request, const QStringList &attributes, std::vector<QVariantList> *columns)
+{
+    columns->assign(std::size_t(attributes.size()), QVariantList());
+    std::shared_ptr<const EntityDescription> description;
+    if (auto error = entity(request.entityName, &description))
+        return error;
+    std::vector<int> positions;
+    positions.reserve(std::size_t(attributes.size()));
+    for (const QString &name : attributes) {
+        const int position = description->indexOf(name);
+        if (position < 0)
+            return StoreError::query(
+                QStringLiteral("the entity \"%1\" has no attribute \"%2\"").arg(description->name(), name));
+        positions.push_back(position);
+    }
+    StoreError buildError;
+    const std::optional<SqlStatementText> sql
+        = SqlBuilder::selectColumns(*description, request, positions, &buildError);
+    if (!sql)
+        return buildError;
+    processPendingChanges();
+    if (m_failure)
+        return m_failure;
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile(*sql, &statement))
+        return error;
+    StatementScope scope(statement);
+    SQLiteConnection &connection = m_lease.connection();
+
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const AttributeType type = description->attributes()[std::size_t(positions[i])].type;
+            (*columns)[i].append(AttributeCodec::plain(AttributeCodec::decode(statement, int(i), type)));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        columns->assign(std::size_t(attributes.size()), QVariantList());
+        return failed(StoreError::fromSqlite(
+            connection.handle(), rc, QStringLiteral("cannot fetch %1 rows").arg(request.entityName)));
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::isEmptyForWriting(const QString &entityName, bool *empty)
+{
+    *empty = false;
+    std::shared_ptr<const EntityDescription> description;
+    if (auto error = entity(entityName, &description))
+        return error;
+    processPendingChanges();
+    if (m_failure)
+        return m_failure;
+    if (auto beginError = beginTransaction())
+        return beginError;
+    sqlite3_stmt *statement = nullptr;
+    if (auto error
+        = compile({ "SELECT 1 FROM " + SqlBuilder::quoted(description->name()) + " LIMIT 1", {} }, &statement))
+        return error;
+    StatementScope scope(statement);
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return failed(StoreError::fromSqlite(
+            m_lease.connection().handle(), rc, QStringLiteral("cannot read %1 rows").arg(entityName)));
+    *empty = rc == SQLITE_DONE;
+    return std::nullopt;
+}
+
 std::optional<StoreError> ManagedObjectContext::count(const FetchRequest &request, qint64 *count)
 {
     std::shared_ptr<const EntityDescription> description;
@@ -134,18 +211,80 @@ std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest
     std::optional<SqlStatementText> sql;
     if (auto error = prepareQuery(request, &SqlBuilder::deleteRows, &description, &sql))
         return error;
+    return runDelete(*sql, request.entityName, deleted);
+}
+
+std::optional<StoreError> ManagedObjectContext::deleteMatching(
+    const QString &entityName, const QueryParameters &parameters, qint64 *deleted)
+{
+    *deleted = 0;
+    std::shared_ptr<const EntityDescription> description;
+    if (!parameters.isEmpty() && !entity(entityName, &description)) {
+        const auto sameKeys = [&](const DeleteShape &shape) {
+            if (shape.entity != description.get() || shape.keys.size() != parameters.size())
+                return false;
+            qsizetype i = 0;
+            for (auto it = parameters.cbegin(); it != parameters.cend(); ++it, ++i) {
+                if (shape.keys[i] != it.key())
+                    return false;
+            }
+            return true;
+        };
+        auto shape = std::find_if(m_deleteShapes.begin(), m_deleteShapes.end(), sameKeys);
+        if (shape == m_deleteShapes.end()) {
+            DeleteShape added { description.get(), {}, {}, {} };
+            std::vector<int> positions;
+            for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+                const int position = description->indexOf(it.key());
+                // An unknown key, or one the store cannot compare, takes the
+                // general road, which reports it.
+                if (position < 0
+                    || description->attributes()[std::size_t(position)].type == AttributeType::Transformable)
+                    return deleteObjects(
+                        Query { .entity = entityName, .parameters = parameters }.fetchRequest(), deleted);
+                added.keys.append(it.key());
+                added.types.push_back(description->attributes()[std::size_t(position)].type);
+                positions.push_back(position);
+            }
+            added.sql = SqlBuilder::deleteWhereEqual(*description, positions);
+            shape = m_deleteShapes.insert(m_deleteShapes.end(), std::move(added));
+        }
+        m_deleteText.bindings.clear();
+        std::size_t i = 0;
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it, ++i) {
+            const QVariant value(it.value());
+            std::optional<SqlValue> stored;
+            // NULL compares with IS NULL; a value that does not fit is
+            // refused by the general road.
+            if (AttributeCodec::isNull(value) || !(stored = AttributeCodec::encode(shape->types[i], value, nullptr))
+                || stored->kind == SqlValue::Kind::Null)
+                return deleteObjects(Query { .entity = entityName, .parameters = parameters }.fetchRequest(), deleted);
+            m_deleteText.bindings.push_back(std::move(*stored));
+        }
+        processPendingChanges();
+        if (m_failure)
+            return m_failure;
+        m_deleteText.sql = shape->sql;
+        return runDelete(m_deleteText, entityName, deleted);
+    }
+    return deleteObjects(Query { .entity = entityName, .parameters = parameters }.fetchRequest(), deleted);
+}
+
+std::optional<StoreError> ManagedObjectContext::runDelete(
+    const SqlStatementText &sql, const QString &entityName, qint64 *deleted)
+{
     if (auto beginError = beginTransaction())
         return beginError;
 
     sqlite3_stmt *statement = nullptr;
-    if (auto error = compile(*sql, &statement))
+    if (auto error = compile(sql, &statement))
         return error;
     StatementScope scope(statement);
     SQLiteConnection &connection = m_lease.connection();
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE) {
-        const StoreError stepError = failed(StoreError::fromSqlite(
-            connection.handle(), rc, QStringLiteral("cannot delete %1 rows").arg(request.entityName)));
+        const StoreError stepError = failed(
+            StoreError::fromSqlite(connection.handle(), rc, QStringLiteral("cannot delete %1 rows").arg(entityName)));
         noteWriteFailure(stepError);
         return stepError;
     }

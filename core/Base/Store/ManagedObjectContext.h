@@ -2,12 +2,15 @@
 
 #include "Base/Store/FetchRequest.h"
 #include "Base/Store/ManagedObject.h"
+#include "Base/Store/Query.h"
 #include "Base/Store/SqlBuilder.h"
 #include "Base/Store/SqlValue.h"
 #include "Base/Store/StoreError.h"
 #include "Base/Store/StoreLease.h"
 
 #include <QHash>
+#include <QStringList>
+#include <QVariantList>
 
 #include <deque>
 #include <optional>
@@ -36,11 +39,26 @@ public:
         const FetchRequest &request, std::vector<ManagedObject> *rows, qint64 maxRows = 0);
     std::optional<StoreError> count(const FetchRequest &request, qint64 *count);
 
+    // The named attributes of the rows the request selects, in its order,
+    // reading only their columns: columns receives one list per attribute,
+    // each holding a value per row as execute()'s rows give it (value()).
+    std::optional<StoreError> executeColumns(
+        const FetchRequest &request, const QStringList &attributes, std::vector<QVariantList> *columns);
+
+    // Whether the entity holds no rows, read inside the write transaction
+    // (begun here), so no other writer can add one before this context's
+    // writes.
+    std::optional<StoreError> isEmptyForWriting(const QString &entityName, bool *empty);
+
     // Deletes the rows the request selects (its limit removes the first rows
     // in its order); deleted receives how many. A request the store refuses
     // (an unknown attribute...) changes nothing else; a deletion that fails
     // in SQLite fails the next save.
     std::optional<StoreError> deleteObjects(const FetchRequest &request, qint64 *deleted);
+    // deleteObjects() for the rows of a query by parameters (each key equal
+    // to its value); the statement of a shape seen before is reused as is.
+    std::optional<StoreError> deleteMatching(
+        const QString &entityName, const QueryParameters &parameters, qint64 *deleted);
 
     // Sets one attribute to one value on every row the request selects;
     // updated receives how many. Failures behave as deleteObjects'.
@@ -71,6 +89,7 @@ private:
         std::shared_ptr<const EntityDescription> *description, std::optional<SqlStatementText> *sql);
     std::optional<StoreError> compile(const SqlStatementText &sql, sqlite3_stmt **statement);
     std::optional<StoreError> insert(const ManagedObject &object);
+    std::optional<StoreError> runDelete(const SqlStatementText &sql, const QString &entityName, qint64 *deleted);
     // An error of a statement on the lease's connection, as the store reports
     // it: a file found damaged is replaced before the next call.
     StoreError failed(StoreError error);
@@ -81,6 +100,17 @@ private:
     std::optional<StoreError> m_failure;
     bool m_inTransaction = false;
     QHash<const EntityDescription *, QByteArray> m_insertSql;
+    // A batch names one entity again and again; a registered description
+    // never changes, so the last one found is kept.
+    mutable std::shared_ptr<const EntityDescription> m_lastEntity;
+    struct DeleteShape {
+        const EntityDescription *entity;
+        QStringList keys;
+        std::vector<AttributeType> types;
+        QByteArray sql;
+    };
+    std::vector<DeleteShape> m_deleteShapes;
+    SqlStatementText m_deleteText;
     std::vector<SqlValue> m_rowValues;
 };
 

@@ -117,35 +117,85 @@ private:
     {
         if (attribute.type == AttributeType::Transformable || attribute.type == AttributeType::Binary)
             return fail(QStringLiteral("IN does not apply to the attribute \"%1\"").arg(attribute.name));
-        QJsonArray array;
+        // Written straight from the stored forms: a page of ids is the usual
+        // list, and a JSON document of it costs more than the lookup.
+        QByteArray json;
+        json.reserve(values.size() * 24 + 2);
+        json += '[';
+        qsizetype count = 0;
         for (const QVariant &value : values) {
             QString problem;
             const std::optional<SqlValue> stored = AttributeCodec::encode(attribute.type, value, &problem);
             if (!stored)
                 return fail(QStringLiteral("a value for \"%1\" does not fit: %2").arg(attribute.name, problem));
-            switch (stored->kind) {
-            case SqlValue::Kind::Null:
-                break; // nothing equals a missing value
-            case SqlValue::Kind::Integer:
-                array.append(QJsonValue(stored->integer));
-                break;
-            case SqlValue::Kind::Real:
-                array.append(stored->real);
-                break;
-            case SqlValue::Kind::Text:
-                array.append(QString::fromUtf8(stored->bytes));
-                break;
-            case SqlValue::Kind::Blob:
+            if (stored->kind == SqlValue::Kind::Null)
+                continue; // nothing equals a missing value
+            if (stored->kind == SqlValue::Kind::Blob)
                 return fail(QStringLiteral("IN does not take binary values"));
+            if (count++ > 0)
+                json += ',';
+            switch (stored->kind) {
+            case SqlValue::Kind::Integer:
+                json += QByteArray::number(stored->integer);
+                break;
+            case SqlValue::Kind::Real: {
+                const QByteArray one = QJsonDocument(QJsonArray { stored->real }).toJson(QJsonDocument::Compact);
+                json += QByteArrayView(one).sliced(1, one.size() - 2);
+                break;
+            }
+            case SqlValue::Kind::Text:
+                appendJsonString(json, stored->bytes);
+                break;
+            case SqlValue::Kind::Null:
+            case SqlValue::Kind::Blob:
+                break;
             }
         }
-        if (array.isEmpty()) {
+        if (count == 0) {
             m_out.sql += '0';
             return true;
         }
+        json += ']';
         m_out.sql += column + " IN (SELECT value FROM json_each(?))";
-        m_out.bindings.push_back(SqlValue::fromText(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        m_out.bindings.push_back(SqlValue::fromText(std::move(json)));
         return true;
+    }
+
+    // UTF-8 text as a JSON string: quotes, backslashes and control
+    // characters escaped, everything else as it is.
+    static void appendJsonString(QByteArray &json, const QByteArray &utf8)
+    {
+        static const char hex[] = "0123456789abcdef";
+        json += '"';
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            switch (c) {
+            case '"':
+                json += "\\\"";
+                break;
+            case '\\':
+                json += "\\\\";
+                break;
+            case '\n':
+                json += "\\n";
+                break;
+            case '\r':
+                json += "\\r";
+                break;
+            case '\t':
+                json += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    json += "\\u00";
+                    json += hex[byte >> 4];
+                    json += hex[byte & 0xf];
+                } else {
+                    json += c;
+                }
+            }
+        }
+        json += '"';
     }
 
     bool writeStringSearch(const PredicateNode &node, const AttributeDescription &attribute, const QByteArray &column)
@@ -268,22 +318,40 @@ QByteArray SqlBuilder::quoted(const QString &identifier)
     return '"' + identifier.toUtf8() + '"';
 }
 
-std::optional<SqlStatementText> SqlBuilder::select(
-    const EntityDescription &entity, const FetchRequest &request, StoreError *error)
+namespace {
+
+std::optional<SqlStatementText> selectWith(
+    const EntityDescription &entity, const FetchRequest &request, const std::vector<int> *positions, StoreError *error)
 {
     SqlStatementText out;
     out.sql.reserve(256);
     out.sql += "SELECT ";
-    for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+    const std::size_t columns = positions ? positions->size() : entity.attributes().size();
+    for (std::size_t i = 0; i < columns; ++i) {
         if (i > 0)
             out.sql += ", ";
-        out.sql += quoted(entity.attributes()[i].name);
+        const std::size_t position = positions ? std::size_t((*positions)[i]) : i;
+        out.sql += SqlBuilder::quoted(entity.attributes()[position].name);
     }
-    out.sql += " FROM " + quoted(entity.name());
+    out.sql += " FROM " + SqlBuilder::quoted(entity.name());
     if (!appendWhere(entity, request, out, error) || !appendOrder(entity, request, out, error))
         return std::nullopt;
     appendLimit(request, out);
     return out;
+}
+
+} // namespace
+
+std::optional<SqlStatementText> SqlBuilder::select(
+    const EntityDescription &entity, const FetchRequest &request, StoreError *error)
+{
+    return selectWith(entity, request, nullptr, error);
+}
+
+std::optional<SqlStatementText> SqlBuilder::selectColumns(
+    const EntityDescription &entity, const FetchRequest &request, const std::vector<int> &positions, StoreError *error)
+{
+    return selectWith(entity, request, &positions, error);
 }
 
 std::optional<SqlStatementText> SqlBuilder::count(
@@ -321,6 +389,22 @@ std::optional<SqlStatementText> SqlBuilder::deleteRows(
     appendLimit(request, out);
     out.sql += ')';
     return out;
+}
+
+QByteArray SqlBuilder::deleteWhereEqual(const EntityDescription &entity, const std::vector<int> &positions)
+{
+    // As deleteRows() writes the AND of the conditions: the same text shares
+    // the connection's prepared statement.
+    QByteArray sql = "DELETE FROM " + quoted(entity.name()) + " WHERE ";
+    if (positions.empty())
+        return sql + '1';
+    sql += '(';
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0)
+            sql += " AND ";
+        sql += quoted(entity.attributes()[std::size_t(positions[i])].name) + " = ?";
+    }
+    return sql + ')';
 }
 
 std::optional<SqlStatementText> SqlBuilder::updateAttribute(const EntityDescription &entity,

@@ -25,11 +25,18 @@ public:
     // Every attribute of the selected rows, in the order of the description.
     static std::optional<SqlStatementText> select(
         const EntityDescription &entity, const FetchRequest &request, StoreError *error);
+    // Only the attributes at the given positions, in that order.
+    static std::optional<SqlStatementText> selectColumns(const EntityDescription &entity, const FetchRequest &request,
+        const std::vector<int> &positions, StoreError *error);
     static std::optional<SqlStatementText> count(
         const EntityDescription &entity, const FetchRequest &request, StoreError *error);
     // Removes the rows the request selects, honouring its order and limit.
     static std::optional<SqlStatementText> deleteRows(
         const EntityDescription &entity, const FetchRequest &request, StoreError *error);
+    // The text deleteRows() writes for a request whose predicate is an AND of
+    // key-equals-value conditions on the attributes at these positions, none
+    // compared with NULL (their values bound in that order).
+    static QByteArray deleteWhereEqual(const EntityDescription &entity, const std::vector<int> &positions);
     // Sets one attribute to one value on every row the request selects (its
     // order and limit are not used).
     static std::optional<SqlStatementText> updateAttribute(const EntityDescription &entity, const FetchRequest &request,

@@ -4,9 +4,25 @@
 
 namespace orvanta {
 
+namespace {
+
+// Whether any UTF-16 unit is half of a surrogate pair: a branch-free pass
+// over every unit, far cheaper than validating the pairs, which only texts
+// with a surrogate then need.
+bool hasSurrogate(const QString &text)
+{
+    const ushort *units = text.utf16();
+    unsigned found = 0;
+    for (qsizetype i = 0, size = text.size(); i < size; ++i)
+        found |= unsigned((units[i] & 0xF800) == 0xD800);
+    return found != 0;
+}
+
+} // namespace
+
 QByteArray SqlValue::utf8(const QString &text)
 {
-    if (text.isValidUtf16())
+    if (!hasSurrogate(text) || text.isValidUtf16())
         return text.toUtf8();
     // Qt would write '?' for an unpaired surrogate, which then matches a real
     // question mark; the replacement character matches only itself.

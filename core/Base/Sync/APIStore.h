@@ -133,8 +133,8 @@ protected:
     virtual void handleCompletedFull(const std::optional<QString> &team, const QSet<QString> &brought)
     {
         std::vector<T> gone;
-        for (T &model : m_cache.template fetchAll<T>(fullSyncScope(team))) {
-            if (!brought.contains(model.id) && !awaitsResolution(model))
+        for (T &model : notBrought(fullSyncScope(team), brought)) {
+            if (!awaitsResolution(model))
                 gone.push_back(std::move(model));
         }
         if (gone.empty())
@@ -142,6 +142,35 @@ protected:
         m_cache.deleteBatch(gone);
         for (const T &model : gone)
             this->emit(StoreAction::deleted(model));
+    }
+
+    // The stored records of the scope whose ids are not in brought, in the
+    // scope's order. Only the ids are read for the whole scope; whole records
+    // only for those missing, mostly none.
+    std::vector<T> notBrought(const Query &scope, const QSet<QString> &brought) const
+    {
+        QVariantList missing;
+        bool plainIds = true;
+        const std::vector<QVariantList> stored = m_cache.fetchColumns(scope, { QStringLiteral("id") });
+        for (const QVariant &id : stored.front()) {
+            if (brought.contains(id.toString()))
+                continue;
+            // A row without an id matches no id condition: the whole read below finds it.
+            plainIds = plainIds && id.isValid();
+            missing.append(id);
+        }
+        if (missing.isEmpty())
+            return {};
+        Query narrowed = scope;
+        // A limit counts rows the narrowed read would skip.
+        if (plainIds && !(scope.limit && *scope.limit > 0)) {
+            const Predicate ids = Predicate::format(QStringLiteral("id IN %@"), { QVariant(missing) });
+            const std::optional<Predicate> condition = scope.fetchRequest().predicate;
+            narrowed.predicate = condition ? Predicate::andPredicate({ *condition, ids }) : ids;
+        }
+        std::vector<T> models = m_cache.template fetchAll<T>(narrowed);
+        std::erase_if(models, [&](const T &model) { return brought.contains(model.id); });
+        return models;
     }
 
     static bool awaitsResolution(const T &model)
@@ -224,8 +253,9 @@ private:
         QSet<QString> stored;
         const Query query { .entity = T::entityName(),
             .predicate = Predicate::format(QStringLiteral("id IN %@"), { QVariant(ids) }) };
-        for (const T &model : m_cache.template fetchAll<T>(query))
-            stored.insert(model.id);
+        const std::vector<QVariantList> columns = m_cache.fetchColumns(query, { QStringLiteral("id") });
+        for (const QVariant &id : columns.front())
+            stored.insert(id.toString());
         return stored;
     }
 

@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Batches, CacheBatchTest,
         BatchCase {
             "TwoModelsUnderOneKeyAreBothInserted", { "a" }, { "a", "a" }, false, { { "a", { "new", "new" } } } },
         BatchCase { "PiledUpRowsCollapse", { "a", "a", "a" }, { "a" }, false, { { "a", { "new" } } } },
-        BatchCase { "EmptyBatchChangesNothing", { "a" }, {}, false, { { "a", { "old" } } } }),
+        BatchCase { "EmptyBatchChangesNothing", { "a" }, {}, false, { { "a", { "old" } } } },
+        BatchCase { "IntoAnEmptyStoreEveryModelIsInserted", {}, { "a", "b", "a" }, false,
+            { { "a", { "new", "new" } }, { "b", { "new" } } } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CacheTest, DeleteBatchRemovesEveryRowOfEachModel)
@@ -348,6 +350,117 @@ TEST_F(CacheTest, StoreErrorsDuringReadsAreLoggedAndLookLikeNothingFound)
     }
     ASSERT_TRUE(raw.exec("ALTER TABLE NoteAway RENAME TO Note")) << raw.lastError().toStdString();
     EXPECT_EQ(cache.count(query), 1);
+}
+
+// A query by parameters deletes as the same condition reads, whatever the
+// kind of its attributes; one the store cannot compare is refused.
+TEST_F(CacheTest, DeleteByParametersComparesAsTheReadDoes)
+{
+    std::vector<Note> notes;
+    for (int rank = 1; rank <= 4; ++rank)
+        notes.push_back(Note::make(QString("n%1").arg(rank), rank % 2, "inbox"));
+    notes[0].extra = QVariantMap { { "k", 1 } };
+    cache.saveBatch(notes);
+    const QString entity = Note::entityName();
+
+    const Query byRank { .entity = entity, .parameters = QueryParameters { { "folder", "inbox" }, { "rank", "0" } } };
+    ASSERT_EQ(noteIds(byRank), QStringList({ "n2", "n4" }));
+    EXPECT_TRUE(cache.delete_(byRank));
+    EXPECT_EQ(noteIds(Query { .entity = entity }), QStringList({ "n1", "n3" }));
+
+    for (const auto &[parameters, message] : std::vector<std::pair<QueryParameters, const char *>> {
+             { { { "extra", "x" } }, "can only be compared with NULL" }, { { { "rank", "one" } }, "does not fit" },
+             { { { "colour", "red" } }, "has no attribute \"colour\"" } }) {
+        ExpectLog expected("orvanta.system", message);
+        EXPECT_FALSE(cache.delete_(Query { .entity = entity, .parameters = parameters })) << message;
+    }
+    EXPECT_EQ(noteIds(Query { .entity = entity }), QStringList({ "n1", "n3" }));
+}
+
+struct ColumnCase {
+    const char *name;
+    Query query;
+    std::size_t rows;
+};
+
+void PrintTo(const ColumnCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CacheColumnTest : public CacheTest, public ::testing::WithParamInterface<ColumnCase> { };
+
+// A column read gives what the whole rows give, row by row in the same order.
+TEST_P(CacheColumnTest, ColumnsMatchTheWholeRows)
+{
+    std::vector<Note> notes;
+    for (int rank = 1; rank <= 6; ++rank) {
+        Note note = Note::make(QString("n%1").arg(rank), rank % 3, rank % 2 ? "odd" : "even");
+        note.created = QDateTime(QDate(2024, 3, rank), QTime(9, rank), Qt::UTC);
+        if (rank % 2)
+            note.due = note.created.addDays(1);
+        note.extra = rank == 4 ? QVariant() : QVariant(QVariantMap { { "rank", rank }, { "when", note.created } });
+        notes.push_back(note);
+    }
+    cache.saveBatch(notes);
+
+    const Query &query = GetParam().query;
+    const std::vector<Note> rows = cache.fetchAll<Note>(query);
+    ASSERT_EQ(rows.size(), GetParam().rows);
+    LogCapture capture;
+    const std::vector<QVariantList> columns = cache.fetchColumns(query, { "id", "rank", "due", "extra", "created" });
+    EXPECT_TRUE(capture.records().empty());
+    ASSERT_EQ(columns.size(), 5u);
+    for (const QVariantList &column : columns)
+        ASSERT_EQ(column.size(), qsizetype(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Note &row = rows[i];
+        EXPECT_EQ(columns[0][qsizetype(i)], QVariant(row.id));
+        EXPECT_EQ(columns[1][qsizetype(i)].toLongLong(), row.rank);
+        EXPECT_EQ(columns[2][qsizetype(i)].isValid(), row.due.has_value()) << row.id.toStdString();
+        if (row.due) {
+            EXPECT_EQ(columns[2][qsizetype(i)].toDateTime(), *row.due);
+        }
+        EXPECT_EQ(columns[3][qsizetype(i)], row.extra) << row.id.toStdString();
+        EXPECT_EQ(columns[4][qsizetype(i)].toDateTime(), row.created);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, CacheColumnTest,
+    ::testing::Values(ColumnCase { "EveryRow", Query { .entity = "Note" }, 6 },
+        ColumnCase { "BoundValues",
+            Query { .entity = "Note", .predicate = Predicate::format("folder == %@ AND rank >= %d", { "odd", 1 }) },
+            2 },
+        ColumnCase { "IdsIn",
+            Query { .entity = "Note",
+                .predicate = Predicate::format("id IN %@", { QVariant(QVariantList { "n5", "n2", "x" }) }) },
+            2 },
+        ColumnCase {
+            "Parameters", Query { .entity = "Note", .parameters = QueryParameters { { "folder", "even" } } }, 3 },
+        ColumnCase {
+            "SortedWithLimit", Query { .entity = "Note", .sort = QuerySort::descending("rank"), .limit = 4 }, 4 },
+        ColumnCase {
+            "NothingMatches", Query { .entity = "Note", .parameters = QueryParameters { { "id", "none" } } }, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CacheTest, ColumnReadsOfAnEmptyStoreOrAnUnknownNameFindNothing)
+{
+    LogCapture capture;
+    const std::vector<QVariantList> empty
+        = cache.fetchColumns(Query { .entity = Note::entityName() }, { "id", "rank" });
+    EXPECT_EQ(empty, std::vector<QVariantList>(2));
+    EXPECT_TRUE(capture.records().empty());
+
+    ASSERT_TRUE(cache.save(titled("a", "stored")));
+    {
+        ExpectLog expected("orvanta.system", "has no attribute \"colour\"");
+        EXPECT_EQ(cache.fetchColumns(Query { .entity = Note::entityName() }, { "id", "colour" }),
+            std::vector<QVariantList>(2));
+    }
+    {
+        ExpectLog expected("orvanta.system", "the entity \"Nothing\" is not in the model");
+        EXPECT_EQ(cache.fetchColumns(Query { .entity = "Nothing" }, { "id" }), std::vector<QVariantList>(1));
+    }
 }
 
 TEST_F(CacheTest, UnknownEntityOrAttributeFailsTheCall)

@@ -178,6 +178,7 @@ std::vector<Note> awkwardTexts()
         { "low", QString("x") + lowSurrogate },
         { "pair", grinning + " smile" },
         { "plain", "ab" },
+        { "escapes", QString::fromUtf8("say \"hi\" \\ \n\t\x01\x1f / \u00e9") },
     };
     std::vector<Note> notes;
     for (const auto &[id, title] : rows) {
@@ -241,6 +242,11 @@ INSTANTIATE_TEST_SUITE_P(AwkwardTexts, PredicateTextBytesTest,
         TextCase { "either surrogate contained", "title CONTAINS %@", QString(lowSurrogate), { "high", "low" } },
         TextCase {
             "unpaired surrogate in a list", "title IN %@", QStringList { highSurrogate + QString("x") }, { "high" } },
+        // A list's texts reach the store as they are, whatever JSON escapes.
+        TextCase { "quotes, backslash and control characters in a list", "title IN %@",
+            QStringList { "say", QString::fromUtf8("say \"hi\" \\ \n\t\x01\x1f / \u00e9"), "ab" },
+            { "plain", "escapes" } },
+        TextCase { "a pair in a list", "title IN %@", QStringList { grinning + " smile", "x" }, { "pair" } },
         // A proper pair is one character; half of it is an unpaired surrogate.
         TextCase { "pair prefix", "title BEGINSWITH %@", grinning, { "pair" } },
         TextCase { "half a pair", "title BEGINSWITH %@", QString(grinning.at(0)), { "high" } },

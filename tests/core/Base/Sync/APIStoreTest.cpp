@@ -120,6 +120,29 @@ TEST_F(APIStoreTest, FullPassRemovesWhatItDidNotBringOnlyWhenItEnds)
     EXPECT_TRUE(storeLog.all().isEmpty());
 }
 
+TEST_F(APIStoreTest, FullPassRemovesEveryRecordItDidNotBringInStoreOrder)
+{
+    Memo pending = memo("p", 1, "pending");
+    pending.needsResolve = true;
+    Cache::sharedInstance().saveBatch(
+        std::vector<Memo> { memo("e", 2, "e"), memo("b", 3, "b"), pending, memo("a", 4, "a"), memo("d", 5, "d") });
+    Lines deletedTitles;
+    store
+        ->subscribeNext([&](const APIStoreAction<Memo, MemoStoreEvent> &action) {
+            if (action.kind() == APIStoreAction<Memo, MemoStoreEvent>::Case::deleted)
+                deletedTitles.add(action.model()->title);
+        })
+        .addTo(store->forever());
+
+    apply(APISyncAction<Memo>::full(std::nullopt));
+    apply(APISyncAction<Memo>::newBatch({ memo("a", 4, "a") }));
+    storeLog.clear();
+    apply(APISyncAction<Memo>::completedFull());
+    EXPECT_EQ(storeLog.all(), QStringList({ "deleted e", "deleted b", "deleted d" }));
+    EXPECT_EQ(deletedTitles.all(), QStringList({ "e", "b", "d" }));
+    EXPECT_EQ(idsOf(storedMemos()), QStringList({ "a", "p" }));
+}
+
 TEST_F(APIStoreTest, DeleteWaitsForTheServiceToConfirm)
 {
     apply(APISyncAction<Memo>::new_(memo("a", 5)));
