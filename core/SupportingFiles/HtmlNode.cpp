@@ -166,10 +166,9 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
     if (!m_node)
         return result;
     libxml_support::QuietErrors quiet;
-    xmlXPathContextPtr context = xmlXPathNewContext(m_document.get());
+    xmlXPathContextPtr context = libxml_support::xpathContext(m_document.get(), m_node);
     if (!context)
         return result;
-    context->node = m_node;
     xmlXPathObjectPtr found = xmlXPathEvalExpression(xml(toXml(expression)), context);
     if (!found || found->type != XPATH_NODESET) {
         qCWarning(systemLog).noquote() << "HtmlNode: XPath expression" << expression
@@ -184,7 +183,6 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
         }
     }
     xmlXPathFreeObject(found);
-    xmlXPathFreeContext(context);
     return result;
 }
 
