@@ -145,6 +145,10 @@ Observable<Empty> HTMLTemplate::parseUrl(const QString &text)
         manager->moveToThread(QCoreApplication::instance()->thread());
         const QPointer<QNetworkAccessManager> guard(manager);
         QMetaObject::invokeMethod(manager, [manager, weak, address, observer] {
+            // A fetch still running when the application object goes goes
+            // with it: its manager's HTTP thread must not outlive the process's
+            // static objects.
+            manager->setParent(QCoreApplication::instance());
             QNetworkRequest request(address);
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
             request.setMaximumRedirectsAllowed(10);

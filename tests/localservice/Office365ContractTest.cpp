@@ -4,12 +4,15 @@
 // fetches read a conversation and an attachment.
 #include "LocalServiceFixture.h"
 
+#include <atomic>
+
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
 #include "Mail/APIQueryStore.h"
 #include "Mail/MessageStore.h"
 #include "Mail/Office365Provider.h"
 #include "Mail/ThreadStore.h"
+#include "Observables/DisposeBag.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
@@ -101,12 +104,19 @@ TEST_F(Office365ContractTest, APassAndTheSingleFetchesReadTheServicesOutlookMail
     threads->setRunning(true); // its own pass would page the service
     const std::shared_ptr<Office365Provider> provider = make(threads);
 
-    provider->run();
-    ASSERT_TRUE(waitFor([] {
-        const std::optional<Thread> stored = Cache::sharedInstance().fetchSingle<Thread>(
-            Query { .entity = Thread::entityName(), .parameters = QueryParameters { { "id", "ot1" } } });
-        return stored && stored->status == ThreadStatus::resolved;
+    // The resolution stores the thread, then its messages, then says so.
+    std::atomic<bool> announced = false;
+    DisposeBag bag;
+    bag.insert(threads->subscribe([&announced](const ThreadStore::StoreAction &action) {
+        if (action.kind() == ThreadStore::StoreAction::Case::single)
+            announced = true;
     }));
+    provider->run();
+    ASSERT_TRUE(waitFor([&announced] { return announced.load(); }));
+    const std::optional<Thread> stored = Cache::sharedInstance().fetchSingle<Thread>(
+        Query { .entity = Thread::entityName(), .parameters = QueryParameters { { "id", "ot1" } } });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, ThreadStatus::resolved);
     const std::vector<Message> messages
         = Cache::sharedInstance().fetchAll<Message>(Query { .entity = Message::entityName() });
     ASSERT_EQ(messages.size(), 1u);

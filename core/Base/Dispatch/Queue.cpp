@@ -42,6 +42,41 @@ constexpr const char *labelPrefix = "org.orvanta.";
 std::array<std::atomic<WorkQueue *>, Queue::count> g_queues = {};
 std::mutex g_creation;
 
+// Told when a queue's thread has destroyed its thread-local objects (the
+// SQLite connections among them), which happens after QThread::wait() has
+// returned.
+struct ThreadEnd {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+
+    // Made by the queue's first block, before any other block runs there, so
+    // destroyed after every thread-local object its blocks made: they go in
+    // the reverse order of their making.
+    struct Notice {
+        ThreadEnd *end = nullptr;
+
+        ~Notice()
+        {
+            if (!end)
+                return;
+            std::lock_guard lock(end->mutex);
+            end->ended = true;
+            end->changed.notify_all();
+        }
+    };
+
+    bool wait(QDeadlineTimer deadline)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, deadline.remainingTimeAsDuration(), [this] { return ended; });
+    }
+};
+
+// Set before the queue is published in g_queues; kept for the life of the
+// process, like the queues.
+std::array<ThreadEnd *, Queue::count> g_threadEnds = {};
+
 } // namespace
 
 WorkQueue &Queue::queue() const
@@ -55,6 +90,14 @@ WorkQueue &Queue::queue() const
     static std::once_flag shutdownRegistered;
     std::call_once(shutdownRegistered, [] { qAddPostRoutine([] { Queue::stopAll(); }); });
     auto *queue = new WorkQueue(label(), m_case == Lock); // kept for the life of the process
+    if (!queue->isLock()) {
+        auto *end = new ThreadEnd;
+        g_threadEnds[m_case] = end;
+        queue->context()->post([end] {
+            thread_local ThreadEnd::Notice notice;
+            notice.end = end;
+        });
+    }
     slot.store(queue, std::memory_order_release);
     return *queue;
 }
@@ -113,7 +156,8 @@ public:
             post(queue, [thread = queue.queue().thread()] { thread->quit(); });
         for (Queue queue : queues) {
             WorkQueue &work = queue.queue();
-            const bool ended = work.thread()->wait(QDeadlineTimer(m_end, Qt::PreciseTimer));
+            const QDeadlineTimer deadline(m_end, Qt::PreciseTimer);
+            const bool ended = work.thread()->wait(deadline) && g_threadEnds[queue.value()]->wait(deadline);
             const int left = work.context()->waitingCount() - m_own[queue.value()]->load();
             if (!ended)
                 qCWarning(systemLog).noquote() << "Queue" << work.label() << "still busy at exit, blocks left:" << left;

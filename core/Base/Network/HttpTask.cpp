@@ -2,38 +2,89 @@
 
 #include "Base/Network/SharedCookieJar.h"
 
-#include <QHash>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace orvanta {
 
 namespace {
 
-QNetworkAccessManager *managerOfCurrentThread()
+// The manager of one thread. It goes on its own thread before that thread
+// ends: a queue's thread when its loop has stopped, the main thread when the
+// application object goes, any other thread as it exits. The manager's
+// destructor ends the HTTP thread Qt keeps for it, with the connections that
+// thread holds open; a manager left alive would keep that thread running
+// while the process's static objects are destroyed. Once gone, none is made
+// again on that thread: no loop would be left to answer it.
+class ThreadManager {
+public:
+    ~ThreadManager() { end(); }
+
+    QNetworkAccessManager *get()
+    {
+        if (m_manager || m_ended)
+            return m_manager;
+        m_manager = new QNetworkAccessManager;
+        m_manager->setAutoDeleteReplies(false);
+        // Every thread's manager shares the one jar, which none of them owns.
+        SharedCookieJar &jar = SharedCookieJar::instance();
+        m_manager->setCookieJar(&jar);
+        if (jar.parent() == m_manager)
+            jar.setParent(nullptr);
+        endWithThread();
+        return m_manager;
+    }
+
+    // Whether the manager is being destroyed: the replies it aborts then
+    // deliver nothing, the process is ending.
+    bool ending() const { return m_ending; }
+
+    void end()
+    {
+        m_ended = true;
+        QNetworkAccessManager *manager = std::exchange(m_manager, nullptr);
+        if (!manager)
+            return;
+        m_ending = true;
+        for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>())
+            reply->abort();
+        delete manager;
+        m_ending = false;
+    }
+
+private:
+    void endWithThread();
+
+    QNetworkAccessManager *m_manager = nullptr;
+    bool m_ended = false;
+    bool m_ending = false;
+};
+
+thread_local ThreadManager t_manager;
+
+void ThreadManager::endWithThread()
 {
-    static auto *mutex = new std::mutex; // kept for the life of the process, like the managers
-    static auto *managers = new QHash<QThread *, QNetworkAccessManager *>;
-    std::lock_guard lock(*mutex);
     QThread *thread = QThread::currentThread();
-    if (QNetworkAccessManager *manager = managers->value(thread))
-        return manager;
-    auto *manager = new QNetworkAccessManager; // lives on this thread for the life of the process
-    manager->setAutoDeleteReplies(false);
-    // Every thread's manager shares the one jar, which none of them owns.
-    SharedCookieJar &jar = SharedCookieJar::instance();
-    manager->setCookieJar(&jar);
-    if (jar.parent() == manager)
-        jar.setParent(nullptr);
-    managers->insert(thread, manager);
-    return manager;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && thread == application->thread()) {
+        static std::once_flag routineAdded;
+        std::call_once(routineAdded, [] { qAddPostRoutine([] { t_manager.end(); }); });
+        return;
+    }
+    // Emitted on the ending thread itself, before those waiting for it to
+    // finish are woken; thread-local objects go only after that.
+    QObject::connect(
+        thread, &QThread::finished, m_manager, [] { t_manager.end(); }, Qt::DirectConnection);
 }
 
 bool isSuccess(const QVariant &status)
@@ -65,7 +116,11 @@ public:
         for (const auto &[name, value] : m_request.headers)
             request.setRawHeader(name, value);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        QNetworkAccessManager *manager = managerOfCurrentThread();
+        QNetworkAccessManager *manager = t_manager.get();
+        if (!manager) { // the thread is ending
+            m_state.store(State::ended, std::memory_order_release);
+            return;
+        }
         if (m_request.method == HTTPMethod::get && !m_request.body)
             m_reply = manager->get(request);
         else if (m_request.method == HTTPMethod::head && !m_request.body)
@@ -282,7 +337,7 @@ private:
         // Claimed before the file is put in place: a cancel from now on is
         // too late, and one before leaves no file.
         State running = State::running;
-        if (!m_state.compare_exchange_strong(running, State::ended, std::memory_order_acq_rel)) {
+        if (!m_state.compare_exchange_strong(running, State::ended, std::memory_order_acq_rel) || t_manager.ending()) {
             m_file.reset();
             return;
         }
@@ -308,7 +363,7 @@ private:
     std::atomic<State> m_state = State::running;
 
     // On the scheduler's thread only.
-    QNetworkReply *m_reply = nullptr;
+    QPointer<QNetworkReply> m_reply; // goes with the thread's manager
     Disposable m_timer;
     Disposable m_deadlineTimer;
     Disposable m_rateTimer;

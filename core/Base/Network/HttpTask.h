@@ -91,11 +91,14 @@ struct HttpTaskResult {
 // completion. A failed transfer is a result too, never a stream error.
 //
 // Threads: the request is made on the thread of scheduler, through that
-// thread's QNetworkAccessManager (one per thread, made there on first use and
-// kept for the life of the process; only the main thread and the named queues
-// are used), so the answer arrives there as well, and the result is delivered
-// there. Qt moves the bytes on threads of its own. The managers keep their
-// cookies in the one SharedCookieJar.
+// thread's QNetworkAccessManager (one per thread, made there on first use;
+// only the main thread and the named queues are used), so the answer arrives
+// there as well, and the result is delivered there. Qt moves the bytes on
+// threads of its own. The managers keep their cookies in the one
+// SharedCookieJar. A manager goes as its thread ends (the main thread's when
+// the application object goes), and Qt's threads with it: a request still in
+// flight then is dropped and delivers nothing, as does one started later on
+// that thread.
 //
 // Redirects are followed only within the request's origin (scheme, host and
 // port): the headers it carries, tokens among them, go nowhere else. A

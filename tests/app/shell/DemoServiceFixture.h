@@ -67,14 +67,18 @@ protected:
         return token.waitForEnd() && token.values().size() == 1;
     }
     // signIn(), then the user loaded as the launch loads it, so the session
-    // has a current user (its accounts, its preferences).
+    // has a current user (its accounts, its preferences). The load fetches
+    // the onboarding flags in the background: waited for too, so no test
+    // signs out or moves the clock while that request is out.
     bool signInAndLoad()
     {
         if (!signIn())
             return false;
+        UserStore::setOnboarding(std::nullopt);
         Outcome<std::shared_ptr<User>> user;
         user.subscribe(UserStore::sharedInstance().fetch(true));
-        return user.waitForEnd() && !user.values().empty() && UserStore::sharedInstance().currentUser();
+        return user.waitForEnd() && !user.values().empty() && UserStore::sharedInstance().currentUser()
+            && waitFor([] { return UserStore::onboarding().has_value(); });
     }
     // Runs the main loop for a span of virtual time, a frame at a time.
     void run(std::chrono::milliseconds span)

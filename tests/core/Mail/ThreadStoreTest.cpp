@@ -385,6 +385,12 @@ TEST_F(ThreadStoreTest, PassesPageTheStandingMailboxesInOrderAndGoIdle)
     store->run();
     for (int pass = 0; pass < 8 && store->isRunning(); ++pass) {
         ASSERT_TRUE(waitFor([&] { return order().size() > pass || !store->isRunning(); }));
+        // The server has the request; the next page is due 0.1 s after this
+        // one began, once the answer is read: the clock moves only then.
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<Duration> next = clock.nextDueIn();
+            return !store->isRunning() || (next && *next <= durationFromSeconds(0.1));
+        })) << order().join(',').toStdString();
         ASSERT_TRUE(drain(Queue::Sync));
         clock.advance(0.1);
         ASSERT_TRUE(drain(Queue::Sync));

@@ -52,6 +52,8 @@ TEST(QueueExit, EveryBlockQueuedOrHandedOnWhileTheQueuesStopRunsAndNoDelayedOne)
         { "quick blocks and an hour's delay behind a slow block", { "queued", "50" }, slowThenQuick },
         { "work handed from queue to queue, one first used on the way", { "handoff" },
             { "slow", "on history", "back on sync", "on contact" } },
+        { "a thread-local object of a queue's thread, slow to go", { "threadlocal" },
+            { "thread-local gone", "stopped" } },
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.what);

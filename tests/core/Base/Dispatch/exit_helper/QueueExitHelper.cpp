@@ -8,6 +8,9 @@
 //   queue_exit_helper stuck <ms>   queues stuck in a block with work behind
 //                                  it; stops them with a cap of ms and prints
 //                                  how long the stop took
+//   queue_exit_helper threadlocal  a block makes a thread-local object whose
+//                                  destructor is slow; prints once the stop
+//                                  has returned
 #include "Base/Dispatch/Queue.h"
 
 #include <QCoreApplication>
@@ -115,6 +118,27 @@ int stuck(std::chrono::milliseconds cap)
     return 0;
 }
 
+// Like the SQLite connections a queue's thread keeps: destroyed as its
+// thread ends, which the stop must wait for.
+struct SlowThreadLocal {
+    ~SlowThreadLocal()
+    {
+        std::this_thread::sleep_for(200ms);
+        say(QStringLiteral("thread-local gone"));
+    }
+};
+
+int threadLocal()
+{
+    Queue(Queue::Sync).queue().sync([] {
+        thread_local SlowThreadLocal object;
+        (void)object;
+    });
+    Queue::stopAll();
+    say(QStringLiteral("stopped"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,10 +151,12 @@ int main(int argc, char **argv)
         status = queued(arguments.value(2).toInt());
     else if (mode == QLatin1String("handoff"))
         status = handOff();
+    else if (mode == QLatin1String("threadlocal"))
+        status = threadLocal();
     else if (mode == QLatin1String("stuck"))
         status = stuck(std::chrono::milliseconds(arguments.value(2).toInt()));
     else
-        std::fprintf(stderr, "usage: queue_exit_helper queued <n> | handoff | stuck <ms>\n");
+        std::fprintf(stderr, "usage: queue_exit_helper queued <n> | handoff | stuck <ms> | threadlocal\n");
     set(g_exiting);
     return status;
 }
