@@ -7,7 +7,8 @@
 // resolved threads and messages alone. Last the IMAP provider: 2,000 messages
 // (400 threads of 5) in passes of 20 threads through a session in memory that
 // answers at once (confirm, read, resolve, save), beside Cache::saveBatch of
-// the same threads and messages in the same batches.
+// the same threads and messages in the same batches; the account also holds
+// 20,000 resolved threads of the filled store.
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 #include "../RawThreads.h"
@@ -43,6 +44,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -393,17 +395,53 @@ void BM_IMAPProvider(benchmark::State &state)
     dependencies.sessionGeneration = [] { return quint64(0); };
     const auto provider = IMAPAccountProvider::create(QStringLiteral("acc2"), dependencies);
     provider->start();
-    long left = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto prepare = [&] {
         storeUnresolved(threads);
         g_store->setOngoingFetches({});
         Queue(Queue::MailSync).queue().sync([&] { provider->setFetchLimit(20); });
-        state.ResumeTiming();
+    };
+    const auto passes = [&] {
         provider->single();
         while (provider->isRunning())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    // The account's unresolved threads of the filled store have no IMAP
+    // place (each would end in a repair request to the service): they count
+    // as read, so every round reads the same 2,000 messages beside the
+    // account's 20,000 resolved threads. An untimed first round warms up.
+    QStringList stale;
+    for (const Thread &thread : Cache::sharedInstance().fetchAll<Thread>(
+             Query { .entity = Thread::entityName(),
+                     .parameters = QueryParameters { { QStringLiteral("accountId"), QStringLiteral("acc2") },
+                         { QStringLiteral("status"), QStringLiteral("meta") } } }))
+        stale.append(thread.id);
+    Cache::sharedInstance().setAttribute(
+        Thread::entityName(), stale, QStringLiteral("status"), QStringLiteral("resolved"));
+    prepare();
+    passes();
+    long left = 0;
+    // The MailSync queue's own CPU time beside the wall time tells work
+    // from waiting.
+    double cpu = 0;
+    const auto threadCpu = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        double before = 0;
+        Queue(Queue::MailSync).queue().sync([&] { before = threadCpu(); });
+        state.ResumeTiming();
+        passes();
+        state.PauseTiming();
+        double after = 0;
+        Queue(Queue::MailSync).queue().sync([&] { after = threadCpu(); });
+        cpu += after - before;
+        state.ResumeTiming();
     }
+    state.counters["mailsync_cpu_ms"] = cpu / double(state.iterations());
     left = long(Cache::sharedInstance().count(Query { .entity = Thread::entityName(),
         .parameters = QueryParameters { { QStringLiteral("accountId"), QStringLiteral("acc2") },
             { QStringLiteral("status"), QStringLiteral("meta") } } }));
@@ -472,9 +510,9 @@ int main(int argc, char **argv)
     bench::medianOf(benchmark::RegisterBenchmark("raw_selection", BM_RawSelection), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("resolve_and_save", BM_ResolveAndSave), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("save_batch_alone", BM_SaveBatchAlone), benchmark::kMillisecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("imap_provider", BM_IMAPProvider), benchmark::kMillisecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("imap_provider", BM_IMAPProvider), benchmark::kMillisecond, 5);
     bench::medianOf(
-        benchmark::RegisterBenchmark("imap_save_batch_alone", BM_IMAPSaveBatchAlone), benchmark::kMillisecond, 3);
+        benchmark::RegisterBenchmark("imap_save_batch_alone", BM_IMAPSaveBatchAlone), benchmark::kMillisecond, 5);
 
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;

@@ -307,14 +307,19 @@ void Message::sanitize(HtmlDocument &document, HtmlSanitizer::Options options)
     for (HtmlNode &element : document.select(
              QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base")))
         element.removeFromParent();
-    const QString shareHost = shareHostWithoutTopLevel();
+    // Read from the settings only for a sent message that has such an image.
+    std::optional<QString> shareHost;
     for (HtmlNode &image : document.select(QStringLiteral("img"))) {
         if (!image.hasAttribute(QStringLiteral("src")))
             continue;
         const QString source = image.attribute(QStringLiteral("src")).trimmed();
         image.setAttribute(QStringLiteral("src"), source);
         // The service's own tracking image in a message the user sent.
-        if (sent && source.contains(QLatin1String("v2/z/a")) && source.contains(shareHost))
+        if (!sent || !source.contains(QLatin1String("v2/z/a")))
+            continue;
+        if (!shareHost)
+            shareHost = shareHostWithoutTopLevel();
+        if (source.contains(*shareHost))
             image.removeFromParent();
     }
     for (HtmlNode &element : document.select(QStringLiteral("[contenteditable]")))

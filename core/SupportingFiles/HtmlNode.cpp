@@ -8,6 +8,11 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <QHash>
+
+#include <optional>
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -48,6 +53,55 @@ template<typename Dump> QString serialise(Dump dump)
         reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)), qsizetype(xmlOutputBufferGetSize(buffer)));
     xmlOutputBufferClose(buffer);
     return result;
+}
+
+// This thread's compiled XPath expressions by text: the library asks the same
+// few again and again, and compiling is a good part of a query. A compiled
+// expression is written to while it runs, so each thread keeps its own.
+class CompiledExpressions {
+public:
+    CompiledExpressions() = default;
+    CompiledExpressions(const CompiledExpressions &) = delete;
+    CompiledExpressions &operator=(const CompiledExpressions &) = delete;
+    ~CompiledExpressions() { clear(); }
+
+    // Null for an expression that does not compile.
+    xmlXPathCompExprPtr find(const QString &expression, xmlXPathContextPtr context)
+    {
+        if (const auto known = m_compiled.constFind(expression); known != m_compiled.cend())
+            return *known;
+        xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(context, xml(toXml(expression)));
+        if (!compiled)
+            return nullptr;
+        // Expressions built from data could grow it without end.
+        if (m_compiled.size() >= 64)
+            clear();
+        m_compiled.insert(expression, compiled);
+        return compiled;
+    }
+
+private:
+    void clear()
+    {
+        for (xmlXPathCompExprPtr compiled : std::as_const(m_compiled))
+            xmlXPathFreeCompExpr(compiled);
+        m_compiled.clear();
+    }
+
+    QHash<QString, xmlXPathCompExprPtr> m_compiled;
+};
+
+// This thread's translations of CSS selectors, for the same reason.
+std::optional<QString> xpathOfSelector(const QString &selector)
+{
+    thread_local QHash<QString, std::optional<QString>> translated;
+    if (const auto known = translated.constFind(selector); known != translated.cend())
+        return *known;
+    std::optional<QString> expression = CssSelector::toXPath(selector);
+    if (translated.size() >= 64)
+        translated.clear();
+    translated.insert(selector, expression);
+    return expression;
 }
 
 } // namespace
@@ -166,11 +220,12 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
     if (!m_node)
         return result;
     libxml_support::QuietErrors quiet;
-    xmlXPathContextPtr context = xmlXPathNewContext(m_document.get());
+    xmlXPathContextPtr context = libxml_support::xpathContext(m_document.get(), m_node);
     if (!context)
         return result;
-    context->node = m_node;
-    xmlXPathObjectPtr found = xmlXPathEvalExpression(xml(toXml(expression)), context);
+    thread_local CompiledExpressions compiledExpressions;
+    xmlXPathCompExprPtr compiled = compiledExpressions.find(expression, context);
+    xmlXPathObjectPtr found = compiled ? xmlXPathCompiledEval(compiled, context) : nullptr;
     if (!found || found->type != XPATH_NODESET) {
         qCWarning(systemLog).noquote() << "HtmlNode: XPath expression" << expression
                                        << (found ? "does not select nodes" : "does not compile");
@@ -184,13 +239,12 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
         }
     }
     xmlXPathFreeObject(found);
-    xmlXPathFreeContext(context);
     return result;
 }
 
 QList<HtmlNode> HtmlNode::select(const QString &selector) const
 {
-    const auto expression = CssSelector::toXPath(selector);
+    const std::optional<QString> expression = xpathOfSelector(selector);
     if (!expression) {
         qCWarning(systemLog).noquote() << "HtmlNode: unsupported CSS selector" << selector;
         return {};

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
 
 #include <mutex>
 #include <vector>
@@ -13,6 +14,20 @@ namespace {
 void dropError(void *, xmlErrorPtr) { }
 
 void dropMessage(void *, const char *, ...) { }
+
+// What a document of ours keeps in its _private field.
+struct DocumentExtras {
+    std::vector<xmlNodePtr> discarded;
+    xmlXPathContextPtr xpath = nullptr;
+};
+
+DocumentExtras &extrasOf(xmlDocPtr document)
+{
+    auto *&extras = reinterpret_cast<DocumentExtras *&>(document->_private);
+    if (!extras)
+        extras = new DocumentExtras;
+    return *extras;
+}
 
 } // namespace
 
@@ -27,20 +42,45 @@ void discardNode(xmlNodePtr node)
     if (!node || !node->doc)
         return;
     xmlUnlinkNode(node);
-    auto *&discarded = reinterpret_cast<std::vector<xmlNodePtr> *&>(node->doc->_private);
-    if (!discarded)
-        discarded = new std::vector<xmlNodePtr>;
-    discarded->push_back(node);
+    extrasOf(node->doc).discarded.push_back(node);
+}
+
+xmlXPathContextPtr xpathContext(xmlDocPtr document, xmlNodePtr node)
+{
+    DocumentExtras &extras = extrasOf(document);
+    if (!extras.xpath)
+        extras.xpath = xmlXPathNewContext(document);
+    xmlXPathContextPtr context = extras.xpath;
+    if (!context)
+        return nullptr;
+    // What an evaluation may leave changed, back to a fresh context's values.
+    context->doc = document;
+    context->node = node;
+    context->contextSize = -1;
+    context->proximityPosition = -1;
+    context->depth = 0;
+    context->opCount = 0;
+    context->here = nullptr;
+    context->origin = nullptr;
+    context->namespaces = nullptr;
+    context->nsNr = 0;
+    xmlFree(context->tmpNsList);
+    context->tmpNsList = nullptr;
+    context->tmpNsNr = 0;
+    xmlResetError(&context->lastError);
+    return context;
 }
 
 void freeDocument(xmlDocPtr document)
 {
     if (!document)
         return;
-    if (auto *discarded = static_cast<std::vector<xmlNodePtr> *>(document->_private)) {
-        for (xmlNodePtr node : *discarded)
+    if (auto *extras = static_cast<DocumentExtras *>(document->_private)) {
+        for (xmlNodePtr node : extras->discarded)
             xmlFreeNode(node);
-        delete discarded;
+        if (extras->xpath)
+            xmlXPathFreeContext(extras->xpath);
+        delete extras;
         document->_private = nullptr;
     }
     xmlFreeDoc(document);

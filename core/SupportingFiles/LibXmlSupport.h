@@ -4,6 +4,7 @@
 // appear in the library's public headers.
 
 #include <libxml/HTMLparser.h>
+#include <libxml/xpath.h>
 
 namespace orvanta::libxml_support {
 
@@ -20,8 +21,13 @@ void ensureInitialised();
 // it holds stay valid until the document goes (freeDocument()). The node's
 // document keeps the list of such nodes in its _private field.
 void discardNode(xmlNodePtr node);
-// Frees a document and every node discarded from it; the deleter of every
-// document an HtmlDocument holds.
+// The document's one XPath context, made at the first query and kept in its
+// _private field until freeDocument() (a new context registers every XPath
+// function anew), set up for a query from node as a fresh context would be;
+// null when out of memory. Used by the one thread that uses the document.
+xmlXPathContextPtr xpathContext(xmlDocPtr document, xmlNodePtr node);
+// Frees a document, its XPath context and every node discarded from it; the
+// deleter of every document an HtmlDocument holds.
 void freeDocument(xmlDocPtr document);
 
 // While alive, libxml2 reports made on this thread go nowhere (mail HTML is

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 using namespace orvanta;
@@ -202,6 +203,46 @@ TEST(HtmlDocument, XPathGivesNodesOrNothing)
         test::ExpectLog expected("orvanta.system", "does not select nodes");
         EXPECT_TRUE(document.xpath("count(//p)").isEmpty());
     }
+}
+
+// A document answers all its queries through one XPath context: each query
+// sees its own context node and positions only, also right after one that did
+// not compile, one that gave no nodes, or a change to the tree.
+TEST(HtmlDocument, QueriesInTurnKeepTheirOwnContext)
+{
+    struct Case {
+        const char *context; // a selector, or nothing for the document
+        const char *expression;
+        QStringList ids;
+        const char *log = nullptr;
+    };
+    const Case cases[] = {
+        { "#list", "li[position() > 1]", { "l2", "l3" } },
+        { "#main", "descendant::p[last()]", { "p2" } },
+        { nullptr, "//p[1]", { "p1", "p3" } },
+        { "#list", "//[", {}, "does not compile" },
+        { "#footer", "*", { "p3", "s1" } },
+        { "#l2", "preceding-sibling::li | following-sibling::li", { "l1", "l3" } },
+        { nullptr, "count(//p)", {}, "does not select nodes" },
+        { "#p2", "../*[position() = last()]", { "list" } },
+        { "#footer", "span[position() = last()]", { "s1" } },
+        { "#p1", "following::*[2]", { "i1" } },
+    };
+    const HtmlDocument document(QString::fromUtf8(Fixture));
+    const auto run = [&](const HtmlDocument &on, const Case &each) {
+        std::optional<test::ExpectLog> expected;
+        if (each.log)
+            expected.emplace("orvanta.system", each.log);
+        return ids(each.context ? on.select(each.context).first().xpath(each.expression) : on.xpath(each.expression));
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &each : cases)
+            EXPECT_EQ(run(document, each), each.ids) << each.expression << " in round " << round;
+    }
+
+    document.select("#l1").first().removeFromParent();
+    EXPECT_EQ(ids(document.select("#list").first().xpath("li[1]")), QStringList({ "l2" }));
+    EXPECT_EQ(ids(document.xpath("//li")), QStringList({ "l2", "l3" }));
 }
 
 TEST(HtmlDocument, AnyInputGivesADocument)
