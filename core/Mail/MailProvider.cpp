@@ -136,7 +136,8 @@ void MailProvider::passBody()
         return;
     }
     const Predicate unresolved = unresolvedPredicate();
-    if (store->cache().count(threadQuery(unresolved)) == 0) {
+    // Only whether any is left matters: the count stops at the first.
+    if (store->cache().count(Query { .entity = Thread::entityName(), .predicate = unresolved, .limit = 1 }) == 0) {
         endLoop();
         return;
     }
