@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -164,13 +165,15 @@ TEST(ObserveOn, SerialSchedulerDeliversEveryEventOnItsQueueInOrder)
 
 TEST(ObserveOn, EventsStillQueuedWhenTheSubscriptionIsDisposedAreDropped)
 {
-    std::atomic<bool> release = false;
-    Queue(Queue::Tabs).queue().async([&] { waitFor([&] { return release.load(); }); }); // hold the queue
+    // The queue is held by a block that blocks outright: a wait that ran the
+    // queue's event loop would let the delivery through before the disposal.
+    std::promise<void> release;
+    Queue(Queue::Tabs).queue().async([held = release.get_future().share()] { held.wait(); });
     std::atomic<int> seen = 0;
     const Disposable subscription
         = SingleEmitObservable(1).observeOn(Scheduler::serial(Queue::Tabs)).subscribeNext([&](int) { ++seen; });
     subscription.dispose();
-    release = true;
+    release.set_value();
     ASSERT_TRUE(drain(Queue::Tabs));
     EXPECT_EQ(seen.load(), 0);
 }

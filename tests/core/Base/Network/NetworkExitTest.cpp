@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 using namespace orvanta::test;
@@ -25,6 +26,13 @@ TEST(NetworkExit, NoThreadOfTheClientOutlivesTheApplicationAndNothingIsDelivered
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.mode);
         QProcess process;
+        // The helper leaves its server and what is in flight to the exit on
+        // purpose: what it shows is what still runs then, not what is freed.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(ORVANTA_NETWORK_EXIT_HELPER), { QString::fromLatin1(entry.mode) });
         const bool finished = process.waitForFinished(int(std::chrono::milliseconds(eventDeadline).count()));
         if (!finished) {
