@@ -167,11 +167,8 @@ std::optional<StoreError> ManagedObjectContext::isEmptyForWriting(const QString 
     std::shared_ptr<const EntityDescription> description;
     if (auto error = entity(entityName, &description))
         return error;
-    processPendingChanges();
-    if (m_failure)
-        return m_failure;
-    if (auto beginError = beginTransaction())
-        return beginError;
+    if (auto error = readyToWrite())
+        return error;
     sqlite3_stmt *statement = nullptr;
     if (auto error
         = compile({ "SELECT 1 FROM " + SqlBuilder::quoted(description->name()) + " LIMIT 1", {} }, &statement))
@@ -304,11 +301,8 @@ std::optional<StoreError> ManagedObjectContext::updateObjects(
         = SqlBuilder::updateAttribute(*description, request, attribute, value, &buildError);
     if (!sql)
         return buildError;
-    processPendingChanges();
-    if (m_failure)
-        return m_failure;
-    if (auto beginError = beginTransaction())
-        return beginError;
+    if (auto error = readyToWrite())
+        return error;
 
     sqlite3_stmt *statement = nullptr;
     if (auto error = compile(*sql, &statement))
@@ -388,6 +382,14 @@ std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &obje
         return failed(StoreError::fromSqlite(
             connection.handle(), rc, QStringLiteral("cannot insert a %1 row").arg(description.name())));
     return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::readyToWrite()
+{
+    processPendingChanges();
+    if (m_failure)
+        return m_failure;
+    return beginTransaction();
 }
 
 std::optional<StoreError> ManagedObjectContext::beginTransaction()

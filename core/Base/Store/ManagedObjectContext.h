@@ -80,6 +80,8 @@ public:
 
 private:
     std::optional<StoreError> beginTransaction();
+    // The pending changes applied, no earlier failure, a write begun.
+    std::optional<StoreError> readyToWrite();
     void rollback();
     std::optional<StoreError> entity(const QString &name, std::shared_ptr<const EntityDescription> *entity) const;
     std::optional<StoreError> bindAll(sqlite3_stmt *statement, const std::vector<SqlValue> &bindings);
