@@ -2,20 +2,36 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace orvanta {
 
 namespace {
 
-// Whether any UTF-16 unit is half of a surrogate pair: a branch-free pass
-// over every unit, far cheaper than validating the pairs, which only texts
-// with a surrogate then need.
+// Whether any UTF-16 unit is half of a surrogate pair: four units at a time,
+// far cheaper than validating the pairs, which only texts with a surrogate
+// then need. Every stored text passes here, bodies included.
 bool hasSurrogate(const QString &text)
 {
     const ushort *units = text.utf16();
-    unsigned found = 0;
-    for (qsizetype i = 0, size = text.size(); i < size; ++i)
-        found |= unsigned((units[i] & 0xF800) == 0xD800);
-    return found != 0;
+    const qsizetype size = text.size();
+    constexpr quint64 ones = 0x0001000100010001ULL;
+    constexpr quint64 highBits = 0x8000800080008000ULL;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        // A lane is a surrogate when its top five bits are 11011: that lane
+        // of x is then zero, which the classic zero-lane test finds.
+        const quint64 x = (word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
+        if ((x - ones) & ~x & highBits)
+            return true;
+    }
+    for (; i < size; ++i) {
+        if ((units[i] & 0xF800) == 0xD800)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
