@@ -137,6 +137,29 @@ void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
     deleteRows(context, query, &deleted);
 }
 
+void Cache::deleteSteps(ManagedObjectContext &context, const std::vector<Query> &queries)
+{
+    const auto byOneKey = [](const Query &query) {
+        return !query.predicate && query.parameters && query.parameters->size() == 1 && !query.sort && !query.limit;
+    };
+    for (std::size_t i = 0; i < queries.size();) {
+        const Query &query = queries[i];
+        if (!byOneKey(query)) {
+            deleteStep(context, query);
+            ++i;
+            continue;
+        }
+        const QString &key = query.parameters->firstKey();
+        QStringList values;
+        for (; i < queries.size() && byOneKey(queries[i]) && queries[i].entity == query.entity
+             && queries[i].parameters->firstKey() == key;
+             ++i)
+            values.append(queries[i].parameters->first());
+        qint64 deleted = 0;
+        context.deleteMatchingAny(query.entity, key, values, &deleted);
+    }
+}
+
 std::optional<StoreError> Cache::deleteRows(ManagedObjectContext &context, const Query &query, qint64 *deleted)
 {
     // A model's replace key is mostly a query by parameters; the context

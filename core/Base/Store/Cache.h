@@ -110,11 +110,14 @@ public:
             // all run before the first insertion), as on a first fill.
             const QString first = models.front().singleQuery().entity;
             const bool firstEmpty = isEmptyForWriting(*context, first);
+            std::vector<Query> queries;
+            queries.reserve(models.size());
             for (const T &model : models) {
-                const Query query = model.singleQuery();
+                Query query = model.singleQuery();
                 if (!firstEmpty || query.entity != first)
-                    deleteStep(*context, query);
+                    queries.push_back(std::move(query));
             }
+            deleteSteps(*context, queries);
         }
         for (const T &model : models) {
             model.managedObject(*context);
@@ -144,8 +147,11 @@ public:
         auto context = managedObjectContext();
         if (!context)
             return;
+        std::vector<Query> queries;
+        queries.reserve(models.size());
         for (const T &model : models)
-            deleteStep(*context, model.singleQuery());
+            queries.push_back(model.singleQuery());
+        deleteSteps(*context, queries);
         if (auto error = context->save())
             logBatchFailure(*error);
     }
@@ -190,6 +196,9 @@ private:
     std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
     // A batch goes on when one model's deletion fails; that model's old rows stay.
     static void deleteStep(ManagedObjectContext &context, const Query &query);
+    // deleteStep() for each query; a run of queries by the same single key
+    // of one entity deletes in chunks.
+    static void deleteSteps(ManagedObjectContext &context, const std::vector<Query> &queries);
     static std::optional<StoreError> deleteRows(ManagedObjectContext &context, const Query &query, qint64 *deleted);
     static bool isEmptyForWriting(ManagedObjectContext &context, const QString &entity);
     static void logEntityFailure(const StoreError &error, const QString &entity);

@@ -267,6 +267,78 @@ std::optional<StoreError> ManagedObjectContext::deleteMatching(
     return deleteObjects(Query { .entity = entityName, .parameters = parameters }.fetchRequest(), deleted);
 }
 
+std::optional<StoreError> ManagedObjectContext::deleteMatchingAny(
+    const QString &entityName, const QString &key, const QStringList &values, qint64 *deleted)
+{
+    *deleted = 0;
+    std::optional<StoreError> firstError;
+    const auto oneByOne = [&](const QStringList &some) {
+        for (const QString &value : some) {
+            qint64 one = 0;
+            std::optional<StoreError> error = deleteMatching(entityName, QueryParameters { { key, value } }, &one);
+            *deleted += one;
+            if (error && !firstError)
+                firstError = std::move(error);
+        }
+        return firstError;
+    };
+
+    std::shared_ptr<const EntityDescription> description;
+    if (values.isEmpty() || entity(entityName, &description))
+        return oneByOne(values);
+    const int position = description->indexOf(key);
+    if (position < 0 || description->attributes()[std::size_t(position)].type == AttributeType::Transformable)
+        return oneByOne(values);
+    const AttributeType type = description->attributes()[std::size_t(position)].type;
+
+    // Values that compare with "=" go in chunks; the rest (NULL, a value that
+    // does not fit) take deleteMatching()'s own road.
+    std::vector<SqlValue> comparable;
+    comparable.reserve(std::size_t(values.size()));
+    QStringList comparableValues;
+    QStringList others;
+    for (const QString &value : values) {
+        std::optional<SqlValue> stored = AttributeCodec::encode(type, QVariant(value), nullptr);
+        if (stored && stored->kind != SqlValue::Kind::Null) {
+            comparable.push_back(std::move(*stored));
+            comparableValues.append(value);
+        } else {
+            others.append(value);
+        }
+    }
+
+    processPendingChanges();
+    if (m_failure)
+        return m_failure;
+
+    // One statement text for every chunk, the last padded with NULLs, so the
+    // connection prepares it once.
+    constexpr std::size_t chunk = 256;
+    auto shape = std::find_if(m_deleteAnyShapes.begin(), m_deleteAnyShapes.end(),
+        [&](const DeleteAnyShape &s) { return s.entity == description.get() && s.position == position; });
+    if (shape == m_deleteAnyShapes.end())
+        shape = m_deleteAnyShapes.insert(m_deleteAnyShapes.end(),
+            DeleteAnyShape {
+                description.get(), position, SqlBuilder::deleteWhereIn(*description, position, int(chunk)) });
+    for (std::size_t start = 0; start < comparable.size(); start += chunk) {
+        m_deleteText.sql = shape->sql;
+        m_deleteText.bindings.clear();
+        for (std::size_t i = start; i < start + chunk; ++i)
+            m_deleteText.bindings.push_back(i < comparable.size() ? std::move(comparable[i]) : SqlValue::null());
+        qint64 some = 0;
+        std::optional<StoreError> error = runDelete(m_deleteText, entityName, &some);
+        *deleted += some;
+        if (error) {
+            // A statement SQLite refused leaves the rest to the road of one
+            // query each; a failed write already fails the save.
+            firstError = std::move(error);
+            oneByOne(comparableValues.mid(qsizetype(start)));
+            break;
+        }
+    }
+    return oneByOne(others);
+}
+
 std::optional<StoreError> ManagedObjectContext::runDelete(
     const SqlStatementText &sql, const QString &entityName, qint64 *deleted)
 {

@@ -59,6 +59,12 @@ public:
     // to its value); the statement of a shape seen before is reused as is.
     std::optional<StoreError> deleteMatching(
         const QString &entityName, const QueryParameters &parameters, qint64 *deleted);
+    // deleteMatching() for many queries by one key at once: the rows whose key
+    // equals any of values, a chunk of values per statement. Values the
+    // store cannot compare with "=" go one by one; the first error is
+    // returned after the rest have run.
+    std::optional<StoreError> deleteMatchingAny(
+        const QString &entityName, const QString &key, const QStringList &values, qint64 *deleted);
 
     // Sets one attribute to one value on every row the request selects;
     // updated receives how many. Failures behave as deleteObjects'.
@@ -112,6 +118,12 @@ private:
         QByteArray sql;
     };
     std::vector<DeleteShape> m_deleteShapes;
+    struct DeleteAnyShape {
+        const EntityDescription *entity;
+        int position;
+        QByteArray sql;
+    };
+    std::vector<DeleteAnyShape> m_deleteAnyShapes;
     SqlStatementText m_deleteText;
     std::vector<SqlValue> m_rowValues;
 };

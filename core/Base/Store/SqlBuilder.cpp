@@ -407,6 +407,15 @@ QByteArray SqlBuilder::deleteWhereEqual(const EntityDescription &entity, const s
     return sql + ')';
 }
 
+QByteArray SqlBuilder::deleteWhereIn(const EntityDescription &entity, int position, int count)
+{
+    QByteArray sql = "DELETE FROM " + quoted(entity.name()) + " WHERE "
+        + quoted(entity.attributes()[std::size_t(position)].name) + " IN (";
+    for (int i = 0; i < count; ++i)
+        sql += i > 0 ? ", ?" : "?";
+    return sql + ')';
+}
+
 std::optional<SqlStatementText> SqlBuilder::updateAttribute(const EntityDescription &entity,
     const FetchRequest &request, const QString &attribute, const QVariant &value, StoreError *error)
 {

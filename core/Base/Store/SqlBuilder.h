@@ -37,6 +37,9 @@ public:
     // key-equals-value conditions on the attributes at these positions, none
     // compared with NULL (their values bound in that order).
     static QByteArray deleteWhereEqual(const EntityDescription &entity, const std::vector<int> &positions);
+    // Deletes the rows whose attribute at position is one of count values
+    // (bound in order; a NULL among them matches nothing).
+    static QByteArray deleteWhereIn(const EntityDescription &entity, int position, int count);
     // Sets one attribute to one value on every row the request selects (its
     // order and limit are not used).
     static std::optional<SqlStatementText> updateAttribute(const EntityDescription &entity, const FetchRequest &request,

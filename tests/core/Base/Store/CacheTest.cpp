@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 
 #include "Base/Store/Cache.h"
+#include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/ManagedObjectContext.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,91 @@ TEST_F(CacheTest, StoreErrorsDuringReadsAreLoggedAndLookLikeNothingFound)
     }
     ASSERT_TRUE(raw.exec("ALTER TABLE NoteAway RENAME TO Note")) << raw.lastError().toStdString();
     EXPECT_EQ(cache.count(query), 1);
+}
+
+// Replacing deletes many rows per statement: every model of a batch longer
+// than one statement's share still loses exactly its own old rows.
+TEST_F(CacheTest, LongBatchesReplaceAndDeleteExactlyTheirOwnRows)
+{
+    QStringList ids;
+    for (int i = 0; i < 700; ++i)
+        ids << QString("n%1").arg(i);
+    ids << "it's 100%"
+        << "\u00fcn\u00efc\u00f6d\u00e9"
+        << ""
+        << "a\" OR 1=1 --";
+    std::vector<Note> stored;
+    for (const QString &id : ids)
+        stored.push_back(titled(id, "old"));
+    stored.push_back(titled("n5", "old twice")); // piled up under one key
+    stored.push_back(titled("keep", "old"));
+    cache.saveBatch(stored, true);
+
+    // Everything but n600..n699 and "keep" comes again.
+    std::vector<Note> batch;
+    QStringList replaced;
+    for (const QString &id : ids) {
+        if (id.startsWith('n') && id.mid(1).toInt() >= 600)
+            continue;
+        batch.push_back(titled(id, "new"));
+        replaced << id;
+    }
+    ASSERT_TRUE(cache.saveBatch(batch));
+
+    QMap<QString, QStringList> titles;
+    for (const Note &note : cache.fetchAll<Note>(Query { .entity = Note::entityName() }))
+        titles[note.id] << note.title;
+    EXPECT_EQ(titles.size(), ids.size() + 1);
+    for (const QString &id : replaced)
+        EXPECT_EQ(titles.value(id), QStringList({ "new" })) << id.toStdString();
+    for (int i = 600; i < 700; ++i)
+        EXPECT_EQ(titles.value(QString("n%1").arg(i)), QStringList({ "old" })) << i;
+    EXPECT_EQ(titles.value("keep"), QStringList({ "old" }));
+
+    // Deleting a long batch removes its rows and only those.
+    std::vector<Note> gone;
+    for (const QString &id : replaced)
+        gone.push_back(titled(id, ""));
+    cache.deleteBatch(gone);
+    QStringList left = noteIds(Query { .entity = Note::entityName() });
+    left.sort();
+    QStringList expected { "keep" };
+    for (int i = 600; i < 700; ++i)
+        expected << QString("n%1").arg(i);
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// Many values of one key deleted at once behave as each deleted alone: a
+// value that does not fit the key is refused and reported, the others go.
+TEST_F(CacheTest, DeletingByManyValuesOfOneKeyRefusesOnlyTheValuesThatDoNotFit)
+{
+    std::vector<Note> notes;
+    for (int rank = 1; rank <= 4; ++rank)
+        notes.push_back(Note::make(QString("n%1").arg(rank), rank));
+    cache.saveBatch(notes);
+
+    ContextOrError created = CoreDataStackManager::sharedManager().createPrivateQueueContext();
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(created));
+    auto &context = *std::get<std::unique_ptr<ManagedObjectContext>>(created);
+    qint64 deleted = 0;
+    const std::optional<StoreError> error
+        = context.deleteMatchingAny(Note::entityName(), "rank", { "1", "one", "3", "9" }, &deleted);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->description.contains("does not fit")) << error->description.toStdString();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_FALSE(context.save());
+    EXPECT_EQ(noteIds(Query { .entity = Note::entityName(), .sort = QuerySort::ascending("rank") }),
+        QStringList({ "n2", "n4" }));
+
+    // An unknown key is reported as the single deletion reports it.
+    ContextOrError again = CoreDataStackManager::sharedManager().createPrivateQueueContext();
+    auto &other = *std::get<std::unique_ptr<ManagedObjectContext>>(again);
+    const std::optional<StoreError> unknown
+        = other.deleteMatchingAny(Note::entityName(), "colour", { "red", "blue" }, &deleted);
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_TRUE(unknown->description.contains("has no attribute \"colour\"")) << unknown->description.toStdString();
+    EXPECT_EQ(deleted, 0);
 }
 
 // A query by parameters deletes as the same condition reads, whatever the
