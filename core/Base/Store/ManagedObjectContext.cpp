@@ -427,14 +427,21 @@ std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &obje
     if (!object.problem().isEmpty())
         return StoreError::query(object.problem());
 
-    auto cached = m_insertSql.constFind(&description);
-    if (cached == m_insertSql.cend())
-        cached = m_insertSql.insert(&description, SqlBuilder::insert(description));
     SQLiteConnection &connection = m_lease.connection();
-    StoreError error;
-    sqlite3_stmt *statement = connection.statement(*cached, &error);
-    if (!statement)
-        return failed(error);
+    sqlite3_stmt *statement = m_lastInsert.statement;
+    if (m_lastInsert.entity != &description || m_lastInsert.connection != &connection
+        || m_lastInsert.epoch != connection.statementEpoch()) {
+        auto cached = m_insertSql.constFind(&description);
+        if (cached == m_insertSql.cend())
+            cached = m_insertSql.insert(&description, SqlBuilder::insert(description));
+        StoreError error;
+        statement = connection.statement(*cached, &error);
+        if (!statement) {
+            m_lastInsert = {};
+            return failed(error);
+        }
+        m_lastInsert = { &description, &connection, connection.statementEpoch(), statement };
+    }
     StatementScope scope(statement);
 
     const std::vector<AttributeDescription> &attributes = description.attributes();

@@ -108,6 +108,16 @@ private:
     std::optional<StoreError> m_failure;
     bool m_inTransaction = false;
     QHash<const EntityDescription *, QByteArray> m_insertSql;
+    // The statement of the last insertion, reused while its entity and the
+    // connection's cached statements stay the same: a batch inserts row
+    // after row of one entity.
+    struct LastInsert {
+        const EntityDescription *entity = nullptr;
+        const SQLiteConnection *connection = nullptr;
+        quint64 epoch = 0;
+        sqlite3_stmt *statement = nullptr;
+    };
+    LastInsert m_lastInsert;
     // A batch names one entity again and again; a registered description
     // never changes, so the last one found is kept.
     mutable std::shared_ptr<const EntityDescription> m_lastEntity;

@@ -80,6 +80,7 @@ void SQLiteConnection::close()
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     m_statements.clear();
+    ++m_statementEpoch;
     if (m_db) {
         // A damaged file is kept as it was found: no checkpoint writes into
         // it, and its journal stays beside it.
@@ -107,6 +108,7 @@ sqlite3_stmt *SQLiteConnection::statement(const QByteArray &sql, StoreError *err
         return nullptr;
     }
     if (m_statements.size() >= statementCacheLimit) {
+        ++m_statementEpoch;
         for (auto it = m_statements.begin(); it != m_statements.end();) {
             if (sqlite3_stmt_busy(it.value())) {
                 ++it;

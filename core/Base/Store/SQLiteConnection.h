@@ -43,6 +43,9 @@ public:
     // before; null with error filled when SQLite refuses it. Callers reset it
     // when done (StatementScope).
     sqlite3_stmt *statement(const QByteArray &sql, StoreError *error);
+    // Changes whenever a cached statement is finalized: a caller may keep a
+    // statement from statement() while this stays the same.
+    quint64 statementEpoch() const { return m_statementEpoch; }
 
     // Runs statements without results.
     std::optional<StoreError> execute(const char *sql);
@@ -56,6 +59,7 @@ private:
     sqlite3 *m_db = nullptr;
     quint64 m_generation = 0;
     QHash<QByteArray, sqlite3_stmt *> m_statements;
+    quint64 m_statementEpoch = 0;
 };
 
 // Resets a cached statement and clears its bindings when leaving scope, so
