@@ -187,7 +187,10 @@ void ThreadStore::single()
     const Observable<bool> pass = SingleEmitObservable(Empty {})
                                       .observeOn(Scheduler::serial(syncQueue()))
                                       .flatMap([weak](const Empty &) -> Observable<bool> {
-                                          if (const std::shared_ptr<ThreadStore> store = weak.lock())
+                                          // A pass due after a sign-out (queued, or the next page of
+                                          // one) ends as run() would not start it.
+                                          const std::shared_ptr<ThreadStore> store = weak.lock();
+                                          if (store && Session::instance().hasSignedInUser())
                                               return store->resolveOutstandingFetches();
                                           return SingleEmitObservable(false);
                                       });

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QUrlQuery>
+#include <future>
 #include <mutex>
 
 #include <sqlite3.h>
@@ -589,6 +590,21 @@ TEST_F(ThreadStoreTest, APageWhoseNewThreadsAreRefusedLeavesItsRecord)
     EXPECT_TRUE(outcome.values()[0].empty());
     // Not advanced: the next read asks for the same page again.
     EXPECT_FALSE(record(archive).has_value());
+}
+
+TEST_F(ThreadStoreTest, APassStillQueuedWhenTheUserSignsOutSendsNothing)
+{
+    service.allow("GET", "/service/v2/threads").reply(200, "[]");
+    // The sync queue is held while the pass is started and the user signs out.
+    std::promise<void> release;
+    Queue(Queue::Sync).queue().async([held = release.get_future().share()] { held.wait(); });
+    store->run();
+    EXPECT_TRUE(store->isRunning());
+    signIn(nullptr);
+    release.set_value();
+    ASSERT_TRUE(waitFor([&] { return !store->isRunning(); }));
+    ASSERT_TRUE(drain(Queue::Sync));
+    EXPECT_EQ(service.requestCount(), 0);
 }
 
 TEST_F(ThreadStoreTest, SignedOutARunStartsNoPassButStillSaysSo)
