@@ -105,9 +105,9 @@ TEST(CssSelector, SelectsByTagClassIdAttributeAndCombinator)
     }
 }
 
-// Lists of element names and a lone attribute are found by one walk of the
-// tree: node for node what their XPath finds, from the document or a node,
-// in markup mail brings and after edits.
+// Lists of element names and a lone attribute, the head and the body, are
+// found by walking the tree: node for node what their XPath finds, from the
+// document or a node, in markup mail brings and after edits.
 TEST(CssSelector, NameListsAndOneAttributeFindWhatTheirXPathFinds)
 {
     const char *const documents[] = {
@@ -130,6 +130,8 @@ TEST(CssSelector, NameListsAndOneAttributeFindWhatTheirXPathFinds)
         // An element taken out with what it holds is no longer found.
         if (const QList<HtmlNode> objects = document.select("object"); !objects.isEmpty())
             HtmlNode(objects.first()).removeFromParent();
+        EXPECT_EQ(document.head(), document.xpath("/html/head").value(0));
+        EXPECT_EQ(document.body(), document.xpath("/html/body").value(0));
         const QList<HtmlNode> divs = document.xpath("//div | //p");
         const QList<HtmlNode> contexts { document.documentElement(), divs.isEmpty() ? HtmlNode() : divs.first(),
             document.xpath("//@src").value(0) };
