@@ -53,6 +53,9 @@ std::optional<Span> findQuotation(const QString &text, bool reply)
 {
     const QLatin1String closing = reply ? QLatin1String("wrote:") : QLatin1String("Subject:");
     const qsizetype openingLength = reply ? 3 : 5; // "On" and one blank, or "From:"
+    // No closing, no match: most bodies end the search here, in one fast scan.
+    if (!text.contains(closing))
+        return std::nullopt;
     std::optional<Span> best;
     // Scanning backwards keeps the last closing of the current "~"-free run.
     qsizetype lastClosing = -1;

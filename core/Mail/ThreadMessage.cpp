@@ -5,7 +5,12 @@
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonArray>
+
+#include <array>
 
 namespace orvanta {
 
@@ -20,13 +25,6 @@ template<class T> QList<T> readAll(const QList<QJsonObject> &objects)
     return values;
 }
 
-template<class T> QList<T> readAll(const QJsonObject &json, QStringView key)
-{
-    if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, key))
-        return readAll<T>(*objects);
-    return {};
-}
-
 template<class T> QJsonArray writeAll(const QList<T> &values)
 {
     QJsonArray array;
@@ -35,34 +33,225 @@ template<class T> QJsonArray writeAll(const QList<T> &values)
     return array;
 }
 
+// The keys of a summary as a JSON object holds them.
+class JsonFields {
+public:
+    explicit JsonFields(const QJsonObject &json)
+        : m_json(json)
+    {
+    }
+    std::optional<QString> string(QStringView key) const { return jsonString(m_json, key); }
+    std::optional<bool> boolean(QStringView key) const { return jsonBool(m_json, key); }
+    std::optional<qint64> integer(QStringView key) const { return jsonInteger(m_json, key); }
+    std::optional<QDateTime> date(QStringView key) const { return jsonDate(m_json, key); }
+    std::optional<QStringList> strings(QStringView key) const { return jsonStringArray(m_json, key); }
+    std::optional<QList<QJsonObject>> objects(QStringView key) const { return jsonObjectArray(m_json, key); }
+
+private:
+    const QJsonObject &m_json;
+};
+
+// The keys of a summary in its CBOR form, read as its JSON form would read
+// them. Strings, integers, Booleans, null, arrays and maps turn into JSON
+// one for one and are read as they are; any other value (a double, a tag, a
+// byte string) goes through its JSON form. A map that JSON would read
+// otherwise (a key that is no string, or one of ours twice, where JSON keeps
+// the last) is not plain and is read as JSON whole.
+class CborFields {
+public:
+    explicit CborFields(const QCborMap &map)
+    {
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            const QCborValue key = it.key();
+            if (!key.isString()) {
+                m_plain = false;
+                return;
+            }
+            const qsizetype slot = slotOf(key.toString());
+            if (slot < 0)
+                continue;
+            if (m_values[slot]) {
+                m_plain = false;
+                return;
+            }
+            m_values[slot] = it.value();
+        }
+    }
+
+    bool isPlain() const { return m_plain; }
+
+    std::optional<QString> string(QStringView key) const
+    {
+        const QCborValue *value = find(key);
+        if (!value)
+            return std::nullopt;
+        if (value->isString())
+            return value->toString();
+        return isDirect(*value) ? std::nullopt : jsonString(asJson(key, *value), key);
+    }
+    std::optional<bool> boolean(QStringView key) const
+    {
+        const QCborValue *value = find(key);
+        if (!value)
+            return std::nullopt;
+        if (value->isBool())
+            return value->toBool();
+        return isDirect(*value) ? std::nullopt : jsonBool(asJson(key, *value), key);
+    }
+    std::optional<qint64> integer(QStringView key) const
+    {
+        const QCborValue *value = find(key);
+        if (!value)
+            return std::nullopt;
+        if (value->isInteger())
+            return value->toInteger();
+        return isDirect(*value) ? std::nullopt : jsonInteger(asJson(key, *value), key);
+    }
+    std::optional<QDateTime> date(QStringView key) const
+    {
+        const std::optional<QString> text = string(key);
+        if (!text)
+            return std::nullopt;
+        return dateFromISO8601String(*text);
+    }
+    std::optional<QStringList> strings(QStringView key) const
+    {
+        const QCborValue *value = find(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->isArray())
+            return isDirect(*value) ? std::nullopt : jsonStringArray(asJson(key, *value), key);
+        const QCborArray array = value->toArray();
+        QStringList result;
+        result.reserve(array.size());
+        for (const QCborValue &element : array) {
+            if (!isDirect(element))
+                return jsonStringArray(asJson(key, *value), key);
+            if (!element.isString())
+                return std::nullopt;
+            result.append(element.toString());
+        }
+        return result;
+    }
+    std::optional<QList<QJsonObject>> objects(QStringView key) const
+    {
+        const QCborValue *value = find(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->isArray())
+            return isDirect(*value) ? std::nullopt : jsonObjectArray(asJson(key, *value), key);
+        const QCborArray array = value->toArray();
+        QList<QJsonObject> result;
+        result.reserve(array.size());
+        for (const QCborValue &element : array) {
+            if (!isDirect(element))
+                return jsonObjectArray(asJson(key, *value), key);
+            if (!element.isMap())
+                return std::nullopt;
+            result.append(element.toMap().toJsonObject());
+        }
+        return result;
+    }
+
+private:
+    static constexpr std::array<QStringView, 19> keys { u"id", u"sent", u"read", u"internal", u"tracks", u"tracked",
+        u"snippet", u"from", u"replyTo", u"to", u"cc", u"bcc", u"attachments", u"subject", u"optimistic", u"starred",
+        u"imap", u"rfcId", u"status" };
+
+    static qsizetype slotOf(QStringView key)
+    {
+        for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+            if (keys[slot] == key)
+                return qsizetype(slot);
+        }
+        return -1;
+    }
+
+    const QCborValue *find(QStringView key) const
+    {
+        const qsizetype slot = slotOf(key);
+        Q_ASSERT(slot >= 0);
+        return m_values[std::size_t(slot)] ? &*m_values[std::size_t(slot)] : nullptr;
+    }
+
+    // A value whose JSON form is the same kind holding the same content.
+    static bool isDirect(const QCborValue &value)
+    {
+        switch (value.type()) {
+        case QCborValue::String:
+        case QCborValue::Integer:
+        case QCborValue::False:
+        case QCborValue::True:
+        case QCborValue::Null:
+        case QCborValue::Undefined:
+        case QCborValue::Array:
+        case QCborValue::Map:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static QJsonObject asJson(QStringView key, const QCborValue &value)
+    {
+        return QJsonObject { { key.toString(), value.toJsonValue() } };
+    }
+
+    std::array<std::optional<QCborValue>, keys.size()> m_values;
+    bool m_plain = true;
+};
+
 } // namespace
 
-ThreadMessage::ThreadMessage(
-    const QJsonObject &json, QString thisAccountId, QString thisThreadId, std::optional<QString> apiId)
-    : id(jsonString(json, u"id").value_or(QString()))
-    , sent(jsonBool(json, u"sent").value_or(false))
-    , read(jsonBool(json, u"read").value_or(false))
-    , internalDate(jsonDate(json, u"internal").value_or(TimeSource::instance().currentDateTime()))
-    , tracks(jsonInteger(json, u"tracks").value_or(0))
-    , tracked(jsonBool(json, u"tracked").value_or(false))
-    , snippet(jsonString(json, u"snippet").value_or(QString()))
-    , from(jsonString(json, u"from").value_or(QString()))
-    , replyTo(jsonString(json, u"replyTo"))
-    , to(jsonStringArray(json, u"to").value_or(QStringList()))
-    , cc(jsonStringArray(json, u"cc").value_or(QStringList()))
-    , bcc(jsonStringArray(json, u"bcc").value_or(QStringList()))
-    , attachments(readAll<ThreadMessageAttachment>(json, u"attachments"))
-    , subject(jsonString(json, u"subject").value_or(QStringLiteral("(No Subject)")))
-    , threadApiId(std::move(apiId))
-    , optimistic(jsonBool(json, u"optimistic").value_or(false))
-    , starred(jsonBool(json, u"starred").value_or(false))
-    , imap(readAll<ThreadIMAP>(json, u"imap"))
-    , rfcId(jsonString(json, u"rfcId"))
+ThreadMessage::ThreadMessage(QString thisAccountId, QString thisThreadId, std::optional<QString> apiId)
+    : threadApiId(std::move(apiId))
     , accountId(std::move(thisAccountId))
     , threadId(std::move(thisThreadId))
 {
-    if (const std::optional<QString> text = jsonString(json, u"status"))
+}
+
+template<class Fields> void ThreadMessage::readFields(const Fields &fields)
+{
+    id = fields.string(u"id").value_or(QString());
+    sent = fields.boolean(u"sent").value_or(false);
+    read = fields.boolean(u"read").value_or(false);
+    internalDate = fields.date(u"internal").value_or(TimeSource::instance().currentDateTime());
+    tracks = fields.integer(u"tracks").value_or(0);
+    tracked = fields.boolean(u"tracked").value_or(false);
+    snippet = fields.string(u"snippet").value_or(QString());
+    from = fields.string(u"from").value_or(QString());
+    replyTo = fields.string(u"replyTo");
+    to = fields.strings(u"to").value_or(QStringList());
+    cc = fields.strings(u"cc").value_or(QStringList());
+    bcc = fields.strings(u"bcc").value_or(QStringList());
+    if (const std::optional<QList<QJsonObject>> objects = fields.objects(u"attachments"))
+        attachments = readAll<ThreadMessageAttachment>(*objects);
+    subject = fields.string(u"subject").value_or(QStringLiteral("(No Subject)"));
+    optimistic = fields.boolean(u"optimistic").value_or(false);
+    starred = fields.boolean(u"starred").value_or(false);
+    if (const std::optional<QList<QJsonObject>> objects = fields.objects(u"imap"))
+        imap = readAll<ThreadIMAP>(*objects);
+    rfcId = fields.string(u"rfcId");
+    if (const std::optional<QString> text = fields.string(u"status"))
         status = threadStatusFromRawValue(*text).value_or(ThreadStatus::meta);
+}
+
+ThreadMessage::ThreadMessage(
+    const QJsonObject &json, QString thisAccountId, QString thisThreadId, std::optional<QString> apiId)
+    : ThreadMessage(std::move(thisAccountId), std::move(thisThreadId), std::move(apiId))
+{
+    readFields(JsonFields(json));
+}
+
+ThreadMessage ThreadMessage::fromCbor(
+    const QCborMap &map, QString thisAccountId, QString thisThreadId, std::optional<QString> apiId)
+{
+    const CborFields fields(map);
+    if (!fields.isPlain())
+        return ThreadMessage(map.toJsonObject(), std::move(thisAccountId), std::move(thisThreadId), std::move(apiId));
+    ThreadMessage message(std::move(thisAccountId), std::move(thisThreadId), std::move(apiId));
+    message.readFields(fields);
+    return message;
 }
 
 ThreadMessage::ThreadMessage(const Message &message, bool isOptimistic)

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class QCborMap;
+
 namespace orvanta {
 
 struct Message;
@@ -53,6 +55,11 @@ struct ThreadMessage {
     // internalDate the time of reading. The account, thread id and
     // threadApiId come from the arguments, never from the object.
     ThreadMessage(const QJsonObject &json, QString accountId, QString threadId, std::optional<QString> apiId);
+    // The same from the CBOR form of such an object, as the store keeps it,
+    // without turning it into JSON: every key reads as it would from
+    // map.toJsonObject().
+    static ThreadMessage fromCbor(
+        const QCborMap &map, QString accountId, QString threadId, std::optional<QString> apiId);
     // The summary of a full message: fetched content (optimistic false) or a
     // message being sent (true). Always resolved, with no IMAP location; the
     // thread id is the message's own id, as for the summaries the service
@@ -71,6 +78,11 @@ struct ThreadMessage {
     // The CBOR form of json(), byte for byte, written without building it:
     // the store keeps summaries in this form.
     void writeCbor(QCborStreamWriter &writer) const;
+
+private:
+    ThreadMessage(QString accountId, QString threadId, std::optional<QString> apiId);
+    // Every field read from the object but the three above.
+    template<class Fields> void readFields(const Fields &fields);
 };
 
 } // namespace orvanta

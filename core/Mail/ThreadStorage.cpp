@@ -154,7 +154,7 @@ Thread::Thread(const ManagedObject &object)
     listId = storedString(object, u"listId");
     // Stored summaries take the thread's id and account, never its apiId:
     // the providers read it from the thread.
-    // Read from the stored CBOR without its QVariant form.
+    // Read from the stored CBOR without its QVariant or JSON form.
     const QCborValue stored = object.cborValue(u"messages");
     if (stored.isArray()) {
         const QCborArray array = stored.toArray();
@@ -163,7 +163,7 @@ Thread::Thread(const ManagedObject &object)
         if (allObjects) {
             messages.reserve(array.size());
             for (const QCborValue &value : array)
-                messages.append(Message(value.toMap().toJsonObject(), accountId, id, std::nullopt));
+                messages.append(Message::fromCbor(value.toMap(), accountId, id, std::nullopt));
         }
     }
     if (const std::optional<QString> text = storedString(object, u"status"))

@@ -71,16 +71,33 @@ HtmlNode HtmlDocument::documentElement() const
     return root ? HtmlNode(m_document, root) : HtmlNode();
 }
 
+// The first of what "/html/name" selects, without XPath: the children of
+// the document's "html" elements in document order.
+HtmlNode HtmlDocument::rootChild(const char *name) const
+{
+    const auto isElement = [](xmlNodePtr node, const char *elementName) {
+        return node->type == XML_ELEMENT_NODE && !node->ns
+            && xmlStrEqual(node->name, reinterpret_cast<const xmlChar *>(elementName));
+    };
+    for (xmlNodePtr root = m_document->children; root; root = root->next) {
+        if (!isElement(root, "html"))
+            continue;
+        for (xmlNodePtr child = root->children; child; child = child->next) {
+            if (isElement(child, name))
+                return HtmlNode(m_document, child);
+        }
+    }
+    return HtmlNode();
+}
+
 HtmlNode HtmlDocument::body() const
 {
-    const QList<HtmlNode> found = xpath(QStringLiteral("/html/body"));
-    return found.isEmpty() ? HtmlNode() : found.first();
+    return rootChild("body");
 }
 
 HtmlNode HtmlDocument::head() const
 {
-    const QList<HtmlNode> found = xpath(QStringLiteral("/html/head"));
-    return found.isEmpty() ? HtmlNode() : found.first();
+    return rootChild("head");
 }
 
 QList<HtmlNode> HtmlDocument::xpath(const QString &expression) const

@@ -45,6 +45,7 @@ private:
     friend class HtmlSanitizer;
     explicit HtmlDocument(_xmlDoc *document, bool stoppedEarly = false);
     HtmlNode documentNode() const;
+    HtmlNode rootChild(const char *name) const;
 
     std::shared_ptr<_xmlDoc> m_document;
     bool m_stoppedEarly = false;

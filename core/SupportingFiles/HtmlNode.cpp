@@ -10,6 +10,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 #include <optional>
 #include <utility>
 
@@ -102,6 +105,87 @@ std::optional<QString> xpathOfSelector(const QString &selector)
         translated.clear();
     translated.insert(selector, expression);
     return expression;
+}
+
+// What a selector of element names ("a", "link, meta") or of one attribute
+// ("[contenteditable]") asks, when it is no more than that: the XPath it
+// translates to (".//a | .//meta", ".//*[@contenteditable]") walks the tree
+// once per name, the few selectors the mail code asks for every message
+// need only one walk. Names are ASCII here; anything else goes to XPath.
+struct SimpleSelector {
+    std::vector<QByteArray> names; // element names, lower case
+    QByteArray attribute; // or the one attribute every element found has
+};
+
+bool isAsciiName(QStringView text)
+{
+    if (text.isEmpty()
+        || !((text.front() >= u'a' && text.front() <= u'z') || (text.front() >= u'A' && text.front() <= u'Z')))
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+}
+
+std::optional<SimpleSelector> simpleSelector(const QString &selector)
+{
+    SimpleSelector simple;
+    const QStringView whole(selector);
+    if (whole.size() > 2 && whole.front() == u'[' && whole.back() == u']') {
+        const QStringView name = whole.mid(1, whole.size() - 2);
+        if (!isAsciiName(name))
+            return std::nullopt;
+        simple.attribute = name.toLatin1().toLower();
+        return simple;
+    }
+    for (QStringView piece : whole.split(u',')) {
+        // The blanks a selector may hold around its commas.
+        while (!piece.isEmpty()
+            && (piece.front() == u' ' || piece.front() == u'\t' || piece.front() == u'\n' || piece.front() == u'\r'
+                || piece.front() == u'\f'))
+            piece = piece.mid(1);
+        while (!piece.isEmpty()
+            && (piece.back() == u' ' || piece.back() == u'\t' || piece.back() == u'\n' || piece.back() == u'\r'
+                || piece.back() == u'\f'))
+            piece.chop(1);
+        if (!isAsciiName(piece))
+            return std::nullopt;
+        simple.names.push_back(piece.toLatin1().toLower());
+    }
+    return simple;
+}
+
+// This thread's simple selectors by text, as for the translations below.
+const std::optional<SimpleSelector> &simpleSelectorOf(const QString &selector)
+{
+    thread_local QHash<QString, std::optional<SimpleSelector>> known;
+    if (const auto found = known.constFind(selector); found != known.cend())
+        return *found;
+    if (known.size() >= 64)
+        known.clear();
+    return *known.insert(selector, simpleSelector(selector));
+}
+
+bool hasName(xmlNodePtr node, const QByteArray &name)
+{
+    return xmlStrEqual(node->name, xml(name));
+}
+
+// Whether an element matches, as the XPath name tests do: names without a
+// namespace (an HTML parser gives none).
+bool matches(xmlNodePtr element, const SimpleSelector &selector)
+{
+    if (!selector.attribute.isEmpty()) {
+        for (xmlAttrPtr property = element->properties; property; property = property->next) {
+            if (!property->ns && hasName(reinterpret_cast<xmlNodePtr>(property), selector.attribute))
+                return true;
+        }
+        return false;
+    }
+    if (element->ns)
+        return false;
+    return std::any_of(
+        selector.names.begin(), selector.names.end(), [&](const QByteArray &name) { return hasName(element, name); });
 }
 
 } // namespace
@@ -244,6 +328,34 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
 
 QList<HtmlNode> HtmlNode::select(const QString &selector) const
 {
+    if (const std::optional<SimpleSelector> &simple = simpleSelectorOf(selector)) {
+        QList<HtmlNode> result;
+        // The descendant axis: elements below this node in document order,
+        // without it; an attribute has none.
+        if (!m_node || m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_NAMESPACE_DECL)
+            return result;
+        xmlNodePtr node = m_node->children;
+        while (node) {
+            if (node->type == XML_ELEMENT_NODE) {
+                if (matches(node, *simple))
+                    result.append(HtmlNode(m_document, node));
+                if (node->children) {
+                    node = node->children;
+                    continue;
+                }
+            }
+            // On to the next sibling, or to that of the nearest ancestor
+            // below this node that has one.
+            while (node && !node->next) {
+                node = node->parent;
+                if (node == m_node)
+                    node = nullptr;
+            }
+            if (node)
+                node = node->next;
+        }
+        return result;
+    }
     const std::optional<QString> expression = xpathOfSelector(selector);
     if (!expression) {
         qCWarning(systemLog).noquote() << "HtmlNode: unsupported CSS selector" << selector;

@@ -18,7 +18,31 @@ void dropMessage(void *, const char *, ...) { }
 // What a document of ours keeps in its _private field.
 struct DocumentExtras {
     std::vector<xmlNodePtr> discarded;
-    xmlXPathContextPtr xpath = nullptr;
+};
+
+// This thread's XPath context: a new one registers every XPath function
+// anew, a good part of the queries on a small document. Nothing in it
+// outlives a query but the functions and the object cache.
+class ThreadXPathContext {
+public:
+    ThreadXPathContext() = default;
+    ThreadXPathContext(const ThreadXPathContext &) = delete;
+    ThreadXPathContext &operator=(const ThreadXPathContext &) = delete;
+    ~ThreadXPathContext()
+    {
+        if (m_context)
+            xmlXPathFreeContext(m_context);
+    }
+
+    xmlXPathContextPtr get()
+    {
+        if (!m_context)
+            m_context = xmlXPathNewContext(nullptr);
+        return m_context;
+    }
+
+private:
+    xmlXPathContextPtr m_context = nullptr;
 };
 
 DocumentExtras &extrasOf(xmlDocPtr document)
@@ -47,10 +71,8 @@ void discardNode(xmlNodePtr node)
 
 xmlXPathContextPtr xpathContext(xmlDocPtr document, xmlNodePtr node)
 {
-    DocumentExtras &extras = extrasOf(document);
-    if (!extras.xpath)
-        extras.xpath = xmlXPathNewContext(document);
-    xmlXPathContextPtr context = extras.xpath;
+    thread_local ThreadXPathContext threadContext;
+    xmlXPathContextPtr context = threadContext.get();
     if (!context)
         return nullptr;
     // What an evaluation may leave changed, back to a fresh context's values.
@@ -78,8 +100,6 @@ void freeDocument(xmlDocPtr document)
     if (auto *extras = static_cast<DocumentExtras *>(document->_private)) {
         for (xmlNodePtr node : extras->discarded)
             xmlFreeNode(node);
-        if (extras->xpath)
-            xmlXPathFreeContext(extras->xpath);
         delete extras;
         document->_private = nullptr;
     }

@@ -21,13 +21,13 @@ void ensureInitialised();
 // it holds stay valid until the document goes (freeDocument()). The node's
 // document keeps the list of such nodes in its _private field.
 void discardNode(xmlNodePtr node);
-// The document's one XPath context, made at the first query and kept in its
-// _private field until freeDocument() (a new context registers every XPath
-// function anew), set up for a query from node as a fresh context would be;
-// null when out of memory. Used by the one thread that uses the document.
+// The calling thread's one XPath context, made at its first query and kept
+// for every document after (a new context registers every XPath function
+// anew), set up for a query on document from node as a fresh context would
+// be; null when out of memory. Valid until the thread's next call.
 xmlXPathContextPtr xpathContext(xmlDocPtr document, xmlNodePtr node);
-// Frees a document, its XPath context and every node discarded from it; the
-// deleter of every document an HtmlDocument holds.
+// Frees a document and every node discarded from it; the deleter of every
+// document an HtmlDocument holds.
 void freeDocument(xmlDocPtr document);
 
 // While alive, libxml2 reports made on this thread go nowhere (mail HTML is

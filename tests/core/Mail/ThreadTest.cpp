@@ -15,7 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborStreamWriter>
+#include <QCborValue>
 #include <QJsonArray>
+#include <QUrl>
+
+#include <functional>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -281,6 +288,86 @@ TEST_F(ThreadTest, MessageSummariesReadWriteAndFallBack)
     full.replyTo = QStringLiteral("r@example.com");
     full.rfcId = QStringLiteral("<x@example.com>");
     EXPECT_EQ(full.json().size(), 22);
+}
+
+// The store keeps summaries as CBOR and reads them without a JSON detour:
+// every map must read as its JSON form does, whatever its values hold.
+TEST_F(ThreadTest, MessageSummariesReadFromCborAsFromTheirJson)
+{
+    const auto written = [](const std::function<void(QCborStreamWriter &)> &write) {
+        QByteArray bytes;
+        QCborStreamWriter writer(&bytes);
+        write(writer);
+        return QCborValue::fromCbor(bytes).toMap();
+    };
+    const QCborMap full = QCborMap::fromJsonObject(Thread(jsonObject(fullThread)).messages[0].json());
+    const QCborMap imapTagged { { QStringLiteral("imap"),
+        QCborArray { QCborValue(QCborTag(4242), QCborMap { { QStringLiteral("folder"), QStringLiteral("X") } }) } } };
+    const struct {
+        const char *name;
+        QCborMap map;
+    } cases[] = {
+        { "full", full },
+        { "wrong kinds",
+            QCborMap { { QStringLiteral("id"), 5 }, { QStringLiteral("sent"), 1 }, { QStringLiteral("read"), "true" },
+                { QStringLiteral("internal"), 12 }, { QStringLiteral("tracks"), "3" },
+                { QStringLiteral("tracked"), QCborValue(nullptr) }, { QStringLiteral("snippet"), true },
+                { QStringLiteral("to"), QCborArray { "a@example.com", 1 } }, { QStringLiteral("cc"), "x" },
+                { QStringLiteral("attachments"), QCborArray { QCborMap(), 3 } }, { QStringLiteral("imap"), QCborMap() },
+                { QStringLiteral("status"), 7 }, { QStringLiteral("subject"), QCborValue(QCborValue::Undefined) } } },
+        { "whole double", QCborMap { { QStringLiteral("tracks"), 3.0 } } },
+        { "fraction", QCborMap { { QStringLiteral("tracks"), 3.5 } } },
+        { "not a number", QCborMap { { QStringLiteral("tracks"), qQNaN() } } },
+        { "huge", QCborMap { { QStringLiteral("tracks"), 1e300 } } },
+        { "byte string id", QCborMap { { QStringLiteral("id"), QByteArray("\x01\xff") } } },
+        { "tagged date", QCborMap { { QStringLiteral("internal"), QCborValue(startTime.addDays(-3)) } } },
+        { "address",
+            QCborMap { { QStringLiteral("from"), QCborValue(QUrl(QStringLiteral("mailto:a@example.com"))) } } },
+        { "simple type", QCborMap { { QStringLiteral("subject"), QCborValue(QCborSimpleType(40)) } } },
+        { "tagged array", QCborMap { { QStringLiteral("to"), QCborValue(QCborTag(4242), QCborArray { "a@x" }) } } },
+        { "byte string element", QCborMap { { QStringLiteral("cc"), QCborArray { "a@x", QByteArray("b") } } } },
+        { "tagged map element", imapTagged },
+        { "unknown and own keys", QCborMap { { QStringLiteral("other"), 1 }, { QStringLiteral("accountId"), "X" } } },
+        { "key twice", written([](QCborStreamWriter &writer) {
+             writer.startMap(4);
+             writer.append(QLatin1String("id"));
+             writer.append(QLatin1String("first"));
+             writer.append(QLatin1String("sent"));
+             writer.append(true);
+             writer.append(QLatin1String("id"));
+             writer.append(QLatin1String("last"));
+             writer.append(QLatin1String("sent"));
+             writer.append(1);
+             writer.endMap();
+         }) },
+        { "key no string", written([](QCborStreamWriter &writer) {
+             writer.startMap(2);
+             writer.append(7);
+             writer.append(QLatin1String("seven"));
+             writer.append(QLatin1String("id"));
+             writer.append(QLatin1String("m"));
+             writer.endMap();
+         }) },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const Thread::Message fromJson(entry.map.toJsonObject(), "A", "T", QStringLiteral("api"));
+        const Thread::Message fromCbor = Thread::Message::fromCbor(entry.map, "A", "T", QStringLiteral("api"));
+        EXPECT_EQ(fromCbor.json(), fromJson.json());
+        EXPECT_EQ(fromCbor.internalDate, fromJson.internalDate);
+    }
+    // The cases do reach the values they are about.
+    const auto read = [](const QCborMap &map) { return Thread::Message::fromCbor(map, "A", "T", std::nullopt); };
+    EXPECT_EQ(read(full).id, "m1");
+    EXPECT_EQ(read(full).tracks, 4);
+    EXPECT_EQ(read(cases[2].map).tracks, 3);
+    EXPECT_EQ(read(cases[6].map).id, "Af8");
+    EXPECT_EQ(read(cases[7].map).internalDate, startTime.addDays(-3));
+    EXPECT_EQ(read(cases[10].map).to, QStringList { "a@x" });
+    EXPECT_EQ(read(cases[12].map).imap.size(), 1);
+    EXPECT_EQ(read(cases[14].map).id, "last");
+    EXPECT_FALSE(read(cases[14].map).sent);
+    EXPECT_EQ(read(cases[15].map).id, "m");
 }
 
 TEST_F(ThreadTest, AttachmentSummariesReadWriteAndFallBack)

@@ -105,6 +105,52 @@ TEST(CssSelector, SelectsByTagClassIdAttributeAndCombinator)
     }
 }
 
+// Lists of element names and a lone attribute, the head and the body, are
+// found by walking the tree: node for node what their XPath finds, from the
+// document or a node, in markup mail brings and after edits.
+TEST(CssSelector, NameListsAndOneAttributeFindWhatTheirXPathFinds)
+{
+    const char *const documents[] = {
+        Fixture,
+        R"(<!DOCTYPE html><html><head><META charset="x"><link rel=a><BASE href="/"><script>x</script></head>
+<body CONTENTEDITABLE><p contenteditable="true">p<object><embed src=e><param></object><svg><a>in svg</a></svg>
+<o:p>office</o:p><picture><img src=p></picture><IFRAME src=f></iframe><!-- <a> -->
+<table><tr><td><a href=x contenteditable>cell</a></td></tr></table></p><meta name=late><canvas><audio><video>
+</body></html><a>after</a><body>second</body>)",
+        "text only",
+        "<frameset><frame src=x></frameset>",
+        "<a><a><a><b><a></a></b></a></a></a><img><img>",
+    };
+    const char *const selectors[]
+        = { "a", "link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base", "img",
+              "[contenteditable]", "body", " P ,\tb\n", "[CONTENTEDITABLE]", "o-p", "[src]" };
+    qsizetype found = 0;
+    for (const char *html : documents) {
+        HtmlDocument document(QString::fromUtf8(html));
+        // An element taken out with what it holds is no longer found.
+        if (const QList<HtmlNode> objects = document.select("object"); !objects.isEmpty())
+            HtmlNode(objects.first()).removeFromParent();
+        EXPECT_EQ(document.head(), document.xpath("/html/head").value(0));
+        EXPECT_EQ(document.body(), document.xpath("/html/body").value(0));
+        const QList<HtmlNode> divs = document.xpath("//div | //p");
+        const QList<HtmlNode> contexts { document.documentElement(), divs.isEmpty() ? HtmlNode() : divs.first(),
+            document.xpath("//@src").value(0) };
+        for (const char *selector : selectors) {
+            SCOPED_TRACE(std::string(html).substr(0, 40) + " / " + selector);
+            const std::optional<QString> expression = CssSelector::toXPath(selector);
+            ASSERT_TRUE(expression.has_value());
+            const QList<HtmlNode> selected = document.select(selector);
+            EXPECT_EQ(selected, document.xpath(*expression));
+            found += selected.size();
+            for (const HtmlNode &context : contexts) {
+                SCOPED_TRACE(context.name().toStdString());
+                EXPECT_EQ(context.select(selector), context.xpath(*expression));
+            }
+        }
+    }
+    EXPECT_GT(found, 40);
+}
+
 TEST(CssSelector, RejectsWhatIsOutsideTheSubset)
 {
     for (const char *selector : { "", "p:first-child", "a[", "p >", "> p", ",", "p,", "[href=]", "ns|a", "#1", "p..x",
