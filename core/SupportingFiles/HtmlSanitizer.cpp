@@ -176,8 +176,10 @@ private:
             return previous ? previous->next : parent->children;
         }
         attributes(node, name);
-        if (name == "style")
+        if (name == "style") {
+            onlyText(node);
             styleText(node);
+        }
         children(node, inHead || name == "head");
         return next;
     }
@@ -217,6 +219,28 @@ private:
         const bool own = text(value) == QLatin1String("selectOvVar(this);");
         xmlFree(value);
         return own;
+    }
+
+    // A style element holds text alone. The parser drops a prefix from a tag
+    // name ("<x:style>" is a style element) after deciding how to read what
+    // follows, so such an element can hold markup; written out inside
+    // "<style>", that markup is read back as CSS text, and a second pass would
+    // find another document. Its text is what stays.
+    void onlyText(xmlNodePtr node)
+    {
+        bool textAlone = true;
+        for (xmlNodePtr child = node->children; child; child = child->next)
+            textAlone = textAlone && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE);
+        if (textAlone)
+            return;
+        xmlChar *content = xmlNodeGetContent(node);
+        while (xmlNodePtr child = node->children)
+            discard(child);
+        // A text node takes its content as it is: no references are read.
+        if (content && *content)
+            xmlAddChild(node, xmlNewDocText(node->doc, content));
+        xmlFree(content);
+        m_changed = true;
     }
 
     // Style text is written out as it is. The parser drops characters it

@@ -443,6 +443,9 @@ TEST_F(MessageBodyTest, HostileMarkupLeavesBodyAndHistoryHarmless)
         // The parser drops the control character inside a style's end tag.
         "<style>p{}</styl\x1e"
         "e><img src=x onerror=alert(1)></style>",
+        // A prefixed tag is a style element whose content was read as markup.
+        "<x:style>p{}<b title=\"</style><img src=x onerror=alert(1)>\">b</b>&lt;/style&gt;<i>c</i></x:style>",
+        "<From:style>Subject: B<div class=x>o<[div></From:style>",
     };
     for (const char *markup : hostile) {
         SCOPED_TRACE(markup);
