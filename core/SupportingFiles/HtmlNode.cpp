@@ -94,19 +94,6 @@ private:
     QHash<QString, xmlXPathCompExprPtr> m_compiled;
 };
 
-// This thread's translations of CSS selectors, for the same reason.
-std::optional<QString> xpathOfSelector(const QString &selector)
-{
-    thread_local QHash<QString, std::optional<QString>> translated;
-    if (const auto known = translated.constFind(selector); known != translated.cend())
-        return *known;
-    std::optional<QString> expression = CssSelector::toXPath(selector);
-    if (translated.size() >= 64)
-        translated.clear();
-    translated.insert(selector, expression);
-    return expression;
-}
-
 // What a selector of element names ("a", "link, meta") or of one attribute
 // ("[contenteditable]") asks, when it is no more than that: the XPath it
 // translates to (".//a | .//meta", ".//*[@contenteditable]") walks the tree
@@ -155,15 +142,26 @@ std::optional<SimpleSelector> simpleSelector(const QString &selector)
     return simple;
 }
 
-// This thread's simple selectors by text, as for the translations below.
-const std::optional<SimpleSelector> &simpleSelectorOf(const QString &selector)
+// How a selector is answered: by one walk of the tree when it is simple,
+// else by its XPath translation (none when it cannot be translated).
+struct SelectorPlan {
+    std::optional<SimpleSelector> simple;
+    std::optional<QString> xpath;
+};
+
+// This thread's plans by selector text: the library asks the same few again
+// and again, for every message.
+const SelectorPlan &planOf(const QString &selector)
 {
-    thread_local QHash<QString, std::optional<SimpleSelector>> known;
+    thread_local QHash<QString, SelectorPlan> known;
     if (const auto found = known.constFind(selector); found != known.cend())
         return *found;
     if (known.size() >= 64)
         known.clear();
-    return *known.insert(selector, simpleSelector(selector));
+    SelectorPlan plan { simpleSelector(selector), std::nullopt };
+    if (!plan.simple)
+        plan.xpath = CssSelector::toXPath(selector);
+    return *known.insert(selector, std::move(plan));
 }
 
 bool hasName(xmlNodePtr node, const QByteArray &name)
@@ -328,7 +326,8 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
 
 QList<HtmlNode> HtmlNode::select(const QString &selector) const
 {
-    if (const std::optional<SimpleSelector> &simple = simpleSelectorOf(selector)) {
+    const SelectorPlan &plan = planOf(selector);
+    if (const std::optional<SimpleSelector> &simple = plan.simple) {
         QList<HtmlNode> result;
         // The descendant axis: elements below this node in document order,
         // without it; an attribute has none.
@@ -356,12 +355,11 @@ QList<HtmlNode> HtmlNode::select(const QString &selector) const
         }
         return result;
     }
-    const std::optional<QString> expression = xpathOfSelector(selector);
-    if (!expression) {
+    if (!plan.xpath) {
         qCWarning(systemLog).noquote() << "HtmlNode: unsupported CSS selector" << selector;
         return {};
     }
-    return xpath(*expression);
+    return xpath(*plan.xpath);
 }
 
 } // namespace orvanta

@@ -211,6 +211,24 @@ std::optional<StoreError> ManagedObjectContext::deleteObjects(const FetchRequest
     return runDelete(*sql, request.entityName, deleted);
 }
 
+namespace {
+
+// A parameter's value as "key = ?" compares it; none for NULL (which compares
+// with IS NULL) or a value that does not fit the attribute: the general road
+// of a built predicate takes those, and refuses what does not fit.
+std::optional<SqlValue> equalityValue(AttributeType type, const QString &text)
+{
+    const QVariant value(text);
+    if (AttributeCodec::isNull(value))
+        return std::nullopt;
+    std::optional<SqlValue> stored = AttributeCodec::encode(type, value, nullptr);
+    if (!stored || stored->kind == SqlValue::Kind::Null)
+        return std::nullopt;
+    return stored;
+}
+
+} // namespace
+
 std::optional<StoreError> ManagedObjectContext::deleteMatching(
     const QString &entityName, const QueryParameters &parameters, qint64 *deleted)
 {
@@ -249,12 +267,8 @@ std::optional<StoreError> ManagedObjectContext::deleteMatching(
         m_deleteText.bindings.clear();
         std::size_t i = 0;
         for (auto it = parameters.cbegin(); it != parameters.cend(); ++it, ++i) {
-            const QVariant value(it.value());
-            std::optional<SqlValue> stored;
-            // NULL compares with IS NULL; a value that does not fit is
-            // refused by the general road.
-            if (AttributeCodec::isNull(value) || !(stored = AttributeCodec::encode(shape->types[i], value, nullptr))
-                || stored->kind == SqlValue::Kind::Null)
+            std::optional<SqlValue> stored = equalityValue(shape->types[i], it.value());
+            if (!stored)
                 return deleteObjects(Query { .entity = entityName, .parameters = parameters }.fetchRequest(), deleted);
             m_deleteText.bindings.push_back(std::move(*stored));
         }
@@ -298,8 +312,8 @@ std::optional<StoreError> ManagedObjectContext::deleteMatchingAny(
     QStringList comparableValues;
     QStringList others;
     for (const QString &value : values) {
-        std::optional<SqlValue> stored = AttributeCodec::encode(type, QVariant(value), nullptr);
-        if (stored && stored->kind != SqlValue::Kind::Null) {
+        std::optional<SqlValue> stored = equalityValue(type, value);
+        if (stored) {
             comparable.push_back(std::move(*stored));
             comparableValues.append(value);
         } else {
