@@ -126,6 +126,16 @@ protected:
     }
     void TearDown() override
     {
+        // The thread store's pass pages the standing mailboxes 0.1 s apart on
+        // the virtual clock: it is let end, so no page is still out when the
+        // service stops.
+        EXPECT_TRUE(waitFor([&] {
+            const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+            if (!threads || !threads->isRunning())
+                return true;
+            clock.advance(100ms);
+            return false;
+        }));
         HistoryPageHandOff::install(stores);
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();
