@@ -316,6 +316,14 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
         EXPECT_EQ(Preferences::sharedPreferences()->mailNotifications(), expected);
         EXPECT_TRUE(service.verify());
     }
+    // Each refresh then asks for the onboarding flags and this computer's
+    // server configuration; the last refresh's requests reach the service
+    // before it stops.
+    ASSERT_TRUE(waitFor([&] {
+        const size_t refreshes = requestsTo("/service/v1/me").size();
+        return requestsTo("/service/v1/me/onboarding").size() == refreshes
+            && requestsTo("/service/v1/me/devices/d1/config").size() == refreshes;
+    }));
     // The preferences themselves are not sent.
     for (const HttpRequest &request : requestsTo("/service/v1/me"))
         EXPECT_EQ(request.method, "GET");
