@@ -27,17 +27,13 @@ void onTerminationSignal(int)
 }
 
 // SIGTERM and SIGINT end the event loop, so the application quits as it
-// would from its menu (a signal during launch takes effect once it runs).
-void quitOnTerminationSignals(QApplication &application)
+// would from its menu. The handler is installed first thing: a signal during
+// launch waits as a byte in the socket until the loop runs, where the
+// default action would end the process at once.
+void catchTerminationSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
-        application.quit();
-    });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -46,10 +42,23 @@ void quitOnTerminationSignals(QApplication &application)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+void quitOnTerminationSignals(QApplication &application)
+{
+    if (signalSockets[1] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
+        application.quit();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    catchTerminationSignals();
     // Before the application, as the web engine asks.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
