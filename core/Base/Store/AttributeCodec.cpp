@@ -121,8 +121,12 @@ struct CborHeld {
 
 const CborHeld *heldCbor(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<CborHeld>() ? static_cast<const CborHeld *>(value.constData())
-                                                               : nullptr;
+    // Only this file makes CborHeld values, so its one type interface tells
+    // them apart without QMetaType's comparison by id; every value read
+    // passes here.
+    return value.metaType().iface() == QMetaType::fromType<CborHeld>().iface()
+        ? static_cast<const CborHeld *>(value.constData())
+        : nullptr;
 }
 
 } // namespace
@@ -245,29 +249,33 @@ QVariant AttributeCodec::undecodable()
 
 QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeType type)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+    // The column's value is looked up once: each sqlite3_column_*() call
+    // finds the column again, and a row has every attribute. The connection
+    // belongs to this thread, so reading the value directly is safe.
+    sqlite3_value *stored = sqlite3_column_value(statement, column);
+    if (sqlite3_value_type(stored) == SQLITE_NULL)
         return {};
 
     switch (type) {
     case AttributeType::String: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(stored));
+        return QString::fromUtf8(text, sqlite3_value_bytes(stored));
     }
     case AttributeType::Integer16:
     case AttributeType::Integer32:
-        return int(sqlite3_column_int64(statement, column));
+        return int(sqlite3_value_int64(stored));
     case AttributeType::Integer64:
-        return qlonglong(sqlite3_column_int64(statement, column));
+        return qlonglong(sqlite3_value_int64(stored));
     case AttributeType::Double:
-        return sqlite3_column_double(statement, column);
+        return sqlite3_value_double(stored);
     case AttributeType::Boolean:
-        return sqlite3_column_int64(statement, column) != 0;
+        return sqlite3_value_int64(stored) != 0;
     case AttributeType::Date:
-        return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column), Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(stored), Qt::UTC);
     case AttributeType::Binary:
     case AttributeType::Transformable: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
-        const int size = sqlite3_column_bytes(statement, column);
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(stored));
+        const int size = sqlite3_value_bytes(stored);
         QByteArray bytes = data && size > 0 ? QByteArray(data, size) : QByteArray("");
         if (type == AttributeType::Binary)
             return bytes;
