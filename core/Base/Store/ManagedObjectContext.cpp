@@ -465,11 +465,9 @@ std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &obje
     m_rowValues.resize(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         QString problem;
-        std::optional<SqlValue> stored = AttributeCodec::encode(attributes[i].type, object.valueAt(i), &problem);
-        if (!stored)
+        if (!AttributeCodec::encodeInto(attributes[i].type, object.valueAt(i), &m_rowValues[i], &problem))
             return StoreError::query(QStringLiteral("the value of \"%1\" of entity \"%2\" cannot be stored: %3")
                                          .arg(attributes[i].name, description.name(), problem));
-        m_rowValues[i] = std::move(*stored);
     }
     if (auto bindError = bindAll(statement, m_rowValues))
         return bindError;
