@@ -159,6 +159,10 @@ TEST_F(LogPosting, AnOfflineRecordIsSentAgainAfterTheOnesQueuedMeanwhile)
 
     log("slow");
     ASSERT_TRUE(service.waitForRequests(1));
+    // The client's note of its upload is posted to the worker's thread before
+    // the bytes leave; taken after the clock moves, it would be stamped ten
+    // seconds late and put the idle time-out past this test's 35 seconds.
+    ASSERT_TRUE(drain(Queue::Analytics));
     clock->advance(10.0);
     log("second");
     log("third");

@@ -294,9 +294,15 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
             }
             return seen;
         };
+        const MailNotifications expected = c.enabled ? MailNotifications::New : MailNotifications::None;
         Preferences::enableDeviceNotifications(c.enabled);
         // Both updates sent, and the refresh that follows each one answered.
+        // Each step waits for the one before, so once the last refresh is
+        // asked for, only its answer is left to bring the record the second
+        // update sent; until then the first update's record is this
+        // computer's, with the mail setting as it was.
         ASSERT_TRUE(waitFor([&] { return exchanges().size() == 4; }));
+        EXPECT_TRUE(waitFor([&] { return Preferences::sharedPreferences()->mailNotifications() == expected; }));
         drain(Queue::Sync);
         // Each update is the whole record: the second goes only once the
         // first is answered, so the service cannot keep the older one.
@@ -307,10 +313,17 @@ TEST_F(PreferenceChanges, DeviceNotificationsGoToThisComputersRecord)
         EXPECT_EQ(first.value("tracking"), c.tracking);
         EXPECT_EQ(second.value("tracking"), c.tracking);
         EXPECT_EQ(second.value("mail"), c.mail);
-        EXPECT_EQ(Preferences::sharedPreferences()->mailNotifications(),
-            c.enabled ? MailNotifications::New : MailNotifications::None);
+        EXPECT_EQ(Preferences::sharedPreferences()->mailNotifications(), expected);
         EXPECT_TRUE(service.verify());
     }
+    // Each refresh then asks for the onboarding flags and this computer's
+    // server configuration; the last refresh's requests reach the service
+    // before it stops.
+    ASSERT_TRUE(waitFor([&] {
+        const size_t refreshes = requestsTo("/service/v1/me").size();
+        return requestsTo("/service/v1/me/onboarding").size() == refreshes
+            && requestsTo("/service/v1/me/devices/d1/config").size() == refreshes;
+    }));
     // The preferences themselves are not sent.
     for (const HttpRequest &request : requestsTo("/service/v1/me"))
         EXPECT_EQ(request.method, "GET");
