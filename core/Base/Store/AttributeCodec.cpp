@@ -121,8 +121,12 @@ struct CborHeld {
 
 const CborHeld *heldCbor(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<CborHeld>() ? static_cast<const CborHeld *>(value.constData())
-                                                               : nullptr;
+    // Only this file makes CborHeld values, so its one type interface tells
+    // them apart without QMetaType's comparison by id; every value read
+    // passes here.
+    return value.metaType().iface() == QMetaType::fromType<CborHeld>().iface()
+        ? static_cast<const CborHeld *>(value.constData())
+        : nullptr;
 }
 
 } // namespace
@@ -160,23 +164,47 @@ bool AttributeCodec::isNull(const QVariant &value)
 
 std::optional<SqlValue> AttributeCodec::encode(AttributeType type, const QVariant &value, QString *error)
 {
+    SqlValue stored;
+    if (!encodeInto(type, value, &stored, error))
+        return std::nullopt;
+    return stored;
+}
+
+bool AttributeCodec::encodeInto(AttributeType type, const QVariant &value, SqlValue *out, QString *error)
+{
+    // Values without bytes leave the array allocated for the next text.
+    const auto set = [out](SqlValue::Kind kind, qint64 integer, double real) {
+        out->kind = kind;
+        out->integer = integer;
+        out->real = real;
+        out->bytes.truncate(0);
+        return true;
+    };
     if (isNull(value))
-        return SqlValue::null();
+        return set(SqlValue::Kind::Null, 0, 0);
 
     const int typeId = value.typeId();
-    const auto refuse = [&](const char *expected) -> std::optional<SqlValue> {
+    const auto refuse = [&](const char *expected) {
         if (error)
             *error = QStringLiteral("a %1 value does not fit an attribute of kind %2 (%3 expected)")
                          .arg(describe(value), attributeTypeName(type), QLatin1String(expected));
-        return std::nullopt;
+        return false;
     };
 
     switch (type) {
     case AttributeType::String:
-        if (typeId == QMetaType::QByteArray)
-            return SqlValue::fromText(value.toByteArray());
-        if (isTextType(typeId) || isIntegerType(typeId) || isFloatType(typeId))
-            return SqlValue::fromString(value.toString());
+        if (typeId == QMetaType::QString) {
+            out->setText(*static_cast<const QString *>(value.constData()));
+            return true;
+        }
+        if (typeId == QMetaType::QByteArray) {
+            *out = SqlValue::fromText(value.toByteArray());
+            return true;
+        }
+        if (isTextType(typeId) || isIntegerType(typeId) || isFloatType(typeId)) {
+            out->setText(value.toString());
+            return true;
+        }
         return refuse("a string");
     case AttributeType::Integer16:
     case AttributeType::Integer32:
@@ -192,34 +220,39 @@ std::optional<SqlValue> AttributeCodec::encode(AttributeType type, const QVarian
                                                              : std::numeric_limits<qint64>::max();
         if (*integer < low || *integer > high)
             return refuse("an integer in range");
-        return SqlValue::fromInteger(*integer);
+        return set(SqlValue::Kind::Integer, *integer, 0);
     }
     case AttributeType::Double: {
         const std::optional<double> real = realOf(value);
         if (!real)
             return refuse("a number");
-        return SqlValue::fromReal(*real);
+        return set(SqlValue::Kind::Real, 0, *real);
     }
     case AttributeType::Boolean: {
         const std::optional<bool> boolean = booleanOf(value);
         if (!boolean)
             return refuse("a Boolean");
-        return SqlValue::fromInteger(*boolean ? 1 : 0);
+        return set(SqlValue::Kind::Integer, *boolean ? 1 : 0, 0);
     }
     case AttributeType::Date:
         if (typeId == QMetaType::QDateTime) {
-            const QDateTime date = value.toDateTime();
-            return date.isValid() ? SqlValue::fromInteger(date.toMSecsSinceEpoch()) : SqlValue::null();
+            const auto *date = static_cast<const QDateTime *>(value.constData());
+            return date->isValid() ? set(SqlValue::Kind::Integer, date->toMSecsSinceEpoch(), 0)
+                                   : set(SqlValue::Kind::Null, 0, 0);
         }
         return refuse("a date");
     case AttributeType::Binary:
-        if (typeId == QMetaType::QByteArray)
-            return SqlValue::fromBlob(value.toByteArray());
+        if (typeId == QMetaType::QByteArray) {
+            *out = SqlValue::fromBlob(value.toByteArray());
+            return true;
+        }
         return refuse("binary data");
     case AttributeType::Transformable:
         if (const CborHeld *held = heldCbor(value))
-            return SqlValue::fromBlob(held->encoded ? held->bytes : held->value.toCbor());
-        return SqlValue::fromBlob(QCborValue::fromVariant(value).toCbor());
+            *out = SqlValue::fromBlob(held->encoded ? held->bytes : held->value.toCbor());
+        else
+            *out = SqlValue::fromBlob(QCborValue::fromVariant(value).toCbor());
+        return true;
     }
     return refuse("a known kind");
 }
@@ -245,29 +278,33 @@ QVariant AttributeCodec::undecodable()
 
 QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeType type)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+    // The column's value is looked up once: each sqlite3_column_*() call
+    // finds the column again, and a row has every attribute. The connection
+    // belongs to this thread, so reading the value directly is safe.
+    sqlite3_value *stored = sqlite3_column_value(statement, column);
+    if (sqlite3_value_type(stored) == SQLITE_NULL)
         return {};
 
     switch (type) {
     case AttributeType::String: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(stored));
+        return QString::fromUtf8(text, sqlite3_value_bytes(stored));
     }
     case AttributeType::Integer16:
     case AttributeType::Integer32:
-        return int(sqlite3_column_int64(statement, column));
+        return int(sqlite3_value_int64(stored));
     case AttributeType::Integer64:
-        return qlonglong(sqlite3_column_int64(statement, column));
+        return qlonglong(sqlite3_value_int64(stored));
     case AttributeType::Double:
-        return sqlite3_column_double(statement, column);
+        return sqlite3_value_double(stored);
     case AttributeType::Boolean:
-        return sqlite3_column_int64(statement, column) != 0;
+        return sqlite3_value_int64(stored) != 0;
     case AttributeType::Date:
-        return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column), Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(stored), Qt::UTC);
     case AttributeType::Binary:
     case AttributeType::Transformable: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
-        const int size = sqlite3_column_bytes(statement, column);
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(stored));
+        const int size = sqlite3_value_bytes(stored);
         QByteArray bytes = data && size > 0 ? QByteArray(data, size) : QByteArray("");
         if (type == AttributeType::Binary)
             return bytes;

@@ -22,6 +22,10 @@ public:
     // nothing (with the reason in error) when the value does not fit the kind.
     // An invalid QVariant, a null pointer and an invalid date store NULL.
     static std::optional<SqlValue> encode(AttributeType type, const QVariant &value, QString *error);
+    // encode() into out, false (out unchanged) when the value does not fit.
+    // Text is written into the bytes out already holds when it can: a batch
+    // encodes row after row into the same values.
+    static bool encodeInto(AttributeType type, const QVariant &value, SqlValue *out, QString *error);
 
     // A column of the current row as the attribute kind reads back: QString,
     // int (16 and 32 bits), qlonglong, double, bool, QDateTime in UTC,

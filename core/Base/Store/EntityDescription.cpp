@@ -3,6 +3,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 namespace orvanta {
 
 namespace {
@@ -35,18 +39,47 @@ EntityDescription::EntityDescription(
     , m_attributes(std::move(attributes))
     , m_indexes(std::move(indexes))
 {
+    m_asciiNames.reserve(m_attributes.size());
+    for (const AttributeDescription &attribute : m_attributes) {
+        const bool ascii
+            = std::all_of(attribute.name.cbegin(), attribute.name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        // Null stands for "not ASCII", so an empty name is kept non-null.
+        QByteArray bytes = ascii ? attribute.name.toLatin1() : QByteArray();
+        if (ascii && bytes.isNull())
+            bytes = QByteArray("");
+        m_asciiNames.push_back(std::move(bytes));
+    }
 }
 
 int EntityDescription::indexOf(QAnyStringView attribute, std::size_t hint) const
 {
     // A few dozen short names at most: a scan beats hashing the key.
     const std::size_t count = m_attributes.size();
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t i = (hint + n) % count;
-        if (QAnyStringView::equal(attribute, m_attributes[i].name))
-            return int(i);
-    }
-    return -1;
+    const auto scan = [&](const auto &equal) {
+        for (std::size_t n = 0, i = count ? hint % count : 0; n < count; ++n, i = i + 1 == count ? 0 : i + 1) {
+            if (equal(i))
+                return int(i);
+        }
+        return -1;
+    };
+    return attribute.visit([&](auto key) {
+        if constexpr (std::is_same_v<decltype(key), QStringView>) {
+            return scan([&](std::size_t i) { return key == QStringView(m_attributes[i].name); });
+        } else {
+            // An ASCII name equals an 8-bit key (Latin-1 or UTF-8) exactly
+            // when their bytes do; Qt's comparison across encodings costs
+            // ten times more.
+            const auto *bytes = reinterpret_cast<const char *>(key.data());
+            const qsizetype size = key.size();
+            return scan([&](std::size_t i) {
+                const QByteArray &ascii = m_asciiNames[i];
+                if (ascii.isNull())
+                    return QAnyStringView::equal(key, m_attributes[i].name);
+                return ascii.size() == size
+                    && (size == 0 || std::memcmp(ascii.constData(), bytes, std::size_t(size)) == 0);
+            });
+        }
+    });
 }
 
 QString EntityDescription::validationError() const

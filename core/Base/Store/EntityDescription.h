@@ -3,6 +3,7 @@
 #include "Base/Store/AttributeType.h"
 
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,9 @@ private:
     QString m_name;
     std::vector<AttributeDescription> m_attributes;
     std::vector<IndexDescription> m_indexes;
+    // Each attribute name as bytes when it is ASCII (null otherwise): models
+    // look attributes up by 8-bit literals, which then compare as bytes.
+    std::vector<QByteArray> m_asciiNames;
 };
 
 } // namespace orvanta

@@ -10,6 +10,13 @@ ManagedObject::ManagedObject(std::shared_ptr<const EntityDescription> entity)
 {
 }
 
+ManagedObject::ManagedObject(std::shared_ptr<const EntityDescription> entity, std::vector<QVariant> values)
+    : m_entity(std::move(entity))
+    , m_values(std::move(values))
+{
+    Q_ASSERT(m_values.size() == (m_entity ? m_entity->attributes().size() : 0));
+}
+
 QString ManagedObject::entityName() const
 {
     return m_entity ? m_entity->name() : QString();
@@ -36,19 +43,31 @@ QCborValue ManagedObject::cborValue(QAnyStringView key) const
     return found ? AttributeCodec::cborOf(*found) : QCborValue();
 }
 
-void ManagedObject::setValue(QAnyStringView key, const QVariant &value)
+QVariant *ManagedObject::slot(QAnyStringView key)
 {
     if (!m_entity)
-        return; // the context already refused the entity
+        return nullptr; // the context already refused the entity
     const int position = m_entity->indexOf(key, m_hint.get());
     if (position < 0) {
         if (m_problem.isEmpty())
             m_problem
                 = QStringLiteral("the entity \"%1\" has no attribute \"%2\"").arg(m_entity->name(), key.toString());
-        return;
+        return nullptr;
     }
     m_hint.set(std::size_t(position) + 1);
-    m_values[std::size_t(position)] = value;
+    return &m_values[std::size_t(position)];
+}
+
+void ManagedObject::setValue(QAnyStringView key, const QVariant &value)
+{
+    if (QVariant *held = slot(key))
+        *held = value;
+}
+
+void ManagedObject::setValue(QAnyStringView key, QVariant &&value)
+{
+    if (QVariant *held = slot(key))
+        *held = std::move(value);
 }
 
 } // namespace orvanta

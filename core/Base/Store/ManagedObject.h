@@ -24,6 +24,9 @@ namespace orvanta {
 class ManagedObject {
 public:
     explicit ManagedObject(std::shared_ptr<const EntityDescription> entity);
+    // A row read from the store: a value per attribute, in the order of the
+    // description, held as valueAt() gives them.
+    ManagedObject(std::shared_ptr<const EntityDescription> entity, std::vector<QVariant> values);
 
     QString entityName() const;
     const EntityDescription *entity() const { return m_entity.get(); }
@@ -34,6 +37,7 @@ public:
     // to JSON or read it themselves.
     QCborValue cborValue(QAnyStringView key) const;
     void setValue(QAnyStringView key, const QVariant &value);
+    void setValue(QAnyStringView key, QVariant &&value);
 
     // Values by attribute position, in the order of the description, as held:
     // a transformable may be held as CBOR (AttributeCodec::plain converts).
@@ -45,6 +49,7 @@ public:
 
 private:
     const QVariant *find(QAnyStringView key) const;
+    QVariant *slot(QAnyStringView key);
 
     std::shared_ptr<const EntityDescription> m_entity;
     std::vector<QVariant> m_values;
@@ -55,11 +60,13 @@ private:
     struct Hint {
         mutable std::atomic<std::size_t> position = 0;
         Hint() = default;
-        Hint(const Hint &other)
+        // noexcept, so that vectors of objects move them when they grow
+        // instead of copying every value.
+        Hint(const Hint &other) noexcept
             : position(other.position.load(std::memory_order_relaxed))
         {
         }
-        Hint &operator=(const Hint &other)
+        Hint &operator=(const Hint &other) noexcept
         {
             position.store(other.position.load(std::memory_order_relaxed), std::memory_order_relaxed);
             return *this;

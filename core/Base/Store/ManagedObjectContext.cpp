@@ -102,9 +102,12 @@ std::optional<StoreError> ManagedObjectContext::execute(
     const std::vector<AttributeDescription> &attributes = description->attributes();
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        ManagedObject &row = rows->emplace_back(description);
+        // Values are decoded into place rather than assigned over empty ones.
+        std::vector<QVariant> values;
+        values.reserve(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i)
-            row.setValueAt(i, AttributeCodec::decode(statement, int(i), attributes[i].type));
+            values.push_back(AttributeCodec::decode(statement, int(i), attributes[i].type));
+        rows->emplace_back(description, std::move(values));
         if (maxRows > 0 && qint64(rows->size()) >= maxRows)
             return std::nullopt;
     }
@@ -462,11 +465,9 @@ std::optional<StoreError> ManagedObjectContext::insert(const ManagedObject &obje
     m_rowValues.resize(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         QString problem;
-        std::optional<SqlValue> stored = AttributeCodec::encode(attributes[i].type, object.valueAt(i), &problem);
-        if (!stored)
+        if (!AttributeCodec::encodeInto(attributes[i].type, object.valueAt(i), &m_rowValues[i], &problem))
             return StoreError::query(QStringLiteral("the value of \"%1\" of entity \"%2\" cannot be stored: %3")
                                          .arg(attributes[i].name, description.name(), problem));
-        m_rowValues[i] = std::move(*stored);
     }
     if (auto bindError = bindAll(statement, m_rowValues))
         return bindError;

@@ -313,9 +313,29 @@ void appendLimit(const FetchRequest &request, SqlStatementText &out)
 
 QByteArray SqlBuilder::quoted(const QString &identifier)
 {
+    QByteArray sql;
+    appendQuoted(sql, identifier);
+    return sql;
+}
+
+void SqlBuilder::appendQuoted(QByteArray &sql, const QString &identifier)
+{
     // Names are plain identifiers (checked at registration), so quoting needs
-    // no escapes.
-    return '"' + identifier.toUtf8() + '"';
+    // no escapes. A select names every column on each call: ASCII names are
+    // written straight into the text.
+    const qsizetype start = sql.size();
+    sql.resize(start + identifier.size() + 2);
+    char *out = sql.data() + start;
+    *out++ = '"';
+    for (const QChar c : identifier) {
+        if (c.unicode() >= 0x80) {
+            sql.truncate(start);
+            sql += '"' + identifier.toUtf8() + '"';
+            return;
+        }
+        *out++ = char(c.unicode());
+    }
+    *out = '"';
 }
 
 namespace {
@@ -331,9 +351,10 @@ std::optional<SqlStatementText> selectWith(
         if (i > 0)
             out.sql += ", ";
         const std::size_t position = positions ? std::size_t((*positions)[i]) : i;
-        out.sql += SqlBuilder::quoted(entity.attributes()[position].name);
+        SqlBuilder::appendQuoted(out.sql, entity.attributes()[position].name);
     }
-    out.sql += " FROM " + SqlBuilder::quoted(entity.name());
+    out.sql += " FROM ";
+    SqlBuilder::appendQuoted(out.sql, entity.name());
     if (!appendWhere(entity, request, out, error) || !appendOrder(entity, request, out, error))
         return std::nullopt;
     appendLimit(request, out);

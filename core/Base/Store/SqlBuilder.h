@@ -48,6 +48,8 @@ public:
     static QByteArray insert(const EntityDescription &entity);
 
     static QByteArray quoted(const QString &identifier);
+    // quoted() appended to sql, without the temporaries.
+    static void appendQuoted(QByteArray &sql, const QString &identifier);
 };
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 struct sqlite3_stmt;
@@ -28,6 +29,10 @@ struct SqlValue {
     // arguments alike so that they compare byte for byte. An unpaired
     // surrogate, which UTF-8 cannot carry, becomes U+FFFD.
     static QByteArray utf8(const QString &text);
+    // This value made the text fromString() makes of text, writing into the
+    // bytes it already holds when they are its own and large enough: a
+    // batch encodes row after row into the same values.
+    void setText(QStringView text);
 
     // Binds without copying: the value must outlive the statement's next step.
     // Returns SQLite's result code.

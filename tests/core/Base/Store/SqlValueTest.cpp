@@ -47,4 +47,61 @@ TEST(SqlValueUtf8, AHalfPairNextToAWholeOneIsReplacedAlone)
     EXPECT_EQ(QString::fromUtf8(SqlValue::utf8(text)), QStringLiteral("abcd") + pair + replacement + "efgh");
 }
 
+TEST(SqlValueUtf8, ValidTextEncodesAsQtDoesWhateverItsMixAndLength)
+{
+    // Runs of ASCII are taken eight units at a time: each piece is placed at
+    // every offset of a text longer than two such runs, at every length.
+    const QString pieces[] = {
+        QStringLiteral("a"),
+        QString(QChar(0x7F)),
+        QString(QChar(0x80)),
+        QString(QChar(0xE9)),
+        QString(QChar(0x7FF)),
+        QString(QChar(0x800)),
+        QString(QChar(0x4E2D)),
+        QString(QChar(0xFFFD)),
+        QString(QChar(0xFFFF)),
+        QString::fromUcs4(U"\U00010000", 1),
+        QString::fromUcs4(U"\U0010FFFF", 1),
+        QString(QChar(0)),
+    };
+    const QString ascii = QStringLiteral("0123456789abcdefghijklmn");
+    for (const QString &piece : pieces) {
+        for (qsizetype length = 0; length <= ascii.size(); ++length) {
+            for (qsizetype at = 0; at <= length; ++at) {
+                QString text = ascii.left(length);
+                text.insert(at, piece);
+                text += piece + piece; // and a run of them at the end
+                EXPECT_EQ(SqlValue::utf8(text), text.toUtf8()) << "piece " << std::hex << int(piece.front().unicode())
+                                                               << std::dec << " at " << at << " of " << length;
+            }
+        }
+    }
+    EXPECT_TRUE(SqlValue::utf8(QString()).isNull());
+    EXPECT_FALSE(SqlValue::utf8(QStringLiteral("")).isNull());
+}
+
+TEST(SqlValueSetText, ReusedValuesHoldEachTextWholeAndNeverWriteIntoSharedBytes)
+{
+    const QString long1 = QString(300, QChar(0x4E2D)) + QStringLiteral("tail");
+    const QString texts[] = {
+        long1,
+        QStringLiteral("short"),
+        QString(),
+        QStringLiteral("x") + QChar(0xD800), // an unpaired surrogate at the end
+        QString(500, QLatin1Char('a')),
+        QStringLiteral(""),
+        long1,
+    };
+    SqlValue value = SqlValue::fromInteger(7);
+    for (const QString &text : texts) {
+        const QByteArray before = value.bytes; // shares the bytes value holds
+        const QByteArray beforeCopy(before.constData(), before.size());
+        value.setText(text);
+        EXPECT_EQ(value.kind, SqlValue::Kind::Text);
+        EXPECT_EQ(value.bytes, SqlValue::utf8(text));
+        EXPECT_EQ(before, beforeCopy) << "the text before " << text.left(10).toStdString() << " was overwritten";
+    }
+}
+
 } // namespace
