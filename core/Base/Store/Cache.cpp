@@ -43,6 +43,13 @@ Query matching(const QString &entity, const Predicate &predicate)
     return Query { .entity = entity, .predicate = predicate };
 }
 
+// A model's replace key is mostly a query by parameters alone; the context
+// deletes by those without building a predicate and its text each time.
+bool byParametersOnly(const Query &query)
+{
+    return !query.predicate && query.parameters && !query.parameters->isEmpty() && !query.sort && !query.limit;
+}
+
 } // namespace
 
 Cache::Cache(std::shared_ptr<ManagedPrivateQueueContext> privateContext)
@@ -139,9 +146,7 @@ void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
 
 void Cache::deleteSteps(ManagedObjectContext &context, const std::vector<Query> &queries)
 {
-    const auto byOneKey = [](const Query &query) {
-        return !query.predicate && query.parameters && query.parameters->size() == 1 && !query.sort && !query.limit;
-    };
+    const auto byOneKey = [](const Query &query) { return byParametersOnly(query) && query.parameters->size() == 1; };
     for (std::size_t i = 0; i < queries.size();) {
         const Query &query = queries[i];
         if (!byOneKey(query)) {
@@ -162,9 +167,7 @@ void Cache::deleteSteps(ManagedObjectContext &context, const std::vector<Query> 
 
 std::optional<StoreError> Cache::deleteRows(ManagedObjectContext &context, const Query &query, qint64 *deleted)
 {
-    // A model's replace key is mostly a query by parameters; the context
-    // deletes by those without building a predicate and its text each time.
-    if (!query.predicate && query.parameters && !query.parameters->isEmpty() && !query.sort && !query.limit)
+    if (byParametersOnly(query))
         return context.deleteMatching(query.entity, *query.parameters, deleted);
     return context.deleteObjects(query.fetchRequest(), deleted);
 }
