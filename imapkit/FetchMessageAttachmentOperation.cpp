@@ -52,7 +52,7 @@ struct SetDeleter {
     void operator()(mailimap_set *set) const { mailimap_set_free(set); }
 };
 
-// UID FETCH <uid> (UID BODY.PEEK[<part>]); PEEK leaves the message unread.
+// PEEK leaves the message unread.
 void freeNumbers(clist *list)
 {
     for (clistiter *i = clist_begin(list); i; i = clist_next(i))
@@ -60,7 +60,8 @@ void freeNumbers(clist *list)
     clist_free(list);
 }
 
-std::unique_ptr<mailimap_fetch_type, FetchTypeDeleter> partFetchType(const std::vector<std::uint32_t> &numbers)
+// BODY.PEEK[<part>]
+mailimap_fetch_att *bodySection(const std::vector<std::uint32_t> &numbers)
 {
     clist *list = clist_new();
     if (!list)
@@ -85,23 +86,43 @@ std::unique_ptr<mailimap_fetch_type, FetchTypeDeleter> partFetchType(const std::
         return nullptr;
     }
     mailimap_fetch_att *body = mailimap_fetch_att_new_body_peek_section(section);
-    if (!body) {
+    if (!body)
         mailimap_section_free(section);
-        return nullptr;
+    return body;
+}
+
+bool addAttribute(mailimap_fetch_type *type, mailimap_fetch_att *attribute)
+{
+    if (!attribute)
+        return false;
+    if (mailimap_fetch_type_new_fetch_att_list_add(type, attribute) != MAILIMAP_NO_ERROR) {
+        mailimap_fetch_att_free(attribute);
+        return false;
     }
+    return true;
+}
+
+// UID FETCH <uid> (UID BODY.PEEK[<part>] ...)
+std::unique_ptr<mailimap_fetch_type, FetchTypeDeleter> partsFetchType(
+    const std::vector<std::vector<std::uint32_t>> &parts)
+{
     std::unique_ptr<mailimap_fetch_type, FetchTypeDeleter> type(mailimap_fetch_type_new_fetch_att_list_empty());
-    mailimap_fetch_att *uid = mailimap_fetch_att_new_uid();
-    if (!type || !uid || mailimap_fetch_type_new_fetch_att_list_add(type.get(), uid) != MAILIMAP_NO_ERROR) {
-        if (uid)
-            mailimap_fetch_att_free(uid);
-        mailimap_fetch_att_free(body);
+    if (!type || !addAttribute(type.get(), mailimap_fetch_att_new_uid()))
         return nullptr;
-    }
-    if (mailimap_fetch_type_new_fetch_att_list_add(type.get(), body) != MAILIMAP_NO_ERROR) {
-        mailimap_fetch_att_free(body);
-        return nullptr;
+    for (const std::vector<std::uint32_t> &numbers : parts) {
+        if (!addAttribute(type.get(), bodySection(numbers)))
+            return nullptr;
     }
     return type;
+}
+
+// The part id as the server writes it back ("01.2" is asked as "1.2").
+std::string canonicalPartID(const std::vector<std::uint32_t> &numbers)
+{
+    std::string id;
+    for (const std::uint32_t number : numbers)
+        id += (id.empty() ? "" : ".") + std::to_string(number);
+    return id;
 }
 
 } // namespace
@@ -155,7 +176,7 @@ std::optional<Error> FetchMessageAttachmentOperation::execute(Connection &connec
     if (Result<void> selected = connection.ensureSelected(m_folder); !selected.ok())
         return selected.error();
     std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_single(m_uid));
-    auto type = partFetchType(*numbers);
+    auto type = partsFetchType({ *numbers });
     if (!set || !type)
         return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
 
@@ -177,6 +198,58 @@ std::optional<Error> FetchMessageAttachmentOperation::execute(Connection &connec
             continue;
         if (const std::optional<std::string_view> bytes = FetchResponse::partSectionOf(attributes))
             m_data = TransferEncoding::decode(*bytes, m_encoding);
+    }
+    mailimap_fetch_list_free(responses);
+    return std::nullopt;
+}
+
+bool FetchMessageAttachmentOperation::joinable() const
+{
+    return !m_progress && m_uid != 0 && sectionNumbers(m_partID);
+}
+
+bool FetchMessageAttachmentOperation::sharesCommandWith(const Operation &first) const
+{
+    const auto *other = dynamic_cast<const FetchMessageAttachmentOperation *>(&first);
+    return other && other->m_uid == m_uid && other->m_folder == m_folder && joinable() && other->joinable();
+}
+
+std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
+    Connection &connection, const std::vector<std::shared_ptr<Operation>> &group)
+{
+    std::vector<FetchMessageAttachmentOperation *> operations;
+    std::vector<std::vector<std::uint32_t>> parts;
+    std::vector<std::string> ids;
+    for (const auto &member : group) {
+        auto *operation = static_cast<FetchMessageAttachmentOperation *>(member.get());
+        operation->m_data.reset();
+        operations.push_back(operation);
+        parts.push_back(*sectionNumbers(operation->m_partID));
+        ids.push_back(canonicalPartID(parts.back()));
+    }
+    if (Result<void> selected = connection.ensureSelected(m_folder); !selected.ok())
+        return selected.error();
+    std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_single(m_uid));
+    auto type = partsFetchType(parts);
+    if (!set || !type)
+        return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
+
+    clist *responses = nullptr;
+    const int r = mailimap_uid_fetch(connection.imap(), set.get(), type.get(), &responses);
+    if (r != MAILIMAP_NO_ERROR)
+        return connection.failure(r, "UID FETCH of parts in " + m_folder);
+    if (!responses)
+        return std::nullopt;
+    for (clistiter *i = clist_begin(responses); i; i = clist_next(i)) {
+        const auto *attributes = static_cast<const mailimap_msg_att *>(clist_content(i));
+        if (FetchResponse::uidOf(attributes) != m_uid)
+            continue;
+        for (const auto &[id, bytes] : FetchResponse::partSectionsOf(attributes)) {
+            for (std::size_t k = 0; k < operations.size(); ++k) {
+                if (ids[k] == id)
+                    operations[k]->m_data = TransferEncoding::decode(bytes, operations[k]->m_encoding);
+            }
+        }
     }
     mailimap_fetch_list_free(responses);
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace imapkit {
 
@@ -40,6 +41,12 @@ private:
         std::string partID, Encoding encoding);
     std::optional<Error> execute(Connection &connection) override;
     void complete(const std::optional<Error> &error) override;
+    // Parts of one message asked for without progress reports go out in one
+    // UID FETCH.
+    bool sharesCommandWith(const Operation &first) const override;
+    std::optional<Error> executeTogether(
+        Connection &connection, const std::vector<std::shared_ptr<Operation>> &group) override;
+    bool joinable() const;
     // Worker thread: libetpan's report of the bytes read of a literal.
     static void received(std::size_t current, std::size_t maximum, void *operation);
     void progressed(std::size_t current, std::size_t maximum);

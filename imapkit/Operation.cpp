@@ -71,6 +71,33 @@ std::optional<Error> Operation::perform(Connection &connection)
     return error;
 }
 
+bool Operation::sharesCommandWith(const Operation &) const
+{
+    return false;
+}
+
+std::optional<Error> Operation::executeTogether(Connection &connection, const std::vector<std::shared_ptr<Operation>> &)
+{
+    return execute(connection);
+}
+
+std::optional<Error> Operation::performTogether(
+    Connection &connection, const std::vector<std::shared_ptr<Operation>> &group)
+{
+    for (const auto &operation : group) {
+        if (operation->m_cancelled)
+            return cancelledError();
+    }
+    if (Result<void> opened = connection.open(); !opened.ok())
+        return opened.error();
+    std::optional<Error> error = group.front()->executeTogether(connection, group);
+    // Only the first one's cancel interrupts the connection, and its reply
+    // may then be half read.
+    if (group.front()->m_cancelled)
+        connection.close();
+    return error;
+}
+
 void Operation::finish(std::optional<Error> error)
 {
     if (m_finished.exchange(true))

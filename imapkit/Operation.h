@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace imapkit {
 
@@ -36,6 +37,11 @@ class SessionCore;
 // A subclass does its work in execute() on the worker thread, keeps its
 // result, and hands it to its caller's completion in complete(). execute()
 // may run twice (see above), so it starts by clearing what it keeps.
+//
+// Operations queued one behind the other that can be answered by one command
+// (sharesCommandWith()) are taken together and sent as one, saving a round
+// trip each (executeTogether() of the first). When that command fails, each
+// of them runs alone, so every one ends as it would have on its own.
 class Operation : public std::enable_shared_from_this<Operation> {
 public:
     virtual ~Operation();
@@ -61,11 +67,22 @@ protected:
     void reportProgress(std::function<void()> report);
     // Executor: calls the caller's completion with the outcome.
     virtual void complete(const std::optional<Error> &error) = 0;
+    // Worker thread, under the session's lock: whether this operation, queued
+    // behind `first`, can go out in one command with it.
+    virtual bool sharesCommandWith(const Operation &first) const;
+    // Worker thread: one command for the whole group, this operation first;
+    // each keeps its own result, as from execute().
+    virtual std::optional<Error> executeTogether(
+        Connection &connection, const std::vector<std::shared_ptr<Operation>> &group);
 
 private:
     friend class SessionCore;
     // Worker thread: opens the connection if needed and executes.
     std::optional<Error> perform(Connection &connection);
+    // Worker thread: as perform(), for a group of at least two; an error
+    // means the group's command did not answer them all.
+    static std::optional<Error> performTogether(
+        Connection &connection, const std::vector<std::shared_ptr<Operation>> &group);
     // Posts the completion; does nothing after the first call.
     void finish(std::optional<Error> error);
 

@@ -12,6 +12,9 @@ namespace imapkit {
 
 namespace {
 
+// At most this many queued operations go out in one command.
+constexpr std::size_t maximumGroup = 16;
+
 Error cancelledError()
 {
     return Error { ErrorCode::Cancelled, "The operation was cancelled." };
@@ -102,6 +105,7 @@ void SessionCore::work(Worker *worker)
     blockBrokenPipeSignal();
     for (;;) {
         std::shared_ptr<Operation> operation;
+        std::vector<std::shared_ptr<Operation>> group;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -109,9 +113,22 @@ void SessionCore::work(Worker *worker)
                 break;
             operation = m_queue.front();
             m_queue.pop_front();
+            while (!m_queue.empty() && worker->joined.size() + 1 < maximumGroup
+                && m_queue.front()->sharesCommandWith(*operation)) {
+                worker->joined.push_back(m_queue.front());
+                m_queue.pop_front();
+            }
             worker->current = operation;
             worker->connection->clearInterrupt();
             --m_idle;
+            if (!worker->joined.empty()) {
+                group.push_back(operation);
+                group.insert(group.end(), worker->joined.begin(), worker->joined.end());
+            }
+        }
+        if (!group.empty()) {
+            performGroup(worker, std::move(group));
+            continue;
         }
         std::optional<Error> error = operation->perform(*worker->connection);
         {
@@ -122,6 +139,41 @@ void SessionCore::work(Worker *worker)
         operation->finish(std::move(error));
     }
     worker->connection->close();
+}
+
+void SessionCore::performGroup(Worker *worker, std::vector<std::shared_ptr<Operation>> group)
+{
+    std::optional<Error> error = Operation::performTogether(*worker->connection, group);
+    {
+        std::lock_guard lock(m_mutex);
+        worker->current.reset();
+        worker->joined.clear();
+        if (!error)
+            ++m_idle;
+    }
+    if (!error) {
+        for (const auto &operation : group)
+            operation->finish(std::nullopt);
+        return;
+    }
+    // The command did not answer them all: each runs alone, as it would have.
+    for (const auto &operation : group) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                operation->m_cancelled = true;
+            worker->current = operation;
+            worker->connection->clearInterrupt();
+        }
+        std::optional<Error> own = operation->perform(*worker->connection);
+        {
+            std::lock_guard lock(m_mutex);
+            worker->current.reset();
+        }
+        operation->finish(std::move(own));
+    }
+    std::lock_guard lock(m_mutex);
+    ++m_idle;
 }
 
 void SessionCore::shutdown()
@@ -139,6 +191,8 @@ void SessionCore::shutdown()
                 worker->current->m_cancelled = true;
                 worker->connection->interrupt();
             }
+            for (const auto &operation : worker->joined)
+                operation->m_cancelled = true;
         }
         workers.swap(m_workers);
     }

@@ -40,9 +40,13 @@ private:
         std::thread thread;
         std::unique_ptr<Connection> connection;
         std::shared_ptr<Operation> current;
+        // Taken from the queue with `current`, to go out in its command.
+        std::vector<std::shared_ptr<Operation>> joined;
     };
 
     void work(Worker *worker);
+    // Runs a group taken together and finishes each of its operations.
+    void performGroup(Worker *worker, std::vector<std::shared_ptr<Operation>> group);
     std::size_t maximumWorkers() const;
 
     const SessionConfiguration m_configuration;

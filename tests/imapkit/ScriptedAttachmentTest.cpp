@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -318,4 +320,116 @@ TEST(StaleConnectionLimits, ATransferThatReportedProgressIsNotStartedAgain)
     ASSERT_FALSE(outcome->ok());
     EXPECT_EQ(outcome->error().code, ErrorCode::ConnectionLost);
     EXPECT_GT(reports, 0);
+}
+
+namespace {
+
+// Parts started while the only connection is held by a first fetch, so that
+// they wait in the queue together.
+struct HeldQueue {
+    ScriptedServer &server;
+    Session session;
+    std::vector<std::optional<Bytes>> outcomes;
+    std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+
+    explicit HeldQueue(ScriptedServer &held)
+        : server(held)
+        , session(scriptedConfiguration({ &held }))
+    {
+    }
+
+    std::size_t add(std::uint32_t uid, const std::string &partID, Encoding encoding, bool withProgress = false)
+    {
+        const std::size_t index = operations.size();
+        outcomes.emplace_back();
+        auto operation = session.fetchMessageAttachmentOperation("INBOX", uid, partID, encoding);
+        if (withProgress)
+            operation->setProgress([](std::uint32_t, std::uint32_t) {});
+        operation->start([this, index](const Bytes &r) { outcomes[index] = r; });
+        operations.push_back(operation);
+        return index;
+    }
+    bool allDone() const
+    {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
+    }
+};
+
+const std::vector<std::string> firstFetchHeld
+    = { "C: 3 UID FETCH 4 (UID BODY.PEEK[1])", "WAIT", "S: * 1 FETCH (UID 4 BODY[1] \"first\")", "S: 3 OK done" };
+
+} // namespace
+
+TEST(ScriptedPartGroups, QueuedPartsOfOneMessageGoOutInOneCommand)
+{
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2] BODY.PEEK[1.2])",
+            "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"dHdv\" BODY[1.2] \"caf=C3=A9\")", "S: 4 OK done",
+            // A part whose progress is followed, and another message, go alone.
+            "C: 5 UID FETCH 5 (UID BODY.PEEK[3])", "S: * 2 FETCH (UID 5 BODY[3] \"three\")", "S: 5 OK done",
+            "C: 6 UID FETCH 6 (UID BODY.PEEK[1])", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 6 OK done" } }));
+    HeldQueue queue(server);
+    queue.add(4, "1", Encoding::SevenBit);
+    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    queue.add(5, "1", Encoding::SevenBit);
+    queue.add(5, "2", Encoding::Base64);
+    queue.add(5, "01.2", Encoding::QuotedPrintable);
+    queue.add(5, "3", Encoding::SevenBit, true);
+    queue.add(6, "1", Encoding::SevenBit);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+
+    const std::optional<std::string> expected[] = { "first", "one", "two", "café", "three", "six" };
+    for (std::size_t i = 0; i < queue.outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(queue.outcomes[i]->ok()) << queue.outcomes[i]->error().description;
+        EXPECT_EQ(queue.outcomes[i]->value(), expected[i]);
+    }
+}
+
+TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
+{
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[9] BODY.PEEK[2])", "S: 4 NO No such part",
+            "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"one\")", "S: 5 OK done",
+            "C: 6 UID FETCH 5 (UID BODY.PEEK[9])", "S: 6 NO No such part",
+            // Gone by now: no value, as when asked alone.
+            "C: 7 UID FETCH 5 (UID BODY.PEEK[2])", "S: 7 OK done" } }));
+    HeldQueue queue(server);
+    queue.add(4, "1", Encoding::SevenBit);
+    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    queue.add(5, "1", Encoding::SevenBit);
+    queue.add(5, "9", Encoding::SevenBit);
+    queue.add(5, "2", Encoding::SevenBit);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+
+    ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
+    EXPECT_EQ(queue.outcomes[1]->value(), "one");
+    ASSERT_FALSE(queue.outcomes[2]->ok());
+    EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::CommandFailed);
+    ASSERT_TRUE(queue.outcomes[3]->ok()) << queue.outcomes[3]->error().description;
+    EXPECT_EQ(queue.outcomes[3]->value(), std::nullopt);
+}
+
+TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
+{
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", "WAIT",
+            "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"two\")", "S: 4 OK done" } }));
+    HeldQueue queue(server);
+    queue.add(4, "1", Encoding::SevenBit);
+    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    queue.add(5, "1", Encoding::SevenBit);
+    queue.add(5, "2", Encoding::SevenBit);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return queue.outcomes[0].has_value() && server.waiting(); }));
+    queue.operations[2]->cancel();
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+
+    ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
+    EXPECT_EQ(queue.outcomes[1]->value(), "one");
+    ASSERT_FALSE(queue.outcomes[2]->ok());
+    EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::Cancelled);
 }
