@@ -6,9 +6,12 @@
 
 #include <libetpan/libetpan.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace imapkit {
@@ -211,26 +214,57 @@ bool FetchMessageAttachmentOperation::joinable() const
 bool FetchMessageAttachmentOperation::sharesCommandWith(const Operation &first) const
 {
     const auto *other = dynamic_cast<const FetchMessageAttachmentOperation *>(&first);
-    return other && other->m_uid == m_uid && other->m_folder == m_folder && joinable() && other->joinable();
+    return other && other->m_folder == m_folder && joinable() && other->joinable();
+}
+
+std::size_t FetchMessageAttachmentOperation::commandSize(
+    const std::vector<std::shared_ptr<Operation>> &candidates) const
+{
+    // One command asks every message in it for the same sections, so the
+    // longest run where each message wants exactly all of them.
+    std::map<std::uint32_t, std::set<std::string>> wanted;
+    std::set<std::string> all;
+    std::size_t size = 1;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const auto *operation = static_cast<const FetchMessageAttachmentOperation *>(candidates[k].get());
+        const std::string id = canonicalPartID(*sectionNumbers(operation->m_partID));
+        wanted[operation->m_uid].insert(id);
+        all.insert(id);
+        if (std::all_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.second == all; }))
+            size = k + 1;
+    }
+    return size;
 }
 
 std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
     Connection &connection, const std::vector<std::shared_ptr<Operation>> &group)
 {
     std::vector<FetchMessageAttachmentOperation *> operations;
-    std::vector<std::vector<std::uint32_t>> parts;
-    std::vector<std::string> ids;
+    std::vector<std::string> ids; // canonical, one per operation
+    std::vector<std::uint32_t> uids;
+    std::vector<std::string> sectionIDs;
+    std::vector<std::vector<std::uint32_t>> sections;
     for (const auto &member : group) {
         auto *operation = static_cast<FetchMessageAttachmentOperation *>(member.get());
         operation->m_data.reset();
         operations.push_back(operation);
-        parts.push_back(*sectionNumbers(operation->m_partID));
-        ids.push_back(canonicalPartID(parts.back()));
+        std::vector<std::uint32_t> numbers = *sectionNumbers(operation->m_partID);
+        ids.push_back(canonicalPartID(numbers));
+        if (std::find(uids.begin(), uids.end(), operation->m_uid) == uids.end())
+            uids.push_back(operation->m_uid);
+        if (std::find(sectionIDs.begin(), sectionIDs.end(), ids.back()) == sectionIDs.end()) {
+            sectionIDs.push_back(ids.back());
+            sections.push_back(std::move(numbers));
+        }
     }
     if (Result<void> selected = connection.ensureSelected(m_folder); !selected.ok())
         return selected.error();
-    std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_single(m_uid));
-    auto type = partsFetchType(parts);
+    std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_empty());
+    for (std::size_t i = 0; set && i < uids.size(); ++i) {
+        if (mailimap_set_add_single(set.get(), uids[i]) != MAILIMAP_NO_ERROR)
+            set.reset();
+    }
+    auto type = partsFetchType(sections);
     if (!set || !type)
         return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
 
@@ -242,11 +276,12 @@ std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
         return std::nullopt;
     for (clistiter *i = clist_begin(responses); i; i = clist_next(i)) {
         const auto *attributes = static_cast<const mailimap_msg_att *>(clist_content(i));
-        if (FetchResponse::uidOf(attributes) != m_uid)
+        const std::uint32_t uid = FetchResponse::uidOf(attributes);
+        if (uid == 0 || std::find(uids.begin(), uids.end(), uid) == uids.end())
             continue;
         for (const auto &[id, bytes] : FetchResponse::partSectionsOf(attributes)) {
             for (std::size_t k = 0; k < operations.size(); ++k) {
-                if (ids[k] == id)
+                if (operations[k]->m_uid == uid && ids[k] == id)
                     operations[k]->m_data = TransferEncoding::decode(bytes, operations[k]->m_encoding);
             }
         }

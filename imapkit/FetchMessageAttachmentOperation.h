@@ -41,9 +41,10 @@ private:
         std::string partID, Encoding encoding);
     std::optional<Error> execute(Connection &connection) override;
     void complete(const std::optional<Error> &error) override;
-    // Parts of one message asked for without progress reports go out in one
-    // UID FETCH.
+    // Parts asked for without progress reports go out in one UID FETCH when
+    // every message in it is asked for the same parts.
     bool sharesCommandWith(const Operation &first) const override;
+    std::size_t commandSize(const std::vector<std::shared_ptr<Operation>> &candidates) const override;
     std::optional<Error> executeTogether(
         Connection &connection, const std::vector<std::shared_ptr<Operation>> &group) override;
     bool joinable() const;

@@ -76,6 +76,11 @@ bool Operation::sharesCommandWith(const Operation &) const
     return false;
 }
 
+std::size_t Operation::commandSize(const std::vector<std::shared_ptr<Operation>> &candidates) const
+{
+    return candidates.size();
+}
+
 std::optional<Error> Operation::executeTogether(Connection &connection, const std::vector<std::shared_ptr<Operation>> &)
 {
     return execute(connection);

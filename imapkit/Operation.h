@@ -3,6 +3,7 @@
 #include "imapkit/Error.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,8 +69,12 @@ protected:
     // Executor: calls the caller's completion with the outcome.
     virtual void complete(const std::optional<Error> &error) = 0;
     // Worker thread, under the session's lock: whether this operation, queued
-    // behind `first`, can go out in one command with it.
+    // behind `first`, may go out in one command with it.
     virtual bool sharesCommandWith(const Operation &first) const;
+    // Worker thread, under the session's lock, on the first of `candidates`
+    // (each sharing a command with it): how many of them, from the front, one
+    // command answers; at least 1.
+    virtual std::size_t commandSize(const std::vector<std::shared_ptr<Operation>> &candidates) const;
     // Worker thread: one command for the whole group, this operation first;
     // each keeps its own result, as from execute().
     virtual std::optional<Error> executeTogether(

@@ -113,18 +113,25 @@ void SessionCore::work(Worker *worker)
                 break;
             operation = m_queue.front();
             m_queue.pop_front();
-            while (!m_queue.empty() && worker->joined.size() + 1 < maximumGroup
-                && m_queue.front()->sharesCommandWith(*operation)) {
-                worker->joined.push_back(m_queue.front());
-                m_queue.pop_front();
+            if (!m_queue.empty() && m_queue.front()->sharesCommandWith(*operation)) {
+                group.push_back(operation);
+                while (
+                    !m_queue.empty() && group.size() < maximumGroup && m_queue.front()->sharesCommandWith(*operation)) {
+                    group.push_back(m_queue.front());
+                    m_queue.pop_front();
+                }
+                // What one command cannot answer goes back, in its order.
+                const std::size_t size = std::clamp<std::size_t>(operation->commandSize(group), 1, group.size());
+                m_queue.insert(m_queue.begin(), group.begin() + std::ptrdiff_t(size), group.end());
+                group.resize(size);
+                if (size > 1)
+                    worker->joined.assign(group.begin() + 1, group.end());
+                else
+                    group.clear();
             }
             worker->current = operation;
             worker->connection->clearInterrupt();
             --m_idle;
-            if (!worker->joined.empty()) {
-                group.push_back(operation);
-                group.insert(group.end(), worker->joined.begin(), worker->joined.end());
-            }
         }
         if (!group.empty()) {
             performGroup(worker, std::move(group));

@@ -433,3 +433,30 @@ TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
     ASSERT_FALSE(queue.outcomes[2]->ok());
     EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::Cancelled);
 }
+
+TEST(ScriptedPartGroups, MessagesAskedForTheSameSectionsShareOneCommand)
+{
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+        { "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
+            "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 4 OK done",
+            // Message 7 is asked for one more section: that one goes with 8's.
+            "C: 5 UID FETCH 7,8 (UID BODY.PEEK[2])", "S: * 5 FETCH (UID 8 BODY[2] \"eight\")",
+            "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")", "S: 5 OK done" } }));
+    HeldQueue queue(server);
+    queue.add(4, "1", Encoding::SevenBit);
+    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    queue.add(5, "1", Encoding::SevenBit);
+    queue.add(6, "1", Encoding::SevenBit);
+    queue.add(7, "1", Encoding::SevenBit);
+    queue.add(7, "2", Encoding::SevenBit);
+    queue.add(8, "2", Encoding::SevenBit);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+
+    const std::optional<std::string> expected[] = { "first", "five", "six", "seven", "seven two", "eight" };
+    for (std::size_t i = 0; i < queue.outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(queue.outcomes[i]->ok()) << queue.outcomes[i]->error().description;
+        EXPECT_EQ(queue.outcomes[i]->value(), expected[i]);
+    }
+}
