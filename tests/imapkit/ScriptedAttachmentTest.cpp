@@ -360,32 +360,71 @@ const std::vector<std::string> firstFetchHeld
 
 } // namespace
 
-TEST(ScriptedPartGroups, QueuedPartsOfOneMessageGoOutInOneCommand)
-{
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+namespace {
+
+struct QueuedPart {
+    std::uint32_t uid;
+    std::string partID;
+    Encoding encoding;
+    bool withProgress;
+    std::optional<std::string> bytes;
+};
+
+struct GroupCase {
+    const char *name;
+    std::vector<std::string> exchange; // after the held first fetch
+    std::vector<QueuedPart> parts; // queued behind it
+};
+
+const GroupCase groupCases[] = {
+    { "parts of one message go out in one command",
         { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2] BODY.PEEK[1.2])",
             "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"dHdv\" BODY[1.2] \"caf=C3=A9\")", "S: 4 OK done",
             // A part whose progress is followed, and another message, go alone.
             "C: 5 UID FETCH 5 (UID BODY.PEEK[3])", "S: * 2 FETCH (UID 5 BODY[3] \"three\")", "S: 5 OK done",
-            "C: 6 UID FETCH 6 (UID BODY.PEEK[1])", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 6 OK done" } }));
+            "C: 6 UID FETCH 6 (UID BODY.PEEK[1])", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 6 OK done" },
+        { { 5, "1", Encoding::SevenBit, false, "one" }, { 5, "2", Encoding::Base64, false, "two" },
+            { 5, "01.2", Encoding::QuotedPrintable, false, "café" }, { 5, "3", Encoding::SevenBit, true, "three" },
+            { 6, "1", Encoding::SevenBit, false, "six" } } },
+    { "messages asked for the same sections share one command",
+        { "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
+            "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 4 OK done",
+            // Message 7 is asked for one more section: that one goes with 8's.
+            "C: 5 UID FETCH 7,8 (UID BODY.PEEK[2])", "S: * 5 FETCH (UID 8 BODY[2] \"eight\")",
+            "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")", "S: 5 OK done" },
+        { { 5, "1", Encoding::SevenBit, false, "five" }, { 6, "1", Encoding::SevenBit, false, "six" },
+            { 7, "1", Encoding::SevenBit, false, "seven" }, { 7, "2", Encoding::SevenBit, false, "seven two" },
+            { 8, "2", Encoding::SevenBit, false, "eight" } } },
+};
+
+class ScriptedPartGroup : public testing::TestWithParam<GroupCase> { };
+
+} // namespace
+
+TEST_P(ScriptedPartGroup, EachPartGetsItsOwnBytes)
+{
+    const GroupCase &c = GetParam();
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, c.exchange }));
     HeldQueue queue(server);
     queue.add(4, "1", Encoding::SevenBit);
     ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
-    queue.add(5, "1", Encoding::SevenBit);
-    queue.add(5, "2", Encoding::Base64);
-    queue.add(5, "01.2", Encoding::QuotedPrintable);
-    queue.add(5, "3", Encoding::SevenBit, true);
-    queue.add(6, "1", Encoding::SevenBit);
+    for (const QueuedPart &part : c.parts)
+        queue.add(part.uid, part.partID, part.encoding, part.withProgress);
     server.release();
     ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
 
-    const std::optional<std::string> expected[] = { "first", "one", "two", "café", "three", "six" };
-    for (std::size_t i = 0; i < queue.outcomes.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(queue.outcomes[i]->ok()) << queue.outcomes[i]->error().description;
-        EXPECT_EQ(queue.outcomes[i]->value(), expected[i]);
+    ASSERT_TRUE(queue.outcomes[0]->ok()) << queue.outcomes[0]->error().description;
+    EXPECT_EQ(queue.outcomes[0]->value(), "first");
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        SCOPED_TRACE(c.parts[i].partID);
+        const auto &outcome = queue.outcomes[i + 1];
+        ASSERT_TRUE(outcome->ok()) << outcome->error().description;
+        EXPECT_EQ(outcome->value(), c.parts[i].bytes);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, ScriptedPartGroup, testing::ValuesIn(groupCases), [](const auto &info) { return name(info.param.name); });
 
 TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
 {
@@ -432,31 +471,4 @@ TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
     EXPECT_EQ(queue.outcomes[1]->value(), "one");
     ASSERT_FALSE(queue.outcomes[2]->ok());
     EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::Cancelled);
-}
-
-TEST(ScriptedPartGroups, MessagesAskedForTheSameSectionsShareOneCommand)
-{
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
-        { "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
-            "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 4 OK done",
-            // Message 7 is asked for one more section: that one goes with 8's.
-            "C: 5 UID FETCH 7,8 (UID BODY.PEEK[2])", "S: * 5 FETCH (UID 8 BODY[2] \"eight\")",
-            "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")", "S: 5 OK done" } }));
-    HeldQueue queue(server);
-    queue.add(4, "1", Encoding::SevenBit);
-    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
-    queue.add(5, "1", Encoding::SevenBit);
-    queue.add(6, "1", Encoding::SevenBit);
-    queue.add(7, "1", Encoding::SevenBit);
-    queue.add(7, "2", Encoding::SevenBit);
-    queue.add(8, "2", Encoding::SevenBit);
-    server.release();
-    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
-
-    const std::optional<std::string> expected[] = { "first", "five", "six", "seven", "seven two", "eight" };
-    for (std::size_t i = 0; i < queue.outcomes.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(queue.outcomes[i]->ok()) << queue.outcomes[i]->error().description;
-        EXPECT_EQ(queue.outcomes[i]->value(), expected[i]);
-    }
 }
