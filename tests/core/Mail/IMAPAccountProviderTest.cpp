@@ -98,6 +98,12 @@ TEST_F(IMAPAccountProviderTest, BatchesFollowEachOtherAtOnce)
     ASSERT_TRUE(run.pass());
     EXPECT_EQ(TimeSource::instance().now(), before);
     EXPECT_EQ(run.stored(), expectedTable());
+    // The same threads go for repair, sent after the pass ends; the service
+    // must still be there to take them.
+    ASSERT_TRUE(waitFor([&] { return run.repairs().size() >= 3; }));
+    QStringList repaired = run.repairs();
+    repaired.sort();
+    EXPECT_EQ(repaired, QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
 }
 
 TEST_F(IMAPAccountProviderTest, OneFailingThreadFailsTheBatchThenPassesBackOffBelowTheCeiling)

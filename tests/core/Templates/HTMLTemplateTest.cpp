@@ -15,6 +15,8 @@
 #include "support/ServiceRequestFixture.h"
 #include "support/Wait.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QSet>
 
 using namespace orvanta;
@@ -202,6 +204,13 @@ TEST_F(HTMLTemplateTest, AHugePageIsReadUpToItsLimitAndASilentOneTimesOut)
     clock.advance(1s);
     ASSERT_TRUE(outcome.waitForEnd());
     EXPECT_TRUE(outcome.error() && outcome.error()->is<TimeoutError>());
+    // The time-out lets go of the fetch on the main thread a moment later;
+    // a fetch still open when the process ends leaves its HTTP thread's
+    // objects behind.
+    ASSERT_TRUE(waitFor([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().isEmpty();
+    }));
     silent.finish();
 }
 
