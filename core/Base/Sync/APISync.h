@@ -423,6 +423,7 @@ private:
             key, checkpoint, APISyncHistory::expiration(TimeSource::instance().currentDateTime()));
     }
     void setFullSyncing(bool fullSyncing) override { m_fullSyncing = fullSyncing; }
+    std::shared_ptr<const void> retain() override { return m_self.lock(); }
     quint64 storeGeneration() override { return StoreGenerationHold::currentGeneration(); }
     bool writeInGeneration(quint64 generation, const std::function<void()> &write) override
     {

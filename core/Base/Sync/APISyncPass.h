@@ -43,8 +43,19 @@ public:
     {
         // The subscription holds the pass until it ends or is disposed.
         const std::shared_ptr<APISyncPass> self = this->shared_from_this();
-        const Disposable subscription = m_fetcher->subscribe([self](const QList<T> &page) { self->receive(page); },
-            [self](const Error &error) { self->handleFailure(error); }, [self] { self->end(); });
+        const Disposable subscription = m_fetcher->subscribe(
+            [self](const QList<T> &page) {
+                const std::shared_ptr<const void> host = self->m_host.retain();
+                self->receive(page);
+            },
+            [self](const Error &error) {
+                const std::shared_ptr<const void> host = self->m_host.retain();
+                self->handleFailure(error);
+            },
+            [self] {
+                const std::shared_ptr<const void> host = self->m_host.retain();
+                self->end();
+            });
         m_generation = m_host.storeGeneration();
         requestFirstPage();
         return subscription;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvanta {
@@ -37,6 +38,9 @@ public:
     // the store is still of generation; false, with nothing run, when it was
     // cleared since.
     virtual bool writeInGeneration(quint64 generation, const std::function<void()> &write) = 0;
+    // Holds the host while a pass calls it: a subscriber told by publish()
+    // may let go of the host's last owner. Null for a host owned elsewhere.
+    virtual std::shared_ptr<const void> retain() { return nullptr; }
 };
 
 } // namespace orvanta

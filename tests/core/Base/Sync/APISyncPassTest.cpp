@@ -22,7 +22,7 @@ namespace {
 //   "GET <from>,<to>"       a page request (minutes after at(0), "-" for none)
 //   "new <id>"              "batch <id> <id>..."     "completedIncremental"  "completedFull"
 //   "checkpoint <kind> <id>[ complete]"
-class RecordingHost final : public APISyncPassHost<Memo> {
+class RecordingHost : public APISyncPassHost<Memo> {
 public:
     explicit RecordingHost(const MemoCollection &collection)
         : m_collection(collection)
@@ -303,6 +303,46 @@ TEST(SyncPassTest, ACancelledPassHandlesNoLatePage)
     late.onNext(collection.page(std::nullopt, at(5)));
     late.onNext({});
     EXPECT_TRUE(host.log.isEmpty()) << host.log.join(", ").toStdString();
+    subscription.dispose();
+}
+
+TEST(SyncPassTest, AHostLetGoWhenItPublishesTheEndLastsUntilThePassHasEnded)
+{
+    // The engine's last owner can be a subscriber, which lets go on the news
+    // of the end; the pass still has the flag to clear after that.
+    class LetGoHost final : public RecordingHost {
+    public:
+        LetGoHost(const MemoCollection &collection, std::optional<bool> &fullSyncingWhenGone)
+            : RecordingHost(collection)
+            , m_fullSyncingWhenGone(fullSyncingWhenGone)
+        {
+        }
+        ~LetGoHost() override { m_fullSyncingWhenGone = fullSyncing; }
+        void publish(const APISyncAction<Memo> &action) override
+        {
+            RecordingHost::publish(action);
+            if (action.kind() == APISyncAction<Memo>::Case::completedFull)
+                owner.reset();
+        }
+        std::shared_ptr<const void> retain() override { return owner; }
+
+        std::shared_ptr<LetGoHost> owner;
+
+    private:
+        std::optional<bool> &m_fullSyncingWhenGone;
+    };
+
+    MemoCollection collection(5);
+    fill(collection, { { "a", 14 } });
+    std::optional<bool> fullSyncingWhenGone;
+    auto host = std::make_shared<LetGoHost>(collection, fullSyncingWhenGone);
+    host->owner = host;
+    auto pass = std::make_shared<APISyncFullPass<Memo>>(*host, std::nullopt);
+    host.reset();
+    const Disposable subscription = pass->start();
+
+    ASSERT_TRUE(fullSyncingWhenGone.has_value()) << "the host outlived its last owner";
+    EXPECT_FALSE(*fullSyncingWhenGone) << "the host went before the pass cleared its flag";
     subscription.dispose();
 }
 
