@@ -105,7 +105,7 @@ bool addAttribute(mailimap_fetch_type *type, mailimap_fetch_att *attribute)
     return true;
 }
 
-// UID FETCH <uid> (UID BODY.PEEK[<part>] ...)
+// The items (UID BODY.PEEK[<part>] ...)
 std::unique_ptr<mailimap_fetch_type, FetchTypeDeleter> partsFetchType(
     const std::vector<std::vector<std::uint32_t>> &parts)
 {
@@ -137,6 +137,8 @@ FetchMessageAttachmentOperation::FetchMessageAttachmentOperation(
     , m_uid(uid)
     , m_partID(std::move(partID))
     , m_encoding(encoding)
+    , m_sectionNumbers(sectionNumbers(m_partID))
+    , m_sectionID(m_sectionNumbers ? canonicalPartID(*m_sectionNumbers) : std::string())
 {
 }
 
@@ -169,46 +171,17 @@ void FetchMessageAttachmentOperation::progressed(std::size_t current, std::size_
 
 std::optional<Error> FetchMessageAttachmentOperation::execute(Connection &connection)
 {
-    m_data.reset();
-    m_reported = 0;
-    const std::optional<std::vector<std::uint32_t>> numbers = sectionNumbers(m_partID);
-    if (!numbers)
+    if (!m_sectionNumbers)
         return Error { ErrorCode::CommandFailed, "\"" + m_partID.substr(0, 64) + "\" is not a part id." };
     if (m_uid == 0)
         return Error { ErrorCode::CommandFailed, "A message has no UID 0." };
-    if (Result<void> selected = connection.ensureSelected(m_folder); !selected.ok())
-        return selected.error();
-    std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_single(m_uid));
-    auto type = partsFetchType({ *numbers });
-    if (!set || !type)
-        return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
-
-    mailimap *imap = connection.imap();
-    mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, this);
-    clist *responses = nullptr;
-    const int r = mailimap_uid_fetch(imap, set.get(), type.get(), &responses);
-    mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
-    if (r != MAILIMAP_NO_ERROR) {
-        // The list is ours only on success; on failure it may point anywhere.
-        return connection.failure(r, "UID FETCH of a part in " + m_folder);
-    }
-    if (!responses)
-        return std::nullopt;
-    for (clistiter *i = clist_begin(responses); i; i = clist_next(i)) {
-        const auto *attributes = static_cast<const mailimap_msg_att *>(clist_content(i));
-        // Unsolicited responses about other messages may come along.
-        if (FetchResponse::uidOf(attributes) != m_uid)
-            continue;
-        if (const std::optional<std::string_view> bytes = FetchResponse::partSectionOf(attributes))
-            m_data = TransferEncoding::decode(*bytes, m_encoding);
-    }
-    mailimap_fetch_list_free(responses);
-    return std::nullopt;
+    m_reported = 0;
+    return fetch(connection, { this });
 }
 
 bool FetchMessageAttachmentOperation::joinable() const
 {
-    return !m_progress && m_uid != 0 && sectionNumbers(m_partID);
+    return !m_progress && m_uid != 0 && m_sectionNumbers;
 }
 
 bool FetchMessageAttachmentOperation::sharesCommandWith(const Operation &first) const
@@ -227,9 +200,8 @@ std::size_t FetchMessageAttachmentOperation::commandSize(
     std::size_t size = 1;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const auto *operation = static_cast<const FetchMessageAttachmentOperation *>(candidates[k].get());
-        const std::string id = canonicalPartID(*sectionNumbers(operation->m_partID));
-        wanted[operation->m_uid].insert(id);
-        all.insert(id);
+        wanted[operation->m_uid].insert(operation->m_sectionID);
+        all.insert(operation->m_sectionID);
         if (std::all_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.second == all; }))
             size = k + 1;
     }
@@ -240,24 +212,29 @@ std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
     Connection &connection, const std::vector<std::shared_ptr<Operation>> &group)
 {
     std::vector<FetchMessageAttachmentOperation *> operations;
-    std::vector<std::string> ids; // canonical, one per operation
+    for (const auto &member : group)
+        operations.push_back(static_cast<FetchMessageAttachmentOperation *>(member.get()));
+    return fetch(connection, operations);
+}
+
+std::optional<Error> FetchMessageAttachmentOperation::fetch(
+    Connection &connection, const std::vector<FetchMessageAttachmentOperation *> &operations)
+{
+    // UID FETCH <uids> (UID BODY.PEEK[<part>] ...), each UID and section once.
     std::vector<std::uint32_t> uids;
     std::vector<std::string> sectionIDs;
     std::vector<std::vector<std::uint32_t>> sections;
-    for (const auto &member : group) {
-        auto *operation = static_cast<FetchMessageAttachmentOperation *>(member.get());
+    for (FetchMessageAttachmentOperation *operation : operations) {
         operation->m_data.reset();
-        operations.push_back(operation);
-        std::vector<std::uint32_t> numbers = *sectionNumbers(operation->m_partID);
-        ids.push_back(canonicalPartID(numbers));
         if (std::find(uids.begin(), uids.end(), operation->m_uid) == uids.end())
             uids.push_back(operation->m_uid);
-        if (std::find(sectionIDs.begin(), sectionIDs.end(), ids.back()) == sectionIDs.end()) {
-            sectionIDs.push_back(ids.back());
-            sections.push_back(std::move(numbers));
+        if (std::find(sectionIDs.begin(), sectionIDs.end(), operation->m_sectionID) == sectionIDs.end()) {
+            sectionIDs.push_back(operation->m_sectionID);
+            sections.push_back(*operation->m_sectionNumbers);
         }
     }
-    if (Result<void> selected = connection.ensureSelected(m_folder); !selected.ok())
+    const std::string &folder = operations.front()->m_folder;
+    if (Result<void> selected = connection.ensureSelected(folder); !selected.ok())
         return selected.error();
     std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_empty());
     for (std::size_t i = 0; set && i < uids.size(); ++i) {
@@ -268,21 +245,30 @@ std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
     if (!set || !type)
         return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
 
+    // A part alone reports its progress; a group has none to report.
+    mailimap *imap = connection.imap();
+    if (operations.size() == 1)
+        mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, operations.front());
     clist *responses = nullptr;
-    const int r = mailimap_uid_fetch(connection.imap(), set.get(), type.get(), &responses);
-    if (r != MAILIMAP_NO_ERROR)
-        return connection.failure(r, "UID FETCH of parts in " + m_folder);
+    const int r = mailimap_uid_fetch(imap, set.get(), type.get(), &responses);
+    mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
+    if (r != MAILIMAP_NO_ERROR) {
+        // The list is ours only on success; on failure it may point anywhere.
+        return connection.failure(
+            r, std::string("UID FETCH of ") + (operations.size() == 1 ? "a part" : "parts") + " in " + folder);
+    }
     if (!responses)
         return std::nullopt;
     for (clistiter *i = clist_begin(responses); i; i = clist_next(i)) {
         const auto *attributes = static_cast<const mailimap_msg_att *>(clist_content(i));
+        // Unsolicited responses about other messages may come along.
         const std::uint32_t uid = FetchResponse::uidOf(attributes);
         if (uid == 0 || std::find(uids.begin(), uids.end(), uid) == uids.end())
             continue;
         for (const auto &[id, bytes] : FetchResponse::partSectionsOf(attributes)) {
-            for (std::size_t k = 0; k < operations.size(); ++k) {
-                if (operations[k]->m_uid == uid && ids[k] == id)
-                    operations[k]->m_data = TransferEncoding::decode(bytes, operations[k]->m_encoding);
+            for (FetchMessageAttachmentOperation *operation : operations) {
+                if (operation->m_uid == uid && operation->m_sectionID == id)
+                    operation->m_data = TransferEncoding::decode(bytes, operation->m_encoding);
             }
         }
     }

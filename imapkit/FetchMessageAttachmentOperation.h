@@ -48,6 +48,9 @@ private:
     std::optional<Error> executeTogether(
         Connection &connection, const std::vector<std::shared_ptr<Operation>> &group) override;
     bool joinable() const;
+    // One UID FETCH answering every operation given, all of one folder.
+    static std::optional<Error> fetch(
+        Connection &connection, const std::vector<FetchMessageAttachmentOperation *> &operations);
     // Worker thread: libetpan's report of the bytes read of a literal.
     static void received(std::size_t current, std::size_t maximum, void *operation);
     void progressed(std::size_t current, std::size_t maximum);
@@ -56,6 +59,10 @@ private:
     const std::uint32_t m_uid;
     const std::string m_partID;
     const Encoding m_encoding;
+    // The part id's numbers (none when it is not a part id) and the id as
+    // the server writes it back ("01.2" is asked as "1.2").
+    const std::optional<std::vector<std::uint32_t>> m_sectionNumbers;
+    const std::string m_sectionID;
     std::size_t m_reported = 0;
     std::optional<std::string> m_data;
     Progress m_progress;

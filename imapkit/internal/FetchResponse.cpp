@@ -331,24 +331,6 @@ std::uint32_t FetchResponse::uidOf(const mailimap_msg_att *attributes)
     return uid;
 }
 
-std::optional<std::string_view> FetchResponse::partSectionOf(const mailimap_msg_att *attributes)
-{
-    std::optional<std::string_view> bytes;
-    if (!attributes)
-        return bytes;
-    for (const mailimap_msg_att_item *item : itemsOf<mailimap_msg_att_item>(attributes->att_list)) {
-        const mailimap_msg_att_static *value = item->att_data.att_static;
-        if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || !value
-            || value->att_type != MAILIMAP_MSG_ATT_BODY_SECTION)
-            continue;
-        const mailimap_msg_att_body_section *section = value->att_data.att_body_section;
-        if (section && !isHeaderSection(section->sec_section))
-            bytes = section->sec_body_part ? std::string_view(section->sec_body_part, section->sec_length)
-                                           : std::string_view();
-    }
-    return bytes;
-}
-
 std::vector<std::pair<std::string, std::string_view>> FetchResponse::partSectionsOf(const mailimap_msg_att *attributes)
 {
     std::vector<std::pair<std::string, std::string_view>> sections;

@@ -28,10 +28,8 @@ struct FetchResponse {
     std::optional<std::string> header; // BODY[HEADER]
 
     static FetchResponse read(const mailimap_msg_att *attributes);
-    // The UID of a response, 0 without one; the bytes of its last part
-    // section, still in libetpan's buffer.
+    // The UID of a response, 0 without one.
     static std::uint32_t uidOf(const mailimap_msg_att *attributes);
-    static std::optional<std::string_view> partSectionOf(const mailimap_msg_att *attributes);
     // Every part section of a response by its part id ("1.2"), the bytes
     // still in libetpan's buffer; NIL reads as empty.
     static std::vector<std::pair<std::string, std::string_view>> partSectionsOf(const mailimap_msg_att *attributes);

@@ -349,6 +349,18 @@ struct HeldQueue {
         operations.push_back(operation);
         return index;
     }
+    // The first fetch (UID 4, part 1), held by the server's WAIT.
+    bool holdFirst()
+    {
+        add(4, "1", Encoding::SevenBit);
+        return waitFor([&] { return server.waiting(); });
+    }
+    // Lets the server go on past its WAIT and waits for every completion.
+    bool releaseUntilDone()
+    {
+        server.release();
+        return waitFor([&] { return allDone(); });
+    }
     bool allDone() const
     {
         return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
@@ -406,12 +418,10 @@ TEST_P(ScriptedPartGroup, EachPartGetsItsOwnBytes)
     const GroupCase &c = GetParam();
     ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, c.exchange }));
     HeldQueue queue(server);
-    queue.add(4, "1", Encoding::SevenBit);
-    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    ASSERT_TRUE(queue.holdFirst());
     for (const QueuedPart &part : c.parts)
         queue.add(part.uid, part.partID, part.encoding, part.withProgress);
-    server.release();
-    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
 
     ASSERT_TRUE(queue.outcomes[0]->ok()) << queue.outcomes[0]->error().description;
     EXPECT_EQ(queue.outcomes[0]->value(), "first");
@@ -435,13 +445,11 @@ TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
             // Gone by now: no value, as when asked alone.
             "C: 7 UID FETCH 5 (UID BODY.PEEK[2])", "S: 7 OK done" } }));
     HeldQueue queue(server);
-    queue.add(4, "1", Encoding::SevenBit);
-    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    ASSERT_TRUE(queue.holdFirst());
     queue.add(5, "1", Encoding::SevenBit);
     queue.add(5, "9", Encoding::SevenBit);
     queue.add(5, "2", Encoding::SevenBit);
-    server.release();
-    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
 
     ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
     EXPECT_EQ(queue.outcomes[1]->value(), "one");
@@ -457,15 +465,13 @@ TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
         { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", "WAIT",
             "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"two\")", "S: 4 OK done" } }));
     HeldQueue queue(server);
-    queue.add(4, "1", Encoding::SevenBit);
-    ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
+    ASSERT_TRUE(queue.holdFirst());
     queue.add(5, "1", Encoding::SevenBit);
     queue.add(5, "2", Encoding::SevenBit);
     server.release();
     ASSERT_TRUE(waitFor([&] { return queue.outcomes[0].has_value() && server.waiting(); }));
     queue.operations[2]->cancel();
-    server.release();
-    ASSERT_TRUE(waitFor([&] { return queue.allDone(); })) << server.remaining();
+    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
 
     ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
     EXPECT_EQ(queue.outcomes[1]->value(), "one");

@@ -226,4 +226,12 @@ QStringList IMAPProviderRun::repairs() const
     return threads;
 }
 
+QStringList IMAPProviderRun::sortedRepairs(int count) const
+{
+    waitFor([&] { return repairs().size() >= count; });
+    QStringList threads = repairs();
+    threads.sort();
+    return threads;
+}
+
 } // namespace orvanta::test

@@ -59,6 +59,9 @@ public:
     QMap<QString, QString> stored() const;
     // The threads the service was asked to repair, in order.
     QStringList repairs() const;
+    // Waits until at least count repairs arrived (they go out after the pass
+    // ends) and gives their threads sorted; fewer when they did not come.
+    QStringList sortedRepairs(int count) const;
 
     const std::shared_ptr<IMAPAccountProvider> &provider() const { return m_provider; }
 

@@ -40,10 +40,7 @@ TEST(ProviderDovecot, APassReadsEachThreadAsOverTheScriptedSession)
     const QMap<QString, QString> stored = run.stored();
     for (const IMAPProviderCase &c : imapProviderCases())
         EXPECT_EQ(stored.value(c.thread), c.stored) << c.name;
-    ASSERT_TRUE(waitFor([&] { return run.repairs().size() >= 3; }));
-    QStringList repaired = run.repairs();
-    repaired.sort();
-    EXPECT_EQ(repaired, QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
+    EXPECT_EQ(run.sortedRepairs(3), QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
     EXPECT_TRUE(remote.logsWithMessage("Batch thread request failed").empty());
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server.password())));
 }

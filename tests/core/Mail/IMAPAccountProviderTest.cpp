@@ -80,10 +80,7 @@ TEST_F(IMAPAccountProviderTest, APassReadsEachThreadFromItsFirstConfirmedPlaces)
     EXPECT_FALSE(calls.contains("fetchFlags INBOX 5"));
     EXPECT_TRUE(calls.contains("fetchFlags Entw&APw-rfe 1"));
     // Threads left short are sent for repair.
-    ASSERT_TRUE(waitFor([&] { return run.repairs().size() >= 3; }));
-    QStringList repaired = run.repairs();
-    repaired.sort();
-    EXPECT_EQ(repaired, QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
+    EXPECT_EQ(run.sortedRepairs(3), QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
     EXPECT_TRUE(remote.logsWithMessage("Batch thread request failed").empty());
     EXPECT_FALSE(remote.anyContains("imap-secret"));
 }
@@ -100,10 +97,7 @@ TEST_F(IMAPAccountProviderTest, BatchesFollowEachOtherAtOnce)
     EXPECT_EQ(run.stored(), expectedTable());
     // The same threads go for repair, sent after the pass ends; the service
     // must still be there to take them.
-    ASSERT_TRUE(waitFor([&] { return run.repairs().size() >= 3; }));
-    QStringList repaired = run.repairs();
-    repaired.sort();
-    EXPECT_EQ(repaired, QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
+    EXPECT_EQ(run.sortedRepairs(3), QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
 }
 
 TEST_F(IMAPAccountProviderTest, OneFailingThreadFailsTheBatchThenPassesBackOffBelowTheCeiling)
