@@ -208,6 +208,10 @@ TEST_F(AnalyticsTest, AnOfflineEventIsSentAgainAfterTheOnesTrackedMeanwhile)
 
     analytics->track(QStringLiteral("slow"));
     ASSERT_TRUE(service.waitForRequests(1));
+    // The client's note of its upload is posted to the worker's thread before
+    // the bytes leave; taken after the clock moves, it would be stamped late
+    // and put the idle time-out past this test's 35 seconds.
+    ASSERT_TRUE(drain(Queue::Analytics));
     analytics->track(QStringLiteral("second"));
     analytics->track(QStringLiteral("third"));
     clock->advance(35.0);
