@@ -34,13 +34,7 @@ Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
         found.emplace_back(updated, record);
     }
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    QJsonArray page;
-    for (const auto &[date, record] : found) {
-        if (page.size() == LocalServiceRoutes::recordPage)
-            break;
-        page.append(record);
-    }
-    return answer(page);
+    return answer(firstPage(found, LocalServiceRoutes::recordPage));
 }
 
 // Records paged by id: those after "from", in id order.

@@ -46,6 +46,17 @@ QString nowText()
     return wireText(QDateTime::currentDateTimeUtc());
 }
 
+QJsonArray firstPage(const std::vector<std::pair<QDateTime, QJsonObject>> &found, int size)
+{
+    QJsonArray page;
+    for (const auto &[date, record] : found) {
+        if (page.size() == size)
+            break;
+        page.append(record);
+    }
+    return page;
+}
+
 QJsonArray accounts(const UserRecords &records)
 {
     return records.user.value(QLatin1String("accounts")).toArray();

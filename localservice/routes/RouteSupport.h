@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvanta::localservice::routes {
@@ -92,6 +93,9 @@ void merge(QJsonObject &record, const QJsonObject &patch, std::initializer_list<
 std::optional<QDateTime> wireDate(const QJsonValue &value);
 QString wireText(const QDateTime &date);
 QString nowText();
+
+// The first size records of found, in its order.
+QJsonArray firstPage(const std::vector<std::pair<QDateTime, QJsonObject>> &found, int size);
 
 // The caller's mail accounts, as the user resource holds them.
 QJsonArray accounts(const UserRecords &records);

@@ -105,13 +105,7 @@ Outcome listThreads(Context &context, const Call &call)
                 QJsonObject { { QStringLiteral("tag"), tag }, { QStringLiteral("thread"), thread } });
         return answer(QJsonObject { { QStringLiteral("tag"), tag } });
     }
-    QJsonArray page;
-    for (const auto &[date, thread] : found) {
-        if (page.size() == LocalServiceRoutes::threadPage)
-            break;
-        page.append(thread);
-    }
-    return answer(page);
+    return answer(firstPage(found, LocalServiceRoutes::threadPage));
 }
 
 Outcome getThread(Context &context, const QString &id)
