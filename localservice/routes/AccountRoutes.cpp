@@ -1,4 +1,4 @@
-// Answers v1/me/accounts: POST, PATCH/DELETE <id>, POST <id>/{token,reauthorize,readLaterGoogle}; v2 signatureImages.
+// Answers v1/me/accounts, <id>, <id>/token, reauthorize, readLaterGoogle; v2/me/accounts/<id>/signatureImages[/<id>].
 #include "localservice/routes/RouteSupport.h"
 
 namespace orvanta::localservice::routes {
