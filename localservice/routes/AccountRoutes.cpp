@@ -1,0 +1,148 @@
+// Answers v1/me/accounts, <id>, <id>/token, reauthorize, readLaterGoogle; v2/me/accounts/<id>/signatureImages[/<id>].
+#include "localservice/routes/RouteSupport.h"
+
+namespace orvanta::localservice::routes {
+
+namespace {
+
+Outcome createAccount(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    QJsonObject account = call.json.toObject();
+    const QString email = account.value(QLatin1String("email")).toString();
+    if (!email.contains(u'@'))
+        return failure(400, QStringLiteral("an account needs an \"email\" address"));
+    // The password reaches the mail server, never the user resource.
+    account.remove(QStringLiteral("password"));
+    QJsonObject imap = account.value(QLatin1String("imap")).toObject();
+    if (imap.contains(QLatin1String("password"))) {
+        imap.remove(QStringLiteral("password"));
+        account.insert(QStringLiteral("imap"), imap);
+    }
+    const QString id = LocalServiceState::newId();
+    account.insert(QStringLiteral("id"), id);
+    if (!account.contains(QLatin1String("type")))
+        account.insert(QStringLiteral("type"), QStringLiteral("imap"));
+    account.insert(QStringLiteral("created"), nowText());
+    account.insert(QStringLiteral("updated"), nowText());
+    QJsonArray all = accounts(*context.user);
+    all.append(account);
+    context.user->user.insert(QStringLiteral("accounts"), all);
+    meUpdated(context);
+    return answer(account);
+}
+
+Outcome patchAccount(Context &context, const Call &call, const QString &id)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    const qsizetype index = accountIndex(*context.user, id);
+    if (index < 0)
+        return failure(404, QStringLiteral("no such account"));
+    QJsonArray all = accounts(*context.user);
+    QJsonObject account = all.at(index).toObject();
+    merge(account, call.json.toObject(), { QLatin1StringView("id"), QLatin1StringView("password") });
+    account.insert(QStringLiteral("updated"), nowText());
+    all.replace(index, account);
+    context.user->user.insert(QStringLiteral("accounts"), all);
+    meUpdated(context);
+    return answer(account);
+}
+
+Outcome deleteAccount(Context &context, const QString &id)
+{
+    const qsizetype index = accountIndex(*context.user, id);
+    if (index < 0)
+        return failure(404, QStringLiteral("no such account"));
+    QJsonArray all = accounts(*context.user);
+    all.removeAt(index);
+    context.user->user.insert(QStringLiteral("accounts"), all);
+    meUpdated(context);
+    return answer(QJsonObject());
+}
+
+Outcome accountToken(Context &context, const QString &id)
+{
+    if (accountIndex(*context.user, id) < 0)
+        return failure(404, QStringLiteral("no such account"));
+    const QString token = LocalServiceState::newToken();
+    context.state.providerTokens[token] = id;
+    return answer(QJsonObject { { QStringLiteral("token"), token }, { QStringLiteral("ttl"), 3600 } });
+}
+
+Outcome changeSignatureImages(Context &context, const Call &call, const QString &accountId, const QString *imageId)
+{
+    const qsizetype index = accountIndex(*context.user, accountId);
+    if (index < 0)
+        return failure(404, QStringLiteral("no such account"));
+    QJsonArray all = accounts(*context.user);
+    QJsonObject account = all.at(index).toObject();
+    QJsonArray images = account.value(QLatin1String("signatureImages")).toArray();
+    if (imageId) {
+        const auto before = images.size();
+        for (qsizetype i = images.size() - 1; i >= 0; --i) {
+            if (images.at(i).toObject().value(QLatin1String("id")).toString() == *imageId)
+                images.removeAt(i);
+        }
+        if (images.size() == before)
+            return failure(404, QStringLiteral("no such signature image"));
+    } else {
+        if (!call.json.isObject() || !call.json.toObject().value(QLatin1String("id")).isString())
+            return failure(400, QStringLiteral("a signature image needs an \"id\""));
+        images.append(call.json);
+    }
+    account.insert(QStringLiteral("signatureImages"), images);
+    all.replace(index, account);
+    context.user->user.insert(QStringLiteral("accounts"), all);
+    meUpdated(context);
+    return answer(QJsonObject());
+}
+
+Outcome signatureImageFile(Context &context, const QString &accountId, const QString &imageId)
+{
+    const qsizetype index = accountIndex(*context.user, accountId);
+    if (index < 0)
+        return failure(404, QStringLiteral("no such account"));
+    for (const QJsonValue &image :
+        accounts(*context.user).at(index).toObject().value(QLatin1String("signatureImages")).toArray()) {
+        if (image.toObject().value(QLatin1String("id")).toString() != imageId)
+            continue;
+        const auto file = context.state.uploads.find(image.toObject().value(QLatin1String("cloudFile")).toString());
+        if (file == context.state.uploads.end())
+            break;
+        return { 200, {}, file->second, "application/octet-stream" };
+    }
+    return failure(404, QStringLiteral("no such signature image"));
+}
+
+} // namespace
+
+void registerAccountRoutes(RouteTable &table)
+{
+    using P = const QStringList &;
+    // Mail accounts and their tokens.
+    table.add("POST", "v1/me/accounts", [](Context &c, const Call &call, P) { return createAccount(c, call); });
+    table.add(
+        "PATCH", "v1/me/accounts/:", [](Context &c, const Call &call, P p) { return patchAccount(c, call, p[0]); });
+    table.add("DELETE", "v1/me/accounts/:", [](Context &c, const Call &, P p) { return deleteAccount(c, p[0]); });
+    table.add("POST", "v1/me/accounts/:/token", [](Context &c, const Call &, P p) { return accountToken(c, p[0]); });
+    table.add("POST", "v1/me/accounts/:/reauthorize", [](Context &c, const Call &, P p) {
+        return accountIndex(*c.user, p[0]) < 0 ? failure(404, QStringLiteral("no such account"))
+                                               : answer(QJsonObject());
+    });
+    table.add("POST", "v1/me/accounts/:/readLaterGoogle", [](Context &c, const Call &, P p) {
+        if (accountIndex(*c.user, p[0]) < 0)
+            return failure(404, QStringLiteral("no such account"));
+        return answer(QJsonObject { { QStringLiteral("labelId"), QStringLiteral("Label_readLater") } });
+    });
+    table.add("POST", "v2/me/accounts/:/signatureImages",
+        [](Context &c, const Call &call, P p) { return changeSignatureImages(c, call, p[0], nullptr); });
+    table.add("DELETE", "v2/me/accounts/:/signatureImages/:", [](Context &c, const Call &call, P p) {
+        return changeSignatureImages(c, call, p[0], &p[1]);
+    });
+    table.add("GET", "v2/me/accounts/:/signatureImages/:/cloudFile",
+        [](Context &c, const Call &, P p) { return signatureImageFile(c, p[0], p[1]); });
+}
+
+} // namespace orvanta::localservice::routes

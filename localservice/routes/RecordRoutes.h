@@ -1,0 +1,24 @@
+// Answers a record collection: GET/POST <collection>, GET/PATCH/DELETE <collection>/<id> (drafts, templates, contacts).
+#pragma once
+
+#include "localservice/routes/RouteSupport.h"
+
+namespace orvanta::localservice::routes {
+
+// Where a kind of record is kept, and what its changes append and announce.
+struct RecordKind {
+    std::map<QString, QJsonObject> UserRecords::*records;
+    const char *historyObject;
+    const char *frame;
+    const char *fullCopies; // the history record's list of full copies, or null
+};
+
+// Adds the listing ("from"/"to" by date when byDate, else "from" by id),
+// create, read, patch and delete of one collection.
+void registerRecordRoutes(RouteTable &table, const char *collection, const RecordKind &kind, bool byDate);
+
+// Appends the history record of a new (created), changed or, without copy,
+// deleted record and announces it.
+void recordChanged(Context &context, const RecordKind &kind, const QString &id, const QJsonObject *copy, bool created);
+
+} // namespace orvanta::localservice::routes

@@ -1,0 +1,21 @@
+// Answers POST v1/logs, POST v1/telemetry and POST v1/analytics/track.
+#include "localservice/routes/RouteSupport.h"
+
+namespace orvanta::localservice::routes {
+
+void registerTrackingRoutes(RouteTable &table)
+{
+    using P = const QStringList &;
+    // What clients report is kept.
+    for (auto [path, member] : { std::pair { "v1/logs", &LocalServiceState::logs },
+             std::pair { "v1/telemetry", &LocalServiceState::telemetry },
+             std::pair { "v1/analytics/track", &LocalServiceState::analytics } }) {
+        QJsonArray LocalServiceState::*kept = member; // clang 14 cannot capture a structured binding
+        table.add("POST", path, [kept](Context &c, const Call &call, P) {
+            (c.state.*kept).append(call.json.isUndefined() ? QJsonValue() : call.json);
+            return answer(QJsonObject());
+        });
+    }
+}
+
+} // namespace orvanta::localservice::routes

@@ -1,0 +1,120 @@
+// Answers POST v1/auth/login, GET v1/auth/logout, POST v1/auth/reset, POST/GET/PATCH v1/me, GET/PATCH v1/me/onboarding.
+#include "localservice/routes/RouteSupport.h"
+
+namespace orvanta::localservice::routes {
+
+namespace {
+
+QJsonArray values(const std::map<QString, QJsonObject> &records)
+{
+    QJsonArray array;
+    for (const auto &[id, record] : records)
+        array.append(record);
+    return array;
+}
+
+QJsonObject userResource(const UserRecords &records)
+{
+    QJsonObject user = records.user;
+    user.insert(QStringLiteral("devices"), values(records.devices));
+    return user;
+}
+
+Outcome signIn(Context &context, const Call &call)
+{
+    const QJsonObject body = call.json.toObject();
+    if (!body.value(QLatin1String("email")).isString() || !body.value(QLatin1String("password")).isString())
+        return failure(400, QStringLiteral("sign-in needs \"email\" and \"password\""));
+    UserRecords *user = context.state.userByEmail(body.value(QLatin1String("email")).toString());
+    if (!user || user->password != body.value(QLatin1String("password")).toString())
+        return failure(401, QStringLiteral("wrong e-mail address or password"));
+    const QString token = LocalServiceState::newToken();
+    context.state.sessions[token] = user->id;
+    return answer(QJsonObject { { QStringLiteral("token"), token } });
+}
+
+Outcome signUp(Context &context, const Call &call)
+{
+    const QJsonObject body = call.json.toObject();
+    const QString email = body.value(QLatin1String("email")).toString();
+    const QString password = body.value(QLatin1String("password")).toString();
+    if (email.isEmpty() || !email.contains(u'@') || password.isEmpty())
+        return failure(400, QStringLiteral("sign-up needs an \"email\" address and a \"password\""));
+    if (context.state.userByEmail(email))
+        return failure(400, QStringLiteral("this e-mail address already has an account"));
+    UserRecords records;
+    records.id = LocalServiceState::newId();
+    records.password = password;
+    records.user = QJsonObject { { QStringLiteral("id"), records.id }, { QStringLiteral("email"), email },
+        { QStringLiteral("accounts"), QJsonArray() }, { QStringLiteral("lists"), QJsonArray() },
+        { QStringLiteral("updated"), nowText() } };
+    for (const char *key : { "firstName", "lastName" }) {
+        if (body.value(QLatin1String(key)).isString())
+            records.user.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    }
+    const QJsonObject user = records.user;
+    context.state.users.emplace(records.id, std::move(records));
+    return answer(user);
+}
+
+Outcome patchMe(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    QJsonObject patch = call.json.toObject();
+    if (patch.contains(QLatin1String("email"))) {
+        const QString email = patch.value(QLatin1String("email")).toString();
+        if (!email.contains(u'@'))
+            return failure(400, QStringLiteral("\"email\" is not an e-mail address"));
+        const UserRecords *other = context.state.userByEmail(email);
+        if (other && other != context.user)
+            return failure(400, QStringLiteral("this e-mail address already has an account"));
+    }
+    if (patch.value(QLatin1String("password")).isString()
+        && !patch.value(QLatin1String("password")).toString().isEmpty())
+        context.user->password = patch.value(QLatin1String("password")).toString();
+    merge(context.user->user, patch,
+        { QLatin1StringView("id"), QLatin1StringView("password"), QLatin1StringView("devices"),
+            QLatin1StringView("accounts") });
+    context.user->user.insert(QStringLiteral("updated"), nowText());
+    meUpdated(context);
+    return answer(userResource(*context.user));
+}
+
+Outcome patchOnboarding(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    merge(context.user->onboarding, call.json.toObject());
+    return answer(context.user->onboarding);
+}
+
+} // namespace
+
+void registerUserRoutes(RouteTable &table)
+{
+    using P = const QStringList &;
+    // Session and user.
+    table.add(
+        "POST", "v1/auth/login", [](Context &c, const Call &call, P) { return signIn(c, call); }, false);
+    table.add("GET", "v1/auth/logout", [](Context &c, const Call &call, P) {
+        c.state.sessions.erase(call.token);
+        return answer(QJsonObject());
+    });
+    table.add(
+        "POST", "v1/auth/reset",
+        [](Context &c, const Call &, P) {
+            ++c.state.passwordResets;
+            qInfo("local service: a password reset was asked for; no mail is sent");
+            return answer(QJsonObject());
+        },
+        false);
+    table.add(
+        "POST", "v1/me", [](Context &c, const Call &call, P) { return signUp(c, call); }, false);
+    table.add("GET", "v1/me", [](Context &c, const Call &, P) { return answer(userResource(*c.user)); });
+    table.add("PATCH", "v1/me", [](Context &c, const Call &call, P) { return patchMe(c, call); });
+    table.add("GET", "v1/me/onboarding", [](Context &c, const Call &, P) { return answer(c.user->onboarding); });
+    table.add("PATCH", "v1/me/onboarding", [](Context &c, const Call &call, P) { return patchOnboarding(c, call); });
+}
+
+} // namespace orvanta::localservice::routes
