@@ -1,8 +1,9 @@
 #include "kit/AnimationDriver.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
+#include "shell/AppDelegateAccess.h"
 #include "shell/DesktopEntry.h"
 #include "shell/SingleInstance.h"
+#include "state/AppGlobals.h"
 
 #include "KeyValue/Keychain.h"
 #include "KeyValue/MemoryKeychain.h"

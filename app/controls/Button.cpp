@@ -2,7 +2,7 @@
 
 #include "controls/HoverTipViewController.h"
 #include "kit/ViewAlpha.h"
-#include "shell/AppGlobals.h"
+#include "state/AppGlobals.h"
 
 #include <QCursor>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Dispatch/CancelHandle.h"
-#include "threads/SwipeDirection.h"
+#include "controls/SwipeDirection.h"
 
 #include <QScrollArea>
 

@@ -87,4 +87,32 @@ QString ContactsMenuItem::identifier() const
     return {};
 }
 
+StateStoreAction::ContactMenuItemSelected ContactsMenuItem::selection() const
+{
+    using Listing = StateStoreAction::ContactMenuItemSelected::Listing;
+    switch (m_kind) {
+    case Kind::group:
+        return { Listing::group, m_group };
+    case Kind::all:
+        return { Listing::all, nullptr };
+    case Kind::groups:
+        return { Listing::groups, nullptr };
+    }
+    return { Listing::all, nullptr };
+}
+
+ContactsMenuItem ContactsMenuItem::fromSelection(const StateStoreAction::ContactMenuItemSelected &selected)
+{
+    using Listing = StateStoreAction::ContactMenuItemSelected::Listing;
+    switch (selected.listing) {
+    case Listing::group:
+        return group(selected.group);
+    case Listing::groups:
+        return groups();
+    case Listing::all:
+        break;
+    }
+    return all();
+}
+
 } // namespace orvanta

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/StateStoreAction.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -39,6 +41,11 @@ public:
     QPixmap icon() const;
     QColor textColor() const;
     QString identifier() const;
+
+    // The entry as the state bus carries it (contactMenuItemSelected), and
+    // the entry a received one names.
+    StateStoreAction::ContactMenuItemSelected selection() const;
+    static ContactsMenuItem fromSelection(const StateStoreAction::ContactMenuItemSelected &selected);
 
     friend bool operator==(const ContactsMenuItem &a, const ContactsMenuItem &b)
     {

@@ -1,6 +1,6 @@
 #include "controls/DatePicker.h"
 
-#include "shell/Hotkey.h"
+#include "kit/Hotkey.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>

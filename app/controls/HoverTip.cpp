@@ -1,6 +1,6 @@
 #include "controls/HoverTip.h"
 
-#include "reading/ThreadActionHotkey.h"
+#include "state/ThreadActionHotkey.h"
 
 namespace orvanta {
 

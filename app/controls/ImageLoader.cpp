@@ -1,7 +1,7 @@
 #include "controls/ImageLoader.h"
 
 #include "controls/ImageView.h"
-#include "shell/AppGlobals.h"
+#include "state/AppGlobals.h"
 
 #include <QBuffer>
 #include <QDir>

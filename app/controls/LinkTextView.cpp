@@ -1,7 +1,7 @@
 #include "controls/LinkTextView.h"
 
+#include "controls/Hyperlink.h"
 #include "kit/OpenURL.h"
-#include "preferences/Hyperlink.h"
 
 #include <QTextCursor>
 

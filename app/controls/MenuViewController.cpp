@@ -2,9 +2,9 @@
 
 #include "controls/ColorPalette.h"
 #include "controls/TableRowView.h"
+#include "kit/Hotkey.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
-#include "shell/Hotkey.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -2,16 +2,29 @@
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
-#include "kit/BaseWindowController.h"
 #include "kit/PopoverWindowController.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
+#include "state/AppGlobals.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
 
 namespace orvanta {
+
+namespace {
+
+std::function<QWidget *()> &currentWindowSource()
+{
+    static std::function<QWidget *()> source;
+    return source;
+}
+
+} // namespace
+
+void PopUpController::setCurrentWindow(std::function<QWidget *()> currentWindow)
+{
+    currentWindowSource() = std::move(currentWindow);
+}
 
 PopUpController &PopUpController::sharedInstance()
 {
@@ -84,9 +97,8 @@ void PopUpController::show(const QString &title, const QString &description, con
         m_action = {};
     }
 
-    QWidget *window = nullptr;
-    if (BaseWindowController *controller = app::appDelegate().windowController.get())
-        window = controller->isWindowLoaded() ? controller->window() : nullptr;
+    const std::function<QWidget *()> &source = currentWindowSource();
+    QWidget *window = source ? source() : nullptr;
     if (!window)
         return;
     m_popover->show(window, std::nullopt, width, height);

@@ -23,6 +23,9 @@ class PopoverWindowController;
 class PopUpController : public ViewController {
 public:
     static PopUpController &sharedInstance();
+    // Where cards go: the window the shell calls current, or null. The shell
+    // sets it; until then no card is shown.
+    static void setCurrentWindow(std::function<QWidget *()> currentWindow);
 
     static constexpr double showDuration = 5.0;
     static constexpr int width = 440;

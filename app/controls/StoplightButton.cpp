@@ -1,15 +1,13 @@
 #include "controls/StoplightButton.h"
 
 #include "controls/HexColor.h"
-#include "kit/BaseWindowController.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
-#include "shell/StateStore.h"
-#include "shell/WindowFrames.h"
+#include "state/StateStore.h"
+#include "state/WindowFrames.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 
@@ -19,9 +17,12 @@ namespace {
 
 const QString frameName = QStringLiteral("oldFrame");
 
-QWidget *windowOf(const std::shared_ptr<BaseWindowController> &controller)
+// The window the buttons act on: the one the group sits in; none while the
+// group is a window of its own.
+QWidget *windowOf(QWidget *view)
 {
-    return controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+    QWidget *window = view->window();
+    return window == view ? nullptr : window;
 }
 
 // The window's own area when its frame, decorations included, is to fill
@@ -155,21 +156,20 @@ void StoplightButtonView::leaveEvent(QEvent *event)
 
 void StoplightButtonView::closeButtonPressed()
 {
-    if (QWidget *window = windowOf(app::appDelegate().windowController))
+    if (QWidget *window = windowOf(this))
         window->close();
 }
 
 void StoplightButtonView::minimizeButtonPressed()
 {
-    if (QWidget *window = windowOf(app::appDelegate().windowController))
+    if (QWidget *window = windowOf(this))
         window->showMinimized();
 }
 
 void StoplightButtonView::fullScreenButtonPressed()
 {
-    AppDelegate &delegate = app::appDelegate();
     if (!QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier)) {
-        if (QWidget *window = windowOf(delegate.windowController)) {
+        if (QWidget *window = windowOf(this)) {
             if (window->isFullScreen())
                 window->showNormal();
             else
@@ -177,9 +177,9 @@ void StoplightButtonView::fullScreenButtonPressed()
         }
         return;
     }
-    // Alt: zoom the main window to the screen and back.
+    // Alt: zoom the window to the screen and back.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    QWidget *mainWindow = windowOf(delegate.mainWindowController);
+    QWidget *mainWindow = windowOf(this);
     const QWidget *own = window();
     if (screen && (!own || own->frameGeometry() != screen->availableGeometry())) {
         if (own)

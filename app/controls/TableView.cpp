@@ -1,7 +1,7 @@
 #include "controls/TableView.h"
 
-#include "shell/Hotkey.h"
-#include "shell/HotkeyStore.h"
+#include "kit/Hotkey.h"
+#include "state/HotkeyStore.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

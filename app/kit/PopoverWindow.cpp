@@ -1,9 +1,9 @@
 #include "kit/PopoverWindow.h"
 
+#include "kit/Hotkey.h"
 #include "kit/PopoverContentRules.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewController.h"
-#include "shell/Hotkey.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -5,7 +5,8 @@
 #include "kit/PopoverWindow.h"
 #include "kit/ViewAlpha.h"
 #include "kit/ViewController.h"
-#include "shell/AppGlobals.h"
+
+#include "Base/Dispatch/Dispatch.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -272,7 +273,7 @@ void PopoverWindowController::close()
         kit::animateAlpha(m_window, 0.0, fadeInSeconds);
     }
     QPointer<PopoverWindowController> self(this);
-    app::delay(closeSeconds, [self, generation] {
+    delay(closeSeconds, [self, generation] {
         if (!self || self->m_closeGeneration != generation)
             return;
         self->closeNow();

@@ -4,7 +4,7 @@
 #include "controls/ColorPalette.h"
 #include "controls/TableRowView.h"
 #include "popovers/RowPickOnPress.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 
 #include <QClipboard>
 #include <QFontMetrics>

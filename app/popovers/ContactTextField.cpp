@@ -4,7 +4,7 @@
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewAlpha.h"
 #include "popovers/ContactPopoverViewController.h"
-#include "shell/AppGlobals.h"
+#include "state/AppGlobals.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
 #include "popovers/OnboardingTip.h"
 
 #include "popovers/TooltipViewController.h"
-#include "shell/HotkeyStore.h"
-#include "shell/UserDefaults.h"
+#include "state/HotkeyStore.h"
+#include "state/UserDefaults.h"
 
 #include "User/Session/UserStore.h"
 

@@ -1,11 +1,11 @@
 #include "popovers/SearchViewController.h"
 
-#include "contacts/ContactTableCellView.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "controls/TableRowView.h"
+#include "popovers/ContactTableCellView.h"
 #include "popovers/RowPickOnPress.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "controls/Button.h"
 #include "controls/HexColor.h"
 #include "kit/Popover.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 
 #include <QLabel>
 #include <QPointer>

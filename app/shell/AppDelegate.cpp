@@ -3,7 +3,6 @@
 #include "controls/PopUpController.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
-#include "shell/AppGlobals.h"
 #include "shell/ApplicationMover.h"
 #include "shell/CrashReporter.h"
 #include "shell/DefaultMailApp.h"
@@ -11,12 +10,13 @@
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SelfUpdater.h"
 #include "shell/ShellControllers.h"
-#include "shell/StateStore.h"
 #include "shell/WakeMonitor.h"
 #include "shell/Window.h"
 #include "shell/WindowController.h"
-#include "shell/WindowFrames.h"
 #include "signin/LoginWindowController.h"
+#include "state/AppGlobals.h"
+#include "state/StateStore.h"
+#include "state/WindowFrames.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/NetworkStore.h"
@@ -38,6 +38,10 @@ namespace orvanta {
 AppDelegate::AppDelegate()
 {
     registerShellControllers();
+    // Confirmation cards go over the current window.
+    PopUpController::setCurrentWindow([this]() -> QWidget * {
+        return windowController && windowController->isWindowLoaded() ? windowController->window() : nullptr;
+    });
     const auto item = [this](const QString &title) {
         auto *action = new QAction(title, this);
         return action;
@@ -53,6 +57,7 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    PopUpController::setCurrentWindow({});
     m_mainMenu.reset();
     m_disposable.dispose();
     m_forever.dispose();
@@ -145,6 +150,7 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
             QStringLiteral("Main"), QStringLiteral("loginWindowController")));
         loginWindowController = std::dynamic_pointer_cast<LoginWindowController>(made);
         if (loginWindowController) {
+            loginWindowController->signedIn = [this] { loadUIFromLoginState(false); };
             QWidget *window = loginWindowController->window();
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 window->move(screen->availableGeometry().center() - window->rect().center());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Observables/CompositeDisposable.h"
-#include "shell/StateStoreAction.h"
+#include "state/StateStoreAction.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -19,17 +19,24 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <functional>
+
 namespace orvanta {
 
 namespace {
 
 const QString mainStoryboard = QStringLiteral("Main");
 
-std::shared_ptr<LoginWindowController> makeLoginWindowController()
+// signedIn: what the window's login and sign-up screens run once they signed
+// someone in.
+std::shared_ptr<LoginWindowController> makeLoginWindowController(std::function<void()> signedIn)
 {
     std::shared_ptr<BaseWindowController> made(
         ControllerFactory::instantiateWindowController(mainStoryboard, QStringLiteral("loginWindowController")));
-    return std::dynamic_pointer_cast<LoginWindowController>(made);
+    auto login = std::dynamic_pointer_cast<LoginWindowController>(made);
+    if (login)
+        login->signedIn = std::move(signedIn);
+    return login;
 }
 
 void centreAndShow(BaseWindowController &controller)
@@ -44,7 +51,7 @@ void centreAndShow(BaseWindowController &controller)
 
 void AppDelegate::showAddAccountWindow()
 {
-    loginWindowController = makeLoginWindowController();
+    loginWindowController = makeLoginWindowController([this] { loadUIFromLoginState(false); });
     if (!loginWindowController)
         return;
     // The window makes its screens.
@@ -61,7 +68,7 @@ void AppDelegate::showImapReauthenticationWindow(const std::shared_ptr<Account> 
     };
     if (loginShown() || !account)
         return;
-    std::shared_ptr<LoginWindowController> login = makeLoginWindowController();
+    std::shared_ptr<LoginWindowController> login = makeLoginWindowController([this] { loadUIFromLoginState(false); });
     auto *form = dynamic_cast<AddImapAccountViewController *>(
         ControllerFactory::instantiateViewController(mainStoryboard, QStringLiteral("addImapAccountViewController")));
     if (!login || !form) {

@@ -8,10 +8,10 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewController.h"
-#include "shell/AppGlobals.h"
-#include "shell/HotkeyStore.h"
 #include "shell/MainWindowContent.h"
-#include "shell/StateStore.h"
+#include "state/AppGlobals.h"
+#include "state/HotkeyStore.h"
+#include "state/StateStore.h"
 
 #include "Configuration/CoreManager.h"
 #include "Drafts/Draft.h"

@@ -3,11 +3,11 @@
 #include "shell/AppDelegate.h"
 
 #include "kit/BaseWindowController.h"
-#include "shell/AppGlobals.h"
-#include "shell/StateStore.h"
-#include "shell/UserDefaults.h"
 #include "shell/Window.h"
-#include "shell/WindowFrames.h"
+#include "state/AppGlobals.h"
+#include "state/StateStore.h"
+#include "state/UserDefaults.h"
+#include "state/WindowFrames.h"
 
 #include "Base/Network/StagingMode.h"
 #include "Base/RealTime/RealTime.h"

@@ -1,9 +1,9 @@
 // The application delegate's reactions to the stores' events.
 #include "shell/AppDelegate.h"
 
-#include "mainwindow/LSBFooterItem.h"
-#include "shell/AppGlobals.h"
-#include "shell/StateStore.h"
+#include "state/AppGlobals.h"
+#include "state/LSBFooterItem.h"
+#include "state/StateStore.h"
 
 #include "Base/Sync/HistorySyncAction.h"
 #include "Configuration/CoreManager.h"

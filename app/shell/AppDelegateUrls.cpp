@@ -5,10 +5,10 @@
 #include "compose/ComposeDraftWindowController.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
-#include "preferences/PreferenceCategory.h"
-#include "shell/AppGlobals.h"
-#include "shell/StateStore.h"
 #include "signin/LoginWindowController.h"
+#include "state/AppGlobals.h"
+#include "state/PreferenceCategory.h"
+#include "state/StateStore.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Configuration/CoreManager.h"

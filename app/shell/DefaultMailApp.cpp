@@ -1,6 +1,6 @@
 #include "shell/DefaultMailApp.h"
 
-#include "shell/UserDefaults.h"
+#include "state/UserDefaults.h"
 
 #include "SupportingFiles/SystemLog.h"
 

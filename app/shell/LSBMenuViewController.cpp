@@ -5,8 +5,9 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
-#include "shell/StateStore.h"
+#include "shell/AppDelegateAccess.h"
+#include "state/AppGlobals.h"
+#include "state/StateStore.h"
 
 #include "Observables/Scheduler.h"
 #include "User/Session/UserStore.h"

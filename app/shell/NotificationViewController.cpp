@@ -2,7 +2,7 @@
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Dispatch/TimeSource.h"

@@ -1,8 +1,8 @@
 #include "shell/OSXCoreConfiguration.h"
 
-#include "shell/AppGlobals.h"
 #include "shell/CrashReporter.h"
-#include "shell/UserDefaults.h"
+#include "state/AppGlobals.h"
+#include "state/UserDefaults.h"
 
 #include "mailkit/OSXIMAPSessionManager.h"
 

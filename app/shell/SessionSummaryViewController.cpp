@@ -1,6 +1,6 @@
 #include "shell/SessionSummaryViewController.h"
 
-#include "shell/AppGlobals.h"
+#include "state/AppGlobals.h"
 
 #include "Mail/MailBox.h"
 #include "Mail/ThreadStore.h"

@@ -2,7 +2,7 @@
 
 #include "controls/StoplightButton.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
+#include "shell/AppDelegateAccess.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -5,10 +5,10 @@
 #include "controls/TextField.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
-#include "shell/AppGlobals.h"
 #include "signin/AddAccountViewController.h"
 #include "signin/AddCustomIMAPAccountViewController.h"
 #include "signin/SignInStyle.h"
+#include "state/AppGlobals.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -7,8 +7,6 @@
 #include "controls/Spinner.h"
 #include "controls/ViewFades.h"
 #include "kit/ViewAlpha.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
 #include "signin/LoginWindowController.h"
 #include "signin/SignInStyle.h"
 #include "signin/TitleViewController.h"
@@ -186,14 +184,16 @@ void LoginViewController::loginButtonPressed()
     m_error->hide();
     setLoading(true);
     QPointer<LoginViewController> self(this);
+    std::function<void()> signedIn = windowController ? windowController->signedIn : std::function<void()>();
     UserStore &store = UserStore::sharedInstance();
     store.forever().add(store.login(m_email->text(), m_password->text())
                             .observeOn(Scheduler::main())
                             .subscribe(
-                                [self](const QString &) {
+                                [self, signedIn](const QString &) {
                                     if (self)
                                         self->setLoading(false);
-                                    app::appDelegate().loadUIFromLoginState(false);
+                                    if (signedIn)
+                                        signedIn();
                                     if (self && self->windowController && self->windowController->isWindowLoaded())
                                         self->windowController->close();
                                 },

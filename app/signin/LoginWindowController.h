@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace orvanta {
 
 class AddAccountViewController;
@@ -23,6 +25,9 @@ public:
 
     // Kept and never sent or passed on.
     QString inviteCode;
+    // Run once the login or sign-up screen has signed someone in; the shell
+    // sets it to load the signed-in interface.
+    std::function<void()> signedIn;
 
     LoginViewController *loginViewController() const;
     SignUpViewController *signUpViewController() const;

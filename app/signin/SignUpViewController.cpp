@@ -3,12 +3,10 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
+#include "controls/Hyperlink.h"
 #include "controls/Spinner.h"
 #include "controls/ViewFades.h"
 #include "kit/OpenURL.h"
-#include "preferences/Hyperlink.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
 #include "signin/LoginWindowController.h"
 #include "signin/SignInStyle.h"
 #include "signin/TitleViewController.h"
@@ -246,17 +244,19 @@ void SignUpViewController::signUpButtonPressed()
 void SignUpViewController::loginAfterSignUp(const std::shared_ptr<User> &)
 {
     QPointer<SignUpViewController> self(this);
+    std::function<void()> signedIn = windowController ? windowController->signedIn : std::function<void()>();
     m_forever.add(UserStore::sharedInstance()
                       .login(m_email->text(), m_password->text())
                       .observeOn(Scheduler::main())
                       .subscribe(
-                          [self](const QString &) {
+                          [self, signedIn](const QString &) {
                               if (self) {
                                   self->setLoading(false);
                                   if (QWidget *window = self->view()->window(); window && window != self->view())
                                       window->close();
                               }
-                              app::appDelegate().loadUIFromLoginState(false);
+                              if (signedIn)
+                                  signedIn();
                           },
                           [self](const Error &) {
                               if (self)

@@ -2,7 +2,7 @@
 
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
-#include "threads/ThreadTableCellView.h"
+#include "rows/ThreadTableCellView.h"
 
 #include <QDragMoveEvent>
 #include <QPainter>

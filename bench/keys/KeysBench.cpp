@@ -4,7 +4,7 @@
 // (scan code, modifiers) pairs in the same run.
 #include "BenchSize.h"
 
-#include "shell/HotkeyStoreAction.h"
+#include "state/HotkeyStoreAction.h"
 
 #include "Base/Network/Session.h"
 #include "User/User.h"

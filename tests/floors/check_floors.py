@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Checks the include floors of the tree against the floor plan.
+"""Checks the include floors of the tree against the floor plans.
 
-The plan is the numbered list under "## Layers" in docs/ARCHITECTURE.md, bottom
-floor first, one line per floor: "3. `Observables`: ...". A file in core/ may
-include its own folder and the floors below it. Includes that still reach
-upward are listed in a checked-in file ("file -> include", paths under core/)
-while they are being removed: an upward include missing from that list fails,
-and so does a listed one that is gone, so the list only shrinks.
+The library's plan is the numbered list under "## Layers" in
+docs/ARCHITECTURE.md, bottom floor first, one line per floor:
+"3. `Observables`: ...". A file in core/ may include its own folder and the
+floors below it.
 
-Also checked: every folder of core/ with sources is a floor of the plan; the
-IMAP kit includes nothing of core/ or Qt; its public headers (imapkit/*.h)
-include nothing from imapkit/internal/.
+The application's plan is the numbered list under "## Application floors",
+one line per floor with the floor's folders of app/ in backticks before a
+colon: "7. `threads`, `reading`: ...". A file in app/ may include its own
+folder and the folders of lower floors; a folder beside it on its floor is as
+wrong as one above. Only includes whose first segment is a folder of the plan
+are checked (the library's "Base/...", "Mail/..." are not); app/main.cpp
+stands above every floor.
+
+Includes that still reach upward (or sideways, in app/) are listed in a
+checked-in file as "file -> include", paths under core/ or, for the
+application, starting with "app/", while they are being removed: one missing
+from that list fails, and so does a listed one that is gone, so the list only
+shrinks.
+
+Also checked: every folder of core/ and of app/ with sources is a floor of its
+plan; the IMAP kit includes nothing of core/ or Qt; its public headers
+(imapkit/*.h) include nothing from imapkit/internal/.
 
   check_floors.py [--root DIR] [--known FILE] [--write-known]
 
@@ -25,14 +37,21 @@ from pathlib import Path
 
 SOURCE_SUFFIXES = {".h", ".cpp"}
 FLOOR_LINE = re.compile(r"^\s*(\d+)\.\s+`([^`]+)`")
+# "7. `threads`, `reading`: ..."; the folders are the backticked names before
+# the colon.
+APP_FLOOR_LINE = re.compile(r"^\s*(\d+)\.\s+((?:`[^`]+`\s*,\s*)*`[^`]+`)\s*:")
+BACKTICKED = re.compile(r"`([^`]+)`")
+APP_SECTION = "## Application floors"
+APP_ROOT_SOURCES = {"main.cpp"}
 QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 ANGLE_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.MULTILINE)
 QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*/.*)$")
 KNOWN_HEADER = """\
-# Includes in core/ that still reach a floor above their own, as
-# "file -> include" (paths under core/). Remove a line with the include; the
-# floor check fails on a line whose include is gone. Regenerate with
-# tests/floors/check_floors.py --write-known.
+# Includes in core/ that still reach a floor above their own, and includes in
+# app/ that reach a floor above or beside their own, as "file -> include"
+# (paths under core/, or starting with "app/"). Remove a line with the
+# include; the floor check fails on a line whose include is gone. Regenerate
+# with tests/floors/check_floors.py --write-known.
 """
 
 
@@ -66,6 +85,37 @@ def read_plan(architecture):
     return floors
 
 
+def read_app_plan(architecture):
+    """Returns the application's floors, bottom first, each a list of folders
+    of app/, from the "Application floors" section; none when it is absent."""
+    try:
+        text = architecture.read_text(encoding="utf-8")
+    except OSError as error:
+        raise PlanError(f"cannot read the floor plan: {error}")
+    floors, seen = [], set()
+    in_section = False
+    for line in text.splitlines():
+        if line.startswith("## "):
+            in_section = line.strip() == APP_SECTION
+            continue
+        match = APP_FLOOR_LINE.match(line) if in_section else None
+        if not match:
+            continue
+        number = int(match.group(1))
+        folders = [name.strip().strip("/") for name in BACKTICKED.findall(match.group(2))]
+        if number != len(floors) + 1:
+            raise PlanError(f"{architecture}: application floor {', '.join(folders)} is numbered {number}, "
+                            f"expected {len(floors) + 1}")
+        for folder in folders:
+            if "/" in folder or not folder:
+                raise PlanError(f'{architecture}: application floor "{folder}" is not a folder of app/')
+            if folder in seen:
+                raise PlanError(f"{architecture}: application folder {folder} is listed twice")
+            seen.add(folder)
+        floors.append(folders)
+    return floors
+
+
 def sources(folder):
     if not folder.is_dir():
         return []
@@ -95,6 +145,45 @@ def upward_includes(core, floors):
             if target in level and level[target] > level[folder]:
                 upward.append(f"{relative} -> {include}")
     return sorted(set(upward)), faults
+
+
+def app_includes(app, floors):
+    """Returns the app/ includes that reach a floor above or beside their own
+    as "app/file -> include" lines, and the faults found on the way (folders
+    outside the plan, sources at app/'s root besides main.cpp)."""
+    level = {folder: index for index, names in enumerate(floors) for folder in names}
+    wrong, faults = [], []
+    outside = set()
+    for path in sources(app):
+        relative = path.relative_to(app)
+        if len(relative.parts) == 1:
+            if relative.name not in APP_ROOT_SOURCES:
+                faults.append(f"app/{relative.as_posix()} sits at the root of app/, where only main.cpp stands")
+            continue
+        folder = relative.parts[0]
+        if folder not in level:
+            if folder not in outside:
+                outside.add(folder)
+                faults.append(f"app/{folder} holds sources but is no floor of the application plan")
+            continue
+        for include in includes(path, QUOTED_INCLUDE):
+            target = include.split("/", 1)[0] if "/" in include else folder
+            if target in level and target != folder and level[target] >= level[folder]:
+                wrong.append(f"app/{relative.as_posix()} -> {include}")
+    return sorted(set(wrong)), faults, level
+
+
+def describe(line, app_level):
+    """The fault of an unlisted "file -> include" line."""
+    if not line.startswith("app/"):
+        return f"core/{line}: reaches a floor above its own"
+    level = app_level
+    file, include = line.split(" -> ", 1)
+    own = Path(file).parts[1]
+    target = include.split("/", 1)[0]
+    if level.get(target) == level.get(own):
+        return f"{line}: includes {target}/, beside {own}/ on its floor"
+    return f"{line}: reaches a floor above its own"
 
 
 def imapkit_faults(imapkit, core_tops):
@@ -139,6 +228,7 @@ def main(argv):
 
     try:
         floors = read_plan(root / "docs/ARCHITECTURE.md")
+        app_floors = read_app_plan(root / "docs/ARCHITECTURE.md")
         listed = read_known(known)
     except PlanError as error:
         print(f"check_floors: {error}", file=sys.stderr)
@@ -150,13 +240,24 @@ def main(argv):
     core_tops |= {floor.split("/", 1)[0] for floor in floors}
     faults += imapkit_faults(root / "imapkit", core_tops)
 
+    app = root / "app"
+    app_level = {}
+    if app_floors:
+        app_wrong, app_faults, app_level = app_includes(app, app_floors)
+        upward += app_wrong
+        faults += app_faults
+    elif sources(app):
+        print(f'check_floors: app/ holds sources but there are no numbered floors under "{APP_SECTION}"',
+              file=sys.stderr)
+        return 2
+
     if args.write_known:
         known.parent.mkdir(parents=True, exist_ok=True)
         known.write_text(KNOWN_HEADER + "".join(line + "\n" for line in upward), encoding="utf-8")
         print(f"check_floors: wrote {len(upward)} upward include(s) to {known}")
     else:
         listed_set = set(listed)
-        faults += [f"core/{line}: reaches a floor above its own" for line in upward if line not in listed_set]
+        faults += [describe(line, app_level) for line in upward if line not in listed_set]
         present = set(upward)
         faults += [f"{known.name} lists {line}, which no longer reaches upward: remove the line"
                    for line in listed if line not in present]
@@ -165,7 +266,8 @@ def main(argv):
         print(f"check_floors: {fault}", file=sys.stderr)
     if faults:
         return 1
-    print(f"check_floors: {len(floors)} floors; {len(upward)} known upward include(s) left")
+    print(f"check_floors: {len(floors)} floors; {len(app_floors)} application floors; "
+          f"{len(upward)} known upward include(s) left")
     return 0
 
 

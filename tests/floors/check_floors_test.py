@@ -21,13 +21,22 @@ Bottom to top.
 3. `Later`: planned, no folder yet
 4. `High`: the top floor
 
+## Application floors
+
+1. `kit`, `mailkit`: beside each other
+2. `state`: the buses
+3. `rows`: planned, no folder yet
+4. `shell`: the top floor
+
 ## Build and CI
 
 1. `NotAFloor`: a numbered line of another section
 """
 
 # A tree that keeps every rule: includes down and sideways, a planned floor
-# without a folder, an IMAP kit on the standard library and libetpan alone.
+# without a folder, an IMAP kit on the standard library and libetpan alone;
+# an application whose files include their own folder, lower floors and the
+# library, with main.cpp above it all.
 CLEAN = {
     "docs/ARCHITECTURE.md": PLAN,
     "core/Low/Text.h": "#pragma once\n#include <string>\n",
@@ -39,6 +48,13 @@ CLEAN = {
     "imapkit/internal/Connection.h": '#pragma once\n#include "imapkit/internal/Stream.h"\n',
     "imapkit/internal/Stream.h": "#pragma once\n",
     "imapkit/Session.cpp": '#include "imapkit/Session.h"\n#include "imapkit/internal/Connection.h"\n',
+    "app/kit/View.h": '#pragma once\n#include "Low/Text.h"\n',
+    "app/mailkit/Bridge.h": '#pragma once\n#include "mailkit/Message.h"\n#include "High/Session.h"\n',
+    "app/mailkit/Message.h": "#pragma once\n",
+    "app/state/Bus.h": '#pragma once\n#include "kit/View.h"\n#include "Base/Middle/Queue.h"\n',
+    "app/state/Bus.cpp": '#include "state/Bus.h"\n#include "Local.h"\n',
+    "app/shell/Delegate.cpp": '#include "state/Bus.h"\n#include "kit/View.h"\n#include "mailkit/Bridge.h"\n',
+    "app/main.cpp": '#include "shell/Delegate.h"\n#include "state/Bus.h"\n',
 }
 
 KNOWN = "tests/floors/known-upward-includes.txt"
@@ -61,6 +77,7 @@ class FloorCheck(unittest.TestCase):
         result, _ = self.run_check(CLEAN)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("4 floors", result.stdout)
+        self.assertIn("4 application floors", result.stdout)
 
     def test_each_fault_fails_and_is_named(self):
         cases = [
@@ -85,6 +102,24 @@ class FloorCheck(unittest.TestCase):
             ("a public header of the kit including an internal one",
              {"imapkit/Session.h": '#pragma once\n#include "imapkit/internal/Connection.h"\n'},
              'public header imapkit/Session.h includes the internal "imapkit/internal/Connection.h"'),
+            ("an application include of a floor above",
+             {"app/kit/View.h": '#pragma once\n#include "state/Bus.h"\n'},
+             "app/kit/View.h -> state/Bus.h: reaches a floor above its own"),
+            ("an application include of the top floor from a nested folder",
+             {"app/state/detail/Wire.cpp": '#include "shell/Delegate.h"\n'},
+             "app/state/detail/Wire.cpp -> shell/Delegate.h: reaches a floor above its own"),
+            ("an application include of a planned floor not made yet",
+             {"app/state/Bus.cpp": '#include "rows/Row.h"\n'},
+             "app/state/Bus.cpp -> rows/Row.h: reaches a floor above its own"),
+            ("an application include of a folder beside it on its floor",
+             {"app/kit/View.h": '#pragma once\n#include "mailkit/Message.h"\n'},
+             "app/kit/View.h -> mailkit/Message.h: includes mailkit/, beside kit/ on its floor"),
+            ("an application folder outside the plan",
+             {"app/apps/Menu.h": "#pragma once\n"},
+             "app/apps holds sources but is no floor of the application plan"),
+            ("a source at the application's root besides main.cpp",
+             {"app/Stray.cpp": '#include "shell/Delegate.h"\n'},
+             "app/Stray.cpp sits at the root of app/"),
             ("a listed upward include that is gone",
              {KNOWN: "Low/Text.h -> High/Session.h\n"},
              "lists Low/Text.h -> High/Session.h, which no longer reaches upward"),
@@ -111,6 +146,20 @@ class FloorCheck(unittest.TestCase):
         self.assertIn("core/Low/Text.h -> Base/Middle/Queue.h", result.stderr)
         self.assertNotIn("Queue.h -> High/Session.h", result.stderr)
 
+    def test_a_listed_application_include_passes_until_it_is_gone(self):
+        planted = {**CLEAN, "app/state/Bus.cpp": '#include "shell/Delegate.h"\n'}
+        result, known = self.run_check(planted, "--write-known")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("app/state/Bus.cpp -> shell/Delegate.h\n", known)
+
+        result, _ = self.run_check({**planted, KNOWN: known})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("1 known upward include(s) left", result.stdout)
+
+        result, _ = self.run_check({**CLEAN, KNOWN: known})
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("lists app/state/Bus.cpp -> shell/Delegate.h, which no longer reaches upward", result.stderr)
+
     def test_a_plan_that_cannot_be_read_stops_the_check(self):
         cases = [
             ("no plan", {**CLEAN, "docs/ARCHITECTURE.md": "# Architecture\n\n## Layers\n\nNothing yet.\n"},
@@ -121,6 +170,15 @@ class FloorCheck(unittest.TestCase):
              "listed twice"),
             ("a malformed list line", {**CLEAN, KNOWN: "Low/Text.h includes High/Session.h\n"},
              "is not of the form"),
+            ("an application without floors",
+             {**CLEAN, "docs/ARCHITECTURE.md": PLAN.replace("## Application floors", "## Application")},
+             'no numbered floors under "## Application floors"'),
+            ("a gap in the application's numbers",
+             {**CLEAN, "docs/ARCHITECTURE.md": PLAN.replace("4. `shell`", "5. `shell`")},
+             "application floor shell is numbered 5, expected 4"),
+            ("an application folder on two floors",
+             {**CLEAN, "docs/ARCHITECTURE.md": PLAN.replace("4. `shell`", "4. `shell`, `kit`")},
+             "application folder kit is listed twice"),
         ]
         for name, files, expected in cases:
             with self.subTest(name):

@@ -4,12 +4,14 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "kit/ViewAlpha.h"
+#include "state/StateStore.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
 #include "Contacts/ContactGroup.h"
+#include "Observables/DisposeBag.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,41 @@ TEST(ContactsMenuItemTest, EntriesByIdentifier)
     EXPECT_EQ(ContactsMenuItem::groups().iconName(), QStringLiteral("contactGroupBlue16"));
     EXPECT_EQ(ContactsMenuItem::groups().textColor(), QColor(Qt::white));
     EXPECT_EQ(ContactsMenuItem::all().icon().deviceIndependentSize(), QSizeF(16, 16));
+}
+
+// The bus carries the listing and the group itself; the entry a receiver
+// rebuilds from it is the one that was chosen.
+TEST(ContactsMenuItemTest, TheBusCarriesTheGroupNotTheEntry)
+{
+    auto work = std::make_shared<ContactGroup>();
+    work->id = QStringLiteral("g1");
+    work->name = QStringLiteral("Work");
+    using Listing = StateStoreAction::ContactMenuItemSelected::Listing;
+
+    std::vector<StateStoreAction::ContactMenuItemSelected> received;
+    DisposeBag bag;
+    bag.insert(StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        EXPECT_EQ(action.kind(), StateStoreAction::Kind::contactMenuItemSelected);
+        if (const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>())
+            received.push_back(*selected);
+    }));
+    const std::vector<ContactsMenuItem> sent
+        = { ContactsMenuItem::all(), ContactsMenuItem::groups(), ContactsMenuItem::group(work) };
+    for (const ContactsMenuItem &item : sent)
+        StateStore::sharedInstance().emit(StateStoreAction(item.selection()));
+
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].listing, Listing::all);
+    EXPECT_EQ(received[0].group, nullptr);
+    EXPECT_EQ(received[1].listing, Listing::groups);
+    EXPECT_EQ(received[1].group, nullptr);
+    EXPECT_EQ(received[2].listing, Listing::group);
+    EXPECT_EQ(received[2].group, work);
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(ContactsMenuItem::fromSelection(received[i]), sent[i]) << i;
+    // A group renamed since still names the same entry.
+    work->name = QStringLiteral("Clients");
+    EXPECT_EQ(ContactsMenuItem::fromSelection(received[2]).title(), QStringLiteral("Clients"));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "kit/BaseWindowController.h"
 #include "kit/PopoverWindowController.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
+#include "shell/AppDelegateAccess.h"
 #include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"

@@ -1,6 +1,6 @@
 #include "TableFixture.h"
 
-#include "shell/HotkeyStore.h"
+#include "state/HotkeyStore.h"
 #include "support/SignIn.h"
 #include "support/Wait.h"
 #include "support/widgets/Screenshot.h"

@@ -1,6 +1,6 @@
 #include "controls/ScrollViews.h"
 #include "controls/SplitView.h"
-#include "shell/WindowFrames.h"
+#include "state/WindowFrames.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>

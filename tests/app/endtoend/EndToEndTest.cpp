@@ -1,7 +1,7 @@
 #include "controls/Button.h"
 #include "kit/BaseWindowController.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
+#include "shell/AppDelegateAccess.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SessionSummaryViewController.h"
 #include "signin/LoginViewController.h"

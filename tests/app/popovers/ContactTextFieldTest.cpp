@@ -4,7 +4,7 @@
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewAlpha.h"
 #include "popovers/ContactPopoverViewController.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 #include "support/VirtualClock.h"
 #include "support/widgets/UserInput.h"
 

@@ -2,9 +2,9 @@
 #include "kit/Popover.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
-#include "shell/HotkeyStore.h"
-#include "shell/StateStore.h"
-#include "shell/UserDefaults.h"
+#include "state/HotkeyStore.h"
+#include "state/StateStore.h"
+#include "state/UserDefaults.h"
 
 #include "Base/Network/SessionToken.h"
 #include "User/Session/UserStore.h"

@@ -5,7 +5,8 @@
 // the launch and the store subscriptions are tested on.
 
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
+#include "shell/AppDelegateAccess.h"
+#include "state/AppGlobals.h"
 
 #include "Base/Network/SessionToken.h"
 #include "Base/RealTime/RealTime.h"

@@ -3,7 +3,7 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "shell/LSBMenuViewController.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 
 #include "support/LogCapture.h"
 #include "support/widgets/ModalDialogs.h"

@@ -5,8 +5,8 @@
 #include "shell/SessionSummaryViewController.h"
 #include "shell/Window.h"
 #include "shell/WindowController.h"
-#include "shell/WindowFrames.h"
 #include "signin/LoginWindowController.h"
+#include "state/WindowFrames.h"
 
 #include "support/LogCapture.h"
 #include "support/widgets/Screenshot.h"

@@ -3,9 +3,9 @@
 #include "DemoServiceFixture.h"
 
 #include "kit/BaseWindowController.h"
-#include "shell/StateStore.h"
 #include "signin/AddAccountViewController.h"
 #include "signin/LoginWindowController.h"
+#include "state/StateStore.h"
 
 #include "Drafts/Draft.h"
 #include "Observables/DisposeBag.h"

@@ -3,10 +3,10 @@
 #include "kit/BaseWindowController.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewController.h"
-#include "shell/HotkeyStore.h"
 #include "shell/MainMenu.h"
 #include "shell/MainWindowContent.h"
-#include "shell/StateStore.h"
+#include "state/HotkeyStore.h"
+#include "state/StateStore.h"
 
 #include "Drafts/Draft.h"
 

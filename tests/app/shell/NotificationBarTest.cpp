@@ -2,7 +2,7 @@
 
 #include "controls/Button.h"
 #include "shell/NotificationViewController.h"
-#include "shell/StateStore.h"
+#include "state/StateStore.h"
 
 #include "Base/Network/NetworkStore.h"
 #include "Mail/Message.h"

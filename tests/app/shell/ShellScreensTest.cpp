@@ -3,9 +3,9 @@
 #include "kit/Popover.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/GemView.h"
 #include "popovers/TooltipViewController.h"
 #include "shell/AppPasswordViewController.h"
-#include "shell/GemView.h"
 
 #include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"

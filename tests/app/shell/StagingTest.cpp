@@ -2,10 +2,10 @@
 #include "DemoServiceFixture.h"
 
 #include "kit/BaseWindowController.h"
-#include "shell/StateStore.h"
 #include "shell/Window.h"
-#include "shell/WindowFrames.h"
 #include "signin/LoginWindowController.h"
+#include "state/StateStore.h"
+#include "state/WindowFrames.h"
 
 #include "Base/Network/SessionToken.h"
 #include "Base/Network/StagingMode.h"

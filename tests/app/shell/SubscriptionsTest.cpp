@@ -1,9 +1,9 @@
 #include "DemoServiceFixture.h"
 
 #include "kit/BaseWindowController.h"
-#include "mainwindow/LSBFooterItem.h"
-#include "shell/StateStore.h"
 #include "signin/LoginWindowController.h"
+#include "state/LSBFooterItem.h"
+#include "state/StateStore.h"
 
 #include "Base/Store/Cache.h"
 #include "Base/Sync/HistorySyncAction.h"

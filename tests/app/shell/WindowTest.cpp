@@ -2,9 +2,9 @@
 #include "controls/StoplightButton.h"
 #include "kit/ViewController.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppGlobals.h"
-#include "shell/StateStore.h"
+#include "shell/AppDelegateAccess.h"
 #include "shell/WindowController.h"
+#include "state/StateStore.h"
 
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"

@@ -1,7 +1,7 @@
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
+#include "rows/ThreadTableCellView.h"
 #include "support/widgets/UserInput.h"
-#include "threads/ThreadTableCellView.h"
 #include "threads/ThreadsTableView.h"
 
 #include <gtest/gtest.h>

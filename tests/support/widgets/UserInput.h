@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/Key.h"
-#include "shell/KeyModifier.h"
+#include "kit/Key.h"
+#include "kit/KeyModifier.h"
 
 #include <QPoint>
 #include <QString>
