@@ -28,6 +28,7 @@ enum class BodyRendering {
 // attachments or named, and other types, are left out (the caller lists
 // them). A single HTML part passes whole, as received; several pieces are
 // joined in one document, each HTML part giving the content of its body.
+// Nothing here sanitises: the core filters HTML before anyone sees it.
 //
 // Text is turned into UTF-8 from the part's declared charset, else an HTML
 // part's own meta charset, else UTF-8 when the bytes are valid UTF-8, else

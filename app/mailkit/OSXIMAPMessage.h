@@ -48,7 +48,9 @@ public:
     void setPreview(const QString &preview) override { m_preview = preview; }
     QString body() const override { return m_body; }
     void setBody(const QString &body) override { m_body = body; }
-    // OSXIMAPAttachment values, each the message's own.
+    // OSXIMAPAttachment values, each the message's own. A file both the
+    // thread metadata and the structure describe is listed once, as the
+    // structure's part, which knows its content id.
     QList<std::shared_ptr<IMAPAttachment>> attachments() const override { return m_attachments; }
     void setAttachments(const QList<std::shared_ptr<IMAPAttachment>> &attachments) override
     {

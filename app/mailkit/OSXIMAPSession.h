@@ -52,7 +52,8 @@ public:
     static std::shared_ptr<OSXIMAPSession> create(Options options = {});
 
     // Sets up a new kit session from the account's settings: two connections,
-    // callbacks on the MailSync queue, certificates checked unless insecureSsl.
+    // callbacks on the MailSync queue, certificates checked unless insecureSsl
+    // (which is logged once per host).
     // TLS from the first byte when ssl is set or the port is 993, else a
     // STARTTLS upgrade that must succeed. False, leaving the session without
     // a kit session, for a port outside 1-65535.
@@ -83,8 +84,10 @@ public:
     // remote log record, when the fetch fails. Never fails.
     Observable<FlagsResult> fetchFlags(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // The whole message: its structure and headers, then both renderings of
-    // its body at once. Absent when the fetch fails (with a remote log
-    // record), the server has no such uid, or a rendering fails. Never fails.
+    // its body at once, on the kit session of this fetch; disposing cancels
+    // the renderings before the fetch. Absent when the fetch fails (with a
+    // remote log record), the server has no such uid, or a rendering fails.
+    // Never fails.
     Observable<MessageResult> fetchMessage(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // One part's bytes, decoded: progress events, then the result. Fails with
     // the kit's error (an imapkit::Error cause), or at once with

@@ -24,7 +24,12 @@ class UserStore;
 // account gets a session; one whose settings changed keeps its session
 // object (a provider may hold it), which takes a new kit session; one gone or
 // without IMAP settings loses its entry and its kit session. Signing out
-// empties the pool. Lookups never create a session or reach a server.
+// empties the pool. Lookups never create a session or reach a server. An
+// account whose port is outside 1-65535 gets no session (logged by its id).
+//
+// The core reaches the pool only through
+// CoreConfiguration::imapSessionManager(), which the application answers
+// with sharedInstance().
 //
 // Thread safety: every member may be called from any thread.
 class OSXIMAPSessionManager : public IMAPSessionManager {

@@ -20,7 +20,14 @@ class HtmlNode;
 // ctemplate file compiled in as a Qt resource), an element of class
 // "ov-preview-div" with the card's id and its address in "url"; every value is
 // escaped for where it stands, and an address of another scheme than http or
-// https (a path without one stays) becomes harmless.
+// https (a path without one stays) becomes harmless. The escaping comes from
+// the file's opening {{%AUTOESCAPE context="HTML"}}, which every card file
+// needs.
+//
+// A pasted page is read with a QNetworkAccessManager of its own, never the
+// service client, so no session header reaches a stranger's server. The
+// manager is a child of the application object, so that it, and the HTTP
+// thread Qt keeps for it, go with the application object.
 //
 // A link card goes from made (id and url) through fetching (parseUrl()
 // subscribed) to read or failed; what was read before a failure stays.

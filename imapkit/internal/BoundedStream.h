@@ -15,7 +15,8 @@ namespace imapkit {
 // written, and measures what is read with a ResponseMeter, failing the read
 // that would pass the limits so that the parser never sees it. It also
 // times each command against its deadlines and fails the read that finds one
-// passed, or that would wait past it.
+// passed, or that would wait past it. The end of the stream under it fails
+// the read too: libetpan would spin on it in the middle of a literal.
 class BoundedStream {
 public:
     // Wraps inner (taken over) in a new stream that owns a BoundedStream.

@@ -17,6 +17,11 @@ namespace imapkit {
 // thread: every member but interrupt() is called there. It opens lazily
 // (connect, secure, log in) and closes itself after any failure that leaves
 // the conversation in an unknown state, so the next use starts afresh.
+//
+// STARTTLS never ends in a clear-text session: a refusal, a PREAUTH greeting
+// or bytes sent after the reply fail the connection. Closing sends no
+// LOGOUT, so it never waits on a server that may be gone or hostile. A
+// command past its deadlines counts as a lost connection.
 class Connection {
 public:
     explicit Connection(const SessionConfiguration &configuration);

@@ -20,6 +20,13 @@ class Operation;
 // owning one connection (libetpan blocks, so each connection gets a thread).
 // Workers start when work arrives and all others are busy; they and their
 // connections stay until the session ends.
+//
+// A worker takes the operations queued right behind the one it starts that
+// share its command (a bounded group), keeps as many as one command answers
+// (commandSize) and puts the rest back in their order. Cancelling a running
+// operation interrupts its worker's connection, which reopens for the next
+// operation; cancelling one that joined another's command only gives it
+// Cancelled, and the command goes on for the others.
 class SessionCore : public std::enable_shared_from_this<SessionCore> {
 public:
     explicit SessionCore(SessionConfiguration configuration);

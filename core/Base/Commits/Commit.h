@@ -25,6 +25,9 @@ namespace orvanta {
 // The reversal of an undo or of a rejected commit reuses the id (replacing the
 // stored record) and keeps created, so it goes out in the place of the change
 // it reverses.
+//
+// Ready commits are registered with StoreSalvage: changes not yet delivered
+// survive a store file moved aside as damaged.
 struct Commit {
     QString id; // an upper-case UUID
     QString accountId;

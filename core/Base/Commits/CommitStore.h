@@ -58,9 +58,14 @@ enum class CommitStoreAction {};
 // (whose change is then never sent) and follows a delivered one as a further
 // write. With nothing to undo, nothing happens.
 //
+// No change is lost to a store file that refuses it: the commit is still
+// applied and offered for delivery, held in memory and written at the next
+// chance, and writesFailing says so meanwhile.
+//
 // Make instances with create(); instance() is the process-wide one, wired to
 // CommitDispatch::shared() (the mail dispatcher), Cache::sharedInstance(),
-// CommitSync::instance() and the signed-in user's valid accounts
+// CommitSync::instance(), the thread store (through a forwarder that makes it
+// at the first thread commit) and the signed-in user's valid accounts
 // (User::validAccountsPredicate()). Release an instance only after dispose() and after
 // the Commit queue has run what was queued for it.
 class CommitStore : public Store<CommitStoreAction>, public std::enable_shared_from_this<CommitStore> {

@@ -73,6 +73,8 @@ public:
 
     static constexpr double passDelay = 1.5; // seconds
     static constexpr double initialTimeToRetry = 30;
+    // A commit the service answered this often without settling it is set
+    // aside as Error, so that it cannot hold up the commits behind it.
     static constexpr int maximumUnsettledAnswers = 10;
 
 private:

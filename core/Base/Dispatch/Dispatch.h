@@ -8,6 +8,10 @@ namespace orvanta {
 // always later: it returns at once, even when called on the main thread.
 void main(std::function<void()> closure);
 
+// The two pools below live for the process. When the application object
+// goes, their running work is waited for and work not yet started is dropped,
+// so that no pool thread runs while static objects are destroyed.
+//
 // Runs closure on a low-priority thread pool, never on the main thread;
 // returns at once.
 void background(std::function<void()> closure);

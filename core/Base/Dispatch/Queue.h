@@ -59,7 +59,9 @@ public:
     // to any queue while the queues stop; delayed blocks not yet due are
     // dropped. Waits at most cap in all, then logs each queue still busy with
     // how many blocks it leaves, and returns. The first call is the only one
-    // that does anything.
+    // that does anything. A queue counts as stopped only once its thread has
+    // also destroyed its thread-local objects (its store connections), which
+    // QThread::wait() does not wait for.
     static void stopAll(std::chrono::milliseconds cap = std::chrono::seconds(5));
 
     friend constexpr bool operator==(Queue a, Queue b) { return a.m_case == b.m_case; }

@@ -30,7 +30,8 @@ struct SessionChange {
 // object, and its changes for those who follow it (the realtime client, the
 // team engines). The user session (UserStore) fills it in: it sets the user
 // on sign-in and refresh, clears it on sign-out and announces both. The
-// session token is SessionToken's.
+// session token is SessionToken's. The floors below the user session reach
+// it only through this seam, never through UserStore.h.
 //
 // The user is replaced as a whole, from any thread; a reader keeps the user
 // it got. Subscribers get each change synchronously on the announcing thread.

@@ -32,7 +32,8 @@ namespace orvanta {
 //
 // The client keeps one websocket open for the signed-in user, authenticated by
 // the session token (SessionToken) in the URL's "token" query
-// item, percent-encoded; neither the URL nor the token is ever logged. States:
+// item, percent-encoded, since the service's handshake reads it there; so
+// neither the URL nor the token is ever logged or dumped. States:
 //
 //   idle        no socket, or a closed one with no token held; connect() leaves
 //               it when the keychain holds a token

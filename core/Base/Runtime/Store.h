@@ -20,6 +20,9 @@ namespace orvanta {
 //
 // A store takes no lock of its own: replacing a holder while another thread
 // adds to it is not supported.
+//
+// A store that is not process-wide may go while its streams still deliver:
+// their handlers hold it weakly (weak_from_this()), never as a raw this.
 template<class Action> class Store : public Publisher<Action> {
 public:
     Store() = default;

@@ -14,7 +14,8 @@ class SQLiteConnection;
 // Brings a store file up to the registered entities: adds missing tables,
 // columns and indexes and drops nothing, since the store also keeps what the
 // service cannot give back. The schema hash recorded in the file skips the
-// work when nothing changed since the last migration.
+// work only when it matches and every table, column and index is really
+// there: the hash says what was migrated, not what the file still holds.
 class SchemaMigrator {
 public:
     // The caller holds the store's writer lock.
