@@ -25,22 +25,6 @@ const EntityRegistration activityEntity(EntityDescription(QStringLiteral("Activi
     },
     { { { QStringLiteral("id") } }, { { QStringLiteral("date") } } }));
 
-std::optional<QString> storedText(const ManagedObject &object, QStringView key)
-{
-    const QVariant value = object.value(key);
-    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-std::optional<QDateTime> storedDate(const ManagedObject &object, QStringView key)
-{
-    const QVariant value = object.value(key);
-    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QDateTime)
-        return std::nullopt;
-    return value.toDateTime().toUTC();
-}
-
 QVariant optionalValue(const std::optional<QString> &text)
 {
     return text ? QVariant(*text) : QVariant();
@@ -75,19 +59,19 @@ Activity::Activity(const QJsonObject &json)
 Activity::Activity(const ManagedObject &object)
     : Activity()
 {
-    id = storedText(object, u"id").value_or(id);
-    date = storedDate(object, u"date").value_or(date);
-    updatedDate = storedDate(object, u"updatedDate").value_or(updatedDate);
-    recipient = storedText(object, u"recipient");
-    if (const std::optional<QString> text = storedText(object, u"type"))
+    id = object.string(u"id").value_or(id);
+    date = object.date(u"date").value_or(date);
+    updatedDate = object.date(u"updatedDate").value_or(updatedDate);
+    recipient = object.string(u"recipient");
+    if (const std::optional<QString> text = object.string(u"type"))
         type = activityTypeFromRawValue(*text).value_or(ActivityType::unknown);
-    threadId = storedText(object, u"thread");
-    messageId = storedText(object, u"message");
-    draftId = storedText(object, u"draft");
-    accountId = storedText(object, u"account");
-    filename = storedText(object, u"filename");
-    url = storedText(object, u"url");
-    subject = storedText(object, u"subject");
+    threadId = object.string(u"thread");
+    messageId = object.string(u"message");
+    draftId = object.string(u"draft");
+    accountId = object.string(u"account");
+    filename = object.string(u"filename");
+    url = object.string(u"url");
+    subject = object.string(u"subject");
 }
 
 QJsonObject Activity::json() const

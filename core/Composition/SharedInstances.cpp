@@ -52,6 +52,7 @@
 #include "Templates/TeamTemplateSync.h"
 #include "User/Account.h"
 #include "User/ListStore.h"
+#include "User/LoadedUserTeams.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -404,9 +405,19 @@ APISyncDependencies APISyncDependencies::standard()
             const std::shared_ptr<User> user = Session::instance().currentUser();
             return user ? user->team() : std::nullopt;
         },
-        .sessionChanges = Session::instance(),
+        .loadedUserTeams = orvanta::loadedUserTeams(Session::instance()),
     };
 }
+
+namespace {
+
+std::optional<QString> currentTeamId()
+{
+    const std::optional<Team> team = TeamStore::sharedInstance().currentTeam();
+    return team ? std::optional(team->id) : std::nullopt;
+}
+
+} // namespace
 
 InitialAPISyncDependencies InitialAPISyncDependencies::standard()
 {
@@ -415,8 +426,8 @@ InitialAPISyncDependencies InitialAPISyncDependencies::standard()
         .cache = &Cache::sharedInstance(),
         .keyValues = &KeyValueStore::sharedInstance(),
         .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
-        .currentTeam = [] { return TeamStore::sharedInstance().currentTeam(); },
-        .sessionChanges = Session::instance(),
+        .currentTeam = currentTeamId,
+        .loadedUserTeams = orvanta::loadedUserTeams(Session::instance()),
     };
 }
 
@@ -434,7 +445,7 @@ ModelStoreDependencies ModelStoreDependencies::standard()
     return ModelStoreDependencies {
         .api = API::create(),
         .cache = &Cache::sharedInstance(),
-        .currentTeam = [] { return TeamStore::sharedInstance().currentTeam(); },
+        .currentTeam = currentTeamId,
     };
 }
 

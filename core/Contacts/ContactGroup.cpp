@@ -18,13 +18,6 @@ const EntityRegistration contactGroupEntity(EntityDescription(QStringLiteral("Co
     },
     { { { QStringLiteral("id") } } }));
 
-std::optional<QString> optionalText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
-
 } // namespace
 
 ContactGroup::ContactGroup()
@@ -52,7 +45,7 @@ ContactGroup::ContactGroup(const ManagedObject &object)
         created = value.toDateTime().toUTC();
     if (const QVariant value = object.value(u"updatedDate"); value.isValid())
         updatedDate = value.toDateTime().toUTC();
-    team = optionalText(object.value(u"team"));
+    team = object.string(u"team");
 }
 
 QJsonObject ContactGroup::json() const

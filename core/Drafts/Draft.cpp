@@ -40,26 +40,10 @@ const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
         { { QStringLiteral("needsResolve") } },
     }));
 
-std::optional<QDateTime> storedDate(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
-        return std::nullopt;
-    return value.toDateTime();
-}
-
 std::optional<QDateTime> jsonDate(const QJsonObject &json, const QString &key)
 {
     const QJsonValue value = json.value(key);
     return value.isString() ? dateFromISO8601String(value.toString()) : std::nullopt;
-}
-
-std::optional<QString> storedString(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
 }
 
 // Tabs and Unicode's space separators, the no-break space among them.
@@ -114,18 +98,18 @@ Draft::Draft(const QJsonObject &json)
 Draft::Draft(const ManagedObject &object)
     : Draft()
 {
-    id = storedString(object, u"id").value_or(QString());
-    threadId = storedString(object, u"threadId");
-    accountId = storedString(object, u"accountId");
-    if (const std::optional<QString> text = storedString(object, u"status"))
+    id = object.string(u"id").value_or(QString());
+    threadId = object.string(u"threadId");
+    accountId = object.string(u"accountId");
+    if (const std::optional<QString> text = object.string(u"status"))
         status = draftStatusFromRawValue(*text).value_or(status);
     const QJsonValue storedWaiting = QJsonValue::fromVariant(object.value(u"waiting"));
     if (storedWaiting.isObject())
         waiting = ThreadWaiting(storedWaiting.toObject());
     needsResolve = object.value(u"needsResolve").toBool();
-    createdDate = storedDate(object, u"createdDate").value_or(createdDate);
-    updatedDate = storedDate(object, u"updatedDate").value_or(updatedDate);
-    scheduledDate = storedDate(object, u"scheduled");
+    createdDate = object.date(u"createdDate").value_or(createdDate);
+    updatedDate = object.date(u"updatedDate").value_or(updatedDate);
+    scheduledDate = object.date(u"scheduled");
 }
 
 QJsonObject Draft::json() const

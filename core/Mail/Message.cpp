@@ -53,58 +53,6 @@ const EntityRegistration messageEntity(EntityDescription(QStringLiteral("Message
         { { QStringLiteral("id") } },
     }));
 
-std::optional<QString> storedString(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-std::optional<QDateTime> storedDate(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
-        return std::nullopt;
-    return value.toDateTime().toUTC();
-}
-
-std::optional<bool> storedBool(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::Bool)
-        return std::nullopt;
-    return value.toBool();
-}
-
-std::optional<qint64> storedInteger(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<QStringList> storedStrings(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList strings;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        strings.append(element.toString());
-    }
-    return strings;
-}
-
 std::optional<QJsonObject> dictionary(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QVariantMap)
@@ -134,19 +82,19 @@ Message::Message(const QJsonObject &)
 Message::Message(const ManagedObject &object)
     : Message()
 {
-    id = storedString(object, u"id").value_or(id);
-    smtpId = storedString(object, u"smtpId");
-    from = storedString(object, u"from").value_or(from);
-    to = storedStrings(object, u"to").value_or(to);
-    cc = storedStrings(object, u"cc").value_or(cc);
-    bcc = storedStrings(object, u"bcc").value_or(bcc);
-    replyTo = storedString(object, u"replyTo");
-    subject = storedString(object, u"subject").value_or(subject);
-    history = storedString(object, u"history");
-    accountId = storedString(object, u"accountId").value_or(accountId);
-    date = storedDate(object, u"date").value_or(date);
-    preview = storedString(object, u"preview");
-    sent = storedBool(object, u"sent").value_or(sent);
+    id = object.string(u"id").value_or(id);
+    smtpId = object.string(u"smtpId");
+    from = object.string(u"from").value_or(from);
+    to = object.strings(u"to").value_or(to);
+    cc = object.strings(u"cc").value_or(cc);
+    bcc = object.strings(u"bcc").value_or(bcc);
+    replyTo = object.string(u"replyTo");
+    subject = object.string(u"subject").value_or(subject);
+    history = object.string(u"history");
+    accountId = object.string(u"accountId").value_or(accountId);
+    date = object.date(u"date").value_or(date);
+    preview = object.string(u"preview");
+    sent = object.boolean(u"sent").value_or(sent);
     if (const QVariant value = object.value(u"attachments"); value.typeId() == QMetaType::QVariantList) {
         // Only an array of dictionaries counts; anything else leaves none.
         QList<std::shared_ptr<Attachment>> read;
@@ -162,14 +110,14 @@ Message::Message(const ManagedObject &object)
         if (allDictionaries)
             attachments = std::move(read);
     }
-    threadId = storedString(object, u"threadId").value_or(threadId);
-    listId = storedString(object, u"listId");
-    body = storedString(object, u"body");
-    unsubscribeUrl = storedString(object, u"unsubscribeUrl");
-    isTracked = storedBool(object, u"isTracked").value_or(isTracked);
-    tracks = storedInteger(object, u"tracks").value_or(tracks);
-    cancelBy = storedDate(object, u"cancelBy");
-    threadApiId = storedString(object, u"threadApiId");
+    threadId = object.string(u"threadId").value_or(threadId);
+    listId = object.string(u"listId");
+    body = object.string(u"body");
+    unsubscribeUrl = object.string(u"unsubscribeUrl");
+    isTracked = object.boolean(u"isTracked").value_or(isTracked);
+    tracks = object.integer(u"tracks").value_or(tracks);
+    cancelBy = object.date(u"cancelBy");
+    threadApiId = object.string(u"threadApiId");
     if (const std::optional<QJsonObject> json = dictionary(object.value(u"blockedPixel")))
         blockedPixel = BlockedPixel(*json);
 }

@@ -66,22 +66,6 @@ QVariant optionalValue(const auto &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-std::optional<QString> storedString(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-std::optional<QDateTime> storedDate(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
-        return std::nullopt;
-    return value.toDateTime().toUTC();
-}
-
 } // namespace
 
 QString Thread::entityName()
@@ -144,14 +128,14 @@ ManagedObject &Thread::managedObject(ManagedObjectContext &context) const
 Thread::Thread(const ManagedObject &object)
 {
     const QDateTime now = TimeSource::instance().currentDateTime();
-    id = storedString(object, u"id").value_or(QString());
-    subject = storedString(object, u"subject").value_or(QStringLiteral("(No Subject)"));
-    accountId = storedString(object, u"accountId").value_or(QString());
-    internalDate = storedDate(object, u"internalDate").value_or(now);
-    when = storedDate(object, u"when");
-    if (const std::optional<QString> text = storedString(object, u"box"))
+    id = object.string(u"id").value_or(QString());
+    subject = object.string(u"subject").value_or(QStringLiteral("(No Subject)"));
+    accountId = object.string(u"accountId").value_or(QString());
+    internalDate = object.date(u"internalDate").value_or(now);
+    when = object.date(u"when");
+    if (const std::optional<QString> text = object.string(u"box"))
         box = boxFromRawValue(*text).value_or(Box::archive);
-    listId = storedString(object, u"listId");
+    listId = object.string(u"listId");
     // Stored summaries take the thread's id and account, never its apiId:
     // the providers read it from the thread.
     // Read from the stored CBOR without its QVariant or JSON form.
@@ -166,12 +150,12 @@ Thread::Thread(const ManagedObject &object)
                 messages.append(Message::fromCbor(value.toMap(), accountId, id, std::nullopt));
         }
     }
-    if (const std::optional<QString> text = storedString(object, u"status"))
+    if (const std::optional<QString> text = object.string(u"status"))
         status = threadStatusFromRawValue(*text).value_or(Status::meta);
-    lastSent = storedDate(object, u"lastSent");
-    sortDate = storedDate(object, u"sortDate").value_or(internalDate);
-    apiId = storedString(object, u"apiId");
-    lastQuery = storedString(object, u"lastQuery");
+    lastSent = object.date(u"lastSent");
+    sortDate = object.date(u"sortDate").value_or(internalDate);
+    apiId = object.string(u"apiId");
+    lastQuery = object.string(u"lastQuery");
     const QCborValue storedWaiting = object.cborValue(u"waiting");
     if (storedWaiting.isMap())
         waiting = ThreadWaiting(storedWaiting.toMap().toJsonObject());

@@ -32,14 +32,6 @@ const QString placeholderClass = QStringLiteral("data-ov-var");
 const QString placeholderStyle = QStringLiteral("background-color: #FECD50;");
 const QString placeholderClick = QStringLiteral("selectOvVar(this);");
 
-std::optional<QString> storedString(const ManagedObject &object, QAnyStringView key)
-{
-    const QVariant value = object.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
 std::optional<QJsonObject> dictionary(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QVariantMap)
@@ -104,16 +96,16 @@ MessageTemplate::MessageTemplate(const QJsonObject &json)
 MessageTemplate::MessageTemplate(const ManagedObject &object)
     : MessageTemplate()
 {
-    id = storedString(object, u"id").value_or(QString());
-    name = storedString(object, u"name").value_or(QString());
-    keyword = storedString(object, u"keyword").value_or(QString());
-    subject = storedString(object, u"subject");
-    body = storedString(object, u"body").value_or(QString());
+    id = object.string(u"id").value_or(QString());
+    name = object.string(u"name").value_or(QString());
+    keyword = object.string(u"keyword").value_or(QString());
+    subject = object.string(u"subject");
+    body = object.string(u"body").value_or(QString());
     if (const QVariant value = object.value(u"updatedDate");
         value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
         updatedDate = value.toDateTime().toUTC();
-    userId = storedString(object, u"userId");
-    teamId = storedString(object, u"teamId");
+    userId = object.string(u"userId");
+    teamId = object.string(u"teamId");
     if (const QVariant value = object.value(u"attachments"); value.typeId() == QMetaType::QVariantList) {
         // Only an array of dictionaries counts; anything else leaves none.
         QList<Attachment> read;

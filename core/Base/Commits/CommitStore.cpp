@@ -5,7 +5,6 @@
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/SystemLog.h"
-#include "User/User.h"
 
 #include <QSet>
 

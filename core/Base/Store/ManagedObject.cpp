@@ -37,6 +37,61 @@ QVariant ManagedObject::value(QAnyStringView key) const
     return found ? AttributeCodec::plain(*found) : QVariant();
 }
 
+std::optional<QString> ManagedObject::string(QAnyStringView key) const
+{
+    const QVariant held = value(key);
+    if (held.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return held.toString();
+}
+
+std::optional<QDateTime> ManagedObject::date(QAnyStringView key) const
+{
+    const QVariant held = value(key);
+    if (held.typeId() != QMetaType::QDateTime)
+        return std::nullopt;
+    const QDateTime date = held.toDateTime();
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+std::optional<bool> ManagedObject::boolean(QAnyStringView key) const
+{
+    const QVariant held = value(key);
+    if (held.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return held.toBool();
+}
+
+std::optional<qint64> ManagedObject::integer(QAnyStringView key) const
+{
+    const QVariant held = value(key);
+    switch (held.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return held.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QStringList> ManagedObject::strings(QAnyStringView key) const
+{
+    const QVariant held = value(key);
+    if (held.typeId() == QMetaType::QStringList)
+        return held.toStringList();
+    if (held.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList strings;
+    for (const QVariant &element : held.toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return std::nullopt;
+        strings.append(element.toString());
+    }
+    return strings;
+}
+
 QCborValue ManagedObject::cborValue(QAnyStringView key) const
 {
     const QVariant *found = find(key);

@@ -4,11 +4,14 @@
 
 #include <QAnyStringView>
 #include <QCborValue>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvanta {
@@ -32,6 +35,22 @@ public:
     const EntityDescription *entity() const { return m_entity.get(); }
 
     QVariant value(QAnyStringView key) const;
+
+    // Typed reads of value(key): the value when the attribute holds one of
+    // that kind, absent when it holds none (NULL, never set, no such
+    // attribute) or one of another kind. Nothing is converted: a number is
+    // no string, a string no date.
+    std::optional<QString> string(QAnyStringView key) const;
+    // A valid date, in UTC (as the store reads dates back); an invalid date
+    // is no value, as the store keeps it.
+    std::optional<QDateTime> date(QAnyStringView key) const;
+    std::optional<bool> boolean(QAnyStringView key) const;
+    // An int or a qlonglong (the 16-, 32- and 64-bit integer kinds); a
+    // double is no integer.
+    std::optional<qint64> integer(QAnyStringView key) const;
+    // A string list, or a list whose every element is a string; a list
+    // holding anything else is absent as a whole.
+    std::optional<QStringList> strings(QAnyStringView key) const;
     // A transformable attribute's CBOR value without its QVariant form (an
     // undefined one when absent or undecodable), for readers that convert it
     // to JSON or read it themselves.

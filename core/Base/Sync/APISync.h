@@ -21,7 +21,6 @@
 #include "Observables/Scheduler.h"
 #include "Observables/TagCancelable.h"
 #include "SupportingFiles/WireDates.h"
-#include "User/User.h"
 
 #include <QJsonObject>
 
@@ -300,15 +299,13 @@ protected:
     {
         if (m_dependencies.userTeam)
             setTeam(m_dependencies.userTeam());
-        m_dependencies.sessionChanges
-            .filter([](const SessionChange &change) { return change.kind == SessionChange::Kind::userLoaded; })
-            .debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
-            .subscribeNext([weak = m_self](const SessionChange &change) {
+        m_dependencies.loadedUserTeams.debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
+            .subscribeNext([weak = m_self](const std::optional<QString> &teamId) {
                 const std::shared_ptr<APISync> self = weak.lock();
                 if (!self)
                     return;
                 const bool hadNoTeam = !self->team();
-                self->setTeam(change.user ? change.user->team() : std::nullopt);
+                self->setTeam(teamId);
                 if (hadNoTeam)
                     self->sync(false);
             })

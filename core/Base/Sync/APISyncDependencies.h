@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Base/Network/APIProtocol.h"
-#include "Base/Network/Session.h"
 #include "Base/RealTime/RealTimeEvent.h"
 #include "Base/Sync/HistorySyncAction.h"
 #include "Observables/Observable.h"
@@ -30,8 +29,9 @@ struct APISyncDependencies {
     std::function<bool()> hasSignedInUser;
     // The signed-in user's team id, which a team engine starts with.
     std::function<std::optional<QString>()> userTeam;
-    // The session's changes; a team engine follows the user's team through them.
-    Observable<SessionChange> sessionChanges;
+    // The team id of each user the session loads; a team engine follows the
+    // user's team through them.
+    Observable<std::optional<QString>> loadedUserTeams;
 
     static APISyncDependencies standard();
 };

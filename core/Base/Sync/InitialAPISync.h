@@ -13,7 +13,6 @@
 #include "Base/Sync/InitialAPISyncDependencies.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/Scheduler.h"
-#include "User/User.h"
 
 #include <QJsonObject>
 
@@ -159,18 +158,16 @@ protected:
     // starts sync(false); a change of team only changes later requests.
     void followUserTeam()
     {
-        if (const std::optional<Team> current
+        if (const std::optional<QString> current
             = m_dependencies.currentTeam ? m_dependencies.currentTeam() : std::nullopt)
-            setTeam(current->id);
-        m_dependencies.sessionChanges
-            .filter([](const SessionChange &change) { return change.kind == SessionChange::Kind::userLoaded; })
-            .debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
-            .subscribeNext([weak = m_self](const SessionChange &change) {
+            setTeam(current);
+        m_dependencies.loadedUserTeams.debounce(std::chrono::seconds(3), Scheduler::serial(syncQueue()))
+            .subscribeNext([weak = m_self](const std::optional<QString> &teamId) {
                 const std::shared_ptr<InitialAPISync> self = weak.lock();
                 if (!self)
                     return;
                 const bool hadNoTeam = !self->team();
-                self->setTeam(change.user ? change.user->team() : std::nullopt);
+                self->setTeam(teamId);
                 if (hadNoTeam)
                     self->sync(false);
             })

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Base/Network/APIProtocol.h"
-#include "Base/Network/Session.h"
 #include "Observables/Observable.h"
-#include "User/Team.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -25,10 +25,11 @@ struct InitialAPISyncDependencies {
     KeyValueStore *keyValues = nullptr;
     // Whether a run may start: somebody is signed in and the user is loaded.
     std::function<bool()> hasSignedInUser;
-    // The signed-in user's current team, which a team engine starts with.
-    std::function<std::optional<Team>()> currentTeam;
-    // The session's changes; a team engine follows the user's team through them.
-    Observable<SessionChange> sessionChanges;
+    // The id of the signed-in user's current team, which a team engine starts with.
+    std::function<std::optional<QString>()> currentTeam;
+    // The team id of each user the session loads; a team engine follows the
+    // user's team through them.
+    Observable<std::optional<QString>> loadedUserTeams;
 
     static InitialAPISyncDependencies standard();
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Base/Network/APIProtocol.h"
-#include "User/Team.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -18,8 +19,8 @@ class Cache;
 struct ModelStoreDependencies {
     std::shared_ptr<APIProtocol> api;
     Cache *cache = nullptr;
-    // The signed-in user's current team, which MultiStore shares with.
-    std::function<std::optional<Team>()> currentTeam;
+    // The id of the signed-in user's current team, which MultiStore shares with.
+    std::function<std::optional<QString>()> currentTeam;
 
     static ModelStoreDependencies standard();
 };

@@ -155,11 +155,11 @@ public:
     // service's record and changes nothing locally.
     virtual Observable<Model> share(const Model &model)
     {
-        const std::optional<Team> team = m_currentTeam ? m_currentTeam() : std::nullopt;
-        if (!team)
+        const std::optional<QString> teamId = m_currentTeam ? m_currentTeam() : std::nullopt;
+        if (!teamId)
             return ImmediateErrorObservable<Model>(APIError::edgeCase(QStringLiteral("User does not have team")));
         return m_api->template requestObject<Model>(HTTPMethod::post, url(model.id, QStringLiteral("share")),
-            QJsonObject { { QStringLiteral("team"), team->id } }, m_syncQueue);
+            QJsonObject { { QStringLiteral("team"), *teamId } }, m_syncQueue);
     }
 
     // The store's collection on the service and its interface version.
@@ -204,7 +204,7 @@ private:
 
     std::shared_ptr<APIProtocol> m_api;
     Cache &m_cache;
-    const std::function<std::optional<Team>()> m_currentTeam;
+    const std::function<std::optional<QString>()> m_currentTeam;
     const Scheduler m_syncQueue;
     TagCancelable m_saveCancelable;
 };

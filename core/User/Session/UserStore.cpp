@@ -217,9 +217,7 @@ void UserStore::clear()
     Session::instance().setCurrentUser(nullptr);
     removeUserDefaults();
     SessionToken::remove(*m_keyValueStore);
-    KeyValueStore::sharedInstance().clear();
-    if (m_ownKeyValueStore)
-        m_ownKeyValueStore->clear();
+    m_keyValueStore->clear();
     // Only a store that exists: making it would start passes.
     if (const std::shared_ptr<ThreadStore> threads = ThreadStore::existing())
         threads->setRunning(false);

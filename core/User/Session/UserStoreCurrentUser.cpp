@@ -52,7 +52,7 @@ Observable<std::shared_ptr<User>> UserStore::fetch(bool force)
         return refresh();
     Session::instance().setCurrentUser(user);
     if (const std::optional<QString> teamId = user->team()) {
-        if (std::optional<Team> team = KeyValueStore::sharedInstance().get<Team>(QStringLiteral("team-") + *teamId))
+        if (std::optional<Team> team = m_keyValueStore->get<Team>(QStringLiteral("team-") + *teamId))
             TeamStore::sharedInstance().setCurrentTeam(std::move(team));
     }
     if (!onboarding()) {

@@ -59,11 +59,11 @@ std::optional<QString> replyLabelId(const std::optional<QJsonValue> &reply)
 Observable<QString> UserStore::fetchToken(const QString &accountId)
 {
     const QString key = QStringLiteral("accountToken-") + accountId;
-    if (const std::optional<QString> kept = KeyValueStore::sharedInstance().getKeychain(key))
+    if (const std::optional<QString> kept = m_keyValueStore->getKeychain(key))
         return SingleEmitObservable(*kept);
     return api()
         ->request(HTTPMethod::post, accountPath(accountId) + QStringLiteral("/token"), std::nullopt)
-        .flatMap([key](const std::optional<QJsonValue> &reply) {
+        .flatMap([key, keyValues = m_keyValueStore](const std::optional<QJsonValue> &reply) {
             if (!reply || !reply->isObject())
                 return ImmediateErrorObservable<QString>(
                     APIError::edgeCase(QStringLiteral("token: no json response when fetching token")));
@@ -76,28 +76,28 @@ Observable<QString> UserStore::fetchToken(const QString &accountId)
             QDateTime expiry = now();
             if (const std::optional<qint64> ttl = jsonInteger(object, u"ttl"))
                 expiry = expiry.addSecs(*ttl);
-            KeyValueStore::sharedInstance().saveKeychain(key, *token, expiry);
+            keyValues->saveKeychain(key, *token, expiry);
             return SingleEmitObservable(*token);
         });
 }
 
 void UserStore::clearToken(const Account &account)
 {
-    KeyValueStore::sharedInstance().removeKeychain(QStringLiteral("accountToken-") + account.id());
+    m_keyValueStore->removeKeychain(QStringLiteral("accountToken-") + account.id());
 }
 
 Observable<QString> UserStore::readLaterLabel(const Account &account)
 {
     const QString key = QStringLiteral("accountGoogleReadLaterLabelId") + account.id();
-    if (const std::optional<QString> kept = KeyValueStore::sharedInstance().get(key))
+    if (const std::optional<QString> kept = m_keyValueStore->get(key))
         return SingleEmitObservable(*kept);
     return api()
         ->request(HTTPMethod::post, accountPath(account.id()) + QStringLiteral("/readLaterGoogle"), std::nullopt)
-        .flatMap([key](const std::optional<QJsonValue> &reply) {
+        .flatMap([key, keyValues = m_keyValueStore](const std::optional<QJsonValue> &reply) {
             const std::optional<QString> labelId = replyLabelId(reply);
             if (!labelId)
                 return ImmediateErrorObservable<QString>(APIError::serverError());
-            KeyValueStore::sharedInstance().save(key, *labelId, dateByAddingHours(now(), 24));
+            keyValues->save(key, *labelId, dateByAddingHours(now(), 24));
             return SingleEmitObservable(*labelId);
         });
 }
@@ -106,7 +106,7 @@ Observable<std::shared_ptr<List>> UserStore::fetchListFromGmailLabel(const Accou
 {
     using ListStream = Observable<std::shared_ptr<List>>;
     const QString key = QStringLiteral("gmailIdForAccount") + account.id() + QStringLiteral("GmailLabel") + label;
-    if (const std::optional<KeptList> kept = KeyValueStore::sharedInstance().get<KeptList>(key))
+    if (const std::optional<KeptList> kept = m_keyValueStore->get<KeptList>(key))
         return SingleEmitObservable(std::make_shared<List>(kept->object));
 
     const QJsonObject parameters { { QStringLiteral("googleLabelId"), label } };
@@ -122,12 +122,13 @@ Observable<std::shared_ptr<List>> UserStore::fetchListFromGmailLabel(const Accou
         .flatMap([this, key](const std::shared_ptr<List> &list) -> ListStream {
             if (list->name().isEmpty() && list->id().isEmpty())
                 return SingleEmitObservable(list);
-            const ListStream keep = ListStream::create([key, list](const Observer<std::shared_ptr<List>> &observer) {
-                KeyValueStore::sharedInstance().save(key, *list, labelExpiry());
-                observer.onNext(list);
-                observer.onCompleted();
-                return Disposable();
-            });
+            const ListStream keep = ListStream::create(
+                [key, list, keyValues = m_keyValueStore](const Observer<std::shared_ptr<List>> &observer) {
+                    keyValues->save(key, *list, labelExpiry());
+                    observer.onNext(list);
+                    observer.onCompleted();
+                    return Disposable();
+                });
             const std::shared_ptr<User> user = currentUser();
             if (!user)
                 return keep;
@@ -144,19 +145,19 @@ Observable<std::shared_ptr<List>> UserStore::fetchListFromGmailLabel(const Accou
 Observable<QString> UserStore::fetchGmailLabelId(const Account &account, const List &list)
 {
     const QString key = QStringLiteral("gmailIdForAccount") + account.id() + QStringLiteral("List") + list.id();
-    if (const std::optional<QString> kept = KeyValueStore::sharedInstance().get(key))
+    if (const std::optional<QString> kept = m_keyValueStore->get(key))
         return SingleEmitObservable(*kept);
     const QJsonObject parameters { { QStringLiteral("account"), account.id() } };
     return api()
         ->request(HTTPMethod::post,
             QStringLiteral("v1/me/lists/") + API::pathSegment(list.id()) + QStringLiteral("/google"), parameters,
             Scheduler::serial(Queue::Sync))
-        .flatMap([key](const std::optional<QJsonValue> &reply) {
+        .flatMap([key, keyValues = m_keyValueStore](const std::optional<QJsonValue> &reply) {
             const std::optional<QString> labelId = replyLabelId(reply);
             if (!labelId)
                 return ImmediateErrorObservable<QString>(APIError::serverError());
             if (!labelId->isEmpty())
-                KeyValueStore::sharedInstance().save(key, *labelId, labelExpiry());
+                keyValues->save(key, *labelId, labelExpiry());
             return SingleEmitObservable(*labelId);
         });
 }

@@ -4,6 +4,7 @@
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "KeyValue/KeyValueStore.h"
+#include "User/LoadedUserTeams.h"
 #include "User/User.h"
 
 #include "support/QueueWait.h"
@@ -137,7 +138,7 @@ void TemplateStoreFixture::makeStore(std::shared_ptr<APIProtocol> engineApi)
             const std::shared_ptr<User> user = Session::instance().currentUser();
             return user ? user->team() : std::nullopt;
         },
-        .sessionChanges = Session::instance(),
+        .loadedUserTeams = loadedUserTeams(Session::instance()),
     };
     APISyncDependencies personal = dependencies;
     if (engineApi)

@@ -3,18 +3,56 @@
 // records.
 #include "support/SignedInStoreFixture.h"
 
+#include "Base/Network/API.h"
 #include "Base/Network/Session.h"
+#include "Base/Store/ManagedObjectContext.h"
+#include "Base/Store/SQLiteStore.h"
 #include "User/Account.h"
 #include "User/List.h"
 
 #include "support/LogCapture.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 
 using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
+
+// The contexts of a store file of the test's own, beside the process's store.
+class FileContexts : public ManagedPrivateQueueContext {
+public:
+    explicit FileContexts(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QUrl storeURL() override { return QUrl::fromLocalFile(m_path); }
+    ContextOrError createPrivateQueueContext() override
+    {
+        std::variant<StoreLease, StoreError> lease = SQLiteStore::at(m_path)->lease();
+        if (auto *error = std::get_if<StoreError>(&lease))
+            return *error;
+        return std::make_unique<ManagedObjectContext>(std::move(std::get<StoreLease>(lease)));
+    }
+    bool runWithStoreClosed(const std::function<void()> &whileClosed) override
+    {
+        return SQLiteStore::at(m_path)->runClosed(whileClosed);
+    }
+
+private:
+    QString m_path;
+};
+
+// A record kept as its JSON object.
+struct JsonRecord {
+    explicit JsonRecord(const QJsonObject &json)
+        : object(json)
+    {
+    }
+    QJsonObject json() const { return object; }
+    QJsonObject object;
+};
 
 class TokensAndLabels : public SignedInStoreTest {
 protected:
@@ -259,6 +297,56 @@ TEST_F(TokensAndLabels, FailedRefreshFailsTheListAndKeepsNothing)
     run(kept, store.fetchListFromGmailLabel(*a1, "Label_3"));
     EXPECT_EQ(kept.values().at(0)->id(), "list3");
     EXPECT_TRUE(service.verify());
+}
+
+// A session store over a store file of its own reads and writes its records
+// there, never in the process's key-value store.
+TEST_F(TokensAndLabels, StoreOverItsOwnFileKeepsItsRecordsThereAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Cache own(std::make_shared<FileContexts>(dir.filePath("own.sqlite")));
+    const auto separate = std::make_unique<UserStore>(API::create(), own);
+    const auto list = std::make_shared<List>(jsonObject(R"({"id": "list1", "name": "Clients"})"));
+    const QString readLaterKey = "accountGoogleReadLaterLabelIda2";
+    const QString labelKey = "gmailIdForAccounta2Listlist1";
+    const QString listKey = "gmailIdForAccounta2GmailLabelLabel_own";
+
+    // What only the process's store holds is not the separate store's.
+    KeyValueStore::sharedInstance().save(readLaterKey, QStringLiteral("shared-label"));
+    service.expect("POST", "/service/v1/me/accounts/a2/readLaterGoogle").reply(200, R"({"labelId": "Label_later"})");
+    service.expect("POST", "/service/v1/me/lists/list1/google").reply(200, R"({"labelId": "Label_9"})");
+    service.expect("POST", "/service/v1/me/accounts/a2/list").reply(200, R"({"id": "list1", "name": "Clients"})");
+    for (int i = 0; i < 2; ++i) { // the second round is served from the store's own records
+        SCOPED_TRACE(i);
+        Outcome<QString> later;
+        run(later, separate->readLaterLabel(*a2));
+        EXPECT_EQ(later.values(), std::vector<QString>({ "Label_later" }));
+        Outcome<QString> label;
+        run(label, separate->fetchGmailLabelId(*a2, *list));
+        EXPECT_EQ(label.values(), std::vector<QString>({ "Label_9" }));
+        Outcome<std::shared_ptr<List>> listed;
+        run(listed, separate->fetchListFromGmailLabel(*a2, "Label_own"));
+        ASSERT_EQ(listed.values().size(), 1u);
+        EXPECT_EQ(listed.values()[0]->id(), "list1");
+    }
+    EXPECT_TRUE(service.verify());
+
+    // Fresh instances read the files, not anybody's memory.
+    KeyValueStore ownFile(own);
+    EXPECT_EQ(ownFile.get(readLaterKey), "Label_later");
+    EXPECT_EQ(ownFile.get(labelKey), "Label_9");
+    ASSERT_TRUE(ownFile.get<JsonRecord>(listKey));
+    EXPECT_EQ(ownFile.get<JsonRecord>(listKey)->object.value("id"), "list1");
+    KeyValueStore processFile(Cache::sharedInstance());
+    EXPECT_EQ(processFile.get(readLaterKey), "shared-label");
+    EXPECT_EQ(processFile.get(labelKey), std::nullopt);
+    EXPECT_FALSE(processFile.get<JsonRecord>(listKey));
+
+    // Ending the session empties the store's own records alone.
+    separate->clear();
+    EXPECT_EQ(KeyValueStore(own).get(readLaterKey), std::nullopt);
+    EXPECT_EQ(KeyValueStore(Cache::sharedInstance()).get(readLaterKey), "shared-label");
 }
 
 } // namespace
