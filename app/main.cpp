@@ -1,3 +1,13 @@
+// The program: everything else is in orvanta_app, which the widget tests link
+// too. main() makes the QApplication ("Orvanta"/"Orvanta"); a later launch
+// hands its links to the running program and exits 0. The first installs the
+// animation driver (and the memory keychain with ORVANTA_KEYCHAIN=memory),
+// turns SIGTERM and SIGINT into a quit through a socket pair the event loop
+// watches, writes the desktop entry, makes the AppDelegate and runs its
+// will-finish and did-finish steps before exec(). aboutToQuit is the
+// delegate's applicationWillTerminate, becoming the active application its
+// applicationDidBecomeActive.
+
 #include "kit/AnimationDriver.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"

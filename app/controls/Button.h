@@ -11,8 +11,10 @@ namespace orvanta {
 // The application's push button. It paints its own background, rounded
 // corners and border, a flat highlight colour while pressed (where one is
 // set), dims to 0.75 while the pointer is over it when showHover is on, and
-// shows its hoverTip once the pointer has rested on it for half a second. It
-// never takes the keyboard focus.
+// shows its hoverTip once the pointer has rested on it for half a second of
+// the time source (a button gone or left by then shows nothing). Hover
+// follows enter and leave, and is taken again from the pointer after the
+// button moves or resizes. It never takes the keyboard focus.
 class Button : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(bool showHover READ showHover WRITE setShowHover)

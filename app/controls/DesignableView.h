@@ -16,7 +16,9 @@ namespace orvanta {
 // Like a view that gains its drawing layer only once a look property is set,
 // the view shows its hover colour only after one of backgroundColor,
 // cornerRadius, borderColor or borderWidth was set; the callback fires
-// regardless. Leaving puts back the background saved on entering.
+// regardless. Leaving puts back the background saved on entering. Hover is
+// taken again from the pointer after the view moves or resizes, since a
+// relayout under a still pointer need not send enter or leave.
 class DesignableView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)

@@ -16,13 +16,15 @@ namespace orvanta {
 
 class ImageView;
 
-// Loads pictures from the network into image views, on the main thread.
+// Loads pictures from the network into image views, through one network
+// manager on the main thread.
 //
 // GET with "Accept: image/*", http and https only (any other address loads
 // nothing, as a failed load), redirects followed only to http and https,
-// bodies over 10 MB given up. Bodies are decoded off the main thread under an
-// allocation limit and scaled down to 1024 pixels a side; pictures go to a
-// 50 MB disk cache under the cache folder and a small memory cache. A picture
+// bodies over 10 MB or cut short of their announced length given up. Bodies
+// are decoded on the high-priority pool under an allocation limit and scaled
+// down to 1024 pixels a side; bodies go to a 50 MB disk cache under the cache
+// folder, decoded pictures to a small memory cache. A picture
 // is shown only by a view that still exists and still wants its address; a
 // failed load leaves the view as it is and reports nothing.
 class ImageLoader : public QObject {

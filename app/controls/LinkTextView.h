@@ -24,7 +24,8 @@ public:
 
     // Whether a link of this URL may be handed to the desktop.
     static bool opens(const QUrl &url);
-    // What hands a link to the desktop (QDesktopServices by default).
+    // What hands a link to the desktop (openURLWithBackgroundOption by
+    // default, which checks the scheme again).
     void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
 
 private:

@@ -38,6 +38,8 @@ public:
 
     // The menu shown last; null before the first show.
     static MenuViewController *current();
+    // The shared containers live as long as the process: never destroyed, so
+    // never torn down half-way through the application's exit.
     static Popover &popover();
     static PopoverWindowController &popoverWindowController();
 

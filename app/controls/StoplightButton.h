@@ -33,11 +33,11 @@ private:
 };
 
 // The close, minimise and full-screen buttons drawn in the main window's
-// content. They act on the application delegate's current window; with Alt
-// held, full screen instead zooms the main window to the screen's available
-// area and, pressed again, puts back the frame it had ("oldFrame"). Glyphs
-// show while the pointer is over the group; the group hides while the main
-// window is in full screen.
+// content. They act on the window the group sits in (nothing while the group
+// is a window of its own); with Alt held, full screen instead zooms that
+// window to the primary screen's available area and, pressed again, puts back
+// the frame it had ("oldFrame"). Glyphs show while the pointer is over the
+// group; the group hides while the main window is in full screen.
 class StoplightButtonView : public QWidget {
 public:
     explicit StoplightButtonView(QWidget *parent = nullptr);

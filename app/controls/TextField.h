@@ -50,6 +50,8 @@ public:
     // minimum.
     void awakeFromNib() { m_minHeight = height(); }
 
+    // A wrapping field measures its laid-out text only on screen, once per
+    // text revision and width.
     QSize sizeHint() const override;
 
 Q_SIGNALS:

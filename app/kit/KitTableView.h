@@ -64,7 +64,8 @@ public:
     // The text type-select matches typed letters against; empty: none.
     virtual QString typeSelectString(KitTableView *, int, int) { return {}; }
     // A delegate that carries out selections itself (and says which row may
-    // show as selected): selecting by code asks it every time.
+    // show as selected): the application's table asks it on every selection
+    // by code; selectRowIndexes() never does.
     virtual bool decidesSelection() const { return false; }
 };
 

@@ -16,7 +16,9 @@ class Popover;
 
 // The onboarding hint in an arrowed popover: title, message and, for some
 // kinds, a button that runs the kind's action. Every hint shares one popover,
-// so at most one is on screen; each show puts a fresh controller in it.
+// so at most one is on screen; each show puts a fresh controller in it, and
+// only an on-demand kind replaces an open hint. Closing the activity-feed
+// hint ends onboarding (finishOnboarding on the state bus).
 class TooltipViewController : public ViewController {
 public:
     TooltipViewController();

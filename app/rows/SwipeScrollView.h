@@ -35,7 +35,9 @@ public:
 // enclosing list unchanged, so the list scrolls over its rows.
 //
 // Vertical events are handed to the enclosing widgets in turn until one takes
-// them. Gestures follow the events' phases. Qt begins a gesture with an event that
+// them: Qt keeps the rest of a gesture with the widget that took its first
+// event, so the list would otherwise never see them. Gestures follow the
+// events' phases. Qt begins a gesture with an event that
 // has not moved yet, so the gesture's direction is then taken from its first
 // moving event. Where the window system sends no phases (X11), horizontal-only
 // pixel scrolls form a gesture that ends 150 ms after the last one; other

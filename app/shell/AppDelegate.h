@@ -106,7 +106,10 @@ public:
     void newDraftFromMailTo(const QString &link);
     // The computer woke from sleep: a partial sync when signed in.
     void handleWakeUpEvent();
-    // Whether a browser sign-in this program started still waits for its link.
+    // Whether a browser sign-in this program started still waits for its link:
+    // asked for within the last 15 minutes and not yet answered. The first
+    // "added", "reauthorized" or "error" link answers it; so a page cannot add
+    // or reauthorise accounts on its own.
     bool browserSignInPending() const;
     // Whether links already handed over are still being acted on (a user
     // refresh, or a mail link waiting for the stored user).
@@ -121,6 +124,8 @@ public:
 
     // Staging: the switch is offered only where the marker file exists.
     void checkForStagingPrivileges();
+    // Signs out, then switches service. A failed sign-out still ends the
+    // session here first: its token must not go to the other service's host.
     void stagingModeItemSelected();
     void checkForCollapsedSidebarState();
     void resetScreenSizeMenuItemSelected();

@@ -11,8 +11,9 @@ class DesktopEntry {
 public:
     // The entry's text for the executable.
     static QString text(const QString &executable);
-    // Writes the entry when it is missing or names another executable;
-    // true when it is in place afterwards. Failures are logged.
+    // Writes the entry when it is missing or differs from text() in any way
+    // (another executable, an older entry); true when it is in place
+    // afterwards. Failures are logged.
     static bool install(const QString &executable);
     static QString path();
 };

@@ -14,7 +14,9 @@ namespace orvanta {
 // The loading screen of the first synchronisation: six blue dots that drift
 // apart and melt together again, drawn by a page of CSS alone. The web view
 // and its private profile are made at the first appearance, so an instance a
-// controller keeps without showing starts no web engine.
+// controller keeps without showing starts no web engine. The page runs with
+// JavaScript off, an off-the-record profile and no base URL: it needs nothing
+// and can reach nothing.
 class InitialSyncViewController : public ViewController {
 public:
     InitialSyncViewController();

@@ -23,8 +23,10 @@ class Spinner;
 
 // Signs an existing user in to the service with address and password, and
 // asks for a password-reset mail. Every appearance empties the form and fades
-// it in; a login that succeeds hands over to the application delegate, which
-// shows the signed-in interface, and the login window closes.
+// it in; Return in either field is Login. A login that succeeds hands over to
+// the application delegate, which shows the signed-in interface, and the login
+// window closes. Errors show as plain text under the form: a warning sign and
+// the service's own message where it gave one.
 class LoginViewController : public ViewController {
 public:
     LoginViewController();
@@ -55,6 +57,7 @@ public:
 
     void loginButtonPressed();
     void cancelButtonPressed();
+    // Asks first; the reset mail is requested only on "OK".
     void forgotPasswordButtonPressed();
 
 protected:

@@ -19,6 +19,8 @@ class TitleViewController;
 // controller factory ("Main": title, login, sign-up, provider chooser) and
 // shows one at a time, the title screen first, by putting that screen's view
 // in as the window's content; each shown screen gets its appear calls again.
+// A close by the person quits the application; the switch to the main window
+// closes it without quitting.
 class LoginWindowController : public BaseWindowController {
 public:
     explicit LoginWindowController(QObject *parent = nullptr);

@@ -25,6 +25,8 @@ class User;
 // confirmation and the password's length, asks the service to create the
 // user, then signs the new user in and hands over to the application
 // delegate. A failed sign-in after the creation returns to the title screen.
+// The disclosure line links to "legal/tos" and "legal/privacy" under the
+// account web base, opened through openURLWithBackgroundOption.
 class SignUpViewController : public ViewController {
 public:
     SignUpViewController();
@@ -48,6 +50,9 @@ public:
     int logoTopSpace() const;
 
     // The problem with the input, in the order checked; none when it may go.
+    // Addresses are compared after NFC (canonically equal texts match, letter
+    // case counts); the password's length is in graphemes, so an accented
+    // letter or an emoji counts one.
     static std::optional<QString> check(const QString &email, const QString &confirmation, const QString &password);
 
     void viewWillAppear() override;

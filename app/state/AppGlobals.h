@@ -11,7 +11,8 @@ inline const QString checkUpdatesKey = QStringLiteral("check-updates");
 inline const QString helpCenterURL = QStringLiteral("https://help.orvanta.invalid/");
 // The main window's frame, saved at quit and restored when it is made.
 inline const QString oldFrameName = QStringLiteral("oldFrame");
-// The staging switch is offered only where this file exists.
+// The staging switch is offered only where this file exists, in
+// applicationSupportPath().
 inline const QString stagingMarkerFileName = QStringLiteral("stagingPrivilegesEnabled.json");
 
 // Where feedback goes: the user default "supportAddress", else ours.
@@ -28,7 +29,9 @@ QString applicationSupportPath();
 // Runs closure on the main thread later, in the order given; returns at once.
 void main(std::function<void()> closure);
 // Runs closure on a high-priority pool, never on the main thread; returns at
-// once. The library's background() is the low-priority one.
+// once. The library's background() is the low-priority one. When the
+// application object goes, closures not yet started are dropped and running
+// ones waited for, so none runs while static objects are destroyed.
 void background(std::function<void()> closure);
 // Runs closure on the main thread once seconds have passed on the time
 // source, as the library's delay() does (whole nanoseconds; zero, negative
