@@ -2,7 +2,7 @@
 
 #include "Base/Network/Session.h"
 #include "Contacts/Contact.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/MessageStore.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/WireDates.h"

@@ -1,9 +1,9 @@
 // Thread query records in the key-value store (a real SQLite file), and the
 // test of whether a thread lies inside the pages of its lists loaded so far.
-#include "Mail/APIQueryStore.h"
+#include "Mail/Stores/APIQueryStore.h"
 #include "Base/Network/Session.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 #include "User/User.h"
 
 #include "support/Fixtures.h"

@@ -1,7 +1,7 @@
 // The paging record of a thread query: its deterministic id, its stored
 // dictionary and the date a page moves it to.
-#include "Mail/APIQuery.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/APIQuery.h"
+#include "Mail/Records/Thread.h"
 
 #include "support/Fixtures.h"
 #include "support/ListBoxes.h"

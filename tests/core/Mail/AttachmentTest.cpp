@@ -1,7 +1,7 @@
 // The attachment record in the service's JSON: defaults for whatever is
 // missing or of another kind, the round trip, and which fields make two
 // records the same file.
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 
 #include "support/Fixtures.h"
 #include "support/VirtualClock.h"

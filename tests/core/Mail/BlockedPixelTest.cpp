@@ -1,6 +1,6 @@
 // The record of a blocked tracking image and the tracking services it may
 // name, in the dictionary form the message store keeps.
-#include "Mail/BlockedPixel.h"
+#include "Mail/Records/BlockedPixel.h"
 
 #include "support/Fixtures.h"
 

@@ -1,6 +1,6 @@
 // The Gmail batch request on the wire, byte for byte as the service double
 // received it, and what becomes of its answers.
-#include "Mail/GmailBatchRequest.h"
+#include "Mail/Providers/GmailBatchRequest.h"
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"

@@ -1,8 +1,8 @@
 // A message from a Gmail message resource and the service's summary of it:
 // what comes from which, the headers, the alias rule, the single-part and
 // multipart bodies, all through the body chain.
-#include "Mail/Message.h"
-#include "Mail/ThreadMessage.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadMessage.h"
 
 #include "Base/Network/Session.h"
 

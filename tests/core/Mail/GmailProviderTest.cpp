@@ -3,17 +3,17 @@
 // asks for, what each kind of answer leaves in the store, the pacing and the
 // back-off, the single fetches with hostile ids, the attachment cache file,
 // and the header names a message resource is read by.
-#include "Mail/GmailProvider.h"
+#include "Mail/Providers/GmailProvider.h"
 
 #include "Base/Network/APIError.h"
 #include "Base/Network/NetworkStore.h"
 #include "Base/Store/Cache.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/GmailHeader.h"
-#include "Mail/MailProviderFactory.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Providers/MailProviderFactory.h"
+#include "Mail/Records/GmailHeader.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 

@@ -3,12 +3,12 @@
 // next pass at once, a failing thread failing its batch and the back-off,
 // client assist's repair commits, the session asked for again until the
 // account has one, and the factory's makers.
-#include "Mail/IMAPAccountProvider.h"
+#include "Mail/Providers/IMAPAccountProvider.h"
 
 #include "Base/Store/Cache.h"
 #include "IMAP/IMAPSessionManager.h"
-#include "Mail/MailDispatcher.h"
-#include "Mail/MailProviderFactory.h"
+#include "Mail/Providers/MailProviderFactory.h"
+#include "Mail/Stores/MailDispatcher.h"
 #include "User/Account.h"
 
 #include "support/Fixtures.h"

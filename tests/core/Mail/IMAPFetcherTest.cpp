@@ -1,7 +1,7 @@
 // The IMAP account's reads through a scripted session: which of a message's
 // recorded places is asked and read, the thread's unfetched messages, the
 // attachment race and file, and the flag checks of client assist.
-#include "Mail/IMAPFetcher.h"
+#include "Mail/Providers/IMAPFetcher.h"
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"

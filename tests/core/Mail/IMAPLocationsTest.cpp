@@ -1,7 +1,7 @@
 // Where the IMAP provider asks the session for a message and what it makes of
 // the flags the server holds: usable locations in modified UTF-7, 32-bit UIDs,
 // the attachment key, and the corrections of read and starred flags.
-#include "Mail/IMAPLocations.h"
+#include "Mail/Providers/IMAPLocations.h"
 
 #include "support/Fixtures.h"
 

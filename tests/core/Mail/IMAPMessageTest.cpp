@@ -2,8 +2,8 @@
 // it: what comes from which, the reply-to fallback, the body chain, and the
 // attachments that are kept, located by folder and UID, with the bytes they
 // carry written once inside the message's folder.
-#include "Mail/Message.h"
-#include "Mail/ThreadMessage.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadMessage.h"
 
 #include "support/Fixtures.h"
 #include "support/IMAPValues.h"

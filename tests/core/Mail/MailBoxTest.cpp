@@ -1,8 +1,8 @@
 // Mailbox codes, by which moves are named and undone; titles, service
 // labels, server boxes and which views include which; how the user triggered
 // an operation.
-#include "Mail/MailBox.h"
-#include "Mail/ThreadOperationInput.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Records/ThreadOperationInput.h"
 #include "User/Account.h"
 
 #include "support/ListBoxes.h"

@@ -2,17 +2,17 @@
 // box and which usage events it records; then, end to end over a real store
 // file, the commit queue applying them to the stored thread, undoing a move in
 // the view it left, and rolling back a change the service rejects.
-#include "Mail/MailDispatcher.h"
+#include "Mail/Stores/MailDispatcher.h"
 
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
 #include "History/HistorySync.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/Thread.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/Thread.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/WireDates.h"
 
 #include "support/ListBoxes.h"

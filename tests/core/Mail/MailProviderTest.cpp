@@ -3,7 +3,7 @@
 // and the fetch limit. With a provider of the test's own whose batch records
 // what it was given, a real store file, a thread store of the test's own and
 // virtual time.
-#include "Mail/MailProvider.h"
+#include "Mail/Providers/MailProvider.h"
 
 #include "Base/Network/APIError.h"
 #include "Base/Network/HTTPStatusError.h"
@@ -12,11 +12,11 @@
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailSyncHistory.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ProviderFetchLimit.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Providers/ProviderFetchLimit.h"
+#include "Mail/Records/MailSyncHistory.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "User/Account.h"
 
 #include "support/LogCapture.h"

@@ -2,15 +2,15 @@
 // and its realtime websocket) and a real store file, on virtual time: local
 // matches at every text, one service search per pause in typing, and the
 // realtime results picked up by their tag.
-#include "Mail/MailSearch.h"
+#include "Mail/Stores/MailSearch.h"
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailProvider.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Providers/MailProvider.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"

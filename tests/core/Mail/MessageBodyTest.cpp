@@ -2,8 +2,8 @@
 // regular expressions it stands for), the Gmail MIME walk, the unsubscribe
 // search, tracking pixels, the rebuilt document, and hostile markup in the
 // body and in the history.
-#include "Mail/Message.h"
-#include "Mail/MimeType.h"
+#include "Mail/Body/MimeType.h"
+#include "Mail/Records/Message.h"
 
 #include "Base/Network/Session.h"
 #include "SupportingFiles/HtmlDocument.h"

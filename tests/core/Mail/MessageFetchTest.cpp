@@ -3,11 +3,11 @@
 // providers per account, attachment downloads, share links and repair
 // requests. Against a real store file, the service double and a provider of
 // the test's own that stands for the account's mailbox.
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/MessageStore.h"
 
 #include "Base/Store/Cache.h"
-#include "Mail/MailProvider.h"
-#include "Mail/MailProviderFactory.h"
+#include "Mail/Providers/MailProvider.h"
+#include "Mail/Providers/MailProviderFactory.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/SingleEmitObservable.h"
 #include "User/Account.h"

@@ -1,7 +1,7 @@
 // Quoting a received message into a reply, a forward and a printed thread:
 // the exact markup in two locales and zones, the parts left out, and header
 // texts that try to become markup.
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlNode.h"

@@ -1,9 +1,9 @@
 // Where attachment files live and how they are written: folders named by
 // outside ids, files named by outside names, nothing overwritten, nothing
 // written through a link, and every file inside the folder meant for it.
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/MessageStore.h"
 
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 #include "SupportingFiles/StringEncodingHelpers.h"
 
 #include "support/LogCapture.h"

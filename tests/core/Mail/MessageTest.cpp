@@ -1,7 +1,7 @@
 // The message record: its defaults, its row in the real store file (every
 // stored field, what is never stored, rows with missing or mistyped values)
 // and the account it names.
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"

@@ -1,6 +1,6 @@
 // The Office 365 "$batch" request on the wire, byte for byte as the service
 // double received it, and what becomes of its answers.
-#include "Mail/Office365BatchRequest.h"
+#include "Mail/Providers/Office365BatchRequest.h"
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"

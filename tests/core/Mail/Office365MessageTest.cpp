@@ -1,10 +1,10 @@
 // A message from an Outlook message resource and the service's summary of
 // it: address records, the Reply-To repair, text content, and attachment
 // bytes written once to the expected file.
-#include "Mail/Message.h"
-#include "Mail/Office365Email.h"
-#include "Mail/Office365Header.h"
-#include "Mail/ThreadMessage.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/Office365Email.h"
+#include "Mail/Records/Office365Header.h"
+#include "Mail/Records/ThreadMessage.h"
 
 #include "support/Fixtures.h"
 #include "support/TestCoreConfiguration.h"

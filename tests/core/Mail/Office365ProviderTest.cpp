@@ -2,18 +2,18 @@
 // routes, with a real store file, a thread store of the test's own and
 // virtual time: what a pass sends, how each kind of answer joins the
 // threads, pacing and back-off, cleanup, and the single fetches.
-#include "Mail/Office365Provider.h"
+#include "Mail/Providers/Office365Provider.h"
 
 #include "Base/Network/APIError.h"
 #include "Base/Network/NetworkStore.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailProviderFactory.h"
-#include "Mail/MessageStore.h"
-#include "Mail/Office365BatchRequest.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Providers/MailProviderFactory.h"
+#include "Mail/Providers/Office365BatchRequest.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/ServerConfig.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"

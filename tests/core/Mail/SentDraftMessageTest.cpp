@@ -1,8 +1,8 @@
 // The message a sent draft becomes: its id form and the inverse, what it
 // takes from the draft, and the preview cut from the body's text.
 #include "Drafts/Draft.h"
-#include "Mail/MailDomain.h"
-#include "Mail/Message.h"
+#include "Mail/Records/MailDomain.h"
+#include "Mail/Records/Message.h"
 
 #include "Base/Network/Session.h"
 #include "User/Account.h"

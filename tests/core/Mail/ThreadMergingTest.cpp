@@ -1,11 +1,11 @@
 // The pure operations on a thread: a newer copy merged in, fetched content
 // folded in, queued commits applied, the swipe actions and list membership.
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 
 #include "Base/Commits/Commit.h"
 #include "Base/Network/Session.h"
-#include "Mail/Message.h"
-#include "Mail/ThreadsDataSourceMode.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadsDataSourceMode.h"
 
 #include "support/Fixtures.h"
 #include "support/ListBoxes.h"

@@ -4,12 +4,12 @@
 // dropped and sent for repair. Over a real store file, a thread store of the
 // test's own, the service double (repairs) and a provider of the test's own
 // that keeps the shared resolution.
-#include "Mail/MailProvider.h"
+#include "Mail/Providers/MailProvider.h"
 
 #include "Base/Store/Cache.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
 #include "User/Account.h"
 

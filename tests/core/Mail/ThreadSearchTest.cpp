@@ -1,15 +1,15 @@
 // The thread store's searches (on the service, in realtime and in the local
 // store) and the threads and files exchanged with a contact, against the
 // service double and a real store file.
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "Base/Dispatch/Dispatch.h"
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/Attachment.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Records/Attachment.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
 
 #include "support/LogCapture.h"
 #include "support/Outcome.h"

@@ -1,14 +1,14 @@
 // Threads in a real store file: what a row keeps and derives, what rows of
 // older builds load as, which rows the predicates of the lists and the store
 // select, and that the list queries read their indexes.
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
-#include "Mail/MailBox.h"
+#include "Mail/Records/MailBox.h"
 
 #include "support/Fixtures.h"
 #include "support/ListBoxes.h"

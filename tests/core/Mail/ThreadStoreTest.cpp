@@ -3,7 +3,7 @@
 // own: mailbox pages and their paging records, threads by id, local queries
 // and counts, the background pass and its retries, and the map of ongoing
 // fetches.
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/ResourceType.h"
@@ -12,9 +12,9 @@
 #include "Base/Store/CoreDataStackManager.h"
 #include "History/HistorySync.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailProvider.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Providers/MailProvider.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
 
 #include "support/LogCapture.h"
 #include "support/Outcome.h"

@@ -1,11 +1,11 @@
 // The thread record and its parts as the service's JSON reads and writes
 // them: defaults for whatever is missing or malformed, the round trip, and
 // the values derived from the messages.
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 #include "Base/Network/Session.h"
-#include "Mail/Attachment.h"
-#include "Mail/Message.h"
-#include "Mail/ShareLink.h"
+#include "Mail/Records/Attachment.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/ShareLink.h"
 #include "User/Account.h"
 #include "User/User.h"
 

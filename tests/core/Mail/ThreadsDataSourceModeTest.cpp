@@ -1,11 +1,11 @@
 // What a thread list's mode decides without loading anything: the date its
 // thread rows are ordered by and the paging record of its mailbox, shared with
 // the thread store, in the key-value store of a real SQLite file.
-#include "Mail/ThreadsDataSourceMode.h"
+#include "Mail/Records/ThreadsDataSourceMode.h"
 
-#include "Mail/APIQueryStore.h"
-#include "Mail/Thread.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/Thread.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "support/Fixtures.h"
 #include "support/ListBoxes.h"

@@ -7,9 +7,9 @@
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailSearch.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailSearch.h"
+#include "Mail/Stores/MessageStore.h"
 
 #include "support/ListBoxes.h"
 #include "support/QtPrinters.h"

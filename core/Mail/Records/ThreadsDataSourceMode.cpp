@@ -1,0 +1,40 @@
+#include "Mail/Records/ThreadsDataSourceMode.h"
+
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/ThreadStore.h"
+
+namespace orvanta {
+
+ThreadsDataSourceItemSort ThreadsDataSourceMode::sort() const
+{
+    if (kind != Kind::mail || !mailbox)
+        return ThreadsDataSourceItemSort::Internal;
+    switch (mailbox->kind()) {
+    case MailBox::Kind::inbox:
+        return ThreadsDataSourceItemSort::SortDate;
+    case MailBox::Kind::readLater:
+        return ThreadsDataSourceItemSort::When;
+    case MailBox::Kind::followUp:
+    case MailBox::Kind::sent:
+        return ThreadsDataSourceItemSort::LastSent;
+    case MailBox::Kind::trash:
+    case MailBox::Kind::archive:
+    case MailBox::Kind::spam:
+    case MailBox::Kind::starred:
+    case MailBox::Kind::list:
+        break;
+    }
+    return ThreadsDataSourceItemSort::Internal;
+}
+
+std::optional<APIQuery> ThreadsDataSourceMode::apiQuery() const
+{
+    if (kind != Kind::mail || !mailbox)
+        return std::nullopt;
+    std::optional<APIQuery> record = APIQueryStore::instance().fetch(ThreadStore::queryId(*mailbox));
+    if (!record || !record->from)
+        return std::nullopt;
+    return record;
+}
+
+} // namespace orvanta
