@@ -91,6 +91,12 @@ QString APIQuery::idFor(const QString &name, const QVariantMap &parameters)
     return QStringLiteral("query.") + name + QLatin1Char('.') + QString::asprintf("%2X", low);
 }
 
+QString APIQuery::idForThreads(const MailBox &box)
+{
+    const QString code = box.compareCode(box.kind() == MailBox::Kind::inbox);
+    return idFor(Thread::entityName(), { { QStringLiteral("box"), code } });
+}
+
 APIQuery APIQuery::patch(const Thread &thread, const std::optional<MailBox> &box, bool forceInternal) const
 {
     using Kind = MailBox::Kind;

@@ -48,6 +48,9 @@ struct APIQuery {
     // nothing but its key, so queries differing only in such values share an
     // id.
     static QString idFor(const QString &name, const QVariantMap &parameters);
+    // The id of a mailbox's thread pages: its code with the account for an
+    // inbox, without for every other box.
+    static QString idForThreads(const MailBox &box);
 
     // A copy whose from is the date of thread that orders the list the query
     // pages: the internal date when forced or for starred; the last-sent date

@@ -2,8 +2,8 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "IMAP/IMAPAttachment.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/Message.h"
-#include "Mail/Stores/MessageStore.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/SafeFileNames.h"
@@ -84,7 +84,7 @@ FileFormat Attachment::fileFormat() const
 
 QString Attachment::expectedFilePath() const
 {
-    const QString folder = MessageStore::instance().attachmentsDirectory(messageId, draftId);
+    const QString folder = attachmentsDirectory(messageId, draftId);
     QString fileName = name;
     if (contentId && fileFormat() == FileFormat::image)
         fileName = *contentId;
@@ -180,8 +180,7 @@ Attachment Attachment::fromOffice365Response(const QJsonObject &response, const 
         // Another build of the same message finds the file already written.
         const std::optional<QByteArray> bytes = convertBase64ToData(*content);
         if (bytes && !attachment.saved()) {
-            MessageStore::instance().saveAttachment(
-                *bytes, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
+            writeAttachmentFile(*bytes, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
         }
     }
     return attachment;
@@ -207,8 +206,7 @@ Attachment Attachment::fromIMAPAttachment(
         attachment.fileSize = data->size();
         // Another build of the same message finds the file already written.
         if (!attachment.saved())
-            MessageStore::instance().saveAttachment(
-                *data, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
+            writeAttachmentFile(*data, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
     }
     return attachment;
 }

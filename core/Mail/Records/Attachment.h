@@ -19,8 +19,9 @@ enum class FileFormat { document, powerPoint, excel, pdf, image, audio, video, p
 // by reference (std::shared_ptr<Attachment>), and every field may change after
 // construction, so holders see one another's changes.
 //
-// It lives with the messages rather than the drafts because the message store
-// decides where its file is kept, and the drafts sit above the messages.
+// It lives with the messages rather than the drafts because its file is kept
+// with its message's (AttachmentFiles.h), and the drafts sit above the
+// messages.
 struct Attachment {
     // The id at its source: the service's, Gmail's or Outlook's attachment
     // id, the IMAP part's unique id, or the commit's id.
@@ -60,11 +61,11 @@ struct Attachment {
     // otherwise unknown. Parameters after the type match nothing.
     FileFormat fileFormat() const;
 
-    // Where the file's bytes are kept: the message store's folder of the
-    // message (else the draft), then the file name: the id for an inline
-    // file, else the content id for an image that has one, else the name;
-    // made safe the way the message store's writer makes it, so the file is
-    // found where it was written. Needs the core configured.
+    // Where the file's bytes are kept: the attachments folder of the message
+    // (else the draft), then the file name: the id for an inline file, else
+    // the content id for an image that has one, else the name; made safe the
+    // way writeAttachmentFile() makes it, so the file is found where it was
+    // written. Needs the core configured.
     QString expectedFilePath() const;
     // Something exists at expectedFilePath().
     bool saved() const;

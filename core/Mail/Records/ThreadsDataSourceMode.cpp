@@ -1,8 +1,5 @@
 #include "Mail/Records/ThreadsDataSourceMode.h"
 
-#include "Mail/Stores/APIQueryStore.h"
-#include "Mail/Stores/ThreadStore.h"
-
 namespace orvanta {
 
 ThreadsDataSourceItemSort ThreadsDataSourceMode::sort() const
@@ -27,11 +24,11 @@ ThreadsDataSourceItemSort ThreadsDataSourceMode::sort() const
     return ThreadsDataSourceItemSort::Internal;
 }
 
-std::optional<APIQuery> ThreadsDataSourceMode::apiQuery() const
+std::optional<APIQuery> ThreadsDataSourceMode::apiQuery(const StoredQuery &stored) const
 {
-    if (kind != Kind::mail || !mailbox)
+    if (kind != Kind::mail || !mailbox || !stored)
         return std::nullopt;
-    std::optional<APIQuery> record = APIQueryStore::instance().fetch(ThreadStore::queryId(*mailbox));
+    std::optional<APIQuery> record = stored(APIQuery::idForThreads(*mailbox));
     if (!record || !record->from)
         return std::nullopt;
     return record;

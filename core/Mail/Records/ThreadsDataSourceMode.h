@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace orvanta {
@@ -39,9 +40,11 @@ struct ThreadsDataSourceMode {
     // play no part.
     ThreadsDataSourceItemSort sort() const;
     // The paging record of a mail list's mailbox, the one the thread store
-    // keeps (filters play no part), when it has a start date; none for the
+    // keeps (filters play no part), as stored reads it by id (the thread
+    // store's APIQueryStore::fetch), when it has a start date; none for the
     // other modes, which read no record.
-    std::optional<APIQuery> apiQuery() const;
+    using StoredQuery = std::function<std::optional<APIQuery>(const QString &id)>;
+    std::optional<APIQuery> apiQuery(const StoredQuery &stored) const;
 
     static ThreadsDataSourceMode mail(MailBox mailbox, QList<ThreadsDataSourceModeFilter> filters = {})
     {

@@ -253,8 +253,7 @@ void ThreadStore::reset()
 
 QString ThreadStore::queryId(const MailBox &box)
 {
-    const QString code = box.compareCode(box.kind() == MailBox::Kind::inbox);
-    return APIQuery::idFor(Thread::entityName(), { { QStringLiteral("box"), code } });
+    return APIQuery::idForThreads(box);
 }
 
 QString ThreadStore::queryId(const QString &email)

@@ -114,7 +114,8 @@ TEST_F(ThreadsDataSourceModePaging, AMailListReadsTheRecordTheThreadStoreKeepsFo
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.mode.mailbox ? entry.mode.mailbox->compareCode().toStdString() : "no mailbox");
-        const std::optional<APIQuery> record = entry.mode.apiQuery();
+        const std::optional<APIQuery> record
+            = entry.mode.apiQuery([](const QString &id) { return APIQueryStore::instance().fetch(id); });
         ASSERT_EQ(record.has_value(), entry.from.has_value());
         if (record) {
             EXPECT_EQ(record->from, entry.from);

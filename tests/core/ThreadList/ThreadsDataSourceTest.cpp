@@ -176,7 +176,9 @@ TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceA
     EXPECT_EQ(list->count(), 20);
     EXPECT_EQ(rows().first(), "thread-t1");
     EXPECT_EQ(rows().last(), "loadMore");
-    EXPECT_FALSE(ThreadsDataSourceMode::mail(inbox).apiQuery()->done);
+    EXPECT_FALSE(ThreadsDataSourceMode::mail(inbox)
+                     .apiQuery([](const QString &id) { return APIQueryStore::instance().fetch(id); })
+                     ->done);
     ASSERT_TRUE(service.verify());
 }
 
