@@ -37,6 +37,7 @@
 #include "Mail/Providers/GmailProvider.h"
 #include "Mail/Providers/IMAPAccountProvider.h"
 #include "Mail/Providers/MailProvider.h"
+#include "Mail/Providers/MailProviderFactory.h"
 #include "Mail/Providers/Office365Provider.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MailDispatcher.h"
@@ -449,6 +450,16 @@ const bool posterInstalled = RemoteRecordHandOff::instance().install(RecordPoste
 // The commit queue (below Mail) reaches the process-wide dispatcher through this.
 const bool commitDispatchInstalled = [] {
     CommitDispatch::install(&MailDispatcher::sharedInstance());
+    return true;
+}();
+
+// The message stores (below the providers) make each account's provider
+// through the makers its kind installed.
+const bool providerFactoryInstalled = [] {
+    MessageStore::installStandardProviderFactory(
+        [](const std::shared_ptr<Account> &account) -> std::shared_ptr<MailSource> {
+            return MailProviderFactory::instance().make(*account);
+        });
     return true;
 }();
 

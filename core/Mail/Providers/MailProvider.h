@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Base/Network/APIDownload.h"
-#include "Base/Runtime/WorkerQueueProtocol.h"
 #include "Base/Store/Predicate.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Records/ThreadMessage.h"
+#include "Mail/Stores/MailSource.h"
 #include "Observables/CompositeDisposable.h"
 #include "Observables/Observable.h"
 
@@ -49,15 +49,8 @@ class TransientSubscriptions;
 //
 // Make providers with a two-step create: the shared_ptr first, then
 // start(), which subscribes the telemetry and reads the fetch limit.
-class MailProvider : public WorkerQueueProtocol {
+class MailProvider : public MailSource {
 public:
-    // What resolve() gives: the threads to store (the thread with the
-    // messages folded in; none when the thread is to go) and the messages.
-    struct Resolution {
-        std::vector<Thread> threads;
-        QList<Message> messages;
-    };
-
     struct Dependencies {
         // Where the threads and messages are read and saved.
         Cache *cache = nullptr;
@@ -102,20 +95,20 @@ public:
     void single() override;
     // Marks the provider running or not and says so on the thread store
     // (syncFinished); while running, run() starts no pass.
-    virtual void toggle(bool running);
+    void toggle(bool running) override;
     // Ends the provider's long-lived subscriptions: the telemetry, a pass
     // not yet run and whatever the provider added to forever(). Steps
     // scheduled after a failure find the provider cleaned up and do nothing.
-    virtual void cleanup();
+    void cleanup() override;
 
     // The thread's messages with their content, from the account's mailbox.
-    virtual Observable<QList<Message>> fetchMessages(const Thread &thread) = 0;
+    Observable<QList<Message>> fetchMessages(const Thread &thread) override = 0;
     // One message of a thread with its content; none when the mailbox does
     // not have it. A message the service should look at again fails with
     // APIError::notFound or badRequest.
-    virtual Observable<std::optional<Message>> fetch(const ThreadMessage &message) = 0;
+    Observable<std::optional<Message>> fetch(const ThreadMessage &message) override = 0;
     // An attachment's bytes: progress events, then the result.
-    virtual Observable<APIDownload> fetch(const Attachment &attachment) = 0;
+    Observable<APIDownload> fetch(const Attachment &attachment) override = 0;
     // The one step through which fetched content joins its thread, on the
     // caller's thread; the caller saves what it gives with batchSave().
     // Nothing at all for a thread whose fetch the thread store marked as
@@ -130,11 +123,11 @@ public:
     // nothing of it was fetched, and is sent for repair. Its ongoingFetches
     // entry is removed unless it was deleted. Deletions are bound to the
     // summary's account or the thread's id.
-    virtual Resolution resolve(const Thread &thread, const QList<Message> &messages);
+    Resolution resolve(const Thread &thread, const QList<Message> &messages) override;
     // Writes the threads (replacing their rows), then the messages, and
     // announces each thread on the thread store (single) once the threads
     // were stored.
-    virtual void batchSave(const Resolution &resolution);
+    void batchSave(const Resolution &resolution) override;
 
     // After a failed batch begun under the session generation given (none:
     // the current one): on the MailSync queue, log and repair as the error
@@ -212,7 +205,7 @@ public:
 
     // Reads the current read and starred flags of the threads' messages from
     // the server and reports them to the service; returns at once.
-    virtual void clientAssist(const std::vector<Thread> &threads) = 0;
+    void clientAssist(const std::vector<Thread> &threads) override = 0;
 };
 
 } // namespace orvanta

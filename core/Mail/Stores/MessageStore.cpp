@@ -2,9 +2,8 @@
 
 #include "Base/Network/API.h"
 #include "Base/Network/Session.h"
-#include "Mail/Providers/MailProvider.h"
-#include "Mail/Providers/MailProviderFactory.h"
 #include "Mail/Records/AttachmentFiles.h"
+#include "Mail/Stores/MailSource.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Observables/TransientSubscriptions.h"
@@ -24,6 +23,28 @@
 #include <algorithm>
 
 namespace orvanta {
+
+namespace {
+
+struct StandardProviderFactory {
+    std::mutex mutex;
+    MessageStore::ProviderFactory factory;
+};
+
+StandardProviderFactory &standardFactory()
+{
+    static auto *standard = new StandardProviderFactory; // lives as long as the process
+    return *standard;
+}
+
+MessageStore::ProviderFactory standardProviderFactory()
+{
+    StandardProviderFactory &standard = standardFactory();
+    std::lock_guard lock(standard.mutex);
+    return standard.factory;
+}
+
+} // namespace
 
 MessageStore::MessageStore(Dependencies dependencies)
     : LazyStore(std::move(dependencies))
@@ -93,18 +114,18 @@ void MessageStore::single()
     for (const std::shared_ptr<Account> &account : user->accounts()) {
         if (account->type() == AccountType::alias)
             continue;
-        if (const std::shared_ptr<MailProvider> mailProvider = provider(account->id()))
+        if (const std::shared_ptr<MailSource> mailProvider = provider(account->id()))
             mailProvider->run();
     }
 }
 
-QMap<QString, std::shared_ptr<MailProvider>> MessageStore::providers() const
+QMap<QString, std::shared_ptr<MailSource>> MessageStore::providers() const
 {
     std::lock_guard lock(m_mutex);
     return m_providers;
 }
 
-std::shared_ptr<MailProvider> MessageStore::provider(const std::optional<QString> &accountId)
+std::shared_ptr<MailSource> MessageStore::provider(const std::optional<QString> &accountId)
 {
     if (!accountId)
         return nullptr;
@@ -129,7 +150,9 @@ std::shared_ptr<MailProvider> MessageStore::provider(const std::optional<QString
         factory = m_factory;
     }
     // Made outside the lock: a provider may ask the store about others.
-    std::shared_ptr<MailProvider> made = factory ? factory(account) : MailProviderFactory::instance().make(*account);
+    if (!factory)
+        factory = standardProviderFactory();
+    std::shared_ptr<MailSource> made = factory ? factory(account) : nullptr;
     if (!made)
         return nullptr;
     std::lock_guard lock(m_mutex);
@@ -137,12 +160,19 @@ std::shared_ptr<MailProvider> MessageStore::provider(const std::optional<QString
     return *m_providers.insert(key, m_providers.value(key, made));
 }
 
-QMap<QString, std::shared_ptr<MailProvider>> MessageStore::takeAllProviders()
+QMap<QString, std::shared_ptr<MailSource>> MessageStore::takeAllProviders()
 {
-    QMap<QString, std::shared_ptr<MailProvider>> taken;
+    QMap<QString, std::shared_ptr<MailSource>> taken;
     std::lock_guard lock(m_mutex);
     taken.swap(m_providers);
     return taken;
+}
+
+void MessageStore::installStandardProviderFactory(ProviderFactory factory)
+{
+    StandardProviderFactory &standard = standardFactory();
+    std::lock_guard lock(standard.mutex);
+    standard.factory = std::move(factory);
 }
 
 void MessageStore::setProviderFactory(ProviderFactory factory)
@@ -247,11 +277,11 @@ Observable<std::optional<MessageStore::FetchedMessage>> MessageStore::fetch(cons
 
 Observable<QList<Message>> MessageStore::fetchProvider(const Thread &thread)
 {
-    const std::shared_ptr<MailProvider> mailProvider = provider(thread.accountId);
+    const std::shared_ptr<MailSource> mailProvider = provider(thread.accountId);
     if (!mailProvider)
         return ImmediateErrorObservable<QList<Message>>(APIError::clientError());
     return mailProvider->fetchMessages(thread).map([mailProvider, thread](const QList<Message> &messages) {
-        const MailProvider::Resolution resolution = mailProvider->resolve(thread, messages);
+        const MailSource::Resolution resolution = mailProvider->resolve(thread, messages);
         mailProvider->batchSave(resolution);
         return byDate(resolution.messages);
     });
@@ -259,7 +289,7 @@ Observable<QList<Message>> MessageStore::fetchProvider(const Thread &thread)
 
 Observable<std::optional<Message>> MessageStore::fetchProvider(const ThreadMessage &message)
 {
-    const std::shared_ptr<MailProvider> mailProvider = provider(message.accountId);
+    const std::shared_ptr<MailSource> mailProvider = provider(message.accountId);
     if (!mailProvider)
         return ImmediateErrorObservable<std::optional<Message>>(APIError::clientError());
     return mailProvider->fetch(message);
@@ -288,7 +318,7 @@ Observable<std::shared_ptr<Attachment>> MessageStore::fetch(const std::shared_pt
 Observable<std::shared_ptr<Attachment>> MessageStore::fetchProvider(
     const std::shared_ptr<Attachment> &attachment, const std::optional<QUrl> &path)
 {
-    const std::shared_ptr<MailProvider> mailProvider = attachment ? provider(attachment->accountId) : nullptr;
+    const std::shared_ptr<MailSource> mailProvider = attachment ? provider(attachment->accountId) : nullptr;
     if (!mailProvider)
         return ImmediateErrorObservable<std::shared_ptr<Attachment>>(APIError::clientError());
     using Result = std::shared_ptr<Attachment>;
@@ -314,7 +344,7 @@ Observable<APIDownload> MessageStore::fetchWithProgress(
         const std::optional<QUrl> written = path ? saveAttachment(bytes, *path, attachment->name) : std::nullopt;
         return SingleEmitObservable(APIDownload::result(bytes, written));
     }
-    const std::shared_ptr<MailProvider> mailProvider = provider(attachment->accountId);
+    const std::shared_ptr<MailSource> mailProvider = provider(attachment->accountId);
     if (!mailProvider)
         return ImmediateErrorObservable<APIDownload>(APIError::clientError());
     return mailProvider->fetch(*attachment)

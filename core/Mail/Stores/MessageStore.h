@@ -26,7 +26,7 @@ namespace orvanta {
 
 class Account;
 
-class MailProvider;
+class MailSource;
 class TransientSubscriptions;
 
 // The store of message content. The service lists a thread's messages only
@@ -49,8 +49,8 @@ class TransientSubscriptions;
 class MessageStore : public LazyStore<Message, MessageStoreAction> {
 public:
     // Makes the provider of one account by its kind; none for an account no
-    // provider reads. The providers of each kind install it.
-    using ProviderFactory = std::function<std::shared_ptr<MailProvider>(const std::shared_ptr<Account> &)>;
+    // provider reads.
+    using ProviderFactory = std::function<std::shared_ptr<MailSource>(const std::shared_ptr<Account> &)>;
 
     // A message and whether it had to come from the mailbox (new) rather
     // than the local store.
@@ -117,18 +117,21 @@ public:
     void single();
 
     // The providers made so far, by account id.
-    QMap<QString, std::shared_ptr<MailProvider>> providers() const;
+    QMap<QString, std::shared_ptr<MailSource>> providers() const;
     // The provider of the signed-in user's account with this id, made on
     // first use and kept; an alias gets the provider of its mailbox, kept
     // under the mailbox's id. None without an id, a user, such an account
     // (or the alias's mailbox) or a provider for its kind. Any thread.
-    std::shared_ptr<MailProvider> provider(const std::optional<QString> &accountId);
+    std::shared_ptr<MailSource> provider(const std::optional<QString> &accountId);
     // Empties the map in one step and hands over what it held.
-    QMap<QString, std::shared_ptr<MailProvider>> takeAllProviders();
+    QMap<QString, std::shared_ptr<MailSource>> takeAllProviders();
     // Forgets every provider; they are made again on demand.
     void removeAllProviders() { takeAllProviders(); }
-    // Replaces the process-wide MailProviderFactory for this store; an empty
-    // function goes back to it.
+    // The factory of every store not given its own: Composition installs the
+    // one over MailProviderFactory at load.
+    static void installStandardProviderFactory(ProviderFactory factory);
+    // Replaces the standard factory for this store; an empty function goes
+    // back to it.
     void setProviderFactory(ProviderFactory factory);
 
     // The full messages of the thread. All summaries stored (exactly their
@@ -185,7 +188,7 @@ private:
 
     std::shared_ptr<TransientSubscriptions> m_requests;
     mutable std::mutex m_mutex;
-    QMap<QString, std::shared_ptr<MailProvider>> m_providers;
+    QMap<QString, std::shared_ptr<MailSource>> m_providers;
     ProviderFactory m_factory;
     std::atomic<bool> m_isRunning { false };
 };

@@ -5,8 +5,8 @@
 #include "Base/Network/Session.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/Runtime/WorkerQueueProtocol.h"
-#include "Mail/Providers/MailProvider.h"
 #include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailSource.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStoreSubscriptions.h"
 #include "SupportingFiles/CollectionHelpers.h"
@@ -162,7 +162,7 @@ void ThreadStore::removeOngoingFetch(const QString &id)
 
 bool ThreadStore::isSyncing() const
 {
-    for (const std::shared_ptr<MailProvider> &provider : messageStore().providers()) {
+    for (const std::shared_ptr<MailSource> &provider : messageStore().providers()) {
         if (provider->isRunning())
             return true;
     }
@@ -239,7 +239,7 @@ void ThreadStore::reset()
 {
     setRunning(false);
     // Taken in one step: a provider made meanwhile stays, never dropped unstopped.
-    for (const std::shared_ptr<MailProvider> &provider : messageStore().takeAllProviders()) {
+    for (const std::shared_ptr<MailSource> &provider : messageStore().takeAllProviders()) {
         provider->toggle(false);
         provider->cleanup();
     }
@@ -382,7 +382,7 @@ Observable<Thread> ThreadStore::get(const QString &id)
                 store->m_dependencies.resolve(*store, { serviceThread });
             const Thread working = store->fetchThread(id).value_or(serviceThread);
             store->insertOngoingFetchIfAbsent(id, false);
-            const std::shared_ptr<MailProvider> provider = store->messageStore().provider(working.accountId);
+            const std::shared_ptr<MailSource> provider = store->messageStore().provider(working.accountId);
             if (!provider)
                 return SingleEmitObservable(serviceThread);
             return provider->fetchMessages(working).map(
@@ -390,7 +390,7 @@ Observable<Thread> ThreadStore::get(const QString &id)
                     // A fetch overtaken by a newer copy would resolve nothing.
                     if (const std::shared_ptr<ThreadStore> current = weak.lock())
                         current->setOngoingFetch(id, false);
-                    const MailProvider::Resolution resolution = provider->resolve(working, messages);
+                    const MailSource::Resolution resolution = provider->resolve(working, messages);
                     provider->batchSave(resolution);
                     return resolution.threads.empty() ? serviceThread : resolution.threads.front();
                 });
@@ -486,9 +486,8 @@ void ThreadStore::clientAssist(const std::vector<Thread> &threads)
             byAccount[thread.accountId].push_back(thread);
         }
         for (const QString &accountId : order) {
-            const auto imap = std::dynamic_pointer_cast<IMAPProvider>(store->messageStore().provider(accountId));
-            if (imap)
-                imap->clientAssist(byAccount.value(accountId));
+            if (const std::shared_ptr<MailSource> provider = store->messageStore().provider(accountId))
+                provider->clientAssist(byAccount.value(accountId));
         }
     });
 }
