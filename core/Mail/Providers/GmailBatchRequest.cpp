@@ -2,6 +2,7 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
+#include "Base/Network/BearerAuthorization.h"
 #include "Base/Network/MultipartBatchPost.h"
 #include "Base/Network/ServiceBases.h"
 #include "Observables/Scheduler.h"
@@ -49,7 +50,7 @@ Observable<MultipartBatchResponse> GmailBatchRequest::send(
     request.method = HTTPMethod::post;
     request.url = url();
     request.headers = {
-        { "Authorization", "Bearer " + token.toUtf8() },
+        bearerAuthorization(token),
         { "Content-Type", QByteArray("multipart/mixed; boundary=") + boundary },
     };
     request.body = body(threadIds, messageIds);

@@ -1,6 +1,7 @@
 #include "Mail/Providers/Office365BatchRequest.h"
 
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/BearerAuthorization.h"
 #include "Base/Network/MultipartBatchPost.h"
 #include "Base/Network/ServiceBases.h"
 #include "Observables/Scheduler.h"
@@ -62,7 +63,7 @@ Observable<MultipartBatchResponse> Office365BatchRequest::send(
     request.method = HTTPMethod::post;
     request.url = url();
     request.headers = {
-        { "Authorization", "Bearer " + token.toUtf8() },
+        bearerAuthorization(token),
         { "Content-Type", QByteArray("multipart/mixed; boundary=") + boundary },
     };
     if (anchorMailbox && !anchorMailbox->contains(QLatin1Char('\r')) && !anchorMailbox->contains(QLatin1Char('\n')))

@@ -50,7 +50,7 @@ public:
     // Reads the current flags of the threads' messages from the server and
     // reports them to the service, for mailboxes the service cannot see
     // into; returns at once. Only the IMAP kind does anything.
-    virtual void clientAssist(const std::vector<Thread> & /*threads*/) {}
+    virtual void clientAssist(const std::vector<Thread> & /*threads*/) { }
 };
 
 } // namespace orvanta
