@@ -193,6 +193,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
     return Dependencies {
         .cache = &Cache::sharedInstance(),
         .threadStore = [] { return ThreadStore::sharedPointer(); },
+        .pendingCommits = [](const QStringList &ids) { return CommitStore::instance().fetchUnresolvedCommits(ids); },
         .realtime = &RealTime::sharedInstance(),
         .networkStore = &NetworkStore::sharedInstance(),
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },

@@ -293,6 +293,7 @@ void GmailProvider::resolve(
             continue;
         }
         MessageStore::instance().repair(thread.id);
+        const std::unique_lock lock = writeLock(store);
         cache().delete_(Query {
             .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), thread.id } } });
     }

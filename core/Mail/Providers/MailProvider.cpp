@@ -180,18 +180,61 @@ void MailProvider::passBody()
     batch(chosen);
 }
 
+std::unique_lock<std::recursive_mutex> MailProvider::writeLock(const std::shared_ptr<ThreadStore> &store)
+{
+    return store ? std::unique_lock(store->writeLock()) : std::unique_lock<std::recursive_mutex>();
+}
+
+std::vector<Thread> MailProvider::withPendingCommits(const std::vector<Thread> &threads) const
+{
+    if (!m_dependencies.pendingCommits || threads.empty())
+        return threads;
+    QStringList ids;
+    ids.reserve(qsizetype(threads.size()));
+    for (const Thread &thread : threads)
+        ids.append(thread.id);
+    const QHash<QString, std::vector<Commit>> pending = m_dependencies.pendingCommits(ids);
+    if (pending.isEmpty())
+        return threads;
+    std::vector<Thread> merged;
+    merged.reserve(threads.size());
+    for (const Thread &thread : threads) {
+        const auto found = pending.constFind(thread.id);
+        if (found == pending.constEnd()) {
+            merged.push_back(thread);
+            continue;
+        }
+        const bool deleted = std::any_of(
+            found->begin(), found->end(), [](const Commit &commit) { return commit.method == HTTPMethod::delete_; });
+        if (deleted)
+            continue;
+        Thread laid = thread;
+        for (const Commit &commit : *found)
+            laid = laid.patch(laid, commit);
+        merged.push_back(std::move(laid));
+    }
+    return merged;
+}
+
 void MailProvider::batchSave(const Resolution &resolution)
 {
-    const bool threadsSaved = cache().saveBatch(resolution.threads, false);
+    const std::shared_ptr<ThreadStore> store = threadStore();
+    std::vector<Thread> threads;
+    bool threadsSaved = false;
+    {
+        // The read of the pending commits, the merge and the write never
+        // interleave with a commit applied to the same threads.
+        const std::unique_lock lock = writeLock(store);
+        threads = withPendingCommits(resolution.threads);
+        threadsSaved = cache().saveBatch(threads, false);
+    }
     cache().saveBatch(std::vector<Message>(resolution.messages.begin(), resolution.messages.end()), false);
     // Announced only when stored: a list that reads the store on the event
     // would otherwise show the thread as it was.
-    if (!threadsSaved)
+    if (!threadsSaved || !store)
         return;
-    if (const std::shared_ptr<ThreadStore> store = threadStore()) {
-        for (const Thread &thread : resolution.threads)
-            store->emit(ThreadStore::StoreAction::single(thread));
-    }
+    for (const Thread &thread : threads)
+        store->emit(ThreadStore::StoreAction::single(thread));
 }
 
 void MailProvider::handleBatchError(
@@ -385,8 +428,11 @@ MailProvider::Resolution MailProvider::resolve(const Thread &thread, const QList
                 { QStringLiteral("accountId"), thread.accountId } } });
         if (found && found->id != thread.id) {
             const QString victim = found->rfcId() == found->id ? found->id : thread.id;
-            cache().delete_(Query {
-                .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), victim } } });
+            {
+                const std::unique_lock lock = writeLock(store);
+                cache().delete_(Query { .entity = Thread::entityName(),
+                    .parameters = QueryParameters { { QStringLiteral("id"), victim } } });
+            }
             if (store)
                 store->emit(
                     ThreadStore::StoreAction::deleted(Thread(QJsonObject { { QStringLiteral("id"), victim } })));
@@ -410,6 +456,7 @@ MailProvider::Resolution MailProvider::resolve(const Thread &thread, const QList
                 QStringLiteral("Patched thread did not have any resolved messages. Deleting Threads."), properties,
                 true);
             MessageStore::instance().repair(patched.id);
+            const std::unique_lock lock = writeLock(store);
             cache().delete_(Query { .entity = Thread::entityName(),
                 .parameters = QueryParameters { { QStringLiteral("id"), patched.id } } });
             return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Commits/Commit.h"
 #include "Base/Network/APIDownload.h"
 #include "Base/Store/Predicate.h"
 #include "Mail/Records/Attachment.h"
@@ -10,12 +11,15 @@
 #include "Observables/CompositeDisposable.h"
 #include "Observables/Observable.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace orvanta {
@@ -57,6 +61,10 @@ public:
         // The thread store whose state the pass reads and whose events it
         // publishes; asked when needed, so making a provider makes no store.
         std::function<std::shared_ptr<ThreadStore>()> threadStore;
+        // The commits of these threads still waiting for delivery, by thread
+        // id (CommitStore::fetchUnresolvedCommits), laid over what a batch
+        // saves; none: nothing is laid.
+        std::function<QHash<QString, std::vector<Commit>>(const QStringList &threadIds)> pendingCommits;
         // Its telemetry requests are answered; none: not followed.
         RealTime *realtime = nullptr;
         // Told of a poor connection; none: nobody is.
@@ -126,7 +134,11 @@ public:
     Resolution resolve(const Thread &thread, const QList<Message> &messages) override;
     // Writes the threads (replacing their rows), then the messages, and
     // announces each thread on the thread store (single) once the threads
-    // were stored.
+    // were stored. The threads are written under the thread store's write
+    // lock with their pending commits laid over them, since they were read
+    // before their content was fetched: a commit applied meanwhile is kept,
+    // and one applied while they are written waits and lands on what was
+    // written. A thread with a pending deletion is not written back.
     void batchSave(const Resolution &resolution) override;
 
     // After a failed batch begun under the session generation given (none:
@@ -173,6 +185,9 @@ protected:
     // Published on the thread store, when there is one.
     void publishSyncFinished() const;
     std::shared_ptr<ThreadStore> threadStore() const;
+    // The write lock of store, taken by every write of stored threads; an
+    // empty lock without a store. store must outlive the lock.
+    static std::unique_lock<std::recursive_mutex> writeLock(const std::shared_ptr<ThreadStore> &store);
     const Dependencies &dependencies() const { return m_dependencies; }
     bool isCleanedUp() const { return m_cleanedUp.load(); }
 
@@ -183,6 +198,9 @@ private:
     void handleBatchErrorHere(const QString &message, const Error &error, double nextRun);
     // The account's unresolved threads.
     Predicate unresolvedPredicate() const;
+    // The threads with their pending commits laid over them; those with a
+    // pending deletion left out.
+    std::vector<Thread> withPendingCommits(const std::vector<Thread> &threads) const;
     std::weak_ptr<MailProvider> weakSelf();
 
     const QString m_accountId;

@@ -74,6 +74,7 @@ void Office365Provider::resolve(const QList<QJsonObject> &objects, const std::ve
             continue;
         }
         MessageStore::instance().repair(thread.id);
+        const std::unique_lock lock = writeLock(store);
         cache().delete_(Query {
             .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), thread.id } } });
     }

@@ -146,6 +146,7 @@ Observable<std::vector<Thread>> ThreadStore::fetchCacheObservable(
 
 bool ThreadStore::setLastQuery(const QStringList &ids, const QString &query)
 {
+    std::lock_guard lock(m_writeLock);
     return cache().setAttribute(Thread::entityName(), ids, QStringLiteral("lastQuery"), query);
 }
 

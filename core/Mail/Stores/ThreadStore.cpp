@@ -361,6 +361,7 @@ Observable<std::vector<Thread>> ThreadStore::get(const QStringList &ids)
             }
             if (const std::shared_ptr<ThreadStore> store = weak.lock()) {
                 store->emit(StoreAction::batch(threads));
+                std::lock_guard lock(store->m_writeLock);
                 for (const QString &gone : difference(ids, returned))
                     store->cache().delete_(idQuery(gone));
             }

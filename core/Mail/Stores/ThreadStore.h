@@ -63,7 +63,8 @@ struct RealTimeSearchTag {
 // the Lock queue. Merges of threads from the service (resolve) and the
 // commits applied to stored threads take the same write lock, so a pending
 // change is never reverted; routing a page takes it too, so a thread stored
-// meanwhile is neither duplicated nor overwritten.
+// meanwhile is neither duplicated nor overwritten, and so does every other
+// write of stored threads, the mail providers' saves among them.
 //
 // Make stores with create(); instance() is the process-wide one.
 class ThreadStore : public LazyStore<Thread, ThreadStoreAction> {

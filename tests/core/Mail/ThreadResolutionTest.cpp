@@ -1,11 +1,13 @@
 // How fetched messages join their thread: superseded summaries and their
 // stored messages dropped, placeholders of sent mail settled, the thread
 // patched, and threads of mailboxes the service cannot see into trimmed or
-// dropped and sent for repair. Over a real store file, a thread store of the
-// test's own, the service double (repairs) and a provider of the test's own
-// that keeps the shared resolution.
+// dropped and sent for repair; the save of what that gives keeps the commits
+// applied meanwhile. Over a real store file, a thread store of the test's
+// own, the service double (repairs) and a provider of the test's own that
+// keeps the shared resolution and save.
 #include "Mail/Providers/MailProvider.h"
 
+#include "Base/Commits/CommitStore.h"
 #include "Base/Store/Cache.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MessageStore.h"
@@ -22,6 +24,9 @@
 #include "support/Wait.h"
 
 #include <QJsonArray>
+
+#include <future>
+#include <thread>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -388,6 +393,111 @@ TEST_F(ThreadResolutionTest, AThreadWithNothingStoredIsFetchedResolvedAndStoredT
     ASSERT_EQ(again.values.size(), 1u);
     EXPECT_EQ(idsOf(again.values.front()), QStringList({ "m1", "m2" }));
     messages->dispose();
+}
+
+} // namespace
+
+namespace {
+
+// A commit applied to a thread whose content a provider's batch fetched from
+// a copy read before: applied before the save, or while the save holds the
+// thread store's write lock (between its read of the pending commits and its
+// write). Either way the commit's change stays, beside the fetched content.
+TEST_F(ThreadResolutionTest, ACommitAppliedWhileABatchSavesTheThreadIsKept)
+{
+    enum class When { beforeTheSave, duringTheSave };
+    struct Case {
+        const char *name;
+        HTTPMethod method;
+        const char *params; // none: no params
+        When when;
+        std::function<void(const std::optional<Thread> &)> check;
+    };
+    const auto archived = [](const std::optional<Thread> &thread) {
+        ASSERT_TRUE(thread);
+        EXPECT_EQ(thread->box, Box::archive);
+        EXPECT_EQ(thread->status, ThreadStatus::resolved);
+        EXPECT_EQ(thread->subject, "Fetched m1");
+    };
+    const auto read = [](const std::optional<Thread> &thread) {
+        ASSERT_TRUE(thread);
+        ASSERT_EQ(thread->messages.size(), 1);
+        EXPECT_TRUE(thread->messages[0].read);
+        EXPECT_EQ(thread->messages[0].status, ThreadStatus::resolved);
+        EXPECT_EQ(thread->box, Box::inbox);
+    };
+    const auto gone = [](const std::optional<Thread> &thread) { EXPECT_FALSE(thread); };
+    const Case cases[] = {
+        { "a move before the save", HTTPMethod::patch, R"({"box": "archive"})", When::beforeTheSave, archived },
+        { "a move during the save", HTTPMethod::patch, R"({"box": "archive"})", When::duringTheSave, archived },
+        { "a read flag before the save", HTTPMethod::patch, R"({"messages": [{"id": "m1", "read": true}]})",
+            When::beforeTheSave, read },
+        { "a read flag during the save", HTTPMethod::patch, R"({"messages": [{"id": "m1", "read": true}]})",
+            When::duringTheSave, read },
+        { "a deletion before the save", HTTPMethod::delete_, nullptr, When::beforeTheSave, gone },
+        { "a deletion during the save", HTTPMethod::delete_, nullptr, When::duringTheSave, gone },
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = "t" + QString::number(++number);
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(
+            std::vector<Thread> { Thread(QJsonObject { { "id", id }, { "account", "g1" }, { "box", "inbox" },
+                { "status", "meta" }, { "subject", "Stored subject" }, { "internal", "2024-03-01T09:00:00.000Z" },
+                { "messages", jsonArray(R"([{"id": "m1", "rfcId": "<m1@x>", "read": false}])") } }) }));
+        const std::optional<Thread> before = threads->fetchThread(id);
+        ASSERT_TRUE(before);
+
+        Commit commit;
+        commit.method = c.method;
+        commit.resourceType = ResourceType::Thread;
+        commit.resourceId = id;
+        if (c.params)
+            commit.params = jsonObject(c.params);
+        // As the commit store does: stored as waiting, then applied.
+        const auto apply = [&] {
+            EXPECT_TRUE(Cache::sharedInstance().save(commit));
+            const BlockingResult<bool> applied = threads->execute(commit).blockingWait();
+            EXPECT_EQ(applied.values, std::vector<bool> { true });
+        };
+
+        std::thread committer;
+        std::promise<bool> started; // true when the commit found the write lock taken
+        std::future<bool> startedCommit = started.get_future();
+        MailProvider::Dependencies dependencies;
+        dependencies.cache = &Cache::sharedInstance();
+        dependencies.threadStore = [store = threads] { return store; };
+        dependencies.pendingCommits = [&](const QStringList &ids) {
+            const QHash<QString, std::vector<Commit>> pending = CommitStore::instance().fetchUnresolvedCommits(ids);
+            if (c.when == When::duringTheSave) {
+                committer = std::thread([&] {
+                    const bool locked = !threads->writeLock().try_lock();
+                    if (!locked)
+                        threads->writeLock().unlock();
+                    if (locked)
+                        started.set_value(true); // it waits for the save to finish
+                    apply();
+                    if (!locked)
+                        started.set_value(false);
+                });
+                // Either the commit is through, or it waits on the lock.
+                EXPECT_EQ(startedCommit.wait_for(eventDeadline), std::future_status::ready);
+            }
+            return pending;
+        };
+        const auto saving = std::make_shared<ResolvingProvider>("g1", dependencies);
+        const MailProvider::Resolution resolution
+            = saving->resolve(*before, { fetchedMessage({ "m1", "<m1@x>" }, id, "g1", 0) });
+        ASSERT_EQ(resolution.threads.size(), 1u);
+        if (c.when == When::beforeTheSave)
+            apply();
+        saving->batchSave(resolution);
+        if (committer.joinable())
+            committer.join();
+
+        c.check(threads->fetchThread(id));
+        EXPECT_TRUE(stored("Message").contains("m1")); // the content is stored all the same
+    }
 }
 
 } // namespace
