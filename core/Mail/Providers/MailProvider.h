@@ -44,7 +44,8 @@ class TransientSubscriptions;
 // Written once here for the providers of every kind: the pass, the saving
 // step, the failure handling (log, repair, next pass or back-off), the
 // reports of queued threads the service asks for, and cleanup(). Each kind
-// gives batch(), the fetches, tryResume() and updateFetchLimit().
+// gives batch(), the fetches, tryResume() and updateFetchLimit(). The stores
+// below see a provider only as the MailSource it is.
 //
 // Passes and every step the failure handling schedules run on the MailSync
 // queue, shared by all providers; fetchLimit, timeToRetry and the retry
