@@ -455,8 +455,8 @@ TEST_F(ThreadResolutionTest, ACommitAppliedWhileABatchSavesTheThreadIsKept)
         if (c.params)
             commit.params = jsonObject(c.params);
         // As the commit store does: stored as waiting, then applied.
+        const auto enqueue = [&] { EXPECT_TRUE(Cache::sharedInstance().save(commit)); };
         const auto apply = [&] {
-            EXPECT_TRUE(Cache::sharedInstance().save(commit));
             const BlockingResult<bool> applied = threads->execute(commit).blockingWait();
             EXPECT_EQ(applied.values, std::vector<bool> { true });
         };
@@ -471,6 +471,7 @@ TEST_F(ThreadResolutionTest, ACommitAppliedWhileABatchSavesTheThreadIsKept)
             const QHash<QString, std::vector<Commit>> pending = CommitStore::instance().fetchUnresolvedCommits(ids);
             if (c.when == When::duringTheSave) {
                 committer = std::thread([&] {
+                    enqueue();
                     const bool locked = !threads->writeLock().try_lock();
                     if (!locked)
                         threads->writeLock().unlock();
@@ -489,8 +490,10 @@ TEST_F(ThreadResolutionTest, ACommitAppliedWhileABatchSavesTheThreadIsKept)
         const MailProvider::Resolution resolution
             = saving->resolve(*before, { fetchedMessage({ "m1", "<m1@x>" }, id, "g1", 0) });
         ASSERT_EQ(resolution.threads.size(), 1u);
-        if (c.when == When::beforeTheSave)
+        if (c.when == When::beforeTheSave) {
+            enqueue();
             apply();
+        }
         saving->batchSave(resolution);
         if (committer.joinable())
             committer.join();
