@@ -4,7 +4,7 @@
 // numbered; a joined path that leaves its folder aborts.
 #include "FuzzText.h"
 
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/MessageStore.h"
 #include "SupportingFiles/SafeFileNames.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // and hangs are the other failures.
 #include "FuzzText.h"
 
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlSanitizer.h"
 

@@ -7,8 +7,8 @@
 // failures.
 #include "Configuration/CoreConfiguration.h"
 #include "Configuration/CoreManager.h"
-#include "Mail/Message.h"
-#include "Mail/ThreadMessage.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadMessage.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlSanitizer.h"
 

@@ -5,9 +5,9 @@
 // another thread, and a merge keeps the stored thread's identity; crashes,
 // sanitizer reports and hangs are the other failures.
 #include "Base/Commits/Commit.h"
-#include "Mail/APIQuery.h"
-#include "Mail/ShareLink.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/APIQuery.h"
+#include "Mail/Records/ShareLink.h"
+#include "Mail/Records/Thread.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IMAP/IMAPAttachment.h"
-#include "Mail/ThreadMessageAttachment.h"
+#include "Mail/Records/ThreadMessageAttachment.h"
 
 #include "imapkit/Part.h"
 

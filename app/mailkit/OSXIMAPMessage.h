@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IMAP/IMAPMessage.h"
-#include "Mail/ThreadMessage.h"
+#include "Mail/Records/ThreadMessage.h"
 #include "mailkit/OSXIMAPAttachment.h"
 
 #include "imapkit/MessageHeader.h"

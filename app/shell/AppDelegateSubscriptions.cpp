@@ -8,7 +8,7 @@
 #include "Base/Sync/HistorySyncAction.h"
 #include "Configuration/CoreManager.h"
 #include "History/HistorySync.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "User/Account.h"
 #include "User/Session/PreferenceStore.h"

@@ -7,8 +7,8 @@
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/NetworkStore.h"
-#include "Mail/Message.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 
 #include <QEvent>

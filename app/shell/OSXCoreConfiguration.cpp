@@ -14,7 +14,7 @@
 #include "Contacts/ContactStore.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "History/HistorySync.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Session/UserStore.h"
 

@@ -2,8 +2,8 @@
 
 #include "state/AppGlobals.h"
 
-#include "Mail/MailBox.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 #include "Tabs/Tab.h"
 #include "User/ThreadAction.h"
 #include "state/AppsMenuItem.h"

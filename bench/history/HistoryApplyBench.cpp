@@ -14,8 +14,8 @@
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include <benchmark/benchmark.h>
 

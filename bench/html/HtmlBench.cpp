@@ -3,8 +3,8 @@
 #include "../BenchSize.h"
 
 #include "Base/Network/Session.h"
-#include "Mail/Message.h"
-#include "Mail/ThreadMessage.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadMessage.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/LinkDetector.h"
 #include "User/User.h"

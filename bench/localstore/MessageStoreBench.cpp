@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 
 #include "Base/Store/Cache.h"
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 #include "Base/Store/Cache.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
-#include "Mail/MailBox.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Records/Thread.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,10 +11,10 @@
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailSearch.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailSearch.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -9,9 +9,9 @@
 #include "Base/Lists/DataSourceDelegate.h"
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "ThreadList/ThreadsDataSource.h"
 
 #include <QCoreApplication>

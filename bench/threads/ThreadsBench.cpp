@@ -18,10 +18,10 @@
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SqlBuilder.h"
 #include "Base/Store/TextFolding.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/Thread.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/Thread.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include <QCborValue>
 #include <QCoreApplication>

@@ -34,14 +34,15 @@
 #include "History/HistorySync.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/GmailProvider.h"
-#include "Mail/IMAPAccountProvider.h"
-#include "Mail/MailDispatcher.h"
-#include "Mail/MailProvider.h"
-#include "Mail/MessageStore.h"
-#include "Mail/Office365Provider.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Providers/GmailProvider.h"
+#include "Mail/Providers/IMAPAccountProvider.h"
+#include "Mail/Providers/MailProvider.h"
+#include "Mail/Providers/MailProviderFactory.h"
+#include "Mail/Providers/Office365Provider.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailDispatcher.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Reporting/Analytics.h"
 #include "Reporting/RecordPoster.h"
@@ -193,6 +194,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
     return Dependencies {
         .cache = &Cache::sharedInstance(),
         .threadStore = [] { return ThreadStore::sharedPointer(); },
+        .pendingCommits = [](const QStringList &ids) { return CommitStore::instance().fetchUnresolvedCommits(ids); },
         .realtime = &RealTime::sharedInstance(),
         .networkStore = &NetworkStore::sharedInstance(),
         .sessionGeneration = [] { return UserStore::sharedInstance().sessionGeneration(); },
@@ -460,6 +462,16 @@ const bool posterInstalled = RemoteRecordHandOff::instance().install(RecordPoste
 // The commit queue (below Mail) reaches the process-wide dispatcher through this.
 const bool commitDispatchInstalled = [] {
     CommitDispatch::install(&MailDispatcher::sharedInstance());
+    return true;
+}();
+
+// The message stores (below the providers) make each account's provider
+// through the makers its kind installed.
+const bool providerFactoryInstalled = [] {
+    MessageStore::installStandardProviderFactory(
+        [](const std::shared_ptr<Account> &account) -> std::shared_ptr<MailSource> {
+            return MailProviderFactory::instance().make(*account);
+        });
     return true;
 }();
 

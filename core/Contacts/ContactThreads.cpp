@@ -1,11 +1,11 @@
 // Members of ThreadStore, defined here because the contacts sit above the
 // threads.
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "Base/Dispatch/Dispatch.h"
 #include "Contacts/Contact.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
+#include "Mail/Stores/APIQueryStore.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/WireDates.h"
 

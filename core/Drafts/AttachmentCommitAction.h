@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 #include "Templates/MessageTemplate.h"
 
 namespace orvanta {

@@ -5,8 +5,8 @@
 #include "Base/Store/Query.h"
 #include "Drafts/DraftStatus.h"
 #include "Drafts/MessageNewDraftOptions.h"
-#include "Mail/Attachment.h"
-#include "Mail/ThreadWaiting.h"
+#include "Mail/Records/Attachment.h"
+#include "Mail/Records/ThreadWaiting.h"
 
 #include <QDateTime>
 #include <QJsonObject>

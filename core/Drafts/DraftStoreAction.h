@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Drafts/Draft.h"
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 #include "Observables/Error.h"
 
 #include <optional>

@@ -1,14 +1,14 @@
 // Members of ThreadStore, defined here because the drafts sit above the
 // threads: a sent message shown in the threads at once, and taken back when
 // its send fails or is undone.
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "Base/Network/API.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/MailDomain.h"
-#include "Mail/Message.h"
-#include "Mail/ThreadStoreSubscriptions.h"
+#include "Mail/Records/MailDomain.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Stores/ThreadStoreSubscriptions.h"
 #include "Reporting/Analytics.h"
 #include "User/Account.h"
 

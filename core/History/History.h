@@ -8,7 +8,7 @@
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactNote.h"
 #include "History/HistoryClear.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 #include "Team/TeamMember.h"
 
 #include <QDateTime>

@@ -10,8 +10,8 @@
 #include "Contacts/ContactNoteStore.h"
 #include "History/HistorySync.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -3,10 +3,10 @@
 #include "History/HistorySync.h"
 
 #include "Base/Commits/CommitStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/Thread.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/Thread.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include <QHash>
 

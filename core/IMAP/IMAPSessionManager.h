@@ -7,7 +7,7 @@
 
 namespace orvanta {
 
-// Declared with the mail records it carries (Mail/IMAPSession.h); this floor
+// Declared with the mail records it carries (Mail/Providers/IMAPSession.h); this floor
 // only passes it on.
 class IMAPSession;
 

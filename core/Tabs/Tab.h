@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail/MailBox.h"
+#include "Mail/Records/MailBox.h"
 
 #include <QString>
 

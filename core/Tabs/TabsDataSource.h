@@ -2,8 +2,8 @@
 
 #include "Base/Lists/DataSource.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/MailBox.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Tabs/TabsDataSourceItem.h"
 #include "Tabs/TabsDataSourceMode.h"
 

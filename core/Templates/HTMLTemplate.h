@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 #include "Observables/CompositeDisposable.h"
 #include "Observables/Observable.h"
 #include "Templates/MessageTemplate.h"

@@ -3,7 +3,7 @@
 #include "Base/Store/ManagedObject.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 #include "Templates/TemplateType.h"
 
 #include <QDateTime>

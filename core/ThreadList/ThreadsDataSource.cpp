@@ -2,7 +2,8 @@
 
 #include "Base/Network/Session.h"
 #include "Contacts/Contact.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/WireDates.h"
@@ -19,6 +20,12 @@ const QString loadMoreIdentifier = QStringLiteral("loadMore");
 
 // The page size of a next page of a mailbox.
 constexpr int nextPageCount = 50;
+
+// The paging record of a mail list, as the thread store keeps it.
+std::optional<APIQuery> pagingRecord(const ThreadsDataSourceMode &mode, ThreadStore &threads)
+{
+    return mode.apiQuery([&threads](const QString &id) { return threads.queries().fetch(id); });
+}
 
 // The statuses a drafts list shows: a draft whose send failed stays with the
 // drafts, as the sidebar counts it.
@@ -203,7 +210,7 @@ void ThreadsDataSource::handleMailLoad(const std::vector<Thread> &threads, Threa
         return;
     // Read after the rows are in: serving the load may have made or moved
     // the record.
-    if (const std::optional<APIQuery> record = current.apiQuery(); record && !record->done) {
+    if (const std::optional<APIQuery> record = pagingRecord(current, *m_threads); record && !record->done) {
         if (m_threads->count(*current.mailbox, std::nullopt, true) < ThreadStore::FetchLimit)
             nextPage();
         else
@@ -245,7 +252,7 @@ void ThreadsDataSource::nextPage()
     }
     if (current.kind != Mode::Kind::mail || !current.mailbox)
         return;
-    const std::optional<APIQuery> record = current.apiQuery();
+    const std::optional<APIQuery> record = pagingRecord(current, *m_threads);
     if (!record)
         return;
     const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
@@ -267,7 +274,7 @@ void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads)
     }
     // The load-more row stands last exactly while older mail is left: a
     // mailbox that asked for its first page at once offers the next one too.
-    const std::optional<APIQuery> record = current.apiQuery();
+    const std::optional<APIQuery> record = pagingRecord(current, *m_threads);
     if (record && !record->done)
         update(Item::loadMore());
     else

@@ -2,9 +2,9 @@
 
 #include "Base/Lists/DataSource.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/MailSearch.h"
-#include "Mail/ThreadStore.h"
-#include "Mail/ThreadsDataSourceMode.h"
+#include "Mail/Records/ThreadsDataSourceMode.h"
+#include "Mail/Stores/MailSearch.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/CancelableDisposable.h"
 #include "ThreadList/ThreadsDataSourceItem.h"
 

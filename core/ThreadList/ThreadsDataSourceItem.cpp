@@ -3,7 +3,7 @@
 #include "Base/Dispatch/TimeSource.h"
 #include "Contacts/Contact.h"
 #include "Drafts/Draft.h"
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 
 namespace orvanta {
 

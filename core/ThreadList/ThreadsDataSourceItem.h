@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mail/Thread.h"
-#include "Mail/ThreadsDataSourceItemSort.h"
+#include "Mail/Records/Thread.h"
+#include "Mail/Records/ThreadsDataSourceItemSort.h"
 
 #include <QDateTime>
 #include <QString>

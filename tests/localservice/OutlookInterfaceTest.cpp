@@ -4,7 +4,7 @@
 #include "LocalServiceFixture.h"
 
 #include "Base/Network/API.h"
-#include "Mail/Office365BatchRequest.h"
+#include "Mail/Providers/Office365BatchRequest.h"
 #include "localservice/OutlookInterfaceRoutes.h"
 
 using namespace orvanta;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail/IMAPSession.h"
+#include "Mail/Providers/IMAPSession.h"
 
 #include "support/ServiceDouble.h"
 

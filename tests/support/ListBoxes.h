@@ -2,7 +2,7 @@
 
 // List mailboxes for tests that name a list by its id.
 
-#include "Mail/MailBox.h"
+#include "Mail/Records/MailBox.h"
 #include "User/List.h"
 
 #include <QJsonObject>

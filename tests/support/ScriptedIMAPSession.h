@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Dispatch/TimeSource.h"
-#include "Mail/IMAPSession.h"
+#include "Mail/Providers/IMAPSession.h"
 #include "Observables/Error.h"
 
 #include <QHash>

@@ -2,6 +2,7 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIErrorReport.h"
+#include "Base/Network/BearerAuthorization.h"
 #include "Base/Network/ServiceBases.h"
 #include "Base/Network/SessionHooks.h"
 #include "Base/Network/SessionToken.h"
@@ -74,7 +75,7 @@ QJsonObject jsonObject(const StringDictionary &dictionary)
 
 Headers providerHeaders(const QString &token)
 {
-    return { { contentType, jsonType }, { QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8() } };
+    return { { contentType, jsonType }, bearerAuthorization(token) };
 }
 
 std::optional<QJsonValue> parsedBody(const HttpTaskResult &result)

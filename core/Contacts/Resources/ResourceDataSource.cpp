@@ -2,7 +2,7 @@
 
 #include "Activity/ActivityStore.h"
 #include "Contacts/ContactNoteStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 

@@ -2,8 +2,8 @@
 
 #include "Activity/Activity.h"
 #include "Contacts/ContactNote.h"
-#include "Mail/Attachment.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/Attachment.h"
+#include "Mail/Records/Thread.h"
 
 #include <QDateTime>
 #include <QString>

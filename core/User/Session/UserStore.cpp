@@ -10,7 +10,7 @@
 #include "Configuration/CoreManager.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/AnalyticsEvent.h"
 #include "Team/TeamStore.h"

@@ -3,7 +3,7 @@
 #include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/MessageStore.h"
 #include "SupportingFiles/DataHelpers.h"
 #include "User/Account.h"
 #include "User/User.h"

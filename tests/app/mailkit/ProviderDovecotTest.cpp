@@ -4,7 +4,7 @@
 #include "mailkit/OSXIMAPSession.h"
 
 #include "IMAP/IMAP.h"
-#include "Mail/IMAPAccountProvider.h"
+#include "Mail/Providers/IMAPAccountProvider.h"
 
 #include "support/IMAPProviderTable.h"
 #include "support/RemoteLogCapture.h"

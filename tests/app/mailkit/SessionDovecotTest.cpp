@@ -7,7 +7,7 @@
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"
 #include "Configuration/CoreManager.h"
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlSanitizer.h"

@@ -5,7 +5,7 @@
 #include "state/StateStore.h"
 
 #include "Base/Network/NetworkStore.h"
-#include "Mail/Message.h"
+#include "Mail/Records/Message.h"
 
 #include "support/LogCapture.h"
 #include "support/ScriptedReachabilityMonitor.h"

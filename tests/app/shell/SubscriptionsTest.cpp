@@ -8,8 +8,8 @@
 #include "Base/Store/Cache.h"
 #include "Base/Sync/HistorySyncAction.h"
 #include "History/HistorySync.h"
-#include "Mail/Thread.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/Thread.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "User/Account.h"
 #include "User/Session/PreferenceStore.h"
 

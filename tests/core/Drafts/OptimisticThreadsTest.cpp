@@ -5,10 +5,10 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Store/Cache.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailDomain.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Records/MailDomain.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"

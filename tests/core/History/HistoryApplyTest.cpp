@@ -17,9 +17,9 @@
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactNoteStore.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailDispatcher.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailDispatcher.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>

@@ -4,7 +4,7 @@
 
 #include "Contacts/Contact.h"
 #include "Drafts/Draft.h"
-#include "Mail/Attachment.h"
+#include "Mail/Records/Attachment.h"
 
 #include "support/Fixtures.h"
 #include "support/QtPrinters.h"

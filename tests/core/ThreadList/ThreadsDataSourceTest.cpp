@@ -7,9 +7,9 @@
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MailSearch.h"
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailSearch.h"
+#include "Mail/Stores/MessageStore.h"
 
 #include "support/ListBoxes.h"
 #include "support/QtPrinters.h"
@@ -176,7 +176,9 @@ TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceA
     EXPECT_EQ(list->count(), 20);
     EXPECT_EQ(rows().first(), "thread-t1");
     EXPECT_EQ(rows().last(), "loadMore");
-    EXPECT_FALSE(ThreadsDataSourceMode::mail(inbox).apiQuery()->done);
+    EXPECT_FALSE(ThreadsDataSourceMode::mail(inbox)
+                     .apiQuery([](const QString &id) { return APIQueryStore::instance().fetch(id); })
+                     ->done);
     ASSERT_TRUE(service.verify());
 }
 

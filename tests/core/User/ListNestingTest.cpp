@@ -8,7 +8,7 @@
 #include "support/VirtualClock.h"
 
 #include "Base/Store/Cache.h"
-#include "Mail/Thread.h"
+#include "Mail/Records/Thread.h"
 #include "User/List.h"
 #include "User/User.h"
 

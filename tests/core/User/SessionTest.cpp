@@ -7,7 +7,7 @@
 #include "Base/Store/CacheClearType.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/Keychain.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/ServerConfig.h"
 #include "Team/TeamStore.h"
 

@@ -6,7 +6,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
-#include "Mail/MessageStore.h"
+#include "Mail/Stores/MessageStore.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "User/Account.h"
 

@@ -14,8 +14,8 @@
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
-#include "Mail/MailBox.h"
-#include "Mail/MailDispatcher.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Stores/MailDispatcher.h"
 #include "Tabs/Tab.h"
 #include "User/User.h"
 

@@ -19,8 +19,8 @@
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Mail/MailBox.h"
-#include "Mail/MailDispatcher.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Stores/MailDispatcher.h"
 #include "Observables/SingleEmitObservable.h"
 #include "User/User.h"
 

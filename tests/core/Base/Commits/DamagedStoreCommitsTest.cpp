@@ -15,7 +15,7 @@
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/SQLiteStore.h"
-#include "Mail/MailDispatcher.h"
+#include "Mail/Stores/MailDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Base/Commits/CommitStore.h"
 #include "Base/Store/Cache.h"
 #include "Base/Sync/LazyStore.h"
-#include "Mail/MailDispatcher.h"
+#include "Mail/Stores/MailDispatcher.h"
 
 #include <QJsonArray>
 

@@ -9,9 +9,9 @@
 #include "Contacts/ContactDispatcher.h"
 #include "Contacts/ContactNoteStore.h"
 #include "History/HistorySync.h"
-#include "Mail/APIQueryStore.h"
-#include "Mail/MessageStore.h"
-#include "Mail/ThreadStore.h"
+#include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Team/TeamStore.h"
 #include "User/Team.h"
 

@@ -1,0 +1,391 @@
+#include "Mail/Records/Message.h"
+
+#include "Base/Network/ServiceBases.h"
+#include "Base/Network/Session.h"
+#include "Mail/Body/MimeType.h"
+#include "SupportingFiles/HtmlNode.h"
+#include "SupportingFiles/HtmlTextHelpers.h"
+#include "SupportingFiles/JsonValues.h"
+#include "SupportingFiles/StringEncodingHelpers.h"
+#include "SupportingFiles/SystemLog.h"
+#include "User/Preferences.h"
+#include "User/User.h"
+
+#include <QUrl>
+
+namespace orvanta {
+
+namespace {
+
+// Bodies past this size are shown as their text: parsing and filtering them
+// would hold the provider's pass for long, and nobody reads them as layout.
+constexpr qsizetype largestParsedBody = 16 * 1024 * 1024;
+
+struct Span {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+bool isSpace(QChar character)
+{
+    return character.isSpace();
+}
+
+// The characters a tag written right before "On" may hold: word characters,
+// backslashes, double quotes, blanks, "=", "&" and digits.
+bool isTagCharacter(QChar character)
+{
+    return character.isLetterOrNumber() || character.isMark() || character == QLatin1Char('_')
+        || character.category() == QChar::Punctuation_Connector || character.unicode() == 0x200C
+        || character.unicode() == 0x200D || character == QLatin1Char('\\') || character == QLatin1Char('"')
+        || character.isSpace() || character == QLatin1Char('=') || character == QLatin1Char('&');
+}
+
+// The first match of the pattern opening + "[^~]+" + closing in one pass:
+// leftmost opening whose "~"-free run reaches a closing at least one
+// character on, extended to the last such closing. The regular expressions
+// these stand for would rescan the rest of the text from every opening,
+// which a long body full of "On " and no "wrote:" turns quadratic.
+//
+// Reply:   (<[\w\\\"\s\=&\d]+>){0,1}?On\s[^~]+wrote:
+// Forward: From:[^~]+Subject:
+std::optional<Span> findQuotation(const QString &text, bool reply)
+{
+    const QLatin1String closing = reply ? QLatin1String("wrote:") : QLatin1String("Subject:");
+    const qsizetype openingLength = reply ? 3 : 5; // "On" and one blank, or "From:"
+    // No closing, no match: most bodies end the search here, in one fast scan.
+    if (!text.contains(closing))
+        return std::nullopt;
+    std::optional<Span> best;
+    // Scanning backwards keeps the last closing of the current "~"-free run.
+    qsizetype lastClosing = -1;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar character = text.at(i);
+        if (character == QLatin1Char('~')) {
+            lastClosing = -1;
+            continue;
+        }
+        if (lastClosing < 0 && character == closing.front() && QStringView(text).mid(i).startsWith(closing))
+            lastClosing = i;
+        const bool opens = reply
+            ? (character == QLatin1Char('O') && i + 2 < text.size() && text.at(i + 1) == QLatin1Char('n')
+                && isSpace(text.at(i + 2)))
+            : (character == QLatin1Char('F') && QStringView(text).mid(i).startsWith(QLatin1String("From:")));
+        // At least one character between the opening and the closing.
+        if (!opens || lastClosing < i + openingLength + 1)
+            continue;
+        qsizetype start = i;
+        if (reply && i > 0 && text.at(i - 1) == QLatin1Char('>')) {
+            qsizetype open = i - 2;
+            while (open >= 0 && isTagCharacter(text.at(open)))
+                --open;
+            if (open >= 0 && open < i - 2 && text.at(open) == QLatin1Char('<'))
+                start = open;
+        }
+        if (!best || start < best->start)
+            best = Span { start, lastClosing + closing.size() };
+    }
+    return best;
+}
+
+// Wraps the quotation from its start to the end of the text in the marker,
+// unless the body already marks an earlier place.
+void wrapQuotation(QString &text, const std::optional<Span> &match, std::optional<qsizetype> existingMarker)
+{
+    if (!match)
+        return;
+    if (existingMarker && match->start > *existingMarker)
+        return;
+    text = text.left(match->start) + Message::historyMarker() + text.mid(match->start) + QStringLiteral("</div>");
+}
+
+std::optional<double> digitsValue(const QString &text)
+{
+    QString digits;
+    for (const QChar character : text) {
+        if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
+            digits.append(character);
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+bool isAtMostOne(const QString &text)
+{
+    const std::optional<double> value = digitsValue(text);
+    return value && *value <= 1.0;
+}
+
+// A whole number: an optional sign and decimal digits, nothing else.
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    qsizetype i = 0;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    for (qsizetype j = i; j < text.size(); ++j) {
+        if (text.at(j) < QLatin1Char('0') || text.at(j) > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+bool blocksTrackingPixels()
+{
+    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
+        if (const std::shared_ptr<Preferences> preferences = user->preferences())
+            return preferences->settings().blockTrackingPixels;
+    }
+    return false;
+}
+
+// The share-link host without its top-level label ("share.orvanta" of
+// "share.orvanta.invalid"), as found in the service's own image addresses.
+QString shareHostWithoutTopLevel()
+{
+    const QString host = QUrl(serviceBaseUrl(ServiceBase::Share)).host();
+    const qsizetype dot = host.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? host.left(dot) : host;
+}
+
+const QString headStart = QStringLiteral("<head><meta name=\"viewport\" content=\"width=device-width\">"
+                                         "<style>a, pre, code, a:link, body { word-wrap: break-word !important; }"
+                                         "</style>");
+
+// The text of markup without a parser: every tag out, references decoded.
+// Used where the parser would lose part of it.
+QString textWithoutParsing(QString html)
+{
+    removeHTMLTags(html);
+    return stringByDecodingHTMLEntities(html);
+}
+
+// What the parser cannot take whole becomes its text, all of it.
+bool isTooLargeToParse(const QString &html)
+{
+    return html.size() > largestParsedBody || html.toUtf8().size() > largestParsedBody;
+}
+
+} // namespace
+
+void Message::setBodyAndHistory(const std::optional<QString> &argument, bool mixed)
+{
+    QString text = argument.value_or(QString());
+    const std::optional<Span> reply = findQuotation(text, true);
+    std::optional<qsizetype> existingMarker;
+    if (argument) {
+        const qsizetype position = argument->indexOf(QLatin1String("gmail_extra"));
+        if (position >= 0)
+            existingMarker = position;
+        wrapQuotation(text, reply, existingMarker);
+    }
+    if (!subject.toLower().startsWith(QLatin1String("fwd:")) && argument)
+        wrapQuotation(text, findQuotation(text, false), existingMarker);
+    if (!argument)
+        return;
+    const QStringList pieces = text.split(historyMarker());
+    body = mixed && body ? *body + pieces.first() : pieces.first();
+    if (pieces.size() > 1)
+        history = historyMarker() + pieces.mid(1).join(QString());
+}
+
+void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative)
+{
+    const bool takePlainText = parts.size() == 1 || !alternative;
+    for (const QJsonObject &part : parts) {
+        const std::optional<QString> mimeType = jsonString(part, u"mimeType");
+        if (!mimeType)
+            continue;
+        if (const std::optional<QList<QJsonObject>> subparts = jsonObjectArray(part, u"parts");
+            subparts && !mimeType->startsWith(QLatin1String("message/rfc822"))) {
+            setBodyAndAttachments(*subparts, mimeType->startsWith(QLatin1String("multipart/mixed")),
+                mimeType->startsWith(QLatin1String("multipart/alternative")));
+        }
+        const std::optional<QJsonObject> content = jsonObject(part, u"body");
+        if (!content)
+            continue;
+        const std::optional<QString> data = jsonString(*content, u"data");
+        if (content->contains(QLatin1String("attachmentId")))
+            attachments.append(std::make_shared<Attachment>(part, *this));
+        const std::optional<QString> decoded = data ? convertBase64ToString(*data) : std::nullopt;
+        switch (serializeMimeType(*mimeType).value_or(MimeType::multipart)) {
+        case MimeType::plain:
+            // Plain text is text: escaped, so "<script>" in it stays visible text.
+            if (takePlainText)
+                setBodyAndHistory(decoded ? std::optional<QString>(plainTextToHtml(*decoded)) : std::nullopt, mixed);
+            break;
+        case MimeType::html:
+            setBodyAndHistory(decoded, mixed);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Message::processBody()
+{
+    if (history) {
+        const bool whole = !isTooLargeToParse(*history) && !HtmlDocument(*history).stoppedEarly();
+        history = whole ? HtmlSanitizer::sanitizeFragment(*history)
+                        : historyMarker() + plainTextToHtml(textWithoutParsing(*history)) + QStringLiteral("</div>");
+        if (!history->startsWith(historyMarker()))
+            history = historyMarker() + *history + QStringLiteral("</div>");
+    }
+    if (!body)
+        return;
+    std::optional<HtmlDocument> document;
+    if (!isTooLargeToParse(*body))
+        document = HtmlDocument::parse(*body);
+    if (!document || document->stoppedEarly()) {
+        qCWarning(systemLog) << "Message body of" << body->size() << "characters shown as text";
+        body = QStringLiteral("<!DOCTYPE html><html>") + headStart + QStringLiteral("</head><body>")
+            + plainTextToHtml(textWithoutParsing(*body)) + QStringLiteral("</body></html>");
+        return;
+    }
+    extractUnsubscribeLinks(*document);
+    sanitize(*document);
+    blockTrackingPixels(*document);
+    reconstructBody(*document);
+}
+
+void Message::extractUnsubscribeLinks(const HtmlDocument &document)
+{
+    if (!body)
+        return;
+    // "unsub|unsubscribe|stop\s$|preferences|turn off" as a regular expression
+    // would say, without a matcher per link.
+    const auto mentions = [](const QString &html) {
+        if (html.contains(QLatin1String("unsub")) || html.contains(QLatin1String("preferences"))
+            || html.contains(QLatin1String("turn off")))
+            return true;
+        // "$" also matches before one line terminator at the very end.
+        QStringView rest(html);
+        if (rest.endsWith(QLatin1String("\r\n")))
+            rest.chop(2);
+        else if (!rest.isEmpty()
+            && (rest.back() == QLatin1Char('\n') || rest.back() == QLatin1Char('\r') || rest.back() == QChar(0x85)
+                || rest.back() == QChar(0x2028) || rest.back() == QChar(0x2029)))
+            rest.chop(1);
+        const auto endsWithStop = [](QStringView text) {
+            return text.size() >= 5 && text.at(text.size() - 1).isSpace()
+                && text.mid(text.size() - 5, 4) == QLatin1String("stop");
+        };
+        return endsWithStop(html) || endsWithStop(rest);
+    };
+    // Only addresses a click may open; any other counts as no address.
+    const auto addressOf = [](const HtmlNode &link) -> std::optional<QString> {
+        if (!link.hasAttribute(QStringLiteral("href")))
+            return std::nullopt;
+        const QString href = link.attribute(QStringLiteral("href"));
+        const QString scheme = HtmlSanitizer::schemeOf(href);
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+            return href;
+        return std::nullopt;
+    };
+    for (const HtmlNode &link : document.select(QStringLiteral("a"))) {
+        const QString html = link.outerHtml().toLower();
+        if (html.isEmpty())
+            continue;
+        if (html.contains(QLatin1String("unsub"))) {
+            unsubscribeUrl = addressOf(link);
+            return;
+        }
+        if (mentions(html))
+            unsubscribeUrl = addressOf(link);
+    }
+}
+
+void Message::sanitize(HtmlDocument &document, HtmlSanitizer::Options options)
+{
+    if (!body)
+        return;
+    // One pass over the document; what lies inside a removed element goes with it.
+    for (HtmlNode &element : document.select(
+             QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base")))
+        element.removeFromParent();
+    // Read from the settings only for a sent message that has such an image.
+    std::optional<QString> shareHost;
+    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
+        if (!image.hasAttribute(QStringLiteral("src")))
+            continue;
+        const QString source = image.attribute(QStringLiteral("src")).trimmed();
+        image.setAttribute(QStringLiteral("src"), source);
+        // The service's own tracking image in a message the user sent.
+        if (!sent || !source.contains(QLatin1String("v2/z/a")))
+            continue;
+        if (!shareHost)
+            shareHost = shareHostWithoutTopLevel();
+        if (source.contains(*shareHost))
+            image.removeFromParent();
+    }
+    for (HtmlNode &element : document.select(QStringLiteral("[contenteditable]")))
+        element.setAttribute(QStringLiteral("contenteditable"), QStringLiteral("false"));
+    HtmlSanitizer::sanitize(document, options);
+}
+
+void Message::blockTrackingPixels(HtmlDocument &document)
+{
+    if (!blocksTrackingPixels())
+        return;
+    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
+        bool block = image.attribute(QStringLiteral("class")).contains(QLatin1String("cloudmagic-smart-beacon"));
+        if (!block) {
+            bool narrow
+                = image.hasAttribute(QStringLiteral("width")) && isAtMostOne(image.attribute(QStringLiteral("width")));
+            bool flat = false;
+            if (image.hasAttribute(QStringLiteral("height"))) {
+                const QString height = image.attribute(QStringLiteral("height"));
+                const std::optional<qint64> whole = wholeNumber(height);
+                flat = whole && *whole <= 1 && isAtMostOne(height);
+            }
+            if (image.hasAttribute(QStringLiteral("style"))) {
+                QString style = image.attribute(QStringLiteral("style"));
+                style.removeIf([](QChar character) { return character.isSpace(); });
+                for (const QString &declaration : style.split(QLatin1Char(';'))) {
+                    const QStringList pieces = declaration.split(QLatin1Char(':'));
+                    if (pieces.size() != 2)
+                        continue;
+                    if (pieces[0].contains(QLatin1String("width")) && isAtMostOne(pieces[1]))
+                        narrow = true;
+                    if (pieces[0].contains(QLatin1String("height")) && isAtMostOne(pieces[1]))
+                        flat = true;
+                }
+            }
+            block = narrow && flat;
+        }
+        if (!block)
+            continue;
+        BlockedPixel pixel;
+        if (image.hasAttribute(QStringLiteral("src")))
+            pixel.url = image.attribute(QStringLiteral("src"));
+        blockedPixel = pixel;
+        image.removeFromParent();
+    }
+}
+
+void Message::reconstructBody(HtmlDocument &document)
+{
+    QString html = QStringLiteral("<!DOCTYPE html><html>") + headStart;
+    HtmlNode head = document.head();
+    if (!head.isNull())
+        html += head.innerHtml();
+    html += QStringLiteral("</head>");
+    head.removeFromParent();
+    const HtmlNode bodyElement = document.body();
+    if (!bodyElement.isNull() && document.select(QStringLiteral("body")).size() == 1) {
+        html += QStringLiteral("<body>") + bodyElement.innerHtml() + QStringLiteral("</body>");
+    } else if (const HtmlNode root = document.documentElement(); !root.isNull()) {
+        html += QStringLiteral("<body>") + root.outerHtml() + QStringLiteral("</body>");
+    }
+    html += QStringLiteral("</html>");
+    body = html;
+}
+
+} // namespace orvanta

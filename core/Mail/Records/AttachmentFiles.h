@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace orvanta {
+
+// Where attachment files live and how they are written, for the attachment
+// record and the message store alike: the record builds its own path and
+// writes the bytes a provider's answer carries, the store answers with the
+// same.
+//
+// Ids and file names from outside never decide where a file lands: folders
+// are named by safeFolderName(), files by safeFileName() (SafeFileNames.h),
+// and every joined path is checked to stay inside its folder.
+
+// The folder of a message's attachments, ending in "/": the messages folder
+// of the core configuration followed by the message's folder name; without a
+// message id, the draft's; with neither, the messages folder itself. Nothing
+// is created.
+QString attachmentsDirectory(const std::optional<QString> &messageId, const std::optional<QString> &draftId);
+
+// The same below the given folder.
+QString attachmentsDirectory(
+    const QString &folder, const std::optional<QString> &messageId, const std::optional<QString> &draftId);
+
+// Writes data atomically to the local file url, creating its folder when
+// missing. Nothing already there is overwritten or written through (a
+// symbolic link included): the data then goes beside it, under the safe form
+// of name numbered ("report (1).pdf"), counting up. Returns the file written;
+// nothing (logged) when it could not be written or url is not a local path
+// free of ".." components.
+std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url, const QString &name);
+
+// Where writeAttachmentFile() would write now, for a download that writes the
+// file itself: the folder is made, nothing is written. Nothing (logged) when
+// url is refused or the folder cannot be made.
+std::optional<QString> attachmentFilePath(const QUrl &url, const QString &name);
+
+} // namespace orvanta

@@ -1,0 +1,31 @@
+#include "Mail/Records/Box.h"
+
+#include "SupportingFiles/EnumTable.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<Box, 6> table { {
+    { Box::inbox, u"inbox" },
+    { Box::archive, u"archive" },
+    { Box::list, u"list" },
+    { Box::later, u"later" },
+    { Box::trash, u"trash" },
+    { Box::spam, u"spam" },
+} };
+static_assert(tableCoversEnumerators(table, 6));
+
+} // namespace
+
+QString rawValue(Box box)
+{
+    return tableRawValue(table, box, u"archive");
+}
+
+std::optional<Box> boxFromRawValue(QStringView rawValue)
+{
+    return tableFromRawValue(table, rawValue);
+}
+
+} // namespace orvanta

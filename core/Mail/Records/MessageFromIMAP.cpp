@@ -1,0 +1,38 @@
+#include "Mail/Records/Message.h"
+
+#include "IMAP/IMAPMessage.h"
+#include "Mail/Records/ThreadMessage.h"
+
+namespace orvanta {
+
+Message Message::fromIMAPMessage(
+    const IMAPMessage &imapMessage, const ThreadMessage &meta, const QString &folder, qint64 uid)
+{
+    Message message = fromSummary(meta);
+    // The IMAP location lives in the attachments, and a mailbox thread id
+    // means nothing to an IMAP server.
+    message.threadApiId.reset();
+    if (std::optional<QString> replyTo = imapMessage.replyTo())
+        message.replyTo = std::move(replyTo);
+    message.from = imapMessage.from();
+    message.to = imapMessage.to();
+    message.cc = imapMessage.cc();
+    message.bcc = imapMessage.bcc();
+    message.smtpId = imapMessage.rfcId();
+    message.preview = imapMessage.preview();
+    message.subject = imapMessage.subject();
+    message.setBodyAndHistory(imapMessage.body(), false);
+
+    message.attachments.clear();
+    for (const std::shared_ptr<IMAPAttachment> &attachment : imapMessage.attachments()) {
+        // A part with neither a name nor a content id is nothing to show.
+        if (!attachment || (!attachment->filename() && !attachment->contentId()))
+            continue;
+        message.attachments.append(
+            std::make_shared<Attachment>(Attachment::fromIMAPAttachment(*attachment, message, folder, uid)));
+    }
+    message.processBody();
+    return message;
+}
+
+} // namespace orvanta

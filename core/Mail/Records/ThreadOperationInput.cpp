@@ -1,0 +1,28 @@
+#include "Mail/Records/ThreadOperationInput.h"
+
+#include "SupportingFiles/EnumTable.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<ThreadOperationInput, 3> table { {
+    { ThreadOperationInput::Swipe, u"swipe" },
+    { ThreadOperationInput::Hotkey, u"hotkey" },
+    { ThreadOperationInput::Click, u"click" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
+
+QString rawValue(ThreadOperationInput input)
+{
+    return tableRawValue(table, input, u"click");
+}
+
+std::optional<ThreadOperationInput> threadOperationInputFromRawValue(QStringView rawValue)
+{
+    return tableFromRawValue(table, rawValue);
+}
+
+} // namespace orvanta

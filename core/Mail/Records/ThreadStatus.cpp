@@ -1,0 +1,28 @@
+#include "Mail/Records/ThreadStatus.h"
+
+#include "SupportingFiles/EnumTable.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<ThreadStatus, 3> table { {
+    { ThreadStatus::meta, u"meta" },
+    { ThreadStatus::stale, u"stale" },
+    { ThreadStatus::resolved, u"resolved" },
+} };
+static_assert(tableCoversEnumerators(table, 3));
+
+} // namespace
+
+QString rawValue(ThreadStatus status)
+{
+    return tableRawValue(table, status, u"meta");
+}
+
+std::optional<ThreadStatus> threadStatusFromRawValue(QStringView rawValue)
+{
+    return tableFromRawValue(table, rawValue);
+}
+
+} // namespace orvanta

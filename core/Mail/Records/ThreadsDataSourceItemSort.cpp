@@ -1,0 +1,29 @@
+#include "Mail/Records/ThreadsDataSourceItemSort.h"
+
+#include "SupportingFiles/EnumTable.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr EnumTable<ThreadsDataSourceItemSort, 4> table { {
+    { ThreadsDataSourceItemSort::SortDate, u"sortDate" },
+    { ThreadsDataSourceItemSort::Internal, u"internal" },
+    { ThreadsDataSourceItemSort::LastSent, u"lastSent" },
+    { ThreadsDataSourceItemSort::When, u"when" },
+} };
+static_assert(tableCoversEnumerators(table, 4));
+
+} // namespace
+
+QString rawValue(ThreadsDataSourceItemSort sort)
+{
+    return tableRawValue(table, sort, u"internal");
+}
+
+std::optional<ThreadsDataSourceItemSort> threadsDataSourceItemSortFromRawValue(QStringView rawValue)
+{
+    return tableFromRawValue(table, rawValue);
+}
+
+} // namespace orvanta
