@@ -32,15 +32,6 @@ const QString placeholderClass = QStringLiteral("data-ov-var");
 const QString placeholderStyle = QStringLiteral("background-color: #FECD50;");
 const QString placeholderClick = QStringLiteral("selectOvVar(this);");
 
-std::optional<QJsonObject> dictionary(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantMap)
-        return QJsonObject::fromVariantMap(value.toMap());
-    if (value.typeId() == QMetaType::QJsonObject)
-        return value.toJsonObject();
-    return std::nullopt;
-}
-
 QVariant optionalValue(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -110,7 +101,7 @@ MessageTemplate::MessageTemplate(const ManagedObject &object)
         // Only an array of dictionaries counts; anything else leaves none.
         QList<Attachment> read;
         for (const QVariant &element : value.toList()) {
-            const std::optional<QJsonObject> json = dictionary(element);
+            const std::optional<QJsonObject> json = ManagedObject::dictionaryOf(element);
             if (!json)
                 return;
             read.append(Attachment(*json));

@@ -69,15 +69,6 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString;
 }
 
-std::optional<QJsonObject> dictionary(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantMap)
-        return QJsonObject::fromVariantMap(value.toMap());
-    if (value.typeId() == QMetaType::QJsonObject)
-        return value.toJsonObject();
-    return std::nullopt;
-}
-
 QVariant storedDictionary(const std::optional<QJsonObject> &value)
 {
     return value ? QVariant(value->toVariantMap()) : QVariant();
@@ -142,8 +133,8 @@ Commit::Commit(const ManagedObject &object)
     url = text("url");
     const QVariant paramsValue = object.value(QLatin1String("params"));
     const QVariant undoParamsValue = object.value(QLatin1String("undoParams"));
-    params = dictionary(paramsValue);
-    undoParams = dictionary(undoParamsValue);
+    params = ManagedObject::dictionaryOf(paramsValue);
+    undoParams = ManagedObject::dictionaryOf(undoParamsValue);
     if (AttributeCodec::isUndecodable(paramsValue) || AttributeCodec::isUndecodable(undoParamsValue))
         status = CommitStatus::Error;
 

@@ -113,6 +113,15 @@ QVariant *ManagedObject::slot(QAnyStringView key)
     return &m_values[std::size_t(position)];
 }
 
+std::optional<QJsonObject> ManagedObject::dictionaryOf(const QVariant &held)
+{
+    if (held.typeId() == QMetaType::QVariantMap)
+        return QJsonObject::fromVariantMap(held.toMap());
+    if (held.typeId() == QMetaType::QJsonObject)
+        return held.toJsonObject();
+    return std::nullopt;
+}
+
 void ManagedObject::setValue(QAnyStringView key, const QVariant &value)
 {
     if (QVariant *held = slot(key))

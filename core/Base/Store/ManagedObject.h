@@ -5,6 +5,7 @@
 #include <QAnyStringView>
 #include <QCborValue>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,6 +52,11 @@ public:
     // A string list, or a list whose every element is a string; a list
     // holding anything else is absent as a whole.
     std::optional<QStringList> strings(QAnyStringView key) const;
+    // A dictionary (a map or a JSON object, as a transformable attribute
+    // reads back) as JSON; absent for anything else. The static form reads
+    // one element of a stored list.
+    std::optional<QJsonObject> dictionary(QAnyStringView key) const { return dictionaryOf(value(key)); }
+    static std::optional<QJsonObject> dictionaryOf(const QVariant &held);
     // A transformable attribute's CBOR value without its QVariant form (an
     // undefined one when absent or undecodable), for readers that convert it
     // to JSON or read it themselves.

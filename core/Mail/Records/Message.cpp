@@ -53,15 +53,6 @@ const EntityRegistration messageEntity(EntityDescription(QStringLiteral("Message
         { { QStringLiteral("id") } },
     }));
 
-std::optional<QJsonObject> dictionary(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantMap)
-        return QJsonObject::fromVariantMap(value.toMap());
-    if (value.typeId() == QMetaType::QJsonObject)
-        return value.toJsonObject();
-    return std::nullopt;
-}
-
 QVariant optionalValue(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -100,7 +91,7 @@ Message::Message(const ManagedObject &object)
         QList<std::shared_ptr<Attachment>> read;
         bool allDictionaries = true;
         for (const QVariant &element : value.toList()) {
-            const std::optional<QJsonObject> json = dictionary(element);
+            const std::optional<QJsonObject> json = ManagedObject::dictionaryOf(element);
             if (!json) {
                 allDictionaries = false;
                 break;
@@ -118,7 +109,7 @@ Message::Message(const ManagedObject &object)
     tracks = object.integer(u"tracks").value_or(tracks);
     cancelBy = object.date(u"cancelBy");
     threadApiId = object.string(u"threadApiId");
-    if (const std::optional<QJsonObject> json = dictionary(object.value(u"blockedPixel")))
+    if (const std::optional<QJsonObject> json = object.dictionary(u"blockedPixel"))
         blockedPixel = BlockedPixel(*json);
 }
 

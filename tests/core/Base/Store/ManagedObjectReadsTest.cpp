@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include <map>
@@ -127,6 +129,36 @@ TEST(ManagedObjectReads, ValuesSetInMemoryReadByTheirKindToo)
     expectReads(object, "extra", { .strings = QStringList {} });
     expectReads(object, "remark", { .string = "2024-05-01T09:30:00Z" });
     expectReads(object, "due", {}); // never set
+}
+
+TEST(ManagedObjectReads, DictionariesReadAsJsonAndNothingElseDoes)
+{
+    clearTestTables();
+    Note mapped = Note::make("mapped");
+    mapped.extra = QVariantMap { { "k", "v" }, { "n", 2 } };
+    Note listed = Note::make("listed");
+    listed.extra = QVariantList { QVariantMap { { "k", "v" } } };
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Note> { mapped, listed }, false));
+
+    const std::map<QString, ManagedObject> rows = storedNotes();
+    ASSERT_EQ(rows.size(), 2u);
+    const QJsonObject expected { { "k", "v" }, { "n", 2 } };
+    EXPECT_EQ(rows.at("mapped").dictionary("extra"), expected);
+    // A list of dictionaries is no dictionary, but each of its elements is one.
+    EXPECT_EQ(rows.at("listed").dictionary("extra"), std::nullopt);
+    const QVariantList elements = rows.at("listed").value("extra").toList();
+    ASSERT_EQ(elements.size(), 1);
+    EXPECT_EQ(ManagedObject::dictionaryOf(elements.first()), (QJsonObject { { "k", "v" } }));
+    // NULL, a string, no such attribute.
+    EXPECT_EQ(rows.at("mapped").dictionary("remark"), std::nullopt);
+    EXPECT_EQ(rows.at("mapped").dictionary("id"), std::nullopt);
+    EXPECT_EQ(rows.at("mapped").dictionary("colour"), std::nullopt);
+
+    // A JSON object held in memory reads back as itself.
+    ManagedObject object(EntityRegistry::instance().entity(Note::entityName()));
+    object.setValue("extra", QVariant(expected));
+    EXPECT_EQ(object.dictionary("extra"), expected);
+    EXPECT_EQ(ManagedObject::dictionaryOf(QVariant(QJsonArray { 1 })), std::nullopt);
 }
 
 } // namespace
