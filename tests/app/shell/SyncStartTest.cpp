@@ -7,6 +7,7 @@
 #include "Contacts/ContactNote.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Mail/Stores/ThreadStore.h"
 
 #include "support/ScriptedRandom.h"
 
@@ -33,6 +34,15 @@ protected:
         // A page still on its way when the double stops would fail loudly.
         EXPECT_TRUE(waitFor([] {
             return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing();
+        }));
+        // The thread store's pass pages the standing mailboxes 0.1 s apart on
+        // the virtual clock: it is let end, so no page is still out either.
+        EXPECT_TRUE(waitFor([&] {
+            const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+            if (!threads || !threads->isRunning())
+                return true;
+            clock.advance(100ms);
+            return false;
         }));
         DemoServiceTest::TearDown();
     }
