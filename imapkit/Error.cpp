@@ -7,6 +7,7 @@ ErrorCategory categoryOf(ErrorCode code)
     switch (code) {
     case ErrorCode::ConnectionFailed:
     case ErrorCode::ConnectionLost:
+    case ErrorCode::TimedOut:
         return ErrorCategory::Connection;
     case ErrorCode::TLSHandshakeFailed:
     case ErrorCode::CertificateNotTrusted:

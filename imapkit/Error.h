@@ -27,6 +27,7 @@ enum class ErrorCode {
     ResponseTooLarge = 8,
     CommandFailed = 9,
     Cancelled = 10,
+    TimedOut = 11, // the server answered a command too slowly for its deadlines
 };
 
 struct Error {

@@ -56,7 +56,8 @@ std::optional<Error> Operation::perform(Connection &connection)
     std::optional<Error> error = execute(connection);
     if (reused && error && error->code == ErrorCode::ConnectionLost && !m_cancelled && !m_reportedProgress) {
         // Most likely closed by the server while idle; the failure closed it
-        // on our side too.
+        // on our side too. A passed deadline (TimedOut) is a slow server,
+        // not an idle close, and is not tried again.
         connection.close();
         if (Result<void> opened = connection.open(); !opened.ok())
             error = opened.error();

@@ -33,7 +33,9 @@ class SessionCore;
 // A connection the server closed while it sat idle (an idle time-out, a
 // restart) only shows when the next command fails. An operation that meets
 // a lost connection that it did not open itself, before it reported any
-// progress, runs once more on a fresh connection.
+// progress, runs once more on a fresh connection. A command past its
+// deadlines is not run again: the server was slow, not gone, and a second
+// try would double the wait.
 //
 // A subclass does its work in execute() on the worker thread, keeps its
 // result, and hands it to its caller's completion in complete(). execute()

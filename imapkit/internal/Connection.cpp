@@ -160,7 +160,7 @@ Error Connection::streamFailure(const std::string &what) const
             return Error { ErrorCode::ResponseTooLarge,
                 "The server " + m_configuration.hostname + " sent " + bounded->violation() + "." };
         } else if (bounded && bounded->timedOut()) {
-            return Error { ErrorCode::ConnectionLost,
+            return Error { ErrorCode::TimedOut,
                 "The server " + m_configuration.hostname + " was too slow (" + bounded->violation() + ")." };
         }
     }

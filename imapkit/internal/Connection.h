@@ -21,7 +21,7 @@ namespace imapkit {
 // STARTTLS never ends in a clear-text session: a refusal, a PREAUTH greeting
 // or bytes sent after the reply fail the connection. Closing sends no
 // LOGOUT, so it never waits on a server that may be gone or hostile. A
-// command past its deadlines counts as a lost connection.
+// command past its deadlines fails with TimedOut and closes the connection.
 class Connection {
 public:
     explicit Connection(const SessionConfiguration &configuration);

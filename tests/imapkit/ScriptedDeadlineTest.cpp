@@ -101,7 +101,7 @@ TEST_P(ScriptedDeadline, BoundsTheTimeOfEachCommand)
         EXPECT_FALSE(error) << error->description;
     } else {
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, ErrorCode::ConnectionLost) << error->description;
+        EXPECT_EQ(error->code, ErrorCode::TimedOut) << error->description;
         EXPECT_EQ(error->category(), ErrorCategory::Connection);
         EXPECT_NE(error->description.find("too slow"), std::string::npos) << error->description;
     }
@@ -113,3 +113,58 @@ INSTANTIATE_TEST_SUITE_P(Servers, ScriptedDeadline, testing::ValuesIn(deadlineCa
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 });
+
+namespace {
+
+struct ReusedCase {
+    const char *name;
+    std::vector<std::string> answer; // to the part fetch, on the connection the select opened
+    std::size_t bytesPerSecond;
+};
+
+const ReusedCase reusedCases[] = {
+    { "an answer trickled past the deadline",
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[1])", "S: * OK " + std::string(70, 'x'), "S: 3 OK done" }, 1 },
+    { "a literal below the minimum rate", literalAnswer(10000), 30 },
+};
+
+class ScriptedDeadlineOnAReusedConnection : public testing::TestWithParam<ReusedCase> { };
+
+} // namespace
+
+// A passed deadline is the server's slowness, not a connection it closed
+// while idle: trying again would only double the wait. The one server makes
+// a second connection a fault.
+TEST_P(ScriptedDeadlineOnAReusedConnection, FailsOnceWithTheDeadline)
+{
+    const ReusedCase &c = GetParam();
+    ScriptedServer server(script({ loggedIn, selected, c.answer }));
+    SlowServerClock time;
+    server.pace(c.bytesPerSecond, time.tick());
+    SessionConfiguration configuration = scriptedConfiguration({ &server });
+    configuration.clock = time.clock();
+    Session session(configuration);
+
+    const auto opened = outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
+    ASSERT_TRUE(opened.has_value()) << server.remaining();
+    ASSERT_TRUE(opened->ok()) << opened->error().description;
+
+    const std::int64_t before = *time.seconds;
+    const auto outcome = outcomeOf<std::optional<std::string>>(
+        session.fetchMessageAttachmentOperation("INBOX", 5, "1", Encoding::EightBit));
+    ASSERT_TRUE(outcome.has_value()) << server.remaining();
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->error().code, ErrorCode::TimedOut) << outcome->error().description;
+    EXPECT_EQ(outcome->error().category(), ErrorCategory::Connection);
+    EXPECT_NE(outcome->error().description.find("too slow"), std::string::npos) << outcome->error().description;
+    // One command's worth of waiting, not two.
+    EXPECT_LE(*time.seconds - before, configuration.deadlines.total.count() + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ScriptedDeadlineOnAReusedConnection, testing::ValuesIn(reusedCases), [](const auto &info) {
+        std::string name;
+        for (const char *c = info.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
