@@ -44,7 +44,8 @@ class SessionCore;
 // Operations queued one behind the other that can be answered by one command
 // (sharesCommandWith()) are taken together and sent as one, saving a round
 // trip each (executeTogether() of the first). When that command fails, each
-// of them runs alone, so every one ends as it would have on its own.
+// of them runs alone, so every one ends as it would have on its own; when it
+// passed its deadlines, they all fail with that error instead.
 class Operation : public std::enable_shared_from_this<Operation> {
 public:
     virtual ~Operation();

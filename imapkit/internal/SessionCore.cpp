@@ -151,16 +151,19 @@ void SessionCore::work(Worker *worker)
 void SessionCore::performGroup(Worker *worker, std::vector<std::shared_ptr<Operation>> group)
 {
     std::optional<Error> error = Operation::performTogether(*worker->connection, group);
+    // A command past its deadlines fails them all: each alone would wait on
+    // the same slow server as long again.
+    const bool settled = !error || error->code == ErrorCode::TimedOut;
     {
         std::lock_guard lock(m_mutex);
         worker->current.reset();
         worker->joined.clear();
-        if (!error)
+        if (settled)
             ++m_idle;
     }
-    if (!error) {
+    if (settled) {
         for (const auto &operation : group)
-            operation->finish(std::nullopt);
+            operation->finish(error);
         return;
     }
     // The command did not answer them all: each runs alone, as it would have.
