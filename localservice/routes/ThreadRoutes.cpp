@@ -132,10 +132,12 @@ Outcome threadsById(Context &context, const Call &call)
     return answer(threads);
 }
 
-// The thread changes of the commit queue: "box", "when", "list" ("" takes
-// the thread out of its list), "read", and per message "read" and "starred".
+// The thread changes of the commit queue: "box", "when" ("" or null clears
+// the date), "list" ("" takes the thread out of its list), "read", and per
+// message "read" and "starred".
 std::optional<QString> applyThreadChange(QJsonObject &thread, const QJsonObject &change)
 {
+    const auto clearsDate = [](const QJsonValue &when) { return when.isNull() || when == QJsonValue(QString()); };
     static const QStringList boxes = { QStringLiteral("inbox"), QStringLiteral("archive"), QStringLiteral("list"),
         QStringLiteral("later"), QStringLiteral("trash"), QStringLiteral("spam") };
     if (change.contains(QLatin1String("box"))) {
@@ -143,7 +145,7 @@ std::optional<QString> applyThreadChange(QJsonObject &thread, const QJsonObject 
         if (!boxes.contains(box))
             return QStringLiteral("\"box\" is not a box");
     }
-    if (change.contains(QLatin1String("when")) && !change.value(QLatin1String("when")).isNull()
+    if (change.contains(QLatin1String("when")) && !clearsDate(change.value(QLatin1String("when")))
         && !wireDate(change.value(QLatin1String("when"))))
         return QStringLiteral("\"when\" is not an ISO 8601 date");
     if (change.contains(QLatin1String("messages")) && !change.value(QLatin1String("messages")).isArray())
@@ -152,7 +154,7 @@ std::optional<QString> applyThreadChange(QJsonObject &thread, const QJsonObject 
     if (change.contains(QLatin1String("box")))
         thread.insert(QStringLiteral("box"), change.value(QLatin1String("box")));
     if (change.contains(QLatin1String("when"))) {
-        if (change.value(QLatin1String("when")).isNull())
+        if (clearsDate(change.value(QLatin1String("when"))))
             thread.remove(QStringLiteral("when"));
         else
             thread.insert(QStringLiteral("when"), change.value(QLatin1String("when")));

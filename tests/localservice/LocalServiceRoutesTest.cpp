@@ -242,6 +242,42 @@ TEST_F(LocalServiceTest, ABatchAnswersEveryElementAndAppliesOnlyTheGoodOnes)
     EXPECT_EQ(frameNames(), QStringList { "HistoryUpdated" });
 }
 
+// A move out of Read Later or out of a list sends the date and the list as
+// empty texts, which clear them; a key the move leaves out keeps its value.
+TEST_F(LocalServiceTest, EmptyTextsInAThreadChangeClearTheDateAndTheList)
+{
+    const QString later = firstThread(demo(), "later");
+    const QString listed = firstThread(demo(), "list");
+    ASSERT_TRUE(demo().threads.at(later).contains("when"));
+    ASSERT_TRUE(demo().threads.at(listed).contains("list"));
+    const QJsonArray elements {
+        QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + later },
+            { "body", base64Json(QJsonObject { { "box", "inbox" }, { "when", "" } }) } },
+        QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + listed },
+            { "body", base64Json(QJsonObject { { "box", "archive" }, { "list", "" } }) } },
+    };
+    const Answer answer = call("POST", "/service/v2/batch", QJsonObject { { "requests", elements } });
+    ASSERT_EQ(answer.status, 200);
+    QList<int> codes;
+    for (const QJsonValue &element : answer.json.toArray())
+        codes.append(element.toObject().value("code").toInt());
+    EXPECT_EQ(codes, (QList<int> { 200, 200 }));
+
+    const QJsonObject unsnoozed = demo().threads.at(later);
+    EXPECT_EQ(unsnoozed.value("box"), "inbox");
+    EXPECT_FALSE(unsnoozed.contains("when")) << unsnoozed.value("when").toString().toStdString();
+    const QJsonObject unlisted = demo().threads.at(listed);
+    EXPECT_EQ(unlisted.value("box"), "archive");
+    EXPECT_FALSE(unlisted.contains("list"));
+
+    // Without the key the date stays.
+    const QString other = firstThread(demo(), "later");
+    ASSERT_FALSE(other.isEmpty());
+    const QJsonValue when = demo().threads.at(other).value("when");
+    ASSERT_EQ(call("PATCH", "/service/v2/threads/" + other, QJsonObject { { "read", true } }).status, 200);
+    EXPECT_EQ(demo().threads.at(other).value("when"), when);
+}
+
 TEST_F(LocalServiceTest, HistoryPagesEndEmptyWithNoRecordLostOrRepeated)
 {
     // 250 changes after the starting record.

@@ -156,15 +156,9 @@ Commit::Commit(const ManagedObject &object)
 
 BatchRequest Commit::toBatchRequest() const
 {
-    QJsonObject body;
-    if (params) {
-        for (auto entry = params->begin(); entry != params->end(); ++entry) {
-            // Only the top level: an empty text there means "no value".
-            const QJsonValue value = entry.value();
-            if (!(value.isString() && value.toString().isEmpty()))
-                body.insert(entry.key(), value);
-        }
-    }
+    // Every entry goes out as it is: an empty text is a value the user
+    // cleared, and the service keeps the old one unless it is sent.
+    const QJsonObject body = params.value_or(QJsonObject {});
     const QString path = url.startsWith(QLatin1Char('/')) ? url : QLatin1Char('/') + url;
     return BatchRequest { method, path, body };
 }

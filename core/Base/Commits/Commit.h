@@ -58,8 +58,8 @@ struct Commit {
     ManagedObject &managedObject(ManagedObjectContext &context) const;
 
     // The element of a batch request: the method, the url with a leading
-    // slash, and params without the entries whose value is an empty text (an
-    // empty body when there are no params, never none).
+    // slash, and params unchanged, empty texts included (an empty body when
+    // there are no params, never none).
     BatchRequest toBatchRequest() const;
 
     // The reversal of this commit, with the given status: the same id,

@@ -2,6 +2,7 @@
 // service paths it builds.
 #include "CommitTestSupport.h"
 
+#include "support/QtPrinters.h"
 #include "support/VirtualClock.h"
 
 #include "Base/Store/Cache.h"
@@ -176,7 +177,7 @@ TEST(Commit, ServicePathOfItsResourceType)
         EXPECT_EQ(url(entry.commit, entry.id, entry.action, entry.version), entry.expected);
 }
 
-TEST(Commit, BatchElementDropsEmptyTextsAtTheTopAndAlwaysHasABody)
+TEST(Commit, BatchElementCarriesItsParamsWholeAndAlwaysHasABody)
 {
     const auto decodedBody = [](const QJsonObject &element) {
         const QByteArray text = QByteArray::fromBase64(element.value("body").toString().toLatin1());
@@ -194,7 +195,7 @@ TEST(Commit, BatchElementDropsEmptyTextsAtTheTopAndAlwaysHasABody)
     } cases[] = {
         { threadCommit(
               "t1", "move-inbox-to-archive", QJsonObject { { "box", "archive" }, { "list", "" }, { "when", "" } }),
-            "PATCH", "/v2/threads/t1", QJsonObject { { "box", "archive" } } },
+            "PATCH", "/v2/threads/t1", QJsonObject { { "box", "archive" }, { "list", "" }, { "when", "" } } },
         { threadCommit("t2", "thread-read",
               QJsonObject { { "read", false }, { "messages", QJsonArray {} }, { "count", 0 },
                   { "none", QJsonValue::Null }, { "nested", QJsonObject { { "list", "" } } } }),
@@ -217,6 +218,44 @@ TEST(Commit, BatchElementDropsEmptyTextsAtTheTopAndAlwaysHasABody)
         ASSERT_TRUE(element.value("body").isString()) << entry.url.toStdString();
         EXPECT_EQ(decodedBody(element), entry.body);
     }
+}
+
+// A field the user cleared must reach the service as an empty text, or the
+// service keeps the old one; a key the change does not touch stays out.
+TEST(Commit, BatchElementSendsClearedTextsAndLeavesUntouchedKeysOut)
+{
+    const QJsonObject params {
+        { "subject", "" },
+        { "note", "Call back" },
+        { "name", " " },
+        { "when", QJsonValue::Null },
+        { "nested", QJsonObject { { "note", "" } } },
+    };
+    const Commit commit = threadCommit("t1", "thread-edit", params);
+    const QJsonObject element = commit.toBatchRequest().json();
+    const QJsonObject sent
+        = QJsonDocument::fromJson(QByteArray::fromBase64(element.value("body").toString().toLatin1())).object();
+
+    const struct {
+        const char *key;
+        std::optional<QJsonValue> expected; // none: the key is not sent
+    } cases[] = {
+        { "subject", QJsonValue("") },
+        { "note", QJsonValue("Call back") },
+        { "name", QJsonValue(" ") },
+        { "when", QJsonValue(QJsonValue::Null) },
+        { "nested", QJsonValue(QJsonObject { { "note", "" } }) },
+        { "list", std::nullopt },
+    };
+    for (const auto &entry : cases) {
+        if (entry.expected) {
+            EXPECT_TRUE(sent.contains(entry.key)) << entry.key << " was left out";
+            EXPECT_EQ(sent.value(entry.key), *entry.expected) << entry.key;
+        } else {
+            EXPECT_FALSE(sent.contains(entry.key)) << entry.key << " was sent though no change set it";
+        }
+    }
+    EXPECT_EQ(sent.size(), params.size());
 }
 
 TEST(Commit, ReversalSwapsTheBodiesAndKeepsItsPlace)
