@@ -16,6 +16,9 @@
 #include "History/HistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/SystemLog.h"
+#include "Templates/MessageTemplateSync.h"
+#include "Templates/Store/MessageTemplateStore.h"
+#include "Templates/TeamTemplateSync.h"
 #include "User/Session/UserStore.h"
 
 #include <QByteArray>
@@ -136,8 +139,9 @@ void OSXCoreConfiguration::sync(bool full)
 {
     // The stores wire their own subscriptions when made.
     CommitStore::instance();
-    // The activity, template and draft stores join here.
+    // The activity and draft stores join here.
     ContactStore::instance();
+    MessageTemplateStore::sharedInstance();
     if (full) {
         // The clear resets the thread store and then asks for sync(false).
         Cache::sharedInstance().clear(CacheClearType::history());
@@ -152,6 +156,10 @@ void OSXCoreConfiguration::sync(bool full)
     // groups and team groups; contact notes and team notes; the commit queue.
     // Engines not built yet have no start.
     const std::vector<std::function<void()>> starts {
+        [full] {
+            MessageTemplateSync::sharedInstance()->sync(full);
+            TeamTemplateSync::sharedInstance()->sync(full);
+        },
         [full] {
             ContactNoteSync::instance().sync(full);
             TeamContactNoteSync::instance().sync(full);

@@ -376,8 +376,15 @@ AttachmentCommitStore &AttachmentCommitStore::sharedInstance()
 
 MessageTemplateStore &MessageTemplateStore::sharedInstance()
 {
-    static auto *const store = new std::shared_ptr<MessageTemplateStore>(
-        make(MessageTemplateSync::sharedInstance(), MessageTemplateStoreDependencies::standard()));
+    static auto *const store = [] {
+        auto *made = new std::shared_ptr<MessageTemplateStore>(
+            make(MessageTemplateSync::sharedInstance(), MessageTemplateStoreDependencies::standard()));
+        // The engine's first pass began when it was made and may have
+        // published pages before the store listened: a fresh full pass
+        // brings them again.
+        MessageTemplateSync::sharedInstance()->sync(true);
+        return made;
+    }();
     return **store;
 }
 

@@ -109,6 +109,12 @@ public:
     void setCleared(bool cleared) { m_cleared.set(cleared); }
 
     bool isFullSyncing() const { return m_fullSyncing; }
+    // Whether a pass, full or incremental, still waits for a page.
+    bool isSyncing() const
+    {
+        std::lock_guard lock(m_passMutex);
+        return m_pass && m_pass->isRunning();
+    }
 
     // Sent as "team" with every listing and carried by full(team).
     std::optional<QString> team() const
@@ -440,7 +446,7 @@ private:
     std::atomic<bool> m_fullSyncing = false;
     mutable std::mutex m_teamMutex;
     std::optional<QString> m_team;
-    std::mutex m_passMutex;
+    mutable std::mutex m_passMutex;
     std::shared_ptr<APISyncPass<T>> m_pass;
 };
 

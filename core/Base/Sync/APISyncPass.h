@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <memory>
 
 namespace orvanta {
@@ -50,18 +51,29 @@ public:
             },
             [self](const Error &error) {
                 const std::shared_ptr<const void> host = self->m_host.retain();
+                self->m_running = false;
                 self->handleFailure(error);
             },
             [self] {
                 const std::shared_ptr<const void> host = self->m_host.retain();
+                self->m_running = false;
                 self->end();
             });
         m_generation = m_host.storeGeneration();
+        m_running = true;
         requestFirstPage();
         return subscription;
     }
 
-    void cancel() { m_fetcher->cancel(); }
+    void cancel()
+    {
+        m_running = false;
+        m_fetcher->cancel();
+    }
+
+    // Whether the pass still waits for a page: from start() until it ends,
+    // fails, is cancelled or is dropped at a wipe.
+    bool isRunning() const { return m_running; }
 
 protected:
     // Calls requestPage() with the bounds of the first page.
@@ -100,7 +112,7 @@ private:
     void receive(const QList<T> &page)
     {
         if (m_host.takeCleared()) {
-            m_fetcher->cancel();
+            cancel();
             handleCleared();
             return;
         }
@@ -118,7 +130,7 @@ private:
             return;
         }
         if (!m_host.writeInGeneration(m_generation, [&] { handlePage(fresh, page); })) {
-            m_fetcher->cancel();
+            cancel();
             endStale();
             return;
         }
@@ -143,6 +155,7 @@ private:
     QSet<QString> m_seen;
     std::optional<QDateTime> m_requestedFrom;
     quint64 m_generation = 0;
+    std::atomic<bool> m_running = false;
 };
 
 } // namespace orvanta

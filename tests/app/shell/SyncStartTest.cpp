@@ -8,6 +8,9 @@
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Templates/MessageTemplate.h"
+#include "Templates/MessageTemplateSync.h"
+#include "Templates/TeamTemplateSync.h"
 
 #include "support/ScriptedRandom.h"
 
@@ -34,6 +37,10 @@ protected:
         // A page still on its way when the double stops would fail loudly.
         EXPECT_TRUE(waitFor([] {
             return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing();
+        }));
+        EXPECT_TRUE(waitFor([] {
+            return !MessageTemplateSync::sharedInstance()->isSyncing()
+                && !TeamTemplateSync::sharedInstance()->isSyncing();
         }));
         // The thread store's pass pages the standing mailboxes 0.1 s apart on
         // the virtual clock: it is let end, so no page is still out either.
@@ -70,6 +77,23 @@ TEST_F(SyncStartTest, HistoryStartsAtOnceAndTheOtherEnginesAfterTheirDraw)
     EXPECT_TRUE(waitFor([&] { return requestsTo("/contactNotes") > 0; }));
     const std::vector<quint32> bounds = random.bounds();
     EXPECT_GE(std::count(bounds.begin(), bounds.end(), 3u), 2);
+}
+
+TEST_F(SyncStartTest, TheTemplateEnginesListAndTheDemoTemplatesLandInTheStore)
+{
+    application->sync(false);
+    run(2000ms);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/templates") > 0; }));
+    size_t expected = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        expected = state->userByEmail(demoEmail)->templates.size();
+    }
+    ASSERT_GT(expected, 0u);
+    const auto templates = [] {
+        return Cache::sharedInstance().fetchAll<MessageTemplate>(Query { .entity = MessageTemplate::entityName() });
+    };
+    EXPECT_TRUE(waitFor([&] { return templates().size() == expected; }));
 }
 
 TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)

@@ -343,6 +343,30 @@ TEST_F(APISyncEngineTest, RealtimeEventDuringAFullPassIsDropped)
     EXPECT_EQ(engineLog.count(QStringLiteral("incrementalSync")), 1) << "the event is not replayed afterwards";
 }
 
+// isSyncing covers a page out of either pass; isFullSyncing only the full one.
+TEST_F(APISyncEngineTest, IsSyncingWhileAPageOfEitherPassIsOut)
+{
+    firstFullPass();
+    EXPECT_FALSE(engine->isSyncing());
+    putMemo(QStringLiteral("h"), 29);
+    for (const bool full : { false, true }) {
+        SCOPED_TRACE(full ? "full" : "incremental");
+        engineLog.clear();
+        const int before = service.requestCount();
+        ServiceExpectation held = service.expect("GET", QStringLiteral("/service/v1/memos")).held();
+        held.handle([this](const HttpRequest &request) { return listing(request); });
+        engine->sync(full);
+        ASSERT_TRUE(service.waitForRequests(before + 1));
+        drain(Queue::Sync);
+        EXPECT_TRUE(engine->isSyncing());
+        EXPECT_EQ(engine->isFullSyncing(), full);
+        held.release();
+        ASSERT_TRUE(waitForEngine(full ? QStringLiteral("completedFull") : QStringLiteral("completedIncremental")));
+        drain(Queue::Sync);
+        EXPECT_FALSE(engine->isSyncing());
+    }
+}
+
 TEST_F(APISyncEngineTest, HistoryDeletionsOfItsKindAreRepublishedWithoutAPass)
 {
     firstFullPass();
