@@ -10,6 +10,7 @@
 #include "User/Account.h"
 #include "User/List.h"
 
+#include "support/FileContexts.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
@@ -19,30 +20,6 @@ using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
-
-// The contexts of a store file of the test's own, beside the process's store.
-class FileContexts : public ManagedPrivateQueueContext {
-public:
-    explicit FileContexts(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QUrl storeURL() override { return QUrl::fromLocalFile(m_path); }
-    ContextOrError createPrivateQueueContext() override
-    {
-        std::variant<StoreLease, StoreError> lease = SQLiteStore::at(m_path)->lease();
-        if (auto *error = std::get_if<StoreError>(&lease))
-            return *error;
-        return std::make_unique<ManagedObjectContext>(std::move(std::get<StoreLease>(lease)));
-    }
-    bool runWithStoreClosed(const std::function<void()> &whileClosed) override
-    {
-        return SQLiteStore::at(m_path)->runClosed(whileClosed);
-    }
-
-private:
-    QString m_path;
-};
 
 // A record kept as its JSON object.
 struct JsonRecord {

@@ -4,6 +4,7 @@
 // use of the store in its process, so that the start-up checks see it.
 #include "CommitTestSupport.h"
 
+#include "support/FileContexts.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -32,31 +33,6 @@ using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
-
-// The contexts of a store file at any path, for writing a store the way the
-// library writes it without opening the process's own.
-class FileContexts : public ManagedPrivateQueueContext {
-public:
-    explicit FileContexts(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QUrl storeURL() override { return QUrl::fromLocalFile(m_path); }
-    ContextOrError createPrivateQueueContext() override
-    {
-        std::variant<StoreLease, StoreError> lease = SQLiteStore::at(m_path)->lease();
-        if (auto *error = std::get_if<StoreError>(&lease))
-            return *error;
-        return std::make_unique<ManagedObjectContext>(std::move(std::get<StoreLease>(lease)));
-    }
-    bool runWithStoreClosed(const std::function<void()> &whileClosed) override
-    {
-        return SQLiteStore::at(m_path)->runClosed(whileClosed);
-    }
-
-private:
-    QString m_path;
-};
 
 QString storePath()
 {
