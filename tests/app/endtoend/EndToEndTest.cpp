@@ -152,6 +152,42 @@ protected:
             clock.advance(50ms);
         }
     }
+    // Launches the program and signs the demo user in by typing, from the
+    // title screen, as a person does; the login screen filled in is saved as
+    // the screenshot given, if any.
+    void launchAndSignInByTyping(const QString &screenshot = {})
+    {
+        delegate.applicationWillFinishLaunching();
+        delegate.applicationDidFinishLaunching();
+        ASSERT_TRUE(delegate.loginWindowController);
+        EXPECT_TRUE(delegate.loginWindowController->window()->isVisible());
+
+        LoginWindowController *login = delegate.loginWindowController.get();
+        showActive(login->window());
+        click(login->titleViewController()->loginButton());
+        LoginViewController *screen = login->loginViewController();
+        ASSERT_EQ(login->shownScreen(), screen);
+        run(600ms);
+        type(screen->emailTextField(), QStringLiteral("demo@orvanta.invalid"));
+        click(screen->passwordTextField());
+        type(screen->passwordTextField(), QStringLiteral("orvanta-demo"));
+        if (!screenshot.isEmpty())
+            saveScreenshot(login->window(), screenshot);
+        pressKey(screen->passwordTextField(), Key::return_);
+        ASSERT_TRUE(waitFor(
+            [&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
+        EXPECT_FALSE(delegate.loginWindowController->window()->isVisible());
+    }
+    // Whether the demo's inbox reaches the local store.
+    bool inboxStored()
+    {
+        run(3000ms);
+        // Passes start after their draws and retry on the virtual clock.
+        return waitFor([&] {
+            clock.advance(20ms);
+            return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox)) > 0;
+        });
+    }
 
     VirtualClock &clock = VirtualClock::install();
     std::shared_ptr<HistoryPageHandOff> stores; // the stores' own, put back at the end
@@ -162,26 +198,7 @@ protected:
 
 TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
 {
-    delegate.applicationWillFinishLaunching();
-    delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(delegate.loginWindowController);
-    EXPECT_TRUE(delegate.loginWindowController->window()->isVisible());
-
-    // The person signs in by typing, from the title screen.
-    LoginWindowController *login = delegate.loginWindowController.get();
-    showActive(login->window());
-    click(login->titleViewController()->loginButton());
-    LoginViewController *screen = login->loginViewController();
-    ASSERT_EQ(login->shownScreen(), screen);
-    run(600ms);
-    type(screen->emailTextField(), QStringLiteral("demo@orvanta.invalid"));
-    click(screen->passwordTextField());
-    type(screen->passwordTextField(), QStringLiteral("orvanta-demo"));
-    saveScreenshot(login->window(), QStringLiteral("demo-login"));
-    pressKey(screen->passwordTextField(), Key::return_);
-    ASSERT_TRUE(
-        waitFor([&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
-    EXPECT_FALSE(delegate.loginWindowController->window()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping(QStringLiteral("demo-login")));
 
     // This computer is registered and the realtime connection is open.
     const QString deviceId = CoreManager::sharedConfiguration()->deviceId();
@@ -198,12 +215,7 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
     EXPECT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
 
     // The demo's threads land in the local store, box by box.
-    run(3000ms);
-    // Passes start after their draws and retry on the virtual clock.
-    EXPECT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox)) > 0;
-    }));
+    EXPECT_TRUE(inboxStored());
     auto *summary
         = dynamic_cast<SessionSummaryViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(summary);
