@@ -87,6 +87,12 @@ const QString &NotificationViewController::offlineText()
     return text;
 }
 
+const QString &NotificationViewController::notSavedText()
+{
+    static const QString text = QStringLiteral("Changes are not being saved");
+    return text;
+}
+
 NotificationViewController::NotificationViewController(NetworkStore *network, QObject *parent)
     : ViewController(parent)
     , m_network(network)
@@ -190,7 +196,7 @@ void NotificationViewController::subscribeNetworkStore()
             if (!self)
                 return;
             if (action.value)
-                self->hide();
+                self->fallBack();
             else
                 self->show(offlineText());
         })
@@ -203,9 +209,12 @@ void NotificationViewController::subscribeStateStore()
     StateStore::sharedInstance()
         .observeOn(Scheduler::main())
         .subscribe([self](const StateStoreAction &action) {
-            const auto *error = action.payload<StateStoreAction::OptimisticReplyError>();
-            if (self && error && error->message)
+            if (!self)
+                return;
+            if (const auto *error = action.payload<StateStoreAction::OptimisticReplyError>(); error && error->message)
                 self->showOptimisticReplyError(*error->message);
+            else if (const auto *writes = action.payload<StateStoreAction::StoreWritesFailing>())
+                self->storeWritesFailing(writes->failing);
         })
         .addTo(m_forever);
 }
@@ -266,7 +275,7 @@ void NotificationViewController::showOptimisticReplyError(const Message &message
     });
     m_pendingHide = afterSeconds(double(seconds), [self] {
         if (self)
-            self->waitNoticeEnded();
+            self->fallBack();
     });
     countdown(seconds);
 }
@@ -283,10 +292,21 @@ void NotificationViewController::countdown(qint64 seconds)
     });
 }
 
-void NotificationViewController::waitNoticeEnded()
+void NotificationViewController::storeWritesFailing(bool failing)
 {
-    // While the service is still out of reach, its notice comes back.
-    if (!network().networkReachable())
+    m_storeWritesFailing = failing;
+    if (failing)
+        show(notSavedText());
+    else if (isShowingNotice() && notificationText() == notSavedText())
+        fallBack();
+}
+
+void NotificationViewController::fallBack()
+{
+    // Losing changes outweighs being offline, which loses none.
+    if (m_storeWritesFailing)
+        show(notSavedText());
+    else if (!network().networkReachable())
         show(offlineText());
     else
         hide();

@@ -24,14 +24,17 @@ struct Message;
 // optional action button and a dismiss button, 36 high while a notice shows
 // and 0 while hidden (the height animated on the main animation driver).
 //
-// Two notices, the last shown winning: the offline notice while the service
+// Three notices, the last shown winning: the offline notice while the service
 // cannot be reached (reachability debounced 1 s, and checked again each time
-// the bar comes on screen), and the wait-before-reply notice for a message
-// whose send can still be undone, counting down each second, with "Undo".
-// The bar owns at most one countdown and one pending hide; a new notice or a
-// hide cancels both, so an old notice never writes over or hides a later one.
-// When a wait notice runs out while the service is still unreachable, the
-// offline notice comes back. Main thread only.
+// the bar comes on screen), the wait-before-reply notice for a message whose
+// send can still be undone, counting down each second, with "Undo", and the
+// not-saved notice while the local store refuses changes (storeWritesFailing
+// on the state bus). The bar owns at most one countdown and one pending hide;
+// a new notice or a hide cancels both, so an old notice never writes over or
+// hides a later one. When a notice ends on its own (a wait notice runs out,
+// the network comes back, writes succeed again), the bar falls back to the
+// not-saved notice while writes still fail, else to the offline notice while
+// the service is still unreachable, else hides. Main thread only.
 class NotificationViewController : public ViewController {
 public:
     // Over the given reachability store (the shared one by default).
@@ -44,6 +47,7 @@ public:
     static constexpr double reachabilityDebounceSeconds = 1.0;
     static constexpr double countdownStepSeconds = 1.0;
     static const QString &offlineText();
+    static const QString &notSavedText();
 
     // The notice as set, whole; what is drawn is one line, elided.
     QString notificationText() const;
@@ -66,6 +70,9 @@ public:
     // The wait-before-reply notice for message; nothing when it can no
     // longer be undone (no cancelBy, or not a whole second left).
     void showOptimisticReplyError(const Message &message);
+    // Shows the not-saved notice, or takes it away once writes succeed again
+    // (leaving any other notice on the bar).
+    void storeWritesFailing(bool failing);
 
     void subscribeNetworkStore();
     void subscribeStateStore();
@@ -80,7 +87,8 @@ protected:
 
 private:
     void countdown(qint64 seconds);
-    void waitNoticeEnded();
+    // After a notice that ended on its own.
+    void fallBack();
     void cancelTimers();
     void animateHeight(double target);
     NetworkStore &network() const;
@@ -93,6 +101,7 @@ private:
     QPushButton *m_dismissButton = nullptr;
     QPointer<QVariantAnimation> m_animation;
     double m_heightConstant = hiddenHeight;
+    bool m_storeWritesFailing = false;
     CancelHandle m_countdown;
     CancelHandle m_pendingHide;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/CrashReporter.h"
 #include "state/AppGlobals.h"
+#include "state/StateStore.h"
 #include "state/UserDefaults.h"
 
 #include "mailkit/OSXIMAPSessionManager.h"
@@ -168,6 +169,13 @@ void OSXCoreConfiguration::sync(bool full)
     };
     for (const auto &start : starts)
         app::delay(jitter(3.0), start);
+}
+
+void OSXCoreConfiguration::storeWritesFailing(bool failing)
+{
+    // Always queued, even from the main thread, so that a later report can
+    // never overtake an earlier one.
+    app::main([failing] { StateStore::sharedInstance().emit(StateStoreAction::StoreWritesFailing { failing }); });
 }
 
 } // namespace orvanta

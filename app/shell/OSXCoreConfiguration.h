@@ -38,6 +38,10 @@ public:
     // 0, 1 or 2 seconds on the main thread. Returns without waiting.
     void sync(bool full) override;
 
+    // Hands the report to the state bus (the notification bar shows it) on
+    // the main thread, in the order given, whichever thread reports.
+    void storeWritesFailing(bool failing) override;
+
     // The device id from the first of these files that holds a machine id.
     static QString deviceId(const QStringList &machineIdFiles);
     static QStringList machineIdFiles();

@@ -62,6 +62,7 @@ public:
         contactMenuItemSelected,
         draftHeightChanged,
         contactNoteHeight,
+        storeWritesFailing,
         // No payload from here on.
         preferencesToggled,
         searchBegan,
@@ -178,6 +179,10 @@ public:
         std::shared_ptr<ContactNote> note;
         double height;
     };
+    // The local store stopped taking changes (true) or takes them again.
+    struct StoreWritesFailing {
+        bool failing;
+    };
     template<Kind K> struct Plain {
     };
 
@@ -186,7 +191,7 @@ public:
         InteractionSelected, ContactEmailSelected, RightSideBarCollapsed, LeftSideBarCollapsed, SearchTextChanged,
         SearchCellSelected, NetworkReachable, MovedThreadWithoutSwipe, PreferencesSelected, RightSideBarSectionSelected,
         OptimisticReplyError, UndoShow, LsbFooterItemSelected, AppsMenuItemSelected, ToggleOverlay, OnboardingNewDraft,
-        RemoveGroupForContact, ContactMenuItemSelected, DraftHeightChanged, ContactNoteHeight,
+        RemoveGroupForContact, ContactMenuItemSelected, DraftHeightChanged, ContactNoteHeight, StoreWritesFailing,
         Plain<Kind::preferencesToggled>, Plain<Kind::searchBegan>, Plain<Kind::searchEnded>,
         Plain<Kind::windowWillEnterFullScreen>, Plain<Kind::windowWillExitFullScreen>, Plain<Kind::logout>,
         Plain<Kind::userNameUpdated>, Plain<Kind::focusThreadsTable>, Plain<Kind::startOnboarding>,
@@ -209,10 +214,13 @@ private:
 };
 
 // The payload alternatives are in the order of the kinds.
-static_assert(std::variant_size_v<StateStoreAction::Payload> == 40);
+static_assert(std::variant_size_v<StateStoreAction::Payload> == 41);
 static_assert(std::is_same_v<
     std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::contactNoteHeight), StateStoreAction::Payload>,
     StateStoreAction::ContactNoteHeight>);
+static_assert(std::is_same_v<
+    std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::storeWritesFailing), StateStoreAction::Payload>,
+    StateStoreAction::StoreWritesFailing>);
 static_assert(std::is_same_v<
     std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::finishOnboarding), StateStoreAction::Payload>,
     StateStoreAction::Plain<StateStoreAction::Kind::finishOnboarding>>);

@@ -2,8 +2,10 @@
 #include "kit/BaseWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
+#include "shell/NotificationViewController.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SessionSummaryViewController.h"
+#include "shell/WindowController.h"
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
@@ -11,17 +13,20 @@
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
 #include "Base/RealTime/RealTime.h"
+#include "Base/Store/CoreDataStackManager.h"
 #include "Configuration/CoreManager.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Records/Thread.h"
+#include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
+#include "support/LogCapture.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
 #include "support/VirtualClock.h"
@@ -41,6 +46,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <map>
@@ -63,6 +70,52 @@ std::map<QString, QString> readReadyFile(const QString &path)
             values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
     }
     return values;
+}
+
+QString storePath()
+{
+    return CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+}
+
+// Makes the store file refuse new commits, or take them again, through a
+// connection of the test's own. Tests run as root, whom file modes do not
+// stop: the file itself refuses the writes, as a read-only file or a full
+// disk does.
+bool storeFileRefusesCommits(bool refuse)
+{
+    const QByteArray sql = refuse
+        ? "CREATE TRIGGER refuseCommitInsert BEFORE INSERT ON \"Commit\" BEGIN SELECT RAISE(ABORT, 'the disk "
+          "refuses'); END; CREATE TRIGGER refuseCommitDelete BEFORE DELETE ON \"Commit\" BEGIN SELECT "
+          "RAISE(ABORT, 'the disk refuses'); END;"
+        : "DROP TRIGGER refuseCommitInsert; DROP TRIGGER refuseCommitDelete;";
+    sqlite3 *db = nullptr;
+    bool done
+        = sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 10000);
+    char *message = nullptr;
+    done = done && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (message)
+        ADD_FAILURE() << message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return done;
+}
+
+// The ids of the commits in the store file, read past the program.
+QStringList storedCommitIds()
+{
+    QStringList ids;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM \"Commit\"", -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            ids << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return ids;
 }
 
 // Records the history pages the engine hands on, and hands them on to the
@@ -253,6 +306,48 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
         }));
     }
     EXPECT_TRUE(waitFor([&] { return delegate.mainWindowController->window()->isVisible(); }));
+}
+
+TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    auto *windowController = dynamic_cast<WindowController *>(delegate.mainWindowController.get());
+    ASSERT_TRUE(windowController);
+    NotificationViewController *bar = windowController->notificationViewController();
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(400ms);
+    ASSERT_FALSE(bar->isShowingNotice()) << bar->notificationText().toStdString();
+    const std::vector<Thread> inbox = ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox));
+    ASSERT_FALSE(inbox.empty());
+    const Thread &thread = inbox.front();
+    const QString notSaved = QStringLiteral("Changes are not being saved");
+
+    // The user stars a thread while the store file refuses it.
+    Commit starred;
+    Commit unstarred;
+    {
+        ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("Error: "));
+        ASSERT_TRUE(storeFileRefusesCommits(true));
+        starred = MailDispatcher::sharedInstance().handleStar(thread, true);
+        ASSERT_TRUE(waitFor([&] { return bar->isShowingNotice(); }));
+        run(400ms);
+        EXPECT_EQ(bar->notificationText(), notSaved);
+        EXPECT_EQ(bar->view()->height(), int(NotificationViewController::shownHeight));
+        EXPECT_FALSE(storedCommitIds().contains(starred.id)) << "the store file took the change";
+        saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("store-writes-failing"));
+
+        // Once the file takes writes again, the next change brings the held
+        // one with it and the notice goes.
+        ASSERT_TRUE(storeFileRefusesCommits(false));
+        unstarred = MailDispatcher::sharedInstance().handleStar(thread, false);
+        ASSERT_TRUE(waitFor([&] { return !bar->isShowingNotice(); })) << bar->notificationText().toStdString();
+    }
+    const QStringList stored = storedCommitIds();
+    EXPECT_TRUE(stored.contains(starred.id)) << stored.join(", ").toStdString();
+    EXPECT_TRUE(stored.contains(unstarred.id)) << stored.join(", ").toStdString();
+    run(400ms);
+    EXPECT_EQ(bar->view()->height(), int(NotificationViewController::hiddenHeight));
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.

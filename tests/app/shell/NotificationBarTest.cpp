@@ -2,18 +2,23 @@
 
 #include "controls/Button.h"
 #include "shell/NotificationViewController.h"
+#include "shell/OSXCoreConfiguration.h"
 #include "state/StateStore.h"
 
 #include "Base/Network/NetworkStore.h"
 #include "Mail/Records/Message.h"
 
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 #include "support/ScriptedReachabilityMonitor.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace orvanta::test {
 namespace {
@@ -21,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString offline = NotificationViewController::offlineText();
+const QString notSaved = QStringLiteral("Changes are not being saved");
 
 QString countdownWait(qint64 seconds)
 {
@@ -92,6 +98,16 @@ Event poorConnection(bool poor)
 {
     return [poor](NotificationBarTest &t) { t.network.emit(NetworkStoreAction::poorConnection(poor)); };
 }
+// The store's report through the application's configuration, from a thread
+// of its own as the store may make it.
+Event storeWrites(bool failing)
+{
+    return [failing](NotificationBarTest &) {
+        std::thread([failing] { OSXCoreConfiguration().storeWritesFailing(failing); }).join();
+    };
+}
+const Event writesFail = storeWrites(true);
+const Event writesSucceed = storeWrites(false);
 
 // One event, the virtual time run after it, and the bar then.
 struct Step {
@@ -139,6 +155,46 @@ TEST_F(NotificationBarTest, EventSequencesOnVirtualTime)
                 { "online", goOnline, 900ms, true, countdownWait(4), true },
                 { "debounced", nothing, 400ms, false, countdownWait(4), true },
                 { "past its time", nothing, 5000ms, false, countdownWait(4), true },
+            } },
+        { "failing writes show their notice until writes succeed again",
+            {
+                { "writes fail", writesFail, 400ms, true, notSaved, false },
+                { "much later", nothing, 10s, true, notSaved, false },
+                { "writes succeed", writesSucceed, 400ms, false, "", false },
+                { "later still", nothing, 3000ms, false, "", false },
+            } },
+        { "the offline notice over failing writes gives way to theirs when the network is back",
+            {
+                { "writes fail", writesFail, 400ms, true, notSaved, false },
+                { "offline", goOffline, 1400ms, true, offline, false },
+                { "online", goOnline, 1400ms, true, notSaved, false },
+                { "writes succeed", writesSucceed, 400ms, false, "", false },
+            } },
+        { "writes succeeding while offline bring the offline notice back",
+            {
+                { "offline", goOffline, 1400ms, true, offline, false },
+                { "writes fail", writesFail, 400ms, true, notSaved, false },
+                { "writes succeed", writesSucceed, 400ms, true, offline, false },
+            } },
+        { "a wait notice over failing writes gives way to theirs when it runs out",
+            {
+                { "writes fail", writesFail, 400ms, true, notSaved, false },
+                { "wait 3 s", waitNoticeOf(3.5), 500ms, true, countdownWait(3), true },
+                { "past its time", nothing, 3100ms, true, notSaved, false },
+                { "writes succeed", writesSucceed, 400ms, false, "", false },
+            } },
+        { "writes succeeding leave a wait notice to run its course",
+            {
+                { "writes fail", writesFail, 400ms, true, notSaved, false },
+                { "wait 5 s", waitNoticeOf(5.2), 300ms, true, countdownWait(5), true },
+                { "writes succeed", writesSucceed, 400ms, true, countdownWait(5), true },
+                { "past its time", nothing, 5000ms, false, countdownWait(1), true },
+            } },
+        { "dismissing the notice of failing writes hides it",
+            {
+                { "writes fail", writesFail, 400ms, true, notSaved, false },
+                { "dismiss", dismiss, 300ms, false, notSaved, false },
+                { "writes succeed", writesSucceed, 400ms, false, "", false },
             } },
         { "a second wait notice: one countdown, and the second's full time",
             {
@@ -189,6 +245,24 @@ TEST_F(NotificationBarTest, EventSequencesOnVirtualTime)
             EXPECT_EQ(bar->actionButton()->text(), step.undo ? QStringLiteral("Undo") : QString());
         }
     }
+}
+
+TEST_F(NotificationBarTest, TheStoreReportsReachTheBarOnTheMainThreadWhicheverThreadMakesThem)
+{
+    std::vector<bool> onMainThread;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (action.kind() == StateStoreAction::Kind::storeWritesFailing)
+            onMainThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+    });
+    std::thread([] { OSXCoreConfiguration().storeWritesFailing(true); }).join();
+    run(400ms);
+    EXPECT_TRUE(barDrawnShown());
+    EXPECT_EQ(bar->notificationText(), notSaved);
+    std::thread([] { OSXCoreConfiguration().storeWritesFailing(false); }).join();
+    run(400ms);
+    EXPECT_FALSE(bar->isShowingNotice());
+    EXPECT_EQ(onMainThread, (std::vector<bool> { true, true }));
+    watching.dispose();
 }
 
 TEST_F(NotificationBarTest, UndoAsksTheServiceToCancelAndHidesAtOnce)
