@@ -30,6 +30,8 @@ std::string Address::nonEncodedRFC822String() const
 {
     if (displayName.empty())
         return mailbox;
+    if (mailbox.empty())
+        return displayName;
     std::string name;
     if (needsQuotes(displayName)) {
         name = "\"";
@@ -42,8 +44,6 @@ std::string Address::nonEncodedRFC822String() const
     } else {
         name = displayName;
     }
-    if (mailbox.empty())
-        return name;
     return name + " <" + mailbox + ">";
 }
 

@@ -71,6 +71,65 @@ QStringList parseEmailTokens(const QString &text)
     return tokens;
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Where the address in angle brackets that ends the text opens, or -1: its
+// brackets must close the text, and it holds no blank, no replaced control
+// character and no other bracket.
+qsizetype trailingAngleAddress(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    if (end < 3 || text.at(end - 1) != u'>')
+        return -1;
+    const qsizetype open = text.lastIndexOf(u'<', end - 1);
+    if (open < 0 || open + 2 >= end)
+        return -1;
+    for (qsizetype i = open + 1; i < end - 1; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == QChar::ReplacementCharacter || c == u'<' || c == u'>')
+            return -1;
+    }
+    return open;
+}
+
+} // namespace
+
+QString receivedAddressText(const QString &text)
+{
+    QString readable = text;
+    for (QChar &c : readable) {
+        if (isLineBreak(c))
+            c = u' ';
+        else if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    const qsizetype address = trailingAngleAddress(readable);
+    const qsizetype nameEnd = address < 0 ? readable.size() : address;
+    for (qsizetype i = 0; i < nameEnd; ++i) {
+        if (readable.at(i) == u'<')
+            readable[i] = QChar(0x2039);
+        else if (readable.at(i) == u'>')
+            readable[i] = QChar(0x203A);
+    }
+    return readable;
+}
+
+QStringList receivedAddressTexts(const QStringList &texts)
+{
+    QStringList readable;
+    readable.reserve(texts.size());
+    for (const QString &text : texts)
+        readable.append(receivedAddressText(text));
+    return readable;
+}
+
 QString formatEmail(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')))

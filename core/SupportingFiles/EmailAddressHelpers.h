@@ -28,4 +28,14 @@ QStringList parseEmailTokens(const QString &text);
 // A display name with a comma loses its commas and quotes; others stay as is.
 QString formatEmail(const QString &text);
 
+// One address of received mail as the library keeps it, whichever way it
+// came. Line breaks and tabs become blanks and other control characters
+// U+FFFD, so none can end or hide a name or an address. Only an address in
+// angle brackets that ends the text stays one; every other "<" and ">"
+// becomes "‹" and "›", so that a text that is not one whole address
+// reads as a name as a whole, and no reader takes a part of it for the
+// sender's address.
+QString receivedAddressText(const QString &text);
+QStringList receivedAddressTexts(const QStringList &texts);
+
 } // namespace orvanta

@@ -249,10 +249,12 @@ std::vector<Address> addressesOf(const std::string &raw)
                 continue;
             }
         }
-        // Not an address libetpan can read: keep its text rather than lose it.
+        // Not an address libetpan can read: keep its text, whole, as a name
+        // rather than lose it. It is no address: a part of it in angle
+        // brackets would pass for the sender's.
         std::string element = trimmed(EncodedWords::decode(std::string_view(text).substr(at, end - at)));
         if (!element.empty())
-            addresses.push_back(Address { {}, std::move(element) });
+            addresses.push_back(Address { std::move(element), {} });
         at = end;
     }
     return addresses;

@@ -114,10 +114,10 @@ const HeaderCase headerCases[] = {
         "To: a@example.org,, ,d@example.org, \"unterminated <x@example.org>, e@example.org\r\n",
         [](MessageHeader &h) {
             h.to = { address("", "a@example.org"), address("", "d@example.org"),
-                address("", "\"unterminated <x@example.org>, e@example.org") };
+                address("\"unterminated <x@example.org>, e@example.org", "") };
         } },
     { "a bare word for an address is kept", "To: Undisclosed recipients\r\n",
-        [](MessageHeader &h) { h.to = { address("", "Undisclosed recipients") }; } },
+        [](MessageHeader &h) { h.to = { address("Undisclosed recipients", "") }; } },
     { "dates with zones, comments, names and two-digit years", "Date: Sat, 1 Jun 2024 23:30:00 -0230 (NST)\r\n",
         [](MessageHeader &h) { h.date = at(2024y / June / 2, 2, 0); } },
     { "a named zone", "Date: 3 Jun 24 09:00 EST\r\n", [](MessageHeader &h) { h.date = at(2024y / June / 3, 14, 0); } },
@@ -153,12 +153,22 @@ const HeaderCase headerCases[] = {
         } },
     { "line breaks and controls inside encoded words", "Subject: =?UTF-8?Q?one=0D=0ABcc:_evil@example.org=07?=\r\n",
         [](MessageHeader &h) { h.subject = "one  Bcc: evil@example.org" + replacement; } },
+    // An address not read whole is text for people to read, never an
+    // address: a reader would take the part in angle brackets for it.
+    { "junk after an angle address, behind an encoded NUL",
+        "From: =?UTF-8?Q?Bank=00?= <boss@bank.test>@evil.test\r\n"
+        "To: Tester <tester@example.org> via evil.test, Second <second@example.org>\r\n",
+        [](MessageHeader &h) {
+            h.from = address("Bank" + replacement + " <boss@bank.test>@evil.test", "");
+            h.to
+                = { address("Tester <tester@example.org> via evil.test", ""), address("Second", "second@example.org") };
+        } },
     { "deeply nested comments",
         "To: a@example.org " + std::string(100000, '(') + "x" + std::string(100000, ')') + "\r\n",
         [](MessageHeader &h) { h.to = { address("", "a@example.org") }; } },
     { "an unclosed quote and an unclosed comment", "To: \"open <a@example.org>\r\nCc: b@example.org (open\r\n",
         [](MessageHeader &h) {
-            h.to = { address("", "\"open <a@example.org>") };
+            h.to = { address("\"open <a@example.org>", "") };
             h.cc = { address("", "b@example.org") };
         } },
 };

@@ -75,6 +75,8 @@ TEST(Address, IsWrittenForPeopleWithQuotesOnlyWhereNeeded)
         { { "a<b>", "x@example.org" }, "\"a<b>\" <x@example.org>" },
         { { " padded", "p@example.org" }, "\" padded\" <p@example.org>" },
         { { "Name Only", "" }, "Name Only" },
+        // Text that was not read as an address is written as it came.
+        { { "Doe, John <x@example.org> junk", "" }, "Doe, John <x@example.org> junk" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.address.nonEncodedRFC822String(), c.written);

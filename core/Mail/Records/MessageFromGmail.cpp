@@ -78,20 +78,20 @@ Message Message::fromGmailResponse(const QJsonObject &resource, const ThreadMess
                 message.subject = *value;
                 break;
             case GmailHeader::From:
-                message.from = formatEmail(*value);
+                message.from = receivedAddressText(formatEmail(*value));
                 applyAliasRule(message);
                 break;
             case GmailHeader::ReplyTo:
-                message.replyTo = formatEmail(*value);
+                message.replyTo = receivedAddressText(formatEmail(*value));
                 break;
             case GmailHeader::To:
-                message.to = parseEmailTokens(*value);
+                message.to = receivedAddressTexts(parseEmailTokens(*value));
                 break;
             case GmailHeader::Cc:
-                message.cc = parseEmailTokens(*value);
+                message.cc = receivedAddressTexts(parseEmailTokens(*value));
                 break;
             case GmailHeader::Bcc:
-                message.bcc = parseEmailTokens(*value);
+                message.bcc = receivedAddressTexts(parseEmailTokens(*value));
                 break;
             case GmailHeader::MessageID:
                 message.smtpId = *value;

@@ -2,6 +2,7 @@
 
 #include "IMAP/IMAPMessage.h"
 #include "Mail/Records/ThreadMessage.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 
 namespace orvanta {
 
@@ -12,12 +13,12 @@ Message Message::fromIMAPMessage(
     // The IMAP location lives in the attachments, and a mailbox thread id
     // means nothing to an IMAP server.
     message.threadApiId.reset();
-    if (std::optional<QString> replyTo = imapMessage.replyTo())
-        message.replyTo = std::move(replyTo);
-    message.from = imapMessage.from();
-    message.to = imapMessage.to();
-    message.cc = imapMessage.cc();
-    message.bcc = imapMessage.bcc();
+    if (const std::optional<QString> replyTo = imapMessage.replyTo())
+        message.replyTo = receivedAddressText(*replyTo);
+    message.from = receivedAddressText(imapMessage.from());
+    message.to = receivedAddressTexts(imapMessage.to());
+    message.cc = receivedAddressTexts(imapMessage.cc());
+    message.bcc = receivedAddressTexts(imapMessage.bcc());
     message.smtpId = imapMessage.rfcId();
     message.preview = imapMessage.preview();
     message.subject = imapMessage.subject();

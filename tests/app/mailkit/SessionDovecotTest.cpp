@@ -1,17 +1,20 @@
 // The application's IMAP session against a real Dovecot: flags, whole
 // messages as values, downloads with progress and cancellation, STARTTLS and
-// a self-signed server. Every event arrives on the MailSync queue.
+// a self-signed server, hostile addresses. Every event arrives on the MailSync
+// queue.
 #include "mailkit/IMAPKitError.h"
 #include "mailkit/OSXIMAPSession.h"
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"
+#include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
 #include "Mail/Records/Message.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlSanitizer.h"
 
+#include "support/HostileAddresses.h"
 #include "support/Json.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -283,6 +286,36 @@ TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
         }
     }
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server->password())));
+}
+
+// The same headers as the Gmail provider's test, read by the real parser and
+// kept in the store: the same names and addresses, none cut short, no part
+// of a header passed off as an address.
+TEST_F(SessionDovecot, HostileAddressesAreStoredWholeAndNeverCut)
+{
+    const QList<HostileAddressCase> cases = hostileAddressCases();
+    std::vector<QByteArray> messages;
+    for (int i = 0; i < cases.size(); ++i)
+        messages.push_back(hostileAddressMessage(cases[i], i));
+    ASSERT_TRUE(server->addFolder("Addresses", messages)) << server->error().toStdString();
+
+    for (int i = 0; i < cases.size(); ++i) {
+        const HostileAddressCase &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const quint32 uid = quint32(i + 1);
+        ThreadMessage summary = meta(false, false);
+        summary.id = QString("addresses-%1").arg(i);
+        const auto result = run(session->fetchMessage("Addresses", uid, summary));
+        ASSERT_TRUE(result.values.size() == 1 && result.values[0]);
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(
+            std::vector<Message> { Message::fromIMAPMessage(*result.values[0], summary, "Addresses", uid) }));
+        const std::optional<Message> message = Cache::sharedInstance().fetchSingle<Message>(
+            Query { .entity = Message::entityName(), .parameters = QueryParameters { { "id", summary.id } } });
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->from, c.expectedFrom);
+        EXPECT_EQ(message->to, c.expectedTo);
+        EXPECT_EQ(message->cc, c.expectedCc);
+    }
 }
 
 TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)

@@ -124,3 +124,50 @@ TEST(FormatEmail, DropsSeparatorsOnlyWhenThereIsAComma)
     EXPECT_EQ(formatEmail("O'Brien"), "O'Brien");
     EXPECT_EQ(formatEmail("\"Jane\""), "\"Jane\"");
 }
+
+// What a reader of the kept text then shows: never a name cut by a control
+// character, never a part of the text passed off as the address.
+TEST(ReceivedAddressText, KeepsOneWholeAddressOrWholeText)
+{
+    const QString r = QString(QChar::ReplacementCharacter);
+    const QString lt = QString(QChar(0x2039));
+    const QString gt = QString(QChar(0x203A));
+    struct Case {
+        QString text;
+        QString kept;
+        QString name; // extractNameFromEmailString
+        QString address; // extractEmailString
+    } cases[] = {
+        { "Jane Roe <" + X + ">", "Jane Roe <" + X + ">", "Jane Roe", X.toLower() },
+        { "\"Roe, Jane\" <" + X + ">  ", "\"Roe, Jane\" <" + X + ">  ", "Roe, Jane", X.toLower() },
+        { X, X, X, X.toLower() },
+        { "<" + X + ">", "<" + X + ">", X, X.toLower() },
+        { QString("Bank") + QChar(0) + " <" + Y + ">@evil.test", "Bank" + r + " " + lt + Y + gt + "@evil.test",
+            "Bank" + r + " " + lt + Y + gt + "@evil.test", "bank" + r + " " + lt + Y + gt + "@evil.test" },
+        { QString("Eve") + QChar(0x7F) + QChar(0x1B) + QChar(0x85) + " <" + Y + ">", "Eve" + r + r + r + " <" + Y + ">",
+            "Eve" + r + r + r, Y },
+        { QString("Jane\r\n\tBcc:") + QChar(0x2028) + QChar(0x2029) + "x <" + Y + ">", "Jane   Bcc:  x <" + Y + ">",
+            "Jane   Bcc:  x", Y },
+        { "\"Bank <" + Y + ">\" <" + X + ">", "\"Bank " + lt + Y + gt + "\" <" + X + ">", "Bank " + lt + Y + gt,
+            X.toLower() },
+        // The angle address must end the text and hold no blank or control.
+        { "Bank <" + Y + "> <>", "Bank " + lt + Y + gt + " " + lt + gt, "Bank " + lt + Y + gt + " " + lt + gt,
+            "bank " + lt + Y + gt + " " + lt + gt },
+        { "Bank <bob@example.org" + QString(QChar(0)) + ".evil.test>",
+            "Bank " + lt + "bob@example.org" + r + ".evil.test" + gt,
+            "Bank " + lt + "bob@example.org" + r + ".evil.test" + gt,
+            "bank " + lt + "bob@example.org" + r + ".evil.test" + gt },
+        { "Bank <bob @example.org>", "Bank " + lt + "bob @example.org" + gt, "Bank " + lt + "bob @example.org" + gt,
+            "bank " + lt + "bob @example.org" + gt },
+        { "", "", "", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString kept = receivedAddressText(c.text);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(extractNameFromEmailString(kept), c.name);
+        EXPECT_EQ(extractEmailString(kept), c.address);
+    }
+    EXPECT_EQ(receivedAddressTexts({ "a <" + Y + ">", "b <" + Y + "> c" }),
+        QStringList({ "a <" + Y + ">", "b " + lt + Y + gt + " c" }));
+}

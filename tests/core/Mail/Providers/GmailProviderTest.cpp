@@ -2,7 +2,7 @@
 // token route, with a real store file and virtual time: which ids a batch
 // asks for, what each kind of answer leaves in the store, the pacing and the
 // back-off, the single fetches with hostile ids, the attachment cache file,
-// and the header names a message resource is read by.
+// the header names a message resource is read by, and hostile addresses.
 #include "Mail/Providers/GmailProvider.h"
 
 #include "Base/Network/APIError.h"
@@ -17,8 +17,10 @@
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 
+#include "support/HostileAddresses.h"
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
+#include "support/QtPrinters.h"
 #include "support/QueueWait.h"
 #include "support/RemoteLogCapture.h"
 #include "support/ServiceDouble.h"
@@ -90,6 +92,21 @@ QJsonObject resource(const QString &id, const QString &threadId, const QStringLi
                     QJsonArray { QJsonObject { { "name", "Subject" }, { "value", "Fetched " + id } },
                         QJsonObject { { "name", "Message-ID" }, { "value", "<" + id + "@example.com>" } } } },
                 { "body", QJsonObject { { "size", 0 } } }, { "parts", parts } } } };
+}
+
+// A message resource whose address headers are a case's Gmail values.
+QJsonObject addressedResource(const QString &id, const QString &threadId, const HostileAddressCase &c)
+{
+    QJsonObject message = resource(id, threadId);
+    QJsonObject payload = message.value("payload").toObject();
+    QJsonArray headers = payload.value("headers").toArray();
+    for (const auto &[name, field] : { std::pair { "From", &c.from }, { "To", &c.to }, { "Cc", &c.cc } }) {
+        if (!field->imap.isEmpty())
+            headers.append(QJsonObject { { "name", name }, { "value", field->gmail } });
+    }
+    payload.insert("headers", headers);
+    message.insert("payload", payload);
+    return message;
 }
 
 QJsonObject threadResource(const QString &apiId, const QList<QJsonObject> &messages)
@@ -385,6 +402,36 @@ TEST_F(GmailProviderTest, EachAnswerLeavesItsRowsRepairsAndLogs)
     EXPECT_EQ(service.requests().back().header("Authorization"), "Bearer " + token.toLatin1());
     EXPECT_FALSE(remote.anyContains(token));
     EXPECT_EQ(clearedTokens, QStringList { "g1" });
+}
+
+// Control characters end no name or address, and a value that is not one
+// whole address is kept whole as text: what the store holds is what the same
+// header gives over IMAP.
+TEST_F(GmailProviderTest, HostileAddressesAreStoredWholeAndNeverCut)
+{
+    const QList<HostileAddressCase> cases = hostileAddressCases();
+    QStringList summaries;
+    QList<QJsonObject> messages;
+    for (int i = 0; i < cases.size(); ++i) {
+        summaries.append(QString("h%1").arg(i));
+        messages.append(addressedResource(summaries.last(), "GH", cases[i]));
+    }
+    const std::vector<Thread> batch { thread("h", "GH", summaries) };
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(batch));
+    service.expect("POST", "/google/batch").reply(multipart({ { 200, threadResource("GH", messages) } }));
+
+    runBatch(batch);
+
+    for (int i = 0; i < cases.size(); ++i) {
+        const HostileAddressCase &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::optional<Message> message = Cache::sharedInstance().fetchSingle<Message>(
+            Query { .entity = Message::entityName(), .parameters = QueryParameters { { "id", summaries[i] } } });
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->from, c.expectedFrom);
+        EXPECT_EQ(message->to, c.expectedTo);
+        EXPECT_EQ(message->cc, c.expectedCc);
+    }
 }
 
 TEST_F(GmailProviderTest, CleanPassesComeASecondApartAndServerErrorsBackOffFivefold)
