@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -19,6 +20,9 @@
 namespace orvanta {
 
 namespace {
+
+// As long as a connection of the store waits on another process.
+constexpr int lookBusyTimeoutMilliseconds = 10000;
 
 // The connections of one thread, closed and unregistered when it exits.
 struct ThreadConnections {
@@ -45,6 +49,44 @@ bool isCorruptionError(const StoreError &error)
 {
     const int primary = error.code & 0xff;
     return error.domain == StoreError::sqliteDomain() && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
+// A handle of its own on a store file that exists and begins as one; none,
+// with the reason, otherwise. It never checkpoints into the file on close.
+sqlite3 *openToLook(const QString &path, QString *problem)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("not a file that can be read");
+        return nullptr;
+    }
+    if (file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+        *problem = QStringLiteral("not an SQLite file");
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        *problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db, lookBusyTimeoutMilliseconds);
+    return db;
+}
+
+std::optional<int> userVersion(sqlite3 *db, QString *problem)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+    std::optional<int> version;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    else
+        *problem = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    return version;
 }
 
 } // namespace
@@ -174,6 +216,58 @@ void SQLiteStore::endWriting()
 {
     m_writer.store(std::thread::id());
     m_writerMutex.unlock();
+}
+
+SQLiteStore::FileSummary SQLiteStore::summary()
+{
+    FileSummary summary;
+    summary.exists = QFileInfo::exists(m_path);
+    if (!summary.exists)
+        return summary;
+    sqlite3 *db = openToLook(m_path, &summary.problem);
+    if (!db)
+        return summary;
+    if (const std::optional<int> version = userVersion(db, &summary.problem)) {
+        summary.schemaGeneration = *version;
+        summary.undelivered = StoreSalvage::count(db, &summary.problem);
+    }
+    sqlite3_close_v2(db);
+    return summary;
+}
+
+std::optional<StoreError> SQLiteStore::adoptSchemaGeneration(int schemaGeneration)
+{
+    if (!QFileInfo::exists(m_path))
+        return std::nullopt;
+    QString problem;
+    sqlite3 *db = openToLook(m_path, &problem);
+    if (!db) {
+        return StoreError { StoreError::sqliteDomain(), SQLITE_CANTOPEN,
+            QStringLiteral("cannot record the schema generation in %1: %2").arg(m_path, problem) };
+    }
+    if (auto error = beginWriting()) {
+        sqlite3_close_v2(db);
+        return error;
+    }
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::optional<int> version;
+    if (rc == SQLITE_OK)
+        version = userVersion(db, &problem);
+    if (version == 0) {
+        const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(schemaGeneration);
+        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK && version)
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    std::optional<StoreError> error;
+    if (rc != SQLITE_OK || !version) {
+        error = StoreError::fromSqlite(db, rc == SQLITE_OK ? SQLITE_ERROR : rc,
+            QStringLiteral("cannot record the schema generation in %1").arg(m_path));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    endWriting();
+    sqlite3_close_v2(db);
+    return error;
 }
 
 std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)

@@ -69,6 +69,21 @@ public:
     std::optional<StoreError> beginWriting();
     void endWriting();
 
+    // What the file says of itself, for a decision taken before the store is
+    // used: read through a handle of its own that creates, migrates and
+    // checkpoints nothing, and leaves alone a file that does not begin as a
+    // store (SQLite would drop the journal beside it).
+    struct FileSummary {
+        bool exists = false;
+        int schemaGeneration = 0; // SchemaMigrator's; 0 when none is recorded or it cannot be read
+        std::optional<qint64> undelivered; // the rows registered with StoreSalvage, when they can be counted
+        QString problem; // why the file could not be read
+    };
+    FileSummary summary();
+    // Records the schema generation in a file that records none; a missing
+    // file is nothing to do.
+    std::optional<StoreError> adoptSchemaGeneration(int schemaGeneration);
+
     // Called by a lease when it ends, and when the thread owning a
     // connection exits.
     void release(SQLiteConnection *connection);
