@@ -51,6 +51,23 @@ bool isCorruptionError(const StoreError &error)
     return error.domain == StoreError::sqliteDomain() && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
 }
 
+// A file cut to nothing while its journal still holds data: opened, SQLite
+// would drop that journal as belonging to no database, and the data with it.
+std::optional<StoreError> emptiedWithJournal(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() != 0)
+        return std::nullopt;
+    for (const char *suffix : { "-wal", "-journal" }) {
+        const QString journal = path + QLatin1String(suffix);
+        if (QFileInfo(journal).size() > 0) {
+            return StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
+                QStringLiteral("the file is empty but its journal %1 still holds data").arg(journal) };
+        }
+    }
+    return std::nullopt;
+}
+
 // A handle of its own on a store file that exists and begins as one; none,
 // with the reason, otherwise. It never checkpoints into the file on close.
 sqlite3 *openToLook(const QString &path, QString *problem)
@@ -277,8 +294,8 @@ std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
     for (int n = 2; QFile::exists(target); ++n)
         target = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
 
-    // The companions keep their suffixes, so the three files open together.
-    for (const char *suffix : { "", "-wal", "-shm" }) {
+    // The companions keep their suffixes, so the files open together.
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
         if (!QFile::exists(m_path + QLatin1String(suffix)))
             continue;
         if (!QFile::rename(m_path + QLatin1String(suffix), target + QLatin1String(suffix))) {
@@ -372,7 +389,9 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
     if (m_preparedGeneration.load() != current) {
         // The first lease of a generation: no other connection has the file
         // open, since every other lease waits for this preparation first.
-        std::optional<StoreError> error = connection.open(current, true);
+        std::optional<StoreError> error = emptiedWithJournal(m_path);
+        if (!error)
+            error = connection.open(current, true);
         if (!error && !m_quickChecked) {
             // Damage in record or index pages passes the schema read. Once
             // per process: the check reads the whole file.

@@ -34,10 +34,12 @@ class SQLiteConnection;
 //
 // On the first lease of a generation the file is checked (and once per
 // process, its pages too, with SQLite's quick check): one that SQLite
-// reports as corrupt or not a database is moved aside (kept, renamed with
-// ".corrupt-" and the time) and a fresh store is created, with a log line;
-// the rows registered with StoreSalvage that can still be read from the moved
-// file are carried into the fresh one.
+// reports as corrupt or not a database, or one cut to nothing while its
+// journal still holds data (which SQLite would drop unread), is moved aside
+// with its companions (kept, renamed with ".corrupt-" and the time) and a
+// fresh store is created, with a log line; the rows registered with
+// StoreSalvage that can still be read from the moved file and its journal are
+// carried into the fresh one.
 // Tables, columns and indexes missing for the registered entities are then
 // added (nothing is dropped); a later registration migrates again.
 //

@@ -125,20 +125,26 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
 
     // Read from a copy, so the moved file stays as it was found. The copy's
     // header gives no page count: SQLite then goes by the file's size, and
-    // a file cut short still gives the pages it has.
+    // a file cut short still gives the pages it has. An empty one becomes a
+    // page of zeros, since SQLite would drop the journal of an empty file
+    // rather than read the pages it holds.
     const QString copy = movedPath + QStringLiteral(".salvage");
     const auto removeCopy = [&copy] {
-        for (const char *suffix : { "", "-wal", "-shm" })
+        for (const char *suffix : { "", "-wal", "-shm", "-journal" })
             QFile::remove(copy + QLatin1String(suffix));
     };
     removeCopy();
     bool copied = QFile::copy(movedPath, copy);
-    if (copied && QFile::exists(movedPath + QStringLiteral("-wal")))
-        copied = QFile::copy(movedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    for (const char *suffix : { "-wal", "-journal" }) {
+        if (copied && QFile::exists(movedPath + QLatin1String(suffix)))
+            copied = QFile::copy(movedPath + QLatin1String(suffix), copy + QLatin1String(suffix));
+    }
     if (copied) {
         QFile header(copy);
         constexpr qint64 pageCountOffset = 28;
+        constexpr qint64 pageSize = 4096;
         copied = header.open(QIODevice::ReadWrite)
+            && (header.size() > 0 || header.write(QByteArray(pageSize, '\0')) == pageSize)
             && (header.size() < pageCountOffset + 4
                 || (header.seek(pageCountOffset) && header.write(QByteArray(4, '\0')) == 4));
     }
