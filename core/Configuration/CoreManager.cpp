@@ -41,6 +41,28 @@ void logError(const QString &message, const QJsonObject &properties = {})
     Logger::instance().log(LogLevel::Error, message, properties.isEmpty() ? std::nullopt : std::optional(properties));
 }
 
+// What a reset drops: the changes not yet delivered exist nowhere else.
+void logReset(const QString &path, const SQLiteStore::FileSummary &file, int setting)
+{
+    QString generation = QString::number(file.schemaGeneration);
+    if (file.schemaGeneration == 0) {
+        generation = setting != 0 ? QStringLiteral("not recorded in it (the settings say %1)").arg(setting)
+                                  : QStringLiteral("recorded neither in it nor in the settings");
+    }
+    const QString reset = QStringLiteral("The local store %1 is reset: its schema generation is %2, this build's is %3")
+                              .arg(path, generation)
+                              .arg(CoreManager::schemaGeneration);
+    if (!file.undelivered) {
+        qCInfo(systemLog).noquote() << QStringLiteral("%1; the changes not yet delivered in it cannot be counted (%2)")
+                                           .arg(reset, file.problem);
+    } else if (*file.undelivered == 0) {
+        qCInfo(systemLog).noquote() << QStringLiteral("%1; it holds no change not yet delivered").arg(reset);
+    } else {
+        qCWarning(systemLog).noquote()
+            << QStringLiteral("%1; %2 changes not yet delivered are dropped with it").arg(reset).arg(*file.undelivered);
+    }
+}
+
 [[noreturn]] void stop(const QString &message)
 {
     qCCritical(systemLog).noquote() << message;
@@ -60,10 +82,25 @@ void CoreManager::configure(std::shared_ptr<CoreConfiguration> configuration)
     }
 
     // A missing key reads as 0, like any value that is not a whole number.
-    const int stored = sharedConfiguration()->userDefaults()->value(buildVersionKey()).toInt();
-    if (stored == schemaGeneration)
+    const int setting = sharedConfiguration()->userDefaults()->value(buildVersionKey()).toInt();
+    CoreDataStackManager &stack = CoreDataStackManager::sharedManager();
+    const SQLiteStore::FileSummary file = stack.storeFileSummary();
+    // The store's own record decides: settings can be lost or reset apart
+    // from it. A store made before stores recorded theirs goes by the settings.
+    const int found = file.schemaGeneration != 0 ? file.schemaGeneration : setting;
+    if (found == schemaGeneration) {
+        if (file.exists && file.schemaGeneration == 0) {
+            // Its first use reports a file that cannot be read.
+            if (auto error = stack.adoptSchemaGeneration(schemaGeneration))
+                qCInfo(systemLog).noquote() << error->description;
+        }
+        if (setting != schemaGeneration)
+            sharedConfiguration()->userDefaults()->setValue(buildVersionKey(), schemaGeneration);
         return;
+    }
 
+    if (file.exists)
+        logReset(stack.storeURL().toLocalFile(), file, setting);
     nuke();
     sharedConfiguration()->userDefaults()->setValue(buildVersionKey(), schemaGeneration);
     configuration->sync(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Store/SchemaMigrator.h"
 #include "Configuration/CoreConfiguration.h"
 
 #include <QString>
@@ -12,15 +13,18 @@ namespace orvanta {
 // Receives the application's configuration at launch and guards the local
 // store against schema changes.
 //
-// The user defaults remember the schema generation of the local store under
-// "buildVersion". configure() compares it with the library's generation; on
-// any other value (first launch, or a build of another generation) it deletes
-// the store files and empties the application's temporary folder, stores the library's
+// The store file records its schema generation itself; the user defaults
+// keep it too, under "buildVersion". configure() compares the store's with the
+// library's generation, and the defaults' only for a store that records none
+// (made before stores recorded theirs; it then adopts the library's). On any
+// other value (first launch, or a store of another generation) it logs what
+// the reset drops (the changes not yet delivered), deletes the store files
+// and empties the application's temporary folder, stores the library's
 // generation and asks the application to synchronise, which refills the store
 // from the service.
 class CoreManager {
 public:
-    static constexpr int schemaGeneration = 63;
+    static constexpr int schemaGeneration = SchemaMigrator::schemaGeneration;
     static QString buildVersionKey() { return QStringLiteral("buildVersion"); }
 
     // Stores the configuration (replacing an earlier one), then runs the

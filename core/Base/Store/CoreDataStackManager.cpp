@@ -27,6 +27,12 @@ namespace {
     std::_Exit(EXIT_FAILURE);
 }
 
+QString dataFolderPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::cleanPath(base + QLatin1Char('/') + CoreDataStackManager::applicationDocumentsDirectoryName());
+}
+
 } // namespace
 
 CoreDataStackManager &CoreDataStackManager::sharedManager()
@@ -38,8 +44,7 @@ CoreDataStackManager &CoreDataStackManager::sharedManager()
 QString CoreDataStackManager::applicationSupportDirectory()
 {
     std::call_once(m_folderOnce, [this] {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        const QString folder = QDir::cleanPath(base + QLatin1Char('/') + applicationDocumentsDirectoryName());
+        const QString folder = dataFolderPath();
         const QFileInfo info(folder);
         if (info.exists() && !info.isDir()) {
             stop(QStringLiteral("Error occured: Could not access the application data folder. Found a file in its "
@@ -84,6 +89,22 @@ ContextOrError CoreDataStackManager::createPrivateQueueContext()
 bool CoreDataStackManager::runWithStoreClosed(const std::function<void()> &whileClosed)
 {
     return store()->runClosed(whileClosed);
+}
+
+SQLiteStore::FileSummary CoreDataStackManager::storeFileSummary()
+{
+    // Asking the store for its path would stop the process over a folder
+    // that cannot be had.
+    if (!QFileInfo(dataFolderPath()).isDir())
+        return {};
+    return store()->summary();
+}
+
+std::optional<StoreError> CoreDataStackManager::adoptSchemaGeneration(int schemaGeneration)
+{
+    if (!QFileInfo(dataFolderPath()).isDir())
+        return std::nullopt;
+    return store()->adoptSchemaGeneration(schemaGeneration);
 }
 
 quint64 CoreDataStackManager::storeGeneration()

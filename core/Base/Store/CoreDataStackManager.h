@@ -1,16 +1,16 @@
 #pragma once
 
 #include "Base/Store/ManagedPrivateQueueContext.h"
+#include "Base/Store/SQLiteStore.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace orvanta {
-
-class SQLiteStore;
 
 // Owns the location of the local store: the data folder "Orvanta" in the
 // user's data folder (XDG_DATA_HOME, by default ~/.local/share) and the file
@@ -40,6 +40,12 @@ public:
     QUrl storeURL() override;
     ContextOrError createPrivateQueueContext() override;
     bool runWithStoreClosed(const std::function<void()> &whileClosed) override;
+
+    // The store file's own account of itself (SQLiteStore::summary), taken
+    // without creating the data folder: where it cannot be had, no store is.
+    SQLiteStore::FileSummary storeFileSummary();
+    // SQLiteStore::adoptSchemaGeneration on the store file.
+    std::optional<StoreError> adoptSchemaGeneration(int schemaGeneration);
 
     // Grows each time the store is closed for clearing; a connection opened
     // in an older generation reopens before its next use.

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -19,6 +20,9 @@
 namespace orvanta {
 
 namespace {
+
+// As long as a connection of the store waits on another process.
+constexpr int lookBusyTimeoutMilliseconds = 10000;
 
 // The connections of one thread, closed and unregistered when it exits.
 struct ThreadConnections {
@@ -45,6 +49,61 @@ bool isCorruptionError(const StoreError &error)
 {
     const int primary = error.code & 0xff;
     return error.domain == StoreError::sqliteDomain() && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
+// A file cut to nothing while its journal still holds data: opened, SQLite
+// would drop that journal as belonging to no database, and the data with it.
+std::optional<StoreError> emptiedWithJournal(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() != 0)
+        return std::nullopt;
+    for (const char *suffix : { "-wal", "-journal" }) {
+        const QString journal = path + QLatin1String(suffix);
+        if (QFileInfo(journal).size() > 0) {
+            return StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
+                QStringLiteral("the file is empty but its journal %1 still holds data").arg(journal) };
+        }
+    }
+    return std::nullopt;
+}
+
+// A handle of its own on a store file that exists and begins as one; none,
+// with the reason, otherwise. It never checkpoints into the file on close.
+sqlite3 *openToLook(const QString &path, QString *problem)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("not a file that can be read");
+        return nullptr;
+    }
+    if (file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+        *problem = QStringLiteral("not an SQLite file");
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        *problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db, lookBusyTimeoutMilliseconds);
+    return db;
+}
+
+std::optional<int> userVersion(sqlite3 *db, QString *problem)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+    std::optional<int> version;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    else
+        *problem = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    return version;
 }
 
 } // namespace
@@ -176,6 +235,58 @@ void SQLiteStore::endWriting()
     m_writerMutex.unlock();
 }
 
+SQLiteStore::FileSummary SQLiteStore::summary()
+{
+    FileSummary summary;
+    summary.exists = QFileInfo::exists(m_path);
+    if (!summary.exists)
+        return summary;
+    sqlite3 *db = openToLook(m_path, &summary.problem);
+    if (!db)
+        return summary;
+    if (const std::optional<int> version = userVersion(db, &summary.problem)) {
+        summary.schemaGeneration = *version;
+        summary.undelivered = StoreSalvage::count(db, &summary.problem);
+    }
+    sqlite3_close_v2(db);
+    return summary;
+}
+
+std::optional<StoreError> SQLiteStore::adoptSchemaGeneration(int schemaGeneration)
+{
+    if (!QFileInfo::exists(m_path))
+        return std::nullopt;
+    QString problem;
+    sqlite3 *db = openToLook(m_path, &problem);
+    if (!db) {
+        return StoreError { StoreError::sqliteDomain(), SQLITE_CANTOPEN,
+            QStringLiteral("cannot record the schema generation in %1: %2").arg(m_path, problem) };
+    }
+    if (auto error = beginWriting()) {
+        sqlite3_close_v2(db);
+        return error;
+    }
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::optional<int> version;
+    if (rc == SQLITE_OK)
+        version = userVersion(db, &problem);
+    if (version == 0) {
+        const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(schemaGeneration);
+        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK && version)
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    std::optional<StoreError> error;
+    if (rc != SQLITE_OK || !version) {
+        error = StoreError::fromSqlite(db, rc == SQLITE_OK ? SQLITE_ERROR : rc,
+            QStringLiteral("cannot record the schema generation in %1").arg(m_path));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    endWriting();
+    sqlite3_close_v2(db);
+    return error;
+}
+
 std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -183,8 +294,8 @@ std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
     for (int n = 2; QFile::exists(target); ++n)
         target = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
 
-    // The companions keep their suffixes, so the three files open together.
-    for (const char *suffix : { "", "-wal", "-shm" }) {
+    // The companions keep their suffixes, so the files open together.
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
         if (!QFile::exists(m_path + QLatin1String(suffix)))
             continue;
         if (!QFile::rename(m_path + QLatin1String(suffix), target + QLatin1String(suffix))) {
@@ -278,7 +389,9 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
     if (m_preparedGeneration.load() != current) {
         // The first lease of a generation: no other connection has the file
         // open, since every other lease waits for this preparation first.
-        std::optional<StoreError> error = connection.open(current, true);
+        std::optional<StoreError> error = emptiedWithJournal(m_path);
+        if (!error)
+            error = connection.open(current, true);
         if (!error && !m_quickChecked) {
             // Damage in record or index pages passes the schema read. Once
             // per process: the check reads the whole file.

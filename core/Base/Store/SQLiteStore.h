@@ -34,10 +34,12 @@ class SQLiteConnection;
 //
 // On the first lease of a generation the file is checked (and once per
 // process, its pages too, with SQLite's quick check): one that SQLite
-// reports as corrupt or not a database is moved aside (kept, renamed with
-// ".corrupt-" and the time) and a fresh store is created, with a log line;
-// the rows registered with StoreSalvage that can still be read from the moved
-// file are carried into the fresh one.
+// reports as corrupt or not a database, or one cut to nothing while its
+// journal still holds data (which SQLite would drop unread), is moved aside
+// with its companions (kept, renamed with ".corrupt-" and the time) and a
+// fresh store is created, with a log line; the rows registered with
+// StoreSalvage that can still be read from the moved file and its journal are
+// carried into the fresh one.
 // Tables, columns and indexes missing for the registered entities are then
 // added (nothing is dropped); a later registration migrates again.
 //
@@ -68,6 +70,21 @@ public:
     // contexts of one thread), which would otherwise wait for itself.
     std::optional<StoreError> beginWriting();
     void endWriting();
+
+    // What the file says of itself, for a decision taken before the store is
+    // used: read through a handle of its own that creates, migrates and
+    // checkpoints nothing, and leaves alone a file that does not begin as a
+    // store (SQLite would drop the journal beside it).
+    struct FileSummary {
+        bool exists = false;
+        int schemaGeneration = 0; // SchemaMigrator's; 0 when none is recorded or it cannot be read
+        std::optional<qint64> undelivered; // the rows registered with StoreSalvage, when they can be counted
+        QString problem; // why the file could not be read
+    };
+    FileSummary summary();
+    // Records the schema generation in a file that records none; a missing
+    // file is nothing to do.
+    std::optional<StoreError> adoptSchemaGeneration(int schemaGeneration);
 
     // Called by a lease when it ends, and when the thread owning a
     // connection exits.

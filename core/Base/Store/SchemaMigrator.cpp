@@ -95,6 +95,20 @@ std::optional<StoreError> migrateEntity(sqlite3 *db, const EntityDescription &en
     return std::nullopt;
 }
 
+// The number of schema entries (tables, indexes and the rest) of the file.
+qint64 tableCount(sqlite3 *db, std::optional<StoreError> *error)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+    qint64 count = -1;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW)
+        *error = StoreError::fromSqlite(db, rc, QStringLiteral("cannot read the schema of the store"));
+    return count;
+}
+
 // Whether every table, column and index of the entities is in the file: the
 // stored hash says what was migrated, not what is still there.
 bool schemaComplete(sqlite3 *db, const std::vector<std::shared_ptr<const EntityDescription>> &entities)
@@ -140,8 +154,12 @@ std::optional<StoreError> SchemaMigrator::migrate(
 
     if (auto error = execute(db, "BEGIN IMMEDIATE"))
         return error;
-    std::optional<StoreError> error
-        = execute(db, QByteArray("CREATE TABLE IF NOT EXISTS ") + schemaTable() + " (hash TEXT NOT NULL)");
+    // Only a file this build creates is known to be of its generation.
+    std::optional<StoreError> error;
+    if (tableCount(db, &error) == 0 && !error)
+        error = execute(db, "PRAGMA user_version = " + QByteArray::number(schemaGeneration));
+    if (!error)
+        error = execute(db, QByteArray("CREATE TABLE IF NOT EXISTS ") + schemaTable() + " (hash TEXT NOT NULL)");
     for (std::size_t i = 0; !error && i < entities.size(); ++i)
         error = migrateEntity(db, *entities[i]);
     if (!error)

@@ -103,6 +103,12 @@ int carryRows(sqlite3 *damaged, sqlite3 *fresh, const Rows &rows, QString *failu
     return carried;
 }
 
+std::vector<Rows> registeredRows()
+{
+    std::lock_guard lock(registryMutex());
+    return registry();
+}
+
 } // namespace
 
 StoreSalvage::StoreSalvage(QString entity, QString column, QString value)
@@ -113,30 +119,32 @@ StoreSalvage::StoreSalvage(QString entity, QString column, QString value)
 
 int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
 {
-    std::vector<Rows> tables;
-    {
-        std::lock_guard lock(registryMutex());
-        tables = registry();
-    }
+    const std::vector<Rows> tables = registeredRows();
     if (tables.empty() || !QFile::exists(movedPath))
         return 0;
 
     // Read from a copy, so the moved file stays as it was found. The copy's
     // header gives no page count: SQLite then goes by the file's size, and
-    // a file cut short still gives the pages it has.
+    // a file cut short still gives the pages it has. An empty one becomes a
+    // page of zeros, since SQLite would drop the journal of an empty file
+    // rather than read the pages it holds.
     const QString copy = movedPath + QStringLiteral(".salvage");
     const auto removeCopy = [&copy] {
-        for (const char *suffix : { "", "-wal", "-shm" })
+        for (const char *suffix : { "", "-wal", "-shm", "-journal" })
             QFile::remove(copy + QLatin1String(suffix));
     };
     removeCopy();
     bool copied = QFile::copy(movedPath, copy);
-    if (copied && QFile::exists(movedPath + QStringLiteral("-wal")))
-        copied = QFile::copy(movedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    for (const char *suffix : { "-wal", "-journal" }) {
+        if (copied && QFile::exists(movedPath + QLatin1String(suffix)))
+            copied = QFile::copy(movedPath + QLatin1String(suffix), copy + QLatin1String(suffix));
+    }
     if (copied) {
         QFile header(copy);
         constexpr qint64 pageCountOffset = 28;
+        constexpr qint64 pageSize = 4096;
         copied = header.open(QIODevice::ReadWrite)
+            && (header.size() > 0 || header.write(QByteArray(pageSize, '\0')) == pageSize)
             && (header.size() < pageCountOffset + 4
                 || (header.seek(pageCountOffset) && header.write(QByteArray(4, '\0')) == 4));
     }
@@ -171,6 +179,42 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
     }
     sqlite3_close_v2(damaged);
     removeCopy();
+    return total;
+}
+
+std::optional<qint64> StoreSalvage::count(sqlite3 *db, QString *failure)
+{
+    // A schema that cannot be read would pass for one without the tables.
+    sqlite3_stmt *schema = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &schema, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(schema);
+    sqlite3_finalize(schema);
+    if (rc != SQLITE_ROW) {
+        *failure = QString::fromUtf8(sqlite3_errmsg(db));
+        return std::nullopt;
+    }
+
+    qint64 total = 0;
+    for (const Rows &rows : registeredRows()) {
+        if (!columnsOf(db, "main", rows.entity).contains(rows.column, Qt::CaseInsensitive))
+            continue;
+        const QByteArray sql = "SELECT count(*) FROM " + SqlBuilder::quoted(rows.entity) + " WHERE "
+            + SqlBuilder::quoted(rows.column) + " = ?";
+        sqlite3_stmt *statement = nullptr;
+        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray value = rows.value.toUtf8();
+            sqlite3_bind_text(statement, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            if ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+                total += sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_ROW) {
+            *failure = QString::fromUtf8(sqlite3_errmsg(db));
+            return std::nullopt;
+        }
+    }
     return total;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct sqlite3;
 
 namespace orvanta {
@@ -18,6 +20,11 @@ public:
     // Carries the registered rows of the file at movedPath into the store of
     // fresh, whose tables exist; logs how many. Returns the rows carried.
     static int carryOver(sqlite3 *fresh, const QString &movedPath);
+
+    // How many registered rows the store of db holds (a table or column it
+    // lacks holds none); none, with the reason in failure, when they cannot
+    // be counted.
+    static std::optional<qint64> count(sqlite3 *db, QString *failure);
 };
 
 } // namespace orvanta

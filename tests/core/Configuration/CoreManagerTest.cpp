@@ -1,6 +1,7 @@
 // Start-up: the configuration handed over once, and the reset of the local
 // store when its schema generation changes.
 #include "Configuration/CoreManager.h"
+#include "Base/Commits/Commit.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
@@ -21,6 +22,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <functional>
@@ -111,6 +114,66 @@ struct Marker {
 const EntityRegistration markerEntity(
     EntityDescription(Marker::entityName(), { { QStringLiteral("id"), AttributeType::String } }));
 
+// The generation the store file records of itself; -1 when it cannot be read.
+int fileGeneration()
+{
+    sqlite3 *db = nullptr;
+    int generation = -1;
+    if (sqlite3_open_v2(QFile::encodeName(storeFile()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            generation = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return generation;
+}
+
+// Writes the generation the store file records, beside any connection open.
+void setFileGeneration(int generation)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile()).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(generation);
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A store file written by the library with changes made offline and not yet
+// delivered, its connections closed as at a quit; then given the generation
+// (none: the one the library gave it).
+void writeStoreWithWaitingChanges(int count, std::optional<int> generation)
+{
+    ASSERT_TRUE(CoreDataStackManager::sharedManager().runWithStoreClosed([] {
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(storeFile(suffix));
+    }));
+    std::vector<Commit> waiting;
+    for (int i = 0; i < count; ++i) {
+        Commit commit;
+        commit.accountId = QStringLiteral("account-1");
+        commit.method = HTTPMethod::put;
+        commit.url = QStringLiteral("v2/threads/t%1").arg(i);
+        commit.params = QJsonObject { { "box", "archive" } };
+        commit.resourceType = ResourceType::Thread;
+        commit.resourceId = QStringLiteral("t%1").arg(i);
+        commit.identifier = QStringLiteral("move-inbox-to-archive");
+        waiting.push_back(commit);
+    }
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(waiting));
+    ASSERT_TRUE(CoreDataStackManager::sharedManager().runWithStoreClosed([&] {
+        if (generation)
+            setFileGeneration(*generation);
+    }));
+}
+
+qint64 waitingChanges()
+{
+    return Cache::sharedInstance().count(Query { .entity = Commit::entityName() });
+}
+
 } // namespace
 
 TEST(CoreManager, FirstLaunchResetsAndAsksForOneSync)
@@ -166,6 +229,53 @@ TEST(CoreManager, OnlyTheCurrentGenerationSkipsTheReset)
     }
 }
 
+// The store file records its own generation: settings that lost theirs (a
+// desktop tool, a reset by the user) cost no undelivered change, and a store
+// of another generation still goes, saying what it drops. A store made before
+// files recorded one goes by the settings.
+TEST(CoreManager, TheStoreFilesOwnGenerationDecidesItsReset)
+{
+    const struct {
+        const char *name;
+        std::optional<int> fileGeneration; // none: as the library wrote it
+        std::optional<QVariant> setting; // none: no key
+        bool reset;
+    } cases[] = {
+        { "this build's store, no key in the settings", std::nullopt, std::nullopt, false },
+        { "this build's store, key emptied", std::nullopt, QString(), false },
+        { "this build's store, settings of an older build", std::nullopt, 62, false },
+        { "older store", 62, 63, true },
+        { "newer store", 64, 63, true },
+        { "store without a generation, settings current", 0, 63, false },
+        { "store without a generation, no key in the settings", 0, std::nullopt, true },
+        { "store without a generation, settings of an older build", 0, 62, true },
+    };
+    TestCoreConfiguration::configure(); // the first launch's reset is done with
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeStoreWithWaitingChanges(300, c.fileGeneration);
+        {
+            QSettings settings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+            if (c.setting)
+                settings.setValue(QStringLiteral("buildVersion"), *c.setting);
+            else
+                settings.remove(QStringLiteral("buildVersion"));
+        }
+        LogCapture capture;
+        std::optional<ExpectLog> dropped;
+        if (c.reset)
+            dropped.emplace("orvanta.system", "300 changes not yet delivered");
+
+        auto configuration = TestCoreConfiguration::configure();
+
+        EXPECT_EQ(waitingChanges(), c.reset ? 0 : 300);
+        EXPECT_EQ(configuration->syncCalls(), c.reset ? std::vector<bool> { false } : std::vector<bool> {});
+        EXPECT_EQ(capture.contains("not yet delivered"), c.reset);
+        EXPECT_EQ(storedGeneration().toInt(), 63); // the key is still kept for those who read it
+        EXPECT_EQ(fileGeneration(), 63); // kept stores adopt it; fresh ones are made with it
+    }
+}
+
 TEST(CoreManager, ResetOfAnOpenStoreLeavesAnEmptyStoreThatStillWorks)
 {
     auto configuration = TestCoreConfiguration::configure();
@@ -179,7 +289,7 @@ TEST(CoreManager, ResetOfAnOpenStoreLeavesAnEmptyStoreThatStillWorks)
     ASSERT_TRUE(QFileInfo::exists(storeFile("-shm")));
     const quint64 generation = CoreDataStackManager::sharedManager().storeGeneration();
 
-    setStoredGeneration(64);
+    setFileGeneration(64); // a store of another generation
     RemoteLogCapture capture;
     auto next = TestCoreConfiguration::configure();
 

@@ -118,6 +118,20 @@ const DamageCase damageCases[] = {
             return !pages.empty() && spoilPage(path, pages.front());
         },
         true, Pending::AllKept, true },
+    { "EmptiedWithItsWal",
+        [](const QString &path) {
+            // Every page rewritten into a journal kept beside the file, as
+            // between checkpoints; then the file itself cut to nothing.
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+                return false;
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            const bool rewritten
+                = sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; VACUUM;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return rewritten && QFileInfo(path + "-wal").size() > 0 && QFile::resize(path, 0);
+        },
+        true, Pending::AllKept, true },
     { "DirectoryInItsPlace", [](const QString &path) { return QFile::remove(path) && QDir().mkpath(path); }, false,
         Pending::Unknown, false },
     // Tests run as root, whom file modes do not stop: the store refuses the

@@ -164,6 +164,46 @@ bool writeRealStoreThen(const QString &path, const std::function<void(QByteArray
     return made && writeFile(path, bytes);
 }
 
+// A real store whose rows live only in its journal, then the file itself cut
+// to nothing (a crash of the file system, a tool that "emptied" it): SQLite
+// would drop such a journal at the next open.
+bool emptiedWithRowsInItsWal(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const bool made = sqlite3_exec(db,
+                          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                          "CREATE TABLE old (x TEXT); INSERT INTO old VALUES ('precious');",
+                          nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+    sqlite3_close(db);
+    return made && QFileInfo(path + "-wal").size() > 0 && QFile::resize(path, 0);
+}
+
+// The same with a rollback journal: one taken while a transaction had
+// written it, as a crash leaves it.
+bool emptiedWithItsRollbackJournal(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    bool made = sqlite3_exec(db,
+                    "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1;"
+                    "CREATE TABLE old (x TEXT); INSERT INTO old VALUES ('precious');"
+                    "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                    " INSERT INTO old SELECT hex(randomblob(500)) FROM n;",
+                    nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+    // The journal of the open transaction, kept before it ends.
+    const QByteArray journal = readFile(path + "-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    made = made && !journal.isEmpty() && writeFile(path + "-journal", journal);
+    return made && QFile::resize(path, 0);
+}
+
 class DamagedStoreTest : public ::testing::TestWithParam<DamageCase> { };
 
 TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
@@ -174,6 +214,7 @@ TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
     ASSERT_TRUE(GetParam().damage(path));
     const QByteArray damaged = readFile(path);
     const QByteArray damagedWal = readFile(path + "-wal");
+    const QByteArray damagedJournal = readFile(path + "-journal");
 
     {
         LogCapture capture;
@@ -191,6 +232,10 @@ TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
     EXPECT_EQ(readFile(kept), damaged);
     if (!damagedWal.isEmpty()) {
         EXPECT_EQ(readFile(kept + "-wal"), damagedWal);
+    }
+    if (!damagedJournal.isEmpty()) {
+        EXPECT_EQ(readFile(kept + "-journal"), damagedJournal);
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal")); // never replayed into the fresh store
     }
 }
 
@@ -211,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
                 // The first page's b-tree header follows the 100-byte file header.
                 return writeRealStoreThen(path, [](QByteArray &bytes) { bytes[100] = char(0x01); });
             },
-            "malformed" }),
+            "malformed" },
+        DamageCase { "EmptiedWithItsWal", emptiedWithRowsInItsWal, "is empty but its journal" },
+        DamageCase { "EmptiedWithItsRollbackJournal", emptiedWithItsRollbackJournal, "is empty but its journal" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StoreFile, AnEmptyFileIsAnEmptyStoreNotADamagedOne)
