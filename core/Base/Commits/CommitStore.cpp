@@ -155,6 +155,14 @@ void CommitStore::saveAll(const std::vector<Commit> &commits) const
 {
     if (commits.empty())
         return;
+    {
+        // A commit made ready again (an undo of a delivered one) is sent.
+        std::lock_guard lock(m_heldMutex);
+        for (const Commit &commit : commits) {
+            if (commit.status == CommitStatus::Ready)
+                m_setAside.erase(commit.id);
+        }
+    }
     // Held commits go first, in the same transaction, so that the store never
     // holds a newer state under an older one.
     std::vector<Commit> batch = heldCommits();
@@ -203,19 +211,47 @@ std::optional<Commit> CommitStore::storedCommit(const Commit &commit) const
 
 std::vector<Commit> CommitStore::fetchNextReady() const
 {
+    const std::optional<Predicate> accounts
+        = m_dependencies.validAccountsPredicate ? m_dependencies.validAccountsPredicate() : std::nullopt;
     std::vector<Predicate> conditions { isReady() };
-    if (m_dependencies.validAccountsPredicate) {
-        if (std::optional<Predicate> accounts = m_dependencies.validAccountsPredicate())
-            conditions.push_back(*accounts);
-    }
+    if (accounts)
+        conditions.push_back(*accounts);
     const std::vector<Commit> held = heldCommits();
-    std::vector<Commit> stored = cache().fetchAll<Commit>(commitQuery(Predicate::andPredicate(conditions),
+    QStringList leftOut;
+    {
+        std::lock_guard lock(m_heldMutex);
+        for (const QString &id : m_setAside)
+            leftOut.append(id);
+    }
+    if (!leftOut.isEmpty())
+        conditions.push_back(Predicate::notPredicate(Predicate::format(QStringLiteral("id IN %@"), { leftOut })));
+    const std::vector<Commit> stored = cache().fetchAll<Commit>(commitQuery(Predicate::andPredicate(conditions),
         QuerySort::ascending(QStringLiteral("created")), batchLimit + qint64(held.size())));
+    const auto isHeld = [&held](const Commit &commit) {
+        return std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; });
+    };
+
+    // The status index picks the rows, and a row found through it reads its
+    // status from the index: an index out of step with the rows brings back
+    // commits settled long ago. Each commit's own row, read by id, decides.
+    QStringList candidates;
+    for (const Commit &commit : stored) {
+        if (commit.status == CommitStatus::Ready && !isHeld(commit))
+            candidates.append(commit.id);
+    }
+    std::map<QString, Commit> ownRows;
+    if (!candidates.isEmpty()) {
+        for (Commit &commit : cache().fetchAll<Commit>(
+                 Query { .entity = Commit::entityName(),
+                         .predicate = Predicate::format(QStringLiteral("id IN %@"), { candidates }) }))
+            ownRows.try_emplace(commit.id, std::move(commit));
+    }
 
     std::vector<Commit> ready;
+    QSet<QString> taken;
     for (const Commit &commit : stored) {
         // A held copy is newer than the stored one.
-        if (std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; }))
+        if (isHeld(commit))
             continue;
         if (commit.status != CommitStatus::Ready) {
             // Stored as ready, but read back otherwise: its body cannot be
@@ -229,7 +265,23 @@ std::vector<Commit> CommitStore::fetchNextReady() const
             save(setAside);
             continue;
         }
-        ready.push_back(commit);
+        const auto own = ownRows.find(commit.id);
+        // A row not read again (the store failed meanwhile) waits for a later pass.
+        if (own == ownRows.end() || taken.contains(commit.id))
+            continue;
+        if (own->second.status != CommitStatus::Ready) {
+            // Settled already: writing the row again would not mend the
+            // index, so it is left out of this process's queries instead.
+            qCWarning(systemLog).noquote()
+                << QStringLiteral("Error: the commit %1 (%2) is listed as ready by the store's status index, but its "
+                                  "record is %3; it is set aside and not sent again")
+                       .arg(commit.id, commit.identifier, rawValue(own->second.status));
+            std::lock_guard lock(m_heldMutex);
+            m_setAside.insert(commit.id);
+            continue;
+        }
+        taken.insert(commit.id);
+        ready.push_back(own->second);
     }
     for (const Commit &commit : held) {
         if (commit.status == CommitStatus::Ready)
