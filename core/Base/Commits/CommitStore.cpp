@@ -2,6 +2,7 @@
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/Dispatch.h"
+#include "Base/Store/AttributeCodec.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/SystemLog.h"
@@ -25,6 +26,80 @@ Query commitQuery(std::optional<Predicate> predicate, QuerySort sort, std::optio
 Predicate isReady()
 {
     return Predicate::format(QStringLiteral("status == %@"), { rawValue(CommitStatus::Ready) });
+}
+
+// The texts of a commit that a condition on held commits may read, as stored.
+std::optional<QString> storedText(const Commit &commit, const QString &key)
+{
+    if (key == QLatin1String("accountId"))
+        return commit.accountId;
+    if (key == QLatin1String("id"))
+        return commit.id;
+    if (key == QLatin1String("resourceId"))
+        return commit.resourceId;
+    if (key == QLatin1String("identifierString"))
+        return commit.identifier;
+    return std::nullopt;
+}
+
+// Whether a commit held in memory meets a condition as the store's query
+// would find it: texts compared for equality or membership, joined by AND,
+// OR and NOT. None when that cannot be told in memory; such a commit is not
+// offered until the store takes it and its own query decides.
+std::optional<bool> holds(const PredicateNode &node, const Commit &commit)
+{
+    switch (node.kind) {
+    case PredicateNode::Kind::And:
+    case PredicateNode::Kind::Or: {
+        const bool isAnd = node.kind == PredicateNode::Kind::And;
+        bool unknown = false;
+        for (const auto &child : node.children) {
+            const std::optional<bool> one = holds(*child, commit);
+            if (!one)
+                unknown = true;
+            else if (*one != isAnd)
+                return !isAnd;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(isAnd);
+    }
+    case PredicateNode::Kind::Not: {
+        const std::optional<bool> one = node.children.empty() ? std::nullopt : holds(*node.children.front(), commit);
+        return one ? std::optional<bool>(!*one) : std::nullopt;
+    }
+    case PredicateNode::Kind::Comparison:
+        break;
+    }
+    const std::optional<QString> text = storedText(commit, node.key);
+    if (!text)
+        return std::nullopt;
+    const auto equals = [&text](const QVariant &value) -> std::optional<bool> {
+        if (AttributeCodec::isNull(value))
+            return false; // these texts are never missing
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value.toString() == *text;
+    };
+    switch (node.op) {
+    case PredicateNode::Operator::Equal:
+        return equals(node.value);
+    case PredicateNode::Operator::NotEqual: {
+        const std::optional<bool> equal = equals(node.value);
+        return equal ? std::optional<bool>(!*equal) : std::nullopt;
+    }
+    case PredicateNode::Operator::In: {
+        bool unknown = false;
+        for (const QVariant &value : node.value.toList()) {
+            const std::optional<bool> equal = equals(value);
+            if (!equal)
+                unknown = true;
+            else if (*equal)
+                return true;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(false);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -284,8 +359,12 @@ std::vector<Commit> CommitStore::fetchNextReady() const
         ready.push_back(own->second);
     }
     for (const Commit &commit : held) {
-        if (commit.status == CommitStatus::Ready)
-            ready.push_back(commit);
+        if (commit.status != CommitStatus::Ready)
+            continue;
+        // The accounts that may deliver, as the stored commits are taken.
+        if (accounts && !(accounts->root() && holds(*accounts->root(), commit).value_or(false)))
+            continue;
+        ready.push_back(commit);
     }
     std::stable_sort(
         ready.begin(), ready.end(), [](const Commit &a, const Commit &b) { return a.created < b.created; });

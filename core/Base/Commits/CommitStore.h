@@ -101,9 +101,8 @@ public:
     // (false when no store takes its resource type).
     Observable<bool> execute(const Commit &commit) const;
 
-    // At most 20 ready commits of the accounts that may deliver, oldest first
-    // (commits held in memory are not filtered by account: only this
-    // process's user made them). A stored commit whose body cannot be read is
+    // At most 20 ready commits of the accounts that may deliver, oldest first,
+    // held in memory or stored. A stored commit whose body cannot be read is
     // set aside as Error (and logged) rather than sent as another write. A
     // stored commit is taken as its own row (read by id) has it: one that the
     // status index lists as ready while its row is settled is never sent, and
