@@ -2,6 +2,7 @@
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/Dispatch.h"
+#include "Base/Store/AttributeCodec.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/SystemLog.h"
@@ -25,6 +26,80 @@ Query commitQuery(std::optional<Predicate> predicate, QuerySort sort, std::optio
 Predicate isReady()
 {
     return Predicate::format(QStringLiteral("status == %@"), { rawValue(CommitStatus::Ready) });
+}
+
+// The texts of a commit that a condition on held commits may read, as stored.
+std::optional<QString> storedText(const Commit &commit, const QString &key)
+{
+    if (key == QLatin1String("accountId"))
+        return commit.accountId;
+    if (key == QLatin1String("id"))
+        return commit.id;
+    if (key == QLatin1String("resourceId"))
+        return commit.resourceId;
+    if (key == QLatin1String("identifierString"))
+        return commit.identifier;
+    return std::nullopt;
+}
+
+// Whether a commit held in memory meets a condition as the store's query
+// would find it: texts compared for equality or membership, joined by AND,
+// OR and NOT. None when that cannot be told in memory; such a commit is not
+// offered until the store takes it and its own query decides.
+std::optional<bool> holds(const PredicateNode &node, const Commit &commit)
+{
+    switch (node.kind) {
+    case PredicateNode::Kind::And:
+    case PredicateNode::Kind::Or: {
+        const bool isAnd = node.kind == PredicateNode::Kind::And;
+        bool unknown = false;
+        for (const auto &child : node.children) {
+            const std::optional<bool> one = holds(*child, commit);
+            if (!one)
+                unknown = true;
+            else if (*one != isAnd)
+                return !isAnd;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(isAnd);
+    }
+    case PredicateNode::Kind::Not: {
+        const std::optional<bool> one = node.children.empty() ? std::nullopt : holds(*node.children.front(), commit);
+        return one ? std::optional<bool>(!*one) : std::nullopt;
+    }
+    case PredicateNode::Kind::Comparison:
+        break;
+    }
+    const std::optional<QString> text = storedText(commit, node.key);
+    if (!text)
+        return std::nullopt;
+    const auto equals = [&text](const QVariant &value) -> std::optional<bool> {
+        if (AttributeCodec::isNull(value))
+            return false; // these texts are never missing
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value.toString() == *text;
+    };
+    switch (node.op) {
+    case PredicateNode::Operator::Equal:
+        return equals(node.value);
+    case PredicateNode::Operator::NotEqual: {
+        const std::optional<bool> equal = equals(node.value);
+        return equal ? std::optional<bool>(!*equal) : std::nullopt;
+    }
+    case PredicateNode::Operator::In: {
+        bool unknown = false;
+        for (const QVariant &value : node.value.toList()) {
+            const std::optional<bool> equal = equals(value);
+            if (!equal)
+                unknown = true;
+            else if (*equal)
+                return true;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(false);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -155,6 +230,14 @@ void CommitStore::saveAll(const std::vector<Commit> &commits) const
 {
     if (commits.empty())
         return;
+    {
+        // A commit made ready again (an undo of a delivered one) is sent.
+        std::lock_guard lock(m_heldMutex);
+        for (const Commit &commit : commits) {
+            if (commit.status == CommitStatus::Ready)
+                m_setAside.erase(commit.id);
+        }
+    }
     // Held commits go first, in the same transaction, so that the store never
     // holds a newer state under an older one.
     std::vector<Commit> batch = heldCommits();
@@ -203,19 +286,47 @@ std::optional<Commit> CommitStore::storedCommit(const Commit &commit) const
 
 std::vector<Commit> CommitStore::fetchNextReady() const
 {
+    const std::optional<Predicate> accounts
+        = m_dependencies.validAccountsPredicate ? m_dependencies.validAccountsPredicate() : std::nullopt;
     std::vector<Predicate> conditions { isReady() };
-    if (m_dependencies.validAccountsPredicate) {
-        if (std::optional<Predicate> accounts = m_dependencies.validAccountsPredicate())
-            conditions.push_back(*accounts);
-    }
+    if (accounts)
+        conditions.push_back(*accounts);
     const std::vector<Commit> held = heldCommits();
-    std::vector<Commit> stored = cache().fetchAll<Commit>(commitQuery(Predicate::andPredicate(conditions),
+    QStringList leftOut;
+    {
+        std::lock_guard lock(m_heldMutex);
+        for (const QString &id : m_setAside)
+            leftOut.append(id);
+    }
+    if (!leftOut.isEmpty())
+        conditions.push_back(Predicate::notPredicate(Predicate::format(QStringLiteral("id IN %@"), { leftOut })));
+    const std::vector<Commit> stored = cache().fetchAll<Commit>(commitQuery(Predicate::andPredicate(conditions),
         QuerySort::ascending(QStringLiteral("created")), batchLimit + qint64(held.size())));
+    const auto isHeld = [&held](const Commit &commit) {
+        return std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; });
+    };
+
+    // The status index picks the rows, and a row found through it reads its
+    // status from the index: an index out of step with the rows brings back
+    // commits settled long ago. Each commit's own row, read by id, decides.
+    QStringList candidates;
+    for (const Commit &commit : stored) {
+        if (commit.status == CommitStatus::Ready && !isHeld(commit))
+            candidates.append(commit.id);
+    }
+    std::map<QString, Commit> ownRows;
+    if (!candidates.isEmpty()) {
+        for (Commit &commit : cache().fetchAll<Commit>(
+                 Query { .entity = Commit::entityName(),
+                         .predicate = Predicate::format(QStringLiteral("id IN %@"), { candidates }) }))
+            ownRows.try_emplace(commit.id, std::move(commit));
+    }
 
     std::vector<Commit> ready;
+    QSet<QString> taken;
     for (const Commit &commit : stored) {
         // A held copy is newer than the stored one.
-        if (std::any_of(held.begin(), held.end(), [&commit](const Commit &h) { return h.id == commit.id; }))
+        if (isHeld(commit))
             continue;
         if (commit.status != CommitStatus::Ready) {
             // Stored as ready, but read back otherwise: its body cannot be
@@ -229,11 +340,31 @@ std::vector<Commit> CommitStore::fetchNextReady() const
             save(setAside);
             continue;
         }
-        ready.push_back(commit);
+        const auto own = ownRows.find(commit.id);
+        // A row not read again (the store failed meanwhile) waits for a later pass.
+        if (own == ownRows.end() || taken.contains(commit.id))
+            continue;
+        if (own->second.status != CommitStatus::Ready) {
+            // Settled already: writing the row again would not mend the
+            // index, so it is left out of this process's queries instead.
+            qCWarning(systemLog).noquote()
+                << QStringLiteral("Error: the commit %1 (%2) is listed as ready by the store's status index, but its "
+                                  "record is %3; it is set aside and not sent again")
+                       .arg(commit.id, commit.identifier, rawValue(own->second.status));
+            std::lock_guard lock(m_heldMutex);
+            m_setAside.insert(commit.id);
+            continue;
+        }
+        taken.insert(commit.id);
+        ready.push_back(own->second);
     }
     for (const Commit &commit : held) {
-        if (commit.status == CommitStatus::Ready)
-            ready.push_back(commit);
+        if (commit.status != CommitStatus::Ready)
+            continue;
+        // The accounts that may deliver, as the stored commits are taken.
+        if (accounts && !(accounts->root() && holds(*accounts->root(), commit).value_or(false)))
+            continue;
+        ready.push_back(commit);
     }
     std::stable_sort(
         ready.begin(), ready.end(), [](const Commit &a, const Commit &b) { return a.created < b.created; });

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -100,10 +101,12 @@ public:
     // (false when no store takes its resource type).
     Observable<bool> execute(const Commit &commit) const;
 
-    // At most 20 ready commits of the accounts that may deliver, oldest first
-    // (commits held in memory are not filtered by account: only this
-    // process's user made them). A stored commit whose body cannot be read is
-    // set aside as Error (and logged) rather than sent as another write.
+    // At most 20 ready commits of the accounts that may deliver, oldest first,
+    // held in memory or stored. A stored commit whose body cannot be read is
+    // set aside as Error (and logged) rather than sent as another write. A
+    // stored commit is taken as its own row (read by id) has it: one that the
+    // status index lists as ready while its row is settled is never sent, and
+    // is left out (and logged once) until it is saved as ready again.
     std::vector<Commit> fetchNextReady() const;
     // Ready commits of every account, or the error that keeps the store from
     // counting them: an unreadable store never reads as an empty queue.
@@ -159,6 +162,9 @@ private:
     // Commits the store did not take, by id; newer than any stored copy.
     mutable std::mutex m_heldMutex;
     mutable std::map<QString, Commit> m_held;
+    // Settled commits that the status index still lists as ready, by id;
+    // under m_heldMutex.
+    mutable std::set<QString> m_setAside;
     mutable std::atomic<bool> m_writesFailing = false;
 };
 

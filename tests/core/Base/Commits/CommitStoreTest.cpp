@@ -480,6 +480,122 @@ TEST_F(CommitStoreTest, ChangesTheStoreRefusesAreKeptInMemoryOfferedAndSavedWhen
     EXPECT_EQ(ids(nextReady()), (QStringList { before.id, archive.id, read.id, star.id }));
 }
 
+TEST_F(CommitStoreTest, HeldChangesAreOfferedOnlyForTheAccountsThatMayDeliverAsStoredOnesAre)
+{
+    makeStore(User::validAccountsPredicate);
+    const struct {
+        const char *account;
+        QJsonObject json; // none: an account the user does not have
+        bool offered;
+    } cases[] = {
+        { "acc1", QJsonObject { { "id", "acc1" }, { "type", "google" }, { "status", "ok" } }, true },
+        { "acc2", QJsonObject { { "id", "acc2" }, { "type", "imap" }, { "status", "invalid" } }, false },
+        { "acc3", QJsonObject { { "id", "acc3" }, { "type", "google" }, { "status", "deleting" } }, false },
+        { "acc4", QJsonObject { { "id", "acc4" }, { "type", "alias" }, { "status", "ok" }, { "account", "acc1" } },
+            false },
+        { "acc9", QJsonObject {}, false },
+    };
+    QJsonArray accounts;
+    std::vector<Commit> stored;
+    std::vector<Commit> held;
+    QStringList offered;
+    for (const auto &entry : cases) {
+        if (!entry.json.isEmpty())
+            accounts.append(entry.json);
+        Commit commit = threadCommit(QStringLiteral("s-") + entry.account, "thread-read");
+        commit.accountId = entry.account;
+        stored.push_back(commit);
+        if (entry.offered)
+            offered << commit.id;
+    }
+    for (const auto &entry : cases) {
+        Commit commit = threadCommit(QStringLiteral("h-") + entry.account, "thread-read");
+        commit.accountId = entry.account;
+        held.push_back(commit);
+        if (entry.offered)
+            offered << commit.id;
+    }
+    announce(stored);
+    onStoreFile(refuseCommitWrites());
+    {
+        ExpectLog refused("orvanta.system", "Error: ");
+        announce(held);
+    }
+    EXPECT_FALSE(this->stored(held.front()));
+
+    Session::instance().setCurrentUser(
+        std::make_shared<User>(QJsonObject { { "id", "u1" }, { "accounts", accounts } }));
+    EXPECT_EQ(ids(nextReady()), offered);
+    EXPECT_EQ(std::get<qint64>(store->remainingCount()), qint64(std::size(cases) * 2)); // all counted
+    Session::instance().setCurrentUser(nullptr);
+    EXPECT_EQ(nextReady().size(), std::size(cases) * 2) << "nobody signed in: every account";
+    onStoreFile(acceptCommitWrites());
+}
+
+TEST_F(CommitStoreTest, HeldChangesMeetTheAccountsConditionAsTheStoreReadsIt)
+{
+    std::optional<Predicate> accounts;
+    makeStore([&] { return accounts; });
+    const QStringList all { "acc1", "acc2", "acc3" };
+    std::vector<Commit> stored;
+    std::vector<Commit> held;
+    for (const QString &account : all) {
+        Commit commit = threadCommit("s-" + account, "thread-read");
+        commit.accountId = account;
+        stored.push_back(commit);
+    }
+    for (const QString &account : all) {
+        Commit commit = threadCommit("h-" + account, "thread-read");
+        commit.accountId = account;
+        held.push_back(commit);
+    }
+    announce(stored);
+    onStoreFile(refuseCommitWrites());
+    {
+        ExpectLog refused("orvanta.system", "Error: ");
+        announce(held);
+    }
+
+    const auto equal = [](const char *account) { return Predicate::format("accountId == %@", { account }); };
+    const struct {
+        const char *name;
+        Predicate accounts;
+        QStringList expected; // of the stored commits; held ones the same
+    } cases[] = {
+        { "one of", Predicate::orPredicate({ equal("acc3"), equal("acc1") }), { "acc1", "acc3" } },
+        { "none", Predicate::orPredicate({}), {} },
+        { "in a list", Predicate::format("accountId IN %@", { QStringList { "acc2", "acc9" } }), { "acc2" } },
+        { "not", Predicate::notPredicate(equal("acc2")), { "acc1", "acc3" } },
+        { "neither",
+            Predicate::andPredicate({ Predicate::format("accountId != %@", { "acc1" }),
+                Predicate::notPredicate(Predicate::format("accountId IN %@", { QStringList { "acc3" } })) }),
+            { "acc2" } },
+        { "missing", Predicate::format("accountId == nil"), {} },
+    };
+    const auto accountsOf = [](const std::vector<Commit> &commits, const QString &prefix) {
+        QStringList result;
+        for (const Commit &commit : commits) {
+            if (commit.resourceId.startsWith(prefix))
+                result << commit.accountId;
+        }
+        return result;
+    };
+    for (const auto &entry : cases) {
+        accounts = entry.accounts;
+        const std::vector<Commit> next = nextReady();
+        EXPECT_EQ(accountsOf(next, "s-"), entry.expected) << entry.name;
+        EXPECT_EQ(accountsOf(next, "h-"), entry.expected) << entry.name;
+    }
+    // A condition memory cannot read keeps the held changes it would decide
+    // back until the store takes them and decides.
+    accounts = Predicate::orPredicate({ equal("acc1"), Predicate::format("url BEGINSWITH %@", { "v2/" }) });
+    EXPECT_EQ(accountsOf(nextReady(), "s-"), all);
+    EXPECT_EQ(accountsOf(nextReady(), "h-"), QStringList { "acc1" });
+    onStoreFile(acceptCommitWrites());
+    announce({ threadCommit("t9", "thread-read") });
+    EXPECT_EQ(accountsOf(nextReady(), "h-"), all);
+}
+
 TEST_F(CommitStoreTest, AStoreThatCannotBeOpenedCountsAsAnErrorNeverAsEmpty)
 {
     makeStore();

@@ -26,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <sqlite3.h>
 
 #include <deque>
 
@@ -787,4 +790,144 @@ TEST_F(CommitSyncTest, ADeliveredCommitTheStoreCannotMarkIsNeverSentAgain)
     ASSERT_TRUE(drain(Queue::Commit));
     EXPECT_EQ(statusOf(delivered), CommitStatus::Complete);
     EXPECT_EQ(statusOf(next), CommitStatus::Complete);
+}
+
+namespace {
+
+// Takes the commits' status index out of the store file's schema, so that the
+// library's writes pass it by, and puts it back as it was left: its entries
+// are then those of the rows before the writes, as an index page that missed
+// them keeps them. The store's check at start, which does not compare indexes
+// with their rows, finds nothing wrong with such a file.
+class StatusIndexOutOfStep {
+public:
+    StatusIndexOutOfStep()
+    {
+        m_entry = change("SELECT type, name, tbl_name, rootpage, sql FROM sqlite_schema WHERE name = ?");
+    }
+    void putBack() { change("INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES (?, ?, ?, ?, ?)"); }
+
+private:
+    static constexpr const char *indexName = "Commit(status,created)";
+
+    // Runs the statement on the schema (reading the entry first and deleting
+    // it when it is read), then has every connection read the schema again.
+    QStringList change(const char *sql)
+    {
+        const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        EXPECT_EQ(
+            sqlite3_exec(db, "PRAGMA writable_schema = ON; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QStringList read;
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        const bool reading = m_entry.isEmpty();
+        if (reading) {
+            sqlite3_bind_text(statement, 1, indexName, -1, SQLITE_STATIC);
+        } else {
+            for (int i = 0; i < m_entry.size(); ++i) {
+                const QByteArray value = m_entry[i].toUtf8();
+                if (i == 3)
+                    sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+                else
+                    sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            }
+        }
+        const int rc = sqlite3_step(statement);
+        if (reading && rc == SQLITE_ROW) {
+            for (int i = 0; i < 5; ++i)
+                read << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+        } else {
+            EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(statement);
+        if (reading) {
+            EXPECT_EQ(read.size(), 5) << "no index " << indexName;
+            const QByteArray remove = QByteArray("DELETE FROM sqlite_schema WHERE name = '") + indexName + "'";
+            EXPECT_EQ(sqlite3_exec(db, remove.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const qint64 version = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        const QByteArray bump = "PRAGMA schema_version = " + QByteArray::number(version + 1) + "; COMMIT";
+        EXPECT_EQ(sqlite3_exec(db, bump.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return read;
+    }
+
+    QStringList m_entry;
+};
+
+} // namespace
+
+TEST_F(CommitSyncTest, ADeliveredCommitThatTheStatusIndexStillListsAsReadyIsNeverSentAgain)
+{
+    open();
+    const Commit delivered = moveCommit("t1", "inbox", "archive");
+    announce({ delivered });
+    // The delivery is recorded on the commit's row, by id, but not in the
+    // status index, which still lists it as ready.
+    StatusIndexOutOfStep index;
+    script.pushCodes(200);
+    pass();
+    EXPECT_EQ(statusOf(delivered), CommitStatus::Complete);
+    clock.advance(CommitSync::passDelay); // the chain's last, empty pass
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_FALSE(running());
+    index.putBack();
+
+    const Commit next = threadCommit("t2", "thread-read", QJsonObject { { "read", true } });
+    for (int i = 0; i < 5; ++i)
+        script.pushCodes(200); // answers for passes that must not come
+    {
+        ExpectLog setAside(systemCategory, QStringLiteral("the commit %1 (move-inbox-to-archive)").arg(delivered.id));
+        announce({ next });
+        pass();
+        ASSERT_EQ(script.batches().size(), 2u);
+        EXPECT_EQ(urls(script.batches()[1]), threadUrls({ next }));
+        // The pass after that finds nothing: the worker rests.
+        clock.advance(CommitSync::passDelay);
+        ASSERT_TRUE(drain(Queue::Commit));
+        EXPECT_FALSE(running());
+        EXPECT_EQ(setAside.matched(), 1); // once, not at every pass
+    }
+    EXPECT_EQ(statusOf(delivered), CommitStatus::Complete);
+    EXPECT_EQ(statusOf(next), CommitStatus::Complete);
+
+    // The next process finds it in the index again, and does not send it.
+    close();
+    open();
+    {
+        ExpectLog setAside(systemCategory, QStringLiteral("the commit %1 (move-inbox-to-archive)").arg(delivered.id));
+        sync->start();
+        ASSERT_TRUE(drain(Queue::Commit));
+        clock.advance(CommitSync::passDelay);
+        ASSERT_TRUE(drain(Queue::Commit));
+        EXPECT_FALSE(running());
+    }
+    clock.advance(3600.0);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_EQ(script.batches().size(), 2u);
+    EXPECT_EQ(service.requestCount(), 2);
+    int sends = 0;
+    for (const QJsonArray &batch : script.batches())
+        sends += int(urls(batch).count(QLatin1Char('/') + delivered.url));
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(statusOf(delivered), CommitStatus::Complete);
+
+    // Undone, it is ready again under the same id, and its reversal goes out.
+    {
+        ExpectLog damaged(systemCategory, "Error: ");
+        store->tryUndo(MailBox(Kind::inbox).compareCode());
+        ASSERT_TRUE(drain(Queue::Commit));
+        ASSERT_TRUE(waitFor([&] { return running(); }));
+        script.pushCodes(200);
+        pass();
+    }
+    ASSERT_EQ(script.batches().size(), 3u);
+    EXPECT_EQ(urls(script.batches()[2]), threadUrls({ delivered }));
+    EXPECT_EQ(bodyOf(script.batches()[2][0]), (QJsonObject { { "box", "inbox" } }));
 }
