@@ -5,7 +5,8 @@
 namespace orvanta {
 
 // The initial full sync of the user's own contact notes; checkpoint
-// "apiSyncHistory-contactNotes-full".
+// "apiSyncHistory-contactNotes-full", which a history clear removes with the
+// stored notes.
 class ContactNoteSync : public InitialContactNoteSync {
 public:
     using InitialContactNoteSync::InitialContactNoteSync;

@@ -3,6 +3,7 @@
 #include "Base/Store/CacheResetHooks.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/FileRemoval.h"
+#include "Base/Store/SchemaMigrator.h"
 #include "SupportingFiles/SystemLog.h"
 #include "SupportingFiles/TemporaryDirectory.h"
 
@@ -30,12 +31,6 @@ void reportRemovalFailure(const FileRemoval::Failure &failure)
                                           .arg(failure.path, QString::fromStdString(failure.error.message()))
                                           .arg(failure.error.value());
     dumpToStandardOutput(failure.dump());
-}
-
-// Every row of an entity.
-Query allOf(const QString &entity)
-{
-    return Query { .entity = entity };
 }
 
 Query matching(const QString &entity, const Predicate &predicate)
@@ -272,14 +267,49 @@ void Cache::clearHistory()
 {
     resetSyncing();
     removeKeyValues(QStringLiteral("query.Thread"));
-    // "apiSyncHistory-team-contact" also takes the team contacts' checkpoints.
+    // "apiSyncHistory-team-contact" also takes the team contacts' and team
+    // notes' checkpoints; "contacts" does not reach "contactNotes".
     for (const char *resource :
-        { "history", "drafts", "activities", "templates", "contacts", "contactGroup", "team-contact" })
+        { "history", "drafts", "activities", "templates", "contacts", "contactGroup", "contactNotes", "team-contact" })
         removeKeyValues(QStringLiteral("apiSyncHistory-") + QLatin1String(resource));
-    for (const char *entity : { "Thread", "Message", "Activity", "MessageTemplate", "Contact", "ContactGroup" })
-        delete_(allOf(QLatin1String(entity)));
-    // Drafts still waiting to be resolved exist nowhere else.
-    delete_(matching(QStringLiteral("Draft"), Predicate::format(QStringLiteral("needsResolve == 0"))));
+    clearStoredEntities();
+}
+
+void Cache::clearStoredEntities()
+{
+    QStringList tables;
+    {
+        auto context = managedObjectContext();
+        if (!context)
+            return;
+        if (auto error = context->storedTables(&tables)) {
+            logError(QStringLiteral("Error: %1").arg(error->description));
+            return;
+        }
+    }
+    // By table, not by the model: rows of an entity this process does not
+    // register (another build wrote them) must go as well. Kept are the
+    // commit queue, the key-value records (only the prefixes above go) and
+    // the schema record, none of which the service can give back.
+    const auto is
+        = [](const QString &table, QLatin1StringView name) { return table.compare(name, Qt::CaseInsensitive) == 0; };
+    for (const QString &table : tables) {
+        if (is(table, QLatin1StringView("Commit")) || is(table, QLatin1StringView("KeyValue"))
+            || is(table, QLatin1StringView(SchemaMigrator::schemaTable())))
+            continue;
+        auto context = managedObjectContext();
+        if (!context)
+            return;
+        qint64 deleted = 0;
+        // Drafts still waiting to be resolved exist nowhere else.
+        std::optional<StoreError> error = is(table, QLatin1StringView("Draft"))
+            ? context->deleteTableRows(table, &deleted, QStringLiteral("needsResolve"), SqlValue::fromInteger(0))
+            : context->deleteTableRows(table, &deleted);
+        if (!error)
+            error = context->save();
+        if (error)
+            logError(QStringLiteral("Error: %1").arg(error->description));
+    }
 }
 
 void Cache::resetSyncing()

@@ -185,6 +185,9 @@ private:
     void clearTeam(const QString &teamId);
     void clearContacts(ContactType type);
     void clearHistory();
+    // Empties every table of the store file but those the service cannot
+    // give back; each table in a transaction of its own.
+    void clearStoredEntities();
     // The end of every clearing but a team's.
     void resetAndResync();
     static void removeKeyValues(const QString &prefix);

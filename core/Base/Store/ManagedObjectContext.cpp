@@ -19,6 +19,15 @@ StoreError doing(const QString &what, const StoreError &error)
     return { error.domain, error.code, QStringLiteral("%1: %2").arg(what, error.description) };
 }
 
+// A name read from the store file rather than from a registered entity, so
+// it may hold a quote.
+QByteArray quotedName(const QString &name)
+{
+    QByteArray utf8 = name.toUtf8();
+    utf8.replace('"', "\"\"");
+    return '"' + utf8 + '"';
+}
+
 } // namespace
 
 ManagedObjectContext::ManagedObjectContext(StoreLease lease)
@@ -376,6 +385,42 @@ std::optional<StoreError> ManagedObjectContext::runDelete(
     }
     *deleted = sqlite3_changes64(connection.handle());
     return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::storedTables(QStringList *tables)
+{
+    tables->clear();
+    sqlite3_stmt *statement = nullptr;
+    if (auto error = compile({ "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {} }, &statement))
+        return error;
+    StatementScope scope(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        if (!name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            tables->append(name);
+    }
+    if (rc != SQLITE_DONE) {
+        tables->clear();
+        return failed(StoreError::fromSqlite(
+            m_lease.connection().handle(), rc, QStringLiteral("cannot list the tables of the store")));
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::deleteTableRows(
+    const QString &table, qint64 *deleted, const QString &column, const SqlValue &value)
+{
+    *deleted = 0;
+    SqlStatementText sql { "DELETE FROM " + quotedName(table), {} };
+    if (!column.isEmpty()) {
+        sql.sql += " WHERE " + quotedName(column) + " = ?";
+        sql.bindings.push_back(value);
+    }
+    processPendingChanges();
+    if (m_failure)
+        return m_failure;
+    return runDelete(sql, table, deleted);
 }
 
 std::optional<StoreError> ManagedObjectContext::updateObjects(

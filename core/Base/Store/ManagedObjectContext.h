@@ -66,6 +66,16 @@ public:
     std::optional<StoreError> deleteMatchingAny(
         const QString &entityName, const QString &key, const QStringList &values, qint64 *deleted);
 
+    // The tables of the store file other than SQLite's own, ordered by name,
+    // whether or not this process's model has an entity for them: a store
+    // written by another build may hold entities this one does not know.
+    std::optional<StoreError> storedTables(QStringList *tables);
+    // Deletes rows of a table by its name, whether or not the model has its
+    // entity: every row, or with a column, those whose column equals value.
+    // Failures behave as deleteObjects'.
+    std::optional<StoreError> deleteTableRows(
+        const QString &table, qint64 *deleted, const QString &column = {}, const SqlValue &value = {});
+
     // Sets one attribute to one value on every row the request selects;
     // updated receives how many. Failures behave as deleteObjects'.
     std::optional<StoreError> updateObjects(

@@ -133,16 +133,18 @@ protected:
 };
 
 // Key-value records other subsystems write, and which clearings take them.
-const QStringList keyValueKeys = { "team-t1.templates", "team-t2.templates", "query.Thread.inbox",
-    "apiSyncHistory-history", "apiSyncHistory-drafts", "apiSyncHistory-activities", "apiSyncHistory-templates",
-    "apiSyncHistory-contacts", "apiSyncHistory-contactGroup", "apiSyncHistory-team-contacts",
-    "apiSyncHistory-team-contactGroup", "settings.signature" };
+const QStringList keyValueKeys
+    = { "team-t1.templates", "team-t2.templates", "query.Thread.inbox", "apiSyncHistory-history",
+          "apiSyncHistory-drafts", "apiSyncHistory-activities", "apiSyncHistory-templates", "apiSyncHistory-contacts",
+          "apiSyncHistory-contactGroup", "apiSyncHistory-team-contacts", "apiSyncHistory-team-contactGroup",
+          "apiSyncHistory-contactNotes-full", "apiSyncHistory-team-contactNotes-t1-full", "settings.signature" };
 
 TEST_F(CacheClearTest, EachKindRemovesItsRecordsRunsItsHooksAndAsksForOneSync)
 {
     const QStringList everyCheckpoint = { "apiSyncHistory-history", "apiSyncHistory-drafts",
         "apiSyncHistory-activities", "apiSyncHistory-templates", "apiSyncHistory-contacts",
-        "apiSyncHistory-contactGroup", "apiSyncHistory-team-contacts", "apiSyncHistory-team-contactGroup" };
+        "apiSyncHistory-contactGroup", "apiSyncHistory-team-contacts", "apiSyncHistory-team-contactGroup",
+        "apiSyncHistory-contactNotes-full", "apiSyncHistory-team-contactNotes-t1-full" };
     struct Case {
         const char *label;
         CacheClearType type;
@@ -249,6 +251,48 @@ TEST_F(CacheClearTest, HistoryMarksTheEnginesFirstAndKeepsDraftsAwaitingResoluti
         EXPECT_EQ(rowCount(entity), 0) << entity.toStdString();
     EXPECT_EQ(rowCount("Draft", "id == %@", { "pending" }), 1);
     EXPECT_EQ(rowCount("Draft", "id == %@", { "resolved" }), 0);
+}
+
+// A store file also written by a build whose model has entities this one
+// lacks: a history clear empties their tables as well, and keeps the commit
+// queue, the other key-value records and the schema record.
+TEST_F(CacheClearTest, HistoryEmptiesEveryStoredTableRegisteredOrNot)
+{
+    const QStringList unknownTables = { "Reminder", "Saved \"Search\"" };
+    for (const char *kept : { "Commit", "Draft" })
+        cache.delete_(Query { .entity = kept });
+    insertRow("ContactNote", { { "id", "note" }, { "contact", "c1" } });
+    insertRow("Thread", { { "id", "t" } });
+    insertRow("Commit", { { "id", "queued" }, { "status", "ready" } });
+    insertRow("Draft", { { "id", "awaiting" }, { "needsResolve", true } });
+    KeyValueStore::sharedInstance().save(QStringLiteral("settings.signature"), QStringLiteral("stored"));
+    {
+        RawDatabase raw(storePath());
+        for (const QString &table : unknownTables) {
+            ASSERT_FALSE(EntityRegistry::instance().entity(table)) << table.toStdString();
+            QString quoted = table;
+            quoted.replace("\"", "\"\"");
+            ASSERT_TRUE(raw.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (id TEXT); "
+                                                "INSERT INTO \"%1\" VALUES ('a'), ('b');")
+                                     .arg(quoted)))
+                << raw.lastError().toStdString();
+        }
+    }
+
+    cache.clear(CacheClearType::history());
+
+    RawDatabase raw(storePath());
+    const auto rows = [&](const QString &table) {
+        QString quoted = table;
+        quoted.replace("\"", "\"\"");
+        return raw.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted)).toLongLong();
+    };
+    for (const QString &table : unknownTables + QStringList { "ContactNote", "Thread" })
+        EXPECT_EQ(rows(table), 0) << table.toStdString();
+    EXPECT_EQ(rows("Commit"), 1);
+    EXPECT_EQ(rows("Draft"), 1);
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM KeyValue WHERE key = 'settings.signature'").toLongLong(), 1);
+    EXPECT_EQ(rows("orvanta_schema"), 1);
 }
 
 // The sync engines' guarded setters wait on the lock queue; clearing from a

@@ -156,6 +156,25 @@ TEST_F(ContactNoteSyncTest, AWipeDuringARunKeepsNothingOfItAndTheNextRunStartsAf
     EXPECT_EQ(checkpoint(notesKey), APISyncHistory(QStringLiteral("n1"), minute(11), true));
 }
 
+// A history clear takes the stored notes and their checkpoint, so the next
+// sync lists every note again.
+TEST_F(ContactNoteSyncTest, HistoryClearMakesTheNextSyncListEveryNoteAgain)
+{
+    engine->sync(false);
+    ASSERT_TRUE(waitForRun(4));
+    ASSERT_EQ(checkpoint(notesKey), APISyncHistory(QStringLiteral("n1"), minute(11), true));
+
+    Cache::sharedInstance().clear(CacheClearType::history());
+    EXPECT_EQ(checkpoint(notesKey), std::nullopt);
+    EXPECT_TRUE(storedNotes().isEmpty());
+
+    engine->sync(false);
+    ASSERT_TRUE(waitForRun(8));
+    EXPECT_EQ(requests(notesPath).mid(4), QStringList({ "-", "n2", "n4", "n5" }));
+    EXPECT_EQ(storedNotes(), QStringList({ "n1", "n2", "n3", "n4", "n5" }));
+    EXPECT_EQ(checkpoint(notesKey), APISyncHistory(QStringLiteral("n1"), minute(11), true));
+}
+
 // The store files go while a page is on its way, after the engine last
 // looked at its cleared flag: the page belongs to the store that went.
 TEST_F(ContactNoteSyncTest, APageFetchedBeforeTheStoreWentIsDropped)
