@@ -35,6 +35,14 @@ QString attachmentsDirectory(
 // free of ".." components.
 std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url, const QString &name);
 
+// Writes data atomically to path, the own file of one attachment
+// (Attachment::expectedFilePath()), creating its folder when missing.
+// Something already there is that attachment's file, written before or by
+// another download of it meanwhile: it is kept, and nothing goes beside it.
+// Returns the file; nothing (logged) when it could not be written or path is
+// not a local path free of ".." components.
+std::optional<QUrl> writeOwnAttachmentFile(const QByteArray &data, const QString &path);
+
 // Where writeAttachmentFile() would write now, for a download that writes the
 // file itself: the folder is made, nothing is written. Nothing (logged) when
 // url is refused or the folder cannot be made.

@@ -94,9 +94,9 @@ TEST(ProviderDovecot, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
     const Thread unread(QJsonObject { { "id", "t-twins" }, { "account", "box1" }, { "box", "inbox" },
         { "status", "meta" }, { "internal", "2024-06-03T10:00:00.000Z" }, { "sort", "2024-06-03T10:00:00.000Z" },
         { "messages",
-            QJsonArray { QJsonObject { { "id", "twins" }, { "status", "meta" },
-                { "internal", "2024-06-03T10:00:00.000Z" },
-                { "imap", QJsonArray { QJsonObject { { "folder", "Twins" }, { "uid", 1 } } } } } } } });
+            QJsonArray {
+                QJsonObject { { "id", "twins" }, { "status", "meta" }, { "internal", "2024-06-03T10:00:00.000Z" },
+                    { "imap", QJsonArray { QJsonObject { { "folder", "Twins" }, { "uid", 1 } } } } } } } });
     IMAPProviderRun run(*configuration, session, { unread });
     MessageStore &store = MessageStore::instance();
     store.setProviderFactory([&run](const std::shared_ptr<Account> &) { return run.provider(); });
@@ -132,8 +132,8 @@ TEST(ProviderDovecot, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
             EXPECT_EQ(contents(attachment->expectedFilePath()), bytes[i]);
         }
         const QDir folder = QFileInfo(message->attachments[0]->expectedFilePath()).dir();
-        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            QStringList({ "report (1).pdf", "report.pdf" }));
+        EXPECT_EQ(
+            folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({ "report (1).pdf", "report.pdf" }));
     }
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server.password())));
 }

@@ -704,8 +704,8 @@ TEST_F(GmailProviderTest, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
         }
         EXPECT_NE(message->attachments[0]->expectedFilePath(), message->attachments[1]->expectedFilePath());
         const QDir folder = QFileInfo(message->attachments[0]->expectedFilePath()).dir();
-        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            QStringList({ "report (1).pdf", "report.pdf" }));
+        EXPECT_EQ(
+            folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({ "report (1).pdf", "report.pdf" }));
     }
 }
 
