@@ -9,9 +9,9 @@
 namespace orvanta {
 
 // Where attachment files live and how they are written, for the attachment
-// record and the message store alike: the record builds its own path and
-// writes the bytes a provider's answer carries, the store answers with the
-// same.
+// record and the message store alike: a message read from its provider names
+// its attachments' files (Attachment::nameFiles()) and writes the bytes they
+// carry, and the store writes what it downloads to the same files.
 //
 // Ids and file names from outside never decide where a file lands: folders
 // are named by safeFolderName(), files by safeFileName() (SafeFileNames.h),

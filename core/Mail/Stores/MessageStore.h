@@ -91,12 +91,14 @@ public:
     // The same below the given folder.
     static std::optional<QString> signaturesDirectory(const QString &folder, const std::optional<QString> &accountId);
 
-    // The one writer of attachment files. Writes data atomically to the local file url, creating its folder when
-    // missing. Nothing already there is overwritten or written through (a
-    // symbolic link included): the data then goes beside it, under the safe
-    // form of name numbered ("report (1).pdf"), counting up. Returns the file
-    // written; nothing (logged) when it could not be written or url is not a
-    // local path free of ".." components.
+    // The writer of attachment files where the caller chooses (a download
+    // to a folder of the user's); an attachment's own file is written by
+    // saveAttachmentFile(). Writes data atomically to the local file url,
+    // creating its folder when missing. Nothing already there is overwritten
+    // or written through (a symbolic link included): the data then goes
+    // beside it, under the safe form of name numbered ("report (1).pdf"),
+    // counting up. Returns the file written; nothing (logged) when it could
+    // not be written or url is not a local path free of ".." components.
     std::optional<QUrl> saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const;
 
     // Writes the attachment's own file at its expectedFilePath()
