@@ -5,6 +5,7 @@
 #include "Base/Dispatch/Dispatch.h"
 #include "Contacts/Contact.h"
 #include "Mail/Records/Attachment.h"
+#include "Mail/Records/Message.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/WireDates.h"
@@ -64,6 +65,29 @@ std::vector<Attachment> ThreadStore::fetchAttachments(const Contact &contact) co
                 attachments.push_back(*attachment);
             }
         }
+    }
+    // A summary knows no local file: a message read already gave each of its
+    // files a name of its own, which its stored record keeps.
+    QVariantList messageIds;
+    for (const Attachment &attachment : attachments) {
+        if (!messageIds.contains(*attachment.messageId))
+            messageIds.append(*attachment.messageId);
+    }
+    if (messageIds.isEmpty())
+        return attachments;
+    QHash<std::pair<QString, QString>, QString> localFiles;
+    for (const Message &message : cache().fetchAll<Message>(
+             Query { .entity = Message::entityName(),
+                     .predicate = Predicate::format(QStringLiteral("id IN %@"), { QVariant(messageIds) }) })) {
+        for (const std::shared_ptr<Attachment> &stored : message.attachments) {
+            if (stored && stored->localFile)
+                localFiles.insert({ message.id, stored->id }, *stored->localFile);
+        }
+    }
+    for (Attachment &attachment : attachments) {
+        const auto found = localFiles.constFind({ *attachment.messageId, attachment.id });
+        if (found != localFiles.cend())
+            attachment.localFile = *found;
     }
     return attachments;
 }

@@ -119,7 +119,8 @@ void scriptIMAPProviderMailbox(ScriptedIMAPSession &session, bool atOnce)
     session.answerMessage(QStringLiteral("Entw&APw-rfe"), 1, fixture(5));
 }
 
-IMAPProviderRun::IMAPProviderRun(TestCoreConfiguration &configuration, std::shared_ptr<IMAPSession> session)
+IMAPProviderRun::IMAPProviderRun(
+    TestCoreConfiguration &configuration, std::shared_ptr<IMAPSession> session, const std::vector<Thread> &more)
 {
     m_service.exportEnvironment();
     SessionToken::save(QStringLiteral("session-secret"));
@@ -143,6 +144,7 @@ IMAPProviderRun::IMAPProviderRun(TestCoreConfiguration &configuration, std::shar
         threads.emplace_back(QJsonObject { { "id", c.thread }, { "account", "box1" }, { "box", "inbox" },
             { "status", "meta" }, { "internal", date }, { "sort", date }, { "messages", messages } });
     }
+    threads.insert(threads.end(), more.begin(), more.end());
     Cache::sharedInstance().saveBatch(threads);
 
     m_threads = ThreadStore::create(ThreadStore::Dependencies {

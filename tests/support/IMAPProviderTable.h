@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mail/Providers/IMAPSession.h"
+#include "Mail/Records/Thread.h"
 
 #include "support/ServiceDouble.h"
 
@@ -43,12 +44,14 @@ const std::vector<IMAPProviderCase> &imapProviderCases();
 // the order of answers is not the order listed.
 void scriptIMAPProviderMailbox(ScriptedIMAPSession &session, bool atOnce = false);
 
-// A signed-in user with the IMAP mailbox "box1", the cases' threads in the
-// store file, a thread store of its own, the service double taking repairs,
-// and the provider of "box1" over the session the pool hands out.
+// A signed-in user with the IMAP mailbox "box1", the cases' threads and the
+// given ones in the store file, a thread store of its own, the service double
+// taking repairs, and the provider of "box1" over the session the pool hands
+// out.
 class IMAPProviderRun {
 public:
-    IMAPProviderRun(TestCoreConfiguration &configuration, std::shared_ptr<IMAPSession> session);
+    IMAPProviderRun(TestCoreConfiguration &configuration, std::shared_ptr<IMAPSession> session,
+        const std::vector<Thread> &more = {});
     ~IMAPProviderRun();
 
     // One pass to its end: single(), then waiting (calling poll while

@@ -423,8 +423,8 @@ Observable<QString> GmailProvider::saveGmailAttachmentToCache(const Attachment &
                 return event.kind() == APIDownload::Kind::result;
             }),
             [down, attachment](const APIDownload &event) {
-                const std::optional<QUrl> written = MessageStore::instance().saveAttachment(
-                    event.data(), QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
+                const std::optional<QUrl> written
+                    = MessageStore::instance().saveAttachmentFile(event.data(), attachment);
                 if (!written) {
                     down.onError(Error(APIError::edgeCase(QStringLiteral("The attachment could not be saved"))));
                     return;

@@ -78,11 +78,11 @@ public:
     Observable<std::optional<Message>> fetch(const ThreadMessage &message) override;
     Observable<APIDownload> fetch(const Attachment &attachment) override;
 
-    // Downloads the attachment into its file at expectedFilePath() through
-    // the message store's writer, unless a file is there already; yields the
-    // attachment's id. A file that cannot be written fails it with an
-    // edgeCase naming no path. Disposing of the subscription stops nothing;
-    // cleanup() stops the download.
+    // Downloads the attachment into its own file at expectedFilePath()
+    // through the message store (saveAttachmentFile()), unless a file is
+    // there already; yields the attachment's id. A file that cannot be
+    // written fails it with an edgeCase naming no path. Disposing of the
+    // subscription stops nothing; cleanup() stops the download.
     Observable<QString> saveGmailAttachmentToCache(const Attachment &attachment);
 
     // Fetches the threads' content in one batch request and resolves it;

@@ -7,11 +7,10 @@
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/SafeFileNames.h"
-#include "SupportingFiles/StringEncodingHelpers.h"
 #include "SupportingFiles/WireDates.h"
 
 #include <QFileInfo>
-#include <QUrl>
+#include <QSet>
 
 #include <array>
 #include <utility>
@@ -65,6 +64,17 @@ constexpr std::array<std::pair<FileFormat, const char *>, 36> knownTypes { {
     { FileFormat::zip, "multipart/x-zip" },
 } };
 
+// The safe file name by rule, without a local file name of its own.
+QString fileNameByRule(const Attachment &attachment)
+{
+    QString fileName = attachment.name;
+    if (attachment.contentId && attachment.fileFormat() == FileFormat::image)
+        fileName = *attachment.contentId;
+    if (attachment.inline_)
+        fileName = attachment.id;
+    return safeFileName(fileName);
+}
+
 } // namespace
 
 FileFormat Attachment::fileFormat() const
@@ -85,18 +95,45 @@ FileFormat Attachment::fileFormat() const
 QString Attachment::expectedFilePath() const
 {
     const QString folder = attachmentsDirectory(messageId, draftId);
-    QString fileName = name;
-    if (contentId && fileFormat() == FileFormat::image)
-        fileName = *contentId;
-    if (inline_)
-        fileName = id;
+    // A stored name is made safe again: the record may come from outside.
+    const QString fileName = localFile ? safeFileName(*localFile) : fileNameByRule(*this);
     // A safe name always joins; the fallback only keeps the path in the folder.
-    return pathInside(folder, safeFileName(fileName)).value_or(folder + QStringLiteral("attachment"));
+    return pathInside(folder, fileName).value_or(folder + QStringLiteral("attachment"));
 }
 
 bool Attachment::saved() const
 {
     return QFileInfo::exists(expectedFilePath());
+}
+
+void Attachment::nameFiles(const QList<std::shared_ptr<Attachment>> &attachments)
+{
+    QSet<QString> taken;
+    QList<Attachment *> numbered;
+    for (const std::shared_ptr<Attachment> &attachment : attachments) {
+        if (!attachment)
+            continue;
+        const QString fileName = fileNameByRule(*attachment);
+        if (taken.contains(fileName)) {
+            numbered.append(attachment.get());
+            continue;
+        }
+        taken.insert(fileName);
+        attachment->localFile = fileName;
+    }
+    // Only once every plain name is taken, so that a part whose own name
+    // reads "report (1).pdf" keeps it.
+    for (Attachment *attachment : numbered) {
+        const QString fileName = fileNameByRule(*attachment);
+        for (int number = 1;; ++number) {
+            const QString candidate = safeFileName(numberedFileName(fileName, number));
+            if (!taken.contains(candidate)) {
+                taken.insert(candidate);
+                attachment->localFile = candidate;
+                break;
+            }
+        }
+    }
 }
 
 Attachment::Attachment()
@@ -127,6 +164,7 @@ Attachment::Attachment(const QJsonObject &json)
     uid = jsonInteger(json, u"uid");
     encoding = jsonString(json, u"encoding");
     template_ = jsonString(json, u"template");
+    localFile = jsonString(json, u"localFile");
 }
 
 Attachment::Attachment(const QJsonObject &part, const Message &message)
@@ -176,13 +214,6 @@ Attachment Attachment::fromOffice365Response(const QJsonObject &response, const 
         pieces.removeLast();
         attachment.contentId = pieces.join(QString());
     }
-    if (const std::optional<QString> content = jsonString(response, u"ContentBytes")) {
-        // Another build of the same message finds the file already written.
-        const std::optional<QByteArray> bytes = convertBase64ToData(*content);
-        if (bytes && !attachment.saved()) {
-            writeAttachmentFile(*bytes, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
-        }
-    }
     return attachment;
 }
 
@@ -202,12 +233,8 @@ Attachment Attachment::fromIMAPAttachment(
     if (const std::optional<QString> contentId = imap.contentId())
         attachment.contentId = contentId;
     attachment.name = imap.filename().value_or(attachment.name);
-    if (const std::optional<QByteArray> data = imap.data()) {
+    if (const std::optional<QByteArray> data = imap.data())
         attachment.fileSize = data->size();
-        // Another build of the same message finds the file already written.
-        if (!attachment.saved())
-            writeAttachmentFile(*data, QUrl::fromLocalFile(attachment.expectedFilePath()), attachment.name);
-    }
     return attachment;
 }
 
@@ -235,6 +262,7 @@ QJsonObject Attachment::json() const
         json.insert(QStringLiteral("uid"), *uid);
     insertIfSet(json, QStringLiteral("encoding"), encoding);
     insertIfSet(json, QStringLiteral("template"), template_);
+    insertIfSet(json, QStringLiteral("localFile"), localFile);
     return json;
 }
 

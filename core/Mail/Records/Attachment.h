@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace orvanta {
@@ -49,6 +51,11 @@ struct Attachment {
     std::optional<qint64> uid;
     // The IMAP transfer encoding of the part.
     std::optional<QString> encoding;
+    // The name of its file inside the folder of its message (else its
+    // draft), given once when its message is read (nameFiles()) so that no
+    // two files of one message share one. A record kept from before has none
+    // and finds its file by the name rule of expectedFilePath().
+    std::optional<QString> localFile;
     // Shown inside the body rather than as a file.
     bool inline_ = false;
     bool cloud = false;
@@ -62,13 +69,21 @@ struct Attachment {
     FileFormat fileFormat() const;
 
     // Where the file's bytes are kept: the attachments folder of the message
-    // (else the draft), then the file name: the id for an inline file, else
-    // the content id for an image that has one, else the name; made safe the
-    // way writeAttachmentFile() makes it, so the file is found where it was
-    // written. Needs the core configured.
+    // (else the draft), then localFile when there is one, else the file name
+    // by rule: the id for an inline file, else the content id for an image
+    // that has one, else the name; made safe the way writeAttachmentFile()
+    // makes it, so the file is found where it was written. Needs the core
+    // configured.
     QString expectedFilePath() const;
     // Something exists at expectedFilePath().
     bool saved() const;
+
+    // Gives each attachment of one message its localFile. The first to take
+    // a name by rule keeps it (where a record kept from before looks for its
+    // file); each after it gets that name numbered ("report (1).pdf") past
+    // every name the others take. The same attachments in the same order get
+    // the same names again, so a message read again finds its files.
+    static void nameFiles(const QList<std::shared_ptr<Attachment>> &attachments);
 
     // The service's form (see json()). Never fails: a missing key or a value
     // of another kind keeps the default; "created" and "updated" are read
@@ -85,27 +100,29 @@ struct Attachment {
     // One attachment of an Outlook message: "Id", "Name", "ContentType",
     // "Size" and "ContentId" (for an inline one without, the name without its
     // dots and extension); message, thread, account and dates from the
-    // message. Bytes carried in "ContentBytes" are written to
-    // expectedFilePath() unless a file is there already.
+    // message. Bytes carried in "ContentBytes" are left to the message,
+    // which writes them once its files are named.
     static Attachment fromOffice365Response(const QJsonObject &response, const Message &message);
 
     // One attachment of a message fetched over IMAP, located by the folder
     // and UID of its message: the unique id, the size, the encoding, and the
     // type, content id and name when given; message, thread and account from
-    // the message, both dates now. Bytes it carries set the size and are
-    // written to expectedFilePath() unless a file is there already.
+    // the message, both dates now. Bytes it carries set the size; the
+    // message writes them once its files are named.
     static Attachment fromIMAPAttachment(const IMAPAttachment &attachment, const Message &message,
         const std::optional<QString> &folder = std::nullopt, std::optional<qint64> uid = std::nullopt);
 
     // "id", "filename", "type", "length", "cloudFile", "inline", "cloud",
     // "cloudUrl", "created" and "updated" always (dates in UTC with
     // milliseconds); "contentId", "messageId", "threadId", "draftId",
-    // "accountId", "folder", "uid", "encoding" and "template" only when set.
+    // "accountId", "folder", "uid", "encoding", "template" and "localFile"
+    // only when set.
     QJsonObject json() const;
 
     // The same file: id, both dates to the millisecond, name, size, type,
     // cloud file, message, thread and account agree. The content id, draft,
-    // template, IMAP place, encoding and the two flags take no part.
+    // template, IMAP place, encoding, local file name and the two flags take
+    // no part.
     bool operator==(const Attachment &other) const;
 };
 

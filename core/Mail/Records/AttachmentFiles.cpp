@@ -87,6 +87,22 @@ bool renameNoReplace(const QString &from, const QString &to)
     return true;
 }
 
+// Opens the temporary file and writes data into it whole, flushed to disk.
+bool writeTemporary(QTemporaryFile &temporary, const QByteArray &data, const QDir &folder)
+{
+    if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush()) {
+        qCWarning(systemLog) << "Failed to save attachment in" << folder.absolutePath() << temporary.errorString();
+        return false;
+    }
+    ::fsync(temporary.handle());
+    return true;
+}
+
+QString temporaryTemplate(const QDir &folder)
+{
+    return folder.filePath(QStringLiteral(".orvanta-save-XXXXXX"));
+}
+
 } // namespace
 
 std::optional<QString> attachmentFilePath(const QUrl &url, const QString &name)
@@ -121,12 +137,9 @@ std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url,
     // Written whole beside the target first, then moved into the first free
     // name in one step that never replaces an entry, so a file that appears
     // meanwhile, or a link planted there, is left alone.
-    QTemporaryFile temporary(folder.filePath(QStringLiteral(".orvanta-save-XXXXXX")));
-    if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush()) {
-        qCWarning(systemLog) << "Failed to save attachment in" << folder.absolutePath() << temporary.errorString();
+    QTemporaryFile temporary(temporaryTemplate(folder));
+    if (!writeTemporary(temporary, data, folder))
         return std::nullopt;
-    }
-    ::fsync(temporary.handle());
     const QString safeName = safeFileName(name);
     for (int number = 0;; ++number) {
         const QString path = candidate(*target, safeName, number);
@@ -143,6 +156,33 @@ std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url,
             return std::nullopt;
         }
     }
+}
+
+std::optional<QUrl> writeOwnAttachmentFile(const QByteArray &data, const QString &path)
+{
+    const std::optional<QFileInfo> target = targetOf(QUrl::fromLocalFile(path));
+    if (!target) {
+        qCWarning(systemLog) << "Failed to save attachment: refused the location" << path;
+        return std::nullopt;
+    }
+    const QString file = target->absoluteFilePath();
+    const QUrl written = QUrl::fromLocalFile(file);
+    if (!isFree(file))
+        return written;
+    const QDir folder = target->absoluteDir();
+    makeFolder(folder); // a failure shows in the write below
+    QTemporaryFile temporary(temporaryTemplate(folder));
+    if (!writeTemporary(temporary, data, folder))
+        return std::nullopt;
+    // Never replacing an entry: one that appeared meanwhile is this file too.
+    if (renameNoReplace(temporary.fileName(), file)) {
+        temporary.setAutoRemove(false);
+        return written;
+    }
+    if (errno == EEXIST)
+        return written;
+    qCWarning(systemLog) << "Failed to save attachment" << file << std::strerror(errno);
+    return std::nullopt;
 }
 
 } // namespace orvanta

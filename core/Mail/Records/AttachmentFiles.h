@@ -9,9 +9,9 @@
 namespace orvanta {
 
 // Where attachment files live and how they are written, for the attachment
-// record and the message store alike: the record builds its own path and
-// writes the bytes a provider's answer carries, the store answers with the
-// same.
+// record and the message store alike: a message read from its provider names
+// its attachments' files (Attachment::nameFiles()) and writes the bytes they
+// carry, and the store writes what it downloads to the same files.
 //
 // Ids and file names from outside never decide where a file lands: folders
 // are named by safeFolderName(), files by safeFileName() (SafeFileNames.h),
@@ -34,6 +34,14 @@ QString attachmentsDirectory(
 // nothing (logged) when it could not be written or url is not a local path
 // free of ".." components.
 std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url, const QString &name);
+
+// Writes data atomically to path, the own file of one attachment
+// (Attachment::expectedFilePath()), creating its folder when missing.
+// Something already there is that attachment's file, written before or by
+// another download of it meanwhile: it is kept, and nothing goes beside it.
+// Returns the file; nothing (logged) when it could not be written or path is
+// not a local path free of ".." components.
+std::optional<QUrl> writeOwnAttachmentFile(const QByteArray &data, const QString &path);
 
 // Where writeAttachmentFile() would write now, for a download that writes the
 // file itself: the folder is made, nothing is written. Nothing (logged) when

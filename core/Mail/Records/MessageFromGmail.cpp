@@ -131,6 +131,7 @@ Message Message::fromGmailResponse(const QJsonObject &resource, const ThreadMess
         message.setBodyAndAttachments(
             *parts, *mimeType == QLatin1String("multipart/mixed"), *mimeType == QLatin1String("multipart/alternative"));
     }
+    Attachment::nameFiles(message.attachments);
     message.processBody();
     return message;
 }

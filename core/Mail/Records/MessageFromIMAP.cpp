@@ -1,6 +1,8 @@
 #include "Mail/Records/Message.h"
 
+#include "IMAP/IMAPAttachment.h"
 #include "IMAP/IMAPMessage.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/ThreadMessage.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 
@@ -25,12 +27,21 @@ Message Message::fromIMAPMessage(
     message.setBodyAndHistory(imapMessage.body(), false);
 
     message.attachments.clear();
+    QList<std::optional<QByteArray>> carried;
     for (const std::shared_ptr<IMAPAttachment> &attachment : imapMessage.attachments()) {
         // A part with neither a name nor a content id is nothing to show.
         if (!attachment || (!attachment->filename() && !attachment->contentId()))
             continue;
         message.attachments.append(
             std::make_shared<Attachment>(Attachment::fromIMAPAttachment(*attachment, message, folder, uid)));
+        carried.append(attachment->data());
+    }
+    // Written only once every file has its own name; a file there already
+    // is the same part from an earlier read.
+    Attachment::nameFiles(message.attachments);
+    for (qsizetype i = 0; i < carried.size(); ++i) {
+        if (carried[i])
+            writeOwnAttachmentFile(*carried[i], message.attachments[i]->expectedFilePath());
     }
     message.processBody();
     return message;

@@ -1,9 +1,11 @@
 #include "Mail/Records/Message.h"
 
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/Office365Email.h"
 #include "Mail/Records/ThreadMessage.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/JsonValues.h"
+#include "SupportingFiles/StringEncodingHelpers.h"
 
 namespace orvanta {
 
@@ -62,6 +64,14 @@ Message Message::fromOffice365Response(const QJsonObject &resource, const Thread
         for (const QJsonObject &attachment : *attachments)
             message.attachments.append(
                 std::make_shared<Attachment>(Attachment::fromOffice365Response(attachment, message)));
+        // Written only once every file has its own name; a file there
+        // already is the same attachment from an earlier read.
+        Attachment::nameFiles(message.attachments);
+        for (qsizetype i = 0; i < attachments->size(); ++i) {
+            const std::optional<QString> content = jsonString((*attachments)[i], u"ContentBytes");
+            if (const std::optional<QByteArray> bytes = content ? convertBase64ToData(*content) : std::nullopt)
+                writeOwnAttachmentFile(*bytes, message.attachments[i]->expectedFilePath());
+        }
     }
     message.processBody();
     return message;

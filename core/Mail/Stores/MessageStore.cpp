@@ -104,6 +104,11 @@ std::optional<QUrl> MessageStore::saveAttachment(const QByteArray &data, const Q
     return writeAttachmentFile(data, url, name);
 }
 
+std::optional<QUrl> MessageStore::saveAttachmentFile(const QByteArray &data, const Attachment &attachment) const
+{
+    return writeOwnAttachmentFile(data, attachment.expectedFilePath());
+}
+
 void MessageStore::single()
 {
     const std::shared_ptr<User> user = Session::instance().currentUser();
@@ -326,8 +331,9 @@ Observable<std::shared_ptr<Attachment>> MessageStore::fetchProvider(
         .filter([](const APIDownload &event) { return event.kind() == APIDownload::Kind::result; })
         .flatMap([store = self(), attachment, path](const APIDownload &event) -> Observable<Result> {
             store->createDirectoryForAttachment(*attachment);
-            const QUrl target = path.value_or(QUrl::fromLocalFile(attachment->expectedFilePath()));
-            if (!store->saveAttachment(event.data(), target, attachment->name))
+            const std::optional<QUrl> written = path ? store->saveAttachment(event.data(), *path, attachment->name)
+                                                     : store->saveAttachmentFile(event.data(), *attachment);
+            if (!written)
                 return ImmediateErrorObservable<Result>(APIError::clientError());
             return SingleEmitObservable(attachment);
         });
@@ -351,9 +357,9 @@ Observable<APIDownload> MessageStore::fetchWithProgress(
         .flatMap([store = self(), attachment, path](const APIDownload &event) -> Observable<APIDownload> {
             if (event.kind() != APIDownload::Kind::result)
                 return SingleEmitObservable(event);
-            const QUrl target = path.value_or(QUrl::fromLocalFile(attachment->expectedFilePath()));
             store->createDirectoryForAttachment(*attachment);
-            const std::optional<QUrl> written = store->saveAttachment(event.data(), target, attachment->name);
+            const std::optional<QUrl> written = path ? store->saveAttachment(event.data(), *path, attachment->name)
+                                                     : store->saveAttachmentFile(event.data(), *attachment);
             return SingleEmitObservable(APIDownload::result(event.data(), written));
         });
 }

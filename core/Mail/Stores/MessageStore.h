@@ -91,13 +91,21 @@ public:
     // The same below the given folder.
     static std::optional<QString> signaturesDirectory(const QString &folder, const std::optional<QString> &accountId);
 
-    // The one writer of attachment files. Writes data atomically to the local file url, creating its folder when
-    // missing. Nothing already there is overwritten or written through (a
-    // symbolic link included): the data then goes beside it, under the safe
-    // form of name numbered ("report (1).pdf"), counting up. Returns the file
-    // written; nothing (logged) when it could not be written or url is not a
-    // local path free of ".." components.
+    // The writer of attachment files where the caller chooses (a download
+    // to a folder of the user's); an attachment's own file is written by
+    // saveAttachmentFile(). Writes data atomically to the local file url,
+    // creating its folder when missing. Nothing already there is overwritten
+    // or written through (a symbolic link included): the data then goes
+    // beside it, under the safe form of name numbered ("report (1).pdf"),
+    // counting up. Returns the file written; nothing (logged) when it could
+    // not be written or url is not a local path free of ".." components.
     std::optional<QUrl> saveAttachment(const QByteArray &data, const QUrl &url, const QString &name) const;
+
+    // Writes the attachment's own file at its expectedFilePath()
+    // (writeOwnAttachmentFile()): a file there already is that attachment's
+    // and is kept, nothing goes beside it. Returns the file; nothing (logged)
+    // when it could not be written.
+    std::optional<QUrl> saveAttachmentFile(const QByteArray &data, const Attachment &attachment) const;
 
     // Where saveAttachment() would write now, for a download that writes the
     // file itself: the folder is made, nothing is written. Nothing (logged)
@@ -159,15 +167,17 @@ public:
     // already is used as it is, else it is downloaded (fetchProvider).
     // clientError without a message id.
     Observable<std::shared_ptr<Attachment>> fetch(const std::shared_ptr<Attachment> &attachment);
-    // Downloads through the account's provider and writes the bytes to path,
-    // else to expectedFilePath() (numbered beside what is there already).
+    // Downloads through the account's provider and writes the bytes to path
+    // (numbered beside what is there already), else to the attachment's own
+    // file (saveAttachmentFile()).
     // clientError without a provider or when the file cannot be written.
     Observable<std::shared_ptr<Attachment>> fetchProvider(
         const std::shared_ptr<Attachment> &attachment, const std::optional<QUrl> &path = std::nullopt);
     // The download's events for a view: the bytes of a file already at
     // expectedFilePath() (copied to path when given) as one result; else the
-    // provider's progress and, once written to path or expectedFilePath(),
-    // the result with the file written (none when the write failed).
+    // provider's progress and, once written to path or the attachment's own
+    // file (saveAttachmentFile()), the result with the file written (none
+    // when the write failed).
     Observable<APIDownload> fetchWithProgress(
         const std::shared_ptr<Attachment> &attachment, const std::optional<QUrl> &path = std::nullopt);
 

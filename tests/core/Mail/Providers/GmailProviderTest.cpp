@@ -695,6 +695,67 @@ TEST_F(GmailProviderTest, TheCacheFileIsWrittenOnceAndARefusedWriteFails)
         QStringList({ QFileInfo(file.expectedFilePath()).dir().dirName(), QFileInfo(folder).fileName() }));
 }
 
+// Two parts of one message under one file name, each with bytes of its own:
+// every way of opening one gives its bytes, also from the record read back
+// from the store file, and a refetch with the downloads again leaves one file
+// each.
+TEST_F(GmailProviderTest, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
+{
+    const QList<QByteArray> bytes { "first report", "second report" };
+    QJsonObject twins = resource("m1", "GT1");
+    QJsonObject payload = twins.value("payload").toObject();
+    QJsonArray parts = payload.value("parts").toArray();
+    for (const char *id : { "att-first", "att-second" })
+        parts.append(QJsonObject { { "mimeType", "application/pdf" }, { "filename", "report.pdf" },
+            { "body", QJsonObject { { "attachmentId", id }, { "size", 12 } } } });
+    payload.insert("parts", parts);
+    twins.insert("payload", payload);
+    service.allow("POST", "/google/batch").reply(multipart({ { 200, threadResource("GT1", { twins }) } }));
+    service.allow("GET", "/google/gmail/v1/users/me/messages/m1/attachments/att-first")
+        .reply(200, QJsonObject { { "data", base64Url(bytes[0]) } });
+    service.allow("GET", "/google/gmail/v1/users/me/messages/m1/attachments/att-second")
+        .reply(200, QJsonObject { { "data", base64Url(bytes[1]) } });
+    const std::vector<Thread> batch { thread("t1", "GT1", { "m1" }) };
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(batch));
+    MessageStore &store = MessageStore::instance();
+    const auto storedMessage = [] {
+        return Cache::sharedInstance().fetchSingle<Message>(
+            Query { .entity = Message::entityName(), .parameters = QueryParameters { { "id", "m1" } } });
+    };
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    };
+
+    for (const char *run : { "first", "refetched" }) {
+        SCOPED_TRACE(run);
+        runBatch(batch);
+        const std::optional<Message> message = storedMessage();
+        ASSERT_TRUE(message);
+        ASSERT_EQ(message->attachments.size(), 2);
+        // Both downloaded at once, as a message's files are.
+        const auto all = store.fetchAttachments(*message).blockingWait();
+        ASSERT_FALSE(all.error) << all.error->description().toStdString();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const std::shared_ptr<Attachment> &attachment = message->attachments[i];
+            EXPECT_EQ(contents(attachment->expectedFilePath()), bytes[i]);
+            const auto opened = store.fetchWithProgress(attachment).blockingWait();
+            ASSERT_FALSE(opened.values.empty());
+            EXPECT_EQ(opened.values.back().data(), bytes[i]);
+            // Downloaded again over the file there, and through the cache
+            // writer: still its own file, no copy beside it.
+            ASSERT_FALSE(store.fetchProvider(attachment).blockingWait().error);
+            ASSERT_FALSE(provider->saveGmailAttachmentToCache(*attachment).blockingWait().error);
+            EXPECT_EQ(contents(attachment->expectedFilePath()), bytes[i]);
+        }
+        EXPECT_NE(message->attachments[0]->expectedFilePath(), message->attachments[1]->expectedFilePath());
+        const QDir folder = QFileInfo(message->attachments[0]->expectedFilePath()).dir();
+        EXPECT_EQ(
+            folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({ "report (1).pdf", "report.pdf" }));
+    }
+}
+
 TEST_F(GmailProviderTest, IsTheMakerOfGmailAccountsOnceInstalled)
 {
     const Account account(jsonObject(R"({"id": "g1", "type": "google", "email": "me@gmail.example"})"));

@@ -1,9 +1,10 @@
 // The attachment record in the service's JSON: defaults for whatever is
-// missing or of another kind, the round trip, and which fields make two
-// records the same file.
+// missing or of another kind, the round trip, which fields make two records
+// the same file, and the file names the attachments of one message get.
 #include "Mail/Records/Attachment.h"
 
 #include "support/Fixtures.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ const char *const fullAttachment = R"({
     "cloudFile": "cf-1", "inline": true, "cloud": true, "cloudUrl": "https://files.example.com/cf-1",
     "created": "2017-06-01T12:00:00.123Z", "updated": "2017-06-02T14:00:00+02:00",
     "contentId": "part1", "messageId": "m1", "threadId": "t1", "draftId": "d1", "accountId": "acc1",
-    "folder": "INBOX", "uid": 4294967295, "encoding": "base64", "template": "tpl1"
+    "folder": "INBOX", "uid": 4294967295, "encoding": "base64", "template": "tpl1", "localFile": "plan (1).pdf"
 })";
 
 TEST_F(AttachmentTest, AnEmptyObjectGivesTheDefaults)
@@ -42,7 +43,8 @@ TEST_F(AttachmentTest, AnEmptyObjectGivesTheDefaults)
     EXPECT_EQ(attachment.createdDate, startTime);
     EXPECT_EQ(attachment.updatedDate, startTime);
     EXPECT_FALSE(attachment.contentId || attachment.messageId || attachment.threadId || attachment.draftId
-        || attachment.accountId || attachment.template_ || attachment.folder || attachment.uid || attachment.encoding);
+        || attachment.accountId || attachment.template_ || attachment.folder || attachment.uid || attachment.encoding
+        || attachment.localFile);
     EXPECT_FALSE(attachment.inline_);
     EXPECT_FALSE(attachment.cloud);
 }
@@ -69,6 +71,7 @@ TEST_F(AttachmentTest, ReadsEveryKeyAndWritesItBack)
     EXPECT_EQ(attachment.uid, 4294967295);
     EXPECT_EQ(attachment.encoding, "base64");
     EXPECT_EQ(attachment.template_, "tpl1");
+    EXPECT_EQ(attachment.localFile, "plan (1).pdf");
 
     QJsonObject expected = jsonObject(fullAttachment);
     expected.insert("created", "2017-06-01T12:00:00.123Z");
@@ -109,7 +112,7 @@ TEST_F(AttachmentTest, MistypedValuesKeepTheirDefaults)
         { R"({"created": "yesterday", "updated": 1496318400})", "dates that do not parse" },
         { R"({"created": "2017-06-01 12:00:00Z"})", "a date without its T" },
         { R"({"contentId": 3, "messageId": null, "threadId": [], "draftId": {}, "accountId": true,
-              "folder": 1, "uid": "7", "encoding": 0, "template": false})",
+              "folder": 1, "uid": "7", "encoding": 0, "template": false, "localFile": ["a"]})",
             "optionals" },
         { R"({"uid": 1.5})", "a fractional uid" },
     };
@@ -140,9 +143,10 @@ TEST_F(AttachmentTest, EqualityLooksAtTheFileNotAtHowItIsShown)
         { "content id", [](Attachment &a) { a.contentId.reset(); }, true },
         { "inline", [](Attachment &a) { a.inline_ = false; }, true },
         { "cloud flag and url", [](Attachment &a) { a.cloud = false, a.cloudUrl = "x"; }, true },
-        { "draft, template, folder, uid, encoding",
+        { "draft, template, folder, uid, encoding, local file name",
             [](Attachment &a) {
-                a.draftId = "d2", a.template_.reset(), a.folder = "Sent", a.uid = 1, a.encoding.reset();
+                a.draftId = "d2", a.template_.reset(), a.folder = "Sent", a.uid = 1, a.encoding.reset(),
+                a.localFile.reset();
             },
             true },
         { "the same moment in another zone", [](Attachment &a) { a.createdDate = a.createdDate.toOffsetFromUtc(3600); },
@@ -164,6 +168,91 @@ TEST_F(AttachmentTest, EqualityLooksAtTheFileNotAtHowItIsShown)
         test.change(changed);
         EXPECT_EQ(changed == base, test.equal);
         EXPECT_EQ(base == changed, test.equal);
+    }
+}
+
+class AttachmentFileNames : public ::testing::Test {
+protected:
+    void SetUp() override { folder = configuration->messagesDirectory() + "/m1/"; }
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
+    QString folder;
+};
+
+TEST_F(AttachmentFileNames, EachFileOfAMessageGetsANameOfItsOwnAndTheSameAgain)
+{
+    struct Part {
+        QString name;
+        QString type = "application/pdf";
+        std::optional<QString> contentId = std::nullopt;
+        bool inline_ = false;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Part> parts;
+        QStringList files;
+    };
+    const Case cases[] = {
+        { "one name numbered past every plain name",
+            { { "report.pdf" }, { "report.pdf" }, { "report (1).pdf" }, { "report.pdf" } },
+            { "report.pdf", "report (2).pdf", "report (1).pdf", "report (3).pdf" } },
+        { "names that are one once made safe", { { "a/b" }, { "a_b" }, { "a\\b" } }, { "a_b", "a_b (1)", "a_b (2)" } },
+        { "unnamed parts", { { "" }, { "" } }, { "attachment", "attachment (1)" } },
+        { "an image by its content id, an inline part by its id",
+            { { "logo.png", "image/png", QString("logo") }, { "logo" }, { "x.png", "image/png", QString("c"), true },
+                { "p-3" } },
+            { "logo", "logo (1)", "p-3", "p-3 (1)" } },
+        { "names apart by letter case stay apart", { { "Report.pdf" }, { "report.pdf" } },
+            { "Report.pdf", "report.pdf" } },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        QList<std::shared_ptr<Attachment>> attachments { nullptr };
+        int number = 0;
+        for (const Part &part : test.parts) {
+            auto attachment = std::make_shared<Attachment>();
+            attachment->id = "p-" + QString::number(++number);
+            attachment->messageId = "m1";
+            attachment->name = part.name;
+            attachment->fileType = part.type;
+            attachment->contentId = part.contentId;
+            attachment->inline_ = part.inline_;
+            attachments.append(attachment);
+        }
+        Attachment::nameFiles(attachments);
+        QStringList files;
+        for (const auto &attachment : attachments.mid(1)) {
+            files.append(attachment->localFile.value_or("(none)"));
+            EXPECT_EQ(attachment->expectedFilePath(), folder + attachment->localFile.value_or("(none)"));
+        }
+        EXPECT_EQ(files, test.files);
+        // The first of each name is where a record kept from before, without
+        // a name of its own, finds its file.
+        Attachment before = *attachments[1];
+        before.localFile.reset();
+        EXPECT_EQ(before.expectedFilePath(), attachments[1]->expectedFilePath());
+        // Read again: the same names.
+        for (const auto &attachment : attachments.mid(1))
+            attachment->localFile = "stale";
+        Attachment::nameFiles(attachments);
+        QStringList again;
+        for (const auto &attachment : attachments.mid(1))
+            again.append(attachment->localFile.value_or("(none)"));
+        EXPECT_EQ(again, test.files);
+    }
+}
+
+TEST_F(AttachmentFileNames, AStoredNameFromOutsideStaysOneFileInTheFolder)
+{
+    for (const QString &stored : { QString("../../escape.txt"), QString("/etc/passwd"), QString(".."), QString() }) {
+        SCOPED_TRACE(stored.toStdString());
+        Attachment attachment;
+        attachment.messageId = "m1";
+        attachment.name = "report.pdf";
+        attachment.localFile = stored;
+        const QString path = attachment.expectedFilePath();
+        ASSERT_TRUE(path.startsWith(folder));
+        const QString file = path.mid(folder.size());
+        EXPECT_FALSE(file.isEmpty() || file.contains('/') || file.startsWith('.')) << file.toStdString();
     }
 }
 

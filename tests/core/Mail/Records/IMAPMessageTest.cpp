@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -199,6 +201,25 @@ TEST_F(IMAPMessageTest, CarriedBytesAreWrittenOnceInsideTheMessagesFolder)
     QStringList expected { path, first.attachments[1]->expectedFilePath() };
     expected.sort();
     EXPECT_EQ(files, expected);
+}
+
+TEST_F(IMAPMessageTest, SameNamedPartsCarryTheirBytesEachToAFileOfItsOwn)
+{
+    PlainIMAPMessage message = fetched();
+    message.m_attachments = { attachment("2", "report.pdf", std::nullopt, QByteArray("first")),
+        attachment("3", "report.pdf", std::nullopt, QByteArray("second")) };
+    for (const char *build : { "first", "a refetch" }) {
+        SCOPED_TRACE(build);
+        const Message built = Message::fromIMAPMessage(message, summary(), "INBOX", 42);
+        ASSERT_EQ(built.attachments.size(), 2);
+        QFile first(built.attachments[0]->expectedFilePath());
+        QFile second(built.attachments[1]->expectedFilePath());
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), "first");
+        EXPECT_EQ(second.readAll(), "second");
+        EXPECT_EQ(QFileInfo(second.fileName()).fileName(), "report (1).pdf");
+        EXPECT_EQ(QDir(QFileInfo(first.fileName()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 using namespace orvanta;
@@ -96,6 +97,24 @@ TEST_F(Office365MessageTest, AttachmentBytesAreWrittenOnceInsideTheMessagesFolde
     while (it.hasNext())
         files.append(it.next());
     EXPECT_EQ(files, QStringList { path });
+}
+
+TEST_F(Office365MessageTest, SameNamedAttachmentsCarryTheirBytesEachToAFileOfItsOwn)
+{
+    const QJsonObject twins = jsonObject(R"({"Attachments": [
+        {"Id": "att-1", "Name": "report.pdf", "ContentType": "application/pdf", "ContentBytes": "Zmlyc3Q="},
+        {"Id": "att-2", "Name": "report.pdf", "ContentType": "application/pdf", "ContentBytes": "c2Vjb25k"}]})");
+    for (const char *build : { "first", "a refetch" }) {
+        SCOPED_TRACE(build);
+        const Message message = Message::fromOffice365Response(twins, summary());
+        ASSERT_EQ(message.attachments.size(), 2);
+        QFile first(message.attachments[0]->expectedFilePath());
+        QFile second(message.attachments[1]->expectedFilePath());
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), "first");
+        EXPECT_EQ(second.readAll(), "second");
+        EXPECT_EQ(QDir(QFileInfo(first.fileName()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
 }
 
 TEST_F(Office365MessageTest, TextContentAndMissingPieces)

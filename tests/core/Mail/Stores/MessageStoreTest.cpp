@@ -220,6 +220,42 @@ TEST_F(AttachmentFiles, TheExpectedFileIsNamedByIdContentIdOrName)
     }
 }
 
+// The one file of one attachment: written once with its folder, kept when it
+// is there (by an earlier download of the same part), nothing beside it,
+// nothing through a link planted there, and a folder that cannot be made
+// fails it.
+TEST_F(AttachmentFiles, AnAttachmentsOwnFileIsWrittenOnceAndKept)
+{
+    MessageStore &store = MessageStore::instance();
+    Attachment report;
+    report.messageId = "m1";
+    report.name = "report.pdf";
+    report.localFile = "report (1).pdf";
+    const std::optional<QUrl> written = store.saveAttachmentFile("first", report);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->toLocalFile(), report.expectedFilePath());
+    EXPECT_EQ(store.saveAttachmentFile("again", report), written);
+    EXPECT_EQ(contents(report.expectedFilePath()), "first");
+    EXPECT_EQ(filesBelow(messages), QStringList({ "m1/report (1).pdf" }));
+
+    Attachment linked = report;
+    linked.localFile = "linked.pdf";
+    const QString outside = QDir::homePath() + "/outside.txt";
+    ASSERT_TRUE(QFile::link(outside, linked.expectedFilePath())); // dangling
+    EXPECT_TRUE(store.saveAttachmentFile("data", linked));
+    EXPECT_FALSE(QFile::exists(outside));
+
+    Attachment blocked = report;
+    blocked.messageId = "m2";
+    QFile plain(QFileInfo(blocked.expectedFilePath()).absolutePath());
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const ExpectLog noFolder("orvanta.system", "Failed to create directory");
+    const ExpectLog noFile("orvanta.system", "Failed to save attachment");
+    EXPECT_FALSE(store.saveAttachmentFile("data", blocked));
+    EXPECT_EQ(filesBelow(messages), QStringList({ "m1/linked.pdf", "m1/report (1).pdf", "m2" }));
+}
+
 // Ids and names as mail providers and the service may send them: the file is
 // written where it is expected, inside the message's folder, and found again.
 TEST_F(AttachmentFiles, HostileIdsAndNamesAreWrittenWhereTheyAreFound)

@@ -18,6 +18,7 @@
 #include "support/SignIn.h"
 #include "support/Wait.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 using namespace orvanta;
@@ -380,6 +381,45 @@ TEST_F(ThreadSearchTest, AContactsFirstPageIsPublishedFromTheStoreAndNextPagesCo
     ExpectLog failure("orvanta.system", "404");
     await(store->fetch(contact, true), failing);
     EXPECT_TRUE(failing.error().has_value());
+}
+
+// Two files of one name in a message read already open each its own file,
+// as the message's stored record names it; a message not read yet has no
+// record and its files keep their names by rule.
+TEST_F(ThreadSearchTest, AContactsFilesOfOneNameEachFindTheirOwnFile)
+{
+    const QJsonArray twins { QJsonObject {
+                                 { "id", "f1" }, { "filename", "report.pdf" }, { "mime", "application/pdf" } },
+        QJsonObject { { "id", "f2" }, { "filename", "report.pdf" }, { "mime", "application/pdf" } } };
+    for (const char *id : { "read", "unread" }) {
+        QJsonObject thread = threadJson(id, minutesAgo(1), "R");
+        QJsonArray messages = thread["messages"].toArray();
+        QJsonObject summary = messages[0].toObject();
+        summary["attachments"] = twins;
+        messages[0] = summary;
+        thread["messages"] = messages;
+        store_(thread);
+    }
+    Message read;
+    read.id = "read-m";
+    read.accountId = "acc1";
+    read.threadId = "read";
+    for (const QJsonValue &file : twins) {
+        auto attachment = std::make_shared<Attachment>();
+        attachment->id = file["id"].toString();
+        attachment->name = file["filename"].toString();
+        attachment->messageId = read.id;
+        read.attachments.append(attachment);
+    }
+    Attachment::nameFiles(read.attachments);
+    ASSERT_TRUE(Cache::sharedInstance().save(read));
+
+    QStringList files;
+    for (const Attachment &file : store->fetchAttachments(Contact::withEmail("ann@example.com")))
+        files.append(*file.messageId + "/" + QFileInfo(file.expectedFilePath()).fileName());
+    files.sort();
+    EXPECT_EQ(files,
+        QStringList({ "read-m/report (1).pdf", "read-m/report.pdf", "unread-m/report.pdf", "unread-m/report.pdf" }));
 }
 
 TEST_F(ThreadSearchTest, AContactsFilesComeFromEveryThreadWithTheAddressInAnyForm)
