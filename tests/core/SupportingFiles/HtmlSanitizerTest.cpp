@@ -1,9 +1,9 @@
 // What the sanitiser leaves of CSS that loads from outside: hostile spellings
 // of url(), @import, @font-face and image-set() in style attributes and style
 // elements, and the background attribute, beside the CSS images it keeps.
+#include "SupportingFiles/HtmlSanitizer.h"
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlNode.h"
-#include "SupportingFiles/HtmlSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ TEST(HtmlSanitizer, CssLoadsNothingThePolicyRefuses)
         { R"x(<div style="background:\75 rl(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
         { R"x(<div style="background:\55RL(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
         { R"x(<div style="background:\000075rl(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
-        { R"x(<div style="color:blue;background:/**/url(/**/http://tracker.example/p.gif)">x</div>)x", "tracker.example",
-            "color:blue" },
+        { R"x(<div style="color:blue;background:/**/url(/**/http://tracker.example/p.gif)">x</div>)x",
+            "tracker.example", "color:blue" },
         { R"x(<div style="background:url(http://tr\61 cker.example/p.gif)">x</div>)x", "cker.example" },
         { R"x(<div style="background:url('http://tr\61 cker.example/p.gif')">x</div>)x", "cker.example" },
         { R"x(<div style="background:url(&#x0a;http://tracker.example/p.gif&#x09;)">x</div>)x", "tracker.example" },
@@ -60,7 +60,8 @@ TEST(HtmlSanitizer, CssLoadsNothingThePolicyRefuses)
             "tracker.example" },
         { R"x(<div style="background-image:IMAGE-SET(url(https://cdn.example/a.png) 1x, 'http://tracker.example/p' 2x)">x</div>)x",
             "tracker.example" },
-        { R"x(<div style="background-image:imag\65-set('http://tracker.example/p.gif' 1x)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background-image:imag\65-set('http://tracker.example/p.gif' 1x)">x</div>)x",
+            "tracker.example" },
         { R"x(<div style="background-image:image('http://tracker.example/p.gif')">x</div>)x", "tracker.example" },
         { R"x(<div style="background-image:src('http://tracker.example/p.gif')">x</div>)x", "tracker.example" },
         { R"x(<div style="background:-webkit-cross-fade(url(http://tracker.example/a), url(https://cdn.example/b), 50%)">x</div>)x",
