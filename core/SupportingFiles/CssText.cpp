@@ -378,21 +378,33 @@ bool isOpening(Type type)
         || type == Type::openBrace;
 }
 
-bool isClosing(Type type)
+Type closerOf(Type opening)
 {
-    return type == Type::closeParenthesis || type == Type::closeSquare || type == Type::closeBrace;
+    switch (opening) {
+    case Type::openSquare:
+        return Type::closeSquare;
+    case Type::openBrace:
+        return Type::closeBrace;
+    default: // a function or "("
+        return Type::closeParenthesis;
+    }
 }
 
 // The index past the block that the opening token at index opens (past its
-// closing token, or the end).
+// closing token, or the end). As in CSS, only the matching token closes a
+// block: a stray "}" inside a function is part of it.
 qsizetype pastBlock(const QList<Token> &tokens, qsizetype index)
 {
-    int depth = 0;
+    QList<Type> expected;
     for (qsizetype i = index; i < tokens.size(); ++i) {
-        if (isOpening(tokens[i].type))
-            ++depth;
-        else if (isClosing(tokens[i].type) && --depth == 0)
-            return i + 1;
+        const Type type = tokens[i].type;
+        if (isOpening(type)) {
+            expected.append(closerOf(type));
+        } else if (!expected.isEmpty() && type == expected.back()) {
+            expected.removeLast();
+            if (expected.isEmpty())
+                return i + 1;
+        }
     }
     return tokens.size();
 }
@@ -409,7 +421,7 @@ qsizetype pastAtRule(const QList<Token> &tokens, qsizetype index)
             return pastBlock(tokens, i);
         if (isOpening(type))
             i = pastBlock(tokens, i) - 1;
-        else if (isClosing(type))
+        else if (type == Type::closeBrace)
             return i;
     }
     return tokens.size();

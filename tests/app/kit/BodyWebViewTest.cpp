@@ -96,8 +96,8 @@ TEST(BodyWebView, RemoteStyleFontsImportsAndRefusedImagesReachNoServer)
     EXPECT_TRUE(view.url().scheme() == "orvanta-body") << view.url().toString().toStdString();
 
     // The engine asked for each, and each was refused before it left.
-    const QStringList asked { a + "/import.css", b + "/allowed-import.css", a + "/font.woff", b + "/allowed-font.woff", a + "/sheet-image.gif",
-        a + "/link.css", a + "/set.gif", a + "/table.gif", a + "/img.gif" };
+    const QStringList asked { a + "/import.css", b + "/allowed-import.css", a + "/font.woff", b + "/allowed-font.woff",
+        a + "/sheet-image.gif", a + "/link.css", a + "/set.gif", a + "/table.gif", a + "/img.gif" };
     const auto allAsked = [&] {
         for (const QString &address : asked) {
             if (!refusedAddresses.contains(address))

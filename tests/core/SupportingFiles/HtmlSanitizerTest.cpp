@@ -94,6 +94,11 @@ TEST(HtmlSanitizer, CssLoadsNothingThePolicyRefuses)
         { "<style>@font-face{font-family:x;src:local(x),url(https://cdn.example/f.woff) format('woff')}</style>"
           "<p>x</p>",
             "cdn.example" },
+        { "<style>@import url(\"https://cdn.example/a.css\" ;) ;p{color:red}</style><p>x</p>", "cdn.example",
+            "p{color:red}" },
+        { "<style>p{background:image-set('https://cdn.example/a.png' 1x } 'http://tracker.example/p' "
+          "2x)}</style><p>x</p>",
+            "tracker.example" },
         { "<style>@FONT-FACE{src:url(https://cdn.example/f.woff)}</style><p>x</p>", "cdn.example" },
         { "<style>@fo\\6e t-face{src:url(https://cdn.example/f.woff)}</style><p>x</p>", "cdn.example" },
         { "<style>@media print{@font-face{src:url(https://cdn.example/f.woff)}}p{color:red}</style><p>x</p>",
