@@ -185,8 +185,7 @@ void cleanDocument(HtmlDocument &document, HtmlSanitizer::Options options, bool 
         [&trackingImages](const QString &address) { return !trackingImages.matches(address.trimmed()); });
 }
 
-// A pixel-sized value: the attribute's decimal digits (so "1px" counts and
-// "1.0" does not), or a number or length of a declaration.
+// A declaration's number or length of at most one (pixel or any other unit).
 bool isPixelValue(const CssText::Value &value)
 {
     return (value.kind == CssText::Value::Kind::number || value.kind == CssText::Value::Kind::dimension)
