@@ -9,6 +9,7 @@
 // applicationDidBecomeActive.
 
 #include "kit/AnimationDriver.h"
+#include "kit/BodyWebView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/DesktopEntry.h"
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     catchTerminationSignals();
     // Before the application, as the web engine asks.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    orvanta::BodyWebView::registerScheme();
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QString::fromLatin1(ORVANTA_VERSION));

@@ -1,5 +1,6 @@
 #include "SupportingFiles/HtmlSanitizer.h"
 
+#include "SupportingFiles/CssText.h"
 #include "SupportingFiles/HtmlNode.h"
 #include "SupportingFiles/LibXmlSupport.h"
 
@@ -53,13 +54,13 @@ const NameSet &keptAttributes()
         "valign", "width", "height", "border", "cellpadding", "cellspacing", "bgcolor", "color", "face", "size",
         "colspan", "rowspan", "span", "nowrap", "scope", "headers", "abbr", "summary", "hspace", "vspace", "clear",
         "noshade", "frame", "rules", "start", "type", "reversed", "value", "datetime", "open", "target", "name", "rel",
-        "alt", "href", "src", "background", "cite" };
+        "alt", "href", "src", "cite" };
     return names;
 }
 
 bool isAddressAttribute(std::string_view name)
 {
-    return name == "href" || name == "src" || name == "background" || name == "cite";
+    return name == "href" || name == "src" || name == "cite";
 }
 
 } // namespace
@@ -125,8 +126,9 @@ bool isViewport(xmlNodePtr node)
 
 class Filter {
 public:
-    explicit Filter(HtmlSanitizer::Options options)
+    Filter(HtmlSanitizer::Options options, const HtmlSanitizer::ImagePolicy &allowsImage)
         : m_options(options)
+        , m_allowsImage(allowsImage)
     {
     }
 
@@ -178,6 +180,7 @@ private:
         attributes(node, name);
         if (name == "style") {
             onlyText(node);
+            styleSheet(node);
             styleText(node);
         }
         children(node, inHead || name == "head");
@@ -203,6 +206,8 @@ private:
                 keep = isAllowedAddress(element, name, text(value));
                 xmlFree(value);
             }
+            if (keep && name == "style")
+                styleAttribute(node, attribute);
             if (!keep) {
                 xmlRemoveProp(attribute);
                 m_changed = true;
@@ -243,6 +248,32 @@ private:
         m_changed = true;
     }
 
+    void styleAttribute(xmlNodePtr node, xmlAttrPtr attribute)
+    {
+        xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        const QString css = text(value);
+        xmlFree(value);
+        const QString filtered = CssText::filter(css, m_allowsImage);
+        if (filtered == css)
+            return;
+        xmlSetProp(node, attribute->name, reinterpret_cast<const xmlChar *>(filtered.toUtf8().constData()));
+        m_changed = true;
+    }
+
+    void styleSheet(xmlNodePtr node)
+    {
+        for (xmlNodePtr child = node->children; child; child = child->next) {
+            if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
+                continue;
+            const QString css = text(child->content);
+            const QString filtered = CssText::filter(css, m_allowsImage);
+            if (filtered == css)
+                continue;
+            xmlNodeSetContent(child, reinterpret_cast<const xmlChar *>(filtered.toUtf8().constData()));
+            m_changed = true;
+        }
+    }
+
     // Style text is written out as it is. The parser drops characters it
     // cannot take (control characters), so "</sty\x1ele>" could come out as
     // "</style>" and end the element early in the next parser, the view's,
@@ -270,14 +301,15 @@ private:
     }
 
     HtmlSanitizer::Options m_options;
+    const HtmlSanitizer::ImagePolicy &m_allowsImage;
     bool m_changed = false;
 };
 
 } // namespace
 
-bool HtmlSanitizer::sanitize(HtmlDocument &document, Options options)
+bool HtmlSanitizer::sanitize(HtmlDocument &document, Options options, const ImagePolicy &allowsImage)
 {
-    Filter filter(options);
+    Filter filter(options, allowsImage);
     filter.children(reinterpret_cast<xmlNodePtr>(document.m_document.get()), false);
     return filter.changed();
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace orvanta {
 
 // An allow-list filter for HTML from outside (received mail, and what the
@@ -35,10 +37,13 @@ namespace orvanta {
 // | layout      | align, valign, width, height, border, cellpadding, cellspacing, bgcolor, color, face,     |
 // |             | size, colspan, rowspan, span, nowrap, scope, headers, abbr, summary, hspace, vspace,      |
 // |             | clear, noshade, frame, rules, start, type, reversed, value, datetime, open                |
-// | links       | href, target, name, rel (a); src, alt (img); background, cite                             |
-// | addresses   | href, src, background and cite keep http, https, mailto, cid, relative and fragment       |
+// | links       | href, target, name, rel (a); src, alt (img); cite                                         |
+// | addresses   | href, src and cite keep http, https, mailto, cid, relative and fragment                  |
 // |             | addresses, and data: on an img src only; the scheme is read after case, blanks and        |
 // |             | control characters are undone (entities are decoded by the parser)                        |
+// CSS (style elements and attributes) loads no more than an <img> may: @import and @font-face go, and an
+// image it names stays only with an image scheme and when the image policy lets it (CssText::filter). The
+// background attribute goes: it loads an image no pixel test sees.
 // A placeholder (a span of class "data-ov-var") keeps its onclick only with keepPlaceholderClicks, and
 // only the template editor's own handler, exactly "selectOvVar(this);".
 //
@@ -53,9 +58,13 @@ struct HtmlSanitizerOptions {
 class HtmlSanitizer {
 public:
     using Options = HtmlSanitizerOptions;
+    // Whether an image named in CSS may stay (its address as written); unset,
+    // any with an image scheme stays.
+    using ImagePolicy = std::function<bool(const QString &address)>;
 
     // Filters the document in place; whether anything changed.
-    static bool sanitize(HtmlDocument &document, Options options);
+    static bool sanitize(HtmlDocument &document, Options options, const ImagePolicy &allowsImage);
+    static bool sanitize(HtmlDocument &document, Options options) { return sanitize(document, options, {}); }
     static bool sanitize(HtmlDocument &document) { return sanitize(document, Options {}); }
 
     // The markup of a fragment (its body content) filtered the same way.

@@ -3,6 +3,7 @@
 #include "Base/Network/ServiceBases.h"
 #include "Base/Network/Session.h"
 #include "Mail/Body/MimeType.h"
+#include "SupportingFiles/CssText.h"
 #include "SupportingFiles/HtmlNode.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/JsonValues.h"
@@ -119,23 +120,6 @@ bool isAtMostOne(const QString &text)
     return value && *value <= 1.0;
 }
 
-// A whole number: an optional sign and decimal digits, nothing else.
-std::optional<qint64> wholeNumber(const QString &text)
-{
-    qsizetype i = 0;
-    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
-        i = 1;
-    if (i == text.size())
-        return std::nullopt;
-    for (qsizetype j = i; j < text.size(); ++j) {
-        if (text.at(j) < QLatin1Char('0') || text.at(j) > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 bool blocksTrackingPixels()
 {
     if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
@@ -152,6 +136,151 @@ QString shareHostWithoutTopLevel()
     const QString host = QUrl(serviceBaseUrl(ServiceBase::Share)).host();
     const qsizetype dot = host.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? host.left(dot) : host;
+}
+
+// The service's own tracking image in a message the user sent.
+class ServiceTrackingImages {
+public:
+    explicit ServiceTrackingImages(bool sent)
+        : m_sent(sent)
+    {
+    }
+
+    bool matches(const QString &address)
+    {
+        if (!m_sent || !address.contains(QLatin1String("v2/z/a")))
+            return false;
+        // Read from the settings only for a sent message that has such an image.
+        if (!m_shareHost)
+            m_shareHost = shareHostWithoutTopLevel();
+        return address.contains(*m_shareHost);
+    }
+
+private:
+    bool m_sent;
+    std::optional<QString> m_shareHost;
+};
+
+// Removes active and embedded content and the service's tracking images of a
+// sent message (as <img> and in CSS), makes nothing editable, then the
+// allow-list.
+void cleanDocument(HtmlDocument &document, HtmlSanitizer::Options options, bool sent)
+{
+    // One pass over the document; what lies inside a removed element goes with it.
+    for (HtmlNode &element : document.select(
+             QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base")))
+        element.removeFromParent();
+    ServiceTrackingImages trackingImages(sent);
+    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
+        if (!image.hasAttribute(QStringLiteral("src")))
+            continue;
+        const QString source = image.attribute(QStringLiteral("src")).trimmed();
+        image.setAttribute(QStringLiteral("src"), source);
+        if (trackingImages.matches(source))
+            image.removeFromParent();
+    }
+    for (HtmlNode &element : document.select(QStringLiteral("[contenteditable]")))
+        element.setAttribute(QStringLiteral("contenteditable"), QStringLiteral("false"));
+    HtmlSanitizer::sanitize(document, options,
+        [&trackingImages](const QString &address) { return !trackingImages.matches(address.trimmed()); });
+}
+
+// A declaration's number or length of at most one (pixel or any other unit).
+bool isPixelValue(const CssText::Value &value)
+{
+    return (value.kind == CssText::Value::Kind::number || value.kind == CssText::Value::Kind::dimension)
+        && value.number >= 0 && value.number <= 1;
+}
+
+// Styles that keep an element from being seen while it still loads.
+bool hidesElement(const QString &style)
+{
+    for (const CssText::Declaration &declaration : CssText::declarations(style)) {
+        if (declaration.values.isEmpty())
+            continue;
+        const CssText::Value &value = declaration.values.front();
+        if (declaration.name == QLatin1String("display") && value.text == QLatin1String("none"))
+            return true;
+        if (declaration.name == QLatin1String("visibility")
+            && (value.text == QLatin1String("hidden") || value.text == QLatin1String("collapse")))
+            return true;
+        if (declaration.name == QLatin1String("opacity")
+            && (value.kind == CssText::Value::Kind::number || value.kind == CssText::Value::Kind::percentage)
+            && value.number <= 0)
+            return true;
+    }
+    return false;
+}
+
+bool isHidden(const HtmlNode &element)
+{
+    for (HtmlNode node = element; !node.isNull() && node.isElement(); node = node.parent()) {
+        if (node.hasAttribute(QStringLiteral("style")) && hidesElement(node.attribute(QStringLiteral("style"))))
+            return true;
+    }
+    return false;
+}
+
+// At most one pixel wide and high, by its attributes or its style.
+bool isOnePixel(const HtmlNode &element)
+{
+    bool narrow
+        = element.hasAttribute(QStringLiteral("width")) && isAtMostOne(element.attribute(QStringLiteral("width")));
+    bool flat
+        = element.hasAttribute(QStringLiteral("height")) && isAtMostOne(element.attribute(QStringLiteral("height")));
+    if (element.hasAttribute(QStringLiteral("style"))) {
+        const QString written = element.attribute(QStringLiteral("style"));
+        QString style = written;
+        style.removeIf([](QChar character) { return character.isSpace(); });
+        for (const QString &declaration : style.split(QLatin1Char(';'))) {
+            const QStringList pieces = declaration.split(QLatin1Char(':'));
+            if (pieces.size() != 2)
+                continue;
+            if (pieces[0].contains(QLatin1String("width")) && isAtMostOne(pieces[1]))
+                narrow = true;
+            if (pieces[0].contains(QLatin1String("height")) && isAtMostOne(pieces[1]))
+                flat = true;
+        }
+        // The same read as the view's, through comments and escapes.
+        for (const CssText::Declaration &declaration : CssText::declarations(written)) {
+            if (declaration.values.isEmpty() || !isPixelValue(declaration.values.front()))
+                continue;
+            if (declaration.name.contains(QLatin1String("width")))
+                narrow = true;
+            if (declaration.name.contains(QLatin1String("height")))
+                flat = true;
+        }
+    }
+    return narrow && flat;
+}
+
+// Removes tracking images: one-pixel or hidden <img>, and the CSS images of
+// one-pixel or hidden elements. The last one's address, when any.
+std::optional<BlockedPixel> blockPixels(HtmlDocument &document)
+{
+    std::optional<BlockedPixel> blocked;
+    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
+        const bool block = image.attribute(QStringLiteral("class")).contains(QLatin1String("cloudmagic-smart-beacon"))
+            || isOnePixel(image) || isHidden(image);
+        if (!block)
+            continue;
+        BlockedPixel pixel;
+        if (image.hasAttribute(QStringLiteral("src")))
+            pixel.url = image.attribute(QStringLiteral("src"));
+        blocked = pixel;
+        image.removeFromParent();
+    }
+    for (HtmlNode &element : document.select(QStringLiteral("[style]"))) {
+        const QString style = element.attribute(QStringLiteral("style"));
+        const QStringList addresses = CssText::imageAddresses(style);
+        if (addresses.isEmpty() || !(isOnePixel(element) || isHidden(element)))
+            continue;
+        element.setAttribute(QStringLiteral("style"), CssText::filter(style, [](const QString &) { return false; }));
+        BlockedPixel pixel;
+        pixel.url = addresses.back();
+        blocked = pixel;
+    }
+    return blocked;
 }
 
 const QString headStart = QStringLiteral("<head><meta name=\"viewport\" content=\"width=device-width\">"
@@ -232,9 +361,21 @@ void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed,
 void Message::processBody()
 {
     if (history) {
-        const bool whole = !isTooLargeToParse(*history) && !HtmlDocument(*history).stoppedEarly();
-        history = whole ? HtmlSanitizer::sanitizeFragment(*history)
-                        : historyMarker() + plainTextToHtml(textWithoutParsing(*history)) + QStringLiteral("</div>");
+        std::optional<HtmlDocument> document;
+        if (!isTooLargeToParse(*history))
+            document.emplace(*history);
+        if (document && !document->stoppedEarly()) {
+            // The quoted history goes through the same rules as the body: trackers there load as well.
+            cleanDocument(*document, {}, sent);
+            if (blocksTrackingPixels()) {
+                if (std::optional<BlockedPixel> pixel = blockPixels(*document))
+                    blockedPixel = pixel;
+            }
+            const HtmlNode bodyElement = document->body();
+            history = bodyElement.isNull() ? QString() : bodyElement.innerHtml();
+        } else {
+            history = historyMarker() + plainTextToHtml(textWithoutParsing(*history)) + QStringLiteral("</div>");
+        }
         if (!history->startsWith(historyMarker()))
             history = historyMarker() + *history + QStringLiteral("</div>");
     }
@@ -306,68 +447,15 @@ void Message::sanitize(HtmlDocument &document, HtmlSanitizer::Options options)
 {
     if (!body)
         return;
-    // One pass over the document; what lies inside a removed element goes with it.
-    for (HtmlNode &element : document.select(
-             QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base")))
-        element.removeFromParent();
-    // Read from the settings only for a sent message that has such an image.
-    std::optional<QString> shareHost;
-    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
-        if (!image.hasAttribute(QStringLiteral("src")))
-            continue;
-        const QString source = image.attribute(QStringLiteral("src")).trimmed();
-        image.setAttribute(QStringLiteral("src"), source);
-        // The service's own tracking image in a message the user sent.
-        if (!sent || !source.contains(QLatin1String("v2/z/a")))
-            continue;
-        if (!shareHost)
-            shareHost = shareHostWithoutTopLevel();
-        if (source.contains(*shareHost))
-            image.removeFromParent();
-    }
-    for (HtmlNode &element : document.select(QStringLiteral("[contenteditable]")))
-        element.setAttribute(QStringLiteral("contenteditable"), QStringLiteral("false"));
-    HtmlSanitizer::sanitize(document, options);
+    cleanDocument(document, options, sent);
 }
 
 void Message::blockTrackingPixels(HtmlDocument &document)
 {
     if (!blocksTrackingPixels())
         return;
-    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
-        bool block = image.attribute(QStringLiteral("class")).contains(QLatin1String("cloudmagic-smart-beacon"));
-        if (!block) {
-            bool narrow
-                = image.hasAttribute(QStringLiteral("width")) && isAtMostOne(image.attribute(QStringLiteral("width")));
-            bool flat = false;
-            if (image.hasAttribute(QStringLiteral("height"))) {
-                const QString height = image.attribute(QStringLiteral("height"));
-                const std::optional<qint64> whole = wholeNumber(height);
-                flat = whole && *whole <= 1 && isAtMostOne(height);
-            }
-            if (image.hasAttribute(QStringLiteral("style"))) {
-                QString style = image.attribute(QStringLiteral("style"));
-                style.removeIf([](QChar character) { return character.isSpace(); });
-                for (const QString &declaration : style.split(QLatin1Char(';'))) {
-                    const QStringList pieces = declaration.split(QLatin1Char(':'));
-                    if (pieces.size() != 2)
-                        continue;
-                    if (pieces[0].contains(QLatin1String("width")) && isAtMostOne(pieces[1]))
-                        narrow = true;
-                    if (pieces[0].contains(QLatin1String("height")) && isAtMostOne(pieces[1]))
-                        flat = true;
-                }
-            }
-            block = narrow && flat;
-        }
-        if (!block)
-            continue;
-        BlockedPixel pixel;
-        if (image.hasAttribute(QStringLiteral("src")))
-            pixel.url = image.attribute(QStringLiteral("src"));
+    if (std::optional<BlockedPixel> pixel = blockPixels(document))
         blockedPixel = pixel;
-        image.removeFromParent();
-    }
 }
 
 void Message::reconstructBody(HtmlDocument &document)

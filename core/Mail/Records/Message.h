@@ -172,10 +172,12 @@ struct Message {
     // mailto addresses only.
     void extractUnsubscribeLinks(const HtmlDocument &document);
     // Removes active and embedded content, the service's own tracking images
-    // of a sent message, makes nothing editable, then HtmlSanitizer.
+    // of a sent message (as <img> and in CSS), makes nothing editable, then
+    // HtmlSanitizer. processBody applies it to the history as well.
     void sanitize(HtmlDocument &document, HtmlSanitizer::Options options = {});
-    // With the user's preference on, removes one-pixel images and keeps the
-    // last one's address in blockedPixel.
+    // With the user's preference on, removes one-pixel and hidden images (and
+    // the CSS images of one-pixel and hidden elements) and keeps the last
+    // one's address in blockedPixel. processBody applies it to the history too.
     void blockTrackingPixels(HtmlDocument &document);
     // Writes body as a whole document with the fixed head of the reading pane.
     void reconstructBody(HtmlDocument &document);

@@ -4,6 +4,7 @@
 // --xvfb uses xcb).
 #include "KeyValue/MemoryKeychain.h"
 #include "kit/AnimationDriver.h"
+#include "kit/BodyWebView.h"
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Before the application, as the web engine asks.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    orvanta::BodyWebView::registerScheme();
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication app(argc, argv);

@@ -296,7 +296,7 @@ TEST_F(MessageBodyTest, BlocksTrackingPixelsWhenTheUserAsks)
     const Case cases[] = {
         { R"(<img src="https://t/1" width="1" height="1">)", true },
         { R"(<img src="https://t/0" width="0" height="0">)", true },
-        { R"(<img src="https://t/px" width="1px" height="1px">)", false },
+        { R"(<img src="https://t/px" width="1px" height="1px">)", true },
         { R"(<img src="https://t/style" style="width: 1px; height: 1px">)", true },
         { R"(<img src="https://t/dot" width="1.0" height="1">)", false },
         { R"(<img src="https://t/line" width="1" style="line-height:1">)", true },
@@ -337,6 +337,94 @@ TEST_F(MessageBodyTest, BlocksTrackingPixelsWhenTheUserAsks)
     off.blockTrackingPixels(kept);
     EXPECT_EQ(kept.select("img").size(), 1);
     EXPECT_FALSE(off.blockedPixel);
+}
+
+// The same markup in the body and in the quoted history, processed as a
+// provider processes it.
+Message processed(const QString &markup, bool sent = false)
+{
+    Message message;
+    message.subject = "Re: hi";
+    message.sent = sent;
+    message.setBodyAndHistory(QString("<p>Hello</p>") + markup + marker + "<p>quoted</p>" + markup + "</div>", false);
+    message.processBody();
+    return message;
+}
+
+TEST_F(MessageBodyTest, HiddenAndCssTrackersGoFromBodyAndHistory)
+{
+    const char *const trackers[] = {
+        R"x(<img src="https://t.example/px" width="1px" height="1px">)x",
+        R"x(<img src="https://t.example/none" style="display:none">)x",
+        R"x(<img src="https://t.example/none" style="DISPLAY : NONE !important">)x",
+        R"x(<img src="https://t.example/none" style="displ\61y:n\6f ne">)x",
+        R"x(<img src="https://t.example/none" style="display:/* */none">)x",
+        R"x(<img src="https://t.example/zero" style="opacity:0">)x",
+        R"x(<img src="https://t.example/zero" style="opacity:0.0">)x",
+        R"x(<img src="https://t.example/zero" style="opacity: 0% ">)x",
+        R"x(<img src="https://t.example/zero" style="opacity:-1">)x",
+        R"x(<img src="https://t.example/hidden" style="visibility:hidden">)x",
+        R"x(<img src="https://t.example/big" width="600" style="w\idth:1px;h\65 ight:1px">)x",
+        R"x(<div style="display:none"><p><img src="https://t.example/inside" width="600" height="400"></p></div>)x",
+        R"x(<div style="width:1px;height:1px;background:url(https://t.example/css)">&nbsp;</div>)x",
+        R"x(<table><tr><td width="1" height="1" style="background-image:image-set('https://t.example/set' 1x)">)x"
+        R"x(&nbsp;</td></tr></table>)x",
+        R"x(<div style="display:none;background:u\rl(https://t.example/hid)">x</div>)x",
+        R"x(<span style="opacity:0"><span style="background:url(https://t.example/deep)">x</span></span>)x",
+        R"x(<table background="https://t.example/attr" width="1" height="1"><tr><td>x</td></tr></table>)x",
+    };
+    const QString allowed = R"x(<img src="https://cdn.example/photo.png" width="600" height="400">)x"
+                            R"x(<img src="https://cdn.example/half.png" style="opacity:0.5">)x"
+                            R"x(<div style="background:url(https://cdn.example/bg.png)">wide</div>)x";
+    signIn(R"x({"id": "u", "preferences": {"blockTrackingPixels": true}})x");
+    for (const char *tracker : trackers) {
+        SCOPED_TRACE(tracker);
+        const Message message = processed(tracker + allowed);
+        ASSERT_TRUE(message.body);
+        ASSERT_TRUE(message.history);
+        for (const QString &html : { *message.body, *message.history }) {
+            EXPECT_FALSE(html.contains("t.example")) << html.toStdString();
+            const HtmlDocument document(html);
+            EXPECT_EQ(document.select("img[src='https://cdn.example/photo.png']").size(), 1);
+            EXPECT_EQ(document.select("img[src='https://cdn.example/half.png']").size(), 1);
+            EXPECT_TRUE(html.contains("url(https://cdn.example/bg.png)"));
+        }
+        if (QString(tracker).contains("background=")) {
+            continue; // the attribute goes before any pixel test
+        }
+        ASSERT_TRUE(message.blockedPixel);
+        ASSERT_TRUE(message.blockedPixel->url);
+        EXPECT_TRUE(message.blockedPixel->url->startsWith("https://t.example/"));
+    }
+
+    // With the preference off, CSS images and hidden images load as they would.
+    signIn(R"x({"id": "u", "preferences": {"blockTrackingPixels": false}})x");
+    const Message off = processed(
+        R"x(<img src="https://t.example/none" style="display:none"><div style="background:url(https://t.example/c)">)x"
+        R"x(x</div>)x");
+    EXPECT_EQ(HtmlDocument(*off.history).select("img[src='https://t.example/none']").size(), 1);
+    EXPECT_TRUE(off.body->contains("url(https://t.example/c)"));
+    EXPECT_FALSE(off.blockedPixel);
+}
+
+TEST_F(MessageBodyTest, OurSentTrackingImageGoesFromCssAndHistoryToo)
+{
+    const char *const images[] = {
+        R"x(<img src=" https://share.orvanta.invalid/v2/z/a/1.png ">)x",
+        R"x(<div style="background:url( 'https://share.orvanta.invalid/v2/z/a/2.png' )">x</div>)x",
+        R"x(<div style="background-image:image-set(&quot;https://share.orvanta.invalid/v2/z/a/3.png&quot; 1x)">x</div>)x",
+        "<style>p{background:\\75 rl(https://share.orvanta.invalid/v2/z/a/4.png)}</style>",
+    };
+    for (const char *image : images) {
+        for (const bool sent : { false, true }) {
+            SCOPED_TRACE(std::string(image) + (sent ? " sent" : " received"));
+            const Message message = processed(image, sent);
+            ASSERT_TRUE(message.body);
+            ASSERT_TRUE(message.history);
+            EXPECT_EQ(message.body->contains("share.orvanta.invalid"), !sent);
+            EXPECT_EQ(message.history->contains("share.orvanta.invalid"), !sent);
+        }
+    }
 }
 
 TEST_F(MessageBodyTest, RebuildsTheDocumentWithTheFixedHeadFirst)

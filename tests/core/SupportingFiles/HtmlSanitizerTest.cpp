@@ -1,0 +1,146 @@
+// What the sanitiser leaves of CSS that loads from outside: hostile spellings
+// of url(), @import, @font-face and image-set() in style attributes and style
+// elements, and the background attribute, beside the CSS images it keeps.
+#include "SupportingFiles/HtmlSanitizer.h"
+#include "SupportingFiles/HtmlDocument.h"
+#include "SupportingFiles/HtmlNode.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+
+namespace {
+
+bool refusingTrackers(const QString &address)
+{
+    return !address.contains("tracker.example");
+}
+
+// The whole document, sanitised; a second pass must find nothing to change.
+QString sanitized(const QString &html)
+{
+    HtmlDocument document(html);
+    HtmlSanitizer::sanitize(document, {}, refusingTrackers);
+    const QString result = document.toHtml();
+    HtmlDocument again(result);
+    EXPECT_FALSE(HtmlSanitizer::sanitize(again, {}, refusingTrackers)) << result.toStdString();
+    return result;
+}
+
+TEST(HtmlSanitizer, CssLoadsNothingThePolicyRefuses)
+{
+    struct Case {
+        const char *html;
+        const char *gone; // what loads, which must not be left
+        const char *kept = nullptr;
+    };
+    const Case cases[] = {
+        // style attributes
+        { R"x(<div style="background:url(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:URL( 'http://tracker.example/p.gif' ) red">x</div>)x", "tracker.example", "red" },
+        { R"x(<div style="background:Url(&quot;http://tracker.example/p.gif&quot;)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:u\rl(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:\75 rl(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:\55RL(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:\000075rl(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
+        { R"x(<div style="color:blue;background:/**/url(/**/http://tracker.example/p.gif)">x</div>)x",
+            "tracker.example", "color:blue" },
+        { R"x(<div style="background:url(http://tr\61 cker.example/p.gif)">x</div>)x", "cker.example" },
+        { R"x(<div style="background:url('http://tr\61 cker.example/p.gif')">x</div>)x", "cker.example" },
+        { R"x(<div style="background:url(&#x0a;http://tracker.example/p.gif&#x09;)">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:url(http://tracker.example/p.gif">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:url('http://tracker.example/p.gif">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:url(http://tracker.example/p.gif'x)">x</div>)x", "tracker.example" },
+        { R"x(<div style="list-style:url(http://tracker.example/p.gif)">x</div>)x", "tracker.example" },
+        { R"x(<div style="cursor:url(http://tracker.example/p.cur),auto">x</div>)x", "tracker.example" },
+        { R"x(<div style="border-image:url(http://tracker.example/p.gif) 30">x</div>)x", "tracker.example" },
+        { R"x(<div style="background-image:image-set(&quot;http://tracker.example/p.gif&quot; 1x)">x</div>)x",
+            "tracker.example" },
+        { R"x(<div style="background-image:-webkit-image-set(url(http://tracker.example/p.gif) 1x)">x</div>)x",
+            "tracker.example" },
+        { R"x(<div style="background-image:IMAGE-SET(url(https://cdn.example/a.png) 1x, 'http://tracker.example/p' 2x)">x</div>)x",
+            "tracker.example" },
+        { R"x(<div style="background-image:imag\65-set('http://tracker.example/p.gif' 1x)">x</div>)x",
+            "tracker.example" },
+        { R"x(<div style="background-image:image('http://tracker.example/p.gif')">x</div>)x", "tracker.example" },
+        { R"x(<div style="background-image:src('http://tracker.example/p.gif')">x</div>)x", "tracker.example" },
+        { R"x(<div style="background:-webkit-cross-fade(url(http://tracker.example/a), url(https://cdn.example/b), 50%)">x</div>)x",
+            "tracker.example" },
+        { R"x(<div style="background:linear-gradient(red,blue),url(http://tracker.example/p.gif)">x</div>)x",
+            "tracker.example", "linear-gradient(red,blue)" },
+        // a string that a custom property hands to image-set()
+        { R"x(<div style="--i:'https://cdn.example/ok.png';background-image:image-set(var(--i) 1x)">x</div>)x",
+            "image-set(var" },
+        { R"x(<div style="--i:url(http://tracker.example/p.gif);background:var(--i)">x</div>)x", "tracker.example" },
+        // schemes no image has
+        { R"x(<div style="background:url(javascript:alert(1))">x</div>)x", "javascript" },
+        { R"x(<div style="background:url(' jav&#x09;ascript:alert(1)')">x</div>)x", "alert" },
+        // style elements
+        { "<style>p{background:url(http://tracker.example/p.gif)}</style><p>x</p>", "tracker.example" },
+        { "<style>p{background:url( \"http://tracker.example/p.gif\" )}</style><p>x</p>", "tracker.example" },
+        { "<style>@media screen{td{background-image:url(http://tracker.example/p.gif)}}</style><p>x</p>",
+            "tracker.example" },
+        { "<style><!-- p{background:url(http://tracker.example/p.gif)} --></style><p>x</p>", "tracker.example" },
+        { "<style>@import url(https://cdn.example/a.css);p{color:red}</style><p>x</p>", "cdn.example", "color:red" },
+        { "<style>@import \"https://cdn.example/a.css\" screen;</style><p>x</p>", "cdn.example" },
+        { "<style>@IMPORT 'https://cdn.example/a.css'</style><p>x</p>", "cdn.example" },
+        { "<style>@\\69mport url(https://cdn.example/a.css);</style><p>x</p>", "cdn.example" },
+        { "<style>@im\\port url(https://cdn.example/a.css);</style><p>x</p>", "cdn.example" },
+        { "<style>/*@import*/@import/**/url(https://cdn.example/a.css);</style><p>x</p>", "cdn.example" },
+        { "<style>@media screen{@import url(https://cdn.example/a.css);p{color:red}}</style><p>x</p>", "cdn.example",
+            "color:red" },
+        { "<style>@font-face{font-family:x;src:url(https://cdn.example/f.woff)}p{font-family:x}</style><p>x</p>",
+            "cdn.example", "font-family:x}" },
+        { "<style>@font-face{font-family:x;src:local(x),url(https://cdn.example/f.woff) format('woff')}</style>"
+          "<p>x</p>",
+            "cdn.example" },
+        { "<style>@import url(\"https://cdn.example/a.css\" ;) ;p{color:red}</style><p>x</p>", "cdn.example",
+            "p{color:red}" },
+        { "<style>p{background:image-set('https://cdn.example/a.png' 1x } 'http://tracker.example/p' "
+          "2x)}</style><p>x</p>",
+            "tracker.example" },
+        { "<style>@FONT-FACE{src:url(https://cdn.example/f.woff)}</style><p>x</p>", "cdn.example" },
+        { "<style>@fo\\6e t-face{src:url(https://cdn.example/f.woff)}</style><p>x</p>", "cdn.example" },
+        { "<style>@media print{@font-face{src:url(https://cdn.example/f.woff)}}p{color:red}</style><p>x</p>",
+            "cdn.example", "p{color:red}" },
+        // the background attribute, whatever its host
+        { R"x(<table background="http://tracker.example/p.gif"><tr><td>x</td></tr></table>)x", "tracker.example" },
+        { R"x(<table><tr><td background="https://cdn.example/ok.png">x</td></tr></table>)x", "cdn.example" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.html);
+        const QString result = sanitized(test.html);
+        EXPECT_FALSE(result.contains(test.gone, Qt::CaseInsensitive)) << result.toStdString();
+        if (test.kept) {
+            EXPECT_TRUE(result.contains(test.kept)) << result.toStdString();
+        }
+        EXPECT_TRUE(HtmlDocument(result).body().text().contains("x"));
+    }
+}
+
+TEST(HtmlSanitizer, CssImagesThePolicyAllowsStayAsWritten)
+{
+    const char *const kept[] = {
+        R"x(<div style="background:url(https://cdn.example/ok.png) no-repeat;color:red">x</div>)x",
+        R"x(<div style="background-image:image-set(&quot;https://cdn.example/ok.png&quot; 1x, url(https://cdn.example/ok2.png) 2x)">x</div>)x",
+        R"x(<div style="background:url(cid:part1)">x</div>)x",
+        R"x(<div style="background:url(data:image/png;base64,AAAA)">x</div>)x",
+        "<style>td{background:url('https://cdn.example/ok.png')}@media (max-width:600px){p{color:red}}</style><p>x</p>",
+        R"x(<div style="font:14px/1.4 Arial;margin:0 auto">x</div>)x",
+    };
+    for (const char *html : kept) {
+        SCOPED_TRACE(html);
+        HtmlDocument document(html);
+        const QString before = document.toHtml();
+        EXPECT_FALSE(HtmlSanitizer::sanitize(document, {}, refusingTrackers)) << document.toHtml().toStdString();
+        EXPECT_EQ(document.toHtml(), before);
+    }
+
+    // Without a policy every image scheme stays; other schemes and imports still go.
+    EXPECT_EQ(HtmlSanitizer::sanitizeFragment(R"x(<p style="background:url(http://tracker.example/p)">x</p>)x"),
+        R"x(<p style="background:url(http://tracker.example/p)">x</p>)x");
+    EXPECT_EQ(HtmlSanitizer::sanitizeFragment(R"x(<p style="background:url(javascript:x);color:red">x</p>)x"),
+        R"x(<p style="background:none;color:red">x</p>)x");
+}
+
+} // namespace
