@@ -19,6 +19,7 @@ ErrorCategory categoryOf(ErrorCode code)
     case ErrorCode::ResponseTooLarge:
         return ErrorCategory::Parse;
     case ErrorCode::CommandFailed:
+    case ErrorCode::FolderNotFound:
         return ErrorCategory::Server;
     case ErrorCode::Cancelled:
         return ErrorCategory::Cancelled;

@@ -11,7 +11,7 @@ enum class ErrorCategory {
     TLS, // the connection could not be secured or the certificate is not trusted
     Authentication, // the server refused the user name or password
     Parse, // the server sent something we cannot read, or too much of it
-    Server, // the server refused a command (a folder that does not exist)
+    Server, // the server refused a command, or has no such folder
     Cancelled, // the caller cancelled the operation
 };
 
@@ -28,6 +28,7 @@ enum class ErrorCode {
     CommandFailed = 9,
     Cancelled = 10,
     TimedOut = 11, // the server answered a command too slowly for its deadlines
+    FolderNotFound = 12, // the server says it has no such folder, or refuses it and does not list it
 };
 
 struct Error {

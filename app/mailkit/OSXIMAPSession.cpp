@@ -267,19 +267,27 @@ Observable<OSXIMAPSession::FlagsResult> OSXIMAPSession::fetchFlags(
 {
     const std::shared_ptr<imapkit::Session> kit = session();
     if (!kit)
-        return SingleEmitObservable(FlagsResult());
+        return ImmediateErrorObservable<FlagsResult>(APIError::clientError());
     return Observable<FlagsResult>::create([kit, folder, uid, message](const Observer<FlagsResult> &observer) {
         const auto operation = kit->fetchMessagesOperation(
             folder.toStdString(), imapkit::MessagesRequestKind::Flags, imapkit::IndexSet(uid));
         operation->start([observer, kit, folder, uid, message](
                              const imapkit::Result<std::vector<imapkit::Message>> &result) {
             if (!result.ok()) {
+                const imapkit::Error &error = result.error();
                 // A cancel comes from the subscriber going away: nothing failed.
-                if (result.error().code != imapkit::ErrorCode::Cancelled)
+                if (error.code != imapkit::ErrorCode::Cancelled)
                     logFailure(QStringLiteral("Sesssion message failed when fetching flags for folder, uid, message"),
-                        kit->configuration().hostname, result.error());
-                observer.onNext(FlagsResult());
-                observer.onCompleted();
+                        kit->configuration().hostname, error);
+                // Only a folder the server says it lacks holds nothing there;
+                // any other failure tells nothing of the message, and an
+                // absent answer would have its thread deleted.
+                if (error.code == imapkit::ErrorCode::Cancelled || error.code == imapkit::ErrorCode::FolderNotFound) {
+                    observer.onNext(FlagsResult());
+                    observer.onCompleted();
+                } else {
+                    observer.onError(IMAPKitError { error });
+                }
                 return;
             }
             ThreadMessage copy = message;

@@ -32,8 +32,8 @@ namespace orvanta {
 //
 // The kit session is replaced when the account's settings change and dropped
 // when the account goes (the pool does both); a stream keeps the kit session
-// it was made on. Without one, flags and messages answer absent and downloads
-// fail with APIError::clientError.
+// it was made on. Without one, messages answer absent, and flags and
+// downloads fail with APIError::clientError.
 //
 // Thread safety: every member may be called from any thread.
 class OSXIMAPSession final : public IMAPSession, public std::enable_shared_from_this<OSXIMAPSession> {
@@ -80,8 +80,11 @@ public:
 
     // The message's read and starred state on the server: the same folder and
     // uid with a copy of message whose read and starred follow \Seen and
-    // \Flagged (unchanged when the server has no such uid); absent, with a
-    // remote log record, when the fetch fails. Never fails.
+    // \Flagged (unchanged when the server has no such uid); absent when the
+    // server has no such folder. Any other failure of the fetch (a lost
+    // connection, a time-out, a refusal) fails the stream with the kit's
+    // error (an imapkit::Error cause); each failure but a cancel has a remote
+    // log record.
     Observable<FlagsResult> fetchFlags(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // The whole message: its structure and headers, then both renderings of
     // its body at once, on the kit session of this fetch; disposing cancels

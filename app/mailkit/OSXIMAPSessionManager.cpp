@@ -121,8 +121,9 @@ void OSXIMAPSessionManager::follow(const std::shared_ptr<User> &user)
             ++i;
             continue;
         }
-        // A provider may still hold the session: without its kit session it
-        // answers absent, and its running operations finish on the old one.
+        // A provider may still hold the session: without its kit session its
+        // fetches fail or answer absent, and its running operations finish on
+        // the old one.
         if (const auto session = std::dynamic_pointer_cast<OSXIMAPSession>(i.value()))
             session->setSession(nullptr);
         m_settings.remove(i.key());

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -150,6 +151,14 @@ std::string Connection::serverText() const
     return text;
 }
 
+bool Connection::responseCodeIs(const char *atom) const
+{
+    // libetpan keeps the code of the last reply that carried one it does not
+    // know itself, such as RFC 5530's.
+    const mailimap_response_info *info = m_imap ? m_imap->imap_response_info : nullptr;
+    return info && info->rsp_atom && strcasecmp(info->rsp_atom, atom) == 0;
+}
+
 Error Connection::streamFailure(const std::string &what) const
 {
     if (m_interrupted)
@@ -206,6 +215,7 @@ Error Connection::failure(int code, const std::string &command)
         break;
     case MAILIMAP_ERROR_SELECT:
     case MAILIMAP_ERROR_EXAMINE:
+    case MAILIMAP_ERROR_LIST:
     case MAILIMAP_ERROR_FETCH:
     case MAILIMAP_ERROR_UID_FETCH:
         // The server said NO; the conversation itself is fine.
@@ -450,11 +460,29 @@ Result<FolderInfo> Connection::select(const std::string &folder)
     m_selected.clear();
     if (!m_imap)
         return Error { ErrorCode::ConnectionLost, "The connection to " + m_configuration.hostname + " is closed." };
+    // No server can hold a folder of such a name.
     if (!isSafeArgument(folder))
-        return Error { ErrorCode::CommandFailed, "The folder name holds a line break." };
+        return Error { ErrorCode::FolderNotFound, "The folder name holds a line break." };
     const int r = mailimap_select(m_imap, folder.c_str());
-    if (r != MAILIMAP_NO_ERROR)
-        return failure(r, "SELECT " + folder);
+    if (r != MAILIMAP_NO_ERROR) {
+        // Read before failure() may close the connection and its reply.
+        const bool nonexistent = r == MAILIMAP_ERROR_SELECT && responseCodeIs("NONEXISTENT");
+        Error error = failure(r, "SELECT " + folder);
+        if (r != MAILIMAP_ERROR_SELECT || error.code != ErrorCode::CommandFailed)
+            return error;
+        if (nonexistent) {
+            error.code = ErrorCode::FolderNotFound;
+            return error;
+        }
+        // Not every server says why (RFC 5530's codes are optional): whether
+        // it lists the folder tells a missing folder from a refusal.
+        Result<bool> listed = lists(folder);
+        if (!listed.ok())
+            return listed.error().code == ErrorCode::CommandFailed ? error : listed.error();
+        if (!listed.value())
+            error.code = ErrorCode::FolderNotFound;
+        return error;
+    }
     m_selected = folder;
     FolderInfo info;
     if (const mailimap_selection_info *selection = m_imap->imap_selection_info) {
@@ -463,6 +491,27 @@ Result<FolderInfo> Connection::select(const std::string &folder)
         info.uidNext = selection->sel_uidnext;
     }
     return info;
+}
+
+Result<bool> Connection::lists(const std::string &folder)
+{
+    clist *found = nullptr;
+    const int r = mailimap_list(m_imap, "", folder.c_str(), &found);
+    if (r != MAILIMAP_NO_ERROR)
+        return failure(r, "LIST " + folder);
+    // The name is a pattern: only the folder itself counts, not what its
+    // wildcards match. INBOX is named in any case.
+    const auto same = [&](const char *name) {
+        return name == folder || (strcasecmp(name, "INBOX") == 0 && strcasecmp(folder.c_str(), "INBOX") == 0);
+    };
+    bool listed = false;
+    for (clistiter *at = found ? clist_begin(found) : nullptr; at; at = clist_next(at)) {
+        const auto *entry = static_cast<const mailimap_mailbox_list *>(clist_content(at));
+        listed = listed || (entry && entry->mb_name && same(entry->mb_name));
+    }
+    if (found)
+        mailimap_list_result_free(found);
+    return listed;
 }
 
 Result<void> Connection::ensureSelected(const std::string &folder)

@@ -34,7 +34,8 @@ public:
     bool isOpen() const { return m_imap != nullptr; }
     void close();
 
-    // Selects a folder (named in IMAP's modified UTF-7) and reports it.
+    // Selects a folder (named in IMAP's modified UTF-7) and reports it; a
+    // refusal of a folder the server does not have is FolderNotFound.
     Result<FolderInfo> select(const std::string &folder);
     // Selects the folder unless it is the one selected.
     Result<void> ensureSelected(const std::string &folder);
@@ -58,6 +59,10 @@ private:
     Error streamFailure(const std::string &what) const;
     bool streamEnded() const;
     std::string serverText() const;
+    // Whether the last reply carried this response code ("NONEXISTENT").
+    bool responseCodeIs(const char *atom) const;
+    // Whether the server lists the folder (a LIST of its name).
+    Result<bool> lists(const std::string &folder);
     void forgetIO();
     // Closes fd (when not -1) after interrupt() stops reaching it, or only
     // stops reaching forgotten, which its stream is about to close.

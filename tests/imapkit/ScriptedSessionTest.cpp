@@ -63,7 +63,11 @@ const Conversation conversations[] = {
         ErrorCode::AuthenticationFailed, {} },
     { "a folder that does not exist", ConnectionType::TLS,
         { LOGGED_IN, "C: 2 SELECT INBOX", "S: 2 NO [NONEXISTENT] Mailbox doesn't exist: INBOX" },
-        ErrorCode::CommandFailed, {}, "Mailbox doesn't exist" },
+        ErrorCode::FolderNotFound, {}, "Mailbox doesn't exist" },
+    { "a folder the server will not open now", ConnectionType::TLS,
+        { LOGGED_IN, "C: 2 SELECT INBOX", "S: 2 NO [UNAVAILABLE] Try again later", "C: 3 LIST \"\" \"INBOX\"",
+            "S: * LIST () \"/\" INBOX", "S: 3 OK done" },
+        ErrorCode::CommandFailed, {}, "Try again later" },
     { "unexpected BYE during a command", ConnectionType::TLS,
         { LOGGED_IN, "C: 2 SELECT INBOX", "S: * 1 EXISTS", "S: * BYE Server shutting down", "CLOSE" },
         ErrorCode::ConnectionLost, {} },
@@ -145,8 +149,9 @@ TEST(ScriptedSessionLimits, ALineLongerThanTheLimitEndsTheConnection)
 
 TEST(ScriptedSessionConnections, ARefusedCommandKeepsTheConnection)
 {
-    ScriptedServer server({ LOGGED_IN, "C: 2 SELECT Missing", "S: 2 NO Mailbox doesn't exist", "C: 3 SELECT INBOX",
-        "S: * 1 EXISTS", "S: * OK [UIDVALIDITY 3] ok", "S: 3 OK Selected" });
+    ScriptedServer server(
+        { LOGGED_IN, "C: 2 SELECT Missing", "S: 2 NO Mailbox doesn't exist", "C: 3 LIST \"\" \"Missing\"",
+            "S: 3 OK done", "C: 4 SELECT INBOX", "S: * 1 EXISTS", "S: * OK [UIDVALIDITY 3] ok", "S: 4 OK Selected" });
     Session session(sessionConfiguration({ &server }));
 
     const auto missing = outcomeOf<FolderInfo>(session.selectOperation("Missing"));
@@ -155,6 +160,29 @@ TEST(ScriptedSessionConnections, ARefusedCommandKeepsTheConnection)
     const auto inbox = outcomeOf<FolderInfo>(session.selectOperation("INBOX"));
     ASSERT_TRUE(inbox && inbox->ok()) << (inbox ? inbox->error().description : "no completion");
     EXPECT_EQ(inbox->value().messageCount, 1u);
+}
+
+TEST(ScriptedSessionConnections, ARefusedFolderIsNotFoundOnlyWhenTheServerSaysSoOrDoesNotListIt)
+{
+    // Each refusal is checked on its own: neither a code nor a listing stays
+    // with the next. LIST names are patterns; only the folder itself counts.
+    ScriptedServer server({ LOGGED_IN, "C: 2 SELECT Gone", "S: 2 NO [NONEXISTENT] Mailbox doesn't exist: Gone",
+        "C: 3 SELECT Broken", "S: * OK [CLOSED] Previous mailbox closed.", "S: 3 NO Internal error",
+        "C: 4 LIST \"\" \"Broken\"", "S: * LIST () \"/\" Broken", "S: 4 OK done", "C: 5 SELECT \"Old%\"",
+        "S: 5 NO Mailbox doesn't exist: Old%", "C: 6 LIST \"\" \"Old%\"", "S: * LIST () \"/\" Older", "S: 6 OK done" });
+    Session session(sessionConfiguration({ &server }));
+
+    const struct {
+        const char *folder;
+        ErrorCode code;
+    } cases[] = { { "Gone", ErrorCode::FolderNotFound }, { "Broken", ErrorCode::CommandFailed },
+        { "Old%", ErrorCode::FolderNotFound } };
+    for (const auto &c : cases) {
+        const auto outcome = outcomeOf<FolderInfo>(session.selectOperation(c.folder));
+        ASSERT_TRUE(outcome && !outcome->ok()) << c.folder;
+        EXPECT_EQ(outcome->error().code, c.code) << c.folder << ": " << outcome->error().description;
+    }
+    EXPECT_TRUE(server.finished()) << server.remaining();
 }
 
 TEST(ScriptedSessionConnections, ALostConnectionIsReopenedForTheNextOperation)
@@ -178,7 +206,7 @@ TEST(ScriptedSessionConnections, UnsafeArgumentsNeverReachTheServer)
     Session session(sessionConfiguration({ &server }));
     const auto outcome = outcomeOf<FolderInfo>(session.selectOperation("INBOX\r\n3 DELETE INBOX"));
     ASSERT_TRUE(outcome && !outcome->ok());
-    EXPECT_EQ(outcome->error().code, ErrorCode::CommandFailed);
+    EXPECT_EQ(outcome->error().code, ErrorCode::FolderNotFound); // no server has such a folder
 }
 
 TEST(ScriptedSessionConnections, OperationsRunOnAtMostTheConfiguredConnectionsAtOnce)

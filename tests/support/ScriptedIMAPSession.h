@@ -24,10 +24,11 @@ namespace orvanta::test {
 class ScriptedIMAPSession final : public IMAPSession {
 public:
     // The flags at a place: the summary comes back with these; absent: the
-    // fetch failed (the session's absent answer).
+    // server has no such folder (the session's absent answer).
     void answerFlags(const QString &folder, quint32 uid, std::optional<std::pair<bool, bool>> readStarred,
         Duration delay = Duration::zero());
-    // A stream failure instead of a value.
+    // A fetch that failed (a lost connection, a time-out, a refusal): the
+    // stream fails instead of giving a value.
     void failFlags(const QString &folder, quint32 uid, const Error &error, Duration delay = Duration::zero());
     // The message at a place; null: nothing to read.
     void answerMessage(

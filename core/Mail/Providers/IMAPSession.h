@@ -44,10 +44,11 @@ public:
     virtual quint32 maximumConnections() const = 0;
     virtual void setMaximumConnections(quint32 maximumConnections) = 0;
 
-    // One value, then completion; never fails. The same place with a copy of
-    // message whose read and starred are the server's \Seen and \Flagged
-    // (unchanged when the server holds no message at that uid); absent when
-    // the fetch failed.
+    // One value, then completion: the same place with a copy of message whose
+    // read and starred are the server's \Seen and \Flagged (unchanged when
+    // the server holds no message at that uid); absent when the server has
+    // no such folder. A fetch that failed (no answer, or a refusal) fails the
+    // stream: it says nothing of whether the message is there.
     virtual Observable<std::optional<IMAPLocationRequest>> fetchFlags(
         const QString &folder, quint32 uid, const ThreadMessage &message)
         = 0;

@@ -405,8 +405,10 @@ TEST_F(SessionDovecot, ASelfSignedServerOnlyWhenTheAccountAllowsIt)
     {
         const auto refused
             = run(sessionFor(selfSigned, imapkit::ConnectionType::TLS, true)->fetchFlags("INBOX", 1, meta(true, true)));
-        ASSERT_EQ(refused.values.size(), 1u);
-        EXPECT_FALSE(refused.values[0].has_value());
+        EXPECT_TRUE(refused.values.empty());
+        ASSERT_TRUE(refused.error.has_value());
+        ASSERT_TRUE(refused.error->is<IMAPKitError>());
+        EXPECT_EQ(refused.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::CertificateNotTrusted);
         const auto records
             = remote.logsWithMessage("Sesssion message failed when fetching flags for folder, uid, message");
         ASSERT_EQ(records.size(), 1u);

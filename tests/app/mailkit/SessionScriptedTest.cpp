@@ -1,5 +1,6 @@
-// The application's IMAP session against scripted servers: what a failure
-// sends to the remote log and what it does not, disposal in the middle of a
+// The application's IMAP session against scripted servers: which failures
+// fail a stream and which give an absent value, what a failure sends to the
+// remote log and what it does not, disposal in the middle of a
 // message fetch, and a session whose kit session is gone.
 #include "mailkit/IMAPKitError.h"
 #include "mailkit/OSXIMAPSession.h"
@@ -81,27 +82,56 @@ protected:
 
 } // namespace
 
-TEST_F(SessionScripted, ServerErrorsGiveAbsentValuesAndOneRecordEach)
+TEST_F(SessionScripted, FailedFlagFetchesFailAndFailedMessageFetchesAreAbsentWithOneRecordEach)
 {
+    const char *const flagsRecord = "Sesssion message failed when fetching flags for folder, uid, message";
+    const std::vector<std::string> flagsOfUid5 = { "C: 3 UID FETCH 5 (UID FLAGS)" };
+    // failure: the kit's error the stream fails with; none: one absent value.
     const struct {
-        const char *message;
+        const char *name;
         std::vector<std::string> exchange;
         bool flags;
+        std::optional<imapkit::ErrorCode> failure;
+        const char *message;
     } cases[] = {
-        { "Sesssion message failed when fetching flags for folder, uid, message",
-            { "C: 3 UID FETCH 5 (UID FLAGS)", "S: 3 NO [SERVERBUG] Internal error" }, true },
-        { "Session message fetch for folder, uid, message, failed",
-            { "C: 3 UID FETCH 5 (UID BODYSTRUCTURE BODY.PEEK[HEADER])", "S: 3 NO [SERVERBUG] Internal error" }, false },
+        { "a refused flag fetch", script({ selected, flagsOfUid5, { "S: 3 NO [SERVERBUG] Internal error" } }), true,
+            imapkit::ErrorCode::CommandFailed, flagsRecord },
+        { "a folder the server will not open now",
+            { "C: 2 SELECT INBOX", "S: 2 NO [UNAVAILABLE] Try again later", "C: 3 LIST \"\" \"INBOX\"",
+                "S: * LIST () \"/\" INBOX", "S: 3 OK done" },
+            true, imapkit::ErrorCode::CommandFailed, flagsRecord },
+        { "a connection lost before the reply", script({ selected, flagsOfUid5, { "CLOSE" } }), true,
+            imapkit::ErrorCode::ConnectionLost, flagsRecord },
+        // The server has no such folder, so nothing is at that place.
+        { "a folder the server says it does not have",
+            { "C: 2 SELECT INBOX", "S: 2 NO [NONEXISTENT] Mailbox doesn't exist: INBOX" }, true, std::nullopt,
+            flagsRecord },
+        { "a refused folder the server does not list",
+            { "C: 2 SELECT INBOX", "S: 2 NO Mailbox doesn't exist: INBOX", "C: 3 LIST \"\" \"INBOX\"", "S: 3 OK done" },
+            true, std::nullopt, flagsRecord },
+        { "a refused message fetch",
+            script({ selected,
+                { "C: 3 UID FETCH 5 (UID BODYSTRUCTURE BODY.PEEK[HEADER])", "S: 3 NO [SERVERBUG] Internal error" } }),
+            false, std::nullopt, "Session message fetch for folder, uid, message, failed" },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.name);
         RemoteLogCapture remote;
-        ScriptedServer server(script({ loggedIn, selected, c.exchange }));
+        ScriptedServer server(script({ loggedIn, c.exchange }));
         const auto session = sessionOver({ &server });
         if (c.flags) {
-            const auto values = valuesOf(session->fetchFlags("INBOX", 5, meta()));
-            ASSERT_EQ(values.size(), 1u);
-            EXPECT_FALSE(values[0].has_value());
+            const BlockingResult<OSXIMAPSession::FlagsResult> result
+                = session->fetchFlags("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+            if (c.failure) {
+                ASSERT_TRUE(result.error.has_value());
+                ASSERT_TRUE(result.error->is<IMAPKitError>());
+                EXPECT_EQ(result.error->as<IMAPKitError>()->error.code, *c.failure);
+                EXPECT_TRUE(result.values.empty());
+            } else {
+                EXPECT_TRUE(result.completed);
+                ASSERT_EQ(result.values.size(), 1u);
+                EXPECT_FALSE(result.values[0].has_value());
+            }
         } else {
             const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
             ASSERT_EQ(values.size(), 1u);
@@ -184,12 +214,14 @@ TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)
     EXPECT_TRUE(server.faults().empty());
 }
 
-TEST_F(SessionScripted, WithoutAKitSessionFlagsAndMessagesAreAbsentAndDownloadsFail)
+TEST_F(SessionScripted, WithoutAKitSessionMessagesAreAbsentAndFlagsAndDownloadsFail)
 {
     const auto session = OSXIMAPSession::create();
-    const auto flags = valuesOf(session->fetchFlags("INBOX", 5, meta()));
-    ASSERT_EQ(flags.size(), 1u);
-    EXPECT_FALSE(flags[0].has_value());
+    const BlockingResult<OSXIMAPSession::FlagsResult> flags = session->fetchFlags("INBOX", 5, meta()).blockingWait();
+    ASSERT_TRUE(flags.error.has_value());
+    ASSERT_TRUE(flags.error->is<APIError>());
+    EXPECT_EQ(flags.error->as<APIError>()->kind(), APIError::Case::clientError);
+    EXPECT_TRUE(flags.values.empty());
     EXPECT_EQ(
         valuesOf(session->fetchMessage("INBOX", 5, meta())), std::vector<OSXIMAPSession::MessageResult> { nullptr });
     const BlockingResult<APIDownload> download
