@@ -157,7 +157,8 @@ public:
         while (runRound() == Round::HandedOn) { }
         const std::vector<Queue> queues = started();
         for (Queue queue : queues)
-            post(queue, [this, &work = queue.queue()] { m_stop(work); });
+            // By value: a queue stuck past the cap runs it after the stop has gone.
+            post(queue, [stop = m_stop, &work = queue.queue()] { stop(work); });
         for (Queue queue : queues) {
             WorkQueue &work = queue.queue();
             const QDeadlineTimer deadline(m_end, Qt::PreciseTimer);
