@@ -32,6 +32,6 @@ TEST(PopoverExit, PopoversAndTheSharedMenuContainersGoBeforeTheApplicationObject
     lines.sort();
     // Each goes while the application object stands, once.
     EXPECT_EQ(lines,
-        (QStringList { "application popover gone", "hover tip popover gone", "menu popover gone",
-            "menu popover window gone" }));
+        (QStringList {
+            "application popover gone", "hover tip popover gone", "menu popover gone", "menu popover window gone" }));
 }

@@ -64,12 +64,14 @@ int main(int argc, char **argv)
         MenuViewController::show({ QStringLiteral("One"), QStringLiteral("Two") }, anchor->rect(), anchor,
             Popover::Edge::bottom, [](int) {});
         reportGone(&MenuViewController::popover(), "menu popover");
-        MenuViewController::showWithPopoverWindow(
-            { QStringLiteral("Three") }, anchor, window, [](int) {});
+        MenuViewController::showWithPopoverWindow({ QStringLiteral("Three") }, anchor, window, [](int) {});
         reportGone(&MenuViewController::popoverWindowController(), "menu popover window");
         HoverTipViewController::show(HoverTip { QStringLiteral("A tip") }, anchor);
         reportGone(&HoverTipViewController::popover(), "hover tip popover");
-        say(popover->isShown() && HoverTipViewController::popover().isShown() && MenuViewController::popoverWindowController().isShown() ? "shown" : "not shown");
+        say(popover->isShown() && HoverTipViewController::popover().isShown()
+                    && MenuViewController::popoverWindowController().isShown()
+                ? "shown"
+                : "not shown");
         QCoreApplication::processEvents();
     }
     say("exited");
