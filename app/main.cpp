@@ -3,13 +3,15 @@
 // hands its links to the running program and exits 0. The first installs the
 // animation driver (and the memory keychain with ORVANTA_KEYCHAIN=memory),
 // turns SIGTERM and SIGINT into a quit through a socket pair the event loop
-// watches, writes the desktop entry, makes the AppDelegate and runs its
+// watches, makes the pop-overs' owner (gone before the application object),
+// writes the desktop entry, makes the AppDelegate and runs its
 // will-finish and did-finish steps before exec(). aboutToQuit is the
 // delegate's applicationWillTerminate, becoming the active application its
 // applicationDidBecomeActive.
 
 #include "kit/AnimationDriver.h"
 #include "kit/BodyWebView.h"
+#include "kit/PopoverOwner.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/DesktopEntry.h"
@@ -78,6 +80,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QString::fromLatin1(ORVANTA_VERSION));
     QApplication application(argc, argv);
+    // Destroyed before the application object: the pop-overs go first.
+    orvanta::PopoverOwner popovers;
 
     // Links the desktop hands over ("orvanta:", "mailto:"); Qt's own options
     // are gone by now.

@@ -1,8 +1,10 @@
 #include "controls/HoverTipViewController.h"
 
 #include "kit/Popover.h"
+#include "kit/PopoverOwner.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -29,7 +31,10 @@ void HoverTipViewController::viewDidLoad()
 
 Popover &HoverTipViewController::popover()
 {
-    static auto *shared = new Popover; // lives as long as the process
+    // Goes with the pop-over owner, before the application object.
+    static QPointer<Popover> shared;
+    if (!shared)
+        shared = new Popover(PopoverOwner::object());
     return *shared;
 }
 

@@ -3,6 +3,7 @@
 #include "controls/ColorPalette.h"
 #include "controls/TableRowView.h"
 #include "kit/Hotkey.h"
+#include "kit/PopoverOwner.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 
@@ -126,19 +127,21 @@ MenuViewController *MenuViewController::current()
 
 Popover &MenuViewController::popover()
 {
-    // Both shared containers live for the process: never destroyed, so
-    // never torn down half-way through the application's own exit.
-    static Popover *shared = [] {
-        auto *popover = new Popover;
-        popover->setBehavior(Popover::Behavior::transient);
-        return popover;
-    }();
+    // Both shared containers go with the pop-over owner, before the
+    // application object; asked for after, they are made again.
+    static QPointer<Popover> shared;
+    if (!shared) {
+        shared = new Popover(PopoverOwner::object());
+        shared->setBehavior(Popover::Behavior::transient);
+    }
     return *shared;
 }
 
 PopoverWindowController &MenuViewController::popoverWindowController()
 {
-    static PopoverWindowController *shared = new PopoverWindowController(false, true, 2.0);
+    static QPointer<PopoverWindowController> shared;
+    if (!shared)
+        shared = new PopoverWindowController(false, true, 2.0, PopoverOwner::object());
     return *shared;
 }
 

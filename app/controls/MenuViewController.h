@@ -38,8 +38,8 @@ public:
 
     // The menu shown last; null before the first show.
     static MenuViewController *current();
-    // The shared containers live as long as the process: never destroyed, so
-    // never torn down half-way through the application's exit.
+    // The shared containers, made on first use and owned by the PopoverOwner,
+    // so that they go before the application object.
     static Popover &popover();
     static PopoverWindowController &popoverWindowController();
 

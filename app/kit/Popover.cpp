@@ -1,5 +1,6 @@
 #include "kit/Popover.h"
 
+#include "kit/PopoverOwner.h"
 #include "kit/ViewController.h"
 
 #include <QApplication>
@@ -83,13 +84,14 @@ private:
 };
 
 Popover::Popover(QObject *parent)
-    : QObject(parent)
+    : QObject(PopoverOwner::parentFor(parent))
 {
 }
 
 Popover::~Popover()
 {
-    qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
     delete m_frame.data();
     delete m_content;
 }

@@ -19,6 +19,10 @@ class ViewController;
 // Behaviours: applicationDefined closes only through close(); transient also
 // on a click outside it, Escape, or its window losing activation;
 // semitransient on a click elsewhere in its window.
+//
+// A popover handed the application object as its parent is owned by the
+// PopoverOwner instead, when one lives, so that it goes before the
+// application object.
 class Popover : public QObject {
 public:
     enum class Behavior { applicationDefined, transient, semitransient };

@@ -1,6 +1,7 @@
 #include "kit/PopoverWindowController.h"
 
 #include "kit/PopoverContentRules.h"
+#include "kit/PopoverOwner.h"
 #include "kit/PopoverStacking.h"
 #include "kit/PopoverWindow.h"
 #include "kit/ViewAlpha.h"
@@ -93,7 +94,7 @@ PopoverWindow *panelOf(QWidget *widget)
 
 PopoverWindowController::PopoverWindowController(
     bool clearOnClose, bool trackCloseEvents, double borderWidth, QObject *parent)
-    : QObject(parent)
+    : QObject(PopoverOwner::parentFor(parent))
     , m_borderWidth(borderWidth)
     , m_clearOnClose(clearOnClose)
 {

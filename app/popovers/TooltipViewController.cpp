@@ -3,6 +3,7 @@
 #include "controls/Button.h"
 #include "controls/HexColor.h"
 #include "kit/Popover.h"
+#include "kit/PopoverOwner.h"
 #include "state/StateStore.h"
 
 #include <QLabel>
@@ -22,7 +23,10 @@ TooltipViewController::TooltipViewController() = default;
 
 Popover &TooltipViewController::popover()
 {
-    static auto *shared = new Popover; // lives as long as the process
+    // Goes with the pop-over owner, before the application object.
+    static QPointer<Popover> shared;
+    if (!shared)
+        shared = new Popover(PopoverOwner::object());
     return *shared;
 }
 

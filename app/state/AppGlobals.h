@@ -28,10 +28,10 @@ QString applicationSupportPath();
 
 // Runs closure on the main thread later, in the order given; returns at once.
 void main(std::function<void()> closure);
-// Runs closure on a high-priority pool, never on the main thread; returns at
-// once. The library's background() is the low-priority one. When the
-// application object goes, closures not yet started are dropped and running
-// ones waited for, so none runs while static objects are destroyed.
+// Runs closure on a high-priority pool (the library's highPriority()), never
+// on the main thread; returns at once. The library's background() is the
+// low-priority one. When the application object goes, every closure handed
+// over before runs, as the library's queues and pools settle at exit.
 void background(std::function<void()> closure);
 // Runs closure on the main thread once seconds have passed on the time
 // source, as the library's delay() does (whole nanoseconds; zero, negative

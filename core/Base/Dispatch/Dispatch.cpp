@@ -1,5 +1,6 @@
 #include "Base/Dispatch/Dispatch.h"
 
+#include "Base/Dispatch/PoolStop.h"
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Dispatch/TimeSource.h"
 #include "SupportingFiles/SystemLog.h"
@@ -7,8 +8,10 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace orvanta {
@@ -31,21 +34,45 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            m_closures.push_back(std::move(closure));
+            if (!m_stopped) {
+                m_closures.push_back(std::move(closure));
+                ++m_handed;
+                // Under the lock, so that a stop that has begun waits for it.
+                m_pool.start([this] { runOne(); });
+                return;
+            }
         }
-        m_pool.start([this] { runOne(); });
+        qCWarning(systemLog) << m_name << "pool has stopped: refused a closure";
     }
 
     bool isCurrent() const { return t_currentPool == this; }
 
-    // Lets the running work end when the application object goes away, so
-    // that no pool thread runs while the process's static objects are
-    // destroyed. Work not yet started is abandoned.
-    void shutdown()
+    quint64 handed() const
     {
-        m_pool.clear();
-        if (!m_pool.waitForDone(5000))
-            qCWarning(systemLog) << m_name << "work still running at exit";
+        std::lock_guard lock(m_mutex);
+        return m_handed;
+    }
+
+    // Waits until the pool neither runs nor holds a closure, those handed on
+    // meanwhile included.
+    bool waitForDone(QDeadlineTimer deadline)
+    {
+        return m_pool.waitForDone(int(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
+    }
+
+    // At exit, so that no pool thread runs while the process's static objects
+    // are destroyed: refuses what comes from now on and runs what it holds,
+    // until the deadline.
+    void stop(QDeadlineTimer deadline)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        if (!waitForDone(deadline)) {
+            std::lock_guard lock(m_mutex);
+            qCWarning(systemLog) << m_name << "work still running at exit, closures not started:" << m_closures.size();
+        }
     }
 
 private:
@@ -66,30 +93,29 @@ private:
 
     const char *m_name;
     QThreadPool m_pool;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::deque<std::function<void()>> m_closures;
+    quint64 m_handed = 0;
+    bool m_stopped = false;
 };
 
 std::atomic<Pool *> g_backgroundPool = nullptr;
 std::atomic<Pool *> g_userInitiatedPool = nullptr;
+std::atomic<Pool *> g_highPriorityPool = nullptr;
 
-void shutdownPools()
+template<class Action> void forEachPool(Action action)
 {
-    for (const std::atomic<Pool *> *pool : { &g_backgroundPool, &g_userInitiatedPool }) {
+    for (const std::atomic<Pool *> *pool : { &g_backgroundPool, &g_userInitiatedPool, &g_highPriorityPool }) {
         if (Pool *made = pool->load(std::memory_order_acquire))
-            made->shutdown();
+            action(*made);
     }
 }
 
-// Made on first use and kept for the process; the pools are waited for when
-// the application object goes.
+// Made on first use and kept for the process; the pools stop with the queues
+// when the application object goes.
 Pool &makePool(std::atomic<Pool *> &slot, QThread::Priority priority, const char *name)
 {
-    static const bool routineAdded = [] {
-        qAddPostRoutine(&shutdownPools);
-        return true;
-    }();
-    (void)routineAdded;
+    detail::registerExitStop();
     auto *pool = new Pool(priority, name);
     slot.store(pool, std::memory_order_release);
     return *pool;
@@ -107,6 +133,12 @@ Pool &userInitiatedPool()
     return pool;
 }
 
+Pool &highPriorityPool()
+{
+    static Pool &pool = makePool(g_highPriorityPool, QThread::HighPriority, "High-priority");
+    return pool;
+}
+
 ThreadContext *mainContext()
 {
     ThreadContext *context = ThreadContext::main();
@@ -116,6 +148,25 @@ ThreadContext *mainContext()
 }
 
 } // namespace
+
+quint64 detail::poolClosuresHanded()
+{
+    quint64 handed = 0;
+    forEachPool([&](const Pool &pool) { handed += pool.handed(); });
+    return handed;
+}
+
+bool detail::waitForPools(QDeadlineTimer deadline)
+{
+    bool done = true;
+    forEachPool([&](Pool &pool) { done = pool.waitForDone(deadline) && done; });
+    return done;
+}
+
+void detail::stopPools(QDeadlineTimer deadline)
+{
+    forEachPool([&](Pool &pool) { pool.stop(deadline); });
+}
 
 void main(std::function<void()> closure)
 {
@@ -131,6 +182,11 @@ void background(std::function<void()> closure)
 void userInitiated(std::function<void()> closure)
 {
     userInitiatedPool().start(std::move(closure));
+}
+
+void highPriority(std::function<void()> closure)
+{
+    highPriorityPool().start(std::move(closure));
 }
 
 bool isOnBackgroundPool()

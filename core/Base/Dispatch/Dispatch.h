@@ -8,9 +8,11 @@ namespace orvanta {
 // always later: it returns at once, even when called on the main thread.
 void main(std::function<void()> closure);
 
-// The two pools below live for the process. When the application object
-// goes, their running work is waited for and work not yet started is dropped,
-// so that no pool thread runs while static objects are destroyed.
+// The three pools below live for the process. When the application object
+// goes they settle with the named queues (Queue::stopAll): every closure
+// handed to them before runs, and so does what those closures and the queues
+// hand on meanwhile; then they refuse (and log) what comes later, so that no
+// pool thread runs while static objects are destroyed.
 //
 // Runs closure on a low-priority thread pool, never on the main thread;
 // returns at once.
@@ -18,6 +20,9 @@ void background(std::function<void()> closure);
 // Runs closure on a second thread pool at normal priority, for work the user
 // waits for (a list's rows); never on the main thread; returns at once.
 void userInitiated(std::function<void()> closure);
+// Runs closure on a third pool at high priority (the application's
+// background()); never on the main thread; returns at once.
+void highPriority(std::function<void()> closure);
 // Whether the calling thread is running work of that pool.
 bool isOnBackgroundPool();
 bool isOnUserInitiatedPool();

@@ -1,5 +1,6 @@
 #include "Base/Dispatch/Queue.h"
 
+#include "Base/Dispatch/PoolStop.h"
 #include "Base/Dispatch/ThreadContext.h"
 
 #include "SupportingFiles/SystemLog.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -87,8 +89,7 @@ WorkQueue &Queue::queue() const
     std::lock_guard lock(g_creation);
     if (WorkQueue *queue = slot.load(std::memory_order_relaxed))
         return *queue;
-    static std::once_flag shutdownRegistered;
-    std::call_once(shutdownRegistered, [] { qAddPostRoutine([] { Queue::stopAll(); }); });
+    detail::registerExitStop();
     auto *queue = new WorkQueue(label(), m_case == Lock); // kept for the life of the process
     if (!queue->isLock()) {
         auto *end = new ThreadEnd;
@@ -130,16 +131,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The stop of the queue threads at exit. Queues only hand each other work
-// through their contexts, so the queues are settled once every queue has run
-// what it held without anything being posted behind: the stop posts a marker
-// to every queue, then waits for all of them, and goes round again while
-// blocks handed work on (or started a queue). Then each loop is told to end
-// behind what it holds, all first, then all waited for.
+// The stop of the queue threads and the pools at exit. Queues only hand each
+// other work through their contexts, so the queues are settled once every
+// queue has run what it held without anything being posted behind, and the
+// pools are idle without having been handed more: the stop posts a marker to
+// every queue, waits for all of them and then for the pools, and goes round
+// again while blocks handed work on (or started a queue). Then each loop is
+// told to end behind what it holds, all first, then all waited for, and the
+// pools stop.
 class QueueStop {
 public:
-    explicit QueueStop(std::chrono::milliseconds cap)
-        : m_end(Clock::now() + cap)
+    QueueStop(std::chrono::milliseconds cap, std::function<void(const WorkQueue &)> stop)
+        : m_stop(std::move(stop))
+        , m_end(Clock::now() + cap)
         // The loops need a moment to end once told: the rounds leave them the
         // last tenth of the time.
         , m_roundsEnd(m_end - std::min<std::chrono::milliseconds>(cap / 10, std::chrono::milliseconds(500)))
@@ -153,7 +157,8 @@ public:
         while (runRound() == Round::HandedOn) { }
         const std::vector<Queue> queues = started();
         for (Queue queue : queues)
-            post(queue, [thread = queue.queue().thread()] { thread->quit(); });
+            // By value: a queue stuck past the cap runs it after the stop has gone.
+            post(queue, [stop = m_stop, &work = queue.queue()] { stop(work); });
         for (Queue queue : queues) {
             WorkQueue &work = queue.queue();
             const QDeadlineTimer deadline(m_end, Qt::PreciseTimer);
@@ -164,6 +169,7 @@ public:
             else if (left > 0)
                 qCWarning(systemLog).noquote() << "Queue" << work.label() << "ended at exit, blocks left:" << left;
         }
+        detail::stopPools(QDeadlineTimer(m_end, Qt::PreciseTimer));
     }
 
 private:
@@ -200,6 +206,7 @@ private:
 
     Round runRound()
     {
+        const quint64 handedToPools = detail::poolClosuresHanded();
         const std::vector<Queue> queues = started();
         auto countdown = std::make_shared<Countdown>();
         countdown->left = queues.size();
@@ -216,6 +223,10 @@ private:
             if (!countdown->done.wait_until(lock, m_roundsEnd, [&] { return countdown->left == 0; }))
                 return Round::TimedOut;
         }
+        if (!detail::waitForPools(QDeadlineTimer(m_roundsEnd, Qt::PreciseTimer)))
+            return Round::TimedOut;
+        if (detail::poolClosuresHanded() != handedToPools)
+            return Round::HandedOn;
         for (std::size_t i = 0; i < queues.size(); ++i) {
             if (queues[i].queue().context()->postedCount() != markers[i])
                 return Round::HandedOn;
@@ -223,6 +234,7 @@ private:
         return started().size() == queues.size() ? Round::Settled : Round::HandedOn;
     }
 
+    const std::function<void(const WorkQueue &)> m_stop;
     const Clock::time_point m_end;
     const Clock::time_point m_roundsEnd;
     std::array<std::shared_ptr<std::atomic<int>>, Queue::count> m_own;
@@ -236,7 +248,13 @@ void Queue::stopAll(std::chrono::milliseconds cap)
 {
     if (g_stopped.exchange(true))
         return;
-    QueueStop(cap).run();
+    QueueStop(cap, [](const WorkQueue &queue) { queue.stop(); }).run();
+}
+
+void detail::registerExitStop()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine([] { Queue::stopAll(); }); });
 }
 
 void assertOnQueue(Queue queue)

@@ -56,12 +56,12 @@ public:
     // Ends the queue threads at exit; called when the application object is
     // destroyed, so that no queue runs while static objects are destroyed.
     // Every block submitted before runs, and so does what those blocks hand
-    // to any queue while the queues stop; delayed blocks not yet due are
-    // dropped. Waits at most cap in all, then logs each queue still busy with
-    // how many blocks it leaves, and returns. The first call is the only one
-    // that does anything. A queue counts as stopped only once its thread has
-    // also destroyed its thread-local objects (its store connections), which
-    // QThread::wait() does not wait for.
+    // to any queue or pool while the queues stop (the pools of Dispatch.h
+    // settle and stop with them); delayed blocks not yet due are dropped.
+    // A queue that has stopped refuses what it is handed (WorkQueue). Waits at most cap in all, then logs each queue
+    // still busy with how many blocks it leaves, and returns. The first call is the only one that does anything. A
+    // queue counts as stopped only once its thread has also destroyed its thread-local objects (its store connections),
+    // which QThread::wait() does not wait for.
     static void stopAll(std::chrono::milliseconds cap = std::chrono::seconds(5));
 
     friend constexpr bool operator==(Queue a, Queue b) { return a.m_case == b.m_case; }

@@ -62,19 +62,26 @@ int ThreadContext::waitingCount() const
     return int(m_blocks.size());
 }
 
-bool ThreadContext::event(QEvent *event)
+bool ThreadContext::runNext()
 {
-    if (event->type() != runBlockEvent)
-        return QObject::event(event);
     std::function<void()> block;
     {
         std::lock_guard lock(m_mutex);
         if (m_blocks.empty())
-            return true;
+            return false;
         block = std::move(m_blocks.front());
         m_blocks.pop_front();
     }
     block();
+    return true;
+}
+
+bool ThreadContext::event(QEvent *event)
+{
+    if (event->type() != runBlockEvent)
+        return QObject::event(event);
+    // A block run early by runNext() leaves its event with nothing to do.
+    runNext();
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     quint64 postedCount() const;
     // Blocks posted that have not started.
     int waitingCount() const;
+    // Runs the oldest block waiting, here and now, on the context's thread;
+    // false when none waits.
+    bool runNext();
 
 protected:
     bool event(QEvent *event) override;

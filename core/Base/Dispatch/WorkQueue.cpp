@@ -28,6 +28,16 @@ struct HeldLock {
     const WorkQueue *previous;
 };
 
+QString threadName()
+{
+    QThread *thread = QThread::currentThread();
+    if (!thread->objectName().isEmpty())
+        return thread->objectName();
+    if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == thread)
+        return QStringLiteral("main");
+    return QStringLiteral("unnamed");
+}
+
 } // namespace
 
 WorkQueue::WorkQueue(QString label, bool lock)
@@ -42,14 +52,45 @@ WorkQueue::WorkQueue(QString label, bool lock)
     m_thread->start(QThread::LowPriority);
 }
 
-void WorkQueue::async(std::function<void()> block) const
+bool WorkQueue::post(std::function<void()> block, const char *what) const
+{
+    {
+        std::lock_guard lock(m_postLock);
+        if (!m_stopped) {
+            m_context->post(std::move(block));
+            return true;
+        }
+    }
+    qCWarning(systemLog).noquote() << "Queue" << m_label << "has stopped: refused" << what << "from thread"
+                                   << threadName();
+    return false;
+}
+
+void WorkQueue::stop() const
+{
+    {
+        std::lock_guard lock(m_postLock);
+        m_stopped = true;
+    }
+    m_thread->quit();
+    // What came behind this block before the refusals began; a synchronous
+    // submitter among them is waiting for it.
+    while (m_context->runNext()) { }
+}
+
+bool WorkQueue::isStopped() const
+{
+    std::lock_guard lock(m_postLock);
+    return m_stopped;
+}
+
+bool WorkQueue::async(std::function<void()> block) const
 {
     if (isLock()) {
         qCWarning(systemLog).noquote() << "Asynchronous submission to" << m_label << "runs synchronously: it is a lock";
-        sync(block);
-        return;
+        return sync(block);
     }
-    m_context->post(std::move(block));
+    return post(std::move(block), "an asynchronous block");
 }
 
 CancelHandle WorkQueue::asyncAfter(Duration delay, std::function<void()> block) const
@@ -63,7 +104,7 @@ CancelHandle WorkQueue::asyncAfter(Duration delay, std::function<void()> block) 
     return TimeSource::instance().schedule(m_context, delay, std::move(block));
 }
 
-void WorkQueue::sync(const std::function<void()> &block) const
+bool WorkQueue::sync(const std::function<void()> &block) const
 {
     if (isLock()) {
         if (isCurrent()) {
@@ -71,7 +112,7 @@ void WorkQueue::sync(const std::function<void()> &block) const
             // that already holds the lock.
             qCWarning(systemLog).noquote() << "Synchronous submission to" << m_label << "from a block already on it";
             block();
-            return;
+            return true;
         }
         std::unique_lock lock(m_lock, std::try_to_lock);
         if (!lock.owns_lock()) {
@@ -80,24 +121,29 @@ void WorkQueue::sync(const std::function<void()> &block) const
         }
         HeldLock held(this);
         block();
-        return;
+        return true;
     }
     if (isCurrent()) {
         block();
-        return;
+        return true;
     }
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    m_context->post([&] {
-        block();
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_one();
-    });
+    const bool posted = post(
+        [&] {
+            block();
+            std::lock_guard lock(mutex);
+            finished = true;
+            done.notify_one();
+        },
+        "a synchronous block");
+    if (!posted)
+        return false;
     QueueWaits::Blocked blocked(*this);
     std::unique_lock lock(mutex);
     done.wait(lock, [&] { return finished; });
+    return true;
 }
 
 bool WorkQueue::isCurrent() const

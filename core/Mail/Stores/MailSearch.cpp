@@ -88,6 +88,49 @@ QMap<QString, QString> MailSearch::tags() const
     return m_tags;
 }
 
+std::size_t MailSearch::runningSearchCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running.size();
+}
+
+void MailSearch::cancel()
+{
+    Sync::cancel();
+    std::map<quint64, Disposable> running;
+    {
+        std::lock_guard lock(m_mutex);
+        running.swap(m_running);
+    }
+    // Outside the lock: a handler being waited for may take it.
+    for (const auto &[key, subscription] : running)
+        subscription.dispose();
+}
+
+void MailSearch::hold(const std::function<Disposable(std::function<void()> ended)> &subscribe)
+{
+    quint64 key = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        key = ++m_nextKey;
+    }
+    const std::weak_ptr<MailSearch> weak = weak_from_this();
+    const Disposable subscription = subscribe([weak, key] {
+        if (const std::shared_ptr<MailSearch> search = weak.lock())
+            search->release(key);
+    });
+    std::lock_guard lock(m_mutex);
+    if (m_endedEarly.erase(key) == 0)
+        m_running.emplace(key, subscription);
+}
+
+void MailSearch::release(quint64 key)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_running.erase(key) == 0)
+        m_endedEarly.insert(key);
+}
+
 void MailSearch::setQuery(const QString &text)
 {
     std::optional<MailBox> box;
@@ -125,7 +168,9 @@ void MailSearch::setQuery(const QString &text)
                   threads->emit(ThreadStore::StoreAction::batch(found));
                   return SingleEmitObservable(Empty {});
               });
-    cancelable().add(local.subscribe([](const Empty &) {}, [](const Error &) {}));
+    hold([&local](std::function<void()> ended) {
+        return local.subscribe([](const Empty &) {}, [ended](const Error &) { ended(); }, ended);
+    });
 }
 
 void MailSearch::serviceSearch()
@@ -145,21 +190,29 @@ void MailSearch::serviceSearch()
             std::lock_guard lock(m_mutex);
             ++m_outstandingReplies;
         }
-        cancelable().add(m_dependencies.threads->realTimeSearch(text, box).subscribe(
-            [weak](const RealTimeSearchTag &started) {
-                if (const std::shared_ptr<MailSearch> search = weak.lock())
-                    search->recordTag(started.tag, started.query);
-            },
-            [weak](const Error &) {
-                if (const std::shared_ptr<MailSearch> search = weak.lock())
-                    search->endRealTimeReply();
-            }));
+        hold([&](std::function<void()> ended) {
+            return m_dependencies.threads->realTimeSearch(text, box).subscribe(
+                [weak](const RealTimeSearchTag &started) {
+                    if (const std::shared_ptr<MailSearch> search = weak.lock())
+                        search->recordTag(started.tag, started.query);
+                },
+                [weak, ended](const Error &) {
+                    if (const std::shared_ptr<MailSearch> search = weak.lock())
+                        search->endRealTimeReply();
+                    ended();
+                },
+                ended);
+        });
         return;
     }
-    cancelable().add(m_dependencies.threads->search(text, box).subscribe([weak](const std::vector<Thread> &found) {
-        if (const std::shared_ptr<MailSearch> search = weak.lock())
-            search->emit(MailSearchAction::batch(found));
-    }));
+    hold([&](std::function<void()> ended) {
+        return m_dependencies.threads->search(text, box).subscribe(
+            [weak](const std::vector<Thread> &found) {
+                if (const std::shared_ptr<MailSearch> search = weak.lock())
+                    search->emit(MailSearchAction::batch(found));
+            },
+            [ended](const Error &) { ended(); }, ended);
+    });
 }
 
 void MailSearch::recordTag(const QString &tag, const QString &query)

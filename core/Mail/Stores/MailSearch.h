@@ -9,9 +9,12 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace orvanta {
@@ -38,7 +41,8 @@ class ThreadStore;
 // Work runs on the MailSearch queue; plain results and tags are taken where
 // the thread store delivers them (the Sync queue). query, mailbox and the
 // tags are guarded by one lock, so the owner may write them from its thread.
-// Failures end one search silently. Make it with create().
+// Failures end one search silently. A search's subscription is held only
+// while it runs: cancel() ends the running ones. Make it with create().
 class MailSearch : public Sync<MailSearchAction>, public std::enable_shared_from_this<MailSearch> {
 public:
     static constexpr std::size_t maxHeldResults = 500;
@@ -63,11 +67,20 @@ public:
     void setMailbox(std::optional<MailBox> mailbox);
     // Every realtime tag started, with the text it was started for.
     QMap<QString, QString> tags() const;
+    // How many searches (local or service) are running, their subscriptions
+    // held for cancel().
+    std::size_t runningSearchCount() const;
+
+    void cancel() override;
 
     // Public for makeSync(); use create().
     explicit MailSearch(Dependencies dependencies);
 
 private:
+    // Subscribes through subscribe, which is handed the call that reports
+    // the end (error or completion), and holds the subscription until then.
+    void hold(const std::function<Disposable(std::function<void()> ended)> &subscribe);
+    void release(quint64 key);
     void start();
     void serviceSearch();
     void recordTag(const QString &tag, const QString &query);
@@ -85,6 +98,11 @@ private:
     // arrived meanwhile under tags not yet known.
     int m_outstandingReplies = 0;
     std::vector<std::pair<QString, QJsonObject>> m_held;
+    // The running searches by key; a key in m_endedEarly ended before its
+    // subscription was held.
+    quint64 m_nextKey = 0;
+    std::map<quint64, Disposable> m_running;
+    std::set<quint64> m_endedEarly;
 };
 
 } // namespace orvanta

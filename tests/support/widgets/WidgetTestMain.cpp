@@ -1,10 +1,11 @@
 // main() of every widget test executable: as the other tests' main(), with a
-// QApplication, the animation driver on the time source, and the offscreen
-// platform unless ORVANTA_TEST_PLATFORM names another (scripts/screenshot.sh
-// --xvfb uses xcb).
+// QApplication, the pop-overs' owner, the animation driver on the time
+// source, and the offscreen platform unless ORVANTA_TEST_PLATFORM names
+// another (scripts/screenshot.sh --xvfb uses xcb).
 #include "KeyValue/MemoryKeychain.h"
 #include "kit/AnimationDriver.h"
 #include "kit/BodyWebView.h"
+#include "kit/PopoverOwner.h"
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
@@ -54,6 +55,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication app(argc, argv);
+    // As the program's main(): the pop-overs go before the application.
+    orvanta::PopoverOwner popovers;
     orvanta::test::holdRemoteRecords();
 
     ::testing::InitGoogleTest(&argc, argv);

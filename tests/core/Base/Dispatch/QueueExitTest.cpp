@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <chrono>
@@ -100,4 +101,26 @@ TEST(QueueExit, QueuesStuckPastTheCapAreLoggedWithWhatTheyLeaveAndTheStopReturns
     // a cap each would take four times as long.
     EXPECT_GE(elapsed, cap * 9 / 10);
     EXPECT_LT(elapsed, 3 * cap);
+}
+
+TEST(QueueExit, EveryClosureHandedToThePoolsBeforeTheExitRuns)
+{
+    constexpr int count = 40;
+    const HelperRun run = runHelper({ QStringLiteral("pools"), QString::number(count) });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+    for (const char *pool : { "background", "high" }) {
+        SCOPED_TRACE(pool);
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << QStringLiteral("%1 %2").arg(QLatin1String(pool)).arg(i);
+        QStringList ran = run.lines.filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(pool))));
+        ran.sort();
+        expected.sort();
+        EXPECT_EQ(ran, expected);
+    }
+    // Handed from a pool to a queue to another pool while they stop.
+    EXPECT_EQ(run.lines.filter(QLatin1String("handed on")), QStringList { "handed on" });
+    EXPECT_FALSE(run.log.contains(QLatin1String("still running"))) << run.log.toStdString();
+    EXPECT_FALSE(run.log.contains(QLatin1String("refused"))) << run.log.toStdString();
 }

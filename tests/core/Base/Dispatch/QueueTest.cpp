@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -247,4 +249,46 @@ TEST(Queue, AssertOnQueueLogsOnlyOffTheQueue)
     }
     ExpectLog expected("orvanta.system", "expected org.orvanta.tabs");
     Queue(Queue::Sync).queue().sync([] { assertOnQueue(Queue::Tabs); });
+}
+
+// Stops every queue of this process: the last use of queues in it.
+TEST(Queue, AQueueWhoseLoopHasEndedRefusesBlocksAtOnceAndLogsThem)
+{
+    WorkQueue &queue = Queue(Queue::Sync).queue();
+    ASSERT_TRUE(queue.sync([] {}));
+    Queue::stopAll();
+    ASSERT_TRUE(queue.isStopped());
+
+    ExpectLog refusedSync(
+        "orvanta.system", "Queue org.orvanta.sync has stopped: refused a synchronous block from thread submitter");
+    ExpectLog refusedAsync(
+        "orvanta.system", "Queue org.orvanta.sync has stopped: refused an asynchronous block from thread submitter");
+    struct Outcome {
+        bool synced = true;
+        bool posted = true;
+    };
+    // The submitter is let go rather than joined: were sync() to wait, the
+    // test fails at the deadline instead of hanging.
+    auto outcome = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> submitted = outcome->get_future();
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    std::thread([outcome, ran, &queue] {
+        QThread::currentThread()->setObjectName(QStringLiteral("submitter"));
+        Outcome result;
+        result.synced = queue.sync([ran] { ++*ran; });
+        result.posted = queue.async([ran] { ++*ran; });
+        outcome->set_value(result);
+    }).detach();
+    ASSERT_EQ(submitted.wait_for(eventDeadline), std::future_status::ready) << "sync() waits on a stopped queue";
+    const Outcome result = submitted.get();
+    EXPECT_FALSE(result.synced);
+    EXPECT_FALSE(result.posted);
+    EXPECT_EQ(ran->load(), 0);
+    EXPECT_EQ(refusedSync.matched(), 1);
+    EXPECT_EQ(refusedAsync.matched(), 1);
+
+    // The lock queue has no loop to end.
+    bool locked = false;
+    EXPECT_TRUE(Queue(Queue::Lock).queue().sync([&] { locked = true; }));
+    EXPECT_TRUE(locked);
 }

@@ -376,3 +376,48 @@ TEST_F(MailSearchTest, AFailingServiceSearchLeavesTheSearchUsable)
     ASSERT_TRUE(waitFor([&] { return !published().empty(); }));
     EXPECT_EQ(ids(published()[0]), QStringList { "t" });
 }
+
+TEST_F(MailSearchTest, FinishedSearchesAreLetGoAndARunningOneIsCancelled)
+{
+    store(threadJson("budget", "Budget review of the quarter"));
+    service.allow("POST", "/service/*").reply(200, "[]");
+    // Every keystroke's local search finishes, and so do the service searches
+    // of the pauses in between.
+    const QString typed = QStringLiteral("budget review of the quarter");
+    for (qsizetype length = 1; length <= typed.size(); ++length) {
+        if (length % 10 == 0) {
+            service.expect("GET", "/service/v2/threads").reply(200, QJsonValue(QJsonArray()));
+            type(typed.left(length));
+            clock.advance(500ms);
+            ASSERT_TRUE(waitFor([&] { return searchRequests() == length / 10; }));
+        } else {
+            type(typed.left(length));
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return published().size() == 2; }));
+    EXPECT_EQ(local().size(), std::size_t(typed.size()));
+    EXPECT_TRUE(waitFor([&] { return search->runningSearchCount() == 0; })) << search->runningSearchCount();
+
+    // A service search left running is held until cancel() ends it: its
+    // answer is never shown.
+    ServiceExpectation held = service.expect("GET", "/service/v2/threads")
+                                  .reply(200, QJsonValue(QJsonArray { threadJson("late", "Budget late") }))
+                                  .held();
+    type(QStringLiteral("budget plans"));
+    clock.advance(500ms);
+    ASSERT_TRUE(waitFor([&] { return searchRequests() == 3; }));
+    ASSERT_TRUE(drain(Queue::MailSearch));
+    EXPECT_EQ(search->runningSearchCount(), 1u);
+    search->cancel();
+    EXPECT_EQ(search->runningSearchCount(), 0u);
+    held.release();
+
+    // The next search's answer comes after the cancelled one's would have.
+    service.expect("GET", "/service/v2/threads")
+        .reply(200, QJsonValue(QJsonArray { threadJson("next", "Budget next") }));
+    type(QStringLiteral("budget plan"));
+    clock.advance(500ms);
+    ASSERT_TRUE(waitFor([&] { return published().size() == 3; }));
+    EXPECT_EQ(ids(published()[2]), QStringList { "next" });
+    EXPECT_TRUE(waitFor([&] { return search->runningSearchCount() == 0; }));
+}

@@ -11,11 +11,18 @@
 //   queue_exit_helper threadlocal  a block makes a thread-local object whose
 //                                  destructor is slow; prints once the stop
 //                                  has returned
+//   queue_exit_helper pools <n>    every thread of the background and
+//                                  high-priority pools busy, n quick closures
+//                                  waiting behind on each, and work handed
+//                                  from pool to queue to pool at exit
+#include "Base/Dispatch/Dispatch.h"
 #include "Base/Dispatch/Queue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -139,6 +146,40 @@ int threadLocal()
     return 0;
 }
 
+std::atomic<int> g_busy = 0;
+
+// Holds a pool thread until the exit is under way.
+void busyClosure()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        ++g_busy;
+        g_changed.notify_all();
+    }
+    waitUntil(g_exiting);
+    std::this_thread::sleep_for(200ms);
+}
+
+int pools(int count)
+{
+    const int threads = QThread::idealThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        background(busyClosure);
+        highPriority(busyClosure);
+    }
+    {
+        std::unique_lock lock(g_mutex);
+        g_changed.wait(lock, [&] { return g_busy == 2 * threads; });
+    }
+    for (int i = 0; i < count; ++i) {
+        background([i] { say(QStringLiteral("background %1").arg(i)); });
+        highPriority([i] { say(QStringLiteral("high %1").arg(i)); });
+    }
+    background(
+        [] { Queue(Queue::History).queue().async([] { userInitiated([] { say(QStringLiteral("handed on")); }); }); });
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,10 +194,12 @@ int main(int argc, char **argv)
         status = handOff();
     else if (mode == QLatin1String("threadlocal"))
         status = threadLocal();
+    else if (mode == QLatin1String("pools"))
+        status = pools(arguments.value(2).toInt());
     else if (mode == QLatin1String("stuck"))
         status = stuck(std::chrono::milliseconds(arguments.value(2).toInt()));
     else
-        std::fprintf(stderr, "usage: queue_exit_helper queued <n> | handoff | stuck <ms> | threadlocal\n");
+        std::fprintf(stderr, "usage: queue_exit_helper queued <n> | handoff | stuck <ms> | threadlocal | pools <n>\n");
     set(g_exiting);
     return status;
 }
