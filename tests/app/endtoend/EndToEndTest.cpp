@@ -10,6 +10,7 @@
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
 
+#include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
 #include "Base/RealTime/RealTime.h"
@@ -29,6 +30,7 @@
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
+#include "support/Settle.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/Screenshot.h"
@@ -179,16 +181,16 @@ protected:
     }
     void TearDown() override
     {
-        // The thread store's pass pages the standing mailboxes 0.1 s apart on
-        // the virtual clock: it is let end, so no page is still out when the
-        // service stops.
-        EXPECT_TRUE(waitFor([&] {
-            const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
-            if (!threads || !threads->isRunning())
-                return true;
-            clock.advance(100ms);
-            return false;
-        }));
+        // No request may still be out when the user signs out and the service
+        // stops: the thread store's pass, the history sync and the commit
+        // queue are let end first.
+        EXPECT_TRUE(settle(clock,
+            [] {
+                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+                return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing()
+                    && !CommitSync::instance().isRunning();
+            },
+            durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit }));
         HistoryPageHandOff::install(stores);
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();

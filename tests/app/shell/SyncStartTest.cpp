@@ -2,17 +2,20 @@
 
 #include "shell/OSXCoreConfiguration.h"
 
+#include "Base/Commits/CommitSync.h"
 #include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
 #include "Contacts/ContactNote.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "History/HistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/TeamTemplateSync.h"
 
 #include "support/ScriptedRandom.h"
+#include "support/Settle.h"
 
 namespace orvanta::test {
 namespace {
@@ -34,23 +37,19 @@ protected:
     }
     void TearDown() override
     {
-        // A page still on its way when the double stops would fail loudly.
-        EXPECT_TRUE(waitFor([] {
-            return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing();
-        }));
-        EXPECT_TRUE(waitFor([] {
-            return !MessageTemplateSync::sharedInstance()->isSyncing()
-                && !TeamTemplateSync::sharedInstance()->isSyncing();
-        }));
-        // The thread store's pass pages the standing mailboxes 0.1 s apart on
-        // the virtual clock: it is let end, so no page is still out either.
-        EXPECT_TRUE(waitFor([&] {
-            const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
-            if (!threads || !threads->isRunning())
-                return true;
-            clock.advance(100ms);
-            return false;
-        }));
+        // A page still on its way when the double stops would fail loudly:
+        // every engine the start began is let end first, the thread store's
+        // pass and the commit queue's on the virtual clock.
+        EXPECT_TRUE(settle(clock,
+            [] {
+                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+                return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing()
+                    && !MessageTemplateSync::sharedInstance()->isSyncing()
+                    && !TeamTemplateSync::sharedInstance()->isSyncing() && (!threads || !threads->isRunning())
+                    && !HistorySync::sharedInstance().isSyncing() && !CommitSync::instance().isRunning();
+            },
+            durationFromSeconds(CommitSync::passDelay),
+            { Queue::History, Queue::Sync, Queue::Contact, Queue::Commit }));
         DemoServiceTest::TearDown();
     }
     // Requests whose path ends so ("/history": any version of it).
