@@ -415,6 +415,31 @@ TEST_F(ThreadStoreTest, PassesPageTheStandingMailboxesInOrderAndGoIdle)
     EXPECT_EQ(*(cleared + 1), ThreadStoreAction::syncBegan);
 }
 
+TEST_F(ThreadStoreTest, AThousandPassesLeaveNoSubscriptionHeld)
+{
+    // A store that runs for months holds only the subscriptions still
+    // running, whichever of the pass and its subscriber finishes first. With
+    // every standing mailbox paged a pass reads nothing, so each is cheap.
+    pageStandingMailboxes();
+    constexpr int passes = 1000;
+    int mostHeld = 0;
+    int stillRunning = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        store->run();
+        // The pass ends on the Sync queue, in the block after which this runs.
+        Queue(Queue::Sync).queue().sync([&] {
+            mostHeld = std::max(mostHeld, store->heldSubscriptions());
+            stillRunning += store->isRunning() ? 1 : 0;
+        });
+    }
+    EXPECT_EQ(mostHeld, 0);
+    EXPECT_EQ(stillRunning, 0);
+    EXPECT_EQ(store->heldSubscriptions(), 0);
+    const auto events = completions();
+    EXPECT_EQ(std::count(events.begin(), events.end(), ThreadStoreAction::syncBegan), passes);
+    EXPECT_EQ(provider->runs.load(), passes);
+}
+
 TEST_F(ThreadStoreTest, FailedPassesRetryWithinBoundsThatOnlyGrow)
 {
     ExpectLog failures("orvanta.system", QStringLiteral("Status Code: 500"));
