@@ -22,7 +22,8 @@ bool settle(VirtualClock &clock, const std::function<bool()> &idle, Duration ste
         if (idle()) {
             bool drained = true;
             for (const Queue queue : handedTo)
-                drained = drain(queue, std::chrono::milliseconds(std::max<qint64>(1, timer.remainingTime()))) && drained;
+                drained
+                    = drain(queue, std::chrono::milliseconds(std::max<qint64>(1, timer.remainingTime()))) && drained;
             QCoreApplication::processEvents();
             if (!drained)
                 return false;

@@ -13,6 +13,7 @@
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/TeamTemplateSync.h"
+#include "localservice/LocalServiceRoutes.h"
 
 #include "support/ScriptedRandom.h"
 #include "support/Settle.h"
@@ -98,10 +99,20 @@ TEST_F(SyncStartTest, TheTemplateEnginesListAndTheDemoTemplatesLandInTheStore)
 TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
 {
     random.setFallback(ScriptedRandom::Fallback::Lowest);
-    application->sync(false);
+    // The service's listings of contact notes are held, so the second call
+    // comes while the first run's page is out.
+    const auto routes = std::make_shared<localservice::LocalServiceRoutes>(state);
+    ServiceExpectation listings
+        = service.allow("GET", "/service/v1/contactNotes").held().handle([routes](const HttpRequest &request) {
+              return routes->handle(request).value_or(HttpReply::empty(404));
+          });
     application->sync(false);
     run(100ms);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/contactNotes") > 0; }));
+    application->sync(false);
+    run(100ms);
+    ASSERT_TRUE(drain(Queue::Contact));
+    listings.release();
     const auto notes
         = [] { return Cache::sharedInstance().fetchAll<ContactNote>(Query { .entity = ContactNote::entityName() }); };
     size_t expected = 0;
@@ -113,6 +124,12 @@ TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
     ASSERT_TRUE(waitFor([&] { return notes().size() >= expected; }));
     run(500ms);
     EXPECT_EQ(notes().size(), expected);
+    // The second call found the first run going and asked for nothing: one
+    // listing from the start.
+    int firstPages = 0;
+    for (const HttpRequest &request : service.requests())
+        firstPages += request.path.endsWith(QLatin1String("/contactNotes")) && !request.hasQueryItem("from");
+    EXPECT_EQ(firstPages, 1);
 }
 
 } // namespace
