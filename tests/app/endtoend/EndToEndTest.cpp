@@ -296,11 +296,10 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
     answer.subscribe(API::create()->request(
         HTTPMethod::post, QStringLiteral("v2/batch"), QJsonObject { { "requests", QJsonArray { archive.json() } } }));
     ASSERT_TRUE(answer.waitForEnd());
-    // The realtime notice is debounced on the history queue's virtual time.
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(100ms);
-        return pages->archived(inboxThread->id);
-    }));
+    // The realtime notice is debounced 0.1 s on the history queue's virtual
+    // time; the clock moves only to such steps, never while the history
+    // request is out.
+    ASSERT_TRUE(settle(clock, [&] { return pages->archived(inboxThread->id); }, 100ms, {}));
     if (pages->stores()) {
         EXPECT_TRUE(waitFor([&] {
             const std::optional<Thread> stored = ThreadStore::instance().fetchThread(inboxThread->id);
@@ -324,6 +323,11 @@ TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesTh
     ASSERT_FALSE(inbox.empty());
     const Thread &thread = inbox.front();
     const QString notSaved = QStringLiteral("Changes are not being saved");
+    // The commit queue's first pass, begun at the start, is let end: a pass
+    // falling due below would send the held change and save it itself, and
+    // then the notice could go before the next change reached the file.
+    ASSERT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+        durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
 
     // The user stars a thread while the store file refuses it.
     Commit starred;
