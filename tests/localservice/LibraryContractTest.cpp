@@ -1,14 +1,15 @@
 // The library itself against the local service: the demo user signs in,
 // reads the user, threads, history and contacts with the library's own
-// readers, changes a thread through the commit queue's batch form, and a
-// second connection of the demo user sees the change as a realtime frame
-// and a history record. The thread store's searches and the undo of a send
+// readers, archives a thread through the mail dispatcher and the commit
+// queue, and a second connection of the demo user sees the change as a
+// realtime frame and a history record. The thread store's searches and the undo of a send
 // reach the service's answers.
 #include "LocalServiceFixture.h"
 
+#include "Base/Commits/CommitStore.h"
+#include "Base/Commits/CommitSync.h"
+#include "Base/Commits/ResourceType.h"
 #include "Base/Network/API.h"
-#include "Base/Network/BatchRequest.h"
-#include "Base/Network/BatchResponse.h"
 #include "Base/Network/SessionToken.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/RealTime/RealTimeFrame.h"
@@ -21,6 +22,7 @@
 #include "Mail/Records/MailDomain.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/APIQueryStore.h"
+#include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Reporting/Analytics.h"
@@ -152,13 +154,41 @@ TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
     auto page = run(
         api->requestArray<Thread>(HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" } }));
     const Thread thread = page->values().front().front();
-    const BatchRequest archive { HTTPMethod::patch, "/v2/threads/" + API::pathSegment(thread.id),
-        QJsonObject { { "box", "archive" } } };
-    auto answer = run(api->request(
-        HTTPMethod::post, QStringLiteral("v2/batch"), QJsonObject { { "requests", QJsonArray { archive.json() } } }));
-    const QJsonArray results = answer->values().front()->toArray();
-    ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(BatchResponse(results.first().toObject()).code, 200);
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> { thread }));
+
+    // The archive as the screens make it: the dispatcher's commit, applied to
+    // the stored thread and delivered by the commit queue after its gathering wait.
+    MailDispatcher dispatcher;
+    const std::shared_ptr<ThreadStore> threads = ThreadStore::create(ThreadStore::Dependencies { .api = api,
+        .cache = &Cache::sharedInstance(),
+        .messageStore = &MessageStore::instance(),
+        .queries = &APIQueryStore::instance(),
+        .resolve = {} });
+    auto worker = std::make_shared<std::weak_ptr<CommitSync>>();
+    const std::shared_ptr<CommitStore> commits = CommitStore::create(CommitStore::Dependencies {
+        .dispatcher = &dispatcher,
+        .cache = &Cache::sharedInstance(),
+        .stores = { { rawValue(ResourceType::Thread), threads } },
+        .validAccountsPredicate = {},
+        .worker = [worker] { return worker->lock(); },
+        .writesFailing = {},
+    });
+    const std::shared_ptr<CommitSync> delivery = CommitSync::create(
+        CommitSync::Dependencies { .store = commits, .api = api, .hasSignedInUser = [] { return true; } });
+    *worker = delivery;
+    const Commit archive = dispatcher.handleMove(thread, MailBox(MailBox::Kind::archive, thread.accountId));
+    ASSERT_TRUE(waitFor([&] { return delivery->isRunning(); }));
+    clock.advance(CommitSync::passDelay);
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<Commit> settled = Cache::sharedInstance().fetchSingle<Commit>(archive.singleQuery());
+        return settled && settled->status == CommitStatus::Complete;
+    }));
+    {
+        std::lock_guard lock(state->mutex);
+        EXPECT_EQ(
+            state->userByEmail(QStringLiteral("demo@orvanta.invalid"))->threads.at(thread.id).value("box").toString(),
+            QStringLiteral("archive"));
+    }
 
     ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
     const std::optional<RealTimeEvent> event = RealTimeFrame::decode(received.front());
@@ -176,6 +206,10 @@ TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
     ASSERT_EQ(record.threads.size(), 1);
     EXPECT_EQ(record.threads.front().box, Box::archive);
     other.close();
+    delivery->dispose();
+    commits->dispose();
+    threads->dispose();
+    drain(Queue::Commit);
 }
 
 TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)

@@ -10,6 +10,7 @@
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
 
+#include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
 #include "Base/RealTime/RealTime.h"
@@ -29,6 +30,7 @@
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
+#include "support/Settle.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/Screenshot.h"
@@ -179,16 +181,16 @@ protected:
     }
     void TearDown() override
     {
-        // The thread store's pass pages the standing mailboxes 0.1 s apart on
-        // the virtual clock: it is let end, so no page is still out when the
-        // service stops.
-        EXPECT_TRUE(waitFor([&] {
-            const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
-            if (!threads || !threads->isRunning())
-                return true;
-            clock.advance(100ms);
-            return false;
-        }));
+        // No request may still be out when the user signs out and the service
+        // stops: the thread store's pass, the history sync and the commit
+        // queue are let end first.
+        EXPECT_TRUE(settle(clock,
+            [] {
+                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+                return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing()
+                    && !CommitSync::instance().isRunning();
+            },
+            durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit }));
         HistoryPageHandOff::install(stores);
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();
@@ -294,11 +296,10 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
     answer.subscribe(API::create()->request(
         HTTPMethod::post, QStringLiteral("v2/batch"), QJsonObject { { "requests", QJsonArray { archive.json() } } }));
     ASSERT_TRUE(answer.waitForEnd());
-    // The realtime notice is debounced on the history queue's virtual time.
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(100ms);
-        return pages->archived(inboxThread->id);
-    }));
+    // The realtime notice is debounced 0.1 s on the history queue's virtual
+    // time; the clock moves only to such steps, never while the history
+    // request is out.
+    ASSERT_TRUE(settle(clock, [&] { return pages->archived(inboxThread->id); }, 100ms, {}));
     if (pages->stores()) {
         EXPECT_TRUE(waitFor([&] {
             const std::optional<Thread> stored = ThreadStore::instance().fetchThread(inboxThread->id);
@@ -322,6 +323,11 @@ TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesTh
     ASSERT_FALSE(inbox.empty());
     const Thread &thread = inbox.front();
     const QString notSaved = QStringLiteral("Changes are not being saved");
+    // The commit queue's first pass, begun at the start, is let end: a pass
+    // falling due below would send the held change and save it itself, and
+    // then the notice could go before the next change reached the file.
+    ASSERT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+        durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
 
     // The user stars a thread while the store file refuses it.
     Commit starred;

@@ -2,17 +2,21 @@
 
 #include "shell/OSXCoreConfiguration.h"
 
+#include "Base/Commits/CommitSync.h"
 #include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
 #include "Contacts/ContactNote.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "History/HistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/TeamTemplateSync.h"
+#include "localservice/LocalServiceRoutes.h"
 
 #include "support/ScriptedRandom.h"
+#include "support/Settle.h"
 
 namespace orvanta::test {
 namespace {
@@ -34,23 +38,19 @@ protected:
     }
     void TearDown() override
     {
-        // A page still on its way when the double stops would fail loudly.
-        EXPECT_TRUE(waitFor([] {
-            return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing();
-        }));
-        EXPECT_TRUE(waitFor([] {
-            return !MessageTemplateSync::sharedInstance()->isSyncing()
-                && !TeamTemplateSync::sharedInstance()->isSyncing();
-        }));
-        // The thread store's pass pages the standing mailboxes 0.1 s apart on
-        // the virtual clock: it is let end, so no page is still out either.
-        EXPECT_TRUE(waitFor([&] {
-            const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
-            if (!threads || !threads->isRunning())
-                return true;
-            clock.advance(100ms);
-            return false;
-        }));
+        // A page still on its way when the double stops would fail loudly:
+        // every engine the start began is let end first, the thread store's
+        // pass and the commit queue's on the virtual clock.
+        EXPECT_TRUE(settle(clock,
+            [] {
+                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+                return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing()
+                    && !MessageTemplateSync::sharedInstance()->isSyncing()
+                    && !TeamTemplateSync::sharedInstance()->isSyncing() && (!threads || !threads->isRunning())
+                    && !HistorySync::sharedInstance().isSyncing() && !CommitSync::instance().isRunning();
+            },
+            durationFromSeconds(CommitSync::passDelay),
+            { Queue::History, Queue::Sync, Queue::Contact, Queue::Commit }));
         DemoServiceTest::TearDown();
     }
     // Requests whose path ends so ("/history": any version of it).
@@ -99,10 +99,20 @@ TEST_F(SyncStartTest, TheTemplateEnginesListAndTheDemoTemplatesLandInTheStore)
 TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
 {
     random.setFallback(ScriptedRandom::Fallback::Lowest);
-    application->sync(false);
+    // The service's listings of contact notes are held, so the second call
+    // comes while the first run's page is out.
+    const auto routes = std::make_shared<localservice::LocalServiceRoutes>(state);
+    ServiceExpectation listings
+        = service.allow("GET", "/service/v1/contactNotes").held().handle([routes](const HttpRequest &request) {
+              return routes->handle(request).value_or(HttpReply::empty(404));
+          });
     application->sync(false);
     run(100ms);
     ASSERT_TRUE(waitFor([&] { return requestsTo("/contactNotes") > 0; }));
+    application->sync(false);
+    run(100ms);
+    ASSERT_TRUE(drain(Queue::Contact));
+    listings.release();
     const auto notes
         = [] { return Cache::sharedInstance().fetchAll<ContactNote>(Query { .entity = ContactNote::entityName() }); };
     size_t expected = 0;
@@ -114,6 +124,12 @@ TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
     ASSERT_TRUE(waitFor([&] { return notes().size() >= expected; }));
     run(500ms);
     EXPECT_EQ(notes().size(), expected);
+    // The second call found the first run going and asked for nothing: one
+    // listing from the start.
+    int firstPages = 0;
+    for (const HttpRequest &request : service.requests())
+        firstPages += request.path.endsWith(QLatin1String("/contactNotes")) && !request.hasQueryItem("from");
+    EXPECT_EQ(firstPages, 1);
 }
 
 } // namespace

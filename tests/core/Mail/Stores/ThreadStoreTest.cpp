@@ -20,6 +20,7 @@
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
 #include "support/ScriptedRandom.h"
+#include "support/ScriptedReachabilityMonitor.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
 
@@ -414,6 +415,31 @@ TEST_F(ThreadStoreTest, PassesPageTheStandingMailboxesInOrderAndGoIdle)
     EXPECT_EQ(*(cleared + 1), ThreadStoreAction::syncBegan);
 }
 
+TEST_F(ThreadStoreTest, AThousandPassesLeaveNoSubscriptionHeld)
+{
+    // A store that runs for months holds only the subscriptions still
+    // running, whichever of the pass and its subscriber finishes first. With
+    // every standing mailbox paged a pass reads nothing, so each is cheap.
+    pageStandingMailboxes();
+    constexpr int passes = 1000;
+    int mostHeld = 0;
+    int stillRunning = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        store->run();
+        // The pass ends on the Sync queue, in the block after which this runs.
+        Queue(Queue::Sync).queue().sync([&] {
+            mostHeld = std::max(mostHeld, store->heldSubscriptions());
+            stillRunning += store->isRunning() ? 1 : 0;
+        });
+    }
+    EXPECT_EQ(mostHeld, 0);
+    EXPECT_EQ(stillRunning, 0);
+    EXPECT_EQ(store->heldSubscriptions(), 0);
+    const auto events = completions();
+    EXPECT_EQ(std::count(events.begin(), events.end(), ThreadStoreAction::syncBegan), passes);
+    EXPECT_EQ(provider->runs.load(), passes);
+}
+
 TEST_F(ThreadStoreTest, FailedPassesRetryWithinBoundsThatOnlyGrow)
 {
     ExpectLog failures("orvanta.system", QStringLiteral("Status Code: 500"));
@@ -474,26 +500,43 @@ TEST_F(ThreadStoreTest, SingleReadResolvesTheThreadThroughItsProvider)
 TEST_F(ThreadStoreTest, ANotificationReadsItsThreadUnderOnePathSegment)
 {
     service.allow("POST", "/service/*").reply(200, "[]");
+    const QString thread = QStringLiteral("a/../b?x#y");
     service.expect("GET", "/service/v2/threads/a%2F..%2Fb%3Fx%23y")
-        .reply(200, QJsonValue(threadJson("a/../b?x#y", "2024-02-01T10:00:00.000Z")));
+        .reply(200, QJsonValue(threadJson(thread, "2024-02-01T10:00:00.000Z")));
     service.allow("GET", "/service/v2/threads").reply(200, "[]");
     pageStandingMailboxes();
+    // A client of the test's own on the double's websocket, followed by the store.
+    const std::unique_ptr<RealTime> realtime = RealTime::create(
+        std::make_unique<ScriptedReachabilityMonitor>(ReachabilityStatus::reachableViaEthernetOrWiFi));
     events.dispose();
     store->dispose();
-    store = makeStore(&RealTime::sharedInstance());
+    store = makeStore(realtime.get());
     events = store->subscribe([this](const ThreadStore::StoreAction &action) {
         std::lock_guard lock(eventsMutex);
         actions.push_back(action);
     });
-    RealTimeNotification notice;
-    notice.thread = QStringLiteral("a/../b?x#y");
-    RealTime::sharedInstance().emit(RealTimeEvent::notification(notice));
-    RealTime::sharedInstance().emit(RealTimeEvent::notification(RealTimeNotification())); // no thread: nothing
+    ASSERT_TRUE(service.realtime().waitForConnections(1));
+    ASSERT_TRUE(waitFor([&] { return realtime->isConnected(); }));
+
+    // A notice without a thread reads nothing; the next one reads its thread
+    // and runs the store.
+    ASSERT_EQ(service.realtime().push(QStringLiteral("Notification"), QJsonObject { { "title", "No thread" } }), 1);
+    ASSERT_EQ(service.realtime().push(QStringLiteral("Notification"),
+                  QJsonObject { { "title", "Hi" }, { "body", "text" }, { "thread", thread } }),
+        1);
     ASSERT_TRUE(waitFor([&] {
         const auto events = completions();
         return std::count(events.begin(), events.end(), ThreadStoreAction::syncBegan) >= 1;
     }));
     EXPECT_TRUE(service.verify());
+    ASSERT_TRUE(store->fetchThread(thread).has_value());
+    int reads = 0;
+    for (const HttpRequest &request : service.requests())
+        reads += request.method == "GET" && request.path.startsWith(QLatin1String("/service/v2/threads/"));
+    EXPECT_EQ(reads, 1);
+    events.dispose();
+    store->dispose();
+    realtime->disconnect();
 }
 
 TEST_F(ThreadStoreTest, OngoingFetchChangesFromManyThreadsAreNeverLost)
