@@ -31,6 +31,7 @@ const RouteTable &table()
         registerTemplateRoutes(t);
         registerContactRoutes(t);
         registerImageRoutes(t);
+        registerStatusRoutes(t);
         return t;
     }();
     return all;

@@ -2,9 +2,28 @@
 
 #include "kit/ViewController.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace orvanta {
+
+namespace {
+
+std::vector<QPointer<QAction>> &everyWindowActions()
+{
+    static std::vector<QPointer<QAction>> actions;
+    return actions;
+}
+
+std::vector<QPointer<QWidget>> &madeWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+} // namespace
 
 BaseWindowController::BaseWindowController(QObject *parent)
     : QObject(parent)
@@ -23,6 +42,12 @@ QWidget *BaseWindowController::window()
         auto *layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
+        std::erase_if(madeWindows(), [](const QPointer<QWidget> &made) { return !made; });
+        madeWindows().emplace_back(m_window);
+        for (QAction *action : everyWindowActions()) {
+            if (action)
+                m_window->addAction(action);
+        }
         windowDidLoad();
     }
     return m_window;
@@ -57,6 +82,16 @@ void BaseWindowController::close()
 {
     if (m_window)
         m_window->close();
+}
+
+void BaseWindowController::addToEveryWindow(QAction *action)
+{
+    std::erase_if(everyWindowActions(), [](const QPointer<QAction> &kept) { return !kept; });
+    everyWindowActions().emplace_back(action);
+    for (QWidget *made : madeWindows()) {
+        if (made)
+            made->addAction(action);
+    }
 }
 
 QWidget *BaseWindowController::makeWindow()

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
+
 namespace orvanta {
 
 class ViewController;
@@ -26,6 +28,11 @@ public:
 
     void showWindow();
     void close();
+
+    // Puts the action into every window made here, those already made and
+    // those to come, so its shortcut works whichever of them is in front
+    // (Quit). Main thread only; a deleted action leaves them by itself.
+    static void addToEveryWindow(QAction *action);
 
 protected:
     // Makes the window; the default is a plain top-level QWidget.

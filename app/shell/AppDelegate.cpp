@@ -53,6 +53,12 @@ AppDelegate::AppDelegate()
     preferencesMenuItem = item(QStringLiteral("Preferences..."));
     collapseLeftSidebarMenuItem = item(QStringLiteral("Collapse Left Sidebar"));
     markSpamMenuItem = item(QStringLiteral("Mark as Spam"));
+    // Before any window: the sign-in window needs it as much as the main one.
+    quitMenuItem = item(QStringLiteral("Quit Orvanta"));
+    quitMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitMenuItem->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quitMenuItem, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    BaseWindowController::addToEveryWindow(quitMenuItem);
 }
 
 AppDelegate::~AppDelegate()

@@ -28,7 +28,7 @@ class User;
 class UserStoreAction;
 
 // The application delegate: launches the application, owns the windows it
-// treats as its own and the menu's five stateful items, and turns the stores'
+// treats as its own, the menu's five stateful items and its Quit, and turns the stores'
 // events into window changes and syncs. Screens reach it through
 // app::appDelegate(). Main thread only, except where a member says otherwise.
 class AppDelegate : public QObject {
@@ -42,6 +42,9 @@ public:
     QAction *preferencesMenuItem = nullptr;
     QAction *collapseLeftSidebarMenuItem = nullptr;
     QAction *markSpamMenuItem = nullptr;
+    // Ctrl+Q: the one Quit, held by every window the shell makes (closing
+    // the main window only hides it).
+    QAction *quitMenuItem = nullptr;
 
     // The controller of the window treated as the main one (the main window
     // once a user is signed in).

@@ -3,7 +3,6 @@
 #include "shell/AppDelegate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,9 +76,7 @@ MainMenu::MainMenu(AppDelegate &delegate, QObject *parent)
     addTable("Orvanta");
     place("Orvanta", delegate.stagingModeItem);
     connect(delegate.stagingModeItem, &QAction::triggered, this, [this] { m_delegate.stagingModeItemSelected(); });
-    auto *quit = new QAction(QStringLiteral("Quit Orvanta"), this);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    place("Orvanta", quit, ctrl(Qt::Key_Q));
+    place("Orvanta", delegate.quitMenuItem, ctrl(Qt::Key_Q));
 
     place("File", delegate.addAccountMenuItem);
     connect(

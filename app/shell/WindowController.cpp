@@ -3,8 +3,6 @@
 #include "shell/NotificationViewController.h"
 #include "shell/Window.h"
 
-#include <QAction>
-#include <QCoreApplication>
 #include <QLayout>
 
 namespace orvanta {
@@ -40,12 +38,6 @@ void WindowController::windowDidLoad()
     // The bar goes above the content, which the layout adds after it.
     m_notifications = new NotificationViewController(nullptr, this);
     made->layout()->addWidget(m_notifications->view());
-    // Closing only hides the window, so quitting has its own key.
-    auto *quit = new QAction(QStringLiteral("Quit Orvanta"), made);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
-    made->addAction(quit);
 }
 
 } // namespace orvanta

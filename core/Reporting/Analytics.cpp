@@ -3,6 +3,7 @@
 #include "Base/Network/API.h"
 #include "Base/Network/NetworkStore.h"
 #include "Configuration/CoreManager.h"
+#include "Observables/SingleEmitObservable.h"
 #include "Reporting/ReportedDevice.h"
 #include "SupportingFiles/DictionaryHelpers.h"
 
@@ -75,6 +76,16 @@ void Analytics::track(const QString &name, const std::optional<QVariantMap> &pro
         if (!isRunning())
             single();
     });
+}
+
+Observable<Empty> Analytics::deliver(AnalyticsEvent event)
+{
+    if (!enabled())
+        return SingleEmitObservable(Empty {});
+    return m_api
+        ->requestEmpty(HTTPMethod::post, QStringLiteral("v1/analytics/track"), body(rawValue(event), std::nullopt),
+            Scheduler::serial(syncQueue()))
+        .catch_([](const Error &) { return SingleEmitObservable(Empty {}); });
 }
 
 void Analytics::track(AnalyticsEvent event, const std::optional<QVariantMap> &properties)

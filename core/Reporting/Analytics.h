@@ -52,6 +52,11 @@ public:
     // never learn whether the event arrived.
     virtual void track(AnalyticsEvent event, const std::optional<QVariantMap> &properties = std::nullopt);
     virtual void track(const QString &name, const std::optional<QVariantMap> &properties = std::nullopt);
+    // Posts the event at once, past the queue, and ends once the service has
+    // answered, on the Analytics queue; a failed post ends it too, the event
+    // lost. For an event that must reach the service while the session it
+    // belongs to lasts (the sign-out's). Ends at once while posting is off.
+    Observable<Empty> deliver(AnalyticsEvent event);
 
     Queue syncQueue() const override { return Queue::Analytics; }
     // Posts the oldest pending event, on the Analytics queue.

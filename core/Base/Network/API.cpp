@@ -161,6 +161,10 @@ API::Outgoing API::serviceRequest(
     HTTPMethod method, const QString &path, const std::optional<QJsonObject> &parameters, Duration timeout)
 {
     Outgoing outgoing { method, url(path), {}, std::nullopt, timeout, true };
+    if (path.isEmpty()) {
+        outgoing.refused = true;
+        return outgoing;
+    }
     if (const std::optional<QString> token = SessionToken::read())
         outgoing.headers.append({ QByteArrayLiteral("Authorization"), "ZQ " + token->toUtf8() });
     encodeAsJson(method, outgoing.urlText, outgoing.headers, outgoing.body, parameters);
@@ -178,6 +182,13 @@ Observable<HttpTaskResult> API::perform(
     return Observable<HttpTaskResult>::create([self, build, queue, answerFile](const Observer<HttpTaskResult> &down) {
         const Outgoing outgoing = build();
         auto fail = [down](const APIError &error) { down.onError(Error(error)); };
+        if (outgoing.refused) {
+            qCWarning(systemLog).noquote()
+                << "A service request with no path was not sent:" << QString::fromLatin1(rawValue(outgoing.method))
+                << outgoing.urlText;
+            queue.schedule([fail] { fail(APIError::edgeCase(QStringLiteral("a service request needs a path"))); });
+            return Disposable();
+        }
         const QUrl url(outgoing.urlText, QUrl::StrictMode);
         if (!url.isValid()) {
             queue.schedule([self, fail] {
@@ -269,6 +280,7 @@ Observable<std::optional<QJsonValue>> API::requestPostForm(
     return performJson(
         [path, parameters, timeout] {
             Outgoing outgoing { HTTPMethod::post, url(path), {}, std::nullopt, timeout, true };
+            outgoing.refused = path.isEmpty();
             encodeAsForm(HTTPMethod::post, outgoing.urlText, outgoing.headers, outgoing.body, parameters);
             return outgoing;
         },

@@ -43,6 +43,10 @@ public:
 
     Duration requestTimeout() const { return m_requestTimeout; }
 
+    // A service request (every form here but the providers' and the
+    // uploads') needs a path: one with an empty path is logged and fails with
+    // edgeCase on its queue, and nothing is sent.
+    //
     // Base (as configured now, the service and apps ones chosen by
     // IsStagingMode) followed by path, unchanged: nothing is escaped or
     // checked, and a query in the path is kept.
@@ -126,6 +130,9 @@ private:
         std::optional<QByteArray> body;
         Duration timeout;
         bool reportsReply = true; // hand the reply's JSON object to handleError
+        // The bare service base is no endpoint: such a request is logged and
+        // fails with edgeCase, unsent.
+        bool refused = false;
     };
 
     // The answers of 200-299 as they came; any other outcome through

@@ -28,7 +28,7 @@ void NetworkStore::checkConnectivity()
 {
     std::weak_ptr<NetworkStore *> self = m_self;
     API::create()
-        ->requestEmpty(HTTPMethod::get, QString(), std::nullopt, Scheduler::main())
+        ->requestEmpty(HTTPMethod::get, QString::fromLatin1(probePath), std::nullopt, Scheduler::main())
         .timeout(probeTimeout, Scheduler::main())
         .subscribe(
             [self](const Empty &) {

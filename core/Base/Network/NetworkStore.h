@@ -21,14 +21,16 @@ namespace orvanta {
 // other status) and at the end of each probe; every change publishes
 // networkReachable(value) exactly once. Any thread may read it.
 //
-// checkConnectivity() sends GET to the service base (a fresh API, answer on
-// the main thread) and gives it probeTimeout on the time source: success
+// checkConnectivity() sends GET probePath (a fresh API, answer on the main
+// thread), which the service answers signed in or not, and gives it
+// probeTimeout on the time source: success
 // makes the flag true even when the monitor disagrees; any failure falls back
 // to the monitor (false only when there is one and it says not reachable).
 // So without a monitor the flag is true for good.
 class NetworkStore : public Store<NetworkStoreAction> {
 public:
     static constexpr Duration probeTimeout = std::chrono::seconds(5);
+    static constexpr const char *probePath = "v1/ping";
 
     // Made on first use over the system's monitor (or none where no backend
     // exists) and kept for the life of the process.

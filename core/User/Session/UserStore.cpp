@@ -175,11 +175,13 @@ Observable<Empty> UserStore::logout()
         }
         return deleteDevice(device).subscribe(observer);
     });
+    // The usage event goes while the session still lasts: after the sign-out
+    // request the service refuses it.
     const Observable<Empty> sequence
         = unregister.catch_(tolerate)
+              .flatMap([](const Empty &) { return Analytics::sharedInstance().deliver(AnalyticsEvent::LoggedOut); })
               .flatMap([signOut, tolerate](const Empty &) { return signOut.catch_(tolerate); })
               .map([this](const Empty &) {
-                  Analytics::sharedInstance().track(rawValue(AnalyticsEvent::LoggedOut));
                   clear();
                   Session::instance().announceSignedOut();
                   emit(UserStoreAction(UserStoreAction::Case::logout));

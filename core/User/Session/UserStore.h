@@ -88,9 +88,10 @@ public:
     // user. Stores no token.
     virtual Observable<std::shared_ptr<User>> create(
         const std::shared_ptr<User> &user, const std::optional<QString> &inviteCode = std::nullopt);
-    // Unregisters this computer, signs out at the service, then clear() and
-    // the logout event. The service refusing with 400, 401 or 404 still
-    // signs out; offline and server errors fail and keep the session.
+    // Unregisters this computer, posts the usage event while the session
+    // lasts, signs out at the service, then clear() and the logout event. The
+    // service refusing with 400, 401 or 404 still signs out; offline and
+    // server errors fail and keep the session.
     virtual Observable<Empty> logout();
     // Forgets the session at once, on the calling thread; cannot fail.
     virtual void clear();

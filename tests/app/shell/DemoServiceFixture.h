@@ -45,8 +45,6 @@ protected:
         ASSERT_EQ(localservice::DemoSeed(localservice::DemoSeed::defaultSeed, start).seed(*state), std::nullopt);
         service.exportEnvironment();
         service.serveLocalState(state);
-        // The reachability check asks the service's base itself.
-        service.allow("GET", "/service/").reply(200, "{}");
         QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
         configuration = TestCoreConfiguration::configure();
         app::installAppDelegate(&delegate);

@@ -8,6 +8,8 @@
 #include "signin/LoginWindowController.h"
 #include "state/WindowFrames.h"
 
+#include "Base/Network/NetworkStore.h"
+
 #include "support/LogCapture.h"
 #include "support/widgets/Screenshot.h"
 
@@ -89,6 +91,28 @@ TEST_F(LaunchTest, SignedInWithAccountsShowsTheMainWindowOnceAndSyncs)
     EXPECT_EQ(delegate.mainWindowAdoptions(), 1);
     EXPECT_TRUE(waitForAnalyticsIdle());
     EXPECT_EQ(trackedNames().count(QStringLiteral("Opened App")), 1);
+}
+
+TEST_F(LaunchTest, ComingForwardSignedInProbesTheServiceButNotItsBareBase)
+{
+    ASSERT_TRUE(signIn());
+    delegate.loadUIFromLoginState(false);
+    ASSERT_TRUE(waitForMainWindow());
+    // What the desktop does as the main window comes up, then a second launch.
+    delegate.applicationDidBecomeActive();
+    ASSERT_TRUE(delegate.applicationShouldHandleReopen());
+    const auto probes = [&] {
+        int count = 0;
+        for (const HttpRequest &request : service.requests())
+            count += request.path == QLatin1String("/service/v1/ping");
+        return count;
+    };
+    EXPECT_TRUE(waitFor([&] { return probes() >= 2; }));
+    // Their answers count: the service was reached.
+    EXPECT_TRUE(waitFor([] { return NetworkStore::sharedInstance().networkReachable(); }));
+    run(200ms);
+    for (const HttpRequest &request : service.requests())
+        EXPECT_NE(request.path, QStringLiteral("/service/")) << request.summary().toStdString();
 }
 
 TEST_F(LaunchTest, TheSavedFrameIsRestoredAndAGarbledOneIgnored)

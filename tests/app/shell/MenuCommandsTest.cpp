@@ -5,6 +5,7 @@
 #include "kit/ViewController.h"
 #include "shell/MainMenu.h"
 #include "shell/MainWindowContent.h"
+#include "signin/LoginWindowController.h"
 #include "state/HotkeyStore.h"
 #include "state/StateStore.h"
 
@@ -218,6 +219,35 @@ TEST_F(MenuCommandsTest, FailedLogoutIsReportedAndKeepsTheSession)
     EXPECT_EQ(shown.informativeText,
         QStringLiteral("Error logging out of server. Please check your internet connection and try again"));
     EXPECT_TRUE(UserStore::isLoggedIn());
+}
+
+TEST_F(MenuCommandsTest, LogoutPostsItsUsageEventWhileTheSessionLasts)
+{
+    // As at launch: the sign-out brings the sign-in window back.
+    delegate.subscribeUserStore();
+    ASSERT_TRUE(signInAndLoad());
+    delegate.loadUIFromLoginState(false);
+    ASSERT_TRUE(
+        waitFor([&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
+    ASSERT_TRUE(waitForAnalyticsIdle());
+    delegate.logoutMenuItemWasSelected();
+    ASSERT_TRUE(waitFor(
+        [&] { return delegate.loginWindowController && delegate.loginWindowController->window()->isVisible(); }));
+    EXPECT_FALSE(UserStore::isLoggedIn());
+    EXPECT_TRUE(waitForAnalyticsIdle());
+    // The service keeps only what a live session posts.
+    EXPECT_TRUE(trackedNames().contains(QStringLiteral("User Logged Out")));
+    int event = 0;
+    int signOut = 0;
+    for (const HttpRequest &request : service.requests()) {
+        if (request.path == QLatin1String("/service/v1/analytics/track")
+            && request.json.toObject().value(QStringLiteral("name")) == QLatin1String("User Logged Out"))
+            event = request.sequence;
+        if (request.path == QLatin1String("/service/v1/auth/logout"))
+            signOut = request.sequence;
+    }
+    ASSERT_GT(event, 0);
+    EXPECT_LT(event, signOut);
 }
 
 TEST_F(MenuCommandsTest, FeedbackStartsADraftToSupportWithThisSystem)

@@ -7,6 +7,7 @@
 #include "Reporting/Analytics.h"
 
 #include "support/LogCapture.h"
+#include "support/Outcome.h"
 #include "support/Wait.h"
 
 using namespace orvanta;
@@ -176,6 +177,31 @@ TEST_F(AnalyticsTest, RefusedEventsAreDroppedAndTheWorkerBacksOff)
     EXPECT_TRUE(waitFor([&] { return seen().timeToRetry == 1; }));
     // Every event was sent once: the refused ones are not sent again.
     EXPECT_EQ(postedNames(), QStringList({ "e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10" }));
+}
+
+// The sign-out's event waits for nothing queued and is waited for: the
+// stream ends only once the service has answered, a refusal included.
+TEST_F(AnalyticsTest, ADeliveredEventEndsOnceAnsweredRefusedOrNot)
+{
+    ServiceExpectation accepted = service.expect("POST", trackPath).held();
+    service.expect("POST", trackPath).reply(401);
+    // An event of the queue's, held at the service, does not hold it up.
+    analytics->track(QStringLiteral("Queued"));
+    ASSERT_TRUE(service.waitForRequests(1));
+
+    Outcome<Empty> delivered;
+    {
+        ExpectLog refused(systemCategory, "API Error");
+        delivered.subscribe(analytics->deliver(AnalyticsEvent::LoggedOut));
+        ASSERT_TRUE(delivered.waitForEnd());
+    }
+    EXPECT_TRUE(delivered.completed());
+    EXPECT_EQ(postedNames(), QStringList({ "Queued", "User Logged Out" }));
+    // Nothing was left for the worker to send again.
+    accepted.release();
+    ASSERT_TRUE(waitFor([&] { return !seen().running; }));
+    EXPECT_EQ(seen().pending, 0u);
+    EXPECT_EQ(service.requestCount(), 2);
 }
 
 // While idle after a failure, a new event starts the next post at once.

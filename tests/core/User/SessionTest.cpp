@@ -208,6 +208,9 @@ TEST_F(SessionWithUsageTest, SigningOutLeavesNothingOfTheUserBehind)
     // The usage event went out by name, without properties.
     ASSERT_TRUE(waitFor([&] { return !requestsTo("/service/v1/analytics/track").empty(); }));
     EXPECT_EQ(requestsTo("/service/v1/analytics/track").front().json.toObject().value("name"), "User Logged Out");
+    // Posted while the session lasted, under its token.
+    EXPECT_EQ(requestsTo("/service/v1/analytics/track").front().header("Authorization"), "ZQ tok-ann");
+    EXPECT_LT(requestsTo("/service/v1/analytics/track").front().sequence, signOut.sequence);
 
     // The next user's requests carry neither the old token nor its cookie.
     service.expect("POST", "/service/v1/auth/login?deviceType=mac").reply(200, R"({"token":"tok-bo"})");

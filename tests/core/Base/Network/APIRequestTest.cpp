@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -264,6 +266,32 @@ TEST_F(APIRequest, IdentifiersBecomeSinglePathSegments)
     const QString path = QStringLiteral("v1/drafts/") + API::pathSegment(QStringLiteral("a/b?c"));
     EXPECT_EQ(outcomeOf(api->requestEmpty(HTTPMethod::get, path)), QStringLiteral("empty"));
     EXPECT_TRUE(service.requests().front().query.isEmpty());
+}
+
+TEST_F(APIRequest, AnEmptyPathIsRefusedWithoutSending)
+{
+    // The bare base is no endpoint: a request for it is a caller's slip.
+    const QString folder = QDir::tempPath() + QStringLiteral("/orvanta-empty-path-answer");
+    struct Case {
+        const char *name;
+        std::function<QString()> outcome;
+    };
+    const Case cases[] = {
+        { "request", [&] { return outcomeOf(api->request(HTTPMethod::get, QString(), std::nullopt)); } },
+        { "requestEmpty", [&] { return outcomeOf(api->requestEmpty(HTTPMethod::post, QString())); } },
+        { "requestData", [&] { return outcomeOf(api->requestData(HTTPMethod::get, QString(), std::nullopt)); } },
+        { "requestObject",
+            [&] { return outcomeOf(api->requestObject<Named>(HTTPMethod::patch, QString(), QJsonObject {})); } },
+        { "requestFile", [&] { return outcomeOf(api->requestFile(QString(), folder)); } },
+        { "requestPostForm", [&] { return outcomeOf(api->requestPostForm(QString(), StringDictionary {})); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectLog refused(systemCategory, QStringLiteral("no path"));
+        EXPECT_EQ(c.outcome(), QStringLiteral("!edgecase: a service request needs a path"));
+    }
+    EXPECT_EQ(service.requestCount(), 0);
+    EXPECT_FALSE(QFile::exists(folder));
 }
 
 TEST_F(APIRequest, NothingIsSentUntilSubscribedAndEverySubscriptionSendsAgain)

@@ -142,7 +142,7 @@ TEST_F(Reachability, StartsWithTheMonitorsViewAndPublishesOnlyChanges)
 
 TEST_F(Reachability, ASuccessfulProbeDeclaresTheServiceReachableOnce)
 {
-    service.expect("GET", "/service/").reply(200, R"({"status":"ok"})").times(2);
+    service.expect("GET", "/service/v1/ping").reply(200, R"({"status":"ok"})").times(2);
     auto store = makeStore(Status::notReachable);
     Published published(*store);
 
@@ -169,7 +169,7 @@ TEST_F(Reachability, AFailedProbeFallsBackToTheMonitor)
         { "monitor unsure", Status::unknown, {}, true },
         { "no monitor", std::nullopt, {}, true },
     };
-    service.allow("GET", "/service/").reply(503);
+    service.allow("GET", "/service/v1/ping").reply(503);
     ExpectLog logged(systemCategory, QStringLiteral("Status Code: 503"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +188,7 @@ TEST_F(Reachability, AFailedProbeFallsBackToTheMonitor)
 
 TEST_F(Reachability, AProbeThatHangsEndsAfterFiveSeconds)
 {
-    service.allow("GET", "/service/").held();
+    service.allow("GET", "/service/v1/ping").held();
     struct Case {
         const char *name;
         Status monitorAfter;
