@@ -22,7 +22,9 @@ class FetchMessageAttachmentOperation : public Operation {
 public:
     using Completion = std::function<void(const Result<std::optional<std::string>> &)>;
     // Bytes of the part received so far and how many the server announced,
-    // as sent (before decoding).
+    // as sent (before decoding); rising, the last at the whole. A part that
+    // shares its command with other messages' parts, from a server that names
+    // the UID only after the bytes, has just that last report.
     using Progress = std::function<void(std::uint32_t current, std::uint32_t maximum)>;
 
     // Before start(); called through the session's executor.
