@@ -3,6 +3,7 @@
 #include "imapkit/TransferEncoding.h"
 #include "imapkit/internal/Connection.h"
 #include "imapkit/internal/FetchResponse.h"
+#include "imapkit/internal/LiteralOwner.h"
 
 #include <libetpan/libetpan.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace imapkit {
@@ -150,9 +152,45 @@ void FetchMessageAttachmentOperation::start(Completion completion)
     enqueue();
 }
 
-void FetchMessageAttachmentOperation::received(std::size_t current, std::size_t maximum, void *operation)
+struct FetchMessageAttachmentOperation::ProgressRouting {
+    mailimap *imap;
+    const std::vector<FetchMessageAttachmentOperation *> &operations;
+    bool oneMessage; // every operation asks the same UID
+    // The literal being read (where the reply announced it) and whom it answers.
+    std::optional<std::size_t> literal;
+    std::vector<FetchMessageAttachmentOperation *> owners;
+};
+
+void FetchMessageAttachmentOperation::received(std::size_t current, std::size_t maximum, void *context)
 {
-    static_cast<FetchMessageAttachmentOperation *>(operation)->progressed(current, maximum);
+    auto *routing = static_cast<ProgressRouting *>(context);
+    if (routing->operations.size() == 1) {
+        routing->operations.front()->progressed(current, maximum);
+        return;
+    }
+    const MMAPString *buffer = routing->imap->imap_stream_buffer;
+    if (maximum == 0 || !buffer)
+        return;
+    const std::string_view reply(buffer->str, buffer->len);
+    const std::optional<std::size_t> position = LiteralOwner::positionOf(reply, maximum);
+    if (!position)
+        return;
+    if (position != routing->literal) {
+        routing->literal = position;
+        routing->owners.clear();
+        // A server may send the UID after the part: the part id alone then
+        // tells only within one message, and the others get their report
+        // when the answer is in.
+        if (const std::optional<LiteralOwner> owner = LiteralOwner::at(reply, *position);
+            owner && (owner->uid != 0 || routing->oneMessage)) {
+            for (FetchMessageAttachmentOperation *operation : routing->operations) {
+                if (operation->m_sectionID == owner->partID && (owner->uid == 0 || operation->m_uid == owner->uid))
+                    routing->owners.push_back(operation);
+            }
+        }
+    }
+    for (FetchMessageAttachmentOperation *operation : routing->owners)
+        operation->progressed(current, maximum);
 }
 
 void FetchMessageAttachmentOperation::progressed(std::size_t current, std::size_t maximum)
@@ -175,13 +213,12 @@ std::optional<Error> FetchMessageAttachmentOperation::execute(Connection &connec
         return Error { ErrorCode::CommandFailed, "\"" + m_partID.substr(0, 64) + "\" is not a part id." };
     if (m_uid == 0)
         return Error { ErrorCode::CommandFailed, "A message has no UID 0." };
-    m_reported = 0;
     return fetch(connection, { this });
 }
 
 bool FetchMessageAttachmentOperation::joinable() const
 {
-    return !m_progress && m_uid != 0 && m_sectionNumbers;
+    return m_uid != 0 && m_sectionNumbers;
 }
 
 bool FetchMessageAttachmentOperation::sharesCommandWith(const Operation &first) const
@@ -245,10 +282,13 @@ std::optional<Error> FetchMessageAttachmentOperation::fetch(
     if (!set || !type)
         return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
 
-    // A part alone reports its progress; a group has none to report.
     mailimap *imap = connection.imap();
-    if (operations.size() == 1)
-        mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, operations.front());
+    ProgressRouting routing { imap, operations,
+        std::all_of(operations.begin(), operations.end(),
+            [&](const auto *operation) { return operation->m_uid == operations.front()->m_uid; }),
+        std::nullopt, {} };
+    if (std::any_of(operations.begin(), operations.end(), [](const auto *operation) { return operation->m_progress; }))
+        mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, &routing);
     clist *responses = nullptr;
     const int r = mailimap_uid_fetch(imap, set.get(), type.get(), &responses);
     mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
@@ -267,8 +307,12 @@ std::optional<Error> FetchMessageAttachmentOperation::fetch(
             continue;
         for (const auto &[id, bytes] : FetchResponse::partSectionsOf(attributes)) {
             for (FetchMessageAttachmentOperation *operation : operations) {
-                if (operation->m_uid == uid && operation->m_sectionID == id)
-                    operation->m_data = TransferEncoding::decode(bytes, operation->m_encoding);
+                if (operation->m_uid != uid || operation->m_sectionID != id)
+                    continue;
+                operation->m_data = TransferEncoding::decode(bytes, operation->m_encoding);
+                // Whatever the routing could not place ends at its size too.
+                if (operations.size() > 1)
+                    operation->progressed(bytes.size(), bytes.size());
             }
         }
     }

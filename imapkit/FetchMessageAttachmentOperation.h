@@ -22,7 +22,9 @@ class FetchMessageAttachmentOperation : public Operation {
 public:
     using Completion = std::function<void(const Result<std::optional<std::string>> &)>;
     // Bytes of the part received so far and how many the server announced,
-    // as sent (before decoding).
+    // as sent (before decoding); rising, the last at the whole. A part that
+    // shares its command with other messages' parts, from a server that names
+    // the UID only after the bytes, has just that last report.
     using Progress = std::function<void(std::uint32_t current, std::uint32_t maximum)>;
 
     // Before start(); called through the session's executor.
@@ -41,8 +43,8 @@ private:
         std::string partID, Encoding encoding);
     std::optional<Error> execute(Connection &connection) override;
     void complete(const std::optional<Error> &error) override;
-    // Parts asked for without progress reports go out in one UID FETCH when
-    // every message in it is asked for the same parts.
+    // Parts of one folder go out in one UID FETCH when every message in it is
+    // asked for the same parts; each still gets its own progress reports.
     bool sharesCommandWith(const Operation &first) const override;
     std::size_t commandSize(const std::vector<std::shared_ptr<Operation>> &candidates) const override;
     std::optional<Error> executeTogether(
@@ -51,8 +53,10 @@ private:
     // One UID FETCH answering every operation given, all of one folder.
     static std::optional<Error> fetch(
         Connection &connection, const std::vector<FetchMessageAttachmentOperation *> &operations);
-    // Worker thread: libetpan's report of the bytes read of a literal.
-    static void received(std::size_t current, std::size_t maximum, void *operation);
+    // Worker thread: libetpan's report of the bytes read of a literal, handed
+    // to the operations it answers (a ProgressRouting).
+    struct ProgressRouting;
+    static void received(std::size_t current, std::size_t maximum, void *routing);
     void progressed(std::size_t current, std::size_t maximum);
 
     const std::string m_folder;
@@ -63,6 +67,8 @@ private:
     // the server writes it back ("01.2" is asked as "1.2").
     const std::optional<std::vector<std::uint32_t>> m_sectionNumbers;
     const std::string m_sectionID;
+    // Bytes last reported: kept when the part is fetched again (alone, after
+    // its group failed), so that its progress never goes back.
     std::size_t m_reported = 0;
     std::optional<std::string> m_data;
     Progress m_progress;

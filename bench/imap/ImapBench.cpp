@@ -9,7 +9,10 @@
 // memory, beside libxml2's bare parse of the same HTML parts. Last, 500
 // messages read one by one through the application's IMAP session (structure,
 // headers and both renderings, as values), beside the kit doing the same
-// fetches one by one.
+// fetches one by one. And the attachments of threads of those messages,
+// downloaded through the application's session as the program does (every
+// download of a thread at once, each following its progress), beside the same
+// downloads going out one command each.
 #include "../BenchSize.h"
 
 #include "mailkit/OSXIMAPSession.h"
@@ -561,6 +564,144 @@ void BM_KitMessageOneByOne(benchmark::State &state)
     }
 }
 
+// ---- a thread's attachments through the application's session ----------
+
+// Messages with attachments taken ten at a time as one thread.
+constexpr std::size_t threadLength = 10;
+
+struct AttachmentDownload {
+    quint32 uid;
+    QString partID;
+    QString encoding;
+};
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Base64:
+        return "base64";
+    case Encoding::QuotedPrintable:
+        return "quoted-printable";
+    case Encoding::EightBit:
+        return "8bit";
+    case Encoding::Binary:
+        return "binary";
+    default:
+        return "7bit";
+    }
+}
+
+std::vector<std::vector<AttachmentDownload>> attachmentThreads()
+{
+    std::vector<std::vector<AttachmentDownload>> threads;
+    std::size_t messages = threadLength;
+    for (const Message &message : structures) {
+        const std::vector<Part> files = message.attachments();
+        if (files.empty())
+            continue;
+        if (messages == threadLength) {
+            threads.emplace_back();
+            messages = 0;
+        }
+        ++messages;
+        for (const Part &part : files)
+            threads.back().push_back(
+                { quint32(message.uid), QString::fromStdString(part.partID), encodingName(part.encoding) });
+    }
+    return threads;
+}
+
+// The figures of both runs, for the summary.
+double threadAttachmentsPerSecond = 0;
+double threadAttachmentsOneByOnePerSecond = 0;
+
+// Downloads every thread's attachments through a fresh bridge session, at
+// most `inFlight` at once (0: a whole thread at once, as the program starts
+// them). With no more in flight than the session has connections, none waits
+// behind another, so each goes out in a command of its own.
+void downloadThreadAttachments(benchmark::State &state, std::size_t inFlight, double &figure)
+{
+    if (long(structures.size()) != messageCount) {
+        state.SkipWithError("no structures to find the attachments in");
+        return;
+    }
+    const std::vector<std::vector<AttachmentDownload>> threads = attachmentThreads();
+    const orvanta::ThreadMessage meta(QJsonObject { { "id", "m" } }, "a", "t", std::nullopt);
+    for (auto _ : state) {
+        auto session = orvanta::OSXIMAPSession::create({ server->caCertificatePem() });
+        session->configure(
+            orvanta::IMAP(QString::fromStdString(server->username()), QString::fromStdString(server->password()), true,
+                "localhost", server->port(ConnectionType::TLS), std::nullopt, false));
+        Waiter waiter;
+        // Events arrive on the one MailSync queue, one at a time.
+        long results = 0;
+        double bytes = 0;
+        long downloads = 0;
+        std::vector<orvanta::Disposable> subscriptions;
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::vector<AttachmentDownload> &thread : threads) {
+            for (const AttachmentDownload &download : thread) {
+                if (inFlight > 0)
+                    waiter.waitBelow(int(inFlight));
+                {
+                    std::lock_guard lock(waiter.mutex);
+                    ++waiter.pending;
+                }
+                ++downloads;
+                orvanta::ThreadMessageAttachment attachment(
+                    QJsonObject { { "id", download.partID }, { "encoding", download.encoding } });
+                subscriptions.push_back(
+                    session->fetchAttachment(folder, download.uid, meta, attachment)
+                        .subscribe(
+                            [&](const orvanta::APIDownload &event) {
+                                if (event.kind() == orvanta::APIDownload::Kind::result) {
+                                    ++results;
+                                    bytes += double(event.data().size());
+                                }
+                            },
+                            [&](const orvanta::Error &error) {
+                                waiter.done(Error { ErrorCode::CommandFailed, error.description().toStdString() });
+                            },
+                            [&] { waiter.done(std::nullopt); }));
+            }
+            // The thread's downloads end before the next thread's start.
+            waiter.waitBelow(1);
+        }
+        const double elapsed = seconds(start);
+        std::lock_guard lock(waiter.mutex); // the last completion has returned
+        if (!waiter.error.empty() || results != downloads) {
+            state.SkipWithError(("the bridge downloaded " + std::to_string(results) + " of " + std::to_string(downloads)
+                + " attachments: " + waiter.error)
+                                    .c_str());
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        state.counters["threads"] = double(threads.size());
+        state.counters["attachments_per_s"] = double(downloads) / elapsed;
+        state.counters["decoded_MB_per_s"] = bytes / 1e6 / elapsed;
+        figure = double(downloads) / elapsed;
+    }
+}
+
+void BM_BridgeThreadAttachments(benchmark::State &state)
+{
+    downloadThreadAttachments(state, 0, threadAttachmentsPerSecond);
+}
+
+// The reference: two at a time, one per connection.
+void BM_BridgeThreadAttachmentsOneCommandEach(benchmark::State &state)
+{
+    downloadThreadAttachments(state, 2, threadAttachmentsOneByOnePerSecond);
+}
+
+// A summary line in the form every benchmark ends with.
+void printFigure(const char *name, double ours, double reference, const char *unit, double goal)
+{
+    const double ratio = reference > 0 ? ours / reference : 0.0;
+    std::printf("figure: %s: %.1f %s against %.1f %s = %.2f (goal >= %.2f): %s\n", name, ours, unit, reference, unit,
+        ratio, goal, ratio >= goal ? "met" : "MISSED");
+}
+
 BENCHMARK(BM_KitHeadersAndStructure)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitBodies)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceMbsync)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -568,6 +709,8 @@ BENCHMARK(BM_KitRenderings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_ReferenceBareHtmlParse)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BridgeFetchMessage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitMessageOneByOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgeThreadAttachments)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgeThreadAttachmentsOneCommandEach)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -623,5 +766,8 @@ int main(int argc, char **argv)
         std::printf("  peak resident memory: kit's pull %.1f MB, mbsync %.1f MB, %.2f x (goal <= 2.00)\n", kitPeakMB,
             mbsyncPeakMB, mbsyncPeakMB > 0 ? kitPeakMB / mbsyncPeakMB : 0.0);
     }
+    if (threadAttachmentsPerSecond > 0 && threadAttachmentsOneByOnePerSecond > 0)
+        printFigure("imap thread attachments through the bridge", threadAttachmentsPerSecond,
+            threadAttachmentsOneByOnePerSecond, "attachments/s", 2.0);
     return 0;
 }

@@ -331,20 +331,35 @@ struct HeldQueue {
     Session session;
     std::vector<std::optional<Bytes>> outcomes;
     std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+    // Of each operation with progress, in order; and whether one came after
+    // its completion.
+    std::vector<std::vector<Progress>> reports;
+    bool reportAfterCompletion = false;
 
-    explicit HeldQueue(ScriptedServer &held)
+    // The held server is the first connection; any others are the next ones.
+    explicit HeldQueue(ScriptedServer &held, std::vector<ScriptedServer *> later = {})
         : server(held)
-        , session(scriptedConfiguration({ &held }))
+        , session(scriptedConfiguration(withFirst(held, std::move(later))))
     {
+    }
+    static std::vector<ScriptedServer *> withFirst(ScriptedServer &held, std::vector<ScriptedServer *> later)
+    {
+        later.insert(later.begin(), &held);
+        return later;
     }
 
     std::size_t add(std::uint32_t uid, const std::string &partID, Encoding encoding, bool withProgress = false)
     {
         const std::size_t index = operations.size();
         outcomes.emplace_back();
+        reports.emplace_back();
         auto operation = session.fetchMessageAttachmentOperation("INBOX", uid, partID, encoding);
-        if (withProgress)
-            operation->setProgress([](std::uint32_t, std::uint32_t) {});
+        if (withProgress) {
+            operation->setProgress([this, index](std::uint32_t current, std::uint32_t maximum) {
+                reportAfterCompletion = reportAfterCompletion || outcomes[index].has_value();
+                reports[index].push_back({ current, maximum });
+            });
+        }
         operation->start([this, index](const Bytes &r) { outcomes[index] = r; });
         operations.push_back(operation);
         return index;
@@ -390,11 +405,12 @@ struct GroupCase {
 
 const GroupCase groupCases[] = {
     { "parts of one message go out in one command",
-        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2] BODY.PEEK[1.2])",
-            "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"dHdv\" BODY[1.2] \"caf=C3=A9\")", "S: 4 OK done",
-            // A part whose progress is followed, and another message, go alone.
-            "C: 5 UID FETCH 5 (UID BODY.PEEK[3])", "S: * 2 FETCH (UID 5 BODY[3] \"three\")", "S: 5 OK done",
-            "C: 6 UID FETCH 6 (UID BODY.PEEK[1])", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 6 OK done" },
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2] BODY.PEEK[1.2] BODY.PEEK[3])",
+            "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"dHdv\" BODY[1.2] \"caf=C3=A9\" BODY[3] \"three\")",
+            "S: 4 OK done",
+            // A part whose progress is followed goes along; another message
+            // asked for other parts goes alone.
+            "C: 5 UID FETCH 6 (UID BODY.PEEK[1])", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 5 OK done" },
         { { 5, "1", Encoding::SevenBit, false, "one" }, { 5, "2", Encoding::Base64, false, "two" },
             { 5, "01.2", Encoding::QuotedPrintable, false, "café" }, { 5, "3", Encoding::SevenBit, true, "three" },
             { 6, "1", Encoding::SevenBit, false, "six" } } },
@@ -438,25 +454,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
 {
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
-        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[9] BODY.PEEK[2])", "S: 4 NO No such part",
-            "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"one\")", "S: 5 OK done",
-            "C: 6 UID FETCH 5 (UID BODY.PEEK[9])", "S: 6 NO No such part",
-            // Gone by now: no value, as when asked alone.
-            "C: 7 UID FETCH 5 (UID BODY.PEEK[2])", "S: 7 OK done" } }));
-    HeldQueue queue(server);
-    ASSERT_TRUE(queue.holdFirst());
-    queue.add(5, "1", Encoding::SevenBit);
-    queue.add(5, "9", Encoding::SevenBit);
-    queue.add(5, "2", Encoding::SevenBit);
-    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
+    for (const bool withProgress : { false, true }) {
+        SCOPED_TRACE(withProgress ? "with progress" : "without progress");
+        ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+            { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[9] BODY.PEEK[2])", "S: 4 NO No such part",
+                "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"one\")", "S: 5 OK done",
+                "C: 6 UID FETCH 5 (UID BODY.PEEK[9])", "S: 6 NO No such part",
+                // Gone by now: no value, as when asked alone.
+                "C: 7 UID FETCH 5 (UID BODY.PEEK[2])", "S: 7 OK done" } }));
+        HeldQueue queue(server);
+        ASSERT_TRUE(queue.holdFirst());
+        queue.add(5, "1", Encoding::SevenBit, withProgress);
+        queue.add(5, "9", Encoding::SevenBit, withProgress);
+        queue.add(5, "2", Encoding::SevenBit, withProgress);
+        ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
 
-    ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
-    EXPECT_EQ(queue.outcomes[1]->value(), "one");
-    ASSERT_FALSE(queue.outcomes[2]->ok());
-    EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::CommandFailed);
-    ASSERT_TRUE(queue.outcomes[3]->ok()) << queue.outcomes[3]->error().description;
-    EXPECT_EQ(queue.outcomes[3]->value(), std::nullopt);
+        ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
+        EXPECT_EQ(queue.outcomes[1]->value(), "one");
+        ASSERT_FALSE(queue.outcomes[2]->ok());
+        EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::CommandFailed);
+        ASSERT_TRUE(queue.outcomes[3]->ok()) << queue.outcomes[3]->error().description;
+        EXPECT_EQ(queue.outcomes[3]->value(), std::nullopt);
+    }
 }
 
 TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
@@ -477,4 +496,182 @@ TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
     EXPECT_EQ(queue.outcomes[1]->value(), "one");
     ASSERT_FALSE(queue.outcomes[2]->ok());
     EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::Cancelled);
+}
+
+namespace {
+
+// A part sent as a literal of `size` bytes of `fill`, CRLF-terminated.
+struct BigPart {
+    std::uint32_t uid;
+    std::string partID;
+    std::size_t size;
+    char fill;
+
+    std::string bytes() const { return std::string(size - 2, fill) + "\r\n"; }
+};
+
+// One FETCH response carrying the given parts of one message, the UID
+// before them or after them.
+std::vector<std::string> fetchResponse(std::uint32_t sequence, const std::vector<BigPart> &parts, bool uidFirst)
+{
+    const std::string uid = "UID " + std::to_string(parts.front().uid);
+    std::vector<std::string> lines;
+    std::string line = "S: * " + std::to_string(sequence) + " FETCH (" + (uidFirst ? uid + " " : "");
+    for (const BigPart &part : parts) {
+        lines.push_back(line + "BODY[" + part.partID + "] {" + std::to_string(part.size) + "}");
+        lines.push_back("S: " + part.bytes().substr(0, part.size - 2));
+        line = "S:  ";
+    }
+    lines.push_back(uidFirst ? "S: )" : line + uid + ")");
+    return lines;
+}
+
+// Every report of one part, in order: its own size each time, rising, the
+// last at its size.
+void expectOwnProgress(const std::vector<Progress> &reports, std::size_t size)
+{
+    ASSERT_FALSE(reports.empty());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].maximum, size) << i;
+        if (i > 0) {
+            EXPECT_GT(reports[i].current, reports[i - 1].current) << i;
+        }
+    }
+    EXPECT_EQ(reports.back().current, size);
+}
+
+struct ProgressGroupCase {
+    const char *name;
+    std::vector<BigPart> parts; // queued in this order, each with progress
+    std::string command;
+    // The FETCH responses, each the parts (indices) of one message.
+    std::vector<std::vector<std::size_t>> answers;
+    bool uidFirst;
+    // Whether each part's bytes are told to it while they arrive, or only
+    // once the answer is in (the server named no UID before them, and the
+    // part ids alone do not tell the messages apart).
+    bool whileArriving;
+
+    friend void PrintTo(const ProgressGroupCase &c, std::ostream *out) { *out << c.name; }
+};
+
+const std::size_t k = 1024;
+
+const ProgressGroupCase progressGroupCases[] = {
+    { "messages asked for the same part, answered in another order",
+        { { 5, "2", 200 * k, 'a' }, { 6, "2", 150 * k, 'b' }, { 7, "2", 100 * k, 'c' } },
+        "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[2])", { { 1 }, { 0 }, { 2 } }, true, true },
+    { "parts of one message", { { 5, "1", 100 * k, 'a' }, { 5, "2", 200 * k, 'b' }, { 5, "1.2", 90 * k, 'c' } },
+        "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2] BODY.PEEK[1.2])", { { 2, 0, 1 } }, true, true },
+    { "parts of one message, the UID after them", { { 5, "1", 100 * k, 'a' }, { 5, "2", 200 * k, 'b' } },
+        "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", { { 0, 1 } }, false, true },
+    { "messages that name their UID after the part", { { 5, "2", 200 * k, 'a' }, { 6, "2", 150 * k, 'b' } },
+        "C: 4 UID FETCH 5,6 (UID BODY.PEEK[2])", { { 0 }, { 1 } }, false, false },
+};
+
+class ScriptedPartGroupProgress : public testing::TestWithParam<ProgressGroupCase> { };
+
+} // namespace
+
+TEST_P(ScriptedPartGroupProgress, EachPartGetsItsOwnProgressAndBytes)
+{
+    const ProgressGroupCase &c = GetParam();
+    std::vector<std::string> exchange = { c.command };
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        std::vector<BigPart> parts;
+        for (const std::size_t index : c.answers[i])
+            parts.push_back(c.parts[index]);
+        const auto lines = fetchResponse(std::uint32_t(i + 2), parts, c.uidFirst);
+        exchange.insert(exchange.end(), lines.begin(), lines.end());
+    }
+    exchange.push_back("S: 4 OK done");
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, exchange }));
+    HeldQueue queue(server);
+    ASSERT_TRUE(queue.holdFirst());
+    for (const BigPart &part : c.parts)
+        queue.add(part.uid, part.partID, Encoding::SevenBit, true);
+    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
+
+    EXPECT_FALSE(queue.reportAfterCompletion);
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const BigPart &part = c.parts[i];
+        SCOPED_TRACE(std::to_string(part.uid) + " " + part.partID);
+        const auto &outcome = queue.outcomes[i + 1];
+        ASSERT_TRUE(outcome->ok()) << outcome->error().description;
+        EXPECT_EQ(outcome->value(), part.bytes());
+        expectOwnProgress(queue.reports[i + 1], part.size);
+        if (c.whileArriving) {
+            EXPECT_GE(queue.reports[i + 1].size(), 2u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, ScriptedPartGroupProgress, testing::ValuesIn(progressGroupCases),
+    [](const auto &info) { return name(info.param.name); });
+
+TEST(ScriptedPartGroups, AGroupCutShortRunsPartByPartAndItsProgressNeverGoesBack)
+{
+    const BigPart five { 5, "2", 200 * k, 'a' };
+    const BigPart six { 6, "2", 150 * k, 'b' };
+    // The connection ends in the middle of the first part.
+    ScriptedServer first(script({ loggedIn, selected, firstFetchHeld,
+        { "C: 4 UID FETCH 5,6 (UID BODY.PEEK[2])", "S: * 2 FETCH (UID 5 BODY[2] {" + std::to_string(five.size) + "}",
+            "S: " + std::string(100 * k, five.fill), "CLOSE" } }));
+    std::vector<std::string> alone = script({ loggedIn, selected, { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])" },
+        fetchResponse(2, { five }, true), { "S: 3 OK done", "C: 4 UID FETCH 6 (UID BODY.PEEK[2])" },
+        fetchResponse(3, { six }, true), { "S: 4 OK done" } });
+    ScriptedServer second(alone);
+    HeldQueue queue(first, { &second });
+    ASSERT_TRUE(queue.holdFirst());
+    queue.add(five.uid, five.partID, Encoding::SevenBit, true);
+    queue.add(six.uid, six.partID, Encoding::SevenBit, true);
+    ASSERT_TRUE(queue.releaseUntilDone()) << first.remaining() << second.remaining();
+
+    for (const auto &[index, part] : { std::pair { 1, five }, std::pair { 2, six } }) {
+        SCOPED_TRACE(part.uid);
+        ASSERT_TRUE(queue.outcomes[index]->ok()) << queue.outcomes[index]->error().description;
+        EXPECT_EQ(queue.outcomes[index]->value(), part.bytes());
+        expectOwnProgress(queue.reports[index], part.size);
+    }
+    // The first part had told of its bytes before the cut.
+    EXPECT_GE(queue.reports[1].size(), 3u);
+}
+
+TEST(ScriptedPartGroups, CancellingOneOfAGroupWithProgressEndsOnlyIt)
+{
+    const BigPart five { 5, "2", 200 * k, 'a' };
+    const BigPart six { 6, "2", 200 * k, 'b' };
+    const BigPart seven { 7, "2", 100 * k, 'c' };
+    std::vector<std::string> exchange = { "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[2])" };
+    for (const auto &line : fetchResponse(2, { five }, true))
+        exchange.push_back(line);
+    // Six's bytes stop half-way until the test has cancelled it.
+    exchange.push_back("S: * 3 FETCH (UID 6 BODY[2] {" + std::to_string(six.size) + "}");
+    exchange.push_back("S: " + std::string(100 * k - 2, six.fill));
+    exchange.push_back("WAIT");
+    exchange.push_back("S: " + std::string(six.size - 100 * k - 2, six.fill));
+    exchange.push_back("S: )");
+    for (const auto &line : fetchResponse(4, { seven }, true))
+        exchange.push_back(line);
+    exchange.push_back("S: 4 OK done");
+    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, exchange }));
+    HeldQueue queue(server);
+    ASSERT_TRUE(queue.holdFirst());
+    for (const BigPart &part : { five, six, seven })
+        queue.add(part.uid, part.partID, Encoding::SevenBit, true);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return !queue.reports[2].empty() && server.waiting(); })) << server.remaining();
+    queue.operations[2]->cancel();
+    const std::size_t reportsAtCancel = queue.reports[2].size();
+    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
+
+    ASSERT_FALSE(queue.outcomes[2]->ok());
+    EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::Cancelled);
+    EXPECT_EQ(queue.reports[2].size(), reportsAtCancel);
+    for (const auto &[index, part] : { std::pair { 1, five }, std::pair { 3, seven } }) {
+        SCOPED_TRACE(part.uid);
+        ASSERT_TRUE(queue.outcomes[index]->ok()) << queue.outcomes[index]->error().description;
+        EXPECT_EQ(queue.outcomes[index]->value(), part.bytes());
+        expectOwnProgress(queue.reports[index], part.size);
+    }
 }

@@ -175,36 +175,42 @@ INSTANTIATE_TEST_SUITE_P(
 // deadline, running each alone would wait that long once more for each.
 TEST(ScriptedDeadlineOfAGroup, FailsEveryPartOnceWithTheDeadline)
 {
-    ScriptedServer server(script({ loggedIn, selected,
-        { "C: 3 UID FETCH 4 (UID BODY.PEEK[1])", "WAIT", "S: * 1 FETCH (UID 4 BODY[1] \"first\")", "S: 3 OK done",
-            "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", "S: * OK " + std::string(70, 'x'), "S: 4 OK done" } }));
-    SlowServerClock time;
-    server.pace(1, time.tick());
-    SessionConfiguration configuration = scriptedConfiguration({ &server });
-    configuration.clock = time.clock();
-    Session session(configuration);
+    for (const bool withProgress : { false, true }) {
+        SCOPED_TRACE(withProgress ? "with progress" : "without progress");
+        ScriptedServer server(script({ loggedIn, selected,
+            { "C: 3 UID FETCH 4 (UID BODY.PEEK[1])", "WAIT", "S: * 1 FETCH (UID 4 BODY[1] \"first\")", "S: 3 OK done",
+                "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", "S: * OK " + std::string(70, 'x'),
+                "S: 4 OK done" } }));
+        SlowServerClock time;
+        server.pace(1, time.tick());
+        SessionConfiguration configuration = scriptedConfiguration({ &server });
+        configuration.clock = time.clock();
+        Session session(configuration);
 
-    std::vector<std::optional<Result<std::optional<std::string>>>> outcomes(3);
-    std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
-    const auto add = [&](std::uint32_t uid, const std::string &partID) {
-        const std::size_t index = operations.size();
-        operations.push_back(session.fetchMessageAttachmentOperation("INBOX", uid, partID, Encoding::SevenBit));
-        operations.back()->start([&outcomes, index](const auto &r) { outcomes[index] = r; });
-    };
-    // The first fetch holds the only connection while the two parts queue.
-    add(4, "1");
-    ASSERT_TRUE(waitFor([&] { return server.waiting(); })) << server.remaining();
-    add(5, "1");
-    add(5, "2");
-    server.release();
-    ASSERT_TRUE(waitFor([&] {
-        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
-    })) << server.remaining();
+        std::vector<std::optional<Result<std::optional<std::string>>>> outcomes(3);
+        std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+        const auto add = [&](std::uint32_t uid, const std::string &partID) {
+            const std::size_t index = operations.size();
+            operations.push_back(session.fetchMessageAttachmentOperation("INBOX", uid, partID, Encoding::SevenBit));
+            if (withProgress)
+                operations.back()->setProgress([](std::uint32_t, std::uint32_t) {});
+            operations.back()->start([&outcomes, index](const auto &r) { outcomes[index] = r; });
+        };
+        // The first fetch holds the only connection while the two parts queue.
+        add(4, "1");
+        ASSERT_TRUE(waitFor([&] { return server.waiting(); })) << server.remaining();
+        add(5, "1");
+        add(5, "2");
+        server.release();
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
+        })) << server.remaining();
 
-    ASSERT_TRUE(outcomes[0]->ok()) << outcomes[0]->error().description;
-    for (std::size_t i = 1; i < outcomes.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_FALSE(outcomes[i]->ok());
-        EXPECT_EQ(outcomes[i]->error().code, ErrorCode::TimedOut) << outcomes[i]->error().description;
+        ASSERT_TRUE(outcomes[0]->ok()) << outcomes[0]->error().description;
+        for (std::size_t i = 1; i < outcomes.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_FALSE(outcomes[i]->ok());
+            EXPECT_EQ(outcomes[i]->error().code, ErrorCode::TimedOut) << outcomes[i]->error().description;
+        }
     }
 }

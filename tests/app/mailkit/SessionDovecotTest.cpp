@@ -346,6 +346,61 @@ TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)
     EXPECT_FALSE(download.values.back().url().has_value());
 }
 
+TEST_F(SessionDovecot, AThreadsDownloadsStartedTogetherEachGetTheirOwnProgressAndBytes)
+{
+    // Two connections: the first two take one each, and the others queue
+    // and go out together.
+    struct Download {
+        quint32 uid;
+        int part;
+        std::shared_ptr<std::vector<APIDownload>> events = std::make_shared<std::vector<APIDownload>>();
+        std::shared_ptr<std::atomic<bool>> completed = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::vector<Download> downloads;
+    for (quint32 uid = 1; uid <= quint32(DovecotServer::attachmentsMessageCount); ++uid)
+        downloads.push_back({ uid, 2 });
+    downloads.push_back({ quint32(DovecotServer::attachmentsMessageCount), 3 });
+    std::atomic<int> ended = 0;
+    std::vector<Disposable> subscriptions;
+    for (const Download &download : downloads) {
+        subscriptions.push_back(
+            session
+                ->fetchAttachment(DovecotServer::attachmentsFolder, download.uid, meta(false, false),
+                    ThreadMessageAttachment(jsonObject(
+                        QByteArray(R"({"id":")") + QByteArray::number(download.part) + R"(","encoding":"base64"})")))
+                .subscribe(
+                    // Events arrive on the one MailSync queue, one at a time.
+                    [events = download.events](const APIDownload &event) { events->push_back(event); },
+                    [&ended](const Error &) { ++ended; },
+                    [&ended, completed = download.completed] {
+                        *completed = true;
+                        ++ended;
+                    }));
+    }
+    ASSERT_TRUE(waitFor([&] { return ended == int(downloads.size()); }));
+    drainQueue();
+
+    for (const Download &download : downloads) {
+        SCOPED_TRACE(std::to_string(download.uid) + "/" + std::to_string(download.part));
+        ASSERT_TRUE(download.completed->load());
+        const std::vector<APIDownload> &events = *download.events;
+        ASSERT_GE(events.size(), 3u);
+        for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+            ASSERT_EQ(events[i].kind(), APIDownload::Kind::progress);
+            if (i > 0) {
+                EXPECT_GT(events[i].totalCompleted(), events[i - 1].totalCompleted());
+            }
+        }
+        // As sent: 76 characters and CRLF a line, but for the last CRLF.
+        const QByteArray expected = DovecotServer::attachment(download.uid, download.part);
+        const qsizetype encoded = (expected.size() + 2) / 3 * 4;
+        EXPECT_EQ(events[events.size() - 2].fraction(), 1.0);
+        EXPECT_EQ(events[events.size() - 2].totalCompleted(), double(encoded + 2 * ((encoded + 75) / 76) - 2));
+        ASSERT_EQ(events.back().kind(), APIDownload::Kind::result);
+        EXPECT_EQ(events.back().data(), expected);
+    }
+}
+
 TEST_F(SessionDovecot, DisposingADownloadCancelsIt)
 {
     std::atomic<int> progress = 0;

@@ -24,7 +24,9 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -161,6 +163,106 @@ TEST_F(SessionScripted, ADownloadTheServerCutsShortFailsWithoutAResult)
     EXPECT_EQ(download.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::ConnectionLost);
     for (const APIDownload &event : download.values)
         EXPECT_EQ(event.kind(), APIDownload::Kind::progress);
+}
+
+namespace {
+
+// What one download's stream sent, collected on MailSync.
+struct Collected {
+    std::mutex mutex;
+    std::vector<APIDownload> events;
+    std::optional<Error> error;
+    bool completed = false;
+    std::atomic<bool> ended = false;
+};
+
+std::shared_ptr<Collected> collect(const Observable<APIDownload> &stream, std::vector<Disposable> &subscriptions)
+{
+    auto collected = std::make_shared<Collected>();
+    subscriptions.push_back(stream.subscribe(
+        [collected](const APIDownload &event) {
+            std::lock_guard lock(collected->mutex);
+            collected->events.push_back(event);
+        },
+        [collected](const Error &error) {
+            {
+                std::lock_guard lock(collected->mutex);
+                collected->error = error;
+            }
+            collected->ended = true;
+        },
+        [collected] {
+            {
+                std::lock_guard lock(collected->mutex);
+                collected->completed = true;
+            }
+            collected->ended = true;
+        }));
+    return collected;
+}
+
+} // namespace
+
+TEST_F(SessionScripted, DownloadsQueuedTogetherGoOutInOneCommandEachWithItsOwnProgress)
+{
+    const struct {
+        quint32 uid;
+        int size;
+        char fill;
+    } parts[] = { { 5, 200 * 1024, 'a' }, { 6, 150 * 1024, 'b' }, { 7, 100 * 1024, 'c' } };
+    std::vector<std::string> exchange = { "C: 3 UID FETCH 4 (UID BODY.PEEK[2])", "WAIT",
+        "S: * 1 FETCH (UID 4 BODY[2] \"Zmlyc3Q=\")", "S: 3 OK done", "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[2])" };
+    // Answered in another order than asked.
+    for (const int index : { 2, 0, 1 }) {
+        const auto &part = parts[index];
+        exchange.push_back("S: * " + std::to_string(part.uid) + " FETCH (UID " + std::to_string(part.uid) + " BODY[2] {"
+            + std::to_string(part.size) + "}");
+        exchange.push_back("S: " + std::string(std::size_t(part.size) - 2, part.fill));
+        exchange.push_back("S: )");
+    }
+    exchange.push_back("S: 4 OK done");
+    ScriptedServer server(script({ loggedIn, selected, exchange }));
+    const auto session = sessionOver({ &server });
+
+    // The first download holds the one connection while the others queue.
+    std::vector<Disposable> subscriptions;
+    const auto first = collect(session->fetchPart("INBOX", 4, "base64", attachmentWithId("2")), subscriptions);
+    ASSERT_TRUE(waitFor([&] { return server.waiting(); })) << server.remaining();
+    std::vector<std::shared_ptr<Collected>> downloads;
+    for (const auto &part : parts)
+        downloads.push_back(
+            collect(session->fetchPart("INBOX", part.uid, "7bit", attachmentWithId("2")), subscriptions));
+    server.release();
+    ASSERT_TRUE(waitFor([&] {
+        return first->ended
+            && std::all_of(downloads.begin(), downloads.end(), [](const auto &d) { return d->ended.load(); });
+    })) << server.remaining();
+
+    {
+        std::lock_guard lock(first->mutex);
+        ASSERT_TRUE(first->completed);
+        ASSERT_FALSE(first->events.empty());
+        EXPECT_EQ(first->events.back().data(), "first");
+    }
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        SCOPED_TRACE(parts[i].uid);
+        std::lock_guard lock(downloads[i]->mutex);
+        ASSERT_TRUE(downloads[i]->completed)
+            << (downloads[i]->error ? downloads[i]->error->description().toStdString() : "");
+        const std::vector<APIDownload> &events = downloads[i]->events;
+        // Its own progress, rising to the whole of its own size, then its bytes.
+        ASSERT_GE(events.size(), 3u);
+        for (std::size_t e = 0; e + 1 < events.size(); ++e) {
+            ASSERT_EQ(events[e].kind(), APIDownload::Kind::progress);
+            if (e > 0) {
+                EXPECT_GT(events[e].totalCompleted(), events[e - 1].totalCompleted());
+            }
+        }
+        EXPECT_EQ(events[events.size() - 2].fraction(), 1.0);
+        EXPECT_EQ(events[events.size() - 2].totalCompleted(), double(parts[i].size));
+        ASSERT_EQ(events.back().kind(), APIDownload::Kind::result);
+        EXPECT_EQ(events.back().data(), QByteArray(parts[i].size - 2, parts[i].fill) + "\r\n");
+    }
 }
 
 TEST_F(SessionScripted, AFailedRenderingGivesAnAbsentMessageAndNoRecord)

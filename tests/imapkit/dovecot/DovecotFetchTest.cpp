@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -302,6 +303,56 @@ TEST_F(DovecotFetch, TheTenMegabyteAttachmentArrivesWithProgress)
         }
     }
     EXPECT_EQ(reports.back().current, reports.back().maximum);
+}
+
+TEST_F(DovecotFetch, PartsStartedTogetherEachGetTheirOwnProgressAndBytes)
+{
+    // The first part takes the session's one connection; the others queue
+    // behind it and go out together, those of one message with it.
+    struct Download {
+        std::uint32_t uid;
+        int part;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+        std::optional<Bytes> outcome;
+        bool reportAfterCompletion = false;
+    };
+    std::vector<Download> downloads;
+    for (std::uint32_t uid = 1; uid <= DovecotServer::attachmentsMessageCount; ++uid)
+        downloads.push_back({ uid, 2, {}, std::nullopt });
+    downloads.push_back({ DovecotServer::attachmentsMessageCount, 3, {}, std::nullopt });
+    std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        auto operation = session->fetchMessageAttachmentOperation(
+            DovecotServer::attachmentsFolder, downloads[i].uid, std::to_string(downloads[i].part), Encoding::Base64);
+        operation->setProgress([&downloads, i](std::uint32_t current, std::uint32_t maximum) {
+            downloads[i].reportAfterCompletion |= downloads[i].outcome.has_value();
+            downloads[i].reports.emplace_back(current, maximum);
+        });
+        operation->start([&downloads, i](const Bytes &r) { downloads[i].outcome = r; });
+        operations.push_back(operation);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] { return std::all_of(downloads.begin(), downloads.end(), [](const auto &d) { return d.outcome; }); }));
+
+    for (const Download &download : downloads) {
+        SCOPED_TRACE(std::to_string(download.uid) + "/" + std::to_string(download.part));
+        ASSERT_TRUE(download.outcome->ok()) << download.outcome->error().description;
+        const QByteArray expected = DovecotServer::attachment(download.uid, download.part);
+        ASSERT_TRUE(download.outcome->value().has_value());
+        EXPECT_TRUE(*download.outcome->value() == expected.toStdString());
+        // As sent: 76 characters and CRLF a line, but for the last CRLF.
+        const std::size_t encodedSize = (std::size_t(expected.size()) + 2) / 3 * 4;
+        const std::size_t sent = encodedSize + 2 * ((encodedSize + 75) / 76) - 2;
+        ASSERT_GE(download.reports.size(), 2u);
+        for (std::size_t i = 0; i < download.reports.size(); ++i) {
+            EXPECT_EQ(download.reports[i].second, sent) << i;
+            if (i > 0) {
+                EXPECT_GT(download.reports[i].first, download.reports[i - 1].first) << i;
+            }
+        }
+        EXPECT_EQ(download.reports.back().first, sent);
+        EXPECT_FALSE(download.reportAfterCompletion);
+    }
 }
 
 TEST_F(DovecotFetch, CancellingTheTenMegabyteAttachmentStopsItAndTheSessionGoesOn)

@@ -72,6 +72,19 @@ QByteArray DovecotServer::bigAttachment()
     return bytes;
 }
 
+QByteArray DovecotServer::attachment(std::uint32_t uid, int part)
+{
+    // Sizes apart from one another, so that one part's bytes cannot pass
+    // for another's.
+    QByteArray bytes(part == 2 ? 96 * 1024 + qint64(uid) * 37 * 1024 : 80 * 1024 + 5, Qt::Uninitialized);
+    std::uint32_t value = 0x9E3779B9u * uid + std::uint32_t(part);
+    for (char &byte : bytes) {
+        value = value * 1664525u + 1013904223u;
+        byte = char(value >> 24);
+    }
+    return bytes;
+}
+
 std::vector<QByteArray> DovecotServer::hostileMessages()
 {
     const QByteArray to = "To: tester@example.org\r\n";
@@ -178,7 +191,23 @@ bool DovecotServer::fillMailboxes()
         if (!m_server.doveadm({ "save", "-u", user, "-m", hostileFolder }, path))
             return false;
     }
-    return true;
+    std::vector<QByteArray> thread;
+    for (std::uint32_t uid = 1; uid <= attachmentsMessageCount; ++uid) {
+        QByteArray message = "From: Sender <sender@example.org>\r\nTo: tester@example.org\r\n"
+                             "Subject: Files "
+            + QByteArray::number(uid)
+            + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"files\"\r\n\r\n"
+              "--files\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nThe files.\r\n";
+        for (int part = 2; part <= (uid == attachmentsMessageCount ? 3 : 2); ++part) {
+            message += "--files\r\nContent-Type: application/octet-stream; name=\"file" + QByteArray::number(part)
+                + ".bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+            const QByteArray encoded = attachment(uid, part).toBase64();
+            for (qsizetype at = 0; at < encoded.size(); at += 76)
+                message += encoded.mid(at, 76) + "\r\n";
+        }
+        thread.push_back(message + "--files--\r\n");
+    }
+    return addFolder(attachmentsFolder, thread);
 }
 
 bool DovecotServer::start()
