@@ -15,6 +15,8 @@ struct IMAPKitError {
 
     ErrorCategory category() const;
     QString description() const { return QString::fromStdString(error.description); }
+    // The kit's stable code, which the records of a failure carry.
+    int code() const { return error.numericCode(); }
 };
 
 } // namespace orvanta

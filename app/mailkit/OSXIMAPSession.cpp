@@ -103,13 +103,47 @@ std::shared_ptr<imapkit::BodyRenderingOperation> renderingOperation(
                 : kit->plainTextBodyRenderingOperation(message, folder);
 }
 
-// Starts a rendering; its text reaches onText, absent when it fails.
+// Starts a rendering; its result reaches onResult.
 void startRendering(const std::shared_ptr<imapkit::BodyRenderingOperation> &operation,
-    std::function<void(const std::optional<QString> &)> onText)
+    std::function<void(const imapkit::Result<std::string> &)> onResult)
 {
-    operation->start([onText = std::move(onText)](const imapkit::Result<std::string> &result) {
-        onText(result.ok() ? std::optional<QString>(QString::fromStdString(result.value())) : std::optional<QString>());
-    });
+    operation->start(std::move(onResult));
+}
+
+std::optional<QString> renderedText(const imapkit::Result<std::string> &result)
+{
+    return result.ok() ? std::optional<QString>(QString::fromStdString(result.value())) : std::optional<QString>();
+}
+
+// Whether a failed message fetch leaves the message absent rather than fail
+// its stream. Only a folder the server does not have, or a message the kit
+// cannot read (a retry reads the same bytes), say the message is not to be
+// had there; a cancel has nobody to tell. Anything else (a lost connection, a
+// time-out, a refusal) says nothing of the message, and an absent answer
+// would have its thread deleted.
+bool fetchFailureIsAbsent(const imapkit::Error &error)
+{
+    return error.code == imapkit::ErrorCode::Cancelled || error.code == imapkit::ErrorCode::FolderNotFound
+        || error.category() == imapkit::ErrorCategory::Parse;
+}
+
+// Whether a failed rendering fails the message's stream: only when the
+// conversation itself failed. The server's refusal of a body, or a part it
+// did not send, stays an absent message, as the kit cannot tell them from a
+// message gone since its structure came.
+bool renderingFailureFails(const imapkit::Error &error)
+{
+    switch (error.category()) {
+    case imapkit::ErrorCategory::Connection:
+    case imapkit::ErrorCategory::TLS:
+    case imapkit::ErrorCategory::Authentication:
+        return true;
+    case imapkit::ErrorCategory::Parse:
+    case imapkit::ErrorCategory::Server:
+    case imapkit::ErrorCategory::Cancelled:
+        break;
+    }
+    return false;
 }
 
 // One rendering of a fetched message's body on the given kit session;
@@ -122,8 +156,8 @@ Observable<std::optional<QString>> rendering(
     return Observable<std::optional<QString>>::create(
         [kit, message, folder = folder.toStdString(), html](const Observer<std::optional<QString>> &observer) {
             const auto operation = renderingOperation(kit, message, folder, html);
-            startRendering(operation, [observer](const std::optional<QString> &text) {
-                observer.onNext(text);
+            startRendering(operation, [observer](const imapkit::Result<std::string> &result) {
+                observer.onNext(renderedText(result));
                 observer.onCompleted();
             });
             return Disposable::create([operation] { operation->cancel(); });
@@ -308,7 +342,7 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
 {
     const std::shared_ptr<imapkit::Session> kit = session();
     if (!kit)
-        return SingleEmitObservable(MessageResult());
+        return ImmediateErrorObservable<MessageResult>(APIError::clientError());
     return Observable<MessageResult>::create([kit, folder, uid, message](const Observer<MessageResult> &observer) {
         const CompositeDisposable renderings;
         const auto operation = kit->fetchMessagesOperation(folder.toStdString(),
@@ -320,12 +354,21 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
                     observer.onNext(MessageResult());
                     observer.onCompleted();
                 };
+                const auto logged = [kit](const imapkit::Error &error) {
+                    logFailure(QStringLiteral("Session message fetch for folder, uid, message, failed"),
+                        kit->configuration().hostname, error);
+                };
                 if (!result.ok()) {
-                    if (result.error().code != imapkit::ErrorCode::Cancelled)
-                        logFailure(QStringLiteral("Session message fetch for folder, uid, message, failed"),
-                            kit->configuration().hostname, result.error());
-                    return absent();
+                    const imapkit::Error &error = result.error();
+                    if (error.code != imapkit::ErrorCode::Cancelled)
+                        logged(error);
+                    if (fetchFailureIsAbsent(error))
+                        absent();
+                    else
+                        observer.onError(IMAPKitError { error });
+                    return;
                 }
+                // The fetch went through and the server sent nothing for the uid.
                 if (result.value().empty())
                     return absent();
                 const imapkit::Message fetched = result.value().front();
@@ -333,9 +376,10 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
                 for (imapkit::Part &part : fetched.htmlInlineAttachments())
                     parts.push_back(std::move(part));
 
-                // Both renderings at once, paired when both have answered. They
-                // run on the kit session of this fetch, even if the account's
-                // changed meanwhile.
+                // Both renderings at once, paired when both have answered, or
+                // ended by the first whose conversation failed. They run on the
+                // kit session of this fetch, even if the account's changed
+                // meanwhile.
                 struct Pair {
                     std::mutex mutex;
                     std::optional<std::optional<QString>> plain;
@@ -359,6 +403,24 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
                         observer.onNext(MessageResult());
                     observer.onCompleted();
                 };
+                const auto answered = [observer, pair, deliver, logged](const imapkit::Result<std::string> &result,
+                                          std::optional<std::optional<QString>> Pair::*slot) {
+                    if (!result.ok() && renderingFailureFails(result.error())) {
+                        {
+                            std::lock_guard lock(pair->mutex);
+                            if (std::exchange(pair->delivered, true))
+                                return;
+                        }
+                        logged(result.error());
+                        observer.onError(IMAPKitError { result.error() });
+                        return;
+                    }
+                    {
+                        std::lock_guard lock(pair->mutex);
+                        (*pair).*slot = renderedText(result);
+                    }
+                    deliver();
+                };
                 // Both are filed for cancelling before either starts, the queued one
                 // cancelled first: the plain text takes the one connection first
                 // and the HTML waits behind it. Cancelling the running one first
@@ -371,20 +433,10 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
                     htmlRendering->cancel();
                     plainRendering->cancel();
                 }));
-                startRendering(plainRendering, [pair, deliver](const std::optional<QString> &text) {
-                    {
-                        std::lock_guard lock(pair->mutex);
-                        pair->plain = text;
-                    }
-                    deliver();
-                });
-                startRendering(htmlRendering, [pair, deliver](const std::optional<QString> &text) {
-                    {
-                        std::lock_guard lock(pair->mutex);
-                        pair->html = text;
-                    }
-                    deliver();
-                });
+                startRendering(plainRendering,
+                    [answered](const imapkit::Result<std::string> &result) { answered(result, &Pair::plain); });
+                startRendering(htmlRendering,
+                    [answered](const imapkit::Result<std::string> &result) { answered(result, &Pair::html); });
             });
         return Disposable::create([renderings, operation] {
             renderings.dispose();

@@ -32,14 +32,14 @@ namespace orvanta {
 //
 // The kit session is replaced when the account's settings change and dropped
 // when the account goes (the pool does both); a stream keeps the kit session
-// it was made on. Without one, messages answer absent, and flags and
-// downloads fail with APIError::clientError.
+// it was made on. Without one, flags, messages and downloads fail with
+// APIError::clientError.
 //
 // Thread safety: every member may be called from any thread.
 class OSXIMAPSession final : public IMAPSession, public std::enable_shared_from_this<OSXIMAPSession> {
 public:
     using FlagsResult = std::optional<IMAPLocationRequest>;
-    // Absent (null) when the message could not be read or rendered; else an
+    // Absent (null) when there is no message to read or render; else an
     // OSXIMAPMessage.
     using MessageResult = std::shared_ptr<IMAPMessage>;
 
@@ -88,9 +88,13 @@ public:
     Observable<FlagsResult> fetchFlags(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // The whole message: its structure and headers, then both renderings of
     // its body at once, on the kit session of this fetch; disposing cancels
-    // the renderings before the fetch. Absent when the fetch fails (with a
-    // remote log record), the server has no such uid, or a rendering fails.
-    // Never fails.
+    // the renderings before the fetch. Absent when the server has no such
+    // uid or folder, when the kit cannot read the message, or when the server
+    // refuses a rendering or leaves out a part of it. Any other failure of
+    // the fetch (a lost connection, a time-out, a refusal), or a rendering
+    // whose connection fails, fails the stream with the kit's error (an
+    // imapkit::Error cause); each failure but a cancel of the fetch, and each
+    // rendering that fails the stream, has a remote log record.
     Observable<MessageResult> fetchMessage(const QString &folder, quint32 uid, const ThreadMessage &message) override;
     // One part's bytes, decoded: progress events, then the result. Fails with
     // the kit's error (an imapkit::Error cause), or at once with

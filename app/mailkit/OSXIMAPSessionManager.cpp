@@ -122,8 +122,7 @@ void OSXIMAPSessionManager::follow(const std::shared_ptr<User> &user)
             continue;
         }
         // A provider may still hold the session: without its kit session its
-        // fetches fail or answer absent, and its running operations finish on
-        // the old one.
+        // fetches fail, and its running operations finish on the old one.
         if (const auto session = std::dynamic_pointer_cast<OSXIMAPSession>(i.value()))
             session->setSession(nullptr);
         m_settings.remove(i.key());

@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 namespace orvanta {
@@ -63,10 +64,15 @@ public:
 
     template<class Cause> bool is() const { return as<Cause>() != nullptr; }
 
+    // The integer code of the cause, when it has a code() that gives one, so
+    // that a layer below reads the code of a cause it does not know.
+    std::optional<int> causeCode() const { return m_cause ? m_cause->code() : std::nullopt; }
+
 private:
     struct CauseHolder {
         virtual ~CauseHolder() = default;
         virtual const std::type_info &type() const = 0;
+        virtual std::optional<int> code() const = 0;
     };
     template<class Cause> struct CauseModel final : CauseHolder {
         explicit CauseModel(Cause cause)
@@ -74,6 +80,17 @@ private:
         {
         }
         const std::type_info &type() const override { return typeid(Cause); }
+        std::optional<int> code() const override
+        {
+            if constexpr (requires {
+                              {
+                                  value.code()
+                                  } -> std::convertible_to<int>;
+                          })
+                return int(value.code());
+            else
+                return std::nullopt;
+        }
         Cause value;
     };
 

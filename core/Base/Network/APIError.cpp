@@ -150,7 +150,7 @@ int errorCode(const Error &error)
         return networkError->value();
     if (const auto *statusError = error.as<HTTPStatusError>())
         return statusError->status;
-    return 0;
+    return error.causeCode().value_or(0);
 }
 
 } // namespace orvanta

@@ -77,7 +77,8 @@ private:
 
 // The integer code of any error of the reactive layer seen as an error
 // object: an APIError's code(), a NetworkError's value(), an HTTPStatusError's
-// status, 0 for others.
+// status, the code() of any other cause that has one (the IMAP kit's code of
+// an IMAPKitError), 0 for others.
 int errorCode(const Error &error);
 
 } // namespace orvanta

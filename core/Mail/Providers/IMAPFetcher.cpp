@@ -53,8 +53,9 @@ Observable<std::optional<Message>> IMAPFetcher::fetch(const ThreadMessage &messa
         if (confirmed == answers.cend())
             return SingleEmitObservable(std::optional<Message>());
         const IMAPLocationRequest place = **confirmed;
+        // A failed read fails the fetch: only the server's word that nothing
+        // is there may leave the message out, and so have its thread deleted.
         return session->fetchMessage(place.folder, place.uid, place.message)
-            .catch_([](const Error &) { return SingleEmitObservable(std::shared_ptr<IMAPMessage>()); })
             .map([place](const std::shared_ptr<IMAPMessage> &fetched) {
                 if (!fetched)
                     return std::optional<Message>();

@@ -42,7 +42,8 @@ public:
     // the order the service listed them, built with the summary the session
     // handed back (the server's read and starred). None when no location is
     // usable ("Message did not have any valid requests to process") or
-    // confirmed, or the read fails; a failed check fails it.
+    // confirmed, or the server has nothing to read at the confirmed one; a
+    // failed check or read fails it.
     Observable<std::optional<Message>> fetch(const ThreadMessage &message) const;
     // The thread's messages that were never fetched, in thread order, the
     // ones not found left out; a failure is logged ("Failed to fetch thread")

@@ -53,7 +53,8 @@ public:
         const QString &folder, quint32 uid, const ThreadMessage &message)
         = 0;
     // One value, then completion: the whole message with its rendered body;
-    // null when there is none to read or the fetch failed.
+    // null when the server has none to read there. A fetch that failed (no
+    // answer, or a refusal) fails the stream, as for the flags.
     virtual Observable<std::shared_ptr<IMAPMessage>> fetchMessage(
         const QString &folder, quint32 uid, const ThreadMessage &message)
         = 0;

@@ -2,10 +2,12 @@
 // session against the private Dovecot: one pass of the provider over the
 // same threads gives what the scripted session gives; the files of a
 // message read by the provider come from the server, each part its own; and
-// a connection cut in the middle of a pass fails its batch, leaves every
-// thread as it was and is read in full by a later pass.
+// a connection cut in the middle of a pass, or while a message is read after
+// its place was confirmed, fails its batch, leaves every thread as it was and
+// is read in full by a later pass.
 #include "mailkit/OSXIMAPSession.h"
 
+#include "Base/Dispatch/Queue.h"
 #include "Base/Store/Cache.h"
 #include "IMAP/IMAP.h"
 #include "Mail/Providers/IMAPAccountProvider.h"
@@ -22,6 +24,8 @@
 #include "support/imap/DovecotServer.h"
 #include "support/imap/LoopbackRelay.h"
 
+#include "imapkit/Error.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,6 +34,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
+
+#include <atomic>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -108,6 +114,61 @@ void cutMidPass(bool down)
     EXPECT_EQ(run.sortedRepairs(3), QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server.password())));
 }
+
+// The application's session, which runs onMessageFetch each time a message
+// fetch is subscribed, before the kit's operation is started.
+class WatchedSession final : public IMAPSession {
+public:
+    WatchedSession(std::shared_ptr<IMAPSession> real, std::function<void()> onMessageFetch)
+        : m_real(std::move(real))
+        , m_onMessageFetch(std::move(onMessageFetch))
+    {
+    }
+
+    QString username() const override { return m_real->username(); }
+    void setUsername(const QString &username) override { m_real->setUsername(username); }
+    QString password() const override { return m_real->password(); }
+    void setPassword(const QString &password) override { m_real->setPassword(password); }
+    std::optional<QString> hostname() const override { return m_real->hostname(); }
+    void setHostname(const std::optional<QString> &hostname) override { m_real->setHostname(hostname); }
+    quint32 port() const override { return m_real->port(); }
+    void setPort(quint32 port) override { m_real->setPort(port); }
+    IMAPConnectionType connectionType() const override { return m_real->connectionType(); }
+    void setConnectionType(IMAPConnectionType type) override { m_real->setConnectionType(type); }
+    quint32 maximumConnections() const override { return m_real->maximumConnections(); }
+    void setMaximumConnections(quint32 count) override { m_real->setMaximumConnections(count); }
+
+    Observable<std::optional<IMAPLocationRequest>> fetchFlags(
+        const QString &folder, quint32 uid, const ThreadMessage &message) override
+    {
+        return m_real->fetchFlags(folder, uid, message);
+    }
+    Observable<std::shared_ptr<IMAPMessage>> fetchMessage(
+        const QString &folder, quint32 uid, const ThreadMessage &message) override
+    {
+        const Observable<std::shared_ptr<IMAPMessage>> real = m_real->fetchMessage(folder, uid, message);
+        return Observable<std::shared_ptr<IMAPMessage>>::create(
+            [real, hook = m_onMessageFetch](const Observer<std::shared_ptr<IMAPMessage>> &observer) {
+                hook();
+                return real.subscribe(observer);
+            });
+    }
+    Observable<APIDownload> fetchAttachment(const QString &folder, quint32 uid, const ThreadMessage &message,
+        const ThreadMessageAttachment &attachment) override
+    {
+        return m_real->fetchAttachment(folder, uid, message, attachment);
+    }
+    Observable<APIDownload> fetchPart(
+        const QString &folder, quint32 uid, const QString &encoding, const Attachment &attachment) override
+    {
+        return m_real->fetchPart(folder, uid, encoding, attachment);
+    }
+    void noOperation() override { m_real->noOperation(); }
+
+private:
+    const std::shared_ptr<IMAPSession> m_real;
+    const std::function<void()> m_onMessageFetch;
+};
 
 } // namespace
 
@@ -226,4 +287,70 @@ TEST(ProviderDovecot, AConnectionResetMidPassFailsTheBatchAndTheRetryReadsEveryt
 TEST(ProviderDovecot, ANetworkDownMidPassLeavesEveryThreadUntilItIsBack)
 {
     cutMidPass(true);
+}
+
+// One thread a batch, the first t-utf7, whose one place is confirmed; once
+// the fetch of its message has gone out, its answer held back, the network
+// goes: the connection is reset and new ones are refused, so the kit's one
+// new try on a fresh connection fails too. The thread stays as it was,
+// unrepaired, and the retry once the network is back reads it and the rest
+// of the table.
+TEST(ProviderDovecot, ANetworkLostDuringAMessageFetchLeavesTheThreadForTheRetry)
+{
+    VirtualClock &clock = VirtualClock::install();
+    ScriptedRandom::install(ScriptedRandom::Fallback::Highest);
+    DovecotServer server;
+    ASSERT_TRUE(startTableServer(server)) << server.error().toStdString();
+    QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+    const auto configuration = TestCoreConfiguration::configure();
+    RemoteLogCapture remote;
+    LoopbackRelay relay(server.port(imapkit::ConnectionType::TLS));
+    ASSERT_NE(relay.port(), 0);
+    const auto real = OSXIMAPSession::create({ server.caCertificatePem() });
+    ASSERT_TRUE(real->configure(IMAP(QString::fromStdString(server.username()),
+        QString::fromStdString(server.password()), true, "localhost", relay.port(), std::nullopt, false)));
+    // The first message fetch holds the server's answers back; sent is what
+    // the clients had sent before it.
+    std::atomic<bool> armed = true;
+    std::atomic<bool> holding = false;
+    std::atomic<std::uint64_t> sent = 0;
+    const auto session = std::make_shared<WatchedSession>(real, [&] {
+        if (!armed.exchange(false))
+            return;
+        relay.hold(true);
+        sent = relay.clientBytes();
+        holding = true;
+    });
+    IMAPProviderRun run(*configuration, session);
+    const auto provider = run.provider();
+    Queue(Queue::MailSync).queue().sync([&] { provider->setFetchLimit(1); });
+    const QMap<QString, QString> before = run.stored();
+    const auto failures = [&] { return remote.logsWithMessage("Batch thread request failed"); };
+
+    provider->single();
+    ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+    ASSERT_TRUE(waitFor([&] { return relay.clientBytes() > sent; }));
+    relay.refuse(true);
+    relay.reset();
+    relay.hold(false);
+    ASSERT_TRUE(waitFor([&] { return !failures().empty() || run.stored() != before; }));
+    ASSERT_TRUE(drain(Queue::MailSync));
+    EXPECT_EQ(run.stored(), before);
+    EXPECT_TRUE(run.repairs().isEmpty());
+    ASSERT_EQ(failures().size(), 1u);
+    // The kit's code: the relay takes the new try's connection and resets
+    // it, which the kit meets in its handshake.
+    EXPECT_EQ(failures()[0].value("properties").toObject().value("code").toInt(),
+        int(imapkit::ErrorCode::TLSHandshakeFailed));
+    EXPECT_EQ(remote.logsWithMessage("Session message fetch for folder, uid, message, failed").size(), 1u);
+    EXPECT_TRUE(provider->isRunning()); // a retry is on its way
+
+    relay.refuse(false);
+    clock.advance(1s);
+    EXPECT_TRUE(waitFor([&] { return run.stored() == expectedTable(); }, 60s));
+    EXPECT_EQ(run.stored(), expectedTable());
+    ASSERT_TRUE(waitFor([&] { return !provider->isRunning(); }));
+    EXPECT_EQ(run.sortedRepairs(3), QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
+    EXPECT_EQ(failures().size(), 1u);
+    EXPECT_FALSE(remote.anyContains(QString::fromStdString(server.password())));
 }

@@ -84,11 +84,16 @@ protected:
 
 } // namespace
 
-TEST_F(SessionScripted, FailedFlagFetchesFailAndFailedMessageFetchesAreAbsentWithOneRecordEach)
+TEST_F(SessionScripted, FailedFetchesFailUnlessNothingIsThereToReadWithOneRecordEach)
 {
     const char *const flagsRecord = "Sesssion message failed when fetching flags for folder, uid, message";
+    const char *const messageRecord = "Session message fetch for folder, uid, message, failed";
     const std::vector<std::string> flagsOfUid5 = { "C: 3 UID FETCH 5 (UID FLAGS)" };
-    // failure: the kit's error the stream fails with; none: one absent value.
+    const std::vector<std::string> structureFetch = { "C: 3 UID FETCH 5 (UID BODYSTRUCTURE BODY.PEEK[HEADER])" };
+    const std::vector<std::string> noFolder
+        = { "C: 2 SELECT INBOX", "S: 2 NO [NONEXISTENT] Mailbox doesn't exist: INBOX" };
+    // failure: the kit's error the stream fails with, and the code the
+    // provider's records read from it; none: one absent value.
     const struct {
         const char *name;
         std::vector<std::string> exchange;
@@ -105,29 +110,32 @@ TEST_F(SessionScripted, FailedFlagFetchesFailAndFailedMessageFetchesAreAbsentWit
         { "a connection lost before the reply", script({ selected, flagsOfUid5, { "CLOSE" } }), true,
             imapkit::ErrorCode::ConnectionLost, flagsRecord },
         // The server has no such folder, so nothing is at that place.
-        { "a folder the server says it does not have",
-            { "C: 2 SELECT INBOX", "S: 2 NO [NONEXISTENT] Mailbox doesn't exist: INBOX" }, true, std::nullopt,
-            flagsRecord },
+        { "a folder the server says it does not have", noFolder, true, std::nullopt, flagsRecord },
         { "a refused folder the server does not list",
             { "C: 2 SELECT INBOX", "S: 2 NO Mailbox doesn't exist: INBOX", "C: 3 LIST \"\" \"INBOX\"", "S: 3 OK done" },
             true, std::nullopt, flagsRecord },
-        { "a refused message fetch",
-            script({ selected,
-                { "C: 3 UID FETCH 5 (UID BODYSTRUCTURE BODY.PEEK[HEADER])", "S: 3 NO [SERVERBUG] Internal error" } }),
-            false, std::nullopt, "Session message fetch for folder, uid, message, failed" },
+        { "a refused message fetch", script({ selected, structureFetch, { "S: 3 NO [SERVERBUG] Internal error" } }),
+            false, imapkit::ErrorCode::CommandFailed, messageRecord },
+        { "a connection lost during the message fetch",
+            script({ selected, structureFetch, { std::string(structureOfUid5[1]), "S: Subject", "CLOSE" } }), false,
+            imapkit::ErrorCode::ConnectionLost, messageRecord },
+        { "a message in a folder the server says it does not have", noFolder, false, std::nullopt, messageRecord },
+        // What the kit cannot read of a message reads the same next time.
+        { "a message whose structure the kit cannot read",
+            script({ selected, structureFetch, { "S: * 1 FETCH (UID 5 BODYSTRUCTURE (\"TEXT\"", "S: 3 OK done" } }),
+            false, std::nullopt, messageRecord },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RemoteLogCapture remote;
         ScriptedServer server(script({ loggedIn, c.exchange }));
         const auto session = sessionOver({ &server });
+        std::optional<Error> error;
         if (c.flags) {
             const BlockingResult<OSXIMAPSession::FlagsResult> result
                 = session->fetchFlags("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+            error = result.error;
             if (c.failure) {
-                ASSERT_TRUE(result.error.has_value());
-                ASSERT_TRUE(result.error->is<IMAPKitError>());
-                EXPECT_EQ(result.error->as<IMAPKitError>()->error.code, *c.failure);
                 EXPECT_TRUE(result.values.empty());
             } else {
                 EXPECT_TRUE(result.completed);
@@ -135,9 +143,23 @@ TEST_F(SessionScripted, FailedFlagFetchesFailAndFailedMessageFetchesAreAbsentWit
                 EXPECT_FALSE(result.values[0].has_value());
             }
         } else {
-            const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
-            ASSERT_EQ(values.size(), 1u);
-            EXPECT_FALSE(values[0]);
+            const BlockingResult<OSXIMAPSession::MessageResult> result
+                = session->fetchMessage("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+            error = result.error;
+            if (c.failure) {
+                EXPECT_TRUE(result.values.empty());
+            } else {
+                EXPECT_TRUE(result.completed);
+                EXPECT_EQ(result.values, std::vector<OSXIMAPSession::MessageResult> { nullptr });
+            }
+        }
+        if (c.failure) {
+            ASSERT_TRUE(error.has_value());
+            ASSERT_TRUE(error->is<IMAPKitError>());
+            EXPECT_EQ(error->as<IMAPKitError>()->error.code, *c.failure);
+            EXPECT_EQ(errorCode(*error), int(*c.failure));
+        } else {
+            EXPECT_FALSE(error.has_value());
         }
         ASSERT_EQ(remote.logs().size(), 1u);
         const auto records = remote.logsWithMessage(c.message);
@@ -265,6 +287,30 @@ TEST_F(SessionScripted, DownloadsQueuedTogetherGoOutInOneCommandEachWithItsOwnPr
     }
 }
 
+// The connection goes while the HTML rendering fetches the body, and the
+// server is gone for the kit's one new try: the message fails as its fetch
+// would have.
+TEST_F(SessionScripted, ARenderingWhoseConnectionIsLostFailsTheMessage)
+{
+    RemoteLogCapture remote;
+    ScriptedServer server(script({ loggedIn, selected, structureOfUid5,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 1 FETCH (UID 5 BODY[1] \"Hello\")", "S: 4 OK done",
+            "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "CLOSE" } }));
+    ScriptedServer gone({ "CLOSE" });
+    const auto session = sessionOver({ &server, &gone });
+    const BlockingResult<OSXIMAPSession::MessageResult> result
+        = session->fetchMessage("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+    EXPECT_TRUE(result.values.empty());
+    ASSERT_TRUE(result.error.has_value());
+    ASSERT_TRUE(result.error->is<IMAPKitError>());
+    EXPECT_EQ(result.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::ConnectionLost);
+    EXPECT_TRUE(server.finished()) << server.remaining();
+    EXPECT_TRUE(gone.finished()) << gone.remaining();
+    const auto records = remote.logsWithMessage("Session message fetch for folder, uid, message, failed");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].value("properties").toObject().value("code").toInt(), int(imapkit::ErrorCode::ConnectionLost));
+}
+
 TEST_F(SessionScripted, AFailedRenderingGivesAnAbsentMessageAndNoRecord)
 {
     RemoteLogCapture remote;
@@ -316,7 +362,7 @@ TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)
     EXPECT_TRUE(server.faults().empty());
 }
 
-TEST_F(SessionScripted, WithoutAKitSessionMessagesAreAbsentAndFlagsAndDownloadsFail)
+TEST_F(SessionScripted, WithoutAKitSessionFlagsMessagesAndDownloadsFail)
 {
     const auto session = OSXIMAPSession::create();
     const BlockingResult<OSXIMAPSession::FlagsResult> flags = session->fetchFlags("INBOX", 5, meta()).blockingWait();
@@ -324,8 +370,12 @@ TEST_F(SessionScripted, WithoutAKitSessionMessagesAreAbsentAndFlagsAndDownloadsF
     ASSERT_TRUE(flags.error->is<APIError>());
     EXPECT_EQ(flags.error->as<APIError>()->kind(), APIError::Case::clientError);
     EXPECT_TRUE(flags.values.empty());
-    EXPECT_EQ(
-        valuesOf(session->fetchMessage("INBOX", 5, meta())), std::vector<OSXIMAPSession::MessageResult> { nullptr });
+    const BlockingResult<OSXIMAPSession::MessageResult> message
+        = session->fetchMessage("INBOX", 5, meta()).blockingWait();
+    ASSERT_TRUE(message.error.has_value());
+    ASSERT_TRUE(message.error->is<APIError>());
+    EXPECT_EQ(message.error->as<APIError>()->kind(), APIError::Case::clientError);
+    EXPECT_TRUE(message.values.empty());
     const BlockingResult<APIDownload> download
         = session->fetchPart("INBOX", 5, "base64", attachmentWithId("2")).blockingWait();
     ASSERT_TRUE(download.error.has_value());
@@ -352,9 +402,13 @@ TEST_F(SessionScripted, CRLFInAFolderOrPasswordNeverReachesTheServer)
         kit.callbackExecutor
             = [](std::function<void()> callback) { Scheduler::serial(Queue::MailSync).schedule(std::move(callback)); };
         session->setSession(std::make_shared<imapkit::Session>(kit));
-        const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
-        ASSERT_EQ(values.size(), 1u);
-        EXPECT_FALSE(values[0]);
+        // A password that cannot log in says nothing of the message.
+        const BlockingResult<OSXIMAPSession::MessageResult> result
+            = session->fetchMessage("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+        EXPECT_TRUE(result.values.empty());
+        ASSERT_TRUE(result.error.has_value());
+        ASSERT_TRUE(result.error->is<IMAPKitError>());
+        EXPECT_EQ(result.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::AuthenticationFailed);
         EXPECT_FALSE(remote.anyContains("DELETE INBOX"));
     }
 }

@@ -133,6 +133,12 @@ int LoopbackRelay::clientsHeard() const
         std::count_if(m_links.begin(), m_links.end(), [](const auto &link) { return link->heard && !link->closed; }));
 }
 
+std::uint64_t LoopbackRelay::clientBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_clientBytes;
+}
+
 void LoopbackRelay::reset()
 {
     std::unique_lock lock(m_mutex);
@@ -211,6 +217,7 @@ void LoopbackRelay::relay(const std::shared_ptr<Link> &link)
                 break;
             std::lock_guard lock(m_mutex);
             link->heard = true;
+            m_clientBytes += std::uint64_t(got);
         }
         if (fds[1].revents != 0) {
             const ssize_t got = ::recv(link->server, buffer, sizeof buffer, 0);

@@ -28,6 +28,9 @@ public:
     void hold(bool held);
     // Connections whose client has sent something since they were opened.
     int clientsHeard() const;
+    // Bytes the clients have sent through the relay, over every connection:
+    // a rise says a client's next command went out.
+    std::uint64_t clientBytes() const;
     // Resets every open connection on the client's side, as a broken network
     // does.
     void reset();
@@ -49,6 +52,7 @@ private:
     bool m_held = false;
     bool m_refusing = false;
     bool m_stopping = false;
+    std::uint64_t m_clientBytes = 0;
     std::vector<std::shared_ptr<Link>> m_links;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;

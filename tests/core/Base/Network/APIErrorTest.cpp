@@ -36,6 +36,13 @@ const QString systemCategory = QStringLiteral("orvanta.system");
 const QString serverErrorText = QStringLiteral("Server error, please try again.");
 const QString offlineText = QStringLiteral("No internet! Please check your connection and try again!");
 
+// A cause of a later layer with a code of its own, as the IMAP bridge's are.
+struct CodedCause {
+    int code() const { return 12; }
+    ErrorCategory category() const { return ErrorCategory::Retryable; }
+    QString description() const { return QStringLiteral("coded"); }
+};
+
 struct CaseText {
     APIError error;
     int code;
@@ -84,6 +91,8 @@ TEST(APIErrorCases, HaveTheirCodesTextsAndCategories)
     EXPECT_FALSE(APIError::edgeCase("a") == APIError::edgeCase("b"));
     EXPECT_EQ(errorCode(Error(NetworkError { NetworkError::Code::CannotConnectToHost })), -1004);
     EXPECT_EQ(errorCode(Error(TimeoutError { 5s })), 0);
+    EXPECT_EQ(errorCode(Error(CodedCause {})), 12);
+    EXPECT_EQ(errorCode(Error(ErrorCategory::Offline, "no cause")), 0);
 }
 
 TEST(APIErrorCases, BadRequestShowsTheReplysOwnMessage)

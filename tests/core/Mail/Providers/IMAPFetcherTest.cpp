@@ -133,7 +133,7 @@ TEST_F(IMAPFetcherTest, AMessageIsReadFromTheFirstConfirmedPlaceInListOrder)
         QStringList({ "fetchMessage INBOX 9", "fetchMessage Entw&APw-rfe 5" }));
 }
 
-TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckFailureFails)
+TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckOrReadFailureFails)
 {
     RemoteLogCapture remote;
     session->answerFlags("INBOX", 1, std::nullopt);
@@ -148,7 +148,9 @@ TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckFailureFails)
     } cases[] = {
         { "no usable place", R"([{"folder": "INBOX"}, {"uid": 4}])", false },
         { "no place confirmed", R"([{"folder": "INBOX", "uid": 1}])", false },
-        { "the read fails", R"([{"folder": "INBOX", "uid": 2}])", false },
+        // A read that failed says nothing of the message: none would have
+        // its thread deleted.
+        { "the read fails", R"([{"folder": "INBOX", "uid": 2}])", true },
         { "a check fails", R"([{"folder": "INBOX", "uid": 1}, {"folder": "INBOX", "uid": 3}])", true },
     };
     for (const auto &c : cases) {
