@@ -11,6 +11,7 @@
 // headers and both renderings, as values), beside the kit doing the same
 // fetches one by one.
 #include "../BenchSize.h"
+#include "../BenchSupport.h"
 
 #include "mailkit/OSXIMAPSession.h"
 
@@ -614,14 +615,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (kitPullMBPerSecond > 0 && mbsyncMBPerSecond > 0) {
-        std::printf("\nfull pull of %ld messages (%.1f MB):\n", messageCount, mailboxBytes / 1e6);
-        std::printf("  kit %.1f MB/s, mbsync %.1f MB/s, %.2f x (goal >= 2.00)\n", kitPullMBPerSecond, mbsyncMBPerSecond,
-            kitPullMBPerSecond / mbsyncMBPerSecond);
-        // The kit's figure is what the pull added to the process; mbsync's
-        // is its whole process.
-        std::printf("  peak resident memory: kit's pull %.1f MB, mbsync %.1f MB, %.2f x (goal <= 2.00)\n", kitPeakMB,
-            mbsyncPeakMB, mbsyncPeakMB > 0 ? kitPeakMB / mbsyncPeakMB : 0.0);
-    }
+    char pulled[96];
+    std::snprintf(pulled, sizeof pulled, "full pull of %ld messages (%.1f MB)", messageCount, mailboxBytes / 1e6);
+    orvanta::bench::reportFigure(std::string(pulled) + ", rate", { kitPullMBPerSecond, "MB/s" },
+        { mbsyncMBPerSecond, "MB/s (mbsync into a maildir)" }, orvanta::bench::Goal::atLeast, 2.00);
+    // The kit's figure is what the pull added to the process; mbsync's is its
+    // whole process.
+    orvanta::bench::reportFigure(std::string(pulled) + ", peak resident memory", { kitPeakMB, "MB" },
+        { mbsyncPeakMB, "MB (mbsync's process)" }, orvanta::bench::Goal::atMost, 2.00);
     return 0;
 }
