@@ -177,7 +177,7 @@ void BM_RawSelection(benchmark::State &state)
     sqlite3_stmt *rest = nullptr;
     sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
-            + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' ORDER BY sortDate DESC LIMIT 20")
+            + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' ORDER BY sortDate DESC LIMIT ?")
             .c_str(),
         -1, &rest, nullptr);
     std::size_t found = 0;
@@ -189,6 +189,8 @@ void BM_RawSelection(benchmark::State &state)
         for (sqlite3_stmt *statement : { box, rest }) {
             if (!any || rows.size() >= limit)
                 break;
+            if (statement == rest)
+                sqlite3_bind_int64(rest, 1, qint64(limit - rows.size()));
             while (sqlite3_step(statement) == SQLITE_ROW)
                 rows.push_back(bench::decodeRow(statement, count));
             sqlite3_reset(statement);
