@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -182,8 +183,10 @@ inline bool reportFigure(const std::string &name, Amount ours, Amount reference,
     }
     const double ratio = ours.value / reference.value;
     const bool met = goal == Goal::atLeast ? ratio >= value : ratio <= value;
+    // Three decimals where two would hide which side of the goal it lies.
+    const bool close = ratio < 0.1 || std::abs(ratio - value) < 0.005;
     std::printf("figure: %s: %s against %s = %.*f (goal %s %.2f): %s\n", name.c_str(), amount(ours).c_str(),
-        amount(reference).c_str(), ratio < 0.1 ? 3 : 2, ratio, op, value, met ? "met" : "MISSED");
+        amount(reference).c_str(), close ? 3 : 2, ratio, op, value, met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
 }
