@@ -1,7 +1,8 @@
 #pragma once
 
-// What the store benchmarks share: a private data folder, a bare SQLite
-// reference database, median runs and a reporter that keeps their figures.
+// What the benchmarks share: a private data folder, a bare SQLite reference
+// database, median runs, a reporter that keeps their figures and the one form
+// in which every program states its figures against their goals.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,10 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,18 +90,31 @@ public:
     struct Figure {
         double itemsPerSecond = 0;
         double realTime = 0; // in the run's time unit
+        std::map<std::string, double> counters; // as reported, rates per second
     };
+
+    // Colours only on a terminal: a log read by scripts takes plain lines.
+    MedianReporter()
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular)
+    {
+    }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.aggregate_name != "median")
+            // A benchmark run once keeps its only run; a repeated one its
+            // median, which comes after the repetitions.
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if ((aggregate && run.aggregate_name != "median") || run.error_occurred)
                 continue;
             const auto items = run.counters.find("items_per_second");
             const double perSecond = items != run.counters.end() ? double(items->second) : 0;
             const std::string args = run.run_name.args.empty() ? std::string() : "/" + run.run_name.args;
-            figures[run.run_name.function_name + args] = { perSecond, run.GetAdjustedRealTime() };
+            Figure &figure = figures[run.run_name.function_name + args];
+            figure = { perSecond, run.GetAdjustedRealTime(), {} };
+            for (const auto &[name, counter] : run.counters)
+                figure.counters[name] = double(counter);
         }
     }
 
@@ -130,6 +147,48 @@ inline std::vector<QVariant> decodeRow(sqlite3_stmt *statement, int columns)
         }
     }
     return row;
+}
+
+// A measured amount and its unit, as a figure line prints it.
+struct Amount {
+    double value = 0;
+    const char *unit = "";
+};
+
+enum class Goal { atLeast, atMost };
+
+// The verdict of a benchmark, one line per figure:
+//   figure: <name>: <ours> against <reference> = <ratio> (goal <op> <value>): met|MISSED
+// The ratio is ours over the reference. Nothing else decides a figure, and the
+// program's exit status never depends on it (the small CI run only checks
+// that the programs run). A figure whose runs are missing (filtered out, or
+// failed) says so instead of a ratio.
+inline bool reportFigure(const std::string &name, Amount ours, Amount reference, Goal goal, double value)
+{
+    const auto amount = [](Amount a) {
+        char text[64];
+        const double magnitude = a.value < 0 ? -a.value : a.value;
+        std::snprintf(text, sizeof text,
+            magnitude >= 100      ? "%.0f %s"
+                : magnitude >= 10 ? "%.1f %s"
+                                  : "%.2f %s",
+            a.value, a.unit);
+        return std::string(text);
+    };
+    const char *op = goal == Goal::atLeast ? ">=" : "<=";
+    if (!(ours.value > 0) || !(reference.value > 0)) {
+        std::printf("figure: %s: not measured (goal %s %.2f)\n", name.c_str(), op, value);
+        std::fflush(stdout);
+        return false;
+    }
+    const double ratio = ours.value / reference.value;
+    const bool met = goal == Goal::atLeast ? ratio >= value : ratio <= value;
+    // Three decimals where two would hide which side of the goal it lies.
+    const bool close = ratio < 0.1 || std::abs(ratio - value) < 0.005;
+    std::printf("figure: %s: %s against %s = %.*f (goal %s %.2f): %s\n", name.c_str(), amount(ours).c_str(),
+        amount(reference).c_str(), close ? 3 : 2, ratio, op, value, met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
 }
 
 } // namespace orvanta::bench

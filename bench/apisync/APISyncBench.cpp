@@ -293,8 +293,8 @@ int main(int argc, char **argv)
     const std::string args = "/" + std::to_string(n);
     const double engine = reporter.figures["engine_into_store" + args].itemsPerSecond;
     const double raw = reporter.figures["raw_pages" + args].itemsPerSecond;
-    std::printf("\nsynced records through a full pass into the store, pages of %d, %ld records:\n", pageSize, n);
-    std::printf("  engine and store %9.0f records/s, raw page writes %9.0f records/s, %.2f of raw (goal >= 0.60)\n",
-        engine, raw, raw > 0 ? engine / raw : 0.0);
+    bench::reportFigure(
+        "full pass of " + std::to_string(n) + " records into the store, pages of " + std::to_string(pageSize),
+        { engine, "records/s" }, { raw, "records/s (raw page writes)" }, bench::Goal::atLeast, 0.60);
     return 0;
 }

@@ -2,7 +2,7 @@
 // places (an update gives a row a new date, so most rows move), each timed as
 // the mean of one change, beside the mean of one insertion while building a
 // hash set of the same keys, in the same run. Goal on 100,000 rows: a change
-// costs at most ten times an insertion. The 10,000-row figure is reported.
+// costs at most ten times an insertion; the 10,000-row rows show how it grows.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -124,15 +124,8 @@ int main(int argc, char **argv)
         const double perSecond = reporter.figures[name + "/" + std::to_string(rows)].itemsPerSecond;
         return perSecond > 0 ? 1e9 / perSecond : 0.0;
     };
-    std::printf("\nlist model changes (removals and updates at random places):\n");
-    for (long rows : { small, large }) {
-        const double change = nanosecondsEach("list_changes", rows);
-        const double insertion = nanosecondsEach("hash_set_build", rows);
-        std::printf("  %7ld rows: %8.0f ns per change, %6.1f ns per hash set insertion, ratio %.1f\n", rows, change,
-            insertion, insertion > 0 ? change / insertion : 0.0);
-    }
-    const double ratio = nanosecondsEach("list_changes", large) / nanosecondsEach("hash_set_build", large);
-    std::printf(
-        "goal on %ld rows: at most 10 times an insertion: %s (%.1f)\n", large, ratio <= 10 ? "met" : "MISSED", ratio);
+    bench::reportFigure("a removal or move on a list model of " + std::to_string(large) + " rows",
+        { nanosecondsEach("list_changes", large), "ns" },
+        { nanosecondsEach("hash_set_build", large), "ns (a hash set insertion)" }, bench::Goal::atMost, 10.0);
     return 0;
 }

@@ -182,10 +182,8 @@ int main(int argc, char **argv)
     const std::string suffix = "/" + std::to_string(records);
     const double applied = reporter.figures["history_apply" + suffix].itemsPerSecond;
     const double raw = reporter.figures["raw_page_inserts" + suffix].itemsPerSecond;
-    std::printf(
-        "\nHistory pages of %d records, one thread each (half stored, a fifth with a pending commit):\n", pageSize);
-    std::printf("  applied %ld records: %9.0f records/s, raw prepared inserts of the same rows %9.0f rows/s, "
-                "%.2f of raw (goal >= 0.30)\n",
-        records, applied, raw, raw > 0 ? applied / raw : 0.0);
+    bench::reportFigure(
+        "history apply of " + std::to_string(records) + " records, pages of " + std::to_string(pageSize),
+        { applied, "records/s" }, { raw, "rows/s (raw prepared inserts)" }, bench::Goal::atLeast, 0.30);
     return 0;
 }

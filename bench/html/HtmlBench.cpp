@@ -1,6 +1,9 @@
 // Text from a realistic HTML mail body and links found in it, in MB/s of the
-// body's UTF-8 bytes, beside libxml2 parsing the same bytes into a tree.
+// body's UTF-8 bytes, beside libxml2 parsing the same bytes into a tree; then
+// messages built from a Gmail resource beside the body chain alone on its HTML
+// part, the figure with a goal.
 #include "../BenchSize.h"
+#include "../BenchSupport.h"
 
 #include "Base/Network/Session.h"
 #include "Mail/Records/Message.h"
@@ -304,4 +307,20 @@ BENCHMARK(BM_HistorySplitWithoutQuotation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GmailResourceMessage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GmailResourceBodyChainAlone)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    orvanta::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // The resource's own reading (JSON, base64url, the MIME walk) may cost
+    // at most a fifth of what the body chain on its HTML part costs.
+    const auto rate = [&](const char *name) { return reporter.figures[name].counters["messages"]; };
+    orvanta::bench::reportFigure(
+        "messages from a " + std::to_string(gmailResource().bytes / 1024) + " KB multipart Gmail resource",
+        { rate("BM_GmailResourceMessage"), "messages/s" },
+        { rate("BM_GmailResourceBodyChainAlone"), "messages/s (the body chain alone on its HTML part)" },
+        orvanta::bench::Goal::atLeast, 0.80);
+    return 0;
+}

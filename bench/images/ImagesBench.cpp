@@ -3,6 +3,7 @@
 // hand-back), beside decoding the same 500 files with QImageReader, in the
 // same run.
 #include "BenchSize.h"
+#include "BenchSupport.h"
 
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
@@ -118,7 +119,15 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    orvanta::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    // Showing a cached picture may cost half again its bare decode: the cache
+    // read and the hand-offs to the pool and back.
+    orvanta::bench::reportFigure(std::to_string(avatarCount) + " cached avatars shown by image views",
+        { reporter.figures["BM_ImageViewsFromDiskCache"].realTime, "ms" },
+        { reporter.figures["BM_QImageReaderReference"].realTime, "ms (QImageReader decoding the same files)" },
+        orvanta::bench::Goal::atMost, 1.50);
     return 0;
 }

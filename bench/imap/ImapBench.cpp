@@ -14,6 +14,7 @@
 // download of a thread at once, each following its progress), beside the same
 // downloads going out one command each.
 #include "../BenchSize.h"
+#include "../BenchSupport.h"
 
 #include "mailkit/OSXIMAPSession.h"
 
@@ -694,14 +695,6 @@ void BM_BridgeThreadAttachmentsOneCommandEach(benchmark::State &state)
     downloadThreadAttachments(state, 2, threadAttachmentsOneByOnePerSecond);
 }
 
-// A summary line in the form every benchmark ends with.
-void printFigure(const char *name, double ours, double reference, const char *unit, double goal)
-{
-    const double ratio = reference > 0 ? ours / reference : 0.0;
-    std::printf("figure: %s: %.1f %s against %.1f %s = %.2f (goal >= %.2f): %s\n", name, ours, unit, reference, unit,
-        ratio, goal, ratio >= goal ? "met" : "MISSED");
-}
-
 BENCHMARK(BM_KitHeadersAndStructure)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitBodies)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceMbsync)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -757,17 +750,17 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (kitPullMBPerSecond > 0 && mbsyncMBPerSecond > 0) {
-        std::printf("\nfull pull of %ld messages (%.1f MB):\n", messageCount, mailboxBytes / 1e6);
-        std::printf("  kit %.1f MB/s, mbsync %.1f MB/s, %.2f x (goal >= 2.00)\n", kitPullMBPerSecond, mbsyncMBPerSecond,
-            kitPullMBPerSecond / mbsyncMBPerSecond);
-        // The kit's figure is what the pull added to the process; mbsync's
-        // is its whole process.
-        std::printf("  peak resident memory: kit's pull %.1f MB, mbsync %.1f MB, %.2f x (goal <= 2.00)\n", kitPeakMB,
-            mbsyncPeakMB, mbsyncPeakMB > 0 ? kitPeakMB / mbsyncPeakMB : 0.0);
-    }
-    if (threadAttachmentsPerSecond > 0 && threadAttachmentsOneByOnePerSecond > 0)
-        printFigure("imap thread attachments through the bridge", threadAttachmentsPerSecond,
-            threadAttachmentsOneByOnePerSecond, "attachments/s", 2.0);
+    char pulled[96];
+    std::snprintf(pulled, sizeof pulled, "full pull of %ld messages (%.1f MB)", messageCount, mailboxBytes / 1e6);
+    orvanta::bench::reportFigure(std::string(pulled) + ", rate", { kitPullMBPerSecond, "MB/s" },
+        { mbsyncMBPerSecond, "MB/s (mbsync into a maildir)" }, orvanta::bench::Goal::atLeast, 2.00);
+    // The kit's figure is what the pull added to the process; mbsync's is its
+    // whole process.
+    orvanta::bench::reportFigure(std::string(pulled) + ", peak resident memory", { kitPeakMB, "MB" },
+        { mbsyncPeakMB, "MB (mbsync's process)" }, orvanta::bench::Goal::atMost, 2.00);
+    orvanta::bench::reportFigure("thread attachments through the application's session, grouped",
+        { threadAttachmentsPerSecond, "attachments/s" },
+        { threadAttachmentsOneByOnePerSecond, "attachments/s (one command each)" }, orvanta::bench::Goal::atLeast,
+        2.00);
     return 0;
 }

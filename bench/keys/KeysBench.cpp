@@ -3,6 +3,7 @@
 // user's preferences each time), beside a QHash lookup of the same
 // (scan code, modifiers) pairs in the same run.
 #include "BenchSize.h"
+#include "BenchSupport.h"
 
 #include "state/HotkeyStoreAction.h"
 
@@ -106,7 +107,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    orvanta::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    // A key press looks up the scheme and walks the scheme's bindings; a
+    // tenth of a bare hash lookup's rate keeps that walk short.
+    const auto rate = [&](const char *name) { return reporter.figures[name].counters["events_per_s"] / 1e6; };
+    const orvanta::bench::Amount hash { rate("BM_HashLookup"), "M events/s (a QHash lookup of the same pairs)" };
+    for (const auto &[scheme, name] :
+        { std::pair { "standard", "BM_TranslateStandard" }, std::pair { "Gmail", "BM_TranslateGmail" } }) {
+        orvanta::bench::reportFigure(std::string("key events to commands, ") + scheme + " scheme",
+            { rate(name), "M events/s" }, hash, orvanta::bench::Goal::atLeast, 0.10);
+    }
     return 0;
 }

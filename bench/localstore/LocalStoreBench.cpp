@@ -23,7 +23,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <tuple>
 
 using namespace orvanta;
 
@@ -212,6 +211,16 @@ std::vector<BenchThread> generate(long n)
 
 // The raw reference: one handle, one transaction, one prepared statement.
 class RawStore : public bench::RawDatabase {
+    static constexpr std::size_t deleteChunkSize = 256;
+
+    static std::string deleteChunk()
+    {
+        std::string sql = "DELETE FROM \"BenchThread\" WHERE \"id\" IN (";
+        for (std::size_t i = 0; i < deleteChunkSize; ++i)
+            sql += i ? ",?" : "?";
+        return sql + ")";
+    }
+
 public:
     explicit RawStore(const QString &path)
         : RawDatabase(path, rawSchema)
@@ -219,18 +228,29 @@ public:
               + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))
         , m_newest(prepare(std::string("SELECT ") + rawColumns
               + " FROM \"BenchThread\" WHERE \"box\" = ? ORDER BY \"sortDate\" DESC LIMIT ?"))
-        , m_delete(prepare("DELETE FROM \"BenchThread\" WHERE \"id\" = ?"))
+        , m_delete(prepare(deleteChunk()))
     {
     }
 
-    // With replace, each row's earlier rows are deleted by id first.
+    // With replace, the rows' earlier rows are deleted by id first, as the
+    // store does: deleteChunkSize ids a statement, the last padded with NULLs.
     void insertAll(const std::vector<BenchThread> &threads, bool replace = false)
     {
         exec("BEGIN IMMEDIATE");
         if (replace) {
-            for (const BenchThread &t : threads) {
-                const QByteArray id = t.id.toUtf8();
-                sqlite3_bind_text(m_delete, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+            std::vector<QByteArray> ids;
+            ids.reserve(deleteChunkSize);
+            for (std::size_t start = 0; start < threads.size(); start += deleteChunkSize) {
+                ids.clear();
+                for (std::size_t i = 0; i < deleteChunkSize; ++i) {
+                    if (start + i < threads.size()) {
+                        ids.push_back(threads[start + i].id.toUtf8());
+                        sqlite3_bind_text(
+                            m_delete, int(i) + 1, ids.back().constData(), int(ids.back().size()), SQLITE_STATIC);
+                    } else {
+                        sqlite3_bind_null(m_delete, int(i) + 1);
+                    }
+                }
                 sqlite3_step(m_delete);
                 sqlite3_reset(m_delete);
             }
@@ -511,28 +531,23 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto figure = [&](const std::string &name) { return reporter.figures[name]; };
-    std::printf("\nlocal store on %ld and %ld thread rows (25 columns, 4 indexes, 1 KB text):\n", small, large);
+    const auto rate = [&](const std::string &name) { return figure(name).itemsPerSecond; };
+    using bench::Goal;
+    // The save into an empty table beside the raw inserts; the replacing save
+    // beside the raw chunked delete and insert of the same rows. The save that
+    // skips deletion has no goal of its own: its rows show it.
     for (long n : { small, large }) {
+        const std::string rows = std::to_string(n) + " thread rows (25 columns, 4 indexes, 1 KB text)";
         const std::string suffix = "/" + std::to_string(n) + "/";
-        const double raw = figure("raw_insert" + suffix + "0").itemsPerSecond;
-        const double rawReplace = figure("raw_replace" + suffix + "2").itemsPerSecond;
-        // The batch save into an empty table is held to 0.9 of the raw inserts;
-        // the others are shown beside them.
-        for (const auto &[label, name, goal] : std::vector<std::tuple<const char *, std::string, const char *>> {
-                 { "saveBatch", "cache_saveBatch" + suffix + "0", " (goal >= 0.90)" },
-                 { "saveBatch skipDelete", "cache_saveBatch_skipDelete" + suffix + "1", "" },
-                 { "saveBatch replacing", "cache_saveBatch_replacing" + suffix + "2", "" } }) {
-            const double cache = figure(name).itemsPerSecond;
-            std::printf("  %-22s %7ld rows: %9.0f rows/s, raw inserts %9.0f rows/s, %.2f of raw%s\n", label, n, cache,
-                raw, raw > 0 ? cache / raw : 0.0, goal);
-        }
-        const double replacing = figure("cache_saveBatch_replacing" + suffix + "2").itemsPerSecond;
-        std::printf("  %-22s %7ld rows: %9.0f rows/s, raw delete+insert %9.0f rows/s, %.2f of raw (goal >= 1.00)\n",
-            "saveBatch replacing", n, replacing, rawReplace, rawReplace > 0 ? replacing / rawReplace : 0.0);
+        bench::reportFigure("saveBatch of " + rows, { rate("cache_saveBatch" + suffix + "0"), "rows/s" },
+            { rate("raw_insert" + suffix + "0"), "rows/s (raw prepared inserts)" }, Goal::atLeast, 0.90);
+        bench::reportFigure("replacing saveBatch of " + rows,
+            { rate("cache_saveBatch_replacing" + suffix + "2"), "rows/s" },
+            { rate("raw_replace" + suffix + "2"), "rows/s (raw delete by 256 ids a statement, then insert)" },
+            Goal::atLeast, 1.00);
     }
-    const double cacheQuery = figure("cache_newest50").realTime;
-    const double rawQuery = figure("raw_newest50").realTime;
-    std::printf("  50 newest of a box as values: %.1f us, bare query with row decode %.1f us, %.2f x (goal <= 1.20)\n",
-        cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
+    bench::reportFigure("50 newest of a box of " + std::to_string(large) + " rows as values",
+        { figure("cache_newest50").realTime, "us" },
+        { figure("raw_newest50").realTime, "us (the bare query with row decode)" }, Goal::atMost, 1.20);
     return 0;
 }

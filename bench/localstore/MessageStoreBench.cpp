@@ -339,13 +339,11 @@ int main(int argc, char **argv)
 
     const double cache = reporter.figures["cache_saveBatch"].itemsPerSecond;
     const double raw = reporter.figures["raw_insert"].itemsPerSecond;
-    std::printf("\nlocal store on %ld messages (bodies of 5-200 KB, two attachments each):\n", g_count);
-    std::printf("  saveBatch: %8.0f messages/s, raw inserts %8.0f messages/s, %.2f of raw (goal >= 0.50)\n", cache, raw,
-        raw > 0 ? cache / raw : 0.0);
+    bench::reportFigure("saveBatch of " + std::to_string(g_count) + " messages (bodies of 5-200 KB, two files each)",
+        { cache, "messages/s" }, { raw, "messages/s (raw inserts)" }, bench::Goal::atLeast, 0.50);
     const double cacheQuery = reporter.figures["cache_thread"].realTime;
     const double rawQuery = reporter.figures["raw_thread"].realTime;
-    std::printf("  one thread's %d messages by date as values: %.1f us, bare query with row decode %.1f us, %.2f x "
-                "(goal <= 2.00)\n",
-        messagesPerThread, cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
+    bench::reportFigure("one thread's " + std::to_string(messagesPerThread) + " messages by date as values",
+        { cacheQuery, "us" }, { rawQuery, "us (the bare query with row decode)" }, bench::Goal::atMost, 2.00);
     return 0;
 }

@@ -178,19 +178,16 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nThread values (3 message summaries each) in the local store:\n");
     for (long n : { small, large }) {
         const std::string suffix = "/" + std::to_string(n);
-        const double cache = reporter.figures["thread_saveBatch" + suffix].itemsPerSecond;
-        const double raw = reporter.figures["raw_thread_insert" + suffix].itemsPerSecond;
-        std::printf("  saveBatch %7ld threads: %9.0f threads/s, raw pre-encoded inserts %9.0f rows/s, %.2f of raw "
-                    "(goal >= 0.40)\n",
-            n, cache, raw, raw > 0 ? cache / raw : 0.0);
+        bench::reportFigure("saveBatch of " + std::to_string(n) + " Thread values (3 message summaries each)",
+            { reporter.figures["thread_saveBatch" + suffix].itemsPerSecond, "threads/s" },
+            { reporter.figures["raw_thread_insert" + suffix].itemsPerSecond, "rows/s (raw pre-encoded inserts)" },
+            bench::Goal::atLeast, 0.40);
     }
     const double cacheQuery = reporter.figures["thread_newest50"].realTime;
     const double rawQuery = reporter.figures["raw_thread_newest50"].realTime;
-    std::printf("  50 newest of a box and account as Thread values: %.1f us, bare query with row decode %.1f us, "
-                "%.2f x (goal <= 3.00)\n",
-        cacheQuery, rawQuery, rawQuery > 0 ? cacheQuery / rawQuery : 0.0);
+    bench::reportFigure("50 newest of a box and account as Thread values", { cacheQuery, "us" },
+        { rawQuery, "us (the bare query with row decode)" }, bench::Goal::atMost, 3.00);
     return 0;
 }

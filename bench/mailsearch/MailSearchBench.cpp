@@ -168,10 +168,9 @@ int main(int argc, char **argv)
 
     const double search = reporter.figures["mailsearch_keystroke"].realTime;
     const double raw = reporter.figures["raw_select_update"].realTime;
-    std::printf("\none keystroke over %ld stored threads, %ld matching:\n", g_size, g_size / 5);
-    std::printf("  local read and lastQuery write-back: %.1f ms, bare select with row decode and one UPDATE %.1f ms, "
-                "%.2f x (goal <= 2.00)\n",
-        search, raw, raw > 0 ? search / raw : 0.0);
+    bench::reportFigure(
+        "one keystroke over " + std::to_string(g_size) + " stored threads, " + std::to_string(g_size / 5) + " matching",
+        { search, "ms" }, { raw, "ms (the bare select with row decode and one UPDATE)" }, bench::Goal::atMost, 2.00);
     g_search.reset();
     g_store.reset();
     return 0;

@@ -1,10 +1,11 @@
 // The mail providers' shared loop. One pass's selection over 100,000 stored
 // threads of five accounts, 5,000 of them unresolved: from single() to the
-// batch handed over (count, shown box, fill-up, the ongoing-fetch marks),
-// beside the bare SQLite count and two selects of the same rows, decoded.
-// Then resolving and saving 1,000 fetched threads of 5 messages each
-// (resolve() and batchSave() per thread), beside Cache::saveBatch of the same
-// resolved threads and messages alone. Last the IMAP provider: 2,000 messages
+// batch handed over (the count that stops at the first, the shown box, the
+// fill-up when the box had too few, the ongoing-fetch marks), beside the same
+// statements in bare SQLite, rows decoded. Then resolving and saving 1,000
+// fetched threads of 5 messages each (resolve() and batchSave() per thread),
+// beside Cache::saveBatch of the same resolutions alone, both replacing the
+// same stored rows each round. Last the IMAP provider: 2,000 messages
 // (400 threads of 5) in passes of 20 threads through a session in memory that
 // answers at once (confirm, read, resolve, save), beside Cache::saveBatch of
 // the same threads and messages in the same batches; the account also holds
@@ -153,14 +154,19 @@ void BM_PassSelection(benchmark::State &state)
     state.counters["handed"] = double(handed);
 }
 
+// The pass's own statements in bare SQL: whether any unresolved thread is
+// left (the count stops at the first), the shown box's newest 20, and the
+// account's newest only when the box had fewer than 20.
 void BM_RawSelection(benchmark::State &state)
 {
     const auto entity = EntityRegistry::instance().entity(Thread::entityName());
     const std::string columns = bench::threadColumns();
     const int count = int(entity->attributes().size());
+    constexpr std::size_t limit = 20;
     sqlite3_stmt *counting = nullptr;
     sqlite3_prepare_v2(bench::rawStore(),
-        "SELECT COUNT(*) FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1'", -1, &counting, nullptr);
+        "SELECT COUNT(*) FROM (SELECT 1 FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' LIMIT 1)", -1,
+        &counting, nullptr);
     sqlite3_stmt *box = nullptr;
     sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
@@ -171,16 +177,20 @@ void BM_RawSelection(benchmark::State &state)
     sqlite3_stmt *rest = nullptr;
     sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
-            + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' ORDER BY sortDate DESC LIMIT 20")
+            + " FROM \"Thread\" WHERE status != 'resolved' AND accountId = 'acc1' ORDER BY sortDate DESC LIMIT ?")
             .c_str(),
         -1, &rest, nullptr);
     std::size_t found = 0;
     for (auto _ : state) {
         sqlite3_step(counting);
-        benchmark::DoNotOptimize(sqlite3_column_int64(counting, 0));
+        const bool any = sqlite3_column_int64(counting, 0) > 0;
         sqlite3_reset(counting);
         std::vector<std::vector<QVariant>> rows;
         for (sqlite3_stmt *statement : { box, rest }) {
+            if (!any || rows.size() >= limit)
+                break;
+            if (statement == rest)
+                sqlite3_bind_int64(rest, 1, qint64(limit - rows.size()));
             while (sqlite3_step(statement) == SQLITE_ROW)
                 rows.push_back(bench::decodeRow(statement, count));
             sqlite3_reset(statement);
@@ -214,33 +224,73 @@ std::vector<Fetched> fetchedThreads()
     return made;
 }
 
+// What a pass finds before it resolves: the fetched threads stored as
+// unresolved and none of their messages, so that every round of either side
+// replaces the same rows.
+void storeBeforeResolving(const std::vector<Fetched> &fetched)
+{
+    std::vector<Thread> threads;
+    QStringList ids;
+    for (const Fetched &each : fetched) {
+        threads.push_back(each.thread);
+        ids.append(each.thread.id);
+    }
+    Cache::sharedInstance().delete_(Query { .entity = Message::entityName(),
+        .predicate = Predicate::format(QStringLiteral("threadId IN %@"), { QVariant(ids) }) });
+    Cache::sharedInstance().saveBatch(threads, false);
+}
+
+// The rows a resolution saves, to check that both sides save the same ones.
+std::size_t rowsOf(const MailProvider::Resolution &resolution)
+{
+    return resolution.threads.size() + std::size_t(resolution.messages.size());
+}
+
 void BM_ResolveAndSave(benchmark::State &state)
 {
     const std::vector<Fetched> fetched = fetchedThreads();
     const auto provider = std::make_shared<BenchProvider>(QStringLiteral("acc0"));
+    std::size_t saved = 0;
     for (auto _ : state) {
-        for (const Fetched &each : fetched)
-            provider->batchSave(provider->resolve(each.thread, each.messages));
+        state.PauseTiming();
+        storeBeforeResolving(fetched);
+        saved = 0;
+        state.ResumeTiming();
+        for (const Fetched &each : fetched) {
+            const MailProvider::Resolution resolution = provider->resolve(each.thread, each.messages);
+            saved += rowsOf(resolution);
+            provider->batchSave(resolution);
+        }
     }
+    state.counters["rows_saved"] = double(saved);
     state.SetItemsProcessed(state.iterations() * g_resolved);
 }
 
+// The same resolutions, made beforehand from the same stored state, saved
+// with Cache::saveBatch alone.
 void BM_SaveBatchAlone(benchmark::State &state)
 {
     const std::vector<Fetched> fetched = fetchedThreads();
     const auto provider = std::make_shared<BenchProvider>(QStringLiteral("acc0"));
+    storeBeforeResolving(fetched);
     std::vector<std::pair<std::vector<Thread>, std::vector<Message>>> resolved;
+    std::size_t saved = 0;
     for (const Fetched &each : fetched) {
         const MailProvider::Resolution resolution = provider->resolve(each.thread, each.messages);
+        saved += rowsOf(resolution);
         resolved.emplace_back(
             resolution.threads, std::vector<Message>(resolution.messages.begin(), resolution.messages.end()));
     }
     for (auto _ : state) {
+        state.PauseTiming();
+        storeBeforeResolving(fetched);
+        state.ResumeTiming();
         for (const auto &[threads, messages] : resolved) {
             Cache::sharedInstance().saveBatch(threads, false);
             Cache::sharedInstance().saveBatch(messages, false);
         }
     }
+    state.counters["rows_saved"] = double(saved);
     state.SetItemsProcessed(state.iterations() * g_resolved);
 }
 
@@ -508,8 +558,8 @@ int main(int argc, char **argv)
 
     bench::medianOf(benchmark::RegisterBenchmark("pass_selection", BM_PassSelection), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("raw_selection", BM_RawSelection), benchmark::kMillisecond, 5);
-    bench::medianOf(benchmark::RegisterBenchmark("resolve_and_save", BM_ResolveAndSave), benchmark::kMillisecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("save_batch_alone", BM_SaveBatchAlone), benchmark::kMillisecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("resolve_and_save", BM_ResolveAndSave), benchmark::kMillisecond, 5);
+    bench::medianOf(benchmark::RegisterBenchmark("save_batch_alone", BM_SaveBatchAlone), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("imap_provider", BM_IMAPProvider), benchmark::kMillisecond, 5);
     bench::medianOf(
         benchmark::RegisterBenchmark("imap_save_batch_alone", BM_IMAPSaveBatchAlone), benchmark::kMillisecond, 5);
@@ -519,23 +569,32 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double pass = reporter.figures["pass_selection"].realTime;
-    const double raw = reporter.figures["raw_selection"].realTime;
-    std::printf("\none pass over %ld threads (%ld unresolved, %d accounts):\n", g_threads, g_unresolved, accounts);
-    std::printf("  selection: %.2f ms, bare count and selects %.2f ms, %.2f x (goal <= 2.00, under 10 ms)\n", pass, raw,
-        raw > 0 ? pass / raw : 0.0);
-    const double resolve = reporter.figures["resolve_and_save"].itemsPerSecond;
-    const double save = reporter.figures["save_batch_alone"].itemsPerSecond;
-    std::printf("%ld fetched threads of 5 messages:\n", g_resolved);
-    std::printf("  resolve + batchSave: %.0f threads/s, saveBatch alone %.0f threads/s, %.2f of it (goal >= 0.50)\n",
-        resolve, save, save > 0 ? resolve / save : 0.0);
-    const double imap = reporter.figures["imap_provider"].itemsPerSecond;
-    const double imapSave = reporter.figures["imap_save_batch_alone"].itemsPerSecond;
-    std::printf("%ld IMAP messages in passes of 20 threads of %d, a session answering at once:\n",
-        g_imapThreads * imapMessagesPerThread, imapMessagesPerThread);
-    std::printf("  confirm, read, resolve, save: %.0f messages/s, saveBatch alone %.0f messages/s, %.2f of it (goal >= "
-                "0.33)\n",
-        imap, imapSave, imapSave > 0 ? imap / imapSave : 0.0);
+    using bench::Goal;
+    const auto figure = [&](const char *name) { return reporter.figures[name]; };
+    const std::string over = " over " + std::to_string(g_threads) + " threads (" + std::to_string(g_unresolved)
+        + " unresolved, " + std::to_string(accounts) + " accounts)";
+    const double pass = figure("pass_selection").realTime;
+    bench::reportFigure("a pass's selection" + over, { pass, "ms" },
+        { figure("raw_selection").realTime, "ms (the pass's count and selects in bare SQL, rows decoded)" },
+        Goal::atMost, 2.00);
+    bench::reportFigure(
+        "a pass's selection" + over + ", time", { pass, "ms" }, { 10.0, "ms (the limit)" }, Goal::atMost, 1.00);
+    // Both sides must have saved the same rows, or the ratio means nothing.
+    const double resolvedRows = figure("resolve_and_save").counters["rows_saved"];
+    const double savedRows = figure("save_batch_alone").counters["rows_saved"];
+    if (resolvedRows != savedRows)
+        std::printf(
+            "resolve + batchSave saved %.0f rows, saveBatch alone %.0f: the figure below compares unlike work\n",
+            resolvedRows, savedRows);
+    bench::reportFigure("resolve + batchSave of " + std::to_string(g_resolved) + " fetched threads of 5 messages",
+        { figure("resolve_and_save").itemsPerSecond, "threads/s" },
+        { figure("save_batch_alone").itemsPerSecond, "threads/s (Cache::saveBatch of the same rows)" }, Goal::atLeast,
+        0.50);
+    bench::reportFigure("the IMAP provider reading " + std::to_string(g_imapThreads * imapMessagesPerThread)
+            + " messages in passes of 20 threads (confirm, read, resolve, save)",
+        { figure("imap_provider").itemsPerSecond, "messages/s" },
+        { figure("imap_save_batch_alone").itemsPerSecond, "messages/s (Cache::saveBatch of the same rows)" },
+        Goal::atLeast, 0.33);
     g_store->dispose();
     return 0;
 }

@@ -229,18 +229,13 @@ int main(int argc, char **argv)
     };
     const double parse = rate("batch_parse", answerMB);
     const double bare = rate("bare_json_parse", answerMB);
-    std::printf("\nbatch answer of 100 message resources, %.2f MB:\n", answerMB);
-    std::printf("  taken apart: %7.1f MB/s\n  bare JSON:   %7.1f MB/s (same bodies, same run)\n", parse, bare);
-    std::printf("goal: at least half the bare rate: %s (%.0f%%)\n", parse >= bare / 2 ? "met" : "MISSED",
-        bare > 0 ? 100 * parse / bare : 0.0);
+    bench::reportFigure("Gmail batch answer of 100 message resources taken apart", { parse, "MB/s" },
+        { bare, "MB/s (the bare JSON parse of its bodies)" }, bench::Goal::atLeast, 0.50);
 
     const double outlookMB = double(outlookAnswer().body.size()) / 1e6;
     const double outlookParse = rate("outlook_batch_parse", outlookMB);
     const double outlookBare = rate("outlook_bare_json_parse", outlookMB);
-    std::printf("\nOutlook batch answer of 20 conversations of 10 messages, %.2f MB:\n", outlookMB);
-    std::printf(
-        "  taken apart: %7.1f MB/s\n  bare JSON:   %7.1f MB/s (same bodies, same run)\n", outlookParse, outlookBare);
-    std::printf("goal: at least half the bare rate: %s (%.0f%%)\n", outlookParse >= outlookBare / 2 ? "met" : "MISSED",
-        outlookBare > 0 ? 100 * outlookParse / outlookBare : 0.0);
+    bench::reportFigure("Outlook batch answer of 20 conversations of 10 messages taken apart", { outlookParse, "MB/s" },
+        { outlookBare, "MB/s (the bare JSON parse of its bodies)" }, bench::Goal::atLeast, 0.50);
     return 0;
 }

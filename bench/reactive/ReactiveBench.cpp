@@ -3,6 +3,7 @@
 // of a round trip to the main thread, beside the same hand-offs over bare
 // threads.
 #include "../BenchSize.h"
+#include "../BenchSupport.h"
 
 #include "Base/Dispatch/Queue.h"
 #include "Observables/Publisher.h"
@@ -206,7 +207,32 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    orvanta::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    using orvanta::bench::Goal;
+    using orvanta::bench::reportFigure;
+    const auto figure = [&](const std::string &name) { return reporter.figures[name]; };
+    // An emit takes the subscriber list under its lock and copies it before
+    // calling out: about 50 ns a delivery, some twenty bare calls.
+    for (const char *subscribers : { "1", "100" }) {
+        reportFigure(std::string("an emit to ") + subscribers + " subscriber(s)",
+            { figure(std::string("BM_PublisherEmit/") + subscribers).realTime, "ns" },
+            { figure(std::string("BM_ReferenceDirectCalls/") + subscribers).realTime,
+                "ns (calling the same handlers in a list)" },
+            Goal::atMost, 25.0);
+    }
+    // The named queues and the main scheduler hand work over as bare threads
+    // and Qt's queued calls do, plus their own bookkeeping.
+    reportFigure("a hop between two named queues",
+        { figure("BM_QueueToQueueHop").counters["hop_latency_s"] * 1e6, "us" },
+        { figure("BM_ReferenceThreadPingPong").counters["hop_latency_s"] * 1e6,
+            "us (bare threads over a condition variable)" },
+        Goal::atMost, 2.00);
+    reportFigure("a round trip from the main thread to a queue and back",
+        { figure("BM_QueueToMainRoundTrip").counters["round_trip_s"] * 1e6, "us" },
+        { figure("BM_ReferenceQtRoundTrip").counters["round_trip_s"] * 1e6, "us (Qt queued calls to a bare QThread)" },
+        Goal::atMost, 2.00);
     return 0;
 }

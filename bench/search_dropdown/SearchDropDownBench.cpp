@@ -106,8 +106,9 @@ int main(int argc, char **argv)
 
     const double dropDown = reporter.figures["search_dropdown_keystroke"].realTime;
     const double reference = reporter.figures["list_widget_reference"].realTime;
-    std::printf("\nSearch drop-down, one keystroke (%d contacts and the query, laid out and painted):\n", contactCount);
-    std::printf("  %.0f us, a QListWidget filled with the same %d texts and painted %.0f us, %.2f x (goal <= 3.00)\n",
-        dropDown, contactCount + 2, reference, reference > 0 ? dropDown / reference : 0.0);
+    orvanta::bench::reportFigure("search drop-down, one keystroke (" + std::to_string(contactCount)
+            + " contacts and the query, laid out and painted)",
+        { dropDown, "us" }, { reference, "us (a QListWidget of the same texts, painted)" },
+        orvanta::bench::Goal::atMost, 3.00);
     return 0;
 }

@@ -2,6 +2,7 @@
 // an image cell) scrolled one viewport at a time and painted, beside a
 // QListView painting the same rows with an item delegate, in the same run.
 #include "BenchSize.h"
+#include "BenchSupport.h"
 
 #include "kit/KitTableView.h"
 
@@ -123,7 +124,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    orvanta::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    // A view per cell costs more than a delegate's paint; twice the list
+    // view's step keeps scrolling smooth at the list's sizes.
+    orvanta::bench::reportFigure("kit table of " + std::to_string(rowCount) + " rows, a viewport scrolled and painted",
+        { reporter.figures["BM_KitTable"].realTime, "us" },
+        { reporter.figures["BM_ListViewReference"].realTime, "us (a QListView with an item delegate)" },
+        orvanta::bench::Goal::atMost, 2.00);
     return 0;
 }

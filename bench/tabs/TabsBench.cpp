@@ -235,9 +235,8 @@ int main(int argc, char **argv)
 
     const double rebuild = reporter.figures["tabs_rebuild"].realTime;
     const double raw = reporter.figures["raw_counts"].realTime;
-    if (raw > 0)
-        std::printf("full rebuild over %ld threads: %.2f ms, bare counts %.2f ms, %.2f x (goal <= 2.00)\n", g_threads,
-            rebuild, raw, rebuild / raw);
+    bench::reportFigure("full rebuild of the tabs' counts over " + std::to_string(g_threads) + " threads",
+        { rebuild, "ms" }, { raw, "ms (the bare counts)" }, bench::Goal::atMost, 2.00);
     g_store->dispose();
     return 0;
 }

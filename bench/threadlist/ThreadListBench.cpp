@@ -109,10 +109,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double list = reporter.figures["list_first_load"].itemsPerSecond;
-    const double store = reporter.figures["store_fetch"].itemsPerSecond;
-    if (list > 0)
-        std::printf("first load of %ld threads: %.2f x the store's fetch alone\n", g_count, store / list);
+    // The list places the store's page in one batch: placing costs at most
+    // what the fetch itself costs.
+    bench::reportFigure("first load of a thread list over " + std::to_string(g_count) + " stored threads",
+        { reporter.figures["list_first_load"].realTime, "ms" },
+        { reporter.figures["store_fetch"].realTime, "ms (the thread store's fetch of that box)" }, bench::Goal::atMost,
+        2.00);
     g_store->dispose();
     return 0;
 }

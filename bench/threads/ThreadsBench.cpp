@@ -1,10 +1,10 @@
 // Reading threads as the service sends them: 10,000 thread objects of 3-5
 // message summaries with recipients, attachments and IMAP locations, most
 // with a follow-up reminder, parsed with QJsonDocument and read as Thread
-// values, beside the QJsonDocument parse alone of the same bytes. Then a box
-// of 20,000 stored threads after its paging start: the thread store's local
-// page beside the bare query with its rows decoded, and its count beside the
-// bare COUNT. Last, local searches over 100,000 stored threads (by a
+// values, beside the QJsonDocument parse alone of the same bytes. Then boxes
+// of 20,000 and 100,000 stored threads after their paging start: the thread
+// store's local page beside the bare query with its rows decoded, and its
+// count beside the bare COUNT. Last, local searches over 100,000 stored threads (by a
 // participant's address and by a subject word, ignoring case and accents),
 // fetchCache and fetchCacheObservable, beside a bare scan of the same rows
 // with LIKE on text folded beforehand, the rows decoded.
@@ -125,20 +125,28 @@ void BM_ThreadsFromJson(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * g_count);
 }
 
+// A box of stored threads after its paging start: the inbox of one account.
+struct StoredBox {
+    long size = 0;
+    QString account;
+    MailBox box;
+};
+
 long g_boxSize = 0;
-const MailBox g_box(MailBox::Kind::inbox, QStringLiteral("acc1"));
+long g_largeBoxSize = 0;
 std::shared_ptr<ThreadStore> g_store;
 
-// The box: g_boxSize threads of the inbox of acc1 after its paging start, and
-// as many of other boxes and accounts beside them.
-void fillBox()
+// The box's threads, ids under the prefix given; with others, as many of
+// other boxes and accounts beside them.
+void fillBox(const StoredBox &box, const QString &prefix, bool others)
 {
     std::vector<Thread> threads;
-    const QJsonArray array = QJsonDocument::fromJson(makeThreads(2 * g_boxSize)).array();
+    const QJsonArray array = QJsonDocument::fromJson(makeThreads((others ? 2 : 1) * box.size)).array();
     for (qsizetype i = 0; i < array.size(); ++i) {
         Thread thread(array[i].toObject());
-        thread.id = QStringLiteral("box-%1").arg(i);
-        if (i % 2) {
+        thread.id = prefix + QString::number(i);
+        thread.accountId = box.account;
+        if (others && i % 2) {
             thread.box = Box::archive;
             thread.accountId = QStringLiteral("acc2");
         }
@@ -146,53 +154,77 @@ void fillBox()
     }
     Cache::sharedInstance().saveBatch(threads, true);
     APIQueryStore::instance().save(
-        APIQuery(ThreadStore::queryId(g_box), {}, QDateTime::fromSecsSinceEpoch(1400000000, Qt::UTC)));
+        APIQuery(ThreadStore::queryId(box.box), {}, QDateTime::fromSecsSinceEpoch(1400000000, Qt::UTC)));
+}
+
+// The box of g_boxSize threads of acc1 is filled at the start, with as many
+// beside it; the large box of acc4 only when its figures are first taken,
+// after the searches, so that these read the store they always read.
+const StoredBox &boxOf(long size)
+{
+    static const StoredBox box { g_boxSize, QStringLiteral("acc1"),
+        MailBox(MailBox::Kind::inbox, QStringLiteral("acc1")) };
+    static const StoredBox large { g_largeBoxSize, QStringLiteral("acc4"),
+        MailBox(MailBox::Kind::inbox, QStringLiteral("acc4")) };
+    if (size == g_boxSize)
+        return box;
+    static const bool filled = [] {
+        fillBox(large, QStringLiteral("large-"), false);
+        return true;
+    }();
+    (void)filled;
+    return large;
 }
 
 void BM_StoreLocalPage(benchmark::State &state)
 {
+    const StoredBox &box = boxOf(state.range(0));
     for (auto _ : state) {
         std::vector<Thread> page;
-        g_store->fetch(g_box).subscribe([&page](const std::vector<Thread> &threads) { page = threads; });
-        if (page.size() != std::size_t(g_boxSize))
+        g_store->fetch(box.box).subscribe([&page](const std::vector<Thread> &threads) { page = threads; });
+        if (page.size() != std::size_t(box.size))
             state.SkipWithError("the page lacks threads of the box");
         benchmark::DoNotOptimize(page.data());
     }
-    state.SetItemsProcessed(state.iterations() * g_boxSize);
+    state.SetItemsProcessed(state.iterations() * box.size);
 }
 
 void BM_RawLocalPage(benchmark::State &state)
 {
+    const StoredBox &box = boxOf(state.range(0));
     const auto entity = EntityRegistry::instance().entity(Thread::entityName());
     const std::string columns = bench::threadColumns();
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(bench::rawStore(),
         ("SELECT " + columns
-            + " FROM \"Thread\" WHERE box = 'inbox' AND accountId = 'acc1' AND status != 'meta' AND sortDate >= ? "
+            + " FROM \"Thread\" WHERE box = 'inbox' AND accountId = ? AND status != 'meta' AND sortDate >= ? "
               "ORDER BY sortDate DESC")
             .c_str(),
         -1, &statement, nullptr);
+    const QByteArray account = box.account.toUtf8();
     const int count = int(entity->attributes().size());
     for (auto _ : state) {
-        sqlite3_bind_int64(statement, 1, qint64(1400000000) * 1000);
+        sqlite3_bind_text(statement, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 2, qint64(1400000000) * 1000);
         std::vector<std::vector<QVariant>> rows;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             rows.push_back(bench::decodeRow(statement, count));
         }
         sqlite3_reset(statement);
-        if (rows.size() != std::size_t(g_boxSize))
+        if (rows.size() != std::size_t(box.size))
             state.SkipWithError("the bare query lacks rows of the box");
         benchmark::DoNotOptimize(rows.data());
     }
     sqlite3_finalize(statement);
-    state.SetItemsProcessed(state.iterations() * g_boxSize);
+    state.SetItemsProcessed(state.iterations() * box.size);
 }
 
 void BM_StoreCount(benchmark::State &state)
 {
+    const StoredBox &box = boxOf(state.range(0));
     for (auto _ : state) {
-        const qint64 count = g_store->count(g_box);
-        if (count != g_boxSize)
+        const qint64 count = g_store->count(box.box);
+        if (count != box.size)
             state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(count);
     }
@@ -200,17 +232,19 @@ void BM_StoreCount(benchmark::State &state)
 
 void BM_RawCount(benchmark::State &state)
 {
+    const StoredBox &box = boxOf(state.range(0));
+    const QByteArray account = box.account.toUtf8();
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(bench::rawStore(),
         "SELECT COUNT(*) FROM \"Thread\" WHERE box = ? AND accountId = ? AND status != ?", -1, &statement, nullptr);
     for (auto _ : state) {
         sqlite3_bind_text(statement, 1, "inbox", -1, SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, "acc1", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, account.constData(), int(account.size()), SQLITE_STATIC);
         sqlite3_bind_text(statement, 3, "meta", -1, SQLITE_STATIC);
         sqlite3_step(statement);
         const qint64 count = sqlite3_column_int64(statement, 0);
         sqlite3_reset(statement);
-        if (count != g_boxSize)
+        if (count != box.size)
             state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(count);
     }
@@ -348,14 +382,21 @@ int main(int argc, char **argv)
     g_count = bench::benchSize(10000, 500);
     g_boxSize = bench::benchSize(20000, 500);
     g_searchSize = bench::benchSize(100000, 1000);
+    g_largeBoxSize = bench::benchSize(100000, 1000);
     (void)threadBytes();
-    fillBox();
+    fillBox(boxOf(g_boxSize), QStringLiteral("box-"), true);
     fillSearchThreads();
     g_store = bench::localThreadStore();
-    bench::medianOf(benchmark::RegisterBenchmark("store_local_page", BM_StoreLocalPage), benchmark::kMillisecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("raw_local_page", BM_RawLocalPage), benchmark::kMillisecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("store_count", BM_StoreCount), benchmark::kMicrosecond, 5);
-    bench::medianOf(benchmark::RegisterBenchmark("raw_count", BM_RawCount), benchmark::kMicrosecond, 5);
+    const auto registerBox = [](long size) {
+        bench::medianOf(
+            benchmark::RegisterBenchmark("store_local_page", BM_StoreLocalPage)->Arg(size), benchmark::kMillisecond, 3);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("raw_local_page", BM_RawLocalPage)->Arg(size), benchmark::kMillisecond, 3);
+        bench::medianOf(
+            benchmark::RegisterBenchmark("store_count", BM_StoreCount)->Arg(size), benchmark::kMicrosecond, 5);
+        bench::medianOf(benchmark::RegisterBenchmark("raw_count", BM_RawCount)->Arg(size), benchmark::kMicrosecond, 5);
+    };
+    registerBox(g_boxSize);
 
     for (const auto &[name, text] :
         { std::pair { "participant", g_participant }, std::pair { "subject", g_subjectWord } }) {
@@ -368,6 +409,8 @@ int main(int argc, char **argv)
         bench::medianOf(benchmark::RegisterBenchmark(("search_raw_like" + suffix).c_str(), BM_RawSearch, text),
             benchmark::kMillisecond, 3);
     }
+    // After the searches: the large box joins the store at its first figure.
+    registerBox(g_largeBoxSize);
     bench::medianOf(benchmark::RegisterBenchmark("qjson_parse", BM_QJsonDocumentParse), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("thread_from_json", BM_ThreadsFromJson), benchmark::kMillisecond, 5);
 
@@ -376,29 +419,31 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double bare = reporter.figures["qjson_parse"].itemsPerSecond;
-    const double threads = reporter.figures["thread_from_json"].itemsPerSecond;
-    std::printf("\n%ld service thread objects (%.1f MB of JSON):\n", g_count, double(threadBytes().size()) / 1e6);
-    std::printf("  parse + Thread(json): %9.0f threads/s, QJsonDocument parse alone %9.0f threads/s, %.2f of bare "
-                "(goal >= 0.33)\n",
-        threads, bare, bare > 0 ? threads / bare : 0.0);
-    const double page = reporter.figures["store_local_page"].realTime;
-    const double rawPage = reporter.figures["raw_local_page"].realTime;
-    const double count = reporter.figures["store_count"].realTime;
-    const double rawCount = reporter.figures["raw_count"].realTime;
-    std::printf("a box of %ld threads after its start:\n", g_boxSize);
-    std::printf("  local page: %.1f ms, bare query with row decode %.1f ms, %.2f x (goal <= 3.00)\n", page, rawPage,
-        rawPage > 0 ? page / rawPage : 0.0);
-    std::printf("  count: %.1f us, bare COUNT %.1f us, %.2f x (goal <= 1.50)\n", count, rawCount,
-        rawCount > 0 ? count / rawCount : 0.0);
-    std::printf("local searches over %ld stored threads:\n", g_searchSize + 2 * g_boxSize);
+    using bench::Goal;
+    const auto figure = [&](const std::string &name) { return reporter.figures[name]; };
+    char json[64];
+    std::snprintf(json, sizeof json, " (%.1f MB of JSON)", double(threadBytes().size()) / 1e6);
+    bench::reportFigure(std::to_string(g_count) + " service thread objects read as Thread values" + json,
+        { figure("thread_from_json").itemsPerSecond, "threads/s" },
+        { figure("qjson_parse").itemsPerSecond, "threads/s (the QJsonDocument parse alone)" }, Goal::atLeast, 0.33);
+    for (long size : { g_boxSize, g_largeBoxSize }) {
+        const std::string box = "a box of " + std::to_string(size) + " threads after its start";
+        const std::string suffix = "/" + std::to_string(size);
+        bench::reportFigure("local page of " + box, { figure("store_local_page" + suffix).realTime, "ms" },
+            { figure("raw_local_page" + suffix).realTime, "ms (the bare query with row decode)" }, Goal::atMost, 3.00);
+        bench::reportFigure("count of " + box, { figure("store_count" + suffix).realTime, "us" },
+            { figure("raw_count" + suffix).realTime, "us (the bare COUNT)" }, Goal::atMost, 1.50);
+    }
+    const std::string stored = std::to_string(g_searchSize + 2 * g_boxSize) + " stored threads";
     for (const char *name : { "participant", "subject" }) {
         const std::string suffix = std::string("_") + name;
-        const double raw = reporter.figures["search_raw_like" + suffix].realTime;
-        for (const char *kind : { "search_fetch_cache", "search_fetch_cache_stream" }) {
-            const double store = reporter.figures[kind + suffix].realTime;
-            std::printf("  %s by %s: %.1f ms, bare LIKE scan of folded text %.1f ms, %.2f x (goal <= 3.00)\n", kind,
-                name, store, raw, raw > 0 ? store / raw : 0.0);
+        for (const char *kind : { "fetchCache", "fetchCacheObservable" }) {
+            const std::string measured
+                = std::string(kind) == "fetchCache" ? "search_fetch_cache" : "search_fetch_cache_stream";
+            bench::reportFigure(std::string("local search by ") + name + " over " + stored + ", " + kind,
+                { figure(measured + suffix).realTime, "ms" },
+                { figure("search_raw_like" + suffix).realTime, "ms (a bare LIKE scan of folded text, rows decoded)" },
+                Goal::atMost, 3.00);
         }
     }
     g_store.reset();
