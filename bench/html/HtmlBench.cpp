@@ -322,5 +322,11 @@ int main(int argc, char **argv)
         { rate("BM_GmailResourceMessage"), "messages/s" },
         { rate("BM_GmailResourceBodyChainAlone"), "messages/s (the body chain alone on its HTML part)" },
         orvanta::bench::Goal::atLeast, 0.80);
+    // The whole clean-up of a received body parses it with libxml2 and then
+    // does more; at least half the bare parse's rate is what it may cost.
+    const auto megabytes = [&](const char *name) { return reporter.figures[name].counters["MB"]; };
+    orvanta::bench::reportFigure("a received body's whole clean-up", { megabytes("BM_MessageBodyChain"), "MB/s" },
+        { megabytes("BM_LibXml2BareParse"), "MB/s (libxml2's bare parse of the same HTML)" },
+        orvanta::bench::Goal::atLeast, 0.50);
     return 0;
 }
