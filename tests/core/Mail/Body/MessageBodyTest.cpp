@@ -367,8 +367,8 @@ TEST_F(MessageBodyTest, HiddenAndCssTrackersGoFromBodyAndHistory)
         R"x(<img src="https://t.example/big" width="600" style="w\idth:1px;h\65 ight:1px">)x",
         R"x(<div style="display:none"><p><img src="https://t.example/inside" width="600" height="400"></p></div>)x",
         R"x(<div style="width:1px;height:1px;background:url(https://t.example/css)">&nbsp;</div>)x",
-        R"x(<table><tr><td width="1" height="1" style="background-image:image-set('https://t.example/set' 1x)">)x"
-        R"x(&nbsp;</td></tr></table>)x",
+        (R"x(<table><tr><td width="1" height="1" style="background-image:image-set('https://t.example/set' 1x)">)x"
+         R"x(&nbsp;</td></tr></table>)x"),
         R"x(<div style="display:none;background:u\rl(https://t.example/hid)">x</div>)x",
         R"x(<span style="opacity:0"><span style="background:url(https://t.example/deep)">x</span></span>)x",
         R"x(<table background="https://t.example/attr" width="1" height="1"><tr><td>x</td></tr></table>)x",
