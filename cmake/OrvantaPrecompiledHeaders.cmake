@@ -19,6 +19,17 @@ set(ORVANTA_PCH_HEADERS
 # The test executables add GoogleTest.
 set(ORVANTA_TEST_PCH_HEADERS ${ORVANTA_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 
+# The application adds Qt Widgets and the web engine, which most of its files
+# reach through our own headers.
+set(ORVANTA_APP_PCH_HEADERS ${ORVANTA_PCH_HEADERS}
+  <QAction> <QApplication> <QColor> <QEvent> <QFont> <QGuiApplication> <QHBoxLayout> <QImage> <QKeyEvent>
+  <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPainterPath> <QPixmap> <QPointer> <QPushButton> <QScreen>
+  <QScrollBar> <QTimer> <QVBoxLayout> <QVariantAnimation> <QWebEnginePage> <QWebEngineProfile>
+  <QWebEngineSettings> <QWebEngineView> <QWheelEvent> <QWidget>)
+
+# The widget tests: the application's set and GoogleTest.
+set(ORVANTA_WIDGET_TEST_PCH_HEADERS ${ORVANTA_APP_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
 # orvanta_precompile_headers(<target> <header>...)
 function(orvanta_precompile_headers target)
   if(NOT ORVANTA_PCH)

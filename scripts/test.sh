@@ -9,12 +9,36 @@
 # Every stage runs even when an earlier one found a fault (a failed build
 # stops the run); a missing tool, a format difference or a failing test fails
 # the run at its end. A test that passes only when run again is named in the
-# summary as flaky.
+# summary as flaky. The summary gives the wall time of each stage and of the
+# whole run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+# Wall time of each stage, for the summary: the builds are most of a cold run,
+# and CI has to stay within its hour as the tree grows.
+stage_names=()
+stage_seconds=()
+current_stage=""
+stage_started=0
+SECONDS=0
+end_stage() {
+  if [ -n "$current_stage" ]; then
+    stage_names+=("$current_stage")
+    stage_seconds+=("$((SECONDS - stage_started))")
+    current_stage=""
+  fi
+}
+stage() {
+  end_stage
+  current_stage="$*"
+  stage_started=$SECONDS
+  printf '\n==== %s ====\n' "$*"
+}
+duration() { printf '%dm %02ds' "$(($1 / 60))" "$(($1 % 60))"; }
+
+stage "packages"
 bash scripts/install-deps.sh
 
 for tool in cmake ninja ctest clang clang++ ccache; do
@@ -35,8 +59,6 @@ summary="$(mktemp)"
 flaky="$(mktemp)"
 trap 'rm -f "$summary" "$flaky"' EXIT
 failed_stages=()
-
-stage() { printf '\n==== %s ====\n' "$*"; }
 
 run_ctest() {
   local dir="$1"; shift
@@ -96,7 +118,13 @@ while read -r exe; do
 done <"$build/normal/benchmarks.txt"
 echo "bench: $benches program(s) ran"
 
-stage "summary"
+end_stage
+printf '\n==== summary ====\n'
+echo "wall time:"
+for i in "${!stage_names[@]}"; do
+  printf '  %-50s %s\n' "${stage_names[$i]}" "$(duration "${stage_seconds[$i]}")"
+done
+printf '  %-50s %s\n' "total" "$(duration "$SECONDS")"
 # Passed counts tests that passed at their first run; a flaky one passed only
 # at its second and is counted apart.
 passed=0; total=0; flaky_count="$(wc -l <"$flaky")"
