@@ -338,10 +338,13 @@ TEST(ProviderDovecot, ANetworkLostDuringAMessageFetchLeavesTheThreadForTheRetry)
     EXPECT_EQ(run.stored(), before);
     EXPECT_TRUE(run.repairs().isEmpty());
     ASSERT_EQ(failures().size(), 1u);
-    // The kit's code: the relay takes the new try's connection and resets
-    // it, which the kit meets in its handshake.
-    EXPECT_EQ(failures()[0].value("properties").toObject().value("code").toInt(),
-        int(imapkit::ErrorCode::TLSHandshakeFailed));
+    // The kit's code for the new try: the relay resets its connection, which
+    // the kit meets in its handshake, or, when the reset comes before the
+    // connection is taken (a slow run), at the connect itself.
+    const int code = failures()[0].value("properties").toObject().value("code").toInt();
+    EXPECT_TRUE(
+        code == int(imapkit::ErrorCode::TLSHandshakeFailed) || code == int(imapkit::ErrorCode::ConnectionFailed))
+        << code;
     EXPECT_EQ(remote.logsWithMessage("Session message fetch for folder, uid, message, failed").size(), 1u);
     EXPECT_TRUE(provider->isRunning()); // a retry is on its way
 
