@@ -4,9 +4,11 @@
 #include "state/AppGlobals.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QImageReader>
 #include <QNetworkAccessManager>
+#include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QStandardPaths>
@@ -41,6 +43,66 @@ void giveUp(QNetworkReply *reply)
         Qt::QueuedConnection);
 }
 
+// What the network manager answers from its cache for a request that prefers
+// it, and finished() takes: a valid entry kept on disk, fresh by its
+// expiration date, not marked no-cache, a 2xx status (none counts as 200),
+// and a whole body within the limit. Anything else is left to the manager.
+std::optional<QByteArray> freshBody(const QNetworkCacheMetaData &meta, QIODevice &data)
+{
+    if (!meta.isValid() || !meta.saveToDisk())
+        return std::nullopt;
+    const QDateTime expires = meta.expirationDate();
+    if (!expires.isValid() || QDateTime::currentDateTimeUtc().secsTo(expires) < 0)
+        return std::nullopt;
+    int status = meta.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 100)
+        status = 200;
+    if (status < 200 || status >= 300)
+        return std::nullopt;
+    std::optional<qint64> declared;
+    for (const QNetworkCacheMetaData::RawHeader &header : meta.rawHeaders()) {
+        if (header.first.compare("Cache-Control", Qt::CaseInsensitive) == 0
+            && header.second.toLower().contains("no-cache"))
+            return std::nullopt;
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            declared = header.second.trimmed().toLongLong(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+    }
+    if (data.size() > ImageLoader::maximumBody || (declared && *declared != data.size()))
+        return std::nullopt;
+    // The cache hands a buffer over its bytes: shared, not copied.
+    if (const auto *buffer = qobject_cast<const QBuffer *>(&data))
+        return buffer->data();
+    return data.readAll();
+}
+
+// The picture as a pixmap takes it (opaque ARGB32 as RGB32, any other ARGB32
+// premultiplied), so that the main thread's QPixmap::fromImage need neither
+// copy nor convert it. The pixels stay the same.
+QImage forDisplay(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32)
+        return image;
+    bool opaque = true;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0xff) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (opaque)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    else
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
 } // namespace
 
 ImageLoader &ImageLoader::shared()
@@ -52,10 +114,10 @@ ImageLoader &ImageLoader::shared()
 ImageLoader::ImageLoader()
     : m_network(new QNetworkAccessManager(this))
     , m_memory(memoryCacheKilobytes)
+    , m_cacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"))
 {
     auto *disk = new QNetworkDiskCache(m_network);
-    disk->setCacheDirectory(
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    disk->setCacheDirectory(m_cacheFolder);
     disk->setMaximumCacheSize(diskCacheBytes);
     m_network->setCache(disk);
 }
@@ -89,13 +151,30 @@ void ImageLoader::load(ImageView *view, const QUrl &url, const QPixmap &placehol
         view->setImage(QPixmap::fromImage(*cached));
         return;
     }
+    m_loads.insert(view, Load { token, nullptr });
+    QPointer<ImageView> guarded = view;
+    app::background([this, guarded, token, url] {
+        std::optional<QByteArray> body = freshCachedBody(url);
+        if (!body) {
+            app::main([this, guarded, token, url] { request(guarded, token, url); });
+            return;
+        }
+        const QImage image = forDisplay(decode(*body));
+        app::main([this, guarded, token, url, image] { deliver(guarded, token, url, image); });
+    });
+}
+
+void ImageLoader::request(QPointer<ImageView> view, quint64 token, const QUrl &url)
+{
+    const auto found = m_loads.find(view.data());
+    if (!view || found == m_loads.end() || found->token != token)
+        return; // cancelled, or the view is gone
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "image/*");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     QNetworkReply *reply = m_network->get(request);
-    m_loads.insert(view, Load { token, reply });
-    QPointer<ImageView> guarded = view;
+    found->reply = reply;
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
         if (isWebAddress(target))
             Q_EMIT reply->redirectAllowed();
@@ -111,8 +190,32 @@ void ImageLoader::load(ImageView *view, const QUrl &url, const QPixmap &placehol
             giveUp(reply);
     });
     // A view gone meanwhile leaves its load to be dropped when it answers.
-    connect(reply, &QNetworkReply::finished, this,
-        [this, reply, guarded, token, url] { finished(reply, guarded, token, url); });
+    connect(
+        reply, &QNetworkReply::finished, this, [this, reply, view, token, url] { finished(reply, view, token, url); });
+}
+
+std::optional<QByteArray> ImageLoader::freshCachedBody(const QUrl &url)
+{
+    std::unique_ptr<QNetworkDiskCache> reader;
+    {
+        std::lock_guard lock(m_readersMutex);
+        if (!m_idleReaders.empty()) {
+            reader = std::move(m_idleReaders.back());
+            m_idleReaders.pop_back();
+        }
+    }
+    if (!reader) {
+        reader = std::make_unique<QNetworkDiskCache>();
+        reader->setCacheDirectory(m_cacheFolder);
+    }
+    std::optional<QByteArray> body;
+    // The data first: the cache keeps the entry it read, so the metadata
+    // after it needs no second read of the file.
+    if (const std::unique_ptr<QIODevice> data(reader->data(url)); data)
+        body = freshBody(reader->metaData(url), *data);
+    std::lock_guard lock(m_readersMutex);
+    m_idleReaders.push_back(std::move(reader));
+    return body;
 }
 
 void ImageLoader::forget(const ImageView *view, quint64 token)
@@ -137,7 +240,7 @@ void ImageLoader::finished(QNetworkReply *reply, QPointer<ImageView> view, quint
     }
     // Decoded off the main thread; shown only if the view still wants it.
     app::background([this, body, view, token, url] {
-        const QImage image = decode(body);
+        const QImage image = forDisplay(decode(body));
         app::main([this, view, token, url, image] { deliver(view, token, url, image); });
     });
 }

@@ -8,8 +8,14 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 class QAbstractNetworkCache;
 class QNetworkAccessManager;
+class QNetworkDiskCache;
 class QNetworkReply;
 
 namespace orvanta {
@@ -24,7 +30,10 @@ class ImageView;
 // bodies over 10 MB or cut short of their announced length given up. Bodies
 // are decoded on the high-priority pool under an allocation limit and scaled
 // down to 1024 pixels a side; bodies go to a 50 MB disk cache under the cache
-// folder, decoded pictures to a small memory cache. A picture
+// folder, decoded pictures to a small memory cache. A fresh answer in the disk
+// cache is read and decoded on the pool without a request (what the network
+// manager would answer from it); anything else goes to the network manager,
+// which asks the cache again. A picture
 // is shown only by a view that still exists and still wants its address; a
 // failed load leaves the view as it is and reports nothing.
 class ImageLoader : public QObject {
@@ -52,6 +61,10 @@ public:
 
 private:
     ImageLoader();
+    // Asks the network manager, when the view still wants this load.
+    void request(QPointer<ImageView> view, quint64 token, const QUrl &url);
+    // On the pool: the body of a fresh, whole 2xx answer in the disk cache.
+    std::optional<QByteArray> freshCachedBody(const QUrl &url);
     void finished(QNetworkReply *reply, QPointer<ImageView> view, quint64 token, QUrl url);
     void forget(const ImageView *view, quint64 token);
     void deliver(QPointer<ImageView> view, quint64 token, const QUrl &url, const QImage &image);
@@ -64,6 +77,13 @@ private:
     };
     QHash<const ImageView *, Load> m_loads;
     quint64 m_nextToken = 1;
+    // Readers of the disk cache's folder for the pool, one a thread at a
+    // time: a disk cache object is no thread's to share, and its files are
+    // written whole and renamed into place, so readers beside the network
+    // manager's own cache see an entry whole or not at all.
+    QString m_cacheFolder;
+    std::mutex m_readersMutex;
+    std::vector<std::unique_ptr<QNetworkDiskCache>> m_idleReaders;
 };
 
 } // namespace orvanta

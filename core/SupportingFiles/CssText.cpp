@@ -537,10 +537,28 @@ Pass pass(const QString &css, const CssText::ImagePolicy &allows)
     return result;
 }
 
+// Only a url or function token loads, and only an at-keyword starts a rule
+// that goes; each needs a "(" or an "@" as written (an escape makes neither),
+// so CSS without both has nothing to filter and is not tokenized.
+bool mayLoad(QStringView css)
+{
+    return css.contains(u'(') || css.contains(u'@');
+}
+
 } // namespace
+
+bool CssText::mayName(QStringView css, QLatin1String word)
+{
+    return css.contains(u'\\') || css.contains(word, Qt::CaseInsensitive);
+}
 
 QString CssText::filter(const QString &css, const ImagePolicy &allows, QStringList *refused)
 {
+    if (!mayLoad(css)) {
+        if (refused)
+            refused->clear();
+        return css;
+    }
     Pass result = pass(css, allows);
     if (refused)
         *refused = std::move(result.refused);
@@ -549,6 +567,8 @@ QString CssText::filter(const QString &css, const ImagePolicy &allows, QStringLi
 
 QStringList CssText::imageAddresses(const QString &css)
 {
+    if (!mayLoad(css))
+        return {};
     return pass(css, {}).addresses;
 }
 

@@ -45,6 +45,11 @@ public:
     // The declarations of a style attribute, in order; malformed ones skipped
     // as a browser skips them.
     static QList<Declaration> declarations(const QString &style);
+    // Whether a name read from the CSS (a property, say) could hold word
+    // (ASCII, lower case). Escapes aside, a name's letters stand as written,
+    // so without a backslash the text holds the word in some case; when this
+    // is false, no declaration's name contains it.
+    static bool mayName(QStringView css, QLatin1String word);
 };
 
 } // namespace orvanta

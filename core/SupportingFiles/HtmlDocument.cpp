@@ -110,6 +110,11 @@ QList<HtmlNode> HtmlDocument::select(const QString &selector) const
     return documentNode().select(selector);
 }
 
+QList<QList<HtmlNode>> HtmlDocument::selectEach(const QList<QString> &selectors) const
+{
+    return documentNode().selectEach(selectors);
+}
+
 QString HtmlDocument::toHtml() const
 {
     return documentNode().outerHtml();

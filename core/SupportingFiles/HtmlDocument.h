@@ -37,6 +37,7 @@ public:
 
     QList<HtmlNode> xpath(const QString &expression) const;
     QList<HtmlNode> select(const QString &selector) const;
+    QList<QList<HtmlNode>> selectEach(const QList<QString> &selectors) const;
 
     // The document serialised as HTML.
     QString toHtml() const;

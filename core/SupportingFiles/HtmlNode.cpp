@@ -166,7 +166,9 @@ const SelectorPlan &planOf(const QString &selector)
 
 bool hasName(xmlNodePtr node, const QByteArray &name)
 {
-    return xmlStrEqual(node->name, xml(name));
+    // The first letters first: most names differ there, without a call.
+    return node->name && !name.isEmpty() && node->name[0] == xmlChar(name.front())
+        && xmlStrEqual(node->name, xml(name));
 }
 
 // Whether an element matches, as the XPath name tests do: names without a
@@ -324,35 +326,42 @@ QList<HtmlNode> HtmlNode::xpath(const QString &expression) const
     return result;
 }
 
+// Calls found(node) for each element below root in document order, without
+// root; an attribute has none.
+template<typename Found> void forEachDescendant(xmlNodePtr root, Found found)
+{
+    if (!root || root->type == XML_ATTRIBUTE_NODE || root->type == XML_NAMESPACE_DECL)
+        return;
+    xmlNodePtr node = root->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            found(node);
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        // On to the next sibling, or to that of the nearest ancestor
+        // below root that has one.
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == root)
+                node = nullptr;
+        }
+        if (node)
+            node = node->next;
+    }
+}
+
 QList<HtmlNode> HtmlNode::select(const QString &selector) const
 {
     const SelectorPlan &plan = planOf(selector);
     if (const std::optional<SimpleSelector> &simple = plan.simple) {
         QList<HtmlNode> result;
-        // The descendant axis: elements below this node in document order,
-        // without it; an attribute has none.
-        if (!m_node || m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_NAMESPACE_DECL)
-            return result;
-        xmlNodePtr node = m_node->children;
-        while (node) {
-            if (node->type == XML_ELEMENT_NODE) {
-                if (matches(node, *simple))
-                    result.append(HtmlNode(m_document, node));
-                if (node->children) {
-                    node = node->children;
-                    continue;
-                }
-            }
-            // On to the next sibling, or to that of the nearest ancestor
-            // below this node that has one.
-            while (node && !node->next) {
-                node = node->parent;
-                if (node == m_node)
-                    node = nullptr;
-            }
-            if (node)
-                node = node->next;
-        }
+        forEachDescendant(m_node, [&](xmlNodePtr node) {
+            if (matches(node, *simple))
+                result.append(HtmlNode(m_document, node));
+        });
         return result;
     }
     if (!plan.xpath) {
@@ -360,6 +369,38 @@ QList<HtmlNode> HtmlNode::select(const QString &selector) const
         return {};
     }
     return xpath(*plan.xpath);
+}
+
+QList<QList<HtmlNode>> HtmlNode::selectEach(const QList<QString> &selectors) const
+{
+    QList<QList<HtmlNode>> results(selectors.size());
+    std::vector<SimpleSelector> plans; // copies: planOf's table drops its plans when it fills
+    plans.reserve(selectors.size());
+    for (const QString &selector : selectors) {
+        const SelectorPlan &plan = planOf(selector);
+        if (!plan.simple) {
+            for (qsizetype i = 0; i < selectors.size(); ++i)
+                results[i] = select(selectors[i]);
+            return results;
+        }
+        plans.push_back(*plan.simple);
+    }
+    forEachDescendant(m_node, [&](xmlNodePtr node) {
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (matches(node, plans[i]))
+                results[qsizetype(i)].append(HtmlNode(m_document, node));
+        }
+    });
+    return results;
+}
+
+bool HtmlNode::isInDocument() const
+{
+    for (xmlNodePtr node = m_node; node; node = node->parent) {
+        if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE)
+            return true;
+    }
+    return false;
 }
 
 } // namespace orvanta

@@ -54,6 +54,12 @@ public:
     // Descendants matching a selector of the CssSelector subset; empty (and
     // logged) for one outside it.
     QList<HtmlNode> select(const QString &selector) const;
+    // What select gives for each selector on the tree as it is, in one walk
+    // when each is a plain list of names or one attribute.
+    QList<QList<HtmlNode>> selectEach(const QList<QString> &selectors) const;
+    // Whether the node is still in its document: neither taken out nor inside
+    // something taken out.
+    bool isInDocument() const;
 
     friend bool operator==(const HtmlNode &a, const HtmlNode &b) { return a.m_node == b.m_node; }
 

@@ -58,6 +58,12 @@ const NameSet &keptAttributes()
     return names;
 }
 
+// CssText::filter changes only CSS with a "(" or an "@", as written.
+bool mayLoad(const xmlChar *css)
+{
+    return css && (xmlStrchr(css, '(') || xmlStrchr(css, '@'));
+}
+
 bool isAddressAttribute(std::string_view name)
 {
     return name == "href" || name == "src" || name == "cite";
@@ -67,22 +73,24 @@ bool isAddressAttribute(std::string_view name)
 
 QString HtmlSanitizer::schemeOf(const QString &address)
 {
-    QString compact;
-    compact.reserve(address.size());
+    // Read as though blanks and control characters were gone and the rest in
+    // lower case, up to the first character that settles it.
+    QString scheme;
     for (const QChar character : address) {
-        if (character.unicode() > 0x20 && character.unicode() != 0x7F)
-            compact.append(character.toLower());
-    }
-    for (qsizetype i = 0; i < compact.size(); ++i) {
-        const QChar character = compact.at(i);
-        if (character == QLatin1Char(':'))
-            return i == 0 ? QStringLiteral("?") : compact.left(i);
-        const bool schemeCharacter = (character >= QLatin1Char('a') && character <= QLatin1Char('z'))
-            || (i > 0
-                && ((character >= QLatin1Char('0') && character <= QLatin1Char('9')) || character == QLatin1Char('+')
-                    || character == QLatin1Char('-') || character == QLatin1Char('.')));
+        const char16_t code = character.unicode();
+        if (code <= 0x20 || code == 0x7F)
+            continue;
+        const QChar lower
+            = code < 0x80 ? QChar(code >= u'A' && code <= u'Z' ? code + 0x20 : code) : character.toLower();
+        if (lower == QLatin1Char(':'))
+            return scheme.isEmpty() ? QStringLiteral("?") : scheme;
+        const bool schemeCharacter = (lower >= QLatin1Char('a') && lower <= QLatin1Char('z'))
+            || (!scheme.isEmpty()
+                && ((lower >= QLatin1Char('0') && lower <= QLatin1Char('9')) || lower == QLatin1Char('+')
+                    || lower == QLatin1Char('-') || lower == QLatin1Char('.')));
         if (!schemeCharacter)
             return QString(); // "/", "?", "#" or another character before any ":": relative
+        scheme.append(lower);
     }
     return QString();
 }
@@ -250,6 +258,11 @@ private:
 
     void styleAttribute(xmlNodePtr node, xmlAttrPtr attribute)
     {
+        // Only CSS with a "(" or an "@" can load (CssText::filter): the rest
+        // is left as it is without reading it into a string.
+        if (const xmlNode *only = attribute->children;
+            only && !only->next && only->type == XML_TEXT_NODE && !mayLoad(only->content))
+            return;
         xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
         const QString css = text(value);
         xmlFree(value);
@@ -264,6 +277,8 @@ private:
     {
         for (xmlNodePtr child = node->children; child; child = child->next) {
             if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
+                continue;
+            if (!mayLoad(child->content))
                 continue;
             const QString css = text(child->content);
             const QString filtered = CssText::filter(css, m_allowsImage);
@@ -284,9 +299,9 @@ private:
         for (xmlNodePtr child = node->children; child; child = child->next) {
             if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
                 continue;
-            const QString css = text(child->content);
-            if (!css.contains(QLatin1String("</")))
+            if (!child->content || !xmlStrstr(child->content, reinterpret_cast<const xmlChar *>("</")))
                 continue;
+            const QString css = text(child->content);
             QString escapedCss = css;
             escapedCss.replace(QLatin1String("</"), QLatin1String("<\\/"));
             xmlNodeSetContent(child, reinterpret_cast<const xmlChar *>(escapedCss.toUtf8().constData()));

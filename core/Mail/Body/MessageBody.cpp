@@ -166,21 +166,33 @@ private:
 // allow-list.
 void cleanDocument(HtmlDocument &document, HtmlSanitizer::Options options, bool sent)
 {
-    // One pass over the document; what lies inside a removed element goes with it.
-    for (HtmlNode &element : document.select(
-             QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base")))
+    // One walk of the document for the three; what lies inside a removed
+    // element goes with it, and is not looked at after.
+    QList<QList<HtmlNode>> found = document.selectEach(
+        { QStringLiteral("link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base"),
+            QStringLiteral("img"), QStringLiteral("[contenteditable]") });
+    bool removed = !found[0].isEmpty();
+    for (HtmlNode &element : found[0])
         element.removeFromParent();
     ServiceTrackingImages trackingImages(sent);
-    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
+    for (HtmlNode &image : found[1]) {
+        if (removed && !image.isInDocument())
+            continue;
         if (!image.hasAttribute(QStringLiteral("src")))
             continue;
-        const QString source = image.attribute(QStringLiteral("src")).trimmed();
-        image.setAttribute(QStringLiteral("src"), source);
-        if (trackingImages.matches(source))
+        const QString written = image.attribute(QStringLiteral("src"));
+        const QString source = written.trimmed();
+        if (source.size() != written.size())
+            image.setAttribute(QStringLiteral("src"), source);
+        if (trackingImages.matches(source)) {
             image.removeFromParent();
+            removed = true;
+        }
     }
-    for (HtmlNode &element : document.select(QStringLiteral("[contenteditable]")))
-        element.setAttribute(QStringLiteral("contenteditable"), QStringLiteral("false"));
+    for (HtmlNode &element : found[2]) {
+        if (!removed || element.isInDocument())
+            element.setAttribute(QStringLiteral("contenteditable"), QStringLiteral("false"));
+    }
     HtmlSanitizer::sanitize(document, options,
         [&trackingImages](const QString &address) { return !trackingImages.matches(address.trimmed()); });
 }
@@ -195,6 +207,10 @@ bool isPixelValue(const CssText::Value &value)
 // Styles that keep an element from being seen while it still loads.
 bool hidesElement(const QString &style)
 {
+    // Most styles name none of these: not tokenized.
+    if (!CssText::mayName(style, QLatin1String("display")) && !CssText::mayName(style, QLatin1String("visibility"))
+        && !CssText::mayName(style, QLatin1String("opacity")))
+        return false;
     for (const CssText::Declaration &declaration : CssText::declarations(style)) {
         if (declaration.values.isEmpty())
             continue;
@@ -241,8 +257,12 @@ bool isOnePixel(const HtmlNode &element)
             if (pieces[0].contains(QLatin1String("height")) && isAtMostOne(pieces[1]))
                 flat = true;
         }
-        // The same read as the view's, through comments and escapes.
-        for (const CssText::Declaration &declaration : CssText::declarations(written)) {
+        // The same read as the view's, through comments and escapes; not
+        // tokenized when no name could hold either word.
+        const bool sized
+            = CssText::mayName(written, QLatin1String("width")) || CssText::mayName(written, QLatin1String("height"));
+        for (const CssText::Declaration &declaration :
+            sized ? CssText::declarations(written) : QList<CssText::Declaration>()) {
             if (declaration.values.isEmpty() || !isPixelValue(declaration.values.front()))
                 continue;
             if (declaration.name.contains(QLatin1String("width")))
@@ -259,7 +279,10 @@ bool isOnePixel(const HtmlNode &element)
 std::optional<BlockedPixel> blockPixels(HtmlDocument &document)
 {
     std::optional<BlockedPixel> blocked;
-    for (HtmlNode &image : document.select(QStringLiteral("img"))) {
+    // One walk for both; the images taken out are not looked at again.
+    QList<QList<HtmlNode>> found = document.selectEach({ QStringLiteral("img"), QStringLiteral("[style]") });
+    bool removed = false;
+    for (HtmlNode &image : found[0]) {
         const bool block = image.attribute(QStringLiteral("class")).contains(QLatin1String("cloudmagic-smart-beacon"))
             || isOnePixel(image) || isHidden(image);
         if (!block)
@@ -269,8 +292,11 @@ std::optional<BlockedPixel> blockPixels(HtmlDocument &document)
             pixel.url = image.attribute(QStringLiteral("src"));
         blocked = pixel;
         image.removeFromParent();
+        removed = true;
     }
-    for (HtmlNode &element : document.select(QStringLiteral("[style]"))) {
+    for (HtmlNode &element : found[1]) {
+        if (removed && !element.isInDocument())
+            continue;
         const QString style = element.attribute(QStringLiteral("style"));
         const QStringList addresses = CssText::imageAddresses(style);
         if (addresses.isEmpty() || !(isOnePixel(element) || isHidden(element)))
@@ -298,7 +324,9 @@ QString textWithoutParsing(QString html)
 // What the parser cannot take whole becomes its text, all of it.
 bool isTooLargeToParse(const QString &html)
 {
-    return html.size() > largestParsedBody || html.toUtf8().size() > largestParsedBody;
+    // A UTF-16 unit takes at most three bytes of UTF-8: most texts need no conversion to tell.
+    return html.size() > largestParsedBody
+        || (html.size() > largestParsedBody / 3 && html.toUtf8().size() > largestParsedBody);
 }
 
 } // namespace

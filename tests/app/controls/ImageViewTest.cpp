@@ -144,6 +144,45 @@ TEST_F(ImageViewTest, BadAnswersLeaveThePlaceholderOrThePicture)
     EXPECT_EQ(shown(view), QColor(Qt::gray));
 }
 
+// A fresh answer in the disk cache is shown again without a request, as the
+// picture it was (opaque or not); a stale one is asked for again.
+TEST_F(ImageViewTest, FreshCachedAnswersShowWithoutARequest)
+{
+    service.expect("GET", "/img/fresh.png")
+        .reply(HttpReply::raw(200, png(Qt::blue), "image/png").withHeader("Cache-Control", "max-age=3600"));
+    service.expect("GET", "/img/clear.png")
+        .reply(
+            HttpReply::raw(200, png(QColor(255, 0, 0, 128)), "image/png").withHeader("Cache-Control", "max-age=3600"));
+    service.expect("GET", "/img/stale.png")
+        .times(2)
+        .reply(HttpReply::raw(200, png(Qt::green), "image/png").withHeader("Expires", "Thu, 01 Jan 1970 00:00:00 GMT"));
+    const struct {
+        const char *path;
+        QColor colour;
+        int requests;
+    } cases[] = {
+        { "/img/fresh.png", QColor(Qt::blue), 1 },
+        { "/img/clear.png", QColor(255, 0, 0, 128), 1 },
+        { "/img/stale.png", QColor(Qt::green), 2 },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.path);
+        for (int round = 0; round < 2; ++round) {
+            ImageLoader::shared().clearMemoryCache();
+            ImageView fresh;
+            fresh.setImageUrl(address(each.path));
+            ASSERT_TRUE(waitFor([&] { return !fresh.image().isNull(); }));
+            EXPECT_EQ(shown(fresh), each.colour);
+            EXPECT_EQ(fresh.image().hasAlphaChannel(), each.colour.alpha() != 255);
+            ASSERT_TRUE(settled());
+        }
+        int asked = 0;
+        for (const auto &request : service.requests())
+            asked += request.path.endsWith(QLatin1String(each.path)) ? 1 : 0;
+        EXPECT_EQ(asked, each.requests);
+    }
+}
+
 TEST(ImageLoaderTest, LargePicturesAreScaledAndHugeOnesRefused)
 {
     const QImage scaled = ImageLoader::decode(png(Qt::red, QSize(3000, 1500)));

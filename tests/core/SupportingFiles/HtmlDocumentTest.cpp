@@ -125,11 +125,34 @@ TEST(CssSelector, NameListsAndOneAttributeFindWhatTheirXPathFinds)
         = { "a", "link, meta, script, video, audio, canvas, iframe, picture, svg, object, embed, base", "img",
               "[contenteditable]", "body", " P ,\tb\n", "[CONTENTEDITABLE]", "o-p", "[src]" };
     qsizetype found = 0;
+    QList<QString> all;
+    for (const char *selector : selectors)
+        all.append(QString::fromUtf8(selector));
+    // One not of names alone: each is asked on its own.
+    QList<QString> mixed = all;
+    mixed.append(QStringLiteral("td > a"));
     for (const char *html : documents) {
         HtmlDocument document(QString::fromUtf8(html));
         // An element taken out with what it holds is no longer found.
+        const QList<HtmlNode> embedded = document.select("embed");
         if (const QList<HtmlNode> objects = document.select("object"); !objects.isEmpty())
             HtmlNode(objects.first()).removeFromParent();
+        for (const HtmlNode &each : embedded)
+            EXPECT_FALSE(each.isInDocument());
+        for (const HtmlNode &each : document.select("*"))
+            EXPECT_TRUE(each.isInDocument());
+        EXPECT_FALSE(HtmlNode().isInDocument());
+        for (const QList<QString> &asked : { all, mixed }) {
+            const QList<QList<HtmlNode>> each = document.selectEach(asked);
+            const QList<QList<HtmlNode>> inBody = document.body().selectEach(asked);
+            ASSERT_EQ(each.size(), asked.size());
+            ASSERT_EQ(inBody.size(), asked.size());
+            for (qsizetype i = 0; i < asked.size(); ++i) {
+                SCOPED_TRACE(asked[i].toStdString());
+                EXPECT_EQ(each[i], document.select(asked[i]));
+                EXPECT_EQ(inBody[i], document.body().select(asked[i]));
+            }
+        }
         EXPECT_EQ(document.head(), document.xpath("/html/head").value(0));
         EXPECT_EQ(document.body(), document.xpath("/html/body").value(0));
         const QList<HtmlNode> divs = document.xpath("//div | //p");
