@@ -121,6 +121,18 @@ public:
             m_state.store(State::ended, std::memory_order_release);
             return;
         }
+        // The clocks start before the request exists: Qt sends it from a thread
+        // of its own, so the server may see it before the next line here runs,
+        // and a time-out must count from then at the latest.
+        m_lastActivity = TimeSource::instance().now();
+        armTimer(m_request.timeout);
+        std::weak_ptr<Exchange> weak = weak_from_this();
+        if (m_request.deadline) {
+            m_deadlineTimer = m_scheduler.scheduleAfter(*m_request.deadline, [weak] {
+                if (auto self = weak.lock())
+                    self->fail(NetworkError::Code::TimedOut);
+            });
+        }
         if (m_request.method == HTTPMethod::get && !m_request.body)
             m_reply = manager->get(request);
         else if (m_request.method == HTTPMethod::head && !m_request.body)
@@ -140,15 +152,6 @@ public:
             self->m_sent = done;
             self->report(self->m_request.uploadProgress, done, total);
         });
-        m_lastActivity = TimeSource::instance().now();
-        armTimer(m_request.timeout);
-        std::weak_ptr<Exchange> weak = weak_from_this();
-        if (m_request.deadline) {
-            m_deadlineTimer = m_scheduler.scheduleAfter(*m_request.deadline, [weak] {
-                if (auto self = weak.lock())
-                    self->fail(NetworkError::Code::TimedOut);
-            });
-        }
         if (m_request.minimumRate)
             armRateTimer();
     }
