@@ -313,7 +313,9 @@ TEST_F(SignInTest, AnInviteCodeGoesWithTheCreationOnly)
     form->passwordTextField()->setText(QStringLiteral("a-long-password"));
     click(form->signUpButton());
     ASSERT_TRUE(waitFor([&] { return UserStore::isLoggedIn(); }));
-    const std::vector<HttpRequest> creations = requestsTo("/service/v1/me");
+    // Once signed in, the program may already be reading the user back (GET).
+    std::vector<HttpRequest> creations = requestsTo("/service/v1/me");
+    std::erase_if(creations, [](const HttpRequest &request) { return request.method != "POST"; });
     ASSERT_EQ(creations.size(), 1u);
     const QJsonObject body = creations.front().json.toObject();
     EXPECT_EQ(body.value(QLatin1String("inviteCode")).toString(), QStringLiteral("spring-<b>&</b>"));
