@@ -236,7 +236,7 @@ protected:
             old = m_rows.positionOf(entry);
             if (m_rows.at(*old) == item) {
                 m_rows.replace(*old, item);
-                report(&DataSourceDelegate::dataSourceWithUpdated, { *old });
+                report(&DataSourceDelegate::dataSourceWithUpdated, *old);
                 return;
             }
             // Out of the rows until placed again; a report made meanwhile
@@ -251,19 +251,19 @@ protected:
         };
         if (m_rows.size() == 0) {
             if (old)
-                report(&DataSourceDelegate::dataSourceWithRemoved, { *old });
+                report(&DataSourceDelegate::dataSourceWithRemoved, *old);
             place(0);
-            report(&DataSourceDelegate::dataSourceWithInserted, { 0 });
+            report(&DataSourceDelegate::dataSourceWithInserted, 0);
             return;
         }
         const qint64 pos = m_rows.lowerBound([&item](const Item &row) { return row < item; });
         if (old && pos != *old)
-            report(&DataSourceDelegate::dataSourceWithRemoved, { *old });
+            report(&DataSourceDelegate::dataSourceWithRemoved, *old);
         place(pos);
         if (old && pos == *old)
-            report(&DataSourceDelegate::dataSourceWithUpdated, { *old });
+            report(&DataSourceDelegate::dataSourceWithUpdated, *old);
         else
-            report(&DataSourceDelegate::dataSourceWithInserted, { pos });
+            report(&DataSourceDelegate::dataSourceWithInserted, pos);
     }
 
     void update(const std::vector<Item> &items, bool append)
@@ -298,7 +298,7 @@ protected:
         const std::optional<qint64> old = m_rows.remove(identifier);
         if (!old)
             return;
-        report(&DataSourceDelegate::dataSourceWithRemoved, { *old });
+        report(&DataSourceDelegate::dataSourceWithRemoved, *old);
         if (!m_emptyIdentifier || *m_emptyIdentifier != identifier)
             updateEmptyState(false);
     }
@@ -355,6 +355,13 @@ private:
             const ListOwnership::Report reporting(m_owner);
             ((*receiver).*kind)(positions);
         }
+    }
+    // One row's report: its vector is made only when someone listens.
+    void report(void (DataSourceDelegate::*kind)(const std::vector<qint64> &), qint64 position)
+    {
+        if (m_delegate.expired())
+            return;
+        report(kind, std::vector<qint64> { position });
     }
 
     mutable ListOwnership m_owner;

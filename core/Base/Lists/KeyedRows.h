@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -126,7 +127,25 @@ public:
     {
         qint64 lo = 0;
         qint64 hi = m_size - 1;
+        // Across runs each probe is a cache miss on a long list: the two
+        // probes that may follow are fetched while this one loads.
         while (lo < hi) {
+            const auto [chunk, slot] = hi - lo < qint64(maxRun) ? locate(lo) : std::pair<std::size_t, std::size_t>();
+            if (hi - lo < qint64(maxRun) && hi - lo < qint64(m_chunks[chunk]->items.size() - slot)) {
+                // lo to hi lie in one run: the remaining probes index it.
+                const Item *rows = m_rowsOf[chunk] + slot - lo;
+                constexpr qint64 perLine = std::max<qint64>(1, 64 / qint64(sizeof(Item)));
+                for (qint64 at = lo; at <= hi; at += perLine)
+                    __builtin_prefetch(rows + at);
+                while (lo < hi) {
+                    const qint64 mid = lo + (hi - lo) / 2;
+                    if (rowLess(rows[mid]))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                return rowLess(rows[lo]) ? m_size : lo;
+            }
             const qint64 mid = lo + (hi - lo) / 2;
             if (rowLess(at(mid)))
                 lo = mid + 1;
@@ -153,7 +172,7 @@ private:
 
     // Runs split when they pass this many rows and merge with a neighbour when
     // they fall below a quarter of it.
-    static constexpr std::size_t maxRun = 64;
+    static constexpr std::size_t maxRun = 128;
 
     // The run and slot of position: a descent of the tree of run sizes to the
     // last run that starts at or before position (no run is empty).
@@ -162,11 +181,14 @@ private:
         const std::size_t runs = m_chunks.size();
         std::size_t index = 0;
         qint64 rest = position;
+        // Without branches: the turns are random, and the tree's tail past
+        // the last run is padded so every step may look.
         for (std::size_t step = std::bit_floor(runs); step; step >>= 1) {
-            if (index + step <= runs && m_sizes[index + step] <= rest) {
-                index += step;
-                rest -= m_sizes[index];
-            }
+            const std::size_t next = index + step;
+            const qint64 size = m_sizes[next];
+            const bool take = size <= rest;
+            index = take ? next : index;
+            rest = take ? rest - size : rest;
         }
         return { index, std::size_t(rest) };
     }
@@ -182,7 +204,7 @@ private:
 
     void resize(std::size_t run, qint64 delta)
     {
-        for (std::size_t i = run + 1; i < m_sizes.size(); i += i & (~i + 1))
+        for (std::size_t i = run + 1; i <= m_chunks.size(); i += i & (~i + 1))
             m_sizes[i] += delta;
     }
 
@@ -191,7 +213,9 @@ private:
     void reindex()
     {
         const std::size_t runs = m_chunks.size();
-        m_sizes.assign(runs + 1, 0);
+        // A descent's steps reach below twice the largest power of two in runs.
+        m_sizes.assign(std::max(runs + 1, 2 * std::bit_floor(runs)), std::numeric_limits<qint64>::max());
+        std::fill(m_sizes.begin(), m_sizes.begin() + std::ptrdiff_t(runs + 1), 0);
         m_rowsOf.resize(runs);
         for (std::size_t run = 0; run < runs; ++run) {
             m_chunks[run]->index = run;
