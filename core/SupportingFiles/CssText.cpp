@@ -1,5 +1,7 @@
 #include "SupportingFiles/CssText.h"
 
+#include <algorithm>
+
 #include "SupportingFiles/HtmlSanitizer.h"
 
 #include <optional>
@@ -545,15 +547,43 @@ bool mayLoad(QStringView css)
     return css.contains(u'(') || css.contains(u'@');
 }
 
+// Characters the document's writer leaves out (the controls XML does not
+// allow, and U+FFFE/U+FFFF). CSS is judged as it will be written:
+// "image-\x1eset(" reads as no image function here and as one once written.
+bool isDroppedOnWrite(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+}
+
+bool hasDroppedOnWrite(QStringView css)
+{
+    return std::any_of(css.begin(), css.end(), isDroppedOnWrite);
+}
+
+QString withoutDroppedOnWrite(const QString &css)
+{
+    if (!hasDroppedOnWrite(css))
+        return css;
+    QString written;
+    written.reserve(css.size());
+    for (const QChar c : css) {
+        if (!isDroppedOnWrite(c))
+            written += c;
+    }
+    return written;
+}
+
 } // namespace
 
 bool CssText::mayName(QStringView css, QLatin1String word)
 {
-    return css.contains(u'\\') || css.contains(word, Qt::CaseInsensitive);
+    return css.contains(u'\\') || hasDroppedOnWrite(css) || css.contains(word, Qt::CaseInsensitive);
 }
 
-QString CssText::filter(const QString &css, const ImagePolicy &allows, QStringList *refused)
+QString CssText::filter(const QString &given, const ImagePolicy &allows, QStringList *refused)
 {
+    const QString css = withoutDroppedOnWrite(given);
     if (!mayLoad(css)) {
         if (refused)
             refused->clear();
@@ -565,8 +595,9 @@ QString CssText::filter(const QString &css, const ImagePolicy &allows, QStringLi
     return result.css;
 }
 
-QStringList CssText::imageAddresses(const QString &css)
+QStringList CssText::imageAddresses(const QString &given)
 {
+    const QString css = withoutDroppedOnWrite(given);
     if (!mayLoad(css))
         return {};
     return pass(css, {}).addresses;
@@ -574,7 +605,7 @@ QStringList CssText::imageAddresses(const QString &css)
 
 QList<CssText::Declaration> CssText::declarations(const QString &style)
 {
-    const QList<Token> tokens = Tokenizer(style).tokens();
+    const QList<Token> tokens = Tokenizer(withoutDroppedOnWrite(style)).tokens();
     QList<Declaration> list;
     qsizetype i = 0;
     const auto significant = [&](qsizetype from) {

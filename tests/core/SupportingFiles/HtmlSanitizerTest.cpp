@@ -72,6 +72,11 @@ TEST(HtmlSanitizer, CssLoadsNothingThePolicyRefuses)
         { R"x(<div style="--i:'https://cdn.example/ok.png';background-image:image-set(var(--i) 1x)">x</div>)x",
             "image-set(var" },
         { R"x(<div style="--i:url(http://tracker.example/p.gif);background:var(--i)">x</div>)x", "tracker.example" },
+        // controls that the written document leaves out, joining what they split
+        { "<div style=\"--i:'https://cdn.example/ok.png';background-image:image-\x1e\x1eset(var(--i) 1x)\">x</div>",
+            "image-set(var" },
+        { "<div style=\"background:u\x0crl(http://tracker.example/p.gif)\">x</div>", "tracker.example" },
+        { "<style>@imp\x01ort url(http://tracker.example/s.css);</style><p>x</p>", "tracker.example" },
         // schemes no image has
         { R"x(<div style="background:url(javascript:alert(1))">x</div>)x", "javascript" },
         { R"x(<div style="background:url(' jav&#x09;ascript:alert(1)')">x</div>)x", "alert" },
