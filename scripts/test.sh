@@ -102,7 +102,10 @@ while read -r exe corpus; do
   [ -n "$exe" ] || continue
   scratch="$(mktemp -d)"
   echo "fuzz: $(basename "$exe")"
-  "$exe" -max_total_time="${ORVANTA_FUZZ_SECONDS:-5}" -print_final_stats=1 "$scratch" "$corpus"
+  # A finding fails the run at its end, as a failing test does; the other
+  # targets and stages still run.
+  "$exe" -max_total_time="${ORVANTA_FUZZ_SECONDS:-5}" -print_final_stats=1 "$scratch" "$corpus" </dev/null ||
+    failed_stages+=("fuzz target $(basename "$exe")")
   rm -rf "$scratch"
   fuzzers=$((fuzzers + 1))
 done <"$build/sanitize/fuzzers.txt"
