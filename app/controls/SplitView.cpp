@@ -179,11 +179,18 @@ void SplitView::setPosition(int divider, double position)
             this,
             [self, divider, position] {
                 if (self)
-                    self->setPosition(divider, position);
+                    self->applyPosition(divider, position);
             },
             Qt::QueuedConnection);
         return;
     }
+    applyPosition(divider, position);
+}
+
+void SplitView::applyPosition(int divider, double position)
+{
+    if (divider < 0 || divider + 1 >= count())
+        return;
     const int extent = orientation() == Qt::Horizontal ? width() : height();
     moveSplitter(int(std::lround(std::clamp(position, 0.0, double(std::max(0, extent))))), divider + 1);
 }

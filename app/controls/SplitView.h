@@ -100,6 +100,7 @@ protected:
 private:
     friend class SplitViewDivider;
     void applyPriorities();
+    void applyPosition(int divider, double position);
     int paneExtent(int pane) const;
     void rememberExtent(int pane);
     // The shown pane other than pane that is held most loosely; -1 if none.

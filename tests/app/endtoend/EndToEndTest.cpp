@@ -418,6 +418,16 @@ TEST_F(EndToEndTest, TheSplitViewTakesTheKeyAndTheDragAndAReopenedWindowKeepsThe
     EXPECT_EQ(delegate.collapseLeftSidebarMenuItem->text(), QStringLiteral("Expand Left Sidebar"));
     saveScreenshot(window, QStringLiteral("main-window-sidebar-collapsed"));
 
+    // The menu's Preferences take the whole window, and give it back.
+    delegate.preferencesMenuItemWasSelected();
+    run(100ms);
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::preferencesPane));
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::leftSideBarPane));
+    delegate.preferencesMenuItemWasSelected();
+    run(100ms);
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::preferencesPane));
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::threadsPane));
+
     // The menu expands it again; the thread list is given a width of its own.
     delegate.collapseLeftSideBarMenuItemSelected();
     run(100ms);

@@ -229,8 +229,13 @@ TEST_F(SplitViewRulesTest, TheThreadListsDividerIsKeptAndCannotBeGrabbedWhileThe
     EXPECT_EQ(split()->position(1), 700);
     EXPECT_EQ(storedWidth(threadsKey), 700);
 
-    // The grab reaches three points either side of the line.
-    dragDivider(1, { 640 });
+    // The grab reaches three points either side of the line: pressed at
+    // the far left of that reach, it moves by as much as the pointer.
+    const QPoint farLeft(0, 100);
+    EXPECT_EQ(handle->mapTo(split(), farLeft).x(), 700 - SplitView::grabMargin);
+    QTest::mousePress(handle, Qt::LeftButton, {}, farLeft);
+    QTest::mouseMove(handle, farLeft - QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, farLeft - QPoint(60, 0));
     EXPECT_EQ(split()->position(1), 640);
 
     StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::contacts });
