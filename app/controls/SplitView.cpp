@@ -70,8 +70,10 @@ protected:
         const int divider = m_view->indexOf(this) - 1;
         const double position
             = m_view->delegate() ? m_view->delegate()->constrainSplitPosition(m_view, proposed, divider) : proposed;
-        if (std::isfinite(position))
+        if (std::isfinite(position)) {
             moveSplitter(int(std::lround(std::clamp(position, -1e6, 1e6))));
+            m_view->keepHiddenExtents();
+        }
         event->accept();
     }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -193,6 +195,26 @@ void SplitView::applyPosition(int divider, double position)
         return;
     const int extent = orientation() == Qt::Horizontal ? width() : height();
     moveSplitter(int(std::lround(std::clamp(position, 0.0, double(std::max(0, extent))))), divider + 1);
+    keepHiddenExtents();
+}
+
+void SplitView::keepHiddenExtents()
+{
+    // The splitter keeps a size for each pane to come back at; a move or a
+    // new set of sizes writes them all anew, nothing for a hidden pane. The
+    // hidden panes' sizes are given back here. (A hide or a resize leaves
+    // them alone, and so must this: the kept sizes are not the shown ones
+    // while panes come and go.)
+    QList<int> extents = sizes();
+    bool hiddenKept = false;
+    for (int pane = 0; pane < extents.size() && pane < int(m_expandedExtents.size()); ++pane) {
+        if (widget(pane)->isHidden() && m_expandedExtents[size_t(pane)] > 0) {
+            extents[pane] = m_expandedExtents[size_t(pane)];
+            hiddenKept = true;
+        }
+    }
+    if (hiddenKept)
+        setSizes(extents);
 }
 
 bool SplitView::isPaneCollapsed(int pane) const
@@ -244,10 +266,9 @@ void SplitView::setPaneCollapsed(int pane, bool collapsed, bool animated)
             refresh();
             fromNothing = true;
         }
-        if (!animated) {
-            setPaneExtent(pane, m_expandedExtents[size_t(pane)]);
+        // Shown at once, the pane gets back the size the splitter kept for it.
+        if (!animated)
             return;
-        }
     }
     // Under way the pane may go narrower than its contents allow.
     m_savedMinimums[size_t(pane)] = orientation() == Qt::Horizontal ? shown->minimumWidth() : shown->minimumHeight();
@@ -271,6 +292,9 @@ void SplitView::setPaneCollapsed(int pane, bool collapsed, bool animated)
         m_collapsing[size_t(pane)] = false;
         restoreMinimum(pane);
         if (collapsed) {
+            // Its old size first, in the same turn, so the splitter keeps
+            // that one for the pane to come back at.
+            setPaneExtent(pane, m_expandedExtents[size_t(pane)]);
             if (QWidget *done = widget(pane))
                 done->hide();
             refresh();
@@ -378,6 +402,7 @@ void SplitView::setPaneExtent(int pane, int extent)
     extents[absorbing] -= extent - extents[pane];
     extents[pane] = extent;
     setSizes(extents);
+    keepHiddenExtents();
 }
 
 void SplitView::stopAnimation(int pane)

@@ -101,6 +101,7 @@ private:
     friend class SplitViewDivider;
     void applyPriorities();
     void applyPosition(int divider, double position);
+    void keepHiddenExtents();
     int paneExtent(int pane) const;
     void rememberExtent(int pane);
     // The shown pane other than pane that is held most loosely; -1 if none.

@@ -119,6 +119,9 @@ TEST_F(MainWindowEventsTest, PreferencesTakeTheWholeWindowAndGiveEachSectionBack
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.section));
         footer(c.section);
+        std::vector<int> widths;
+        for (int pane = 0; pane < split()->count(); ++pane)
+            widths.push_back(split()->isPaneCollapsed(pane) ? 0 : split()->widget(pane)->width());
         int shownWidth = 0;
         for (int pane = 0; pane < 4; ++pane) {
             if (!split()->isPaneCollapsed(pane))
@@ -136,6 +139,11 @@ TEST_F(MainWindowEventsTest, PreferencesTakeTheWholeWindowAndGiveEachSectionBack
         StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
         run(50ms);
         EXPECT_EQ(collapsedPanes(), c.closed);
+        // The left sidebar back at its width; in mail every pane.
+        EXPECT_EQ(split()->widget(BaseViewController::leftSideBarPane)->width(), widths[0]);
+        for (int pane = 0; c.section == LSBFooterItem::mail && pane < split()->count(); ++pane)
+            EXPECT_EQ(split()->isPaneCollapsed(pane) ? 0 : split()->widget(pane)->width(), widths[size_t(pane)])
+                << pane;
     }
 }
 
