@@ -39,7 +39,8 @@ void ThreadDetailViewController::viewDidLoad()
     root->setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 12, 12, 0);
+    // Clear of the window's menu button in the top right corner.
+    layout->setContentsMargins(0, 8, 48, 0);
     auto *header = new QHBoxLayout;
     header->addStretch();
     m_contactButton = new Button(QStringLiteral("Open Sidebar"));
