@@ -24,6 +24,11 @@ QWidget *ViewController::view()
     return m_view;
 }
 
+ViewController *ViewController::parentViewController() const
+{
+    return dynamic_cast<ViewController *>(parent());
+}
+
 QWidget *ViewController::loadView()
 {
     return new QWidget;

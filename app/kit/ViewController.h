@@ -18,6 +18,10 @@ public:
     QWidget *view();
     bool isViewLoaded() const { return m_loaded; }
 
+    // The controller whose views hold this one's: its QObject parent when
+    // that is a view controller, else null.
+    ViewController *parentViewController() const;
+
     // Called by the host that puts the view on screen or takes it away
     // (a window switching its content), around the switch.
     virtual void viewWillAppear() { }

@@ -8,9 +8,9 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewController.h"
-#include "shell/MainWindowContent.h"
 #include "state/AppGlobals.h"
 #include "state/HotkeyStore.h"
+#include "state/MainWindowContent.h"
 #include "state/StateStore.h"
 
 #include "Configuration/CoreManager.h"

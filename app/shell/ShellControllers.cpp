@@ -2,7 +2,8 @@
 
 #include "compose/ComposeDraftWindowController.h"
 #include "kit/ControllerFactory.h"
-#include "shell/SessionSummaryViewController.h"
+#include "mainwindow/BaseViewController.h"
+#include "mainwindow/MainWindowControllers.h"
 #include "shell/WindowController.h"
 #include "signin/SignInControllers.h"
 
@@ -14,14 +15,14 @@ void registerShellControllers()
         const QString main = QStringLiteral("Main");
         ControllerFactory::registerWindowController(main, QStringLiteral("mainWindowController"), [] {
             auto *controller = new WindowController;
-            // The main split view takes this place once it exists.
-            controller->setContentViewController(new SessionSummaryViewController);
+            controller->setContentViewController(new BaseViewController);
             return controller;
         });
         return true;
     }();
     (void)registered;
     registerSignInControllers();
+    registerMainWindowControllers();
     registerComposeControllers();
 }
 

@@ -1,6 +1,7 @@
 #include "controls/ScrollViews.h"
 #include "controls/SplitView.h"
 #include "state/WindowFrames.h"
+#include "support/VirtualClock.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <limits>
 
 namespace orvanta::test {
 namespace {
@@ -84,6 +87,103 @@ TEST_F(SplitViewTest, DividersAndResizes)
     EXPECT_NEAR(after[0], before[0], 1);
     EXPECT_NEAR(after[2], before[2], 1);
     EXPECT_NEAR(after[1], before[1] + 200, 2);
+}
+
+// Collapsing, positions and replacing, on virtual time.
+class SplitViewPanesTest : public SplitViewTest {
+protected:
+    void SetUp() override
+    {
+        SplitViewTest::SetUp();
+        split.setHoldingPriority(0, 750);
+        split.setHoldingPriority(1, 250);
+        split.setHoldingPriority(2, 750);
+        QCoreApplication::processEvents();
+    }
+    void run(std::chrono::milliseconds span)
+    {
+        using namespace std::chrono_literals;
+        for (auto t = 0ms; t < span; t += 16ms) {
+            QCoreApplication::processEvents();
+            clock.advance(16ms);
+        }
+        QCoreApplication::processEvents();
+    }
+    VirtualClock &clock = VirtualClock::install();
+};
+
+TEST_F(SplitViewPanesTest, APaneCollapsesAndComesBackAtTheWidthItHad)
+{
+    using namespace std::chrono_literals;
+    QWidget *last = split.widget(2);
+    const int lastWidth = last->width();
+    const int together = split.widget(1)->width() + lastWidth + 1; // the divider too
+    // Animated: collapsed at once as far as anyone asks, narrowing meanwhile.
+    split.setPaneCollapsed(2, true, true);
+    EXPECT_TRUE(split.isPaneCollapsed(2));
+    EXPECT_TRUE(split.isAnimatingPane(2));
+    run(128ms);
+    EXPECT_GT(last->width(), 0);
+    EXPECT_LT(last->width(), lastWidth);
+    EXPECT_FALSE(last->isHidden());
+    run(300ms);
+    EXPECT_TRUE(last->isHidden());
+    EXPECT_FALSE(split.isAnimatingPane(2));
+    EXPECT_EQ(split.widget(1)->width(), together); // the loosest pane took it
+    split.setPaneCollapsed(2, false);
+    EXPECT_EQ(last->width(), lastWidth);
+
+    // Turned back half-way: it grows again from where it stood.
+    split.setPaneCollapsed(2, true, true);
+    run(96ms);
+    split.setPaneCollapsed(2, false, true);
+    EXPECT_FALSE(split.isPaneCollapsed(2));
+    run(400ms);
+    EXPECT_FALSE(last->isHidden());
+    EXPECT_EQ(last->width(), lastWidth);
+    // At once: hidden now, and its divider with it.
+    split.setPaneCollapsed(2, true);
+    EXPECT_TRUE(last->isHidden());
+    EXPECT_EQ(split.position(1), -1);
+}
+
+TEST_F(SplitViewPanesTest, PositionsAndAReplacedPane)
+{
+    split.setPosition(0, 200);
+    EXPECT_EQ(split.position(0), 200);
+    EXPECT_EQ(split.widget(0)->width(), 200);
+    split.setPosition(0, std::numeric_limits<double>::quiet_NaN());
+    split.setPosition(7, 10);
+    EXPECT_EQ(split.position(0), 200);
+    split.setPosition(1, 1e12);
+    EXPECT_LE(split.position(1), split.width());
+
+    // During a drag a position waits for the next turn.
+    QSplitterHandle *divider = split.handle(1);
+    QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(SplitView::grabMargin, 50));
+    EXPECT_TRUE(split.isDragging());
+    split.setPosition(0, 120);
+    EXPECT_EQ(split.position(0), 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split.position(0), 120);
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(SplitView::grabMargin, 50));
+    EXPECT_FALSE(split.isDragging());
+
+    QWidget *middle = split.widget(1);
+    const QRect place = middle->geometry();
+    split.setHoldingPriority(1, 50);
+    auto *replacement = new QLabel(QStringLiteral("new"));
+    QWidget *old = split.replacePane(1, replacement);
+    ASSERT_EQ(old, middle);
+    EXPECT_FALSE(old->parent());
+    EXPECT_EQ(split.widget(1), replacement);
+    EXPECT_EQ(replacement->geometry(), place);
+    EXPECT_EQ(split.holdingPriority(1), SplitView::defaultHoldingPriority);
+    // The same view again: only the priority.
+    split.setHoldingPriority(1, 50);
+    EXPECT_EQ(split.replacePane(1, replacement), nullptr);
+    EXPECT_EQ(split.holdingPriority(1), SplitView::defaultHoldingPriority);
+    delete old;
 }
 
 TEST(ScrollViewTest, TheScrollerTakesNoRoom)

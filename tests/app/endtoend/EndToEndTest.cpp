@@ -1,14 +1,18 @@
 #include "controls/Button.h"
 #include "kit/BaseWindowController.h"
+#include "mainwindow/BaseViewController.h"
+#include "mainwindow/LeftSideBarViewController.h"
+#include "reading/ThreadDetailViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/NotificationViewController.h"
 #include "shell/OSXCoreConfiguration.h"
-#include "shell/SessionSummaryViewController.h"
 #include "shell/WindowController.h"
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
+#include "state/AppGlobals.h"
+#include "state/WindowFrames.h"
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
@@ -38,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,6 +53,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -233,6 +239,17 @@ protected:
             [&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
         EXPECT_FALSE(delegate.loginWindowController->window()->isVisible());
     }
+    // Drags the left sidebar's edge to x as a user does.
+    void dragLeftTo(SplitView *split, int x)
+    {
+        QSplitterHandle *handle = split->handle(1);
+        const QPoint grab(SplitView::grabMargin, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        const QPoint to(x - handle->geometry().x(), grab.y());
+        QTest::mouseMove(handle, to);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+        run(50ms);
+    }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
     {
@@ -271,13 +288,11 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
 
     // The demo's threads land in the local store, box by box.
     EXPECT_TRUE(inboxStored());
-    auto *summary
-        = dynamic_cast<SessionSummaryViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(summary);
-    summary->refresh();
-    EXPECT_EQ(summary->addressLabel()->text(), QStringLiteral("Signed in as demo@orvanta.invalid"));
-    EXPECT_FALSE(summary->countsText().startsWith(QStringLiteral("Inbox 0")));
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->splitView()->isVisible());
     delegate.mainWindowController->window()->resize(1000, 700);
+    run(100ms);
     saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("demo-main-window"));
 
     // An archive made elsewhere comes back to the program as history.
@@ -354,6 +369,95 @@ TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesTh
     EXPECT_TRUE(stored.contains(unstarred.id)) << stored.join(", ").toStdString();
     run(400ms);
     EXPECT_EQ(bar->view()->height(), int(NotificationViewController::hiddenHeight));
+}
+
+TEST_F(EndToEndTest, TheSplitViewTakesTheKeyAndTheDragAndAReopenedWindowKeepsTheWidths)
+{
+    // The window as big as a desktop's, from the frame a last quit saved.
+    {
+        QWidget frame;
+        frame.setGeometry(0, 0, 1400, 800);
+        WindowFrames::save(&frame, app::oldFrameName);
+    }
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    QWidget *window = delegate.mainWindowController->window();
+    run(200ms);
+    EXPECT_EQ(window->width(), 1400);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    SplitView *split = main->splitView();
+    ASSERT_EQ(split->count(), 5);
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::preferencesPane));
+    saveScreenshot(window, QStringLiteral("main-window-split-view"));
+
+    // The contact-sidebar key, as typed: hidden, then back.
+    const auto toggleKey = [&] {
+        QWidget *focus = window->focusWidget() ? window->focusWidget() : split;
+        pressKey(focus, Key::backSlash, { KeyModifier::command });
+        run(400ms);
+    };
+    toggleKey();
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    EXPECT_TRUE(main->threadDetailViewController()->contactButton()->isVisible());
+    toggleKey();
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::rightSideBarPane));
+
+    // The left divider dragged to 60 collapses the sidebar.
+    QSplitterHandle *handle = split->handle(1);
+    const QPoint grab(SplitView::grabMargin, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+    const QPoint to(60 - handle->geometry().x(), grab.y());
+    QTest::mouseMove(handle, to);
+    run(50ms);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    run(100ms);
+    EXPECT_EQ(main->leftSideBarViewController()->state(), LeftSideBarState::collapsed);
+    EXPECT_EQ(split->position(0), 78);
+    run(600ms); // the menu follows the bus half a second later
+    EXPECT_EQ(delegate.collapseLeftSidebarMenuItem->text(), QStringLiteral("Expand Left Sidebar"));
+    saveScreenshot(window, QStringLiteral("main-window-sidebar-collapsed"));
+
+    // The menu's Preferences take the whole window, and give it back.
+    delegate.preferencesMenuItemWasSelected();
+    run(100ms);
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::preferencesPane));
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::leftSideBarPane));
+    delegate.preferencesMenuItemWasSelected();
+    run(100ms);
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::preferencesPane));
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::threadsPane));
+
+    // The menu expands it again; the thread list is given a width of its own.
+    delegate.collapseLeftSideBarMenuItemSelected();
+    run(100ms);
+    EXPECT_EQ(main->leftSideBarViewController()->state(), LeftSideBarState::expanded);
+    split->setPosition(0, 240);
+    QSplitterHandle *threads = split->handle(2);
+    QTest::mousePress(threads, Qt::LeftButton, {}, grab);
+    const QPoint wider(760 - threads->geometry().x(), grab.y());
+    QTest::mouseMove(threads, wider);
+    QTest::mouseRelease(threads, Qt::LeftButton, {}, wider);
+    run(50ms);
+    ASSERT_EQ(split->position(1), 760);
+    dragLeftTo(split, 240);
+    ASSERT_EQ(split->position(0), 240);
+
+    // A new main window in the same home, as the next launch makes it: the
+    // frame saved as a quit saves it.
+    WindowFrames::save(window, app::oldFrameName);
+    window->close();
+    delegate.windowController.reset();
+    delegate.mainWindowController.reset();
+    delegate.loadUIFromLoginState(false);
+    ASSERT_TRUE(
+        waitFor([&] { return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible(); }));
+    run(200ms);
+    auto *again = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(again);
+    ASSERT_NE(again, main);
+    EXPECT_EQ(again->splitView()->position(0), 240);
+    EXPECT_EQ(again->splitView()->position(1), 760);
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.

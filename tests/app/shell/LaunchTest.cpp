@@ -1,8 +1,9 @@
 #include "DemoServiceFixture.h"
 
 #include "kit/BaseWindowController.h"
+#include "mainwindow/BaseViewController.h"
+#include "reading/ThreadDetailViewController.h"
 #include "shell/SelfUpdater.h"
-#include "shell/SessionSummaryViewController.h"
 #include "shell/Window.h"
 #include "shell/WindowController.h"
 #include "signin/LoginWindowController.h"
@@ -192,18 +193,23 @@ TEST_F(LaunchTest, UpdateChecksAtLaunchThenAtMostOncePerThreeHoursOfActivations)
     EXPECT_FALSE(delegate.applicationShouldHandleReopen()); // signed out: nothing
 }
 
-TEST_F(LaunchTest, TheMainWindowShowsTheAddressAndStoredThreadsPerBox)
+TEST_F(LaunchTest, TheMainWindowIsTheSplitViewOfFivePanes)
 {
     ASSERT_TRUE(signIn());
     delegate.loadUIFromLoginState(false);
     ASSERT_TRUE(waitForMainWindow());
-    auto *summary
-        = dynamic_cast<SessionSummaryViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->addressLabel()->text(), QStringLiteral("Signed in as demo@orvanta.invalid"));
-    EXPECT_TRUE(summary->countsText().startsWith(QStringLiteral("Inbox ")));
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    SplitView *split = main->splitView();
+    ASSERT_EQ(split->count(), 5);
+    EXPECT_TRUE(split->isVisible());
+    // The preferences wait collapsed; the other four show.
+    for (int pane = 0; pane < 4; ++pane)
+        EXPECT_FALSE(split->isPaneCollapsed(pane)) << pane;
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::preferencesPane));
+    EXPECT_EQ(split->widget(BaseViewController::mainPane), main->threadDetailViewController()->view());
     mainWindow()->resize(900, 600);
-    saveScreenshot(mainWindow(), QStringLiteral("main-window-summary"));
+    saveScreenshot(mainWindow(), QStringLiteral("main-window-panes"));
 }
 
 } // namespace

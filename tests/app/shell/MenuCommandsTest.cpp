@@ -4,9 +4,9 @@
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewController.h"
 #include "shell/MainMenu.h"
-#include "shell/MainWindowContent.h"
 #include "signin/LoginWindowController.h"
 #include "state/HotkeyStore.h"
+#include "state/MainWindowContent.h"
 #include "state/StateStore.h"
 
 #include "Drafts/Draft.h"

@@ -1,0 +1,34 @@
+#include "mainwindow/MainWindowControllers.h"
+
+#include "kit/ControllerFactory.h"
+#include "mainwindow/LeftSideBarViewController.h"
+#include "mainwindow/RightSideBarViewController.h"
+#include "popovers/UndoPopUpController.h"
+#include "preferences/PreferencesViewController.h"
+#include "reading/ThreadDetailViewController.h"
+#include "threads/ThreadsViewController.h"
+
+namespace orvanta {
+
+void registerMainWindowControllers()
+{
+    static const bool registered = [] {
+        const QString initial;
+        ControllerFactory::registerViewController(
+            QStringLiteral("LeftSideBar"), initial, [] { return new LeftSideBarViewController; });
+        ControllerFactory::registerViewController(
+            QStringLiteral("Threads"), initial, [] { return new ThreadsViewController; });
+        ControllerFactory::registerViewController(
+            QStringLiteral("ThreadDetail"), initial, [] { return new ThreadDetailViewController; });
+        ControllerFactory::registerViewController(
+            QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
+        ControllerFactory::registerViewController(
+            QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
+        ControllerFactory::registerViewController(
+            QStringLiteral("Main"), QStringLiteral("undoPopUpController"), [] { return new UndoPopUpController; });
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace orvanta

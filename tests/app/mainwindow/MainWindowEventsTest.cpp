@@ -1,0 +1,419 @@
+// The split view's answers to the buses and the thread store.
+#include "MainWindowFixture.h"
+
+#include "apps/AppsViewController.h"
+#include "contacts/ContactsViewController.h"
+#include "controls/BlockingView.h"
+#include "controls/Button.h"
+#include "kit/ControllerFactory.h"
+#include "kit/PopoverWindow.h"
+#include "kit/PopoverWindowController.h"
+#include "kit/ViewAlpha.h"
+#include "preferences/PreferencesViewController.h"
+#include "reading/ThreadDetailViewController.h"
+#include "state/HotkeyStore.h"
+#include "threads/ThreadsTableView.h"
+#include "threads/ThreadsViewController.h"
+
+#include "Base/Store/Cache.h"
+#include "Mail/Stores/ThreadStore.h"
+#include "User/Account.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace orvanta::test {
+namespace {
+
+// The reading pane as the main window makes it, with what is asked of it
+// written down.
+class RecordingThreadDetail : public ThreadDetailViewController {
+public:
+    static inline std::vector<bool> inboxZeroCalls;
+    static inline std::vector<QStringList> composed;
+    void configureWithIsInboxZero(bool isInboxZero) override
+    {
+        inboxZeroCalls.push_back(isInboxZero);
+        ThreadDetailViewController::configureWithIsInboxZero(isInboxZero);
+    }
+    void composeNewMessageToRecipients(const QStringList &recipients) override { composed.push_back(recipients); }
+};
+
+using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+
+class MainWindowEventsTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ControllerFactory::registerViewController(
+            QStringLiteral("ThreadDetail"), QString(), [] { return new RecordingThreadDetail; });
+        ASSERT_TRUE(signIn());
+        showMainWindow();
+        RecordingThreadDetail::inboxZeroCalls.clear();
+    }
+    void footer(LSBFooterItem item)
+    {
+        StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { item });
+        run(50ms);
+    }
+    std::shared_ptr<Account> account(const QString &id)
+    {
+        return UserStore::sharedInstance().currentUser()->accountForId(id);
+    }
+    std::vector<bool> collapsedPanes()
+    {
+        std::vector<bool> collapsed;
+        for (int pane = 0; pane < split()->count(); ++pane)
+            collapsed.push_back(split()->isPaneCollapsed(pane));
+        return collapsed;
+    }
+    ThreadDetailViewController *detail() { return main->threadDetailViewController(); }
+};
+
+TEST_F(MainWindowEventsTest, EachSectionShowsItsPanesAndItsScreen)
+{
+    // The mail section's contact sidebar hidden: remembered for the way back.
+    main->toggleRightSideBar(false, false);
+    const int mainPaneWidth = split()->widget(BaseViewController::mainPane)->width();
+    const struct {
+        LSBFooterItem item;
+        std::vector<bool> collapsed;
+        ViewController *screen;
+    } cases[] = {
+        { LSBFooterItem::apps, { false, true, false, true, true }, main->appsViewController() },
+        { LSBFooterItem::contacts, { false, true, false, false, true }, main->contactsViewController() },
+        { LSBFooterItem::mail, { false, false, false, true, true }, detail() },
+        { LSBFooterItem::contacts, { false, true, false, false, true }, main->contactsViewController() },
+        { LSBFooterItem::options, { false, true, false, false, true }, main->contactsViewController() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.item));
+        footer(c.item);
+        EXPECT_EQ(collapsedPanes(), c.collapsed);
+        EXPECT_EQ(split()->widget(BaseViewController::mainPane), c.screen->view());
+        EXPECT_TRUE(c.screen->view()->isVisible());
+        EXPECT_EQ(split()->holdingPriority(BaseViewController::mainPane), SplitView::defaultHoldingPriority);
+        EXPECT_EQ(split()->holdingPriority(BaseViewController::leftSideBarPane), BaseViewController::restingPriority);
+    }
+    // The apps screen was sized from the main pane it replaced.
+    EXPECT_EQ(main->appsViewController()->appArea()->width(), mainPaneWidth - AppsViewController::marginWidth);
+    // Screens swapped out are kept, hidden, with their controllers.
+    EXPECT_FALSE(main->appsViewController()->view()->isVisible());
+    EXPECT_TRUE(main->appsViewController()->view()->parent());
+    StateStore::sharedInstance().emit(StateStoreAction::AppsMenuItemSelected { AppsMenuItem::campaigns });
+    EXPECT_EQ(main->appsViewController()->item(), AppsMenuItem::campaigns);
+}
+
+TEST_F(MainWindowEventsTest, PreferencesTakeTheWholeWindowAndGiveEachSectionBack)
+{
+    const struct {
+        LSBFooterItem section;
+        std::vector<bool> closed; // the panes once the preferences close again
+    } cases[] = {
+        { LSBFooterItem::mail, { false, false, false, false, true } },
+        { LSBFooterItem::contacts, { false, true, false, true, true } },
+        { LSBFooterItem::apps, { false, true, false, true, true } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.section));
+        footer(c.section);
+        std::vector<int> widths;
+        for (int pane = 0; pane < split()->count(); ++pane)
+            widths.push_back(split()->isPaneCollapsed(pane) ? 0 : split()->widget(pane)->width());
+        int shownWidth = 0;
+        for (int pane = 0; pane < 4; ++pane) {
+            if (!split()->isPaneCollapsed(pane))
+                shownWidth += split()->widget(pane)->width();
+        }
+        StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+        run(50ms);
+        EXPECT_EQ(collapsedPanes(), (std::vector<bool> { true, true, true, true, false }));
+        EXPECT_EQ(main->preferencesViewController()->paneArea()->width(),
+            shownWidth - PreferencesViewController::marginWidth);
+        // The contact-sidebar key does nothing while they show.
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::toggleRightSideBar);
+        run(400ms);
+        EXPECT_TRUE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
+        StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+        run(50ms);
+        EXPECT_EQ(collapsedPanes(), c.closed);
+        // The left sidebar back at its width; in mail every pane.
+        EXPECT_EQ(split()->widget(BaseViewController::leftSideBarPane)->width(), widths[0]);
+        for (int pane = 0; c.section == LSBFooterItem::mail && pane < split()->count(); ++pane)
+            EXPECT_EQ(split()->isPaneCollapsed(pane) ? 0 : split()->widget(pane)->width(), widths[size_t(pane)])
+                << pane;
+    }
+}
+
+TEST_F(MainWindowEventsTest, TheContactSidebarKeyTogglesOnlyWhereTheSidebarBelongs)
+{
+    const auto press = [&] {
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::toggleRightSideBar);
+        run(400ms); // the collapse is animated
+    };
+    press();
+    EXPECT_TRUE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    EXPECT_TRUE(app::userDefaults()->value(QStringLiteral("isRightSidebarCollapsed")).toBool());
+    EXPECT_TRUE(detail()->contactButton()->isVisible());
+    press();
+    EXPECT_FALSE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    EXPECT_EQ(
+        split()->widget(BaseViewController::rightSideBarPane)->width(), BaseViewController::initialRightSideBarWidth);
+
+    footer(LSBFooterItem::apps);
+    press();
+    StateStore::sharedInstance().emit(StateStoreAction::RightSideBarCollapsed { false, false });
+    run(50ms);
+    EXPECT_TRUE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    EXPECT_FALSE(app::userDefaults()->value(QStringLiteral("isRightSidebarCollapsed")).toBool());
+
+    // The sidebar's own request to show persists nothing.
+    footer(LSBFooterItem::mail);
+    press();
+    ASSERT_TRUE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    main->rightSideBarViewController()->delegate()->rightSideBarViewControllerShouldExpand();
+    run(400ms);
+    EXPECT_FALSE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
+    EXPECT_FALSE(detail()->contactButton()->isVisible());
+    EXPECT_FALSE(main->rightSideBarViewController()->collapsed());
+    EXPECT_TRUE(StateStore::sharedInstance().rightSideBarCollapsed());
+    EXPECT_TRUE(app::userDefaults()->value(QStringLiteral("isRightSidebarCollapsed")).toBool());
+}
+
+TEST_F(MainWindowEventsTest, ABurstOfThreadChangesGivesOneEmptyInboxCheck)
+{
+    ThreadStore &threads = ThreadStore::instance();
+    const Thread archived = storedThread(QStringLiteral("a1"), QStringLiteral("google"), QStringLiteral("archive"));
+    ASSERT_TRUE(Cache::sharedInstance().save(archived));
+    ASSERT_EQ(threads.count(MailBox(MailBox::Kind::inbox)), 0);
+    for (int i = 0; i < 4; ++i) {
+        threads.emit(ThreadEvent::single(archived));
+        run(100ms);
+    }
+    threads.emit(ThreadEvent::batch({ archived }));
+    threads.emit(ThreadEvent::updated(archived, archived));
+    EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
+    run(600ms);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, std::vector<bool> { true });
+    EXPECT_TRUE(detail()->inboxZeroContainerView()->isVisible());
+    EXPECT_TRUE(main->rightSideBarViewController()->emptyLabel()->isVisible());
+
+    // Deletions and the store's own events lead to none.
+    RecordingThreadDetail::inboxZeroCalls.clear();
+    threads.emit(ThreadEvent::deleted(archived));
+    threads.emit(ThreadEvent::completed(ThreadStoreAction::syncFinished));
+    run(600ms);
+    EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
+
+    // 10,000 changes in half a second are still one check.
+    for (int i = 0; i < 10000; ++i)
+        threads.emit(ThreadEvent::single(archived));
+    run(600ms);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, std::vector<bool> { true });
+}
+
+TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
+{
+    // The google inbox holds a thread, the imap inbox none.
+    ASSERT_TRUE(Cache::sharedInstance().save(
+        storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox"))));
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    const std::shared_ptr<Account> imap = account(QStringLiteral("imap"));
+    ASSERT_TRUE(imap);
+    const struct {
+        Tab tab;
+        bool imapSynced;
+        std::vector<bool> calls;
+    } cases[] = {
+        // Still in its first sync: the imap inbox is counted alone.
+        { Tab::inbox(imap, 0), false, { true } },
+        // Synced: all inboxes are, and they hold a thread.
+        { Tab::inbox(imap, 0), true, {} },
+        { Tab::allInboxes(0), false, {} },
+        // Not an inbox: nothing, whatever the count.
+        { Tab::archive(), false, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab.identifier().toStdString() + (c.imapSynced ? " synced" : ""));
+        imap->setMailSynced(c.imapSynced ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt);
+        left->setLastSelectedTab(c.tab);
+        RecordingThreadDetail::inboxZeroCalls.clear();
+        main->checkInboxZero();
+        EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, c.calls);
+    }
+    // An archive tab with every inbox empty: showing the state changes nothing.
+    left->setLastSelectedTab(Tab::archive());
+    main->toggleInboxZero(true);
+    EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
+
+    // A thread open: no check shows the state.
+    left->setLastSelectedTab(Tab::inbox(imap, 0));
+    imap->setMailSynced(std::nullopt);
+    main->threadWasSelected(storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox")));
+    EXPECT_TRUE(detail()->thread());
+    main->checkInboxZero();
+    EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
+}
+
+TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
+{
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    left->setLastSelectedTab(Tab::allInboxes(0));
+    StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(0) });
+    run(600ms);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, std::vector<bool> { true });
+    EXPECT_TRUE(detail()->inboxZeroContainerView()->isVisible());
+    EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
+
+    ASSERT_TRUE(Cache::sharedInstance().save(
+        storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox"))));
+    StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::archive() });
+    StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
+    run(600ms);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { true, false }));
+    EXPECT_FALSE(detail()->inboxZeroContainerView()->isVisible());
+    EXPECT_TRUE(detail()->noSelectionLabel()->isVisible());
+    // Hidden already: nothing more.
+    StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 2u);
+}
+
+TEST_F(MainWindowEventsTest, TheOverlayDimsTheWholeWindowUnderItsPopovers)
+{
+    auto *strip_button = new QPushButton(QStringLiteral("Title"), strip);
+    strip_button->setGeometry(10, 2, 80, 24);
+    strip_button->show();
+    QSignalSpy clicked(strip_button, &QPushButton::clicked);
+    // A pop-over already on the window stays above the overlay.
+    PopoverWindowController popover(new ViewController, false);
+    popover.show(host.get(), std::nullopt, 200, 100);
+    run(300ms);
+
+    main->toggleOverlayWithShow(true);
+    BlockingView *overlay = main->overlayView();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->parentWidget(), host.get());
+    EXPECT_EQ(overlay->geometry(), host->rect());
+    run(900ms);
+    EXPECT_DOUBLE_EQ(kit::alpha(overlay), BaseViewController::overlayAlpha);
+    const QObjectList stacking = host->children();
+    EXPECT_GT(stacking.indexOf(popover.window()), stacking.indexOf(overlay));
+    // The second showing keeps the first overlay.
+    main->toggleOverlayWithShow(true);
+    EXPECT_EQ(main->overlayView(), overlay);
+    clickWindowAt(strip_button->geometry().center());
+    EXPECT_EQ(clicked.count(), 0);
+
+    // Shown again during its fade-out: it stays, back at 0.6.
+    main->toggleOverlayWithShow(false);
+    run(200ms);
+    EXPECT_LT(kit::alpha(overlay), BaseViewController::overlayAlpha);
+    main->toggleOverlayWithShow(true);
+    run(1000ms);
+    EXPECT_EQ(main->overlayView(), overlay);
+    EXPECT_EQ(overlay->parentWidget(), host.get());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(kit::alpha(overlay), BaseViewController::overlayAlpha);
+    clickWindowAt(strip_button->geometry().center());
+    EXPECT_EQ(clicked.count(), 0);
+
+    // Hidden: gone after the fade, and the window takes clicks again.
+    main->toggleOverlayWithShow(false);
+    run(500ms);
+    EXPECT_FALSE(overlay->parentWidget());
+    clickWindowAt(strip_button->geometry().center());
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(MainWindowEventsTest, HidingTheOverlayEndsTheOnboardingStepEvenWithNoneShown)
+{
+    StateStore::sharedInstance().setInOnboarding(true);
+    Onboarding onboarding;
+    onboarding.followUpGem = true;
+    UserStore::setOnboarding(onboarding);
+    main->toggleOverlayWithShow(false);
+    EXPECT_FALSE(main->overlayView());
+    EXPECT_FALSE(StateStore::sharedInstance().inOnboarding());
+    ASSERT_TRUE(UserStore::onboarding());
+    EXPECT_TRUE(UserStore::onboarding()->sendMessage);
+    EXPECT_TRUE(waitFor([&] {
+        for (const HttpRequest &request : service.requests()) {
+            if (request.method == QLatin1String("PATCH") && request.path == QLatin1String("/service/v1/me/onboarding"))
+                return request.json.toObject().value("sendMessage").toBool()
+                    && request.json.toObject().value("followUpGem").toBool();
+        }
+        return false;
+    }));
+
+    // No record: the flag is still cleared, nothing is sent.
+    const size_t sent = service.requests().size();
+    UserStore::setOnboarding(std::nullopt);
+    StateStore::sharedInstance().setInOnboarding(true);
+    main->toggleOverlayWithShow(false);
+    EXPECT_FALSE(StateStore::sharedInstance().inOnboarding());
+    run(100ms);
+    EXPECT_EQ(service.requests().size(), sent);
+}
+
+// Records the key presses that reach it.
+class KeyRecorder : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        return false;
+    }
+};
+
+TEST_F(MainWindowEventsTest, KeysThePanesLeaveBecomeCommandsAndGoNoFurther)
+{
+    std::vector<HotkeyStoreAction::Kind> commands;
+    Disposable hearing = HotkeyStore::sharedInstance().subscribe(
+        [&](const HotkeyStoreAction &action) { commands.push_back(action.kind()); });
+    KeyRecorder above;
+    host->installEventFilter(&above);
+    split()->setFocus();
+    ASSERT_EQ(host->focusWidget(), split());
+
+    pressKey(split(), Key::backSlash, { KeyModifier::command });
+    run(50ms);
+    EXPECT_EQ(commands, std::vector<HotkeyStoreAction::Kind> { HotkeyStoreAction::Kind::toggleRightSideBar });
+    // Unmapped, without text, dead, with Meta: no command, nobody above.
+    commands.clear();
+    pressRawKey(split(), 0, Qt::Key_F13, {});
+    pressRawKey(split(), 0, Qt::Key_Dead_Acute, {});
+    pressRawKey(split(), 0, Qt::Key_unknown, {}, QString());
+    pressKey(split(), Key::a, {}, Qt::MetaModifier);
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QCoreApplication::sendEvent(split(), &composing);
+    run(50ms);
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(above.presses, 0);
+    hearing.dispose();
+}
+
+TEST_F(MainWindowEventsTest, TheContactSidebarsRequestsReachTheReadingPane)
+{
+    footer(LSBFooterItem::apps);
+    main->emailAddressWasSelected(QStringLiteral("ana@example.invalid"));
+    run(50ms);
+    EXPECT_EQ(StateStore::sharedInstance().selectedLeftSideBarSection(), LSBFooterItem::mail);
+    EXPECT_EQ(split()->widget(BaseViewController::mainPane), detail()->view());
+    EXPECT_FALSE(split()->isPaneCollapsed(BaseViewController::threadsPane));
+    EXPECT_EQ(RecordingThreadDetail::composed, std::vector<QStringList> { { QStringLiteral("ana@example.invalid") } });
+
+    const Thread thread = storedThread(QStringLiteral("t1"), QStringLiteral("google"), QStringLiteral("inbox"));
+    main->threadWasSelected(thread);
+    ASSERT_TRUE(detail()->thread());
+    EXPECT_EQ(detail()->thread()->id, QStringLiteral("t1"));
+    EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
+    EXPECT_EQ(main->threadsViewController()->tableView()->selectedRow(), -1);
+    EXPECT_FALSE(main->performActionOnSelectedThreads(ThreadAction::archive));
+}
+
+} // namespace
+} // namespace orvanta::test
