@@ -301,6 +301,7 @@ void BM_CacheFetchAll(benchmark::State &state)
 void BM_RawSelect(benchmark::State &state)
 {
     RawContacts raw(g_folder + "/raw-select.sqlite");
+    raw.exec("DELETE FROM \"Contact\"");
     raw.insertAll(book(g_size));
     for (auto _ : state) {
         std::vector<Contact> rows = raw.selectAll();
