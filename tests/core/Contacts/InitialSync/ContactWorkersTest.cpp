@@ -239,6 +239,28 @@ TEST_F(ContactWorkersTest, AfterAClearTheNextRunStartsAfresh)
     EXPECT_EQ(requests(contactsPath), QStringList({ "-", "p2", "-", "p2" }));
 }
 
+// A page that is not an array ends the run; the checkpoint of the page before
+// stays, and the next run resumes from it.
+TEST_F(ContactWorkersTest, APageThatIsNotAnArrayEndsTheRunAndKeepsTheCheckpoint)
+{
+    contacts.add(contactJson("p3", "cy@x.io"));
+    service.expect("GET", contactsPath + "?from=p2").handle([](const HttpRequest &) {
+        return HttpReply::json(200, QJsonObject { { "contacts", QJsonArray {} } });
+    });
+    Worker w = allWorkers()[0];
+    made = w.make();
+    w.sync(false);
+    ASSERT_TRUE(waitForRun(w, 2));
+    EXPECT_EQ(checkpoint(QStringLiteral("apiSyncHistory-contacts-full")), APISyncHistory("p2", minute(1), false));
+    EXPECT_EQ(storedContacts().size(), 4) << "the first page stays stored";
+
+    w.sync(false);
+    ASSERT_TRUE(waitForRun(w, 4));
+    EXPECT_EQ(requests(contactsPath), QStringList({ "-", "p2", "p2", "p3" }));
+    EXPECT_TRUE(checkpoint(QStringLiteral("apiSyncHistory-contacts-full"))->complete);
+    EXPECT_EQ(storedContacts().size(), 6);
+}
+
 // The shared workers are what the local store's clearing reaches.
 TEST_F(ContactWorkersTest, ClearsReachTheSharedWorkers)
 {
