@@ -3,6 +3,7 @@
 #include "localservice/PrivateDovecot.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,6 +103,17 @@ QByteArray rfc5322(const QString &from, const QString &to, const QString &subjec
     return message;
 }
 
+// 64-bit FNV-1a of the text's UTF-8 bytes, 16 lower-case hex digits.
+QString fnv1aHex(const QString &text)
+{
+    quint64 hash = 0xcbf29ce484222325ull;
+    for (const char byte : text.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 0x100000001b3ull;
+    }
+    return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
+}
+
 QString address(const QJsonObject &person)
 {
     return QStringLiteral("%1 <%2>").arg(
@@ -109,6 +121,11 @@ QString address(const QJsonObject &person)
 }
 
 } // namespace
+
+QString DemoSeed::contactKey(const QString &userId, const QString &email)
+{
+    return fnv1aHex(userId) + fnv1aHex(email) + QLatin1Char('U');
+}
 
 DemoSeed::DemoSeed(unsigned seed, QDateTime start, QString demoDir)
     : m_seed(seed)
@@ -325,10 +342,23 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         messageTemplate.insert(QStringLiteral("updated"), updated);
         records.templates[messageTemplate.value(QLatin1String("id")).toString()] = messageTemplate;
     }
-    for (const auto &[key, member] : { std::pair { "contacts", &UserRecords::contacts },
-             std::pair { "groups", &UserRecords::contactGroups }, std::pair { "notes", &UserRecords::contactNotes } }) {
-        for (const QJsonValue &value : contactFile->value(QLatin1String(key)).toArray())
-            (records.*member)[value.toObject().value(QLatin1String("id")).toString()] = value.toObject();
+    // A contact is kept under the key the client computes for it (the user's
+    // hash, the address's, "U"); the file's ids only tie notes to contacts.
+    QHash<QString, QString> contactKeys;
+    for (const QJsonValue &value : contactFile->value(QLatin1String("contacts")).toArray()) {
+        QJsonObject contact = value.toObject();
+        const QString key = contactKey(records.id, contact.value(QLatin1String("email")).toString());
+        contactKeys.insert(contact.value(QLatin1String("id")).toString(), key);
+        contact.insert(QStringLiteral("id"), key);
+        records.contacts[key] = contact;
+    }
+    for (const QJsonValue &value : contactFile->value(QLatin1String("groups")).toArray())
+        records.contactGroups[value.toObject().value(QLatin1String("id")).toString()] = value.toObject();
+    for (const QJsonValue &value : contactFile->value(QLatin1String("notes")).toArray()) {
+        QJsonObject note = value.toObject();
+        const QString contact = note.value(QLatin1String("contact")).toString();
+        note.insert(QStringLiteral("contact"), contactKeys.value(contact, contact));
+        records.contactNotes[note.value(QLatin1String("id")).toString()] = note;
     }
 
     const QString userId = records.id;

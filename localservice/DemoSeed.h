@@ -19,6 +19,11 @@ class DemoSeed {
 public:
     static constexpr unsigned defaultSeed = 20261217;
 
+    // The key a personal contact of the user is kept under, as the client
+    // computes it: the FNV-1a hashes of the user id and the address (16 hex
+    // digits each), then "U".
+    static QString contactKey(const QString &userId, const QString &email);
+
     // demoDir empty: the built-in files.
     DemoSeed(unsigned seed, QDateTime start, QString demoDir = {});
 

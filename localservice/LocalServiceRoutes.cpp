@@ -31,6 +31,8 @@ const RouteTable &table()
         registerTemplateRoutes(t);
         registerContactRoutes(t);
         registerImageRoutes(t);
+        registerAvatarRoutes(t);
+        registerDemoAvatarRoutes(t);
         registerStatusRoutes(t);
         return t;
     }();

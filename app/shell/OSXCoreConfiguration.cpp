@@ -11,9 +11,13 @@
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/RandomSource.h"
 #include "Base/Store/Cache.h"
+#include "Contacts/ContactGroupSync.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
+#include "Contacts/ContactSync.h"
+#include "Contacts/TeamContactGroupSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Contacts/TeamContactSync.h"
 #include "History/HistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/SystemLog.h"
@@ -158,8 +162,16 @@ void OSXCoreConfiguration::sync(bool full)
     // Engines not built yet have no start.
     const std::vector<std::function<void()>> starts {
         [full] {
+            ContactSync::instance().sync(full);
+            TeamContactSync::instance().sync(full);
+        },
+        [full] {
             MessageTemplateSync::sharedInstance()->sync(full);
             TeamTemplateSync::sharedInstance()->sync(full);
+        },
+        [full] {
+            ContactGroupSync::instance().sync(full);
+            TeamContactGroupSync::instance().sync(full);
         },
         [full] {
             ContactNoteSync::instance().sync(full);

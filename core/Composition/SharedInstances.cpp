@@ -23,11 +23,15 @@
 #include "Configuration/CoreManager.h"
 #include "Contacts/ContactDispatcher.h"
 #include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactGroupSync.h"
 #include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
+#include "Contacts/ContactSync.h"
 #include "Contacts/Resources/ResourceDataSource.h"
+#include "Contacts/TeamContactGroupSync.h"
 #include "Contacts/TeamContactNoteSync.h"
+#include "Contacts/TeamContactSync.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
 #include "History/HistoryPageApplier.h"
@@ -340,6 +344,63 @@ TeamContactNoteSync &TeamContactNoteSync::instance()
 }
 
 namespace {
+// Whether the contact and group engines were made: clearing reaches only
+// engines that exist, since making a team engine starts following the user.
+std::atomic<bool> contactSyncMade = false;
+std::atomic<bool> teamContactSyncMade = false;
+std::atomic<bool> contactGroupSyncMade = false;
+std::atomic<bool> teamContactGroupSyncMade = false;
+
+template<class Model, class Engine> Engine &madeEngine(std::atomic<bool> &made)
+{
+    static auto *const engine = new std::shared_ptr<Engine>(
+        InitialAPISync<Model>::template create<Engine>(InitialAPISyncDependencies::standard()));
+    made = true;
+    return **engine;
+}
+} // namespace
+
+ContactSync &ContactSync::instance()
+{
+    return madeEngine<Contact, ContactSync>(contactSyncMade);
+}
+
+bool ContactSync::made()
+{
+    return contactSyncMade;
+}
+
+TeamContactSync &TeamContactSync::instance()
+{
+    return madeEngine<Contact, TeamContactSync>(teamContactSyncMade);
+}
+
+bool TeamContactSync::made()
+{
+    return teamContactSyncMade;
+}
+
+ContactGroupSync &ContactGroupSync::instance()
+{
+    return madeEngine<ContactGroup, ContactGroupSync>(contactGroupSyncMade);
+}
+
+bool ContactGroupSync::made()
+{
+    return contactGroupSyncMade;
+}
+
+TeamContactGroupSync &TeamContactGroupSync::instance()
+{
+    return madeEngine<ContactGroup, TeamContactGroupSync>(teamContactGroupSyncMade);
+}
+
+bool TeamContactGroupSync::made()
+{
+    return teamContactGroupSyncMade;
+}
+
+namespace {
 // Whether the template engines were made: clearing marks only engines that
 // exist, since making one starts its passes.
 std::atomic<bool> messageTemplateSyncMade = false;
@@ -533,6 +594,32 @@ const ResetHookRegistration teamTemplatesTeamOnReset(CacheResetHooks::TeamTempla
 // notes and checkpoint never reach the fresh store.
 const ResetHookRegistration contactNotesClearedOnReset(
     CacheResetHooks::ContactNoteSyncCleared, [] { InitialContactNoteSync::clearEveryEngine(); });
+// A wipe makes the contact and group engines drop their next page; the
+// team engines forget their team when the team's data is cleared.
+const ResetHookRegistration contactsClearedOnReset(CacheResetHooks::ContactSyncCleared, [] {
+    if (ContactSync::made())
+        ContactSync::instance().setCleared(true);
+});
+const ResetHookRegistration teamContactsClearedOnReset(CacheResetHooks::TeamContactSyncCleared, [] {
+    if (TeamContactSync::made())
+        TeamContactSync::instance().setCleared(true);
+});
+const ResetHookRegistration contactGroupsClearedOnReset(CacheResetHooks::ContactGroupSyncCleared, [] {
+    if (ContactGroupSync::made())
+        ContactGroupSync::instance().setCleared(true);
+});
+const ResetHookRegistration teamContactGroupsClearedOnReset(CacheResetHooks::TeamContactGroupSyncCleared, [] {
+    if (TeamContactGroupSync::made())
+        TeamContactGroupSync::instance().setCleared(true);
+});
+const ResetHookRegistration teamContactsTeamOnReset(CacheResetHooks::TeamContactSyncTeam, [] {
+    if (TeamContactSync::made())
+        TeamContactSync::instance().setTeam(std::nullopt);
+});
+const ResetHookRegistration teamContactGroupsTeamOnReset(CacheResetHooks::TeamContactGroupSyncTeam, [] {
+    if (TeamContactGroupSync::made())
+        TeamContactGroupSync::instance().setTeam(std::nullopt);
+});
 
 // The service client (below the user session) reaches the session through
 // these. A 401 answered to any request of the session signs out, once: while

@@ -6,15 +6,15 @@ ContactPatchLevel patchLevel(ContactType type)
 {
     switch (type) {
     case ContactType::team:
-        return { ContactPatchLevel::team };
+        return ContactPatchLevel::team;
     case ContactType::personal:
-        return { ContactPatchLevel::personal };
+        return ContactPatchLevel::personal;
     case ContactType::enriched:
     case ContactType::computed:
     case ContactType::generated:
         break;
     }
-    return { ContactPatchLevel::generated };
+    return ContactPatchLevel::generated;
 }
 
 } // namespace orvanta

@@ -6,14 +6,22 @@
 
 namespace orvanta {
 
-// A light contact record offered as a suggestion (the search drop-down, the
-// contact suggestion list): enough to show a row and to pick the address.
+struct Contact;
+
+// A light contact record offered as a suggestion (the recipient fields, the
+// search drop-down, the contact suggestion list): enough to show a row and
+// to pick the address.
 struct SuggestedContact {
-    QString email;
+    SuggestedContact() = default;
+    // The contact's names and address, "" for an absent name, and its stored
+    // picture address as it is.
+    explicit SuggestedContact(const Contact &contact);
+
     QString givenName;
     QString familyName;
     // Empty when the contact has no name: the row then shows the address.
     QString fullName;
+    QString email;
     std::optional<QString> photoUrl;
 
     bool operator==(const SuggestedContact &) const = default;

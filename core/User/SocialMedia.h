@@ -25,6 +25,9 @@ struct SocialMedia {
 
     // "id" and "network" always; "username" and "url" when present.
     QJsonObject json() const;
+
+    // By value: two reads of one JSON object are equal.
+    bool operator==(const SocialMedia &) const = default;
 };
 
 } // namespace orvanta

@@ -37,16 +37,28 @@ Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
     return answer(firstPage(found, LocalServiceRoutes::recordPage));
 }
 
-// Records paged by id: those after "from", in id order.
+QJsonObject served(const RecordKind &kind, const QJsonObject &record, const Call &call)
+{
+    return kind.served ? kind.served(record, call) : record;
+}
+
+// Records paged by id: those after "from", in id order; with "team" that
+// team's records, without it those of no team.
 Outcome listById(Context &context, const Call &call, const RecordKind &kind)
 {
     const QString from = call.queryItem(QStringLiteral("from"));
+    const std::optional<QString> team = call.hasQueryItem(QStringLiteral("team"))
+        ? std::optional(call.queryItem(QStringLiteral("team")))
+        : std::nullopt;
     QJsonArray page;
     const auto &records = context.user->*kind.records;
     for (auto it = from.isEmpty() ? records.begin() : records.upper_bound(from); it != records.end(); ++it) {
         if (page.size() == LocalServiceRoutes::recordPage)
             break;
-        page.append(it->second);
+        const QJsonValue recordTeam = it->second.value(QLatin1String("team"));
+        if (team ? recordTeam != *team : recordTeam.isString())
+            continue;
+        page.append(served(kind, it->second, call));
     }
     return answer(page);
 }
@@ -71,13 +83,13 @@ Outcome createRecord(Context &context, const Call &call, const RecordKind &kind)
     return answer(record);
 }
 
-Outcome getRecord(Context &context, const RecordKind &kind, const QString &id)
+Outcome getRecord(Context &context, const Call &call, const RecordKind &kind, const QString &id)
 {
     const auto &records = context.user->*kind.records;
     const auto found = records.find(id);
     if (found == records.end())
         return failure(404, QStringLiteral("no such record"));
-    return answer(found->second);
+    return answer(served(kind, found->second, call));
 }
 
 Outcome patchRecord(Context &context, const Call &call, const RecordKind &kind, const QString &id)
@@ -127,7 +139,8 @@ void registerRecordRoutes(RouteTable &table, const char *collection, const Recor
     else
         table.add("GET", collection, [&kind](Context &c, const Call &call, P) { return listById(c, call, kind); });
     table.add("POST", collection, [&kind](Context &c, const Call &call, P) { return createRecord(c, call, kind); });
-    table.add("GET", one.c_str(), [&kind](Context &c, const Call &, P p) { return getRecord(c, kind, p[0]); });
+    table.add(
+        "GET", one.c_str(), [&kind](Context &c, const Call &call, P p) { return getRecord(c, call, kind, p[0]); });
     table.add(
         "PATCH", one.c_str(), [&kind](Context &c, const Call &call, P p) { return patchRecord(c, call, kind, p[0]); });
     table.add("DELETE", one.c_str(), [&kind](Context &c, const Call &, P p) { return deleteRecord(c, kind, p[0]); });

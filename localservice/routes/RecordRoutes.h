@@ -11,9 +11,12 @@ struct RecordKind {
     const char *historyObject;
     const char *frame;
     const char *fullCopies; // the history record's list of full copies, or null
+    // How a stored record is served to the caller (listings and reads), or null for as stored.
+    QJsonObject (*served)(const QJsonObject &record, const Call &call) = nullptr;
 };
 
-// Adds the listing ("from"/"to" by date when byDate, else "from" by id),
+// Adds the listing ("from"/"to" by date when byDate, else "from" by id; with
+// "team" that team's records, without it the caller's own),
 // create, read, patch and delete of one collection.
 void registerRecordRoutes(RouteTable &table, const char *collection, const RecordKind &kind, bool byDate);
 

@@ -146,6 +146,8 @@ void registerDraftRoutes(RouteTable &table);
 void registerTemplateRoutes(RouteTable &table);
 void registerContactRoutes(RouteTable &table);
 void registerImageRoutes(RouteTable &table);
+void registerAvatarRoutes(RouteTable &table);
+void registerDemoAvatarRoutes(RouteTable &table);
 void registerStatusRoutes(RouteTable &table);
 
 // The commit queue's batch ("POST v2/batch"), routed ahead of the table.

@@ -122,15 +122,17 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
     }));
     drain(Queue::Contact);
     // Each personal contact also gets the computed one the library derives.
+    // The service keeps each under the key the library computes for it.
     QStringList personal;
     for (const Contact &contact :
         Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() })) {
-        if (contact.type == ContactType::personal)
-            personal << contact.id;
+        if (contact.type != ContactType::personal)
+            continue;
+        personal << contact.id;
+        EXPECT_EQ(contact.id, contact.idHash(ContactType::personal)) << contact.email.toStdString();
+        EXPECT_FALSE(contact.givenName.isEmpty());
     }
-    personal.sort();
     EXPECT_EQ(personal.size(), 60);
-    EXPECT_EQ(personal.front(), "c001");
 }
 
 TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)

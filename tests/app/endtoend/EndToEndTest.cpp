@@ -18,8 +18,13 @@
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
 #include "Base/RealTime/RealTime.h"
+#include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Configuration/CoreManager.h"
+#include "Contacts/Contact.h"
+#include "Contacts/ContactGroup.h"
+#include "Contacts/ContactGroupSync.h"
+#include "Contacts/ContactSync.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -50,6 +55,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -194,9 +201,11 @@ protected:
             [] {
                 const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
                 return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing()
-                    && !CommitSync::instance().isRunning();
+                    && !CommitSync::instance().isRunning() && !ContactSync::instance().isFullSyncing()
+                    && !ContactGroupSync::instance().isFullSyncing();
             },
-            durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit }));
+            durationFromSeconds(CommitSync::passDelay),
+            { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact }));
         HistoryPageHandOff::install(stores);
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();
@@ -322,6 +331,69 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
         }));
     }
     EXPECT_TRUE(waitFor([&] { return delegate.mainWindowController->window()->isVisible(); }));
+}
+
+// After sign-in the first syncs bring the demo's contacts and groups into
+// the local store under the keys the library computes; no screen shows them yet.
+TEST_F(EndToEndTest, TheFirstSyncsStoreTheDemosContactsAndGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    const auto storedOf = [](ContactType type) {
+        std::vector<Contact> found;
+        for (const Contact &contact : Cache::sharedInstance().fetchAll<Contact>(Query {
+                 .entity = Contact::entityName(), .parameters = QueryParameters { { "type", rawValue(type) } } }))
+            found.push_back(contact);
+        return found;
+    };
+    const auto groups
+        = [] { return Cache::sharedInstance().fetchAll<ContactGroup>(Query { .entity = ContactGroup::entityName() }); };
+    // Each start comes within 3 s of the sign-in's sync.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return storedOf(ContactType::personal).size() == 60 && groups().size() == 4
+            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+
+    const std::vector<Contact> personal = storedOf(ContactType::personal);
+    std::map<QString, Contact> computed;
+    for (const Contact &contact : storedOf(ContactType::computed))
+        computed.emplace(contact.email, contact);
+    int grouped = 0;
+    std::optional<Contact> withoutPicture;
+    for (const Contact &contact : personal) {
+        SCOPED_TRACE(contact.email.toStdString());
+        EXPECT_EQ(contact.id, contact.idHash(ContactType::personal)) << "the service's key is the library's";
+        EXPECT_FALSE(contact.givenName.isEmpty());
+        EXPECT_EQ(contact.fullName, contact.givenName + " " + contact.familyName.value_or(QString()));
+        EXPECT_FALSE(contact.phoneNumbers.isEmpty());
+        for (const QString &group : contact.groups)
+            EXPECT_TRUE(QStringList({ "g1", "g2", "g3", "g4" }).contains(group));
+        grouped += contact.groups.isEmpty() ? 0 : 1;
+        ASSERT_TRUE(contact.photoUrl);
+        if (contact.photoUrl->contains("/v1/avatars/initials/") && !withoutPicture)
+            withoutPicture = contact;
+        const auto found = computed.find(contact.email);
+        ASSERT_NE(found, computed.end()) << "each address has its computed record";
+        EXPECT_EQ(found->second.id, contact.id);
+        EXPECT_TRUE(found->second.patchLevel.contains(ContactPatchLevel::personal));
+    }
+    EXPECT_GT(grouped, 0);
+    QStringList names;
+    for (const ContactGroup &group : groups())
+        names << group.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({ "Board", "Customers", "Friends", "Suppliers" }));
+
+    // The initials address of a contact without a picture loads from the service.
+    ASSERT_TRUE(withoutPicture);
+    EXPECT_TRUE(withoutPicture->photoUrl->startsWith(qEnvironmentVariable("ORVANTA_SERVICE_URL")));
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(*withoutPicture->photoUrl))));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), "image/png");
+    EXPECT_TRUE(reply->readAll().startsWith("\x89PNG"));
 }
 
 TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)

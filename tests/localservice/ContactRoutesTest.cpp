@@ -1,0 +1,167 @@
+// The service's contacts: the keys the seed gives them, listings by team with
+// the service's own pictures at the caller's base, and the initials and demo
+// pictures, served without a session.
+#include "LocalServiceFixture.h"
+
+#include "support/QtPrinters.h"
+
+#include <QRegularExpression>
+#include <QtEndian>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    QByteArray rgba; // rows of width * 4 bytes, filter bytes removed
+};
+
+// Reads the PNG the service writes (8-bit RGBA, one IDAT, no filters);
+// nothing for anything else.
+std::optional<Png> readPng(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    Png png;
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= bytes.size();) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        const QByteArray chunk = bytes.mid(at + 8, length);
+        if (type == "IHDR") {
+            png.width = int(qFromBigEndian<quint32>(chunk.constData()));
+            png.height = int(qFromBigEndian<quint32>(chunk.constData() + 4));
+            if (chunk.at(8) != 8 || chunk.at(9) != 6)
+                return std::nullopt;
+        } else if (type == "IDAT") {
+            data += chunk;
+        }
+        at += 12 + length;
+    }
+    // qUncompress wants the expected size before the zlib stream.
+    QByteArray sized(4, '\0');
+    qToBigEndian(quint32(png.height * (1 + 4 * png.width)), sized.data());
+    const QByteArray raw = qUncompress(sized + data);
+    if (png.width == 0 || raw.size() != png.height * (1 + 4 * png.width))
+        return std::nullopt;
+    for (int y = 0; y < png.height; ++y) {
+        if (raw.at(y * (1 + 4 * png.width)) != 0)
+            return std::nullopt;
+        png.rgba += raw.mid(y * (1 + 4 * png.width) + 1, 4 * png.width);
+    }
+    return png;
+}
+
+QByteArray pixel(const Png &png, int x, int y)
+{
+    return png.rgba.mid((y * png.width + x) * 4, 4);
+}
+
+} // namespace
+
+TEST_F(LocalServiceTest, InitialsPicturesAreDiscsOfTheirColour)
+{
+    struct Row {
+        const char *path;
+        int status;
+        QByteArray centre;
+    };
+    const Row rows[] = {
+        { "v1/avatars/initials/AL/a155a0", 200, QByteArray::fromHex("a155a0ff") },
+        { "v1/avatars/initials/009AD9", 200, QByteArray::fromHex("009ad9ff") },
+        { "v1/avatars/initials/%2F%3F/fdaf16", 200, QByteArray::fromHex("fdaf16ff") },
+        { "v1/avatars/initials/%F0%9F%98%80/b1d35e", 200, QByteArray::fromHex("b1d35eff") },
+        { "v1/avatars/initials/AL/zzzzzz", 404, {} },
+        { "v1/avatars/initials/AL/a155a", 404, {} },
+        { "v1/avatars/initials/a155a0a1", 404, {} },
+        { "v1/avatars/initials/AL/%20a155a0", 404, {} },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        // No session: a picture is loaded by an image view, not the client.
+        const Answer answer = send(request("GET", QStringLiteral("/service/") + row.path));
+        EXPECT_EQ(answer.status, row.status);
+        if (row.status != 200)
+            continue;
+        const std::optional<Png> png = readPng(answer.body);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png->width, 64);
+        EXPECT_EQ(png->height, 64);
+        EXPECT_EQ(pixel(*png, 32, 32), row.centre);
+        EXPECT_EQ(pixel(*png, 0, 0).at(3), 0) << "the corners are transparent";
+    }
+}
+
+TEST_F(LocalServiceTest, DemoPicturesAreServedWithoutASession)
+{
+    for (int n = 1; n <= 8; ++n) {
+        const Answer answer = send(request("GET", QStringLiteral("/service/img/avatar/%1.png").arg(n)));
+        EXPECT_EQ(answer.status, 200) << n;
+        EXPECT_TRUE(readPng(answer.body)) << n;
+    }
+    for (const char *name : { "0.png", "9.png", "1.jpg", "..png" })
+        EXPECT_EQ(send(request("GET", QStringLiteral("/service/img/avatar/") + name)).status, 404) << name;
+}
+
+TEST_F(LocalServiceTest, ContactsAreKeptUnderTheClientsKeyAndNotesFollowThem)
+{
+    const localservice::UserRecords records = demo();
+    ASSERT_EQ(records.contacts.size(), 60u);
+    for (const auto &[key, contact] : records.contacts) {
+        EXPECT_EQ(contact.value("id").toString(), key);
+        EXPECT_EQ(
+            key, localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), contact.value("email").toString()));
+    }
+    // FNV-1a of "demo-user", of the address, then "U".
+    EXPECT_TRUE(records.contacts.count("c73588c24f6777eedf86000a5b919a68U"));
+    for (const auto &[id, note] : records.contactNotes)
+        EXPECT_TRUE(records.contacts.count(note.value("contact").toString())) << id.toStdString();
+}
+
+TEST_F(LocalServiceTest, ContactListingsPageByIdWithinTheirTeam)
+{
+    ASSERT_EQ(call("POST", "/service/v2/contacts",
+                  QJsonObject { { "id", "team-1" }, { "email", "t@x.io" }, { "team", "T1" } })
+                  .status,
+        200);
+    const auto listed = [&](const QList<QPair<QString, QString>> &query) {
+        QStringList ids;
+        QString from;
+        for (int page = 0; page < 20; ++page) {
+            QList<QPair<QString, QString>> paged = query;
+            if (!from.isEmpty())
+                paged.append({ "from", from });
+            const QJsonArray records = call("GET", "/service/v2/contacts", {}, paged).json.toArray();
+            if (records.isEmpty())
+                break;
+            for (const QJsonValue &record : records)
+                ids << record.toObject().value("id").toString();
+            from = ids.last();
+        }
+        return ids;
+    };
+    const QStringList own = listed({});
+    EXPECT_EQ(own.size(), 60);
+    EXPECT_FALSE(own.contains("team-1"));
+    QStringList sorted = own;
+    sorted.sort();
+    EXPECT_EQ(own, sorted) << "in id order";
+    EXPECT_EQ(listed({ { "team", "T1" } }), QStringList { "team-1" });
+    EXPECT_EQ(listed({ { "team", "T2" } }), QStringList());
+
+    // The service's own pictures are given at the base the caller reached.
+    QStringList pictures;
+    for (const QJsonValue &record : call("GET", "/service/v2/contacts").json.toArray()) {
+        const QString photo = record.toObject().value("photoUrl").toString();
+        if (!photo.isEmpty())
+            pictures << photo;
+    }
+    ASSERT_FALSE(pictures.isEmpty());
+    for (const QString &photo : pictures)
+        EXPECT_TRUE(
+            QRegularExpression("^http://127\\.0\\.0\\.1:1/service/img/avatar/[1-8]\\.png$").match(photo).hasMatch())
+            << photo.toStdString();
+}
