@@ -5,8 +5,8 @@
 
 #include "controls/Button.h"
 #include "controls/Spinner.h"
-#include "controls/TextField.h"
 #include "controls/TableRowView.h"
+#include "controls/TextField.h"
 #include "kit/KitTableView.h"
 #include "kit/PopoverWindowController.h"
 #include "signin/AddAccountViewController.h"
@@ -91,9 +91,8 @@ protected:
         delegate.showAddAccountWindow();
         LoginWindowController *login = delegate.loginWindowController.get();
         opened.push_back(login);
-        login->loadUIFromLoginStateWithShowCreateTeam = [this](bool showCreateTeam) {
-            handedOver.push_back(showCreateTeam);
-        };
+        login->loadUIFromLoginStateWithShowCreateTeam
+            = [this](bool showCreateTeam) { handedOver.push_back(showCreateTeam); };
         login->showGoogleAuthentication = [this] { ++googleSignIns; };
         login->showMicrosoftAuthenticationWindow = [this](const QString &url) { microsoftSignIns << url; };
         showActive(login->window());
@@ -130,7 +129,13 @@ protected:
         auto *step = content<EnterEmailViewController>(login);
         if (!step)
             return nullptr;
-        type(step->emailTextField(), email);
+        const bool typeable = email.size() < 100 && std::all_of(email.begin(), email.end(), [](QChar ch) {
+            return ch.unicode() >= 0x20 && ch.unicode() < 0x7f;
+        });
+        if (typeable)
+            type(step->emailTextField(), email);
+        else
+            step->emailTextField()->setPlainText(email);
         click(step->continueButton());
         run(400ms);
         return content<AddCustomIMAPAccountViewController>(login);
@@ -337,8 +342,8 @@ TEST_F(AccountSetupTest, ThePasswordFormSendsTheAddressAndPasswordAsTyped)
         { MailProviderType::yahoo, QStringLiteral("  bob\u00E9@yahoo.com "), QStringLiteral(" p\u00E4ss \U0001F600"),
             "imap", "yahoo" },
         { MailProviderType::fastMail, QStringLiteral("cat@fastmail.com"), QString(), "imap", "fastmail" },
-        { MailProviderType::fastMail, QStringLiteral("long@fastmail.com") + QString(10000, u'x'),
-            QString(10000, u'p'), "imap", "fastmail" },
+        { MailProviderType::fastMail, QStringLiteral("long@fastmail.com") + QString(10000, u'x'), QString(10000, u'p'),
+            "imap", "fastmail" },
     };
     int added = 0;
     for (const Case &c : cases) {
@@ -348,8 +353,9 @@ TEST_F(AccountSetupTest, ThePasswordFormSendsTheAddressAndPasswordAsTyped)
         // Typed where the keyboard has the keys, else pasted.
         const auto enter = [](QLineEdit *field, const QString &text) {
             field->setFocus();
-            const bool typeable = text.size() < 100
-                && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
+            const bool typeable = text.size() < 100 && std::all_of(text.begin(), text.end(), [](QChar ch) {
+                return ch.unicode() >= 0x20 && ch.unicode() < 0x7f;
+            });
             if (typeable)
                 type(field, text);
             else
@@ -404,9 +410,8 @@ TEST_F(AccountSetupTest, ReauthenticationRenewsOnlyThePassword)
     delegate.promptAuthentication(imap, std::nullopt);
     LoginWindowController *login = delegate.loginWindowController.get();
     opened.push_back(login);
-    login->loadUIFromLoginStateWithShowCreateTeam = [this](bool showCreateTeam) {
-        handedOver.push_back(showCreateTeam);
-    };
+    login->loadUIFromLoginStateWithShowCreateTeam
+        = [this](bool showCreateTeam) { handedOver.push_back(showCreateTeam); };
     run(300ms);
     auto *form = content<AddImapAccountViewController>(login);
     ASSERT_TRUE(form);
@@ -453,7 +458,8 @@ TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept
         std::optional<QString> message; // none: no alert and no line
     };
     const Case cases[] = {
-        { "a refusal with its reason", HttpReply::jsonText(400, R"({"description": "This account is already connected."})"),
+        { "a refusal with its reason",
+            HttpReply::jsonText(400, R"({"description": "This account is already connected."})"),
             QStringLiteral("This account is already connected.") },
         { "markup in the reason", HttpReply::jsonText(400, R"({"description": "<b>bold</b> &amp; <i>x</i>"})"),
             QStringLiteral("<b>bold</b> &amp; <i>x</i>") },
@@ -461,7 +467,8 @@ TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept
             QStringLiteral("Invalid request, please try again.") },
         { "a server failure", HttpReply::jsonText(500, R"({"error": "down"})"),
             QStringLiteral("Server error, please try again.") },
-        { "not JSON", HttpReply::raw(200, "<html>not json", "text/html"), QStringLiteral("Server error, please try again.") },
+        { "not JSON", HttpReply::raw(200, "<html>not json", "text/html"),
+            QStringLiteral("Server error, please try again.") },
         { "no account object", HttpReply::jsonText(200, "[1, 2]"), QStringLiteral("Server error, please try again.") },
         { "dropped", HttpReply::drop(), QStringLiteral("Server error, please try again.") },
     };
@@ -618,9 +625,16 @@ TEST_F(CustomFormTest, TheAddressPicksAPresetFromTheProviderDatabase)
         { "ANN@MailHost.Invalid", "imap.mailhost.invalid", "993", "smtp.mailhost.invalid", "465", true, std::nullopt },
         { "no address", "", "993", "", "465", true, std::nullopt },
         { "ann@a/b", "", "993", "", "465", true, std::nullopt },
+        { "ann@b\u00FCcher.example", "imap.xn--bcher-kva.example", "993", "smtp.xn--bcher-kva.example", "465", true,
+            std::nullopt },
+        { "a@b@tls.example", "imap.tls.example", "993", "smtp.tls.example", "465", true, QStringLiteral("Sent Items") },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.email);
+    // A domain too long for a host name gets the default ports, no hosts.
+    const std::string longDomain = "ann@" + std::string(300, 'd') + ".example";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({ longDomain.c_str(), "", "993", "", "465", true, std::nullopt });
+    for (const Case &c : all) {
+        SCOPED_TRACE(std::string(c.email).substr(0, 60));
         AddCustomIMAPAccountViewController *form = openCustomForm(QString::fromUtf8(c.email));
         ASSERT_TRUE(form);
         EXPECT_TRUE(form->view()->isVisible());
@@ -663,7 +677,8 @@ TEST_F(CustomFormTest, TheSmtpSecurityBoxesStayOpposite)
         QCheckBox *clicked;
         bool sslAfter;
     };
-    const Step steps[] = { { startTls, false }, { startTls, true }, { ssl, false }, { ssl, true }, { startTls, false } };
+    const Step steps[]
+        = { { startTls, false }, { startTls, true }, { ssl, false }, { ssl, true }, { startTls, false } };
     for (const Step &step : steps) {
         click(step.clicked);
         EXPECT_EQ(ssl->checkState() == Qt::Checked, step.sslAfter);
