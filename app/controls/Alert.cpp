@@ -1,5 +1,6 @@
 #include "controls/Alert.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -7,12 +8,16 @@ namespace orvanta {
 
 namespace {
 
+// Both texts are shown as typed or served: markup in them is never rendered.
 QMessageBox *makeAlert(const QString &message, const QString &informativeText)
 {
     auto *box = new QMessageBox;
     box->setWindowModality(Qt::ApplicationModal);
+    box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setInformativeText(informativeText);
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     return box;
 }
 

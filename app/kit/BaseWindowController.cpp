@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <vector>
 
@@ -23,6 +24,8 @@ std::vector<QPointer<QWidget>> &madeWindows()
     return windows;
 }
 
+const char *const controllerProperty = "orvantaWindowController";
+
 } // namespace
 
 BaseWindowController::BaseWindowController(QObject *parent)
@@ -39,6 +42,7 @@ QWidget *BaseWindowController::window()
 {
     if (!m_window) {
         m_window = makeWindow();
+        m_window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
         auto *layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -53,20 +57,42 @@ QWidget *BaseWindowController::window()
     return m_window;
 }
 
+BaseWindowController *BaseWindowController::of(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget *top = widget->window();
+    // The property holds a plain pointer: read it only while the window it
+    // was set on is one of ours still alive.
+    QObject *owner = top->property(controllerProperty).value<QObject *>();
+    auto *controller = dynamic_cast<BaseWindowController *>(owner);
+    return controller && controller->m_window == top ? controller : nullptr;
+}
+
 void BaseWindowController::setContentViewController(ViewController *controller)
 {
     QWidget *host = window();
+    const bool shown = host->isVisible();
     if (m_contentViewController) {
         if (QWidget *old = m_contentViewController->view()) {
             host->layout()->removeWidget(old);
             old->setParent(nullptr); // freed with its controller
         }
+        if (shown)
+            m_contentViewController->viewDidDisappear();
         delete m_contentViewController;
     }
     m_contentViewController = controller;
     if (controller) {
         controller->setParent(this);
-        host->layout()->addWidget(controller->view());
+        if (shown)
+            controller->viewWillAppear();
+        QWidget *view = controller->view();
+        host->layout()->addWidget(view);
+        if (shown) {
+            view->show();
+            controller->viewDidAppear();
+        }
     }
 }
 

@@ -22,9 +22,14 @@ public:
     QWidget *window();
     bool isWindowLoaded() const { return m_window != nullptr; }
 
+    // The controller of the window the widget is in (made by window()), or
+    // null: a widget in no such window.
+    static BaseWindowController *of(QWidget *widget);
+
     ViewController *contentViewController() const { return m_contentViewController; }
-    // Takes ownership of controller; the previous one and its view go.
-    void setContentViewController(ViewController *controller);
+    // Takes ownership of controller; the previous one and its view go. In a
+    // shown window the new content gets its appear calls around the switch.
+    virtual void setContentViewController(ViewController *controller);
 
     void showWindow();
     void close();

@@ -156,7 +156,7 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
             QStringLiteral("Main"), QStringLiteral("loginWindowController")));
         loginWindowController = std::dynamic_pointer_cast<LoginWindowController>(made);
         if (loginWindowController) {
-            loginWindowController->signedIn = [this] { loadUIFromLoginState(false); };
+            wireLoginWindow(*loginWindowController);
             QWidget *window = loginWindowController->window();
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 window->move(screen->availableGeometry().center() - window->rect().center());

@@ -90,6 +90,9 @@ public:
     // window; a Microsoft or Salesforce window stays above the others and
     // blocks further such requests while it is shown.
     void showAddAccountWindow();
+    // Hands a login window the shell's steps its screens run: signed in, a
+    // mailbox connected, the Google and Microsoft sign-ins.
+    void wireLoginWindow(LoginWindowController &login);
     void showImapReauthenticationWindow(const std::shared_ptr<Account> &account);
     // Opens the Google sign-in in the browser: the service's address when url
     // is empty, else url (only with an account). Marks a browser sign-in as

@@ -27,15 +27,13 @@ namespace {
 
 const QString mainStoryboard = QStringLiteral("Main");
 
-// signedIn: what the window's login and sign-up screens run once they signed
-// someone in.
-std::shared_ptr<LoginWindowController> makeLoginWindowController(std::function<void()> signedIn)
+std::shared_ptr<LoginWindowController> makeLoginWindowController(AppDelegate &delegate)
 {
     std::shared_ptr<BaseWindowController> made(
         ControllerFactory::instantiateWindowController(mainStoryboard, QStringLiteral("loginWindowController")));
     auto login = std::dynamic_pointer_cast<LoginWindowController>(made);
     if (login)
-        login->signedIn = std::move(signedIn);
+        delegate.wireLoginWindow(*login);
     return login;
 }
 
@@ -49,9 +47,19 @@ void centreAndShow(BaseWindowController &controller)
 
 } // namespace
 
+void AppDelegate::wireLoginWindow(LoginWindowController &login)
+{
+    login.signedIn = [this] { loadUIFromLoginState(false); };
+    login.loadUIFromLoginStateWithShowCreateTeam
+        = [this](bool showCreateTeam) { loadUIFromLoginState(showCreateTeam); };
+    login.showGoogleAuthentication = [this] { openGoogleAuthentication(std::nullopt, nullptr); };
+    login.showMicrosoftAuthenticationWindow
+        = [this](const QString &url) { showMicrosoftAuthenticationWindow(url, true); };
+}
+
 void AppDelegate::showAddAccountWindow()
 {
-    loginWindowController = makeLoginWindowController([this] { loadUIFromLoginState(false); });
+    loginWindowController = makeLoginWindowController(*this);
     if (!loginWindowController)
         return;
     // The window makes its screens.
@@ -68,19 +76,19 @@ void AppDelegate::showImapReauthenticationWindow(const std::shared_ptr<Account> 
     };
     if (loginShown() || !account)
         return;
-    std::shared_ptr<LoginWindowController> login = makeLoginWindowController([this] { loadUIFromLoginState(false); });
+    std::shared_ptr<LoginWindowController> login = makeLoginWindowController(*this);
     auto *form = dynamic_cast<AddImapAccountViewController *>(
         ControllerFactory::instantiateViewController(mainStoryboard, QStringLiteral("addImapAccountViewController")));
     if (!login || !form) {
         delete form;
         return;
     }
-    // The form takes the place of the window's own screens.
-    login->showScreen(nullptr);
-    login->setContentViewController(form);
     loginWindowController = login;
+    // The form takes the place of the window's own screens once the window
+    // is on screen, so it resets itself before it is configured.
     centreAndShow(*loginWindowController);
-    form->configureReauthentication(account, account->mailProviderType());
+    login->setContentViewController(form);
+    form->configureForReauthentication(account, account->mailProviderType());
 }
 
 void AppDelegate::openGoogleAuthentication(const std::optional<QString> &url, const std::shared_ptr<Account> &account)

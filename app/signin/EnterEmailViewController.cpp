@@ -3,16 +3,12 @@
 #include "controls/Alert.h"
 #include "controls/Button.h"
 #include "controls/TextField.h"
-#include "kit/BaseWindowController.h"
-#include "kit/ControllerFactory.h"
-#include "signin/AddAccountViewController.h"
+#include "signin/AccountForms.h"
 #include "signin/AddCustomIMAPAccountViewController.h"
 #include "signin/SignInStyle.h"
-#include "state/AppGlobals.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -71,41 +67,19 @@ void EnterEmailViewController::continueButtonPressed()
             QStringLiteral("Error"), QStringLiteral("Please enter a valid email address"), QStringLiteral("OK"));
         return;
     }
-    ViewController *made = ControllerFactory::instantiateViewController(
-        QStringLiteral("Main"), QStringLiteral("addCustomImapViewController"));
-    auto *form = dynamic_cast<AddCustomIMAPAccountViewController *>(made);
-    if (!form || !provider) {
-        delete made;
+    if (!provider)
         return;
-    }
-    form->configure(*provider, email);
-    replaceWith(form);
+    const MailProviderType chosen = *provider;
+    // The form resets itself as it appears; the address goes in after that.
+    signin::replaceContent(view(),
+        signin::instantiate<AddCustomIMAPAccountViewController>("addCustomImapViewController"),
+        std::function<void(AddCustomIMAPAccountViewController *)>(
+            [chosen, email](AddCustomIMAPAccountViewController *form) { form->configureForAdding(chosen, email); }));
 }
 
 void EnterEmailViewController::cancelButtonPressed()
 {
-    ViewController *made = ControllerFactory::instantiateViewController(
-        QStringLiteral("Main"), QStringLiteral("addAccountViewController"));
-    auto *chooser = dynamic_cast<AddAccountViewController *>(made);
-    if (!chooser) {
-        delete made;
-        return;
-    }
-    replaceWith(chooser);
-}
-
-void EnterEmailViewController::replaceWith(ViewController *next)
-{
-    // On a later turn: the step, and the button or field whose event is
-    // being handled, go with the swap.
-    QPointer<BaseWindowController> host(hostWindow);
-    QPointer<ViewController> made(next);
-    app::main([host, made] {
-        if (host && made)
-            host->setContentViewController(made);
-        else
-            delete made.data();
-    });
+    signin::returnToChooser(view());
 }
 
 } // namespace orvanta

@@ -8,18 +8,16 @@
 
 namespace orvanta {
 
-class BaseWindowController;
 class Button;
 class TextField;
 
 // Asks for the address of a mailbox on any IMAP server before the custom
-// account form. Return in the field is Continue.
+// account form, which takes this step's place in its window. Return in the
+// field is Continue.
 class EnterEmailViewController : public ViewController {
 public:
     // Set by the provider chooser once the step is shown.
     std::optional<MailProviderType> provider;
-    // The window whose content this step is; null: none.
-    BaseWindowController *hostWindow = nullptr;
 
     TextField *emailTextField() const { return m_email; }
     Button *continueButton() const { return m_continue; }
@@ -33,8 +31,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void replaceWith(ViewController *next);
-
     TextField *m_email = nullptr;
     Button *m_continue = nullptr;
     Button *m_cancel = nullptr;

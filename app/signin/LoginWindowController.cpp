@@ -105,6 +105,12 @@ void LoginWindowController::showScreen(ViewController *next)
     next->viewDidAppear();
 }
 
+void LoginWindowController::setContentViewController(ViewController *controller)
+{
+    showScreen(nullptr);
+    BaseWindowController::setContentViewController(controller);
+}
+
 bool LoginWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     // Closed by the person (not by the switch to the main window): nothing

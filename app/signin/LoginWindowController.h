@@ -30,6 +30,13 @@ public:
     // Run once the login or sign-up screen has signed someone in; the shell
     // sets it to load the signed-in interface.
     std::function<void()> signedIn;
+    // What the account screens in this window hand over to the shell: a
+    // mailbox connected or authorised again (true: offer to create a team),
+    // and the provider sign-ins the shell runs (Google in the browser, the
+    // Microsoft page at this address in the web sign-in window).
+    std::function<void(bool showCreateTeam)> loadUIFromLoginStateWithShowCreateTeam;
+    std::function<void()> showGoogleAuthentication;
+    std::function<void(const QString &url)> showMicrosoftAuthenticationWindow;
 
     LoginViewController *loginViewController() const;
     SignUpViewController *signUpViewController() const;
@@ -40,6 +47,8 @@ public:
     ViewController *shownScreen() const { return m_shown; }
     // Makes the screen's view the window's content (null: none).
     void showScreen(ViewController *screen);
+    // Takes the place of the shown screen too.
+    void setContentViewController(ViewController *controller) override;
 
 protected:
     QWidget *makeWindow() override;

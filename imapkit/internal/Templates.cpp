@@ -3,6 +3,7 @@
 #include <ctemplate/template.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace imapkit {
 
@@ -12,6 +13,9 @@ void registerTemplates()
 {
     for (std::size_t i = 0; i < embeddedFileCount; ++i) {
         const EmbeddedFile &file = embeddedFiles[i];
+        // The provider database's files are data, not templates.
+        if (std::string_view(file.name).ends_with(".json"))
+            continue;
         ctemplate::StringToTemplateCache(
             file.name, ctemplate::TemplateString(file.data, file.size), ctemplate::DO_NOT_STRIP);
     }

@@ -5,6 +5,25 @@ namespace orvanta::localservice::routes {
 
 namespace {
 
+// A refusal the client shows the person: its text under "description".
+Outcome refusal(int status, const QString &description)
+{
+    return { status, QJsonObject { { QStringLiteral("description"), description } }, {}, {} };
+}
+
+// Passwords reach the mail servers, never the user resource.
+void dropPasswords(QJsonObject &account)
+{
+    account.remove(QStringLiteral("password"));
+    for (const QString &key : { QStringLiteral("imap"), QStringLiteral("smtp") }) {
+        if (!account.value(key).isObject())
+            continue;
+        QJsonObject settings = account.value(key).toObject();
+        settings.remove(QStringLiteral("password"));
+        account.insert(key, settings);
+    }
+}
+
 Outcome createAccount(Context &context, const Call &call)
 {
     if (!call.json.isObject())
@@ -13,19 +32,25 @@ Outcome createAccount(Context &context, const Call &call)
     const QString email = account.value(QLatin1String("email")).toString();
     if (!email.contains(u'@'))
         return failure(400, QStringLiteral("an account needs an \"email\" address"));
-    // The password reaches the mail server, never the user resource.
-    account.remove(QStringLiteral("password"));
-    QJsonObject imap = account.value(QLatin1String("imap")).toObject();
-    if (imap.contains(QLatin1String("password"))) {
-        imap.remove(QStringLiteral("password"));
-        account.insert(QStringLiteral("imap"), imap);
+    for (const QJsonValue &held : accounts(*context.user)) {
+        if (held.toObject().value(QLatin1String("email")).toString().compare(email, Qt::CaseInsensitive) == 0)
+            return refusal(400, QStringLiteral("This account is already connected."));
     }
-    const QString id = LocalServiceState::newId();
-    account.insert(QStringLiteral("id"), id);
     if (!account.contains(QLatin1String("type")))
         account.insert(QStringLiteral("type"), QStringLiteral("imap"));
+    const QString type = account.value(QLatin1String("type")).toString();
+    const bool passwordMailbox = type == QLatin1String("icloud") || type == QLatin1String("imap");
+    if (type == QLatin1String("imap") && !account.value(QLatin1String("preset")).isString()
+        && (!account.value(QLatin1String("imap")).isObject() || !account.value(QLatin1String("smtp")).isObject()))
+        return refusal(400, QStringLiteral("Both the IMAP and the SMTP settings are needed."));
+    dropPasswords(account);
+    const QString id = LocalServiceState::newId();
+    account.insert(QStringLiteral("id"), id);
     account.insert(QStringLiteral("created"), nowText());
     account.insert(QStringLiteral("updated"), nowText());
+    // The demo has no mail for a new password mailbox: synced, and empty.
+    if (passwordMailbox)
+        account.insert(QStringLiteral("mailSynced"), nowText());
     QJsonArray all = accounts(*context.user);
     all.append(account);
     context.user->user.insert(QStringLiteral("accounts"), all);
@@ -43,6 +68,7 @@ Outcome patchAccount(Context &context, const Call &call, const QString &id)
     QJsonArray all = accounts(*context.user);
     QJsonObject account = all.at(index).toObject();
     merge(account, call.json.toObject(), { QLatin1StringView("id"), QLatin1StringView("password") });
+    dropPasswords(account);
     account.insert(QStringLiteral("updated"), nowText());
     all.replace(index, account);
     context.user->user.insert(QStringLiteral("accounts"), all);

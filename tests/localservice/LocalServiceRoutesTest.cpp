@@ -461,3 +461,66 @@ TEST_F(LocalServiceTest, TheGoogleSignInPageAddsADemoAccountOnce)
     std::lock_guard lock(state->mutex);
     EXPECT_EQ(state->userByEmail("demo@orvanta.invalid")->user.value("accounts").toArray().size(), 3);
 }
+
+TEST_F(LocalServiceTest, PasswordMailboxesAreAddedWithoutTheirPasswords)
+{
+    const QJsonObject imap { { "username", "ann" }, { "password", "imap-secret" }, { "host", "imap.example.com" },
+        { "port", 993 }, { "ssl", true } };
+    const QJsonObject smtp { { "username", "ann" }, { "password", "smtp-secret" }, { "host", "smtp.example.com" },
+        { "port", 465 }, { "ssl", true } };
+    struct Case {
+        const char *name;
+        QJsonObject body;
+        int status;
+        const char *description; // of a refusal
+    };
+    const Case cases[] = {
+        { "iCloud", { { "email", "ann@icloud.com" }, { "password", "app-secret" }, { "type", "icloud" } }, 200,
+            nullptr },
+        { "a preset",
+            { { "email", "ann@yahoo.com" }, { "password", "app-secret" }, { "type", "imap" }, { "preset", "yahoo" } },
+            200, nullptr },
+        { "both records",
+            { { "email", "ann@mail.example.com" }, { "password", "secret" }, { "type", "imap" }, { "imap", imap },
+                { "smtp", smtp } },
+            200, nullptr },
+        { "again, other case", { { "email", "Ann@iCloud.com" }, { "password", "x" }, { "type", "icloud" } }, 400,
+            "This account is already connected." },
+        { "IMAP without SMTP", { { "email", "bob@mail.example.com" }, { "type", "imap" }, { "imap", imap } }, 400,
+            "Both the IMAP and the SMTP settings are needed." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = demo().user.value("accounts").toArray().size();
+        clearFrames();
+        const Answer answer = call("POST", "/service/v1/me/accounts", c.body);
+        EXPECT_EQ(answer.status, c.status);
+        const QJsonArray accounts = demo().user.value("accounts").toArray();
+        if (c.description) {
+            EXPECT_EQ(answer.json.toObject().value("description").toString(), QString::fromUtf8(c.description));
+            EXPECT_EQ(accounts.size(), before);
+            EXPECT_TRUE(frameNames().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(accounts.size(), before + 1);
+        const QJsonObject stored = accounts.last().toObject();
+        EXPECT_EQ(stored.value("email"), c.body.value("email"));
+        EXPECT_EQ(stored.value("type"), c.body.value("type"));
+        EXPECT_TRUE(stored.value("mailSynced").isString());
+        EXPECT_EQ(answer.json.toObject().value("id"), stored.value("id"));
+        EXPECT_EQ(frameNames(), QStringList { "MeUpdated" });
+        const QByteArray kept = QJsonDocument(demo().user).toJson();
+        for (const char *secret : { "app-secret", "imap-secret", "smtp-secret", "\"secret\"" })
+            EXPECT_FALSE(kept.contains(secret)) << secret;
+    }
+
+    // A renewed password is not kept either.
+    const QJsonObject stored = demo().user.value("accounts").toArray().last().toObject();
+    const QString id = stored.value("id").toString();
+    const Answer renewed = call("PATCH", "/service/v1/me/accounts/" + id,
+        QJsonObject { { "email", stored.value("email") }, { "password", "renewed-secret" },
+            { "imap", QJsonObject { { "host", "imap.example.com" }, { "password", "renewed-secret" } } } });
+    EXPECT_EQ(renewed.status, 200);
+    EXPECT_FALSE(QJsonDocument(demo().user).toJson().contains("renewed-secret"));
+    EXPECT_FALSE(renewed.body.contains("renewed-secret"));
+}

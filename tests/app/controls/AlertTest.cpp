@@ -48,5 +48,24 @@ TEST(AlertTest, WithoutCompletionBothButtonsOnlyDismiss)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST(AlertTest, MarkupInEitherTextIsShownAsTyped)
+{
+    QStringList shown;
+    bool plain = true;
+    onNextModal([&](QWidget *dialog) {
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            shown << label->text();
+            plain = plain && label->textFormat() == Qt::PlainText;
+        }
+        static_cast<QMessageBox *>(dialog)->accept();
+    });
+    Alert::show(QStringLiteral("<b>Oops</b>"), QStringLiteral("<a href=\"x\">served</a> &amp;"), QStringLiteral("OK"));
+    EXPECT_TRUE(plain);
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>Oops</b>")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("<a href=\"x\">served</a> &amp;")));
+}
+
 } // namespace
 } // namespace orvanta::test

@@ -1,5 +1,9 @@
 #include "controls/Button.h"
+#include "controls/Spinner.h"
+#include "controls/TextField.h"
 #include "kit/BaseWindowController.h"
+#include "kit/KitTableView.h"
+#include "kit/PopoverWindowController.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "reading/ThreadDetailViewController.h"
@@ -8,6 +12,11 @@
 #include "shell/NotificationViewController.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/WindowController.h"
+#include "signin/AddAccountViewController.h"
+#include "signin/AddCustomIMAPAccountViewController.h"
+#include "signin/AddImapAccountViewController.h"
+#include "signin/AppPasswordViewController.h"
+#include "signin/EnterEmailViewController.h"
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
@@ -52,12 +61,14 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -530,6 +541,117 @@ TEST_F(EndToEndTest, TheSplitViewTakesTheKeyAndTheDragAndAReopenedWindowKeepsThe
     ASSERT_NE(again, main);
     EXPECT_EQ(again->splitView()->position(0), 240);
     EXPECT_EQ(again->splitView()->position(1), 760);
+}
+
+// The mailboxes the service holds for the signed-in user, as it answers "v1/me".
+QJsonArray serviceAccounts()
+{
+    Outcome<std::optional<QJsonValue>> answer;
+    answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/me"), std::nullopt));
+    if (!answer.waitForEnd() || answer.values().empty() || !answer.values().front())
+        return {};
+    return answer.values().front()->toObject().value(QLatin1String("accounts")).toArray();
+}
+
+QJsonObject serviceAccount(const QString &email)
+{
+    for (const QJsonValue &account : serviceAccounts()) {
+        if (account.toObject().value(QLatin1String("email")).toString() == email)
+            return account.toObject();
+    }
+    return {};
+}
+
+TEST_F(EndToEndTest, MailboxesAreConnectedFromTheAddAccountMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    const auto mainWindowShown = [&] {
+        return delegate.mainWindowController->window()->isVisible()
+            && !(delegate.loginWindowController && delegate.loginWindowController->window()->isVisible());
+    };
+    const auto openChooser = [&]() -> AddAccountViewController * {
+        delegate.addAccountMenuItem->trigger();
+        LoginWindowController *login = delegate.loginWindowController.get();
+        if (!login || !login->window()->isVisible())
+            return nullptr;
+        showActive(login->window());
+        run(400ms);
+        return dynamic_cast<AddAccountViewController *>(login->shownScreen());
+    };
+    const auto chooseRow = [&](AddAccountViewController *chooser, MailProviderType provider) {
+        const auto found = std::find(chooser->providers.begin(), chooser->providers.end(), provider);
+        const int row = int(found - chooser->providers.begin());
+        KitTableView *table = chooser->tableView();
+        table->scrollRowToVisible(row);
+        click(table->viewport(), table->rectOfRow(row).center() - QPoint(0, table->verticalScrollBar()->value()));
+        run(600ms);
+    };
+
+    // iCloud: the prompt's Continue, then the address and the app password.
+    AddAccountViewController *chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->titleLabel()->text(), QStringLiteral("Add an Account"));
+    saveScreenshot(delegate.loginWindowController->window(), QStringLiteral("provider-chooser"));
+    chooseRow(chooser, MailProviderType::icloud);
+    LoginWindowController *login = delegate.loginWindowController.get();
+    auto *icloud = dynamic_cast<AddImapAccountViewController *>(login->contentViewController());
+    ASSERT_TRUE(icloud);
+    PopoverWindowController *prompt = AppPasswordViewController::popover();
+    ASSERT_TRUE(prompt && prompt->isShown());
+    click(static_cast<AppPasswordViewController *>(prompt->contentViewController())->continueButton());
+    run(300ms);
+    EXPECT_FALSE(prompt->isShown());
+    showActive(login->window());
+    const QString icloudAddress = QStringLiteral("dana.demo@icloud.com");
+    click(icloud->emailTextField());
+    type(icloud->emailTextField(), icloudAddress);
+    click(icloud->passwordTextField());
+    type(icloud->passwordTextField(), QStringLiteral("abcd-efgh-ijkl-mnop"));
+    saveScreenshot(login->window(), QStringLiteral("password-form-icloud"));
+    click(icloud->addAccountButton());
+    ASSERT_TRUE(waitFor([&] { return !serviceAccount(icloudAddress).isEmpty(); }));
+    const QJsonObject added = serviceAccount(icloudAddress);
+    EXPECT_EQ(added.value(QLatin1String("type")).toString(), QStringLiteral("icloud"));
+    EXPECT_FALSE(added.contains(QLatin1String("password")));
+    ASSERT_TRUE(waitFor(mainWindowShown));
+
+    // Any IMAP server: an address at a domain the database does not know
+    // gets the default preset.
+    chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooseRow(chooser, MailProviderType::imap);
+    login = delegate.loginWindowController.get();
+    auto *step = dynamic_cast<EnterEmailViewController *>(login->contentViewController());
+    ASSERT_TRUE(step);
+    const QString imapAddress = QStringLiteral("pat@mailhost.invalid");
+    type(step->emailTextField(), imapAddress);
+    click(step->continueButton());
+    run(600ms);
+    auto *custom = dynamic_cast<AddCustomIMAPAccountViewController *>(login->contentViewController());
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->imapHostTextField()->text(), QStringLiteral("imap.mailhost.invalid"));
+    EXPECT_EQ(custom->imapPortTextField()->text(), QStringLiteral("993"));
+    EXPECT_EQ(custom->smtpHostTextField()->text(), QStringLiteral("smtp.mailhost.invalid"));
+    EXPECT_EQ(custom->smtpPortTextField()->text(), QStringLiteral("465"));
+    click(custom->passwordTextField());
+    type(custom->passwordTextField(), QStringLiteral("account-password"));
+    click(custom->imapPasswordTextField());
+    type(custom->imapPasswordTextField(), QStringLiteral("imap-password"));
+    click(custom->smtpPasswordTextField());
+    type(custom->smtpPasswordTextField(), QStringLiteral("smtp-password"));
+    saveScreenshot(login->window(), QStringLiteral("custom-imap-form"));
+    click(custom->addAccountButton());
+    ASSERT_TRUE(waitFor([&] { return !serviceAccount(imapAddress).isEmpty(); }));
+    const QJsonObject imap = serviceAccount(imapAddress);
+    EXPECT_EQ(imap.value(QLatin1String("type")).toString(), QStringLiteral("imap"));
+    EXPECT_EQ(imap.value(QLatin1String("imap")).toObject().value(QLatin1String("host")).toString(),
+        QStringLiteral("imap.mailhost.invalid"));
+    EXPECT_EQ(imap.value(QLatin1String("smtp")).toObject().value(QLatin1String("host")).toString(),
+        QStringLiteral("smtp.mailhost.invalid"));
+    const QByteArray kept = QJsonDocument(serviceAccounts()).toJson();
+    for (const char *secret : { "abcd-efgh-ijkl-mnop", "account-password", "imap-password", "smtp-password" })
+        EXPECT_FALSE(kept.contains(secret)) << secret;
+    ASSERT_TRUE(waitFor(mainWindowShown));
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.

@@ -67,6 +67,61 @@ TEST(BaseWindowControllerTest, ContentViewControllerFillsTheWindowAndReplacesThe
     EXPECT_TRUE(second->view()->isVisible());
 }
 
+// Writes its appear calls to a log, with its name and whether its view shows.
+class AppearingController : public LabelController {
+public:
+    AppearingController(QString name, QStringList &log)
+        : LabelController(name)
+        , m_name(std::move(name))
+        , m_log(log)
+    {
+    }
+    void viewWillAppear() override { note("will"); }
+    void viewDidAppear() override { note("did"); }
+    void viewDidDisappear() override { note("gone"); }
+
+private:
+    void note(const char *call) { m_log << m_name + ' ' + call + (view()->isVisible() ? " shown" : ""); }
+    QString m_name;
+    QStringList &m_log;
+};
+
+TEST(BaseWindowControllerTest, NewContentOfAShownWindowGetsItsAppearCalls)
+{
+    QStringList log;
+    BaseWindowController windowController;
+    windowController.setContentViewController(new AppearingController(QStringLiteral("hidden"), log));
+    EXPECT_TRUE(log.isEmpty());
+
+    windowController.showWindow();
+    windowController.setContentViewController(new AppearingController(QStringLiteral("first"), log));
+    windowController.setContentViewController(new AppearingController(QStringLiteral("second"), log));
+    EXPECT_EQ(log,
+        (QStringList {
+            "hidden gone", "first will", "first did shown", "first gone", "second will", "second did shown" }));
+    windowController.window()->hide();
+}
+
+TEST(BaseWindowControllerTest, OfAnswersTheControllerOfTheWindowAViewIsIn)
+{
+    auto controller = std::make_unique<BaseWindowController>();
+    auto *content = new LabelController(QStringLiteral("content"));
+    controller->setContentViewController(content);
+    EXPECT_EQ(BaseWindowController::of(content->label), controller.get());
+    EXPECT_EQ(BaseWindowController::of(controller->window()), controller.get());
+    QWidget loose;
+    auto *inside = new QLabel(&loose);
+    EXPECT_EQ(BaseWindowController::of(inside), nullptr);
+    EXPECT_EQ(BaseWindowController::of(nullptr), nullptr);
+    // A view taken out of the window is in it no more.
+    QPointer<QWidget> view = content->view();
+    view->setParent(&loose);
+    EXPECT_EQ(BaseWindowController::of(view), nullptr);
+    view->setParent(controller->window());
+    controller.reset();
+    EXPECT_TRUE(view.isNull());
+}
+
 TEST(ControllerFactoryTest, MakesControllersByName)
 {
     ControllerFactory::registerViewController(QStringLiteral("Main"), QStringLiteral("labelViewController"),

@@ -107,7 +107,9 @@ TEST_F(AuthWindowsTest, LoginWindowForAddingAndForPasswords)
     auto *form = dynamic_cast<AddImapAccountViewController *>(delegate.loginWindowController->contentViewController());
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(delegate.loginWindowController->window()->isVisible());
-    EXPECT_EQ(form->account(), account(QStringLiteral("imap")));
+    const auto *renewed = std::get_if<imapAccountAction::reauthenticate>(&form->imapAccountAction());
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_EQ(renewed->account, account(QStringLiteral("imap")));
     EXPECT_EQ(form->provider(), account(QStringLiteral("imap"))->mailProviderType());
     delegate.loginWindowController->close();
 }

@@ -5,7 +5,7 @@
 #include "kit/PopoverWindowController.h"
 #include "popovers/GemView.h"
 #include "popovers/TooltipViewController.h"
-#include "shell/AppPasswordViewController.h"
+#include "signin/AppPasswordViewController.h"
 
 #include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"

@@ -330,7 +330,6 @@ TEST_F(SignInTest, TheEmailStepTakesReturnAsContinue)
 {
     BaseWindowController host;
     auto *step = new EnterEmailViewController;
-    step->hostWindow = &host;
     host.setContentViewController(step);
     showActive(host.window());
 
@@ -357,12 +356,12 @@ TEST_F(SignInTest, TheEmailStepTakesReturnAsContinue)
     run(100ms);
     auto *form = dynamic_cast<AddCustomIMAPAccountViewController *>(host.contentViewController());
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->email(), QStringLiteral(" "));
+    for (QLineEdit *field : { form->emailTextField(), form->imapEmailTextField(), form->smtpEmailTextField() })
+        EXPECT_EQ(field->text(), QStringLiteral(" "));
     EXPECT_EQ(form->provider(), MailProviderType::imap);
 
     // Cancel on a new step brings a new chooser.
     auto *again = new EnterEmailViewController;
-    again->hostWindow = &host;
     host.setContentViewController(again);
     again->cancelButtonPressed();
     run(100ms);

@@ -1,4 +1,4 @@
-#include "shell/AppPasswordViewController.h"
+#include "signin/AppPasswordViewController.h"
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"

@@ -1,0 +1,106 @@
+#include "signin/AccountForms.h"
+
+#include "controls/Alert.h"
+#include "controls/Button.h"
+#include "controls/Spinner.h"
+#include "signin/AddAccountViewController.h"
+#include "signin/LoginWindowController.h"
+#include "signin/SignInStyle.h"
+#include "state/AppGlobals.h"
+
+#include "Base/Network/APIError.h"
+#include "Observables/Scheduler.h"
+#include "Reporting/Analytics.h"
+#include "User/Account.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
+
+#include <QHBoxLayout>
+
+namespace orvanta::signin {
+
+void replaceContentWith(QWidget *from, ViewController *next, std::function<void(ViewController *)> configure)
+{
+    if (!next)
+        return;
+    QPointer<BaseWindowController> host(BaseWindowController::of(from));
+    if (!host) {
+        delete next;
+        return;
+    }
+    QPointer<ViewController> made(next);
+    app::main([host, made, configure] {
+        if (!made)
+            return;
+        if (!host) {
+            delete made.data();
+            return;
+        }
+        host->setContentViewController(made);
+        if (configure)
+            configure(made);
+    });
+}
+
+void returnToChooser(QWidget *from)
+{
+    replaceContent(from, instantiate<AddAccountViewController>("addAccountViewController"));
+}
+
+Button *primaryButton(const QString &title, Spinner *&progress)
+{
+    auto *button = new Button(title);
+    button->setBackgroundColor(accentBlue());
+    button->setTitleTextColor(Qt::white);
+    button->setCornerRadius(2);
+    button->setFixedHeight(40);
+    progress = new Spinner(button);
+    progress->hide();
+    auto *centred = new QHBoxLayout(button);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addWidget(progress, 0, Qt::AlignCenter);
+    return button;
+}
+
+Button *secondaryButton(const QString &title)
+{
+    auto *button = new Button(title);
+    button->setTitleTextColor(accentBlue());
+    return button;
+}
+
+LoginWindowController *loginWindowOf(QWidget *view)
+{
+    return dynamic_cast<LoginWindowController *>(BaseWindowController::of(view));
+}
+
+Disposable runAccountRequest(const Observable<std::shared_ptr<Account>> &request, AccountRequestEnd end)
+{
+    auto shared = std::make_shared<AccountRequestEnd>(std::move(end));
+    return request.observeOn(Scheduler::main())
+        .subscribe(
+            [shared](const std::shared_ptr<Account> &) {
+                bool showCreateTeam = false;
+                if (shared->addedType) {
+                    Analytics::sharedInstance().track(AnalyticsEvent::AccountAdded,
+                        QVariantMap { { QStringLiteral("type"), rawValue(*shared->addedType) } });
+                    // The user as the store holds it now: the new mailbox is
+                    // not in it yet.
+                    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+                    showCreateTeam = user && user->accounts().size() == 1 && !user->team();
+                }
+                if (shared->loadUI)
+                    shared->loadUI(showCreateTeam);
+                if (shared->windowController && shared->windowController->isWindowLoaded())
+                    shared->windowController->close();
+            },
+            [shared](const Error &error) {
+                if (const APIError *service = error.as<APIError>())
+                    Alert::show(QStringLiteral("Oops! We couldn't add this account."), service->displayMessage(),
+                        QStringLiteral("OK"));
+                if (shared->form && shared->handleError)
+                    shared->handleError(error);
+            });
+}
+
+} // namespace orvanta::signin
