@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ public:
     class Entry {
         friend class KeyedRows;
         Chunk *chunk = nullptr; // none while the row is taken out for a move
+        // Where the row was in its run when last placed or found: rows placed
+        // or taken in front of it since have moved it by one each.
+        mutable std::uint32_t slot = 0;
     };
 
     KeyedRows() = default;
@@ -61,8 +65,20 @@ public:
     qint64 positionOf(const Entry *entry) const
     {
         const Chunk &chunk = *entry->chunk;
-        const auto slot = std::find(chunk.entries.begin(), chunk.entries.end(), entry) - chunk.entries.begin();
-        return startOf(chunk.index) + slot;
+        const std::vector<Entry *> &entries = chunk.entries;
+        const std::size_t count = entries.size();
+        const std::size_t hint = std::min<std::size_t>(entry->slot, count - 1);
+        std::size_t slot = hint;
+        // Looked for outward from the hint: a few changes in its run have
+        // moved it by a few slots at most.
+        for (std::size_t distance = 1; entries[slot] != entry && distance < count; ++distance) {
+            if (hint + distance < count && entries[hint + distance] == entry)
+                slot = hint + distance;
+            else if (distance <= hint)
+                slot = hint - distance;
+        }
+        entry->slot = std::uint32_t(slot);
+        return startOf(chunk.index) + qint64(slot);
     }
 
     // None also while the row is taken out for a move.
@@ -246,6 +262,7 @@ private:
         }
         Chunk &target = *m_chunks[chunk];
         entry->chunk = &target;
+        entry->slot = std::uint32_t(slot);
         target.items.insert(target.items.begin() + slot, std::move(item));
         target.entries.insert(target.entries.begin() + slot, entry);
         resize(chunk, 1);
@@ -278,8 +295,10 @@ private:
         tail->entries.assign(full.entries.begin() + keep, full.entries.end());
         full.items.erase(full.items.begin() + keep, full.items.end());
         full.entries.erase(full.entries.begin() + keep, full.entries.end());
-        for (Entry *entry : tail->entries)
-            entry->chunk = tail.get();
+        for (std::size_t slot = 0; slot < tail->entries.size(); ++slot) {
+            tail->entries[slot]->chunk = tail.get();
+            tail->entries[slot]->slot = std::uint32_t(slot);
+        }
         m_chunks.insert(m_chunks.begin() + chunk + 1, std::move(tail));
         reindex();
     }
@@ -300,8 +319,10 @@ private:
         Chunk &back = *m_chunks[into + 1];
         if (front.items.size() + back.items.size() > maxRun / 2)
             return;
-        for (Entry *entry : back.entries)
-            entry->chunk = &front;
+        for (std::size_t slot = 0; slot < back.entries.size(); ++slot) {
+            back.entries[slot]->chunk = &front;
+            back.entries[slot]->slot = std::uint32_t(front.entries.size() + slot);
+        }
         front.items.insert(
             front.items.end(), std::make_move_iterator(back.items.begin()), std::make_move_iterator(back.items.end()));
         front.entries.insert(front.entries.end(), back.entries.begin(), back.entries.end());
