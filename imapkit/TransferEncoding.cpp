@@ -47,11 +47,34 @@ std::string TransferEncoding::decode(std::string_view bytes, Encoding encoding)
 
 std::string TransferEncoding::decodeBase64(std::string_view bytes)
 {
-    std::string decoded;
-    decoded.reserve(bytes.size() / 4 * 3 + 3);
+    std::string decoded(bytes.size() / 4 * 3 + 3, '\0');
+    char *out = decoded.data();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
     std::uint32_t bits = 0;
     int count = 0;
-    for (const char c : bytes) {
+    while (i < size) {
+        // Whole groups of four characters of the alphabet, as most of every
+        // line is, four at a time; anything else goes one by one below.
+        while (count == 0 && i + 4 <= size) {
+            const int a = base64Values[in[i]];
+            const int b = base64Values[in[i + 1]];
+            const int c = base64Values[in[i + 2]];
+            const int d = base64Values[in[i + 3]];
+            if ((a | b | c | d) < 0)
+                break;
+            const std::uint32_t group
+                = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+            out[0] = char(group >> 16);
+            out[1] = char(group >> 8);
+            out[2] = char(group);
+            out += 3;
+            i += 4;
+        }
+        if (i == size)
+            break;
+        const char c = char(in[i++]);
         if (c == '=')
             break; // padding: whatever follows is not part of this part
         const int value = base64Values[static_cast<unsigned char>(c)];
@@ -59,20 +82,22 @@ std::string TransferEncoding::decodeBase64(std::string_view bytes)
             continue;
         bits = (bits << 6) | std::uint32_t(value);
         if (++count == 4) {
-            decoded += char(bits >> 16);
-            decoded += char(bits >> 8);
-            decoded += char(bits);
+            out[0] = char(bits >> 16);
+            out[1] = char(bits >> 8);
+            out[2] = char(bits);
+            out += 3;
             bits = 0;
             count = 0;
         }
     }
     // A final group of two or three characters still carries whole bytes.
     if (count == 2) {
-        decoded += char(bits >> 4);
+        *out++ = char(bits >> 4);
     } else if (count == 3) {
-        decoded += char(bits >> 10);
-        decoded += char(bits >> 2);
+        *out++ = char(bits >> 10);
+        *out++ = char(bits >> 2);
     }
+    decoded.resize(std::size_t(out - decoded.data()));
     return decoded;
 }
 

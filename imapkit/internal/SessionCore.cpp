@@ -121,8 +121,15 @@ void SessionCore::work(Worker *worker)
                     m_queue.pop_front();
                 }
                 // What one command cannot answer goes back, in its order.
-                const std::size_t size = std::clamp<std::size_t>(operation->commandSize(group), 1, group.size());
+                // At most a fair share for each connection: one command for
+                // everything would leave the other connections idle while it
+                // runs.
+                const std::size_t share = (group.size() + maximumWorkers() - 1) / maximumWorkers();
+                const std::size_t size
+                    = std::clamp<std::size_t>(std::min(operation->commandSize(group), share), 1, group.size());
                 m_queue.insert(m_queue.begin(), group.begin() + std::ptrdiff_t(size), group.end());
+                if (size < group.size())
+                    m_wake.notify_one();
                 group.resize(size);
                 if (size > 1)
                     worker->joined.assign(group.begin() + 1, group.end());

@@ -23,7 +23,8 @@ class Operation;
 //
 // A worker takes the operations queued right behind the one it starts that
 // share its command (a bounded group), keeps as many as one command answers
-// (commandSize) and puts the rest back in their order. Cancelling a running
+// (commandSize) but no more than its share of the group among the
+// connections, and puts the rest back in their order for another worker. Cancelling a running
 // operation interrupts its worker's connection, which reopens for the next
 // operation; cancelling one that joined another's command only gives it
 // Cancelled, and the command goes on for the others.

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QHashFunctions>
+#include "Base/Lists/KeyTable.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     class Entry {
         friend class KeyedRows;
         Chunk *chunk = nullptr; // none while the row is taken out for a move
+        // Where the row was in its run when last placed or found: rows placed
+        // or taken in front of it since have moved it by one each.
+        mutable std::uint32_t slot = 0;
     };
 
     KeyedRows() = default;
@@ -53,31 +57,42 @@ public:
     // The entry of key, or null.
     Entry *find(const QString &key)
     {
-        const auto found = m_entries.find(key);
-        return found == m_entries.end() ? nullptr : &found->second;
+        const auto node = m_entries.find(key);
+        return node ? &node->value : nullptr;
     }
 
     // Where the row of an entry in the rows lies.
     qint64 positionOf(const Entry *entry) const
     {
         const Chunk &chunk = *entry->chunk;
-        const auto slot = std::find(chunk.entries.begin(), chunk.entries.end(), entry) - chunk.entries.begin();
-        return startOf(chunk.index) + slot;
+        const std::vector<Entry *> &entries = chunk.entries;
+        const std::size_t count = entries.size();
+        const std::size_t hint = std::min<std::size_t>(entry->slot, count - 1);
+        std::size_t slot = hint;
+        // Looked for outward from the hint: a few changes in its run have
+        // moved it by a few slots at most.
+        for (std::size_t distance = 1; entries[slot] != entry && distance < count; ++distance) {
+            if (hint + distance < count && entries[hint + distance] == entry)
+                slot = hint + distance;
+            else if (distance <= hint)
+                slot = hint - distance;
+        }
+        entry->slot = std::uint32_t(slot);
+        return startOf(chunk.index) + qint64(slot);
     }
 
     // None also while the row is taken out for a move.
     std::optional<qint64> position(const QString &key) const
     {
-        const auto found = m_entries.find(key);
-        if (found == m_entries.end() || !found->second.chunk)
+        const auto node = m_entries.find(key);
+        if (!node || !node->value.chunk)
             return std::nullopt;
-        return positionOf(&found->second);
+        return positionOf(&node->value);
     }
 
     void insert(qint64 position, const QString &key, Item item)
     {
-        Entry &entry = m_entries[key];
-        place(position, &entry, std::move(item));
+        place(position, &m_entries.insert(key)->value, std::move(item));
     }
 
     // Takes the row at position (the entry's) out but keeps its key for
@@ -100,12 +115,12 @@ public:
     // among the rows.
     std::optional<qint64> remove(const QString &key)
     {
-        const auto found = m_entries.find(key);
-        if (found == m_entries.end())
+        const auto node = m_entries.find(key);
+        if (!node)
             return std::nullopt;
-        const qint64 position = positionOf(&found->second);
+        const qint64 position = positionOf(&node->value);
         unplace(position);
-        m_entries.erase(found);
+        m_entries.erase(node);
         return position;
     }
 
@@ -127,24 +142,35 @@ public:
     {
         qint64 lo = 0;
         qint64 hi = m_size - 1;
-        // Across runs each probe is a cache miss on a long list: the two
-        // probes that may follow are fetched while this one loads.
         while (lo < hi) {
-            const auto [chunk, slot] = hi - lo < qint64(maxRun) ? locate(lo) : std::pair<std::size_t, std::size_t>();
-            if (hi - lo < qint64(maxRun) && hi - lo < qint64(m_chunks[chunk]->items.size() - slot)) {
-                // lo to hi lie in one run: the remaining probes index it.
-                const Item *rows = m_rowsOf[chunk] + slot - lo;
-                constexpr qint64 perLine = std::max<qint64>(1, 64 / qint64(sizeof(Item)));
-                for (qint64 at = lo; at <= hi; at += perLine)
-                    __builtin_prefetch(rows + at);
-                while (lo < hi) {
-                    const qint64 mid = lo + (hi - lo) / 2;
-                    if (rowLess(rows[mid]))
-                        lo = mid + 1;
-                    else
-                        hi = mid;
+            // Once lo to hi lie in one run or two neighbouring ones, the
+            // remaining probes index those runs' rows instead of walking the
+            // tree for each.
+            if (hi - lo < qint64(2 * maxRun)) {
+                const auto [chunk, slot] = locate(lo);
+                const qint64 firstStart = lo - qint64(slot);
+                const qint64 secondStart = firstStart + qint64(m_chunks[chunk]->items.size());
+                const bool oneRun = hi < secondStart;
+                if (oneRun
+                    || (chunk + 1 < m_chunks.size() && hi < secondStart + qint64(m_chunks[chunk + 1]->items.size()))) {
+                    const Item *first = m_rowsOf[chunk];
+                    const Item *second = oneRun ? first : m_rowsOf[chunk + 1];
+                    const auto row = [&](qint64 at) -> const Item & {
+                        return at < secondStart ? first[at - firstStart] : second[at - secondStart];
+                    };
+                    while (lo < hi) {
+                        const qint64 mid = lo + (hi - lo) / 2;
+                        // Either probe that may follow loads while this one
+                        // is compared.
+                        __builtin_prefetch(&row(lo + (mid - lo) / 2));
+                        __builtin_prefetch(&row(std::min(hi, mid + 1 + (hi - mid - 1) / 2)));
+                        if (rowLess(row(mid)))
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    return rowLess(row(lo)) ? m_size : lo;
                 }
-                return rowLess(rows[lo]) ? m_size : lo;
             }
             const qint64 mid = lo + (hi - lo) / 2;
             if (rowLess(at(mid)))
@@ -156,13 +182,6 @@ public:
     }
 
 private:
-    // Not noexcept on purpose: the standard library then keeps each key's
-    // hash in its node, so walking a bucket or unlinking a node never reads
-    // (and hashes) the text of other keys.
-    struct KeyHash {
-        std::size_t operator()(const QString &key) const { return qHash(key); }
-    };
-
     struct Chunk {
         Chunk() { items.reserve(maxRun + 1); }
         std::vector<Item> items; // never grown past its first capacity, so its rows stay put
@@ -243,6 +262,7 @@ private:
         }
         Chunk &target = *m_chunks[chunk];
         entry->chunk = &target;
+        entry->slot = std::uint32_t(slot);
         target.items.insert(target.items.begin() + slot, std::move(item));
         target.entries.insert(target.entries.begin() + slot, entry);
         resize(chunk, 1);
@@ -275,8 +295,10 @@ private:
         tail->entries.assign(full.entries.begin() + keep, full.entries.end());
         full.items.erase(full.items.begin() + keep, full.items.end());
         full.entries.erase(full.entries.begin() + keep, full.entries.end());
-        for (Entry *entry : tail->entries)
-            entry->chunk = tail.get();
+        for (std::size_t slot = 0; slot < tail->entries.size(); ++slot) {
+            tail->entries[slot]->chunk = tail.get();
+            tail->entries[slot]->slot = std::uint32_t(slot);
+        }
         m_chunks.insert(m_chunks.begin() + chunk + 1, std::move(tail));
         reindex();
     }
@@ -297,8 +319,10 @@ private:
         Chunk &back = *m_chunks[into + 1];
         if (front.items.size() + back.items.size() > maxRun / 2)
             return;
-        for (Entry *entry : back.entries)
-            entry->chunk = &front;
+        for (std::size_t slot = 0; slot < back.entries.size(); ++slot) {
+            back.entries[slot]->chunk = &front;
+            back.entries[slot]->slot = std::uint32_t(front.entries.size() + slot);
+        }
         front.items.insert(
             front.items.end(), std::make_move_iterator(back.items.begin()), std::make_move_iterator(back.items.end()));
         front.entries.insert(front.entries.end(), back.entries.begin(), back.entries.end());
@@ -313,8 +337,8 @@ private:
     // Each run's rows: a probe of the bisection reads the row without first
     // loading its run.
     std::vector<const Item *> m_rowsOf;
-    // Node-based, so an entry's address (held by its run) survives rehashing.
-    std::unordered_map<QString, Entry, KeyHash> m_entries;
+    // An entry keeps its address (held by its run) while its key is in.
+    KeyTable<Entry> m_entries;
     qint64 m_size = 0;
 };
 
