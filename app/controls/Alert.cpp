@@ -1,5 +1,6 @@
 #include "controls/Alert.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,8 +12,12 @@ QMessageBox *makeAlert(const QString &message, const QString &informativeText)
 {
     auto *box = new QMessageBox;
     box->setWindowModality(Qt::ApplicationModal);
+    // Plain text: what an alert shows can come from a server or a page.
+    box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setInformativeText(informativeText);
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     return box;
 }
 

@@ -3,6 +3,7 @@
 #include "kit/ViewController.h"
 
 #include <QAction>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -16,6 +17,8 @@ std::vector<QPointer<QAction>> &everyWindowActions()
     static std::vector<QPointer<QAction>> actions;
     return actions;
 }
+
+const char *const controllerProperty = "orvantaWindowController";
 
 std::vector<QPointer<QWidget>> &madeWindows()
 {
@@ -39,6 +42,7 @@ QWidget *BaseWindowController::window()
 {
     if (!m_window) {
         m_window = makeWindow();
+        m_window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
         auto *layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -51,6 +55,15 @@ QWidget *BaseWindowController::window()
         windowDidLoad();
     }
     return m_window;
+}
+
+BaseWindowController *BaseWindowController::of(QWidget *widget)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    if (!window)
+        return nullptr;
+    auto *controller = dynamic_cast<BaseWindowController *>(window->property(controllerProperty).value<QObject *>());
+    return controller && controller->m_window == window ? controller : nullptr;
 }
 
 void BaseWindowController::setContentViewController(ViewController *controller)

@@ -21,6 +21,9 @@ public:
 
     QWidget *window();
     bool isWindowLoaded() const { return m_window != nullptr; }
+    // The controller of the window the widget is in; null when that window
+    // is none of ours.
+    static BaseWindowController *of(QWidget *widget);
 
     ViewController *contentViewController() const { return m_contentViewController; }
     // Takes ownership of controller; the previous one and its view go.

@@ -9,6 +9,8 @@
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
+#include "signin/AddAccountViewController.h"
+#include "signin/WebViewController.h"
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
@@ -23,6 +25,7 @@
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "User/Account.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -41,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -48,6 +52,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <sqlite3.h>
 
@@ -354,6 +360,77 @@ TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesTh
     EXPECT_TRUE(stored.contains(unstarred.id)) << stored.join(", ").toStdString();
     run(400ms);
     EXPECT_EQ(bar->view()->height(), int(NotificationViewController::hiddenHeight));
+}
+
+TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    const qsizetype accountsBefore = UserStore::sharedInstance().currentUser()->accounts().size();
+
+    // Add Account, then Outlook in the provider chooser.
+    ASSERT_TRUE(delegate.addAccountMenuItem && delegate.addAccountMenuItem->isVisible());
+    delegate.addAccountMenuItem->trigger();
+    ASSERT_TRUE(delegate.loginWindowController && delegate.loginWindowController->window()->isVisible());
+    QAbstractButton *outlook = nullptr;
+    for (QAbstractButton *row :
+        delegate.loginWindowController->addAccountViewController()->view()->findChildren<QAbstractButton *>()) {
+        if (row->text().contains(QStringLiteral("Outlook")) || row->accessibleName().contains(QStringLiteral("Outlook")))
+            outlook = row;
+    }
+    if (outlook)
+        click(outlook);
+    else // the chooser's least form has no rows yet: the opener its Outlook row calls
+        delegate.showMicrosoftAuthenticationWindow(
+            API::addAccountUrl() + QStringLiteral("?deviceType=mac&accountType=microsoft"), true);
+    ASSERT_TRUE(waitFor([&] { return delegate.authWindowController && delegate.authWindowController->window()->isVisible(); }));
+    QWidget *authWindow = delegate.authWindowController->window();
+    EXPECT_EQ(authWindow->windowTitle(), QStringLiteral("Add Microsoft Account"));
+    auto *page = dynamic_cast<WebViewController *>(delegate.authWindowController->contentViewController());
+    ASSERT_TRUE(page && page->webView());
+    QWebEngineView *view = page->webView();
+    ASSERT_TRUE(waitFor([&] { return view->title() == QStringLiteral("Sign in with Microsoft"); }));
+
+    // Where the page shows its link, as its own script reports it.
+    QPoint link(-1, -1);
+    ASSERT_TRUE(waitFor([&] {
+        view->page()->runJavaScript(QStringLiteral("(function(){var r=document.getElementById('signin')"
+                                                   ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
+                const QVariantList at = value.toList();
+                if (at.size() == 2)
+                    link = QPoint(int(at[0].toDouble()), int(at[1].toDouble()));
+            });
+        run(50ms);
+        return link.x() > 0;
+    }));
+    run(300ms);
+    saveScreenshot(authWindow, QStringLiteral("web-signin-microsoft"));
+    ASSERT_TRUE(view->focusProxy());
+    click(view->focusProxy(), link);
+
+    // The callback page's values make the mailbox; the window closes.
+    ASSERT_TRUE(waitFor([&] { return !authWindow->isVisible(); }));
+    std::shared_ptr<Account> added;
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+        if (!user || user->accounts().size() != accountsBefore + 1)
+            return false;
+        added = user->accounts().last();
+        return true;
+    }));
+    EXPECT_EQ(added->type(), AccountType::office365);
+    EXPECT_TRUE(added->initialSynced());
+    // Its mail, copied from the demo's threads, reaches the local store.
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        for (const Thread &thread : ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox))) {
+            if (thread.accountId == added->id())
+                return true;
+        }
+        return false;
+    }));
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.
