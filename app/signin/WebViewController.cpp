@@ -73,6 +73,7 @@ WebViewController::WebViewController() = default;
 
 WebViewController::~WebViewController()
 {
+    m_tearingDown = true;
     forever.dispose();
     // The page goes before the controller it calls back.
     delete m_webView.data();
@@ -137,7 +138,7 @@ void WebViewController::readPageGlobal(const QString &name, std::function<void(c
     QPointer<WebViewController> self(this);
     m_webView->page()->runJavaScript(
         readScript(name), QWebEngineScript::MainWorld, [self, name, done = std::move(done)](const QVariant &result) {
-            if (!self)
+            if (!self || self->m_tearingDown)
                 return;
             PageValue answer;
             const QVariantMap read = result.toMap();

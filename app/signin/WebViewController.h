@@ -108,6 +108,9 @@ private:
     // Callback loads read so far, the answers of the latest, and whether it
     // has made its one creation request.
     quint64 m_callbackLoads = 0;
+    // Set while the controller goes: the page answers what it still owes
+    // as it is destroyed, and those answers count for nothing.
+    bool m_tearingDown = false;
     int m_answers = 0;
     bool m_created = false;
 };

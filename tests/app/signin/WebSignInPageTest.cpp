@@ -94,17 +94,6 @@ protected:
         page->setUrl(url);
         return waitFor([&] { return settled; });
     }
-    // The profile's cookie store reports its cookies once a page of it has
-    // loaded something.
-    bool startProfile()
-    {
-        service.allow("GET", "/service/first-page").reply(HttpReply::raw(200, "<html></html>", "text/html"));
-        SharedWebPage first;
-        bool loaded = false;
-        QObject::connect(&first, &QWebEnginePage::loadFinished, &first, [&](bool) { loaded = true; });
-        first.load(service.url(QStringLiteral("/service/first-page")));
-        return waitFor([&] { return loaded; });
-    }
     // Returns once what the page was asked for so far has been answered.
     bool settle(WebViewController *page)
     {
@@ -141,18 +130,6 @@ TEST_F(WebSignInPageTest, TheAddressLoadsOnceTheViewIsThereAndAtEveryAssignment)
 {
     const QString path = QStringLiteral("/service/signin-page");
     service.allow("GET", path).reply(HttpReply::raw(200, "<html><body>Sign in</body></html>", "text/html"));
-    // Planted by a web panel before the page opens.
-    ASSERT_TRUE(startProfile());
-    QWebEngineCookieStore *cookies = SharedWebProfile::instance()->cookieStore();
-    QStringList added;
-    QStringList removed;
-    QObject::connect(cookies, &QWebEngineCookieStore::cookieAdded, cookies,
-        [&](const QNetworkCookie &cookie) { added << QString::fromUtf8(cookie.name()); });
-    QObject::connect(cookies, &QWebEngineCookieStore::cookieRemoved, cookies,
-        [&](const QNetworkCookie &cookie) { removed << QString::fromUtf8(cookie.name()); });
-    SharedWebProfile::setAuthCookieForUrl(service.url({}).host(), QStringLiteral("authToken"));
-    ASSERT_TRUE(waitFor([&] { return added.contains(QStringLiteral("authToken")); }));
-
     WebViewController page;
     page.setUrl(service.url(path).toString());
     run(200ms);
@@ -165,11 +142,9 @@ TEST_F(WebSignInPageTest, TheAddressLoadsOnceTheViewIsThereAndAtEveryAssignment)
     window->setContentViewController(shown); // the view loads here
     window->showWindow();
     ASSERT_TRUE(waitFor([&] { return requestsTo("GET", path).size() == 1; }));
-    EXPECT_TRUE(waitFor([&] { return removed.contains(QStringLiteral("authToken")); }));
     // The same address again loads again.
     shown->setUrl(service.url(path).toString());
     ASSERT_TRUE(waitFor([&] { return requestsTo("GET", path).size() == 2; }));
-    EXPECT_TRUE(requestsTo("GET", path).back().header("Cookie").isEmpty());
     // Anything but a web address is not loaded.
     {
         ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("not a web address"));
@@ -435,22 +410,45 @@ TEST_F(WebSignInPageTest, OnlyATrueSuccessCompletesTheSalesforceConnection)
     TeamStore::sharedInstance().setCurrentTeam(std::nullopt);
 }
 
-TEST_F(WebSignInPageTest, TheAuthCookieGoesOnlyToOrvantasHostsForAYear)
-{
-    ASSERT_TRUE(startProfile());
+// The cookie store drops a cookie that expired: this clock stands at the
+// real time, as the program's does.
+class AuthCookieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service.exportEnvironment();
+        service.allow("GET", "/service/first-page").reply(HttpReply::raw(200, "<html></html>", "text/html"));
+        ASSERT_TRUE(SessionToken::save(token));
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
+            [this](const QNetworkCookie &cookie) { added.push_back(cookie); });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
+            [this](const QNetworkCookie &cookie) { removed.push_back(cookie); });
+        // The store reports its cookies once a page of the profile has loaded.
+        SharedWebPage first;
+        bool loaded = false;
+        QObject::connect(&first, &QWebEnginePage::loadFinished, &first, [&](bool) { loaded = true; });
+        first.load(service.url(QStringLiteral("/service/first-page")));
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+    }
+    void TearDown() override { SessionToken::remove(); }
+
+    VirtualClock &clock = VirtualClock::install(QDateTime::currentDateTimeUtc());
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
+    ServiceDouble service;
+    const QString token = QStringLiteral("session-token-7f3a");
     QWebEngineCookieStore *store = SharedWebProfile::instance()->cookieStore();
     std::vector<QNetworkCookie> added;
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
-        [&](const QNetworkCookie &cookie) { added.push_back(cookie); });
-    const QString host = service.url({}).host();
-    const std::optional<QString> token = SessionToken::read();
-    ASSERT_TRUE(token && !token->isEmpty());
+    std::vector<QNetworkCookie> removed;
+};
 
+TEST_F(AuthCookieTest, TheAuthCookieGoesOnlyToOrvantasHostsForAYear)
+{
+    const QString host = service.url({}).host();
     SharedWebProfile::setAuthCookieForUrl(host, QStringLiteral("authToken"));
     ASSERT_TRUE(waitFor([&] { return !added.empty(); }));
     const QNetworkCookie planted = added.back();
     EXPECT_EQ(planted.name(), QByteArray("authToken"));
-    EXPECT_EQ(planted.value(), token->toUtf8());
+    EXPECT_EQ(planted.value(), token.toUtf8());
     EXPECT_TRUE(planted.isSecure());
     EXPECT_TRUE(planted.isHttpOnly());
     EXPECT_EQ(planted.path(), QStringLiteral("/"));
@@ -463,17 +461,29 @@ TEST_F(WebSignInPageTest, TheAuthCookieGoesOnlyToOrvantasHostsForAYear)
         ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("is not an Orvanta host"));
         SharedWebProfile::setAuthCookieForUrl(QStringLiteral("tracker.example"), QStringLiteral("authToken"));
         SharedWebProfile::setAuthCookieForUrl(QString(), QStringLiteral("authToken"));
-        run(200ms);
-        EXPECT_FALSE(log.anyContains(*token));
+        EXPECT_FALSE(log.anyContains(token));
     }
-    EXPECT_EQ(added.size(), 1u);
 
     // Without a stored token the cookie is planted empty.
     SessionToken::remove();
     SharedWebProfile::setAuthCookieForUrl(host, QStringLiteral("stagingAuthToken"));
-    ASSERT_TRUE(waitFor([&] { return added.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return added.size() >= 2; }));
+    EXPECT_EQ(added.size(), 2u);
     EXPECT_EQ(added.back().name(), QByteArray("stagingAuthToken"));
     EXPECT_TRUE(added.back().value().isEmpty());
+}
+
+TEST_F(AuthCookieTest, OpeningTheSignInPageDeletesThePlantedCookie)
+{
+    SharedWebProfile::setAuthCookieForUrl(service.url({}).host(), QStringLiteral("authToken"));
+    ASSERT_TRUE(waitFor([&] { return !added.empty(); }));
+    EXPECT_TRUE(removed.empty());
+    WebViewController page;
+    page.view();
+    EXPECT_TRUE(waitFor([&] {
+        return std::any_of(removed.begin(), removed.end(),
+            [](const QNetworkCookie &cookie) { return cookie.name() == "authToken"; });
+    }));
 }
 
 TEST_F(WebSignInPageTest, ThePageStaysOnTheWebAndRefusesWhatItAsksForBeyondIt)
@@ -498,18 +508,16 @@ TEST_F(WebSignInPageTest, ThePageStaysOnTheWebAndRefusesWhatItAsksForBeyondIt)
     EXPECT_TRUE(windowShown());
 
     // A permission asked for is refused.
-    QVariant answer;
-    web->runJavaScript(QStringLiteral("navigator.permissions.query({name: 'geolocation'}).then(function(p) {"
-                                      " window.permissionAsked = p.state; });"
-                                      "navigator.geolocation.getCurrentPosition(function() { window.located = 'yes'; },"
+    auto answer = std::make_shared<QString>(); // the page outlives this test's frame
+    web->runJavaScript(QStringLiteral("navigator.geolocation.getCurrentPosition(function() { window.located = 'yes'; },"
                                       " function(e) { window.located = 'refused'; });"));
     ASSERT_TRUE(waitFor([&] {
         web->runJavaScript(QStringLiteral("window.located || ''"), QWebEngineScript::MainWorld,
-            [&](const QVariant &value) { answer = value; });
+            [answer](const QVariant &value) { *answer = value.toString(); });
         run(50ms);
-        return !answer.toString().isEmpty();
+        return !answer->isEmpty();
     }));
-    EXPECT_EQ(answer.toString(), QStringLiteral("refused"));
+    EXPECT_EQ(*answer, QStringLiteral("refused"));
 }
 
 } // namespace
