@@ -92,7 +92,8 @@ QJsonObject outlookMessage(const QJsonObject &summary, const QString &id, const 
 // Copies of some of the demo's Gmail-style threads for a new account, with
 // their messages under fresh ids: Gmail-style ones, or Outlook-style ones
 // for an outlook account.
-void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &account, bool outlook = false)
+std::vector<QJsonObject> copyDemoMail(
+    UserRecords &user, const QString &from, const QJsonObject &account, bool outlook = false)
 {
     const QString accountId = account.value(QLatin1String("id")).toString();
     std::vector<QJsonObject> copies;
@@ -131,6 +132,7 @@ void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &acc
     }
     for (const QJsonObject &copy : copies)
         user.threads[copy.value(QLatin1String("id")).toString()] = copy;
+    return copies;
 }
 
 // The browser's pages: "google/signin?grant=" offers the demo account,
@@ -302,9 +304,19 @@ Outcome createMicrosoftAccount(Context &context, const Call &call)
     }
     all.append(account);
     user.user.insert(QStringLiteral("accounts"), all);
-    if (!template_.isEmpty())
-        copyDemoMail(user, template_, account, true);
     meUpdated(context);
+    if (!template_.isEmpty()) {
+        // Its mail reaches the client through the history stream.
+        QJsonArray ids;
+        QJsonArray threads;
+        for (const QJsonObject &copy : copyDemoMail(user, template_, account, true)) {
+            ids.append(copy.value(QLatin1String("id")));
+            threads.append(copy);
+        }
+        if (!ids.isEmpty())
+            context.history(QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") },
+                { QStringLiteral("updated"), ids }, { QStringLiteral("threads"), threads } });
+    }
     return answer(account);
 }
 

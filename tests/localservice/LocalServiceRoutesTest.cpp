@@ -516,7 +516,7 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
     EXPECT_EQ(account.value("type").toString(), QStringLiteral("microsoft"));
     EXPECT_TRUE(account.value("mailSynced").isString());
     EXPECT_FALSE(account.contains("token"));
-    EXPECT_EQ(frameNames(), QStringList { "MeUpdated" });
+    EXPECT_EQ(frameNames(), (QStringList { "MeUpdated", "HistoryUpdated" }));
     EXPECT_EQ(accountCount(), before + 1);
     {
         // Its mail is Outlook-style copies of the demo's threads.
