@@ -3,8 +3,8 @@
 #include "kit/ViewController.h"
 
 #include <QAction>
-#include <QVariant>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <vector>
 

@@ -93,9 +93,8 @@ SharedWebPage::SharedWebPage(QObject *parent)
     settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
-        setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+        [this](const QUrl &origin, Feature feature) { setFeaturePermission(origin, feature, PermissionDeniedByUser); });
     connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
         qCWarning(systemLog).noquote() << "Web page: certificate error refused for" << error.url().host() << "("
                                        << error.description() << ")";

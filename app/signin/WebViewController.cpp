@@ -98,7 +98,8 @@ void WebViewController::viewDidLoad()
     m_webView = new QWebEngineView(view());
     m_webView->setPage(new SharedWebPage(m_webView));
     view()->layout()->addWidget(m_webView);
-    QObject::connect(m_webView->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) { didFinishNavigation(ok); });
+    QObject::connect(
+        m_webView->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) { didFinishNavigation(ok); });
     configureWithUrl();
 }
 

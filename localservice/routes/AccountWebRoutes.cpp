@@ -48,7 +48,8 @@ HttpReply htmlPage(int status, const QString &title, const QString &body, const 
 // The text of a Gmail-style message's first text part.
 QString gmailText(const QJsonObject &message)
 {
-    for (const QJsonValue &part : message.value(QLatin1String("payload")).toObject().value(QLatin1String("parts")).toArray()) {
+    for (const QJsonValue &part :
+        message.value(QLatin1String("payload")).toObject().value(QLatin1String("parts")).toArray()) {
         const QJsonObject object = part.toObject();
         if (object.value(QLatin1String("mimeType")).toString() == QLatin1String("text/plain"))
             return QString::fromUtf8(QByteArray::fromBase64(
@@ -74,13 +75,14 @@ QJsonArray outlookAddresses(const QJsonValue &addresses)
 
 // The Outlook-style resource of a copied message: its summary with the text
 // of its Gmail-style body.
-QJsonObject outlookMessage(const QJsonObject &summary, const QString &id, const QString &conversationId,
-    const QString &text)
+QJsonObject outlookMessage(
+    const QJsonObject &summary, const QString &id, const QString &conversationId, const QString &text)
 {
     return QJsonObject { { QStringLiteral("Id"), id }, { QStringLiteral("ConversationId"), conversationId },
         { QStringLiteral("Subject"), summary.value(QLatin1String("subject")) },
         { QStringLiteral("Body"),
-            QJsonObject { { QStringLiteral("ContentType"), QStringLiteral("Text") }, { QStringLiteral("Content"), text } } },
+            QJsonObject {
+                { QStringLiteral("ContentType"), QStringLiteral("Text") }, { QStringLiteral("Content"), text } } },
         { QStringLiteral("BodyPreview"), summary.value(QLatin1String("snippet")) },
         { QStringLiteral("From"), outlookAddress(summary.value(QLatin1String("from")).toString()) },
         { QStringLiteral("ToRecipients"), outlookAddresses(summary.value(QLatin1String("to"))) },
@@ -241,7 +243,8 @@ Outcome microsoftCallbackPage(Context &context, const Call &call)
                                           "var RESPONSE_MICROSOFTID = %5;</script>")
                                .arg(scriptLiteral(token), scriptLiteral(LocalServiceState::newToken()),
                                    scriptLiteral(expires), scriptLiteral(QString()), scriptLiteral(demoMicrosoftId));
-    return htmlOutcome(200, QStringLiteral("Signed in"), QStringLiteral("<p>Signed in. Returning to Orvanta…</p>"), script);
+    return htmlOutcome(
+        200, QStringLiteral("Signed in"), QStringLiteral("<p>Signed in. Returning to Orvanta…</p>"), script);
 }
 
 Outcome salesforceCallbackPage()
@@ -255,7 +258,8 @@ Outcome salesforceCallbackPage()
 QString microsoftSignInUrl(const Call &call)
 {
     const QString host = QString::fromLatin1(call.host.isEmpty() ? QByteArrayLiteral("127.0.0.1") : call.host);
-    return QStringLiteral("http://%1%2v1/me/accounts/login?deviceType=mac&accountType=microsoft").arg(host, servicePrefix);
+    return QStringLiteral("http://%1%2v1/me/accounts/login?deviceType=mac&accountType=microsoft")
+        .arg(host, servicePrefix);
 }
 
 Outcome createMicrosoftAccount(Context &context, const Call &call)
@@ -290,7 +294,8 @@ Outcome createMicrosoftAccount(Context &context, const Call &call)
                              .trimmed();
     const QString local = user.user.value(QLatin1String("email")).toString().section(u'@', 0, 0);
     const QJsonObject account { { QStringLiteral("id"), LocalServiceState::newId() },
-        { QStringLiteral("email"), (local.isEmpty() ? QStringLiteral("demo") : local) + QStringLiteral("@outlook.invalid") },
+        { QStringLiteral("email"),
+            (local.isEmpty() ? QStringLiteral("demo") : local) + QStringLiteral("@outlook.invalid") },
         { QStringLiteral("name"), name }, { QStringLiteral("type"), QStringLiteral("microsoft") },
         { QStringLiteral("microsoftId"), microsoftId }, { QStringLiteral("status"), QStringLiteral("ok") },
         { QStringLiteral("mailSynced"), now }, { QStringLiteral("created"), now }, { QStringLiteral("updated"), now },
@@ -325,7 +330,8 @@ void registerAccountWebRoutes(RouteTable &table)
     using P = const QStringList &;
     // The Google sign-in runs in the browser on the local service's own
     // page (googleSignInPage), which adds a demo account.
-    table.add("POST", "v3/me/accounts/login", [](Context &c, const Call &call, P) { return googleSignInStart(c, call); });
+    table.add(
+        "POST", "v3/me/accounts/login", [](Context &c, const Call &call, P) { return googleSignInStart(c, call); });
     // The Microsoft sign-in is a page of the service in the program's web
     // view, which sends no session.
     table.add(
@@ -339,9 +345,11 @@ void registerAccountWebRoutes(RouteTable &table)
         },
         false);
     table.add(
-        "GET", "v1/me/accounts/oauth2callback", [](Context &c, const Call &call, P) { return microsoftCallbackPage(c, call); },
+        "GET", "v1/me/accounts/oauth2callback",
+        [](Context &c, const Call &call, P) { return microsoftCallbackPage(c, call); }, false);
+    table.add(
+        "GET", "v1/salesforce/oauth2callback", [](Context &, const Call &, P) { return salesforceCallbackPage(); },
         false);
-    table.add("GET", "v1/salesforce/oauth2callback", [](Context &, const Call &, P) { return salesforceCallbackPage(); }, false);
 }
 
 std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequest &request)

@@ -482,8 +482,7 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
     const QRegularExpression definition(QStringLiteral("var (RESPONSE_[A-Z_]+) = (\"[^\"]*\");"));
     for (auto it = definition.globalMatch(QString::fromUtf8(callback.body)); it.hasNext();) {
         const QRegularExpressionMatch found = it.next();
-        globals[found.captured(1)]
-            = QJsonDocument::fromJson("[" + found.captured(2).toUtf8() + "]").array().first();
+        globals[found.captured(1)] = QJsonDocument::fromJson("[" + found.captured(2).toUtf8() + "]").array().first();
     }
     ASSERT_EQ(globals.size(), 5u) << callback.body.toStdString();
     EXPECT_EQ(globals["RESPONSE_GOOGLEID"], QJsonValue(""));
@@ -537,11 +536,11 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
     const QRegularExpressionMatch again
         = QRegularExpression(QStringLiteral("oauth2callback\\?grant=([A-Za-z0-9_-]+)"))
               .match(QString::fromUtf8(send(request("GET", "/service/v1/me/accounts/login", {}, {}, microsoft)).body));
-    const QRegularExpressionMatch secondToken = QRegularExpression(QStringLiteral("RESPONSE_TOKEN = \"([^\"]+)\""))
-                                                    .match(QString::fromUtf8(send(request("GET",
-                                                        "/service/v1/me/accounts/oauth2callback", {}, {},
-                                                        { { "grant", again.captured(1) } }))
-                                                                                 .body));
+    const QRegularExpressionMatch secondToken
+        = QRegularExpression(QStringLiteral("RESPONSE_TOKEN = \"([^\"]+)\""))
+              .match(QString::fromUtf8(send(
+                  request("GET", "/service/v1/me/accounts/oauth2callback", {}, {}, { { "grant", again.captured(1) } }))
+                                           .body));
     ASSERT_TRUE(secondToken.hasMatch());
     EXPECT_EQ(create(secondToken.captured(1), microsoftId).json.toObject().value("id"), account.value("id"));
     EXPECT_EQ(accountCount(), before + 1);
@@ -551,7 +550,8 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
                                .json.toObject()
                                .value("url")
                                .toString());
-    EXPECT_EQ(reauthorize.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:1/service/v1/me/accounts/login"));
+    EXPECT_EQ(
+        reauthorize.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:1/service/v1/me/accounts/login"));
     EXPECT_EQ(QUrlQuery(reauthorize).queryItemValue("accountType"), QStringLiteral("microsoft"));
     EXPECT_EQ(call("POST", "/service/v1/me/accounts/google/reauthorize").json.toObject(), QJsonObject());
 

@@ -6,10 +6,10 @@
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SessionSummaryViewController.h"
 #include "shell/WindowController.h"
+#include "signin/AddAccountViewController.h"
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
-#include "signin/AddAccountViewController.h"
 #include "signin/WebViewController.h"
 
 #include "Base/Commits/CommitSync.h"
@@ -41,10 +41,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -375,7 +375,8 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
     QAbstractButton *outlook = nullptr;
     for (QAbstractButton *row :
         delegate.loginWindowController->addAccountViewController()->view()->findChildren<QAbstractButton *>()) {
-        if (row->text().contains(QStringLiteral("Outlook")) || row->accessibleName().contains(QStringLiteral("Outlook")))
+        if (row->text().contains(QStringLiteral("Outlook"))
+            || row->accessibleName().contains(QStringLiteral("Outlook")))
             outlook = row;
     }
     if (outlook)
@@ -383,7 +384,8 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
     else // the chooser's least form has no rows yet: the opener its Outlook row calls
         delegate.showMicrosoftAuthenticationWindow(
             API::addAccountUrl() + QStringLiteral("?deviceType=mac&accountType=microsoft"), true);
-    ASSERT_TRUE(waitFor([&] { return delegate.authWindowController && delegate.authWindowController->window()->isVisible(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return delegate.authWindowController && delegate.authWindowController->window()->isVisible(); }));
     QWidget *authWindow = delegate.authWindowController->window();
     EXPECT_EQ(authWindow->windowTitle(), QStringLiteral("Add Microsoft Account"));
     auto *page = dynamic_cast<WebViewController *>(delegate.authWindowController->contentViewController());
@@ -394,8 +396,9 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
     // Where the page shows its link, as its own script reports it.
     QPoint link(-1, -1);
     ASSERT_TRUE(waitFor([&] {
-        view->page()->runJavaScript(QStringLiteral("(function(){var r=document.getElementById('signin')"
-                                                   ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"),
+        view->page()->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('signin')"
+                           ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"),
             QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
                 const QVariantList at = value.toList();
                 if (at.size() == 2)

@@ -45,8 +45,9 @@ QByteArray callbackPage(const QString &script)
     return ("<!DOCTYPE html><html><head><script>" + script + "</script></head><body>Signed in</body></html>").toUtf8();
 }
 
-const QString fullScript = QStringLiteral("var RESPONSE_TOKEN = 'ms-access'; var RESPONSE_REFRESH_TOKEN = 'ms-refresh'; "
-                                          "var RESPONSE_TOKEN_EXPIRES = '2026-12-01T13:00:00.000Z'; ");
+const QString fullScript
+    = QStringLiteral("var RESPONSE_TOKEN = 'ms-access'; var RESPONSE_REFRESH_TOKEN = 'ms-refresh'; "
+                     "var RESPONSE_TOKEN_EXPIRES = '2026-12-01T13:00:00.000Z'; ");
 
 class WebSignInPageTest : public DemoServiceTest {
 protected:
@@ -59,6 +60,8 @@ protected:
                 loads.push_back(load->showCreateTeam);
         }));
         service.allow("GET", callbackPath + "*").handle([this](const HttpRequest &request) {
+            if (request.queryItem(QStringLiteral("case")) == QLatin1String("dropped"))
+                return HttpReply::drop();
             std::lock_guard lock(pagesMutex);
             return HttpReply::raw(200, pages[request.queryItem(QStringLiteral("case"))], "text/html; charset=utf-8");
         });
@@ -213,7 +216,8 @@ TEST_F(WebSignInPageTest, TheCallbackPageMakesAtMostOneCreationWithTheOpenersId)
         LogCapture log;
         std::vector<std::unique_ptr<ExpectLog>> expected;
         for (const char *line : row.logLines)
-            expected.push_back(std::make_unique<ExpectLog>(QStringLiteral("orvanta.system"), QString::fromLatin1(line)));
+            expected.push_back(
+                std::make_unique<ExpectLog>(QStringLiteral("orvanta.system"), QString::fromLatin1(line)));
         WebViewController *page = openWindow(row.provider, AuthRequestType::addAccount);
         ASSERT_TRUE(loadAndSettle(page, serve(QString::fromLatin1(row.name), row.script)));
         run(100ms);
@@ -241,12 +245,28 @@ TEST_F(WebSignInPageTest, TheCallbackPageMakesAtMostOneCreationWithTheOpenersId)
     }
 }
 
+TEST_F(WebSignInPageTest, ACallbackPageThatFailsToLoadLeavesTheWindowAndClosingItSendsNothing)
+{
+    WebViewController *page = openWindow(MailProviderType::outlook, AuthRequestType::addAccount);
+    bool failed = false;
+    QObject::connect(page->webView()->page(), &QWebEnginePage::loadFinished, page, [&](bool ok) { failed = !ok; });
+    page->setUrl(service.url(callbackPath).toString() + QStringLiteral("?case=dropped"));
+    ASSERT_TRUE(waitFor([&] { return failed; }));
+    run(200ms);
+    EXPECT_TRUE(windowShown());
+    window->close();
+    run(200ms);
+    EXPECT_TRUE(requestsTo("POST", "/service/v1/me/accounts").empty());
+    EXPECT_TRUE(loads.empty());
+}
+
 TEST_F(WebSignInPageTest, AuthorisingAgainReloadsTheUserForEveryValueAndCreatesNothing)
 {
     const auto reloadsBefore = requestsTo("GET", "/service/v1/me").size();
     WebViewController *page = openWindow(MailProviderType::outlook, AuthRequestType::reauthorize);
     ASSERT_TRUE(loadAndSettle(page,
-        serve(QStringLiteral("again"), fullScript + "var RESPONSE_GOOGLEID = ''; var RESPONSE_MICROSOFTID = 'ms-42';")));
+        serve(
+            QStringLiteral("again"), fullScript + "var RESPONSE_GOOGLEID = ''; var RESPONSE_MICROSOFTID = 'ms-42';")));
     EXPECT_FALSE(windowShown());
     // Four values (the empty Google id is none): four reloads, no creation.
     ASSERT_TRUE(waitFor([&] { return loads.size() == 4; }));
@@ -481,19 +501,21 @@ TEST_F(AuthCookieTest, OpeningTheSignInPageDeletesThePlantedCookie)
     WebViewController page;
     page.view();
     EXPECT_TRUE(waitFor([&] {
-        return std::any_of(removed.begin(), removed.end(),
-            [](const QNetworkCookie &cookie) { return cookie.name() == "authToken"; });
+        return std::any_of(
+            removed.begin(), removed.end(), [](const QNetworkCookie &cookie) { return cookie.name() == "authToken"; });
     }));
 }
 
 TEST_F(WebSignInPageTest, ThePageStaysOnTheWebAndRefusesWhatItAsksForBeyondIt)
 {
     const QString path = QStringLiteral("/service/policy-page");
-    service.allow("GET", path).reply(HttpReply::raw(200,
-        "<html><body><a id=\"out\" href=\"file:///etc/passwd\">file</a>"
-        "<a id=\"blank\" target=\"_blank\" href=\"/service/policy-next\">next</a></body></html>",
-        "text/html"));
-    service.allow("GET", "/service/policy-next").reply(HttpReply::raw(200, "<html><body>next</body></html>", "text/html"));
+    service.allow("GET", path)
+        .reply(HttpReply::raw(200,
+            "<html><body><a id=\"out\" href=\"file:///etc/passwd\">file</a>"
+            "<a id=\"blank\" target=\"_blank\" href=\"/service/policy-next\">next</a></body></html>",
+            "text/html"));
+    service.allow("GET", "/service/policy-next")
+        .reply(HttpReply::raw(200, "<html><body>next</body></html>", "text/html"));
     WebViewController *page = openWindow(MailProviderType::outlook, AuthRequestType::addAccount);
     ASSERT_TRUE(loadAndSettle(page, service.url(path).toString()));
     QWebEnginePage *web = page->webView()->page();
