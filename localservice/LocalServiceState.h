@@ -75,6 +75,12 @@ public:
     // Browser sign-ins to a Google account started and not yet finished:
     // one-time grant -> user id.
     std::map<QString, QString> googleSignIns;
+    // Microsoft sign-ins in the program's web page, which carries no
+    // session: one-time grants of the sign-in page not yet used, and the
+    // access tokens their callback pages gave -> the Microsoft id each was
+    // given for. A token serves one account creation.
+    std::map<QString, bool> microsoftGrants;
+    std::map<QString, QString> microsoftTokens;
 
     qint64 firstHistoryId() const { return m_firstHistoryId; }
 

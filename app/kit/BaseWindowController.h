@@ -21,7 +21,6 @@ public:
 
     QWidget *window();
     bool isWindowLoaded() const { return m_window != nullptr; }
-
     // The controller of the window the widget is in (made by window()), or
     // null: a widget in no such window.
     static BaseWindowController *of(QWidget *widget);

@@ -132,6 +132,7 @@ WebViewController *showAuthWindow(std::shared_ptr<BaseWindowController> &field)
     QWidget *window = field->window();
     // Stays above the main window while the person signs in.
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->resize(480, 640);
     field->showWindow();
     return dynamic_cast<WebViewController *>(field->contentViewController());
 }

@@ -28,6 +28,8 @@ Outcome createAccount(Context &context, const Call &call)
 {
     if (!call.json.isObject())
         return failure(400, badBody);
+    if (call.json.toObject().value(QLatin1String("type")).toString() == QLatin1String("microsoft"))
+        return createMicrosoftAccount(context, call);
     QJsonObject account = call.json.toObject();
     const QString email = account.value(QLatin1String("email")).toString();
     if (!email.contains(u'@'))
@@ -153,9 +155,14 @@ void registerAccountRoutes(RouteTable &table)
         "PATCH", "v1/me/accounts/:", [](Context &c, const Call &call, P p) { return patchAccount(c, call, p[0]); });
     table.add("DELETE", "v1/me/accounts/:", [](Context &c, const Call &, P p) { return deleteAccount(c, p[0]); });
     table.add("POST", "v1/me/accounts/:/token", [](Context &c, const Call &, P p) { return accountToken(c, p[0]); });
-    table.add("POST", "v1/me/accounts/:/reauthorize", [](Context &c, const Call &, P p) {
-        return accountIndex(*c.user, p[0]) < 0 ? failure(404, QStringLiteral("no such account"))
-                                               : answer(QJsonObject());
+    table.add("POST", "v1/me/accounts/:/reauthorize", [](Context &c, const Call &call, P p) {
+        const qsizetype index = accountIndex(*c.user, p[0]);
+        if (index < 0)
+            return failure(404, QStringLiteral("no such account"));
+        // A Microsoft mailbox signs in again on the service's sign-in page.
+        if (accounts(*c.user).at(index).toObject().value(QLatin1String("type")).toString() == u"microsoft")
+            return answer(QJsonObject { { QStringLiteral("url"), microsoftSignInUrl(call) } });
+        return answer(QJsonObject());
     });
     table.add("POST", "v1/me/accounts/:/readLaterGoogle", [](Context &c, const Call &, P p) {
         if (accountIndex(*c.user, p[0]) < 0)

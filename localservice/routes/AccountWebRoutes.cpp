@@ -1,5 +1,8 @@
-// Answers GET v1/me/accounts/login, POST v3/me/accounts/login and the account web pages (legal, Google sign-in).
+// Answers GET v1/me/accounts/login (Google start, Microsoft sign-in page), POST v3/me/accounts/login,
+// GET v1/me/accounts/oauth2callback, v1/salesforce/oauth2callback and the account web pages (legal, Google sign-in).
 #include "localservice/routes/RouteSupport.h"
+
+#include <QJsonDocument>
 
 namespace orvanta::localservice::routes {
 
@@ -42,9 +45,57 @@ HttpReply htmlPage(int status, const QString &title, const QString &body, const 
         "text/html; charset=utf-8");
 }
 
+// The text of a Gmail-style message's first text part.
+QString gmailText(const QJsonObject &message)
+{
+    for (const QJsonValue &part :
+        message.value(QLatin1String("payload")).toObject().value(QLatin1String("parts")).toArray()) {
+        const QJsonObject object = part.toObject();
+        if (object.value(QLatin1String("mimeType")).toString() == QLatin1String("text/plain"))
+            return QString::fromUtf8(QByteArray::fromBase64(
+                object.value(QLatin1String("body")).toObject().value(QLatin1String("data")).toString().toLatin1(),
+                QByteArray::Base64UrlEncoding));
+    }
+    return {};
+}
+
+QJsonObject outlookAddress(const QString &address)
+{
+    return QJsonObject { { QStringLiteral("EmailAddress"),
+        QJsonObject { { QStringLiteral("Name"), address }, { QStringLiteral("Address"), address } } } };
+}
+
+QJsonArray outlookAddresses(const QJsonValue &addresses)
+{
+    QJsonArray all;
+    for (const QJsonValue &address : addresses.toArray())
+        all.append(outlookAddress(address.toString()));
+    return all;
+}
+
+// The Outlook-style resource of a copied message: its summary with the text
+// of its Gmail-style body.
+QJsonObject outlookMessage(
+    const QJsonObject &summary, const QString &id, const QString &conversationId, const QString &text)
+{
+    return QJsonObject { { QStringLiteral("Id"), id }, { QStringLiteral("ConversationId"), conversationId },
+        { QStringLiteral("Subject"), summary.value(QLatin1String("subject")) },
+        { QStringLiteral("Body"),
+            QJsonObject {
+                { QStringLiteral("ContentType"), QStringLiteral("Text") }, { QStringLiteral("Content"), text } } },
+        { QStringLiteral("BodyPreview"), summary.value(QLatin1String("snippet")) },
+        { QStringLiteral("From"), outlookAddress(summary.value(QLatin1String("from")).toString()) },
+        { QStringLiteral("ToRecipients"), outlookAddresses(summary.value(QLatin1String("to"))) },
+        { QStringLiteral("CcRecipients"), outlookAddresses(summary.value(QLatin1String("cc"))) },
+        { QStringLiteral("InternetMessageId"), summary.value(QLatin1String("rfcId")) },
+        { QStringLiteral("HasAttachments"), false }, { QStringLiteral("Attachments"), QJsonArray() } };
+}
+
 // Copies of some of the demo's Gmail-style threads for a new account, with
-// their Gmail-style messages under fresh ids.
-void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &account)
+// their messages under fresh ids: Gmail-style ones, or Outlook-style ones
+// for an outlook account.
+std::vector<QJsonObject> copyDemoMail(
+    UserRecords &user, const QString &from, const QJsonObject &account, bool outlook = false)
 {
     const QString accountId = account.value(QLatin1String("id")).toString();
     std::vector<QJsonObject> copies;
@@ -55,7 +106,8 @@ void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &acc
             || thread.value(QLatin1String("box")).toString() != QLatin1String("inbox"))
             continue;
         QJsonObject copy = thread;
-        const QString apiId = LocalServiceState::newId().left(16);
+        const QString apiId = outlook ? QStringLiteral("AAQk") + LocalServiceState::newToken().left(40)
+                                      : LocalServiceState::newId().left(16);
         copy[QStringLiteral("id")] = LocalServiceState::newId();
         copy[QStringLiteral("account")] = accountId;
         copy[QStringLiteral("apiId")] = apiId;
@@ -67,7 +119,10 @@ void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &acc
             message[QStringLiteral("id")] = newId;
             messages.append(message);
             const auto gmail = user.gmailMessages.find(oldId);
-            if (gmail != user.gmailMessages.end()) {
+            if (outlook) {
+                if (gmail != user.gmailMessages.end())
+                    user.outlookMessages[newId] = outlookMessage(message, newId, apiId, gmailText(gmail->second));
+            } else if (gmail != user.gmailMessages.end()) {
                 QJsonObject body = gmail->second;
                 body[QStringLiteral("id")] = newId;
                 body[QStringLiteral("threadId")] = apiId;
@@ -79,6 +134,7 @@ void copyDemoMail(UserRecords &user, const QString &from, const QJsonObject &acc
     }
     for (const QJsonObject &copy : copies)
         user.threads[copy.value(QLatin1String("id")).toString()] = copy;
+    return copies;
 }
 
 // The browser's pages: "google/signin?grant=" offers the demo account,
@@ -141,17 +197,159 @@ std::optional<HttpReply> googleSignInPage(
         QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=%1\">").arg(link.toHtmlEscaped()));
 }
 
+const QString demoMicrosoftId = QStringLiteral("00000000-0000-0000-a1b2-demomicrosoft");
+
+Outcome htmlOutcome(int status, const QString &title, const QString &body, const QString &head = {})
+{
+    const HttpReply page = htmlPage(status, title, body, head);
+    return { status, {}, page.body(), "text/html; charset=utf-8" };
+}
+
+// A JSON literal a script can hold: a text never closes the script element.
+QString scriptLiteral(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2)).replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+}
+
+// The Microsoft sign-in page the program shows: no Microsoft account is
+// reached; its link goes to the callback page with a one-time grant.
+Outcome microsoftSignInPage(Context &context)
+{
+    const QString grant = LocalServiceState::newToken();
+    context.state.microsoftGrants[grant] = true;
+    return htmlOutcome(200, QStringLiteral("Sign in with Microsoft"),
+        QStringLiteral("<p>This is the local Orvanta service: no Microsoft account is reached. Signing in adds a demo "
+                       "Outlook account with demo mail.</p><p><a id=\"signin\" href=\"oauth2callback?grant=%1\" "
+                       "style=\"display:inline-block;padding:8px 16px;background:#53a0fd;color:white;"
+                       "text-decoration:none;border-radius:2px\">Sign in</a></p>")
+            .arg(grant.toHtmlEscaped()),
+        QStringLiteral("<style>body{font-family:sans-serif;margin:32px;color:#333}</style>"));
+}
+
+// The callback page: what the sign-in gave, as the page's globals.
+Outcome microsoftCallbackPage(Context &context, const Call &call)
+{
+    const auto grant = context.state.microsoftGrants.find(call.queryItem(QStringLiteral("grant")));
+    if (grant == context.state.microsoftGrants.end())
+        return htmlOutcome(404, QStringLiteral("Sign-in link expired"),
+            QStringLiteral("<p>This sign-in link was used already or never given. Start again from Orvanta.</p>"));
+    context.state.microsoftGrants.erase(grant);
+    const QString token = LocalServiceState::newToken();
+    context.state.microsoftTokens[token] = demoMicrosoftId;
+    const QString expires = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODateWithMs);
+    const QString script = QStringLiteral("<script>var RESPONSE_TOKEN = %1; var RESPONSE_REFRESH_TOKEN = %2; "
+                                          "var RESPONSE_TOKEN_EXPIRES = %3; var RESPONSE_GOOGLEID = %4; "
+                                          "var RESPONSE_MICROSOFTID = %5;</script>")
+                               .arg(scriptLiteral(token), scriptLiteral(LocalServiceState::newToken()),
+                                   scriptLiteral(expires), scriptLiteral(QString()), scriptLiteral(demoMicrosoftId));
+    return htmlOutcome(
+        200, QStringLiteral("Signed in"), QStringLiteral("<p>Signed in. Returning to Orvanta…</p>"), script);
+}
+
+Outcome salesforceCallbackPage()
+{
+    return htmlOutcome(200, QStringLiteral("Salesforce connected"), QStringLiteral("<p>Salesforce is connected.</p>"),
+        QStringLiteral("<script>var SUCCESS = true; var CREATED = \"true\";</script>"));
+}
+
 } // namespace
+
+QString microsoftSignInUrl(const Call &call)
+{
+    const QString host = QString::fromLatin1(call.host.isEmpty() ? QByteArrayLiteral("127.0.0.1") : call.host);
+    return QStringLiteral("http://%1%2v1/me/accounts/login?deviceType=mac&accountType=microsoft")
+        .arg(host, servicePrefix);
+}
+
+Outcome createMicrosoftAccount(Context &context, const Call &call)
+{
+    const QJsonObject body = call.json.toObject();
+    const QString microsoftId = body.value(QLatin1String("microsoftId")).toString();
+    const auto token = context.state.microsoftTokens.find(body.value(QLatin1String("token")).toString());
+    if (token == context.state.microsoftTokens.end() || microsoftId.isEmpty() || token->second != microsoftId)
+        return failure(400, QStringLiteral("the sign-in was not given by the service"));
+    context.state.microsoftTokens.erase(token);
+
+    UserRecords &user = *context.user;
+    QJsonArray all = accounts(user);
+    const QString now = nowText();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QJsonObject existing = all.at(i).toObject();
+        if (existing.value(QLatin1String("type")).toString() != u"microsoft"
+            || existing.value(QLatin1String("microsoftId")).toString() != microsoftId)
+            continue;
+        // The same mailbox signed in again.
+        existing.insert(QStringLiteral("status"), QStringLiteral("ok"));
+        existing.insert(QStringLiteral("updated"), now);
+        all.replace(i, existing);
+        user.user.insert(QStringLiteral("accounts"), all);
+        meUpdated(context);
+        return answer(existing);
+    }
+
+    const QString name = QStringLiteral("%1 %2")
+                             .arg(user.user.value(QLatin1String("firstName")).toString(),
+                                 user.user.value(QLatin1String("lastName")).toString())
+                             .trimmed();
+    const QString local = user.user.value(QLatin1String("email")).toString().section(u'@', 0, 0);
+    const QJsonObject account { { QStringLiteral("id"), LocalServiceState::newId() },
+        { QStringLiteral("email"),
+            (local.isEmpty() ? QStringLiteral("demo") : local) + QStringLiteral("@outlook.invalid") },
+        { QStringLiteral("name"), name }, { QStringLiteral("type"), QStringLiteral("microsoft") },
+        { QStringLiteral("microsoftId"), microsoftId }, { QStringLiteral("status"), QStringLiteral("ok") },
+        { QStringLiteral("mailSynced"), now }, { QStringLiteral("created"), now }, { QStringLiteral("updated"), now },
+        { QStringLiteral("signatureImages"), QJsonArray() } };
+    QString template_;
+    for (const QJsonValue &existing : all) {
+        if (existing.toObject().value(QLatin1String("type")).toString() == QLatin1String("google")) {
+            template_ = existing.toObject().value(QLatin1String("id")).toString();
+            break;
+        }
+    }
+    all.append(account);
+    user.user.insert(QStringLiteral("accounts"), all);
+    meUpdated(context);
+    if (!template_.isEmpty()) {
+        // Its mail reaches the client through the history stream.
+        QJsonArray ids;
+        QJsonArray threads;
+        for (const QJsonObject &copy : copyDemoMail(user, template_, account, true)) {
+            ids.append(copy.value(QLatin1String("id")));
+            threads.append(copy);
+        }
+        if (!ids.isEmpty())
+            context.history(QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") },
+                { QStringLiteral("updated"), ids }, { QStringLiteral("threads"), threads } });
+    }
+    return answer(account);
+}
 
 void registerAccountWebRoutes(RouteTable &table)
 {
     using P = const QStringList &;
     // The Google sign-in runs in the browser on the local service's own
     // page (googleSignInPage), which adds a demo account.
-    for (const char *path : { "v1/me/accounts/login", "v3/me/accounts/login" }) {
-        table.add(QByteArrayView(path).startsWith("v1") ? "GET" : "POST", path,
-            [](Context &c, const Call &call, P) { return googleSignInStart(c, call); });
-    }
+    table.add(
+        "POST", "v3/me/accounts/login", [](Context &c, const Call &call, P) { return googleSignInStart(c, call); });
+    // The Microsoft sign-in is a page of the service in the program's web
+    // view, which sends no session.
+    table.add(
+        "GET", "v1/me/accounts/login",
+        [](Context &c, const Call &call, P) {
+            if (call.queryItem(QStringLiteral("accountType")) == QLatin1String("microsoft"))
+                return microsoftSignInPage(c);
+            if (!c.user)
+                return failure(401, QStringLiteral("not signed in"));
+            return googleSignInStart(c, call);
+        },
+        false);
+    table.add(
+        "GET", "v1/me/accounts/oauth2callback",
+        [](Context &c, const Call &call, P) { return microsoftCallbackPage(c, call); }, false);
+    table.add(
+        "GET", "v1/salesforce/oauth2callback", [](Context &, const Call &, P) { return salesforceCallbackPage(); },
+        false);
 }
 
 std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequest &request)

@@ -150,6 +150,15 @@ void registerAvatarRoutes(RouteTable &table);
 void registerDemoAvatarRoutes(RouteTable &table);
 void registerStatusRoutes(RouteTable &table);
 
+// The address of the Microsoft sign-in page, on the host the call came to.
+QString microsoftSignInUrl(const Call &call);
+
+// POST v1/me/accounts with "type" "microsoft": only with a token a callback
+// page of the Microsoft sign-in gave, for the id it gave it for (else 400).
+// Adds an Outlook-style mailbox with copies of some demo threads, or updates
+// the one with that "microsoftId".
+Outcome createMicrosoftAccount(Context &context, const Call &call);
+
 // The commit queue's batch ("POST v2/batch"), routed ahead of the table.
 Outcome batch(Context &context, const Call &call);
 

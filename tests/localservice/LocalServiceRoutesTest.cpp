@@ -524,3 +524,101 @@ TEST_F(LocalServiceTest, PasswordMailboxesAreAddedWithoutTheirPasswords)
     EXPECT_FALSE(QJsonDocument(demo().user).toJson().contains("renewed-secret"));
     EXPECT_FALSE(renewed.body.contains("renewed-secret"));
 }
+
+TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailboxOnce)
+{
+    const QList<QPair<QString, QString>> microsoft { { "deviceType", "mac" }, { "accountType", "microsoft" } };
+    // The program's web view sends no session; the Google start still needs one.
+    EXPECT_EQ(send(request("GET", "/service/v1/me/accounts/login")).status, 401);
+    const Answer signInPage = send(request("GET", "/service/v1/me/accounts/login", {}, {}, microsoft));
+    ASSERT_EQ(signInPage.status, 200);
+    const QRegularExpressionMatch link
+        = QRegularExpression(QStringLiteral("id=\"signin\" href=\"oauth2callback\\?grant=([A-Za-z0-9_-]+)\""))
+              .match(QString::fromUtf8(signInPage.body));
+    ASSERT_TRUE(link.hasMatch()) << signInPage.body.toStdString();
+    const QList<QPair<QString, QString>> grant { { "grant", link.captured(1) } };
+
+    const Answer callback = send(request("GET", "/service/v1/me/accounts/oauth2callback", {}, {}, grant));
+    ASSERT_EQ(callback.status, 200);
+    // Each global is a JSON literal.
+    std::map<QString, QJsonValue> globals;
+    const QRegularExpression definition(QStringLiteral("var (RESPONSE_[A-Z_]+) = (\"[^\"]*\");"));
+    for (auto it = definition.globalMatch(QString::fromUtf8(callback.body)); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        globals[found.captured(1)] = QJsonDocument::fromJson("[" + found.captured(2).toUtf8() + "]").array().first();
+    }
+    ASSERT_EQ(globals.size(), 5u) << callback.body.toStdString();
+    EXPECT_EQ(globals["RESPONSE_GOOGLEID"], QJsonValue(""));
+    EXPECT_TRUE(QDateTime::fromString(globals["RESPONSE_TOKEN_EXPIRES"].toString(), Qt::ISODateWithMs).isValid());
+    const QString token = globals["RESPONSE_TOKEN"].toString();
+    const QString microsoftId = globals["RESPONSE_MICROSOFTID"].toString();
+    ASSERT_FALSE(microsoftId.isEmpty());
+    // The grant serves once.
+    EXPECT_EQ(send(request("GET", "/service/v1/me/accounts/oauth2callback", {}, {}, grant)).status, 404);
+
+    const auto create = [&](const QString &withToken, const QString &id) {
+        return call("POST", "/service/v1/me/accounts",
+            QJsonObject { { "type", "microsoft" }, { "token", withToken }, { "microsoftId", id },
+                { "tokenExpires", globals["RESPONSE_TOKEN_EXPIRES"] }, { "refreshToken", "r" } });
+    };
+    const auto accountCount = [&] {
+        std::lock_guard lock(state->mutex);
+        return state->userByEmail("demo@orvanta.invalid")->user.value("accounts").toArray().size();
+    };
+    const qsizetype before = accountCount();
+    // A token the service never gave, or given for another id, adds nothing.
+    EXPECT_EQ(create(QStringLiteral("made-up"), microsoftId).status, 400);
+    EXPECT_EQ(create(token, QStringLiteral("another-id")).status, 400);
+    EXPECT_EQ(accountCount(), before);
+
+    clearFrames();
+    const Answer added = create(token, microsoftId);
+    ASSERT_EQ(added.status, 200);
+    const QJsonObject account = added.json.toObject();
+    EXPECT_EQ(account.value("type").toString(), QStringLiteral("microsoft"));
+    EXPECT_TRUE(account.value("mailSynced").isString());
+    EXPECT_FALSE(account.contains("token"));
+    EXPECT_EQ(frameNames(), (QStringList { "MeUpdated", "HistoryUpdated" }));
+    EXPECT_EQ(accountCount(), before + 1);
+    {
+        // Its mail is Outlook-style copies of the demo's threads.
+        std::lock_guard lock(state->mutex);
+        const localservice::UserRecords &demo = *state->userByEmail("demo@orvanta.invalid");
+        const QString thread = firstThread(demo, "inbox", account.value("id").toString());
+        ASSERT_FALSE(thread.isEmpty());
+        const QString conversation = demo.threads.at(thread).value("apiId").toString();
+        EXPECT_TRUE(demo.accountHasThread(account.value("id").toString(), conversation));
+        const QString messageId
+            = demo.threads.at(thread).value("messages").toArray().first().toObject().value("id").toString();
+        const QJsonObject message = demo.outlookMessages.at(messageId);
+        EXPECT_EQ(message.value("ConversationId").toString(), conversation);
+        EXPECT_FALSE(message.value("Body").toObject().value("Content").toString().isEmpty());
+    }
+    // The token served once; a second sign-in of the same account updates it.
+    EXPECT_EQ(create(token, microsoftId).status, 400);
+    const QRegularExpressionMatch again
+        = QRegularExpression(QStringLiteral("oauth2callback\\?grant=([A-Za-z0-9_-]+)"))
+              .match(QString::fromUtf8(send(request("GET", "/service/v1/me/accounts/login", {}, {}, microsoft)).body));
+    const QRegularExpressionMatch secondToken
+        = QRegularExpression(QStringLiteral("RESPONSE_TOKEN = \"([^\"]+)\""))
+              .match(QString::fromUtf8(send(
+                  request("GET", "/service/v1/me/accounts/oauth2callback", {}, {}, { { "grant", again.captured(1) } }))
+                                           .body));
+    ASSERT_TRUE(secondToken.hasMatch());
+    EXPECT_EQ(create(secondToken.captured(1), microsoftId).json.toObject().value("id"), account.value("id"));
+    EXPECT_EQ(accountCount(), before + 1);
+
+    // Signing in again goes through the same page.
+    const QUrl reauthorize(call("POST", "/service/v1/me/accounts/" + account.value("id").toString() + "/reauthorize")
+                               .json.toObject()
+                               .value("url")
+                               .toString());
+    EXPECT_EQ(
+        reauthorize.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:1/service/v1/me/accounts/login"));
+    EXPECT_EQ(QUrlQuery(reauthorize).queryItemValue("accountType"), QStringLiteral("microsoft"));
+    EXPECT_EQ(call("POST", "/service/v1/me/accounts/google/reauthorize").json.toObject(), QJsonObject());
+
+    const Answer salesforce = send(request("GET", "/service/v1/salesforce/oauth2callback"));
+    EXPECT_EQ(salesforce.status, 200);
+    EXPECT_TRUE(salesforce.body.contains("var SUCCESS = true; var CREATED = \"true\";"));
+}

@@ -20,6 +20,7 @@
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
+#include "signin/WebViewController.h"
 #include "state/AppGlobals.h"
 #include "state/WindowFrames.h"
 
@@ -41,6 +42,7 @@
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "User/Account.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -72,6 +74,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <sqlite3.h>
 
@@ -652,6 +656,79 @@ TEST_F(EndToEndTest, MailboxesAreConnectedFromTheAddAccountMenu)
     for (const char *secret : { "abcd-efgh-ijkl-mnop", "account-password", "imap-password", "smtp-password" })
         EXPECT_FALSE(kept.contains(secret)) << secret;
     ASSERT_TRUE(waitFor(mainWindowShown));
+}
+
+TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    const qsizetype accountsBefore = UserStore::sharedInstance().currentUser()->accounts().size();
+
+    // Add Account, then Outlook in the provider chooser.
+    ASSERT_TRUE(delegate.addAccountMenuItem && delegate.addAccountMenuItem->isVisible());
+    delegate.addAccountMenuItem->trigger();
+    ASSERT_TRUE(delegate.loginWindowController && delegate.loginWindowController->window()->isVisible());
+    LoginWindowController *login = delegate.loginWindowController.get();
+    showActive(login->window());
+    run(400ms);
+    auto *chooser = dynamic_cast<AddAccountViewController *>(login->shownScreen());
+    ASSERT_TRUE(chooser);
+    const auto outlook = std::find(chooser->providers.begin(), chooser->providers.end(), MailProviderType::outlook);
+    ASSERT_NE(outlook, chooser->providers.end());
+    const int row = int(outlook - chooser->providers.begin());
+    KitTableView *table = chooser->tableView();
+    table->scrollRowToVisible(row);
+    click(table->viewport(), table->rectOfRow(row).center() - QPoint(0, table->verticalScrollBar()->value()));
+    ASSERT_TRUE(
+        waitFor([&] { return delegate.authWindowController && delegate.authWindowController->window()->isVisible(); }));
+    QWidget *authWindow = delegate.authWindowController->window();
+    EXPECT_EQ(authWindow->windowTitle(), QStringLiteral("Add Microsoft Account"));
+    auto *page = dynamic_cast<WebViewController *>(delegate.authWindowController->contentViewController());
+    ASSERT_TRUE(page && page->webView());
+    QWebEngineView *view = page->webView();
+    ASSERT_TRUE(waitFor([&] { return view->title() == QStringLiteral("Sign in with Microsoft"); }));
+
+    // Where the page shows its link, as its own script reports it.
+    QPoint link(-1, -1);
+    ASSERT_TRUE(waitFor([&] {
+        view->page()->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('signin')"
+                           ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
+                const QVariantList at = value.toList();
+                if (at.size() == 2)
+                    link = QPoint(int(at[0].toDouble()), int(at[1].toDouble()));
+            });
+        run(50ms);
+        return link.x() > 0;
+    }));
+    run(300ms);
+    saveScreenshot(authWindow, QStringLiteral("web-signin-microsoft"));
+    ASSERT_TRUE(view->focusProxy());
+    click(view->focusProxy(), link);
+
+    // The callback page's values make the mailbox; the window closes.
+    ASSERT_TRUE(waitFor([&] { return !authWindow->isVisible(); }));
+    std::shared_ptr<Account> added;
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+        if (!user || user->accounts().size() != accountsBefore + 1)
+            return false;
+        added = user->accounts().last();
+        return true;
+    }));
+    EXPECT_EQ(added->type(), AccountType::office365);
+    EXPECT_TRUE(added->initialSynced());
+    // Its mail, copied from the demo's threads, reaches the local store.
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        for (const Thread &thread : ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox))) {
+            if (thread.accountId == added->id())
+                return true;
+        }
+        return false;
+    }));
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.

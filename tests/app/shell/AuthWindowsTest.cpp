@@ -75,7 +75,9 @@ TEST_F(AuthWindowsTest, OneWebSignInWindowAtATime)
     EXPECT_NE(authWindow(), first);
     EXPECT_EQ(authWindow()->windowTitle(), QStringLiteral("Add your Salesforce account"));
     EXPECT_EQ(page()->title(), QStringLiteral("Add your Salesforce account"));
-    EXPECT_FALSE(page()->providerType.has_value());
+    // Salesforce sets only the address.
+    EXPECT_EQ(page()->providerType, MailProviderType::gmail);
+    EXPECT_EQ(page()->requestType, AuthRequestType::addAccount);
 
     authWindow()->close();
     delegate.showMicrosoftAuthenticationWindow(closedPage, false);

@@ -1,0 +1,145 @@
+#include "kit/SharedWebProfile.h"
+
+#include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/ServiceBases.h"
+#include "Base/Network/SessionToken.h"
+#include "SupportingFiles/SystemLog.h"
+
+#include <QCoreApplication>
+#include <QNetworkCookie>
+#include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
+
+namespace orvanta {
+
+namespace {
+
+constexpr qint64 authCookieLifetimeSeconds = 31'536'000; // 365 days
+
+bool isWebScheme(const QUrl &address)
+{
+    return address.scheme() == u"http" || address.scheme() == u"https";
+}
+
+} // namespace
+
+QWebEngineProfile *SharedWebProfile::instance()
+{
+    static QWebEngineProfile *profile = [] {
+        // No storage name: off the record. The application owns it, so it
+        // goes only after every page made with it.
+        auto *made = new QWebEngineProfile(QCoreApplication::instance());
+        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        QObject::connect(made, &QWebEngineProfile::downloadRequested, made, [](QWebEngineDownloadRequest *download) {
+            qCInfo(systemLog) << "Web page: a download was refused";
+            download->cancel();
+        });
+        return made;
+    }();
+    return profile;
+}
+
+bool SharedWebProfile::isOwnHost(const QString &host)
+{
+    if (host.isEmpty())
+        return false;
+    for (const ServiceBase base : { ServiceBase::Service, ServiceBase::StagingService, ServiceBase::Realtime,
+             ServiceBase::StagingRealtime, ServiceBase::AppsWeb, ServiceBase::StagingAppsWeb, ServiceBase::AccountWeb,
+             ServiceBase::StagingAccountWeb, ServiceBase::Share }) {
+        const QString own = QUrl(serviceBaseUrl(base)).host();
+        if (!own.isEmpty() && own.compare(host, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void SharedWebProfile::setAuthCookieForUrl(const QString &host, const QString &tokenName)
+{
+    if (!isOwnHost(host)) {
+        qCWarning(systemLog).noquote() << "Auth cookie not planted: " + host + " is not an Orvanta host";
+        return;
+    }
+    if (tokenName.isEmpty()) {
+        qCWarning(systemLog) << "Auth cookie not planted: no cookie name";
+        return;
+    }
+    QNetworkCookie cookie(tokenName.toUtf8(), SessionToken::read().value_or(QString()).toUtf8());
+    cookie.setDomain(host);
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setSecure(true);
+    // Pages read it through the service, never from script.
+    cookie.setHttpOnly(true);
+    cookie.setExpirationDate(TimeSource::instance().currentDateTime().addSecs(authCookieLifetimeSeconds));
+    QUrl origin;
+    origin.setScheme(QStringLiteral("https"));
+    origin.setHost(host);
+    origin.setPath(QStringLiteral("/"));
+    instance()->cookieStore()->setCookie(cookie, origin);
+}
+
+SharedWebPage::SharedWebPage(QObject *parent)
+    : QWebEnginePage(SharedWebProfile::instance(), parent)
+{
+    settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+        [this](const QUrl &origin, Feature feature) { setFeaturePermission(origin, feature, PermissionDeniedByUser); });
+    connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
+        qCWarning(systemLog).noquote() << "Web page: certificate error refused for" << error.url().host() << "("
+                                       << error.description() << ")";
+        error.rejectCertificate();
+    });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+        [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+        [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+        [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::selectClientCertificate, this,
+        [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) { request.reject(); });
+    QT_WARNING_POP
+}
+
+QWebEnginePage *SharedWebPage::createWindow(WebWindowType)
+{
+    // The engine loads the new window's address here instead.
+    return this;
+}
+
+bool SharedWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+{
+    if (isWebScheme(url))
+        return true;
+    // A new window starts blank before its address is loaded here.
+    if (!isMainFrame && url.toString() == u"about:blank")
+        return true;
+    qCInfo(systemLog).noquote() << "Web page: a navigation to a" << url.scheme() << "address was refused";
+    return false;
+}
+
+QStringList SharedWebPage::chooseFiles(FileSelectionMode, const QStringList &, const QStringList &)
+{
+    return {};
+}
+
+void SharedWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &)
+{
+    // A page's own console is not ours to log: it can hold what the page
+    // signed in with.
+}
+
+} // namespace orvanta

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QWebEnginePage>
+
+class QWebEngineProfile;
+
+namespace orvanta {
+
+// The one web profile of the program's own web pages (the web sign-in page,
+// the web panels): off the record, so its cookie store and cache live only in
+// memory, made on first use and owned by the application so it outlives
+// every page made with it. Message bodies have a profile of their own.
+class SharedWebProfile {
+public:
+    static QWebEngineProfile *instance();
+
+    // Plants the service's auth cookie for the pages of host: name tokenName,
+    // the stored session token as value (empty when none), path "/", Secure
+    // and HttpOnly, expiring a year from now on the time source. Only the
+    // host of one of Orvanta's own bases gets it; any other host gets none
+    // and a log line (never the token).
+    static void setAuthCookieForUrl(const QString &host, const QString &tokenName);
+    // Whether host is the host of one of Orvanta's own bases as configured
+    // now (the service, realtime, apps, account and share bases, both modes).
+    static bool isOwnHost(const QString &host);
+};
+
+// A page of the shared profile that keeps the person on it: a new window
+// opens in the same page; downloads, feature permissions, file choosers,
+// full screen, protocol handlers and client certificates are refused;
+// navigations to anything but http and https are refused; certificate
+// errors are never accepted. JavaScript stays on (providers' sign-ins need
+// it).
+class SharedWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit SharedWebPage(QObject *parent = nullptr);
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QStringList chooseFiles(
+        FileSelectionMode mode, const QStringList &oldFiles, const QStringList &acceptedMimeTypes) override;
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber, const QString &sourceID) override;
+};
+
+} // namespace orvanta
