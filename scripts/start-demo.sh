@@ -72,6 +72,12 @@ while IFS='=' read -r key value; do
   esac
 done < "$ready"
 export ORVANTA_KEYCHAIN=memory
+# The web engine refuses its sandbox to root and ends the program at its first
+# web view; a fresh machine's demo is often run as root.
+if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+  echo "start-demo: running as root, so the web engine runs without its sandbox" >&2
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config"
 
 echo "start-demo: sign in as demo@orvanta.invalid with the password orvanta-demo" >&2

@@ -82,6 +82,7 @@
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace orvanta::test {
 namespace {
@@ -773,6 +774,24 @@ TEST_F(StartDemoTest, SigtermEndsTheProgramAndTheServiceCleanly)
         = QRegularExpression(QStringLiteral("local service \\(pid (\\d+)\\) stopped with status 0")).match(errors);
     ASSERT_TRUE(stopped.hasMatch()) << errors.toStdString();
     EXPECT_NE(::kill(stopped.captured(1).toInt(), 0), 0); // gone
+}
+
+// As root the web engine refuses its sandbox and ends the program at its first
+// web view, so the script, often run as root on a fresh machine, turns it off
+// there, and only there.
+TEST_F(StartDemoTest, TheWebEngineRunsWithoutItsSandboxOnlyForRoot)
+{
+    QProcessEnvironment env = environment(folder.filePath(QStringLiteral("demo home")));
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")); // this test program sets it for itself
+    env.insert(QStringLiteral("ORVANTA_PROGRAM"), QStringLiteral("/usr/bin/env"));
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_START_DEMO_SCRIPT) });
+    ASSERT_TRUE(script.waitForFinished(60000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    const QStringList programEnvironment = QString::fromUtf8(script.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(programEnvironment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")), ::geteuid() == 0);
+    EXPECT_TRUE(programEnvironment.contains(QStringLiteral("ORVANTA_KEYCHAIN=memory")));
 }
 
 TEST_F(StartDemoTest, RefusesADemoHomeItCannotSafelyEmpty)
