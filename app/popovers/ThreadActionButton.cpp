@@ -68,7 +68,8 @@ void ThreadActionButton::subscribeStateStore()
 
 QPixmap ThreadActionButton::tintedIcon() const
 {
-    return kit::imageWithColor(ThreadActionPresentation::icon(m_action, true), ThreadActionPresentation::color(m_action));
+    return kit::imageWithColor(
+        ThreadActionPresentation::icon(m_action, true), ThreadActionPresentation::color(m_action));
 }
 
 QPixmap ThreadActionButton::restIcon() const
@@ -137,8 +138,8 @@ void ThreadActionButton::paintEvent(QPaintEvent *)
     // the ring inside its edge, on a clear background.
     const double diameter = qMin(width(), height());
     const double inset = m_presentedWidth / 2.0;
-    const QRectF circle((width() - diameter) / 2.0 + inset, (height() - diameter) / 2.0 + inset,
-        diameter - 2 * inset, diameter - 2 * inset);
+    const QRectF circle((width() - diameter) / 2.0 + inset, (height() - diameter) / 2.0 + inset, diameter - 2 * inset,
+        diameter - 2 * inset);
     if (m_presentedWidth > 0) {
         painter.setPen(QPen(m_presentedColor, m_presentedWidth));
         painter.setBrush(Qt::NoBrush);

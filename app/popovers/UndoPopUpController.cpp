@@ -34,8 +34,7 @@ bool isBidiControl(char16_t c)
 }
 
 // A recipient's name as the toast shows it: on one line, cut when very
-// long, and isolated so that its own direction marks cannot turn the
-// sentence around it.
+// long, and without direction marks, which would turn the sentence around it.
 QString displayName(const QString &recipient)
 {
     QString name = extractNameFromEmailString(recipient);
@@ -52,7 +51,7 @@ QString displayName(const QString &recipient)
         kept = leftGraphemes(kept, longestName);
         kept.append(QChar(0x2026));
     }
-    return QChar(0x2068) + kept + QChar(0x2069);
+    return kept;
 }
 
 } // namespace
