@@ -99,8 +99,12 @@ void ThreadActionButton::setRing(double width, const QColor &color)
     Button::setBorderWidth(width);
     Button::setBorderColor(color);
     const int duration = qMax(0, qRound(m_animationDuration * 1000));
-    delete m_widthAnimation.data();
-    delete m_colorAnimation.data();
+    // The running ones go without reporting their end.
+    for (QVariantAnimation *running : { m_widthAnimation.data(), m_colorAnimation.data() }) {
+        if (running)
+            running->disconnect(this);
+        delete running;
+    }
     if (duration == 0) {
         m_presentedWidth = width;
         m_presentedColor = color;
@@ -121,6 +125,12 @@ void ThreadActionButton::setRing(double width, const QColor &color)
     colorAnimation->setEndValue(color);
     connect(colorAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_presentedColor = value.value<QColor>();
+        update();
+    });
+    // The interpolation may round; the ring ends exactly on its targets.
+    connect(colorAnimation, &QAbstractAnimation::finished, this, [this, width, color] {
+        m_presentedWidth = width;
+        m_presentedColor = color;
         update();
     });
     m_widthAnimation = widthAnimation;

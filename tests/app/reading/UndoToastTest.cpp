@@ -158,7 +158,8 @@ TEST_F(UndoToastTest, PerformingAnActionAnnouncesItsMoveInTheThreadsAccount)
         if (c.identifier)
             EXPECT_EQ(commits[0].identifier, QString::fromLatin1(c.identifier));
         else
-            EXPECT_TRUE(commits[0].identifier.endsWith(QStringLiteral("-to-list-") + list->id() + QStringLiteral("-google")))
+            EXPECT_TRUE(
+                commits[0].identifier.endsWith(QStringLiteral("-to-list-") + list->id() + QStringLiteral("-google")))
                 << commits[0].identifier.toStdString();
     }
 
@@ -306,7 +307,8 @@ TEST_F(UndoToastTest, ASentMessageNamesItsRecipients)
         { {}, {}, {}, "Your message to  has been sent!" },
         { { "\"Ann Lee\" <ann@example.invalid>" }, {}, {}, "Your message to Ann Lee has been sent!" },
         { { "bob@example.invalid" }, {}, {}, "Your message to bob@example.invalid has been sent!" },
-        { { "Ann <ann@example.invalid>" }, {}, { "Bob <bob@example.invalid>" }, "Your message to Ann & Bob has been sent!" },
+        { { "Ann <ann@example.invalid>" }, {}, { "Bob <bob@example.invalid>" },
+            "Your message to Ann & Bob has been sent!" },
         { { "Ann <a@example.invalid>" }, { "Bob <b@example.invalid>", "Cid <c@example.invalid>" }, {},
             "Your message to Ann, Bob & 1 other has been sent!" },
         { { "Ann <a@example.invalid>", "Bob <b@example.invalid>" }, { "Cid <c@example.invalid>" },
