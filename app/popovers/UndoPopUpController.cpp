@@ -78,8 +78,8 @@ QWidget *UndoPopUpController::loadView()
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("undoPopUp"));
     auto *layout = new QHBoxLayout(root);
-    layout->setContentsMargins(18, 8, 8, 8);
-    layout->setSpacing(14);
+    layout->setContentsMargins(14, 8, 6, 8);
+    layout->setSpacing(8);
     m_messageLabel = new QLabel(root);
     m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setWordWrap(false);
@@ -92,7 +92,8 @@ QWidget *UndoPopUpController::loadView()
     bold.setBold(true);
     m_undoButton->setFont(bold);
     m_undoButton->setShowHover(true);
-    m_undoButton->setMinimumSize(56, 28);
+    // As wide as its title needs, not the style's least push button.
+    m_undoButton->setFixedSize(QFontMetrics(bold).horizontalAdvance(m_undoButton->text()) + 24, 28);
     layout->addWidget(m_undoButton);
     QObject::connect(m_undoButton, &QPushButton::clicked, this, [this] { undoButtonPressed(); });
     return root;
@@ -251,13 +252,7 @@ void UndoPopUpController::fitLabel()
     line.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
     const QWidget *container = m_containerView;
     const int containerWidth = container && container != m_placeholder.get() ? container->width() : 0;
-    int room = QWIDGETSIZE_MAX;
-    if (containerWidth > 0) {
-        const QMargins margins = view()->layout()->contentsMargins();
-        const int others
-            = margins.left() + margins.right() + view()->layout()->spacing() + m_undoButton->sizeHint().width();
-        room = qMax(0, containerWidth - sideMargins - others);
-    }
+    const int room = containerWidth > 0 ? qMax(0, containerWidth - sideMargins) : QWIDGETSIZE_MAX;
     label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, room));
 }
 

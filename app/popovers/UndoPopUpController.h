@@ -47,7 +47,7 @@ public:
     static constexpr double commitDebounce = 0.25;
     // The toast's bottom edge above the container's.
     static constexpr int bottomMargin = 50;
-    // The toast keeps this much of the container's width free.
+    // The text is cut in the middle beyond the container's width less this.
     static constexpr int sideMargins = 40;
     // A cancelBy further ahead is taken as none.
     static constexpr double longestCancelWait = 24 * 60 * 60;

@@ -265,9 +265,9 @@ TEST_F(ThreadActionButtonTest, TheReadingPanesBarOfEight)
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     std::vector<ThreadActionButton *> buttons;
-    for (ThreadAction action : { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater,
-             ThreadAction::archive, ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread,
-             ThreadAction::star }) {
+    for (ThreadAction action :
+        { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
+            ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star }) {
         auto *button = new ThreadActionButton(action, &window);
         button->setFixedSize(34, 34);
         row->addWidget(button);

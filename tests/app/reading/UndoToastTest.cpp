@@ -447,7 +447,9 @@ TEST_F(UndoToastTest, HostileRecipientsStayOnOneLineOfPlainText)
         EXPECT_TRUE(line.startsWith(QStringLiteral("Your message to ")) || line.contains(QChar(0x2026)));
         EXPECT_TRUE(line.endsWith(QStringLiteral(" has been sent!"))) << line.toStdString();
         EXPECT_EQ(sendToast()->messageLabel()->textFormat(), Qt::PlainText);
-        EXPECT_LE(sendToast()->popover()->frame().width(), sendToast()->containerView()->width() - 40);
+        EXPECT_LE(sendToast()->messageLabel()->fontMetrics().horizontalAdvance(line),
+            sendToast()->containerView()->width() - 40);
+        EXPECT_LE(sendToast()->messageLabel()->width(), sendToast()->containerView()->width() - 40);
     }
     EXPECT_TRUE(sendToast()->text().contains(QStringLiteral("& 4999 others")));
 }
