@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Draws the thread action icons into resources/app/images: each drawn at four
 # times its size on a clear canvas and scaled down, so the edges are smooth.
+# Needs ImageMagick's convert; the build only reads the PNGs, which are kept
+# in the repository.
 set -euo pipefail
 out="$(cd "$(dirname "$0")/.." && pwd)/resources/app/images"
 mkdir -p "$out"

@@ -17,6 +17,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QSet>
 
 #include <mutex>
 
@@ -61,9 +62,26 @@ protected:
         CommitStore::instance();
     }
 
-    Thread saved(const QString &id, const QString &box)
+    // The next of the demo's threads of the Gmail account, put in the box on
+    // both sides: the service knows every thread the tests move.
+    Thread saved(const QString &box)
     {
-        Thread thread = storedThread(id, QStringLiteral("google"), box);
+        QJsonObject record;
+        {
+            std::lock_guard lock(state->mutex);
+            for (auto &[id, thread] : state->users.begin()->second.threads) {
+                if (thread.value(QStringLiteral("account")) != QStringLiteral("google") || m_used.contains(id))
+                    continue;
+                m_used.insert(id);
+                thread.insert(QStringLiteral("box"), box);
+                thread.remove(QStringLiteral("list"));
+                thread.remove(QStringLiteral("when"));
+                record = thread;
+                break;
+            }
+        }
+        EXPECT_FALSE(record.isEmpty()) << "the demo has no more threads";
+        Thread thread(record);
         EXPECT_TRUE(Cache::sharedInstance().save(thread));
         return thread;
     }
@@ -112,11 +130,12 @@ protected:
     QDateTime now() const { return TimeSource::instance().currentDateTime(); }
 
     CommitRecorder recorder;
+    QSet<QString> m_used;
 };
 
 TEST_F(UndoToastTest, PerformingAnActionAnnouncesItsMoveInTheThreadsAccount)
 {
-    const Thread thread = saved(QStringLiteral("t1"), QStringLiteral("inbox"));
+    const Thread thread = saved(QStringLiteral("inbox"));
     auto list = std::make_shared<List>(QStringLiteral("Work"));
     const QDateTime later = now().addDays(1);
     const struct {
@@ -153,7 +172,7 @@ TEST_F(UndoToastTest, PerformingAnActionAnnouncesItsMoveInTheThreadsAccount)
         ASSERT_EQ(commits.size(), 1u);
         EXPECT_EQ(commits[0].descriptionString, QString::fromLatin1(c.description));
         EXPECT_EQ(commits[0].accountId, QStringLiteral("google"));
-        EXPECT_EQ(commits[0].resourceId, QStringLiteral("t1"));
+        EXPECT_EQ(commits[0].resourceId, thread.id);
         EXPECT_TRUE(commits[0].canUndo);
         if (c.identifier)
             EXPECT_EQ(commits[0].identifier, QString::fromLatin1(c.identifier));
@@ -172,7 +191,6 @@ TEST_F(UndoToastTest, PerformingAnActionAnnouncesItsMoveInTheThreadsAccount)
     EXPECT_TRUE(recorder.commits()[0].identifier.endsWith(QStringLiteral("-to-archive")))
         << recorder.commits()[0].identifier.toStdString();
     // The moves' usage events go out while the user is still signed in.
-    run(3000ms);
     EXPECT_TRUE(waitForAnalyticsIdle());
 }
 
@@ -184,7 +202,7 @@ TEST_F(UndoToastTest, AMoveIsReportedOverTheThreadListAQuarterSecondLaterAndUndo
     EXPECT_EQ(threadToast()->containerView(), main->threadsViewController()->view());
     EXPECT_FALSE(threadToast()->popover()->isTrackingCloseEvents());
 
-    const Thread thread = saved(QStringLiteral("t1"), QStringLiteral("inbox"));
+    const Thread thread = saved(QStringLiteral("inbox"));
     ThreadActionPresentation::perform(ThreadAction::archive, thread);
     run(200ms);
     EXPECT_FALSE(shown(threadToast()));
@@ -217,7 +235,7 @@ TEST_F(UndoToastTest, AMoveIsReportedOverTheThreadListAQuarterSecondLaterAndUndo
             const QJsonObject body = QJsonDocument::fromJson(
                 QByteArray::fromBase64(part.value(QStringLiteral("body")).toString().toLatin1()))
                                          .object();
-            if (part.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("/v2/threads/t1"))
+            if (part.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("/v2/threads/") + thread.id)
                 && body.value(QStringLiteral("box")) == QStringLiteral("inbox"))
                 return true;
         }
@@ -231,8 +249,8 @@ TEST_F(UndoToastTest, AMoveIsReportedOverTheThreadListAQuarterSecondLaterAndUndo
 TEST_F(UndoToastTest, OfQuickChangesOnlyTheLastIsReportedAndOneWithoutDescriptionHidesTheMove)
 {
     showMainWindow();
-    const Thread first = saved(QStringLiteral("t1"), QStringLiteral("inbox"));
-    const Thread second = saved(QStringLiteral("t2"), QStringLiteral("inbox"));
+    const Thread first = saved(QStringLiteral("inbox"));
+    const Thread second = saved(QStringLiteral("inbox"));
 
     ThreadActionPresentation::perform(ThreadAction::archive, first);
     run(100ms);
@@ -253,8 +271,8 @@ TEST_F(UndoToastTest, OfQuickChangesOnlyTheLastIsReportedAndOneWithoutDescriptio
 TEST_F(UndoToastTest, ASecondReportKeepsTheToastFiveSecondsLonger)
 {
     showMainWindow();
-    const Thread first = saved(QStringLiteral("t1"), QStringLiteral("inbox"));
-    const Thread second = saved(QStringLiteral("t2"), QStringLiteral("inbox"));
+    const Thread first = saved(QStringLiteral("inbox"));
+    const Thread second = saved(QStringLiteral("inbox"));
     ThreadActionPresentation::perform(ThreadAction::archive, first);
     run(3000ms);
     ASSERT_TRUE(shown(threadToast()));
@@ -270,9 +288,9 @@ TEST_F(UndoToastTest, UndoTakesBackTheReportedMoveAfterATabSwitch)
     showMainWindow();
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(0) });
     // An earlier move out of the archive, which the archive tab would undo.
-    const Thread filed = saved(QStringLiteral("a1"), QStringLiteral("archive"));
+    const Thread filed = saved(QStringLiteral("archive"));
     ThreadActionPresentation::perform(ThreadAction::inbox, filed);
-    const Thread thread = saved(QStringLiteral("t1"), QStringLiteral("inbox"));
+    const Thread thread = saved(QStringLiteral("inbox"));
     run(100ms);
     ThreadActionPresentation::perform(ThreadAction::archive, thread);
     run(300ms);
