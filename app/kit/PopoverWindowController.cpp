@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -114,7 +115,16 @@ PopoverWindowController::~PopoverWindowController()
 {
     delete m_tracker;
     delete m_window.data();
-    delete m_content;
+    // Cleared first: the content going sees that it is no longer held here.
+    delete std::exchange(m_content, nullptr);
+}
+
+ViewController *PopoverWindowController::takeContentViewController()
+{
+    ViewController *content = std::exchange(m_content, nullptr);
+    if (content && content->parent() == this)
+        content->setParent(nullptr);
+    return content;
 }
 
 int PopoverWindowController::liveTrackerCount()

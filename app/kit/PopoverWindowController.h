@@ -60,6 +60,9 @@ public:
     ViewController *contentViewController() const { return m_content; }
     // Takes ownership; the previous content and its view go.
     void setContentViewController(ViewController *content);
+    // Gives the content back to the caller, who owns it from now on; its view
+    // stays where it is.
+    ViewController *takeContentViewController();
 
     bool clearOnClose() const { return m_clearOnClose; }
     void setClearOnClose(bool clear) { m_clearOnClose = clear; }

@@ -5,6 +5,7 @@
 #include "controls/SplitView.h"
 #include "kit/ViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
+#include "popovers/UndoPopUpController.h"
 #include "state/LSBFooterItem.h"
 #include "state/MainWindowContent.h"
 
@@ -22,7 +23,6 @@ class PreferencesViewController;
 class StateStoreAction;
 class ThreadDetailViewController;
 class ThreadsViewController;
-class UndoPopUpController;
 
 // The main window's content: five panes side by side in one split view, the
 // left sidebar, the thread list, the main pane (the reading pane, or the
@@ -126,7 +126,8 @@ private:
     // The overlay fades out and goes unless a showing comes first.
     bool m_overlayGoing = false;
     quint64 m_overlayGeneration = 0;
-    UndoPopUpController *m_undoPopUp = nullptr;
+    // Owned by its pop-over window controller, which the thread list's view holds.
+    QPointer<UndoPopUpController> m_undoPopUp;
     CompositeDisposable m_forever;
     ThreadsViewController *m_threads = nullptr;
     ThreadDetailViewController *m_threadDetail = nullptr;

@@ -3,6 +3,8 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ViewFades.h"
+#include "kit/ControllerFactory.h"
+#include "popovers/UndoPopUpController.h"
 #include "state/StateStore.h"
 
 #include <QGridLayout>
@@ -68,6 +70,18 @@ void ThreadDetailViewController::viewDidLoad()
     QObject::connect(m_contactButton, &QPushButton::clicked, m_contactButton, [] {
         StateStore::sharedInstance().emit(StateStoreAction::RightSideBarCollapsed { false, true });
     });
+
+    // The toast of a sent message floats over the pane.
+    const QString storyboard = QStringLiteral("Main");
+    const QString identifier = QStringLiteral("undoPopUpController");
+    if (ControllerFactory::hasController(storyboard, identifier)) {
+        ViewController *made = ControllerFactory::instantiateViewController(storyboard, identifier);
+        m_undoPopUp = dynamic_cast<UndoPopUpController *>(made);
+        if (m_undoPopUp)
+            m_undoPopUp->configure(UndoType::send, root);
+        else
+            delete made;
+    }
 }
 
 void ThreadDetailViewController::configureWithIsInboxZero(bool isInboxZero)

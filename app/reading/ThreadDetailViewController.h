@@ -2,7 +2,9 @@
 
 #include "Mail/Records/Thread.h"
 #include "kit/ViewController.h"
+#include "popovers/UndoPopUpController.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
     // Holds the empty-inbox view; hidden unless the inbox is empty.
     QWidget *inboxZeroContainerView();
     QLabel *noSelectionLabel();
+    // The toast of a sent message over the pane; owned by its pop-over window
+    // controller, which the pane's view holds.
+    UndoPopUpController *undoPopUpController() const { return m_undoPopUp; }
 
     // Empties the pane and shows the empty-inbox container (true) or the
     // no-selection text (false), fading over zeroInboxAnimationDuration.
@@ -49,6 +54,7 @@ private:
     Button *m_contactButton = nullptr;
     QWidget *m_inboxZeroContainer = nullptr;
     QLabel *m_noSelection = nullptr;
+    QPointer<UndoPopUpController> m_undoPopUp;
 };
 
 } // namespace orvanta

@@ -1,11 +1,13 @@
 #include "controls/Button.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
+#include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
 #include "kit/KitTableView.h"
 #include "kit/PopoverWindowController.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
+#include "popovers/UndoPopUpController.h"
 #include "reading/ThreadDetailViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
@@ -22,7 +24,9 @@
 #include "signin/TitleViewController.h"
 #include "signin/WebViewController.h"
 #include "state/AppGlobals.h"
+#include "state/StateStore.h"
 #include "state/WindowFrames.h"
+#include "threads/ThreadsViewController.h"
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
@@ -730,6 +734,70 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
         }
         return false;
     }));
+}
+
+TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1400, 800);
+    run(200ms);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    UndoPopUpController *toast = main->undoPopUpController();
+    ASSERT_TRUE(toast);
+    ASSERT_EQ(toast->containerView(), main->threadsViewController()->view());
+
+    // What the service holds of a thread, as the user's session reads it.
+    const auto serviceBox = [&](const QString &id) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QString();
+        return answer.values().front()->toObject().value(QStringLiteral("box")).toString();
+    };
+
+    // The thread list archives its first thread, as its rows will.
+    const std::vector<Thread> inbox = ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox));
+    ASSERT_FALSE(inbox.empty());
+    const Thread thread = inbox.front();
+    ThreadActionPresentation::perform(ThreadAction::archive, thread);
+    run(600ms); // reported after 0.25 s, faded in over 0.2 s
+    ASSERT_TRUE(toast->popover()->isShown());
+    EXPECT_EQ(toast->messageLabel()->text(), QStringLiteral("Moved to Archive"));
+    saveScreenshot(window, QStringLiteral("undo-toast-archive"));
+
+    // The move reaches the service; Undo, pressed while the toast shows,
+    // brings the thread back to the inbox there.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(thread.id) == QLatin1String("archive");
+    })) << serviceBox(thread.id).toStdString();
+    ASSERT_TRUE(toast->popover()->isShown());
+    click(toast->undoButton());
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(thread.id) == QLatin1String("inbox");
+    })) << serviceBox(thread.id).toStdString();
+    EXPECT_FALSE(toast->popover()->isShown());
+
+    // A sent message is reported over the reading pane.
+    UndoPopUpController *sent = main->threadDetailViewController()->undoPopUpController();
+    ASSERT_TRUE(sent);
+    auto message = std::make_shared<Message>();
+    message->id = QStringLiteral("sent-1");
+    message->to = QStringList { QStringLiteral("\"Ann Lee\" <ann@example.invalid>"),
+        QStringLiteral("Bob Stone <bob@example.invalid>") };
+    message->cancelBy = TimeSource::instance().currentDateTime().addSecs(20);
+    StateStore::sharedInstance().emit(StateStoreAction::UndoShow { message });
+    run(400ms);
+    ASSERT_TRUE(sent->popover()->isShown());
+    EXPECT_EQ(sent->messageLabel()->text(), QStringLiteral("Your message to Ann Lee & Bob Stone has been sent!"));
+    saveScreenshot(window, QStringLiteral("undo-toast-send"));
+    run(20000ms);
+    EXPECT_FALSE(sent->popover()->isShown());
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.
