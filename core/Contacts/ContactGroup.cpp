@@ -26,6 +26,13 @@ ContactGroup::ContactGroup()
 {
 }
 
+ContactGroup::ContactGroup(QString name, std::optional<QString> team)
+    : ContactGroup()
+{
+    this->name = std::move(name);
+    this->team = std::move(team);
+}
+
 ContactGroup::ContactGroup(const QJsonObject &json)
     : ContactGroup()
 {

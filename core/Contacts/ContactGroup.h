@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Store/ContactType.h"
 #include "Base/Store/ManagedObject.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
@@ -23,6 +24,9 @@ struct ContactGroup {
 
     // An unnamed group of the current time.
     ContactGroup();
+    // A group the service does not know yet (empty id); with a team, shared
+    // with that team.
+    explicit ContactGroup(QString name, std::optional<QString> team = std::nullopt);
     // "id", "name" and "team" when strings, "created" and "updated" when date
     // texts. Never fails.
     explicit ContactGroup(const QJsonObject &json);
@@ -30,6 +34,10 @@ struct ContactGroup {
 
     // "id" and "name", and "team" when present.
     QJsonObject json() const;
+
+    // The kind of contact record a membership change of this group touches:
+    // team for a team group, personal otherwise.
+    ContactType contactLevel() const { return team ? ContactType::team : ContactType::personal; }
 
     static QString entityName() { return QStringLiteral("ContactGroup"); }
     Query singleQuery() const;

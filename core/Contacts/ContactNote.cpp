@@ -2,6 +2,7 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Store/EntityRegistry.h"
+#include "Contacts/Contact.h"
 #include "SupportingFiles/JsonValues.h"
 
 namespace orvanta {
@@ -26,6 +27,13 @@ ContactNote::ContactNote()
     : created(TimeSource::instance().currentDateTime())
     , updatedDate(created)
 {
+}
+
+ContactNote::ContactNote(QString body, const Contact &contact, ContactType type)
+    : ContactNote()
+{
+    this->body = std::move(body);
+    this->contact = contact.idHash(type);
 }
 
 ContactNote::ContactNote(const QJsonObject &json)
@@ -57,8 +65,7 @@ ContactNote::ContactNote(const ManagedObject &object)
 
 QJsonObject ContactNote::json() const
 {
-    QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("body"), body },
-        { QStringLiteral("contact"), contact } };
+    QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("body"), body } };
     if (team)
         json.insert(QStringLiteral("team"), *team);
     return json;

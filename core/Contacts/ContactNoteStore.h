@@ -17,6 +17,10 @@ class ContactDispatcher;
 // writes, the history sync publishes here: created for each note a history
 // record brings, deleted for each stored note the service deleted. Never
 // publishes completed.
+//
+// The service's answers to save() and delete_() are handled on the main
+// thread, whoever calls: their local writes, their publications and the
+// streams' values and errors arrive there.
 class ContactNoteStore : public MultiStore<ContactNote, ContactStoreAction> {
 public:
     // Over the shared local store and the shared contact bus; made on first
@@ -29,6 +33,20 @@ public:
     // the address (its personal key). On the caller's thread.
     std::vector<ContactNote> fetch(const Contact &contact) const;
     using MultiStore::fetch;
+
+    // POST v2/contacts/<key>/notes for a note with an empty id (isNew plays
+    // no part), else PATCH v2/contacts/<key>/notes/<id>. The answer is
+    // stored through handleSave and then announced as updated in every case,
+    // also when a newer stored copy was kept. queue is not used. A note
+    // without a contact key fails at once with edgeCase and sends nothing;
+    // an answer without an id fails with serverError and is not stored.
+    Observable<ContactNote> save(
+        const ContactNote &note, const std::optional<Scheduler> &queue = std::nullopt) override;
+    // DELETE v2/contacts/<key>/notes/<id> with the stored note's key; an id
+    // not stored succeeds at once without a request, the service's not found
+    // counts as deleted, any other failure keeps the note. A stored note
+    // without a contact key fails at once with edgeCase and is kept.
+    Observable<Empty> delete_(const QString &id) override;
 
     QString resourceName() const override { return QStringLiteral("contactNotes"); }
     int version() const override { return 2; }

@@ -165,3 +165,102 @@ TEST_F(LocalServiceTest, ContactListingsPageByIdWithinTheirTeam)
             QRegularExpression("^http://127\\.0\\.0\\.1:1/service/img/avatar/[1-8]\\.png$").match(photo).hasMatch())
             << photo.toStdString();
 }
+
+TEST_F(LocalServiceTest, ContactNotesAreWrittenUnderTheirContactsKey)
+{
+    const QString kira = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), "kira.novak@tailspin.invalid");
+    const QString notes = "/service/v2/contacts/" + kira + "/notes";
+    const Answer created = call("POST", notes,
+        QJsonObject { { "id", "" }, { "body", "<p>Hi</p>" }, { "contact", "forged" }, { "user", "someone" } });
+    ASSERT_EQ(created.status, 200);
+    const QJsonObject note = created.json.toObject();
+    const QString id = note.value("id").toString();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_EQ(note.value("contact").toString(), kira) << "the key comes from the path";
+    EXPECT_EQ(note.value("user").toString(), "demo-user");
+    EXPECT_TRUE(QDateTime::fromString(note.value("updated").toString(), Qt::ISODateWithMs).isValid());
+    EXPECT_EQ(demo().contactNotes.at(id), note) << "kept with the notes v1/contactNotes lists";
+
+    struct Row {
+        const char *name;
+        QByteArray method;
+        QString path;
+        QJsonValue body;
+        int status;
+    };
+    const std::vector<Row> rows {
+        { "patch", "PATCH", notes + "/" + id, QJsonObject { { "body", "<p>Bye</p>" }, { "contact", "x" } }, 200 },
+        { "patch, not an object", "PATCH", notes + "/" + id, QJsonArray {}, 400 },
+        { "patch under another contact", "PATCH", "/service/v2/contacts/other/notes/" + id,
+            QJsonObject { { "body", "x" } }, 404 },
+        { "post to an unknown contact", "POST", "/service/v2/contacts/nobody/notes", QJsonObject { { "body", "x" } },
+            404 },
+        { "post, not an object", "POST", notes, QJsonValue("x"), 400 },
+        { "delete under another contact", "DELETE", "/service/v2/contacts/other/notes/" + id, {}, 404 },
+        { "delete", "DELETE", notes + "/" + id, {}, 200 },
+        { "delete again", "DELETE", notes + "/" + id, {}, 404 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = historySize();
+        clearFrames();
+        const Answer answer = call(row.method, row.path, row.body);
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_EQ(historySize(), before + (row.status == 200 ? 1 : 0));
+        EXPECT_EQ(frameNames().contains("ContactUpdated"), row.status == 200);
+        if (row.status == 200 && row.method == "PATCH") {
+            EXPECT_EQ(answer.json.toObject().value("body").toString(), "<p>Bye</p>");
+            EXPECT_EQ(answer.json.toObject().value("contact").toString(), kira);
+        }
+    }
+    EXPECT_FALSE(demo().contactNotes.count(id));
+    std::lock_guard lock(state->mutex);
+    QStringList changes;
+    for (const localservice::HistoryEntry &entry : state->history) {
+        if (entry.record.value("object") != "contactNote")
+            continue;
+        for (const char *change : { "new", "updated", "deleted" }) {
+            if (entry.record.value(change).toArray().contains(id))
+                changes << change;
+        }
+    }
+    EXPECT_EQ(changes, QStringList({ "new", "updated", "deleted" }));
+}
+
+TEST_F(LocalServiceTest, AContactGroupIsSharedOnlyWithATeamOfTheUser)
+{
+    struct Row {
+        const char *name;
+        QString group;
+        QJsonValue body;
+        int status;
+    };
+    const std::vector<Row> rows {
+        { "no team given", "g1", QJsonObject {}, 400 },
+        { "not the user's team", "g1", QJsonObject { { "team", "T1" } }, 400 },
+        { "not an object", "g1", QJsonArray {}, 400 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(call("POST", "/service/v1/contactGroups/" + row.group + "/share", row.body).status, row.status);
+    }
+    EXPECT_FALSE(demo().contactGroups.at("g1").contains("team"));
+
+    // A mailbox of the user in team T1 makes T1 the user's.
+    {
+        std::lock_guard lock(state->mutex);
+        QJsonObject &user = state->users.at("demo-user").user;
+        QJsonArray accounts = user.value("accounts").toArray();
+        QJsonObject first = accounts[0].toObject();
+        first.insert("team", "T1");
+        accounts[0] = first;
+        user.insert("accounts", accounts);
+    }
+    EXPECT_EQ(call("POST", "/service/v1/contactGroups/nope/share", QJsonObject { { "team", "T1" } }).status, 404);
+    const size_t before = historySize();
+    const Answer shared = call("POST", "/service/v1/contactGroups/g1/share", QJsonObject { { "team", "T1" } });
+    ASSERT_EQ(shared.status, 200);
+    EXPECT_EQ(shared.json.toObject().value("team").toString(), "T1");
+    EXPECT_EQ(demo().contactGroups.at("g1").value("team").toString(), "T1");
+    EXPECT_EQ(historySize(), before + 1);
+}

@@ -24,6 +24,20 @@ namespace {
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
+// Whether a segment of the path is "." or "..", plainly or percent-encoded
+// (an identifier "..": the transport would resolve it and send the request
+// to another resource).
+bool hasDotSegment(QStringView path)
+{
+    const QStringView beforeQuery = path.left(path.indexOf(QLatin1Char('?')));
+    for (const QStringView segment : beforeQuery.split(QLatin1Char('/'))) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
 const QByteArray contentType = QByteArrayLiteral("Content-Type");
 const QByteArray jsonType = QByteArrayLiteral("application/json");
 
@@ -161,7 +175,7 @@ API::Outgoing API::serviceRequest(
     HTTPMethod method, const QString &path, const std::optional<QJsonObject> &parameters, Duration timeout)
 {
     Outgoing outgoing { method, url(path), {}, std::nullopt, timeout, true };
-    if (path.isEmpty()) {
+    if (path.isEmpty() || hasDotSegment(path)) {
         outgoing.refused = true;
         return outgoing;
     }
@@ -183,10 +197,13 @@ Observable<HttpTaskResult> API::perform(
         const Outgoing outgoing = build();
         auto fail = [down](const APIError &error) { down.onError(Error(error)); };
         if (outgoing.refused) {
-            qCWarning(systemLog).noquote()
-                << "A service request with no path was not sent:" << QString::fromLatin1(rawValue(outgoing.method))
-                << outgoing.urlText;
-            queue.schedule([fail] { fail(APIError::edgeCase(QStringLiteral("a service request needs a path"))); });
+            const bool dotted = hasDotSegment(outgoing.urlText);
+            qCWarning(systemLog).noquote() << (dotted ? "A service request with a dot segment was not sent:"
+                                                      : "A service request with no path was not sent:")
+                                           << QString::fromLatin1(rawValue(outgoing.method)) << outgoing.urlText;
+            const QString reason = dotted ? QStringLiteral("a service request path cannot hold \".\" or \"..\"")
+                                          : QStringLiteral("a service request needs a path");
+            queue.schedule([fail, reason] { fail(APIError::edgeCase(reason)); });
             return Disposable();
         }
         const QUrl url(outgoing.urlText, QUrl::StrictMode);
@@ -280,7 +297,7 @@ Observable<std::optional<QJsonValue>> API::requestPostForm(
     return performJson(
         [path, parameters, timeout] {
             Outgoing outgoing { HTTPMethod::post, url(path), {}, std::nullopt, timeout, true };
-            outgoing.refused = path.isEmpty();
+            outgoing.refused = path.isEmpty() || hasDotSegment(path);
             encodeAsForm(HTTPMethod::post, outgoing.urlText, outgoing.headers, outgoing.body, parameters);
             return outgoing;
         },

@@ -37,7 +37,9 @@
 #include "Configuration/CoreManager.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroup.h"
+#include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactGroupSync.h"
+#include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactSync.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
@@ -176,6 +178,18 @@ public:
             m_stores->runThreadWorkers();
     }
     const std::shared_ptr<HistoryPageHandOff> &stores() const { return m_stores; }
+    // Whether a record named the id as new, updated or deleted (change).
+    bool recorded(const QString &change, const QString &id) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const History &record : m_records) {
+            const QStringList &ids
+                = change == "new" ? record.new_ : (change == "updated" ? record.updated : record.deleted);
+            if (ids.contains(id))
+                return true;
+        }
+        return false;
+    }
     // Whether a record moved the thread to the archive.
     bool archived(const QString &threadId) const
     {
@@ -414,6 +428,91 @@ TEST_F(EndToEndTest, TheFirstSyncsStoreTheDemosContactsAndGroups)
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), "image/png");
     EXPECT_TRUE(reply->readAll().startsWith("\x89PNG"));
+}
+
+// The group and note stores write through the service as the contacts page
+// and the contact sidebar will: the service's listings and its history show
+// each change. No screen shows groups or notes yet.
+TEST_F(EndToEndTest, GroupsAndNotesAreWrittenThroughTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ContactGroupStore &groups = ContactGroupStore::instance();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return groups.count() == 4 && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
+    HistoryPageHandOff::install(pages);
+    stores = pages->stores();
+    const auto listed = [](const QString &path) {
+        Outcome<std::vector<QJsonObject>> listing;
+        listing.subscribe(
+            API::create()->request(HTTPMethod::get, path, std::nullopt).map([](const std::optional<QJsonValue> &value) {
+                std::vector<QJsonObject> records;
+                for (const QJsonValue &record : value.value_or(QJsonValue()).toArray())
+                    records.push_back(record.toObject());
+                return records;
+            }));
+        EXPECT_TRUE(listing.waitForEnd());
+        std::map<QString, QJsonObject> byId;
+        for (const QJsonObject &record : listing.values().empty() ? std::vector<QJsonObject>() : listing.values()[0])
+            byId[record.value("id").toString()] = record;
+        return byId;
+    };
+    const auto finished = [](auto &outcome) { return outcome.waitForEnd() && !outcome.error(); };
+
+    Outcome<ContactGroup> created;
+    created.subscribe(groups.save(ContactGroup(QStringLiteral("Partners"))));
+    ASSERT_TRUE(finished(created));
+    ContactGroup group = created.values().at(0);
+    ASSERT_FALSE(group.id.isEmpty());
+    group.name = QStringLiteral("Key partners");
+    Outcome<ContactGroup> renamed;
+    renamed.subscribe(groups.save(group));
+    ASSERT_TRUE(finished(renamed));
+    drain(Queue::Sync);
+    EXPECT_EQ(groups.fetch(group.id)->name, "Key partners");
+    EXPECT_EQ(groups.search("key PART").size(), 1u);
+    EXPECT_EQ(listed("v1/contactGroups")[group.id].value("name").toString(), "Key partners");
+
+    Outcome<Empty> groupDeleted;
+    groupDeleted.subscribe(groups.delete_(group.id));
+    ASSERT_TRUE(finished(groupDeleted));
+    drain(Queue::Sync);
+    EXPECT_FALSE(groups.fetch(group.id));
+    EXPECT_FALSE(listed("v1/contactGroups").count(group.id));
+    EXPECT_EQ(listed("v1/contactGroups").size(), 4u);
+
+    ContactNoteStore &notes = ContactNoteStore::instance();
+    const Contact kira = Contact::withEmail(QStringLiteral("kira.novak@tailspin.invalid"));
+    Outcome<ContactNote> saved;
+    saved.subscribe(notes.save(ContactNote(QStringLiteral("<p>Lunch on Friday</p>"), kira, ContactType::personal)));
+    ASSERT_TRUE(finished(saved));
+    const ContactNote note = saved.values().at(0);
+    EXPECT_EQ(note.contact, kira.idHash(ContactType::personal));
+    bool fetched = false;
+    for (const ContactNote &stored : notes.fetch(kira))
+        fetched = fetched || stored.id == note.id;
+    EXPECT_TRUE(fetched) << "the contact's notes hold it";
+    const QJsonObject servedNote = listed("v1/contactNotes")[note.id];
+    EXPECT_EQ(servedNote.value("body").toString(), "<p>Lunch on Friday</p>");
+    EXPECT_EQ(servedNote.value("contact").toString(), note.contact);
+    EXPECT_EQ(servedNote.value("user").toString(), "demo-user");
+
+    Outcome<Empty> noteDeleted;
+    noteDeleted.subscribe(notes.delete_(note.id));
+    ASSERT_TRUE(finished(noteDeleted));
+    EXPECT_FALSE(notes.fetch(note.id));
+    EXPECT_FALSE(listed("v1/contactNotes").count(note.id));
+
+    // Each change comes back to the program as history.
+    EXPECT_TRUE(settle(clock,
+        [&] {
+            return pages->recorded("new", group.id) && pages->recorded("updated", group.id)
+                && pages->recorded("deleted", group.id) && pages->recorded("new", note.id)
+                && pages->recorded("deleted", note.id);
+        },
+        100ms, {}));
 }
 
 TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)

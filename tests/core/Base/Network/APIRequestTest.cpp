@@ -294,6 +294,23 @@ TEST_F(APIRequest, AnEmptyPathIsRefusedWithoutSending)
     EXPECT_FALSE(QFile::exists(folder));
 }
 
+TEST_F(APIRequest, APathWithADotSegmentIsRefusedWithoutSending)
+{
+    // An identifier ".." would otherwise climb to another resource.
+    for (const QString &path : { QStringLiteral("v1/groups/.."), QStringLiteral("v1/groups/%2E%2E/share"),
+             QStringLiteral("v1/./groups"), "v1/groups/" + API::pathSegment(QStringLiteral(".")) }) {
+        SCOPED_TRACE(path.toStdString());
+        ExpectLog refused(systemCategory, QStringLiteral("dot segment"));
+        EXPECT_EQ(outcomeOf(api->requestEmpty(HTTPMethod::delete_, path)),
+            QStringLiteral("!edgecase: a service request path cannot hold \".\" or \"..\""));
+    }
+    service.expect("GET", "/service/v1/groups/...").reply(204);
+    EXPECT_EQ(outcomeOf(api->requestEmpty(HTTPMethod::get, "v1/groups/" + API::pathSegment("..."))), "empty");
+    service.expect("GET", "/service/v1/groups/a..b").reply(204);
+    EXPECT_EQ(outcomeOf(api->requestEmpty(HTTPMethod::get, QStringLiteral("v1/groups/a..b?from=.."))), "empty");
+    EXPECT_EQ(service.requestCount(), 2);
+}
+
 TEST_F(APIRequest, NothingIsSentUntilSubscribedAndEverySubscriptionSendsAgain)
 {
     service.expect("GET", "/service/v1/once").reply(204);
