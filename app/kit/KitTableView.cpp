@@ -478,6 +478,11 @@ void KitTableView::registerCell(const QString &identifier, std::function<QWidget
     m_factories.insert(identifier, std::move(factory));
 }
 
+QString KitTableView::identifier(const QWidget *cell)
+{
+    return cell ? cell->property(identifierProperty).toString() : QString();
+}
+
 int KitTableView::rowForView(const QWidget *widget) const
 {
     if (!widget)

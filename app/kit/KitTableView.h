@@ -190,6 +190,7 @@ public:
     // A cell from makeView() that was not used, back to wait for reuse.
     void recycleView(QWidget *cell) { recycleCell(cell); }
     static void setIdentifier(QWidget *cell, const QString &identifier);
+    static QString identifier(const QWidget *cell);
     // The cell and row view of a row in view; null otherwise.
     QWidget *viewAt(int column, int row) const;
     KitRowView *rowViewAt(int row) const;
