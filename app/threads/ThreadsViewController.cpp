@@ -1,13 +1,17 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Drafts/Draft.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Mail/Records/MailBox.h"
+#include "Mail/Stores/ThreadStore.h"
+#include "Observables/Scheduler.h"
 #include "ThreadList/ThreadsDataSource.h"
 #include "controls/ColorPalette.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -17,6 +21,7 @@ ThreadsViewController::ThreadsViewController() = default;
 // The list goes first: its last reports must not reach a half-torn adaptor.
 ThreadsViewController::~ThreadsViewController()
 {
+    m_forever.dispose();
     m_dataSource.reset();
     m_delegate.reset();
 }
@@ -83,6 +88,39 @@ void ThreadsViewController::viewDidLoad()
     m_dataSource
         = ThreadsDataSource::create(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none), m_delegate, true);
     m_dataSource->set(ThreadsDataSourceMode::mail(MailBox(MailBox::Kind::inbox)));
+
+    // A first sync writes the pages it fetches without announcing each
+    // thread: a list made before them catches up once a pass is over.
+    QPointer<ThreadsViewController> self(this);
+    using Event = ThreadStore::StoreAction;
+    m_forever.add(ThreadStore::instance()
+                      .filter([](const Event &event) {
+                          return event.kind() == Event::Case::completed && event.action()
+                              && *event.action() == ThreadStoreAction::syncFinished;
+                      })
+                      .debounce(durationFromSeconds(1), Scheduler::main())
+                      .observeOn(Scheduler::main())
+                      .subscribe([self](const Event &) {
+                          if (self)
+                              self->catchUpWithStore();
+                      }));
+}
+
+void ThreadsViewController::catchUpWithStore()
+{
+    if (!m_dataSource)
+        return;
+    const ThreadsDataSourceMode mode = m_dataSource->mode();
+    if (mode.kind != ThreadsDataSourceMode::Kind::mail || !mode.mailbox)
+        return;
+    for (const ThreadsDataSourceItem &item : *m_dataSource) {
+        if (!item.isPlaceholder())
+            return;
+    }
+    // Reloaded only when the store has what the list lacks, so an empty
+    // mailbox is not asked for again and again.
+    if (ThreadStore::instance().count(*mode.mailbox) > 0)
+        m_dataSource->set(mode);
 }
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include "Mail/Records/ThreadsDataSourceMode.h"
 #include "User/ThreadAction.h"
+#include "Observables/CompositeDisposable.h"
 #include "kit/ViewController.h"
 
 #include <memory>
@@ -41,10 +42,12 @@ private:
     ThreadsDataSourceItem itemAt(qint64 row) const;
     ThreadsDataSourceMode listMode() const;
     std::shared_ptr<ThreadsDataSource> listModel();
+    void catchUpWithStore();
 
     ThreadsTableView *m_tableView = nullptr;
     std::shared_ptr<ThreadsDataSourceDelegate> m_delegate;
     std::shared_ptr<ThreadsDataSource> m_dataSource;
+    CompositeDisposable m_forever;
 };
 
 } // namespace orvanta

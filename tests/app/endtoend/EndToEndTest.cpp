@@ -1,4 +1,5 @@
 #include "controls/Button.h"
+#include "controls/Spinner.h"
 #include "kit/BaseWindowController.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
@@ -11,6 +12,13 @@
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
+#include "state/StateStore.h"
+#include "threads/ThreadsDataSourceDelegate.h"
+#include "threads/ThreadsTableView.h"
+#include "threads/ThreadsViewController.h"
+#include "ThreadList/ThreadsDataSource.h"
+#include "controls/LoadMoreTableCellView.h"
+#include "rows/ThreadTableCellView.h"
 #include "state/AppGlobals.h"
 #include "state/WindowFrames.h"
 
@@ -51,6 +59,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,6 +331,62 @@ TEST_F(EndToEndTest, TheDemoUserSignsInAndTheMainWindowShowsTheStoredMail)
         }));
     }
     EXPECT_TRUE(waitFor([&] { return delegate.mainWindowController->window()->isVisible(); }));
+}
+
+TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    const std::shared_ptr<ThreadsDataSource> &list = pane->threadsDataSource();
+    ASSERT_TRUE(list);
+    // The first page is in, ending with the row that loads the next.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return list->count() > 1 && (*list)[list->count() - 1].kind() == ThreadsDataSourceItem::Kind::loadMore;
+    }));
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(300ms);
+    EXPECT_EQ(table->numberOfRows(), int(list->count()));
+    auto *first = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->thread());
+    EXPECT_EQ(first->thread()->id, (*list)[0].threadValue()->id);
+    EXPECT_FALSE(first->subjectLabel()->text().isEmpty());
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("thread-table-inbox"));
+
+    // A click opens the thread, the pane's adaptor its sender.
+    std::vector<std::pair<QString, const QObject *>> opened;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::ThreadSelected>())
+            opened.emplace_back(selected->thread.id, selected->sender);
+    });
+    click(table->viewport(), table->rectOfRow(1).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, (*list)[1].threadValue()->id);
+    EXPECT_EQ(opened[0].second, static_cast<const QObject *>(pane->dataSourceDelegate().get()));
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+
+    // Scrolled to the end, the load-more row pages on.
+    const qint64 before = list->count();
+    const int last = table->numberOfRows() - 1;
+    table->scrollRowToVisible(last);
+    run(100ms);
+    auto *more = dynamic_cast<LoadMoreTableCellView *>(table->viewAt(0, last));
+    ASSERT_TRUE(more);
+    const QRect rect = table->rectOfRow(last).translated(0, -table->verticalScrollBar()->value());
+    click(table->viewport(), rect.center());
+    EXPECT_TRUE(more->activityIndicator()->isVisible());
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return list->count() > before;
+    }));
+    EXPECT_EQ(table->numberOfRows(), int(list->count()));
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    watching.dispose();
 }
 
 TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)
