@@ -262,8 +262,7 @@ void KitTableView::removeRange(int row, int count, TableAnimation animation)
         if (found == m_rows.end())
             continue;
         if (grabbing && found->second.rowView)
-            m_removedGrabs.push_back(
-                { found->second.rowView->grab(), found->second.rowView->geometry(), animation });
+            m_removedGrabs.push_back({ found->second.rowView->grab(), found->second.rowView->geometry(), animation });
         recycle(at);
     }
     for (int i = 0; i < count; ++i)
@@ -796,8 +795,8 @@ std::optional<DraggingInfo> KitTableView::draggingInfo(const QDropEvent *event) 
     DraggingInfo info;
     info.items = pasteboardItems(event->mimeData());
     const bool wanted = std::any_of(info.items.begin(), info.items.end(), [this](const PasteboardItem &item) {
-        return std::any_of(m_draggedTypes.begin(), m_draggedTypes.end(),
-            [&item](const QString &type) { return item.contains(type); });
+        return std::any_of(
+            m_draggedTypes.begin(), m_draggedTypes.end(), [&item](const QString &type) { return item.contains(type); });
     });
     if (!wanted)
         return std::nullopt;
@@ -832,8 +831,8 @@ void KitTableView::setDropHighlight(int row, TableDropOperation operation)
     }
     if (!m_dropOverlay)
         m_dropOverlay = new DropHighlight(viewport());
-    QRect rect = row < numberOfRows() ? rectOfRow(row)
-                                      : QRect(0, int(std::lround(m_heights.total())), viewport()->width(), 0);
+    QRect rect
+        = row < numberOfRows() ? rectOfRow(row) : QRect(0, int(std::lround(m_heights.total())), viewport()->width(), 0);
     rect.translate(0, -verticalScrollBar()->value());
     static_cast<DropHighlight *>(m_dropOverlay.data())->showAt(rect, operation == TableDropOperation::above);
 }

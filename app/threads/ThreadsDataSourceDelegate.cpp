@@ -101,22 +101,23 @@ ThreadsDataSourceMode ThreadsDataSourceDelegate::mode() const
 void ThreadsDataSourceDelegate::subscribePreferenceStore()
 {
     QPointer<ThreadsDataSourceDelegate> self(this);
-    m_forever.add(PreferenceStore::sharedInstance().observeOn(Scheduler::main()).subscribe(
-        [self](const PreferenceStoreAction &action) {
-            if (!self || action.kind() != PreferenceStoreAction::Case::displayMode)
-                return;
-            if (KitTableView *table = self->tableView()) {
-                kit::addFadeTransition(table, densityFadeSeconds);
-                table->reloadData();
-            }
-        }));
+    m_forever.add(PreferenceStore::sharedInstance()
+                      .observeOn(Scheduler::main())
+                      .subscribe([self](const PreferenceStoreAction &action) {
+                          if (!self || action.kind() != PreferenceStoreAction::Case::displayMode)
+                              return;
+                          if (KitTableView *table = self->tableView()) {
+                              kit::addFadeTransition(table, densityFadeSeconds);
+                              table->reloadData();
+                          }
+                      }));
 }
 
 void ThreadsDataSourceDelegate::subscribeStateStore()
 {
     QPointer<ThreadsDataSourceDelegate> self(this);
-    m_forever.add(StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe(
-        [self](const StateStoreAction &action) {
+    m_forever.add(
+        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
             const auto *selected = action.payload<StateStoreAction::ThreadSelected>();
             if (!self || !selected || selected->sender == self.data())
                 return;

@@ -1,7 +1,7 @@
 #include "threads/ThreadsViewController.h"
 
-#include "Drafts/Draft.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Drafts/Draft.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"

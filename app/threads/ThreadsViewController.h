@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mail/Records/ThreadsDataSourceMode.h"
-#include "User/ThreadAction.h"
 #include "Observables/CompositeDisposable.h"
+#include "User/ThreadAction.h"
 #include "kit/ViewController.h"
 
 #include <memory>

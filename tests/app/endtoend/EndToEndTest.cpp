@@ -1,9 +1,12 @@
+#include "ThreadList/ThreadsDataSource.h"
 #include "controls/Button.h"
+#include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "kit/BaseWindowController.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "reading/ThreadDetailViewController.h"
+#include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/NotificationViewController.h"
@@ -12,15 +15,12 @@
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
 #include "signin/TitleViewController.h"
+#include "state/AppGlobals.h"
 #include "state/StateStore.h"
+#include "state/WindowFrames.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 #include "threads/ThreadsViewController.h"
-#include "ThreadList/ThreadsDataSource.h"
-#include "controls/LoadMoreTableCellView.h"
-#include "rows/ThreadTableCellView.h"
-#include "state/AppGlobals.h"
-#include "state/WindowFrames.h"
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/Network/API.h"
@@ -33,6 +33,7 @@
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Records/Thread.h"
+#include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "User/Device.h"
@@ -370,8 +371,12 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
     EXPECT_EQ(opened[0].second, static_cast<const QObject *>(pane->dataSourceDelegate().get()));
     EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
 
-    // Scrolled to the end, the load-more row pages on.
-    const qint64 before = list->count();
+    // Scrolled to the end, the load-more row pages on: the spinner turns
+    // and the inbox's paging record moves past the page asked for.
+    const auto record
+        = [] { return APIQueryStore::instance().fetch(ThreadStore::queryId(MailBox(MailBox::Kind::inbox))); };
+    const std::optional<APIQuery> before = record();
+    ASSERT_TRUE(before && before->from);
     const int last = table->numberOfRows() - 1;
     table->scrollRowToVisible(last);
     run(100ms);
@@ -382,7 +387,8 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
     EXPECT_TRUE(more->activityIndicator()->isVisible());
     EXPECT_TRUE(waitFor([&] {
         clock.advance(20ms);
-        return list->count() > before;
+        const std::optional<APIQuery> now = record();
+        return now && now->from && *now->from < *before->from;
     }));
     EXPECT_EQ(table->numberOfRows(), int(list->count()));
     EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });

@@ -433,8 +433,8 @@ TEST(TableDragTest, APressMovedPastTheStartDistanceDragsTheSelectionAndEndsIt)
     // A short move is no drag.
     writer.asked.clear();
     QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(50, 10));
-    QMouseEvent nudge(QEvent::MouseMove, QPointF(51, 11), table.viewport()->mapToGlobal(QPointF(51, 11)),
-        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent nudge(QEvent::MouseMove, QPointF(51, 11), table.viewport()->mapToGlobal(QPointF(51, 11)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(table.viewport(), &nudge);
     EXPECT_TRUE(writer.asked.empty());
     EXPECT_EQ(table.ended, 1);

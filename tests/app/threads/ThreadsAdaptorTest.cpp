@@ -41,8 +41,8 @@ using namespace std::chrono_literals;
 using Item = ThreadsDataSourceItem;
 using Mode = ThreadsDataSourceMode;
 
-Thread makeThread(const QString &id, const QString &subject = QStringLiteral("Hello"), const char *box = "inbox",
-    int messages = 1)
+Thread makeThread(
+    const QString &id, const QString &subject = QStringLiteral("Hello"), const char *box = "inbox", int messages = 1)
 {
     QJsonArray list;
     for (int i = 0; i < messages; ++i)
@@ -51,8 +51,8 @@ Thread makeThread(const QString &id, const QString &subject = QStringLiteral("He
         { "subject", subject }, { "internal", "2024-01-01T10:00:00.000Z" }, { "sort", "2024-01-01T10:00:00.000Z" },
         { "messages", list } });
 }
-Item threadItem(const QString &id, const QString &subject = QStringLiteral("Hello"), const char *box = "inbox",
-    int messages = 1)
+Item threadItem(
+    const QString &id, const QString &subject = QStringLiteral("Hello"), const char *box = "inbox", int messages = 1)
 {
     return Item::thread(makeThread(id, subject, box, messages), ThreadsDataSourceItemSort::Internal);
 }
@@ -116,24 +116,28 @@ protected:
         signIn(R"({"id": "u", "accounts": [{"id": "acc1", "type": "google", "email": "me@example.com"}],
             "preferences": {"displayMode": "default"}})");
         service.allow("PUT", "/service/*").reply(200, "{}");
+        service.allow("PATCH", "/service/*").reply(200, "{}");
         service.allow("POST", "/service/*").reply(200, "{}");
         list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), {}, false);
         screen = std::make_unique<Screen>(&items, &mode, &list, &pages);
         screen->adaptor->setAnalytics(analytics.get());
         showActive(&screen->table);
-        events.add(StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
-            if (const auto *p = a.payload<StateStoreAction::ThreadSelected>())
-                seen << QStringLiteral("threadSelected %1%2")
-                            .arg(p->thread.id, screen && p->sender == screen->adaptor.get() ? QString() : QStringLiteral(" other"));
-            else if (const auto *p = a.payload<StateStoreAction::ThreadsSelected>())
-                seen << QStringLiteral("threadsSelected %1").arg(p->threads.size());
-            else if (const auto *p = a.payload<StateStoreAction::InteractionSelected>())
-                seen << QStringLiteral("interactionSelected %1").arg(p->thread.id);
-            else if (const auto *p = a.payload<StateStoreAction::DraftSelected>())
-                seen << QStringLiteral("draftSelected %1").arg(p->draft->id);
-            else if (const auto *p = a.payload<StateStoreAction::LsbFooterItemSelected>())
-                seen << QStringLiteral("footer %1").arg(int(p->item));
-        }));
+        events.add(
+            StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
+                if (const auto *p = a.payload<StateStoreAction::ThreadSelected>())
+                    seen << QStringLiteral("threadSelected %1%2")
+                                .arg(p->thread.id,
+                                    screen && p->sender == screen->adaptor.get() ? QString()
+                                                                                 : QStringLiteral(" other"));
+                else if (const auto *p = a.payload<StateStoreAction::ThreadsSelected>())
+                    seen << QStringLiteral("threadsSelected %1").arg(p->threads.size());
+                else if (const auto *p = a.payload<StateStoreAction::InteractionSelected>())
+                    seen << QStringLiteral("interactionSelected %1").arg(p->thread.id);
+                else if (const auto *p = a.payload<StateStoreAction::DraftSelected>())
+                    seen << QStringLiteral("draftSelected %1").arg(p->draft->id);
+                else if (const auto *p = a.payload<StateStoreAction::LsbFooterItemSelected>())
+                    seen << QStringLiteral("footer %1").arg(int(p->item));
+            }));
     }
     void TearDown() override
     {
@@ -355,7 +359,8 @@ TEST_F(ThreadsAdaptorTest, TheLoadMoreSpinnerTurnsOnlyWithItsCellOnScreen)
     screen->table.scrollRowToVisible(10);
     auto *more = dynamic_cast<LoadMoreTableCellView *>(screen->table.viewAt(0, 10));
     ASSERT_NE(more, nullptr);
-    click(screen->table.viewport(), screen->table.rectOfRow(10).translated(0, -screen->table.verticalScrollBar()->value()).center());
+    click(screen->table.viewport(),
+        screen->table.rectOfRow(10).translated(0, -screen->table.verticalScrollBar()->value()).center());
     EXPECT_EQ(pages, 2);
     EXPECT_TRUE(more->activityIndicator()->isVisible());
     EXPECT_TRUE(screen->table.selectedRowIndexes().empty());
@@ -512,9 +517,9 @@ TEST_F(ThreadsAdaptorTest, DraggedRowsCarryTheirThreadsRecords)
     // A plain kit table: the items, no cards.
     KitTableView plain;
     plain.resize(400, 500);
-    auto adaptor = std::make_shared<ThreadsDataSourceDelegate>(&plain, ThreadsDataSourceDelegateType::Default,
-        [this](qint64 row) { return items.at(size_t(row)); }, [this] { return mode; }, [this] { return list; },
-        [this] { return qint64(items.size()); });
+    auto adaptor = std::make_shared<ThreadsDataSourceDelegate>(
+        &plain, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items.at(size_t(row)); },
+        [this] { return mode; }, [this] { return list; }, [this] { return qint64(items.size()); });
     ThreadsDataSourceDelegate::registerCells(&plain);
     plain.reloadData();
     data.reset(plain.mimeDataForRows({ 0, 1 }));
@@ -532,7 +537,8 @@ TEST_F(ThreadsAdaptorTest, HostileRowsAndAnEmptyListDoNotHurt)
     std::unique_ptr<QMimeData> data(screen->table.mimeDataForRows({ 0 }));
     const std::vector<PasteboardItem> dragged = KitTableView::pasteboardItems(data.get());
     ASSERT_EQ(dragged.size(), 1u);
-    EXPECT_EQ(Thread(QJsonDocument::fromJson(dragged[0].value(ThreadsDataSourceDelegate::threadType())).object()).subject,
+    EXPECT_EQ(
+        Thread(QJsonDocument::fromJson(dragged[0].value(ThreadsDataSourceDelegate::threadType())).object()).subject,
         huge);
 
     // The count says 0 while the table asks for cells: none.
