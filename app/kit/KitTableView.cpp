@@ -237,8 +237,20 @@ void KitTableView::removeRows(int row, int count)
 
 void KitTableView::insertRange(int row, int count)
 {
-    for (int i = 0; i < count; ++i)
-        m_heights.insert(row + i, heightOf(row + i));
+    if (count == 1) {
+        m_heights.insert(row, heightOf(row));
+    } else {
+        // One rebuild for the whole run of rows.
+        std::vector<double> heights;
+        heights.reserve(size_t(m_heights.count() + count));
+        for (int i = 0; i < row; ++i)
+            heights.push_back(m_heights.height(i));
+        for (int i = 0; i < count; ++i)
+            heights.push_back(heightOf(row + i));
+        for (int i = row; i < m_heights.count(); ++i)
+            heights.push_back(m_heights.height(i));
+        m_heights.reset(std::move(heights));
+    }
     // Rows in view below keep their cells, one place further down.
     std::map<int, Row> shiftedRows;
     for (auto &[at, entry] : m_rows)
@@ -265,8 +277,17 @@ void KitTableView::removeRange(int row, int count, TableAnimation animation)
             m_removedGrabs.push_back({ found->second.rowView->grab(), found->second.rowView->geometry(), animation });
         recycle(at);
     }
-    for (int i = 0; i < count; ++i)
+    if (count == 1) {
         m_heights.remove(row);
+    } else {
+        std::vector<double> heights;
+        heights.reserve(size_t(std::max(0, m_heights.count() - count)));
+        for (int i = 0; i < m_heights.count(); ++i) {
+            if (i < row || i >= row + count)
+                heights.push_back(m_heights.height(i));
+        }
+        m_heights.reset(std::move(heights));
+    }
     std::map<int, Row> shiftedRows;
     for (auto &[at, entry] : m_rows)
         shiftedRows.emplace(at >= row + count ? at - count : at, std::move(entry));
@@ -342,16 +363,24 @@ void KitTableView::endUpdates()
 
 void KitTableView::insertRows(const std::set<int> &rows, TableAnimation animation)
 {
-    for (int row : rows) {
-        if (row < 0 || row > numberOfRows())
+    for (auto it = rows.begin(); it != rows.end();) {
+        const int row = *it;
+        if (row < 0 || row > numberOfRows()) {
+            ++it;
             continue;
-        insertRange(row, 1);
+        }
+        // A run of consecutive positions goes in at once.
+        int count = 1;
+        for (++it; it != rows.end() && *it == row + count; ++it)
+            ++count;
+        insertRange(row, count);
         if (m_updateDepth > 0 && animation != TableAnimation::none) {
-            // Rows inserted earlier in the batch below this one move down.
+            // Rows inserted earlier in the batch below these move down.
             std::set<int> shifted;
             for (int inserted : m_insertedRows)
-                shifted.insert(inserted >= row ? inserted + 1 : inserted);
-            shifted.insert(row);
+                shifted.insert(inserted >= row ? inserted + count : inserted);
+            for (int i = 0; i < count; ++i)
+                shifted.insert(row + i);
             m_insertedRows = std::move(shifted);
             m_insertAnimation = animation;
         }
@@ -361,17 +390,24 @@ void KitTableView::insertRows(const std::set<int> &rows, TableAnimation animatio
 
 void KitTableView::removeRows(const std::set<int> &rows, TableAnimation animation)
 {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const int row = *it;
-        if (row < 0 || row >= numberOfRows())
+    for (auto it = rows.rbegin(); it != rows.rend();) {
+        const int last = *it;
+        if (last < 0 || last >= numberOfRows()) {
+            ++it;
             continue;
+        }
+        // A run of consecutive positions goes at once.
+        int first = last;
+        for (++it; it != rows.rend() && *it == first - 1 && first - 1 >= 0; ++it)
+            --first;
+        const int count = last - first + 1;
         std::set<int> shifted;
         for (int inserted : m_insertedRows) {
-            if (inserted != row)
-                shifted.insert(inserted > row ? inserted - 1 : inserted);
+            if (inserted < first || inserted > last)
+                shifted.insert(inserted > last ? inserted - count : inserted);
         }
         m_insertedRows = std::move(shifted);
-        removeRange(row, 1, animation);
+        removeRange(first, count, animation);
     }
     rowsChanged();
 }

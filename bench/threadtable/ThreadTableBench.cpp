@@ -86,12 +86,10 @@ struct AdaptorTable {
     {
         table.resize(viewportSize);
         orvanta::ThreadsDataSourceDelegate::registerCells(&table);
-        adaptor = std::make_shared<orvanta::ThreadsDataSourceDelegate>(&table,
-            orvanta::ThreadsDataSourceDelegateType::Default,
-            [this](qint64 row) { return items[size_t(row)]; },
+        adaptor = std::make_shared<orvanta::ThreadsDataSourceDelegate>(
+            &table, orvanta::ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items[size_t(row)]; },
             [] { return orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox)); },
-            [] { return std::shared_ptr<orvanta::ThreadsDataSource>(); },
-            [this] { return qint64(items.size()); });
+            [] { return std::shared_ptr<orvanta::ThreadsDataSource>(); }, [this] { return qint64(items.size()); });
         table.show();
     }
     void fill()
@@ -165,8 +163,16 @@ void BM_AdaptorBatches(benchmark::State &state)
             gone.push_back(qint64(i * 7 % rowCount));
         std::sort(gone.begin(), gone.end());
         gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-        for (auto it = gone.rbegin(); it != gone.rend(); ++it)
-            screen.items.erase(screen.items.begin() + *it);
+        // The owner's list drops the rows in one pass, as a list model does.
+        std::vector<ThreadsDataSourceItem> kept;
+        kept.reserve(screen.items.size());
+        for (size_t i = 0, next = 0; i < screen.items.size(); ++i) {
+            if (next < gone.size() && qint64(i) == gone[next])
+                ++next;
+            else
+                kept.push_back(std::move(screen.items[i]));
+        }
+        screen.items = std::move(kept);
         screen.adaptor->dataSourceWithRemoved(gone);
     }
 }
@@ -194,8 +200,13 @@ void BM_BareBatches(benchmark::State &state)
         std::set<int> gone;
         for (int i = 0; i < removed; ++i)
             gone.insert(i * 7 % rowCount);
-        for (auto it = gone.rbegin(); it != gone.rend(); ++it)
-            bare.texts.erase(bare.texts.begin() + *it);
+        std::vector<QString> kept;
+        kept.reserve(bare.texts.size());
+        for (size_t i = 0; i < bare.texts.size(); ++i) {
+            if (!gone.count(int(i)))
+                kept.push_back(std::move(bare.texts[i]));
+        }
+        bare.texts = std::move(kept);
         bare.table.beginUpdates();
         bare.table.removeRows(gone, orvanta::TableAnimation::effectFade | orvanta::TableAnimation::slideUp);
         bare.table.endUpdates();
