@@ -21,6 +21,7 @@
 #include "state/StateStore.h"
 
 #include "support/LogCapture.h"
+#include "support/QueueWait.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
 #include "support/widgets/UserInput.h"
@@ -141,6 +142,8 @@ protected:
     }
     void TearDown() override
     {
+        // The density changes' usage events reach the service double first.
+        EXPECT_TRUE(waitForAnalyticsIdle());
         events.dispose();
         screen.reset();
         list.reset();
