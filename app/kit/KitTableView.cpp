@@ -2,9 +2,21 @@
 
 #include "Base/Dispatch/TimeSource.h"
 
+#include "SupportingFiles/SystemLog.h"
+
+#include <QApplication>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QDrag>
+#include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +28,111 @@ namespace {
 const char *const identifierProperty = "orvanta-cell-identifier";
 // Typed letters are one type-select text while they come within this time.
 constexpr std::chrono::milliseconds typeSelectPause { 1000 };
+
+// Draws a batch's removed rows over the table as they fade and slide up, and
+// fades the new rows in, then goes.
+class BatchOverlay final : public QWidget {
+public:
+    struct Grab {
+        QPixmap image;
+        QRect rect;
+        TableAnimation animation;
+    };
+
+    BatchOverlay(QWidget *viewport, std::vector<Grab> grabs, std::vector<QPointer<QWidget>> inserted)
+        : QWidget(viewport)
+        , m_grabs(std::move(grabs))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(viewport->rect());
+        for (const QPointer<QWidget> &row : inserted) {
+            auto *effect = new QGraphicsOpacityEffect(row);
+            effect->setOpacity(0);
+            row->setGraphicsEffect(effect);
+            m_fading.emplace_back(effect);
+        }
+        auto *animation = new QVariantAnimation(this);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(int(KitTableView::updateAnimationSeconds * 1000));
+        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_progress = value.toDouble();
+            for (const QPointer<QGraphicsOpacityEffect> &effect : m_fading) {
+                if (effect)
+                    effect->setOpacity(m_progress);
+            }
+            update();
+        });
+        connect(animation, &QVariantAnimation::finished, this, [this] {
+            for (const QPointer<QGraphicsOpacityEffect> &effect : m_fading) {
+                if (effect && effect->parent())
+                    static_cast<QWidget *>(effect->parent())->setGraphicsEffect(nullptr);
+            }
+            hide();
+            deleteLater();
+        });
+        raise();
+        show();
+        animation->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        for (const Grab &grab : m_grabs) {
+            const bool fade = hasFlag(grab.animation, TableAnimation::effectFade);
+            const bool slideUp = hasFlag(grab.animation, TableAnimation::slideUp);
+            painter.setOpacity(fade ? 1.0 - m_progress : 1.0);
+            const int lift = slideUp ? int(std::lround(grab.rect.height() * m_progress)) : 0;
+            painter.drawPixmap(grab.rect.topLeft() - QPoint(0, lift), grab.image);
+        }
+    }
+
+private:
+    std::vector<Grab> m_grabs;
+    std::vector<QPointer<QGraphicsOpacityEffect>> m_fading;
+    double m_progress = 0;
+};
+
+// The target of a valid drop: a frame round the row, or a line above it.
+class DropHighlight final : public QWidget {
+public:
+    explicit DropHighlight(QWidget *viewport)
+        : QWidget(viewport)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void showAt(const QRect &rect, bool line)
+    {
+        m_line = line;
+        setGeometry(line ? QRect(rect.left(), rect.top() - 1, rect.width(), 3) : rect);
+        raise();
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor accent = palette().color(QPalette::Highlight);
+        if (m_line) {
+            painter.fillRect(rect(), accent);
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+
+private:
+    bool m_line = false;
+};
+
+// The kit drag under way in this process, while its loop runs.
+QPointer<KitTableView> g_draggingTable;
+QPointer<QMimeData> g_draggingData;
 
 } // namespace
 
@@ -99,34 +216,82 @@ void KitTableView::noteHeightOfRowsChanged(const std::vector<int> &rows)
         if (row >= 0 && row < numberOfRows())
             m_heights.setHeight(row, heightOf(row));
     }
-    updateScrollRange();
-    layoutRows();
+    rowsChanged();
 }
 
 void KitTableView::insertRows(int row, int count)
 {
     if (row < 0 || row > numberOfRows() || count <= 0)
         return;
-    dropAllRows();
-    for (int i = 0; i < count; ++i)
-        m_heights.insert(row + i, heightOf(row + i));
-    std::set<int> shifted;
-    for (int selected : m_selection)
-        shifted.insert(selected >= row ? selected + count : selected);
-    m_selection = shifted;
-    if (m_lastSelected >= row)
-        m_lastSelected += count;
-    updateScrollRange();
-    layoutRows();
+    insertRange(row, count);
+    rowsChanged();
 }
 
 void KitTableView::removeRows(int row, int count)
 {
     if (row < 0 || count <= 0 || row + count > numberOfRows())
         return;
-    dropAllRows();
-    for (int i = 0; i < count; ++i)
+    removeRange(row, count);
+    rowsChanged();
+}
+
+void KitTableView::insertRange(int row, int count)
+{
+    if (count == 1) {
+        m_heights.insert(row, heightOf(row));
+    } else {
+        // One rebuild for the whole run of rows.
+        std::vector<double> heights;
+        heights.reserve(size_t(m_heights.count() + count));
+        for (int i = 0; i < row; ++i)
+            heights.push_back(m_heights.height(i));
+        for (int i = 0; i < count; ++i)
+            heights.push_back(heightOf(row + i));
+        for (int i = row; i < m_heights.count(); ++i)
+            heights.push_back(m_heights.height(i));
+        m_heights.reset(std::move(heights));
+    }
+    // Rows in view below keep their cells, one place further down.
+    std::map<int, Row> shiftedRows;
+    for (auto &[at, entry] : m_rows)
+        shiftedRows.emplace(at >= row ? at + count : at, std::move(entry));
+    m_rows = std::move(shiftedRows);
+    std::set<int> shifted;
+    for (int selected : m_selection)
+        shifted.insert(selected >= row ? selected + count : selected);
+    m_selection = shifted;
+    if (m_lastSelected >= row)
+        m_lastSelected += count;
+    if (m_anchor >= row)
+        m_anchor += count;
+}
+
+void KitTableView::removeRange(int row, int count, TableAnimation animation)
+{
+    const bool grabbing = m_updateDepth > 0 && animation != TableAnimation::none && isVisible();
+    for (int at = row; at < row + count; ++at) {
+        const auto found = m_rows.find(at);
+        if (found == m_rows.end())
+            continue;
+        if (grabbing && found->second.rowView)
+            m_removedGrabs.push_back({ found->second.rowView->grab(), found->second.rowView->geometry(), animation });
+        recycle(at);
+    }
+    if (count == 1) {
         m_heights.remove(row);
+    } else {
+        std::vector<double> heights;
+        heights.reserve(size_t(std::max(0, m_heights.count() - count)));
+        for (int i = 0; i < m_heights.count(); ++i) {
+            if (i < row || i >= row + count)
+                heights.push_back(m_heights.height(i));
+        }
+        m_heights.reset(std::move(heights));
+    }
+    std::map<int, Row> shiftedRows;
+    for (auto &[at, entry] : m_rows)
+        shiftedRows.emplace(at >= row + count ? at - count : at, std::move(entry));
+    m_rows = std::move(shiftedRows);
     std::set<int> shifted;
     bool removedSelected = false;
     for (int selected : m_selection) {
@@ -142,10 +307,12 @@ void KitTableView::removeRows(int row, int count)
         m_lastSelected -= count;
     else if (m_lastSelected >= row)
         m_lastSelected = m_selection.empty() ? -1 : *m_selection.rbegin();
-    updateScrollRange();
-    layoutRows();
+    if (m_anchor >= row + count)
+        m_anchor -= count;
+    else if (m_anchor >= row)
+        m_anchor = m_lastSelected;
     if (removedSelected)
-        Q_EMIT selectionDidChange();
+        m_selectionChanged = true;
 }
 
 void KitTableView::reloadRow(int row)
@@ -154,8 +321,142 @@ void KitTableView::reloadRow(int row)
         return;
     recycle(row);
     m_heights.setHeight(row, heightOf(row));
+    rowsChanged();
+}
+
+void KitTableView::rowsChanged()
+{
+    if (m_updateDepth > 0)
+        return;
     updateScrollRange();
     layoutRows();
+    if (std::exchange(m_selectionChanged, false))
+        Q_EMIT selectionDidChange();
+}
+
+void KitTableView::beginUpdates()
+{
+    ++m_updateDepth;
+}
+
+void KitTableView::endUpdates()
+{
+    if (m_updateDepth == 0)
+        return;
+    if (--m_updateDepth > 0)
+        return;
+    const int expected = m_dataSource ? std::max(0, m_dataSource->numberOfRows(this)) : numberOfRows();
+    if (expected != numberOfRows()) {
+        if (!std::exchange(m_loggedMismatch, true))
+            qCWarning(systemLog()) << "table batch left" << numberOfRows() << "rows where the data source has"
+                                   << expected << "; reloading all rows";
+        m_removedGrabs.clear();
+        m_insertedRows.clear();
+        reloadData();
+        if (std::exchange(m_selectionChanged, false))
+            Q_EMIT selectionDidChange();
+        return;
+    }
+    rowsChanged();
+    animateBatch();
+}
+
+void KitTableView::insertRows(const std::set<int> &rows, TableAnimation animation)
+{
+    for (auto it = rows.begin(); it != rows.end();) {
+        const int row = *it;
+        if (row < 0 || row > numberOfRows()) {
+            ++it;
+            continue;
+        }
+        // A run of consecutive positions goes in at once.
+        int count = 1;
+        for (++it; it != rows.end() && *it == row + count; ++it)
+            ++count;
+        insertRange(row, count);
+        if (m_updateDepth > 0 && animation != TableAnimation::none) {
+            // Rows inserted earlier in the batch below these move down.
+            std::set<int> shifted;
+            for (int inserted : m_insertedRows)
+                shifted.insert(inserted >= row ? inserted + count : inserted);
+            for (int i = 0; i < count; ++i)
+                shifted.insert(row + i);
+            m_insertedRows = std::move(shifted);
+            m_insertAnimation = animation;
+        }
+    }
+    rowsChanged();
+}
+
+void KitTableView::removeRows(const std::set<int> &rows, TableAnimation animation)
+{
+    for (auto it = rows.rbegin(); it != rows.rend();) {
+        const int last = *it;
+        if (last < 0 || last >= numberOfRows()) {
+            ++it;
+            continue;
+        }
+        // A run of consecutive positions goes at once.
+        int first = last;
+        for (++it; it != rows.rend() && *it == first - 1 && first - 1 >= 0; ++it)
+            --first;
+        const int count = last - first + 1;
+        std::set<int> shifted;
+        for (int inserted : m_insertedRows) {
+            if (inserted < first || inserted > last)
+                shifted.insert(inserted > last ? inserted - count : inserted);
+        }
+        m_insertedRows = std::move(shifted);
+        removeRange(first, count, animation);
+    }
+    rowsChanged();
+}
+
+void KitTableView::reloadData(const std::set<int> &rows, const std::set<int> &columns)
+{
+    for (int row : rows) {
+        const auto found = m_rows.find(row);
+        if (found == m_rows.end() || !found->second.rowView)
+            continue;
+        Row &entry = found->second;
+        for (int column : columns) {
+            if (column < 0 || column >= int(entry.cells.size()))
+                continue;
+            recycleCell(entry.cells[size_t(column)]);
+            QWidget *cell = m_delegate ? m_delegate->viewFor(this, column, row) : nullptr;
+            if (cell)
+                cell->setParent(entry.rowView);
+            entry.cells[size_t(column)] = cell;
+        }
+    }
+    if (m_updateDepth == 0)
+        layoutRows();
+}
+
+bool KitTableView::isAnimatingUpdates() const
+{
+    return m_batchOverlay && !m_batchOverlay->isHidden();
+}
+
+void KitTableView::animateBatch()
+{
+    std::vector<BatchOverlay::Grab> grabs;
+    for (RemovedGrab &grab : m_removedGrabs)
+        grabs.push_back({ std::move(grab.image), grab.rect, grab.animation });
+    m_removedGrabs.clear();
+    std::vector<QPointer<QWidget>> inserted;
+    if (hasFlag(m_insertAnimation, TableAnimation::effectFade) && isVisible()) {
+        for (int row : m_insertedRows) {
+            if (KitRowView *rowView = rowViewAt(row))
+                inserted.emplace_back(rowView);
+        }
+    }
+    m_insertedRows.clear();
+    m_insertAnimation = TableAnimation::none;
+    if (grabs.empty() && inserted.empty())
+        return;
+    delete m_batchOverlay.data();
+    m_batchOverlay = new BatchOverlay(viewport(), std::move(grabs), std::move(inserted));
 }
 
 int KitTableView::rowAt(QPoint viewportPoint) const
@@ -198,7 +499,34 @@ QWidget *KitTableView::makeView(const QString &identifier)
             reusable->prepareForReuse();
         return cell;
     }
-    return nullptr;
+    const auto factory = m_factories.constFind(identifier);
+    if (factory == m_factories.constEnd() || !*factory)
+        return nullptr;
+    QWidget *cell = (*factory)();
+    if (cell)
+        setIdentifier(cell, identifier);
+    return cell;
+}
+
+void KitTableView::registerCell(const QString &identifier, std::function<QWidget *()> factory)
+{
+    m_factories.insert(identifier, std::move(factory));
+}
+
+QString KitTableView::identifier(const QWidget *cell)
+{
+    return cell ? cell->property(identifierProperty).toString() : QString();
+}
+
+int KitTableView::rowForView(const QWidget *widget) const
+{
+    if (!widget)
+        return -1;
+    for (const auto &[row, entry] : m_rows) {
+        if (entry.rowView && (widget == entry.rowView || entry.rowView->isAncestorOf(widget)))
+            return row;
+    }
+    return -1;
 }
 
 void KitTableView::setIdentifier(QWidget *cell, const QString &identifier)
@@ -248,6 +576,18 @@ void KitTableView::selectRowIndexes(const std::set<int> &rows, bool extend)
     m_lastSelected = last;
     if (!extend)
         m_anchor = last;
+    applySelection();
+    Q_EMIT selectionDidChange();
+}
+
+void KitTableView::deselectRow(int row)
+{
+    if (!m_selection.erase(row))
+        return;
+    if (m_lastSelected == row)
+        m_lastSelected = m_selection.empty() ? -1 : *m_selection.rbegin();
+    if (m_anchor == row)
+        m_anchor = m_lastSelected;
     applySelection();
     Q_EMIT selectionDidChange();
 }
@@ -313,13 +653,27 @@ void KitTableView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
     const int row = rowAt(event->position().toPoint());
+    m_pressRow = event->button() == Qt::LeftButton ? row : -1;
+    m_pressPosition = event->position().toPoint();
     if (row < 0) {
-        deselectAll();
+        // A delegate that decides selections itself is told of the click
+        // below the rows (row -1) and does what it means.
+        if (m_delegate && m_delegate->decidesSelection())
+            m_delegate->shouldSelectRow(this, -1);
+        else
+            deselectAll();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // A plain press inside a selection of several rows may start dragging
+    // them all: the selection narrows on the release instead.
+    if (m_multiple && m_selection.size() > 1 && m_selection.count(row)
+        && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        m_narrowOnRelease = row;
         return;
     }
     if (!delegateAllowsSelection(row))
         return;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (m_multiple && modifiers.testFlag(Qt::ShiftModifier) && m_anchor >= 0) {
         std::set<int> range;
         for (int r = std::min(m_anchor, row); r <= std::max(m_anchor, row); ++r)
@@ -337,6 +691,233 @@ void KitTableView::mousePressEvent(QMouseEvent *event)
     } else {
         selectRowIndexes({ row }, false);
     }
+}
+
+void KitTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressRow < 0 || m_dragging || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const int pressed = std::exchange(m_pressRow, -1);
+    m_narrowOnRelease = -1;
+    if (pressed >= numberOfRows())
+        return;
+    beginDraggingRows(m_selection.count(pressed) ? m_selection : std::set<int> { pressed });
+}
+
+void KitTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressRow = -1;
+    const int narrow = std::exchange(m_narrowOnRelease, -1);
+    if (narrow >= 0 && narrow < numberOfRows() && delegateAllowsSelection(narrow))
+        selectRowIndexes({ narrow }, false);
+    event->accept();
+}
+
+QString KitTableView::kitRowsType()
+{
+    return QStringLiteral("application/x-orvanta-kit-rows");
+}
+
+QMimeData *KitTableView::mimeDataForRows(const std::set<int> &rows)
+{
+    if (!m_dataSource)
+        return nullptr;
+    QCborArray items;
+    for (int row : rows) {
+        if (row < 0 || row >= numberOfRows())
+            continue;
+        const std::optional<PasteboardItem> item = m_dataSource->pasteboardWriterForRow(this, row);
+        if (!item)
+            continue;
+        QCborMap map;
+        for (auto it = item->constBegin(); it != item->constEnd(); ++it)
+            map.insert(it.key(), it.value());
+        items.append(map);
+    }
+    if (items.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(kitRowsType(), QCborValue(items).toCbor());
+    return data;
+}
+
+std::vector<PasteboardItem> KitTableView::pasteboardItems(const QMimeData *data)
+{
+    std::vector<PasteboardItem> items;
+    if (!data || !data->hasFormat(kitRowsType()))
+        return items;
+    const QCborValue root = QCborValue::fromCbor(data->data(kitRowsType()));
+    if (!root.isArray())
+        return items;
+    for (const QCborValue &entry : root.toArray()) {
+        if (!entry.isMap())
+            continue;
+        PasteboardItem item;
+        for (auto it = entry.toMap().constBegin(); it != entry.toMap().constEnd(); ++it) {
+            if (it.key().isString() && it.value().isByteArray())
+                item.insert(it.key().toString(), it.value().toByteArray());
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void KitTableView::beginDraggingRows(const std::set<int> &rows)
+{
+    QMimeData *data = mimeDataForRows(rows);
+    if (!data)
+        return;
+    m_dragging = true;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPixmap image = dragImage(rows);
+    if (!image.isNull())
+        drag->setPixmap(image);
+    g_draggingTable = this;
+    g_draggingData = data;
+    execDrag(drag);
+    g_draggingTable = nullptr;
+    g_draggingData = nullptr;
+    drag->deleteLater();
+    m_dragging = false;
+    draggingEnded();
+}
+
+void KitTableView::execDrag(QDrag *drag)
+{
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+QPixmap KitTableView::dragImage(const std::set<int> &rows)
+{
+    QRect bounds;
+    for (int row : rows) {
+        if (rowViewAt(row))
+            bounds |= rectOfRow(row);
+    }
+    if (bounds.isEmpty())
+        return {};
+    QPixmap image(bounds.size());
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (int row : rows) {
+        if (KitRowView *rowView = rowViewAt(row))
+            rowView->render(&painter, rectOfRow(row).topLeft() - bounds.topLeft());
+    }
+    return image;
+}
+
+void KitTableView::registerForDraggedTypes(const QStringList &types)
+{
+    m_draggedTypes = types;
+    if (!types.isEmpty())
+        viewport()->setAcceptDrops(true);
+}
+
+std::optional<DraggingInfo> KitTableView::draggingInfo(const QDropEvent *event) const
+{
+    // Only drags this process started: outside data is never taken. The
+    // platform names the source while its loop runs; a kit drag is known
+    // by its data as well.
+    QObject *source = event->source();
+    if (!source && g_draggingData && event->mimeData() == g_draggingData.data())
+        source = g_draggingTable.data();
+    if (!source || m_draggedTypes.isEmpty() || !m_dataSource)
+        return std::nullopt;
+    DraggingInfo info;
+    info.items = pasteboardItems(event->mimeData());
+    const bool wanted = std::any_of(info.items.begin(), info.items.end(), [this](const PasteboardItem &item) {
+        return std::any_of(
+            m_draggedTypes.begin(), m_draggedTypes.end(), [&item](const QString &type) { return item.contains(type); });
+    });
+    if (!wanted)
+        return std::nullopt;
+    info.source = source;
+    info.position = event->position().toPoint();
+    return info;
+}
+
+std::pair<int, TableDropOperation> KitTableView::dropTargetAt(QPoint viewportPoint) const
+{
+    const int row = m_heights.rowAt(viewportPoint.y() + verticalScrollBar()->value());
+    if (row < 0)
+        return { viewportPoint.y() < 0 ? 0 : numberOfRows(), TableDropOperation::above };
+    const QRect rect = rectOfRow(row);
+    const double fraction
+        = rect.height() > 0 ? double(viewportPoint.y() + verticalScrollBar()->value() - rect.top()) / rect.height() : 0;
+    if (fraction < 0.2)
+        return { row, TableDropOperation::above };
+    if (fraction >= 0.8)
+        return { row + 1, TableDropOperation::above };
+    return { row, TableDropOperation::on };
+}
+
+void KitTableView::setDropHighlight(int row, TableDropOperation operation)
+{
+    m_dropRow = row;
+    m_dropOperation = operation;
+    if (row < 0) {
+        if (m_dropOverlay)
+            m_dropOverlay->hide();
+        return;
+    }
+    if (!m_dropOverlay)
+        m_dropOverlay = new DropHighlight(viewport());
+    QRect rect
+        = row < numberOfRows() ? rectOfRow(row) : QRect(0, int(std::lround(m_heights.total())), viewport()->width(), 0);
+    rect.translate(0, -verticalScrollBar()->value());
+    static_cast<DropHighlight *>(m_dropOverlay.data())->showAt(rect, operation == TableDropOperation::above);
+}
+
+void KitTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (draggingInfo(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void KitTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const std::optional<DraggingInfo> info = draggingInfo(event);
+    if (!info) {
+        event->ignore();
+        return;
+    }
+    const auto [row, operation] = dropTargetAt(info->position);
+    if (m_dataSource->validateDrop(this, *info, row, operation)) {
+        setDropHighlight(row, operation);
+        event->acceptProposedAction();
+    } else {
+        setDropHighlight(-1, operation);
+        event->ignore();
+    }
+}
+
+void KitTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropHighlight(-1, m_dropOperation);
+    QAbstractScrollArea::dragLeaveEvent(event);
+}
+
+void KitTableView::dropEvent(QDropEvent *event)
+{
+    setDropHighlight(-1, m_dropOperation);
+    const std::optional<DraggingInfo> info = draggingInfo(event);
+    if (!info) {
+        event->ignore();
+        return;
+    }
+    const auto [row, operation] = dropTargetAt(info->position);
+    if (m_dataSource->validateDrop(this, *info, row, operation)
+        && m_dataSource->acceptDrop(this, *info, row, operation))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void KitTableView::keyPressEvent(QKeyEvent *event)
@@ -395,20 +976,24 @@ void KitTableView::recycle(int row)
     const auto found = m_rows.find(row);
     if (found == m_rows.end())
         return;
-    for (const QPointer<QWidget> &cell : found->second.cells) {
-        if (!cell)
-            continue;
-        const QString identifier = cell->property(identifierProperty).toString();
-        if (identifier.isEmpty()) {
-            delete cell.data();
-            continue;
-        }
-        cell->hide();
-        cell->setParent(viewport());
-        m_reuse[identifier].push_back(cell);
-    }
+    for (const QPointer<QWidget> &cell : found->second.cells)
+        recycleCell(cell);
     delete found->second.rowView.data();
     m_rows.erase(found);
+}
+
+void KitTableView::recycleCell(QWidget *cell)
+{
+    if (!cell)
+        return;
+    const QString identifier = cell->property(identifierProperty).toString();
+    if (identifier.isEmpty()) {
+        delete cell;
+        return;
+    }
+    cell->hide();
+    cell->setParent(viewport());
+    m_reuse[identifier].push_back(cell);
 }
 
 void KitTableView::dropAllRows()

@@ -4,13 +4,20 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
+
+class QDrag;
+class QMimeData;
 
 namespace orvanta {
 
@@ -43,10 +50,51 @@ public:
     virtual void prepareForReuse() { }
 };
 
+// How a batch of row changes is drawn; the values of the platform's options.
+// The rows are laid out at once whatever the animation.
+enum class TableAnimation : unsigned {
+    none = 0,
+    effectFade = 1,
+    effectGap = 2,
+    slideUp = 16,
+    slideDown = 32,
+};
+constexpr TableAnimation operator|(TableAnimation a, TableAnimation b)
+{
+    return TableAnimation(unsigned(a) | unsigned(b));
+}
+constexpr bool hasFlag(TableAnimation animation, TableAnimation flag)
+{
+    return (unsigned(animation) & unsigned(flag)) != 0;
+}
+
+// One dragged row's data: representations by type.
+using PasteboardItem = QMap<QString, QByteArray>;
+
+// A drag over a table that registered for some of its items' types.
+struct DraggingInfo {
+    std::vector<PasteboardItem> items;
+    // The widget that started the drag; drags from other programs never
+    // reach a data source.
+    QObject *source = nullptr;
+    // In the table's viewport.
+    QPoint position;
+};
+
+// Where a drop lands: on a row, or above it (above numberOfRows(): after
+// the last row).
+enum class TableDropOperation { on, above };
+
 class TableDataSource {
 public:
     virtual ~TableDataSource() = default;
     virtual int numberOfRows(KitTableView *table) = 0;
+    // The dragged row's data; none: the row is not dragged.
+    virtual std::optional<PasteboardItem> pasteboardWriterForRow(KitTableView *, int) { return std::nullopt; }
+    // Whether a drop at row may happen; asked as the drag moves.
+    virtual bool validateDrop(KitTableView *, const DraggingInfo &, int /*row*/, TableDropOperation) { return false; }
+    // Takes the drop; false: refused.
+    virtual bool acceptDrop(KitTableView *, const DraggingInfo &, int /*row*/, TableDropOperation) { return false; }
 };
 
 // What a table asks of its delegate. Cells are widgets: viewFor() makes or
@@ -108,6 +156,25 @@ public:
     void removeRows(int row, int count = 1);
     void reloadRow(int row);
 
+    // Batches: between beginUpdates() and the matching endUpdates() the
+    // changes apply in order and the rows are laid out once, at the end.
+    // Then the row count must equal the data source's; a table that does not
+    // reloads all its data (logged once). Positions that fall outside the
+    // table at their turn are skipped (and so end in that reload).
+    void beginUpdates();
+    void endUpdates();
+    // Positions in the table as it is after the insertion, applied ascending.
+    void insertRows(const std::set<int> &rows, TableAnimation animation);
+    // Positions in the table before the removal, applied descending.
+    void removeRows(const std::set<int> &rows, TableAnimation animation);
+    // The cells of these columns of these rows made again (rows out of view
+    // have none); heights are kept.
+    void reloadData(const std::set<int> &rows, const std::set<int> &columns);
+    // Whether a batch's drawing (removed rows fading, new ones coming in)
+    // is still running.
+    bool isAnimatingUpdates() const;
+    static constexpr double updateAnimationSeconds = 0.2;
+
     // The row at a point of the viewport (contents scrolled), or -1.
     int rowAt(QPoint viewportPoint) const;
     // The row's rectangle in content coordinates (unscrolled).
@@ -117,11 +184,18 @@ public:
     // A cell widget of this identifier that scrolled out (a KitCellView is
     // told prepareForReuse()), or null: make one and give it the identifier
     // with setIdentifier().
+    // A registered identifier is made by its factory when none waits.
     QWidget *makeView(const QString &identifier);
+    void registerCell(const QString &identifier, std::function<QWidget *()> factory);
+    // A cell from makeView() that was not used, back to wait for reuse.
+    void recycleView(QWidget *cell) { recycleCell(cell); }
     static void setIdentifier(QWidget *cell, const QString &identifier);
+    static QString identifier(const QWidget *cell);
     // The cell and row view of a row in view; null otherwise.
     QWidget *viewAt(int column, int row) const;
     KitRowView *rowViewAt(int row) const;
+    // The row whose row view holds the widget, or -1.
+    int rowForView(const QWidget *widget) const;
     // How many cell widgets exist, in view or waiting for reuse.
     int cellCount() const;
 
@@ -131,7 +205,31 @@ public:
     // Selects by code, without asking the delegate; rows outside the table
     // are ignored.
     void selectRowIndexes(const std::set<int> &rows, bool extend);
+    void deselectRow(int row);
     void deselectAll();
+
+    // Dragging rows out: a press that moves past the start distance drags
+    // the selected rows (or the pressed row alone when the press did not
+    // select it), with one item per row the data source writes, in
+    // ascending order, all packed under kitRowsType. Nothing is dragged when
+    // it writes none.
+    static QString kitRowsType();
+    // The drag's data for these rows; null when no row is written.
+    QMimeData *mimeDataForRows(const std::set<int> &rows);
+    // The items packed in a drag's data; entries of another shape are left
+    // out.
+    static std::vector<PasteboardItem> pasteboardItems(const QMimeData *data);
+    void beginDraggingRows(const std::set<int> &rows);
+
+    // Drops: drags started in this process whose items hold one of these
+    // types go to the data source.
+    void registerForDraggedTypes(const QStringList &types);
+    const QStringList &registeredDraggedTypes() const { return m_draggedTypes; }
+    // Where a drop at a viewport point lands: on a row in its middle 60 %,
+    // else above it, or above numberOfRows() below the last row.
+    std::pair<int, TableDropOperation> dropTargetAt(QPoint viewportPoint) const;
+    // The row the highlight of a valid drop shows, or -1.
+    int dropHighlightRow() const { return m_dropRow; }
 
 Q_SIGNALS:
     void selectionDidChange();
@@ -140,8 +238,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    // The drag image of the dragged rows; the rows in view as they are drawn
+    // by default.
+    virtual QPixmap dragImage(const std::set<int> &rows);
+    // The drag is over (dropped or not).
+    virtual void draggingEnded() { }
+    // Runs the drag; the platform's loop unless replaced.
+    virtual void execDrag(QDrag *drag);
 
     // Whether the delegate lets the row be selected (true without a say).
     bool delegateAllowsSelection(int row);
@@ -157,6 +269,14 @@ private:
     double heightOf(int row);
     void layoutRows();
     void recycle(int row);
+    void recycleCell(QWidget *cell);
+    void insertRange(int row, int count);
+    void removeRange(int row, int count, TableAnimation animation = TableAnimation::none);
+    // Lays out now, or at the end of the batch.
+    void rowsChanged();
+    void animateBatch();
+    std::optional<DraggingInfo> draggingInfo(const QDropEvent *event) const;
+    void setDropHighlight(int row, TableDropOperation operation);
     void dropAllRows();
     void updateScrollRange();
     void applySelection();
@@ -176,6 +296,30 @@ private:
     int m_anchor = -1;
     QString m_typed;
     qint64 m_typedAt = 0;
+
+    QHash<QString, std::function<QWidget *()>> m_factories;
+    int m_updateDepth = 0;
+    bool m_selectionChanged = false;
+    bool m_loggedMismatch = false;
+    // What the current batch draws at its end.
+    struct RemovedGrab {
+        QPixmap image;
+        QRect rect; // in the viewport
+        TableAnimation animation;
+    };
+    std::vector<RemovedGrab> m_removedGrabs;
+    std::set<int> m_insertedRows;
+    TableAnimation m_insertAnimation = TableAnimation::none;
+    QPointer<QWidget> m_batchOverlay;
+
+    QPoint m_pressPosition;
+    int m_pressRow = -1;
+    int m_narrowOnRelease = -1;
+    bool m_dragging = false;
+    QStringList m_draggedTypes;
+    int m_dropRow = -1;
+    TableDropOperation m_dropOperation = TableDropOperation::on;
+    QPointer<QWidget> m_dropOverlay;
 };
 
 } // namespace orvanta

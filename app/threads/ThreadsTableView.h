@@ -17,9 +17,9 @@ class ThreadTableCellView;
 // on a card of its own; once the drag moves over the table, the rows in the
 // list go back to their plain look.
 //
-// The drag itself is run by the table's adaptor: it lists the cells it puts
-// on the pasteboard (addDraggingCell), takes the image (dragImageForRows) and
-// reports the end (draggingEnded). Moves over the table arrive as drag
+// The table runs the drag: its adaptor lists the cells it puts on the
+// pasteboard (addDraggingCell), the image is dragImageForRows, and the end
+// comes to draggingEnded. Moves over the table arrive as drag
 // events; the table follows only its own drags and accepts no drop.
 class ThreadsTableView : public TableView {
 public:
@@ -38,11 +38,12 @@ public:
     // A move of the drag over the table: listed cells still white go plain.
     void draggingUpdated();
     // The drag is over: the list is emptied; the cells keep their look.
-    void draggingEnded();
+    void draggingEnded() override;
 
     static constexpr double cardCornerRadius = 5;
 
 protected:
+    QPixmap dragImage(const std::set<int> &rows) override { return dragImageForRows(rows); }
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
 

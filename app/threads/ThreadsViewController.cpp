@@ -1,11 +1,30 @@
 #include "threads/ThreadsViewController.h"
 
+#include "Base/Dispatch/TimeSource.h"
+#include "Drafts/Draft.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Stores/ThreadStore.h"
+#include "Observables/Scheduler.h"
+#include "ThreadList/ThreadsDataSource.h"
 #include "controls/ColorPalette.h"
+#include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
+#include <QJsonObject>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
+
+ThreadsViewController::ThreadsViewController() = default;
+
+// The list goes first: its last reports must not reach a half-torn adaptor.
+ThreadsViewController::~ThreadsViewController()
+{
+    m_forever.dispose();
+    m_dataSource.reset();
+    m_delegate.reset();
+}
 
 ThreadsTableView *ThreadsViewController::tableView()
 {
@@ -15,7 +34,31 @@ ThreadsTableView *ThreadsViewController::tableView()
 
 ThreadsDataSourceMode ThreadsViewController::currentMode() const
 {
-    return ThreadsDataSourceMode::search(QString());
+    return m_dataSource ? m_dataSource->mode() : ThreadsDataSourceMode::search(QString());
+}
+
+qint64 ThreadsViewController::rowCount() const
+{
+    return m_dataSource ? m_dataSource->count() : 0;
+}
+
+ThreadsDataSourceItem ThreadsViewController::itemAt(qint64 row) const
+{
+    if (m_dataSource && row >= 0 && row < m_dataSource->count())
+        return (*m_dataSource)[row];
+    return ThreadsDataSourceItem::draft(std::make_shared<Draft>(QJsonObject()));
+}
+
+ThreadsDataSourceMode ThreadsViewController::listMode() const
+{
+    return currentMode();
+}
+
+std::shared_ptr<ThreadsDataSource> ThreadsViewController::listModel()
+{
+    if (!m_dataSource)
+        return ThreadsDataSource::create(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none), {}, false);
+    return m_dataSource;
 }
 
 bool ThreadsViewController::performActionOnSelectedThreads(ThreadAction /*action*/)
@@ -34,7 +77,50 @@ void ThreadsViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     m_tableView = new ThreadsTableView;
     m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setAllowsMultipleSelection(true);
+    ThreadsDataSourceDelegate::registerCells(m_tableView);
     layout->addWidget(m_tableView);
+
+    m_delegate = std::make_shared<ThreadsDataSourceDelegate>(
+        m_tableView, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return itemAt(row); },
+        [this] { return listMode(); }, [this] { return listModel(); }, [this] { return rowCount(); });
+    // Made empty and then set, so its first reports find the list in place.
+    m_dataSource
+        = ThreadsDataSource::create(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none), m_delegate, true);
+    m_dataSource->set(ThreadsDataSourceMode::mail(MailBox(MailBox::Kind::inbox)));
+
+    // A first sync writes the pages it fetches without announcing each
+    // thread: a list made before them catches up once a pass is over.
+    QPointer<ThreadsViewController> self(this);
+    using Event = ThreadStore::StoreAction;
+    m_forever.add(ThreadStore::instance()
+                      .filter([](const Event &event) {
+                          return event.kind() == Event::Case::completed && event.action()
+                              && *event.action() == ThreadStoreAction::syncFinished;
+                      })
+                      .debounce(durationFromSeconds(1), Scheduler::main())
+                      .observeOn(Scheduler::main())
+                      .subscribe([self](const Event &) {
+                          if (self)
+                              self->catchUpWithStore();
+                      }));
+}
+
+void ThreadsViewController::catchUpWithStore()
+{
+    if (!m_dataSource)
+        return;
+    const ThreadsDataSourceMode mode = m_dataSource->mode();
+    if (mode.kind != ThreadsDataSourceMode::Kind::mail || !mode.mailbox)
+        return;
+    for (const ThreadsDataSourceItem &item : *m_dataSource) {
+        if (!item.isPlaceholder())
+            return;
+    }
+    // Reloaded only when the store has what the list lacks, so an empty
+    // mailbox is not asked for again and again.
+    if (ThreadStore::instance().count(*mode.mailbox) > 0)
+        m_dataSource->set(mode);
 }
 
 } // namespace orvanta

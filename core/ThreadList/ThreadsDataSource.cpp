@@ -419,8 +419,10 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
         remove(key(*action.model()));
         return;
     case Case::completed:
+        // The sign-out's reset clears the store with nobody signed in: there
+        // is no mail to load, and the service would refuse the request.
         if (action.action() && *action.action() == ThreadStoreAction::cleared)
-            set(current);
+            set(Session::instance().hasSignedInUser() ? current : Mode::of(Mode::Kind::none));
         return;
     }
 }

@@ -51,7 +51,8 @@ namespace orvanta {
 // any; updated keeps a thread that stays in its mailbox (taking it out only
 // when its reminder comes or goes and it no longer belongs), and moves it in
 // or out by belonging otherwise; deleted removes the row; completed(cleared)
-// reloads the mode. Draft store events, in the drafts lists: a created or
+// reloads the mode, or, with nobody signed in (the sign-out's reset), empties
+// the list into mode none. Draft store events, in the drafts lists: a created or
 // updated draft of the list's statuses is put in, any other taken out; a
 // deleted or sent one is taken out; cleared empties the list.
 //

@@ -1,4 +1,6 @@
+#include "ThreadList/ThreadsDataSource.h"
 #include "controls/Button.h"
+#include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
 #include "controls/ThreadActionPresentation.h"
@@ -9,6 +11,7 @@
 #include "mainwindow/LeftSideBarViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/ThreadDetailViewController.h"
+#include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/NotificationViewController.h"
@@ -26,6 +29,8 @@
 #include "state/AppGlobals.h"
 #include "state/StateStore.h"
 #include "state/WindowFrames.h"
+#include "threads/ThreadsDataSourceDelegate.h"
+#include "threads/ThreadsTableView.h"
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Commits/CommitSync.h"
@@ -46,6 +51,7 @@
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Records/Thread.h"
+#include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "User/Account.h"
@@ -513,6 +519,67 @@ TEST_F(EndToEndTest, GroupsAndNotesAreWrittenThroughTheService)
                 && pages->recorded("deleted", note.id);
         },
         100ms, {}));
+}
+
+TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    const std::shared_ptr<ThreadsDataSource> &list = pane->threadsDataSource();
+    ASSERT_TRUE(list);
+    // The first page is in, ending with the row that loads the next.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return list->count() > 1 && (*list)[list->count() - 1].kind() == ThreadsDataSourceItem::Kind::loadMore;
+    }));
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(300ms);
+    EXPECT_EQ(table->numberOfRows(), int(list->count()));
+    auto *first = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->thread());
+    EXPECT_EQ(first->thread()->id, (*list)[0].threadValue()->id);
+    EXPECT_FALSE(first->subjectLabel()->text().isEmpty());
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("thread-table-inbox"));
+
+    // A click opens the thread, the pane's adaptor its sender.
+    std::vector<std::pair<QString, const QObject *>> opened;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::ThreadSelected>())
+            opened.emplace_back(selected->thread.id, selected->sender);
+    });
+    click(table->viewport(), table->rectOfRow(1).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, (*list)[1].threadValue()->id);
+    EXPECT_EQ(opened[0].second, static_cast<const QObject *>(pane->dataSourceDelegate().get()));
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+
+    // Scrolled to the end, the load-more row pages on: the spinner turns
+    // and the inbox's paging record moves past the page asked for.
+    const auto record
+        = [] { return APIQueryStore::instance().fetch(ThreadStore::queryId(MailBox(MailBox::Kind::inbox))); };
+    const std::optional<APIQuery> before = record();
+    ASSERT_TRUE(before && before->from);
+    const int last = table->numberOfRows() - 1;
+    table->scrollRowToVisible(last);
+    run(100ms);
+    auto *more = dynamic_cast<LoadMoreTableCellView *>(table->viewAt(0, last));
+    ASSERT_TRUE(more);
+    const QRect rect = table->rectOfRow(last).translated(0, -table->verticalScrollBar()->value());
+    click(table->viewport(), rect.center());
+    EXPECT_TRUE(more->activityIndicator()->isVisible());
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        const std::optional<APIQuery> now = record();
+        return now && now->from && *now->from < *before->from;
+    }));
+    EXPECT_EQ(table->numberOfRows(), int(list->count()));
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    watching.dispose();
 }
 
 TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)

@@ -47,6 +47,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // The inboxes start empty here: the thread list pane loads them.
+        for (auto &[id, user] : state->users) {
+            std::erase_if(user.threads, [](const auto &thread) {
+                return thread.second.value(QStringLiteral("box")).toString() == QLatin1String("inbox");
+            });
+        }
         ControllerFactory::registerViewController(
             QStringLiteral("ThreadDetail"), QString(), [] { return new RecordingThreadDetail; });
         ASSERT_TRUE(signIn());

@@ -346,6 +346,25 @@ TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)
     EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0, 1 }), inserted({ 0 }), updated({}) }));
 }
 
+TEST_F(ThreadsDataSourceTest, AStoreClearedAtSignOutLeavesTheListEmptyAndAsksNothing)
+{
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
+    store({ thread("a", 0, 0, "archive") });
+    show(Mode::mail(MailBox(Kind::archive)));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
+    delegate->takeReports();
+    const int asked = service.requestCount();
+
+    // The sign-out's reset: nobody is signed in when the store is cleared.
+    signIn(nullptr);
+    threads->emit(ThreadStore::StoreAction::completed(ThreadStoreAction::cleared));
+    settle();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->mode().kind, Mode::Kind::none);
+    EXPECT_EQ(delegate->takeReports(), std::vector<ListReport> { removed({ 0 }) });
+    EXPECT_EQ(service.requestCount(), asked);
+}
+
 namespace {
 
 class ThreadsDataSourceDraftsTest : public ThreadsDataSourceTest {
