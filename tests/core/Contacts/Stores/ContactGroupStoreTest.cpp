@@ -68,12 +68,11 @@ TEST_F(ContactGroupStoreTest, JsonAndStoredFormsRoundTrip)
               "updated":"2026-09-01T11:00:00.000Z"})",
             "g1", "Customers", std::nullopt, sept, sept.addSecs(7200) },
         { "team", R"({"id":"g2","name":"Sales","team":"T1"})", "g2", "Sales", "T1", now, now },
-        { "created not a date", R"({"id":"g3","created":"yesterday","updated":12})", "g3", "", std::nullopt, now,
-            now },
+        { "created not a date", R"({"id":"g3","created":"yesterday","updated":12})", "g3", "", std::nullopt, now, now },
         { "team a number", R"({"id":"g4","name":"X","team":7})", "g4", "X", std::nullopt, now, now },
         { "values of other kinds", R"({"id":5,"name":["a"],"team":null})", "", "", std::nullopt, now, now },
-        { "markup and right to left", R"({"id":"g6","name":"<b onclick=x>שלום</b>"})", "g6",
-            "<b onclick=x>שלום</b>", std::nullopt, now, now },
+        { "markup and right to left", R"({"id":"g6","name":"<b onclick=x>שלום</b>"})", "g6", "<b onclick=x>שלום</b>",
+            std::nullopt, now, now },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

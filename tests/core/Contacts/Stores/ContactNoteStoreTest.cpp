@@ -229,8 +229,8 @@ TEST_F(ContactNoteStoreTest, DeleteUsesTheStoredNotesKeyAndKeepsTheNoteOnFailure
 
         EXPECT_EQ(outcome->completed(), test.done);
         EXPECT_EQ(notes->fetch(test.id).has_value(), test.storedKey && !test.done);
-        EXPECT_EQ(noteEvents.lines(),
-            test.done && test.storedKey ? QStringList { "deleted " + test.id } : QStringList());
+        EXPECT_EQ(
+            noteEvents.lines(), test.done && test.storedKey ? QStringList { "deleted " + test.id } : QStringList());
         EXPECT_EQ(service.requestCount() - before, test.requested ? 1 : 0);
         if (test.requested) {
             EXPECT_EQ(service.requests().back().target,
