@@ -49,6 +49,7 @@ public:
 
     // Every stored record of one kind, in the store's order.
     std::vector<Contact> fetch(ContactType type) const;
+    // The record of an id.
     using MultiStore::fetch;
     // One merged contact per address among the group's members (records
     // listing exactly its id), not stored.
@@ -56,8 +57,9 @@ public:
         ContactSort sort = ContactSort::name) const;
     // One merged contact per address whose address (local or domain part),
     // given, family or full name begins with the text, ignoring case and
-    // accents; every address for an empty text. Not stored.
-    std::vector<Contact> fetch(const QString &searchQuery, std::optional<ContactType> patchLevel = std::nullopt,
+    // accents; every address for an empty text. Not stored. The level has no
+    // default, since a text alone asks for the record of that id.
+    std::vector<Contact> fetch(const QString &searchQuery, std::optional<ContactType> patchLevel,
         ContactSort sort = ContactSort::lastSent) const;
 
     // The computed contact of an address ("Name <addr>" or "addr"): the

@@ -541,7 +541,7 @@ TEST_F(EndToEndTest, TheContactStoreFindsMergesAndWritesContacts)
     HistoryPageHandOff::install(pages);
     stores = pages->stores();
 
-    const std::vector<Contact> found = store.fetch(QStringLiteral("kir"));
+    const std::vector<Contact> found = store.fetch(QStringLiteral("kir"), std::nullopt);
     QList<Contact> kiras;
     for (const Contact &contact : found) {
         EXPECT_EQ(contact.type, ContactType::computed);
