@@ -127,6 +127,11 @@ QString DemoSeed::contactKey(const QString &userId, const QString &email)
     return fnv1aHex(userId) + fnv1aHex(email) + QLatin1Char('U');
 }
 
+QString DemoSeed::teamContactKey(const QString &teamId, const QString &email)
+{
+    return fnv1aHex(teamId) + fnv1aHex(email) + QLatin1Char('T');
+}
+
 DemoSeed::DemoSeed(unsigned seed, QDateTime start, QString demoDir)
     : m_seed(seed)
     , m_start(start.toUTC())
@@ -351,6 +356,10 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         contactKeys.insert(contact.value(QLatin1String("id")).toString(), key);
         contact.insert(QStringLiteral("id"), key);
         records.contacts[key] = contact;
+    }
+    for (const QJsonValue &value : contactFile->value(QLatin1String("enriched")).toArray()) {
+        const QJsonObject enriched = value.toObject();
+        records.enrichedContacts[enriched.value(QLatin1String("email")).toString().toLower()] = enriched;
     }
     for (const QJsonValue &value : contactFile->value(QLatin1String("groups")).toArray())
         records.contactGroups[value.toObject().value(QLatin1String("id")).toString()] = value.toObject();

@@ -23,6 +23,8 @@ public:
     // computes it: the FNV-1a hashes of the user id and the address (16 hex
     // digits each), then "U".
     static QString contactKey(const QString &userId, const QString &email);
+    // The key of a contact the team shares: the team's hash, the address's, "T".
+    static QString teamContactKey(const QString &teamId, const QString &email);
 
     // demoDir empty: the built-in files.
     DemoSeed(unsigned seed, QDateTime start, QString demoDir = {});

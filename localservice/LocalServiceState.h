@@ -24,6 +24,8 @@ struct UserRecords {
     std::map<QString, QJsonObject> contacts;
     std::map<QString, QJsonObject> contactGroups;
     std::map<QString, QJsonObject> contactNotes;
+    // The service's profile data of addresses, by lower-cased address.
+    std::map<QString, QJsonObject> enrichedContacts;
     std::map<QString, QJsonObject> drafts;
     std::map<QString, QJsonObject> templates;
     std::map<QString, QJsonObject> devices;

@@ -1,12 +1,19 @@
 // Contacts with every field through the local store: saveBatch of a book and
 // fetchAll of it as Contact values, beside raw prepared inserts and a bare
 // select decoding the same columns (CBOR arrays included) into the same
-// values, on the same schema in the same run.
+// values, on the same schema in the same run. Then the contact store's two
+// lookups: a search of two letters (per keystroke) over addresses with three
+// records each, beside the same folded prefix selects and the second select
+// by address; and computed() of addresses half stored, half merged and
+// written, beside the same selects and single inserts.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
 #include "Base/Store/Cache.h"
+#include "Base/Store/TextFolding.h"
 #include "Contacts/Contact.h"
+#include "Contacts/ContactDispatcher.h"
+#include "Contacts/ContactStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +191,13 @@ public:
     std::vector<Contact> selectAll()
     {
         std::vector<Contact> rows;
+        readRows(m_select, rows);
+        return rows;
+    }
+
+    // Steps the statement to its end, decoding each row, then resets it.
+    void readRows(sqlite3_stmt *m_select, std::vector<Contact> &rows)
+    {
         while (sqlite3_step(m_select) == SQLITE_ROW) {
             Contact &c = rows.emplace_back();
             int column = 0;
@@ -243,8 +257,10 @@ public:
             c.groups = strings();
         }
         sqlite3_reset(m_select);
-        return rows;
     }
+
+    // Inserts one row in a transaction of its own, as a single write does.
+    void insertOne(const Contact &contact) { insertAll({ contact }); }
 
 private:
     sqlite3_stmt *m_insert;
@@ -312,6 +328,195 @@ void BM_RawSelect(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * g_size);
 }
 
+// Addresses with three records each (personal, team, generated); the given
+// names cycle through twenty, so two letters find one address in twenty.
+std::vector<Contact> lookupBook(long addresses)
+{
+    static const char *givens[] = { "Ada", "Ben", "Cem", "Dora", "Elena", "Farid", "Grace", "Hugo", "Ines", "Jonas",
+        "Kira", "Liam", "Maya", "Nils", "Olga", "Pablo", "Quinn", "Rosa", "Sami", "Tara" };
+    std::vector<Contact> records;
+    records.reserve(std::size_t(addresses) * 3);
+    for (long i = 0; i < addresses; ++i) {
+        const QString given = QString::fromLatin1(givens[i % 20]);
+        const QString family = QStringLiteral("Family%1").arg(i);
+        Contact contact;
+        contact.givenName = given;
+        contact.familyName = family;
+        contact.fullName = given + QLatin1Char(' ') + family;
+        contact.email = given.toLower() + QLatin1Char('.') + QString::number(i) + QStringLiteral("@example.invalid");
+        contact.groups = { QStringLiteral("g%1").arg(i % 7) };
+        contact.lastSent = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i);
+        for (const ContactType type : { ContactType::personal, ContactType::team, ContactType::generated }) {
+            Contact record = contact;
+            record.type = type;
+            record.patchLevel = patchLevel(type);
+            record.id = contact.email + QLatin1Char('-') + rawValue(type);
+            if (type == ContactType::team)
+                record.team = QStringLiteral("T1");
+            records.push_back(std::move(record));
+        }
+    }
+    return records;
+}
+
+void fillCache(const std::vector<Contact> &records)
+{
+    Cache &cache = Cache::sharedInstance();
+    cache.delete_(Query { .entity = Contact::entityName() });
+    cache.saveBatch(records, false);
+}
+
+ContactStore &lookupStore()
+{
+    static auto *const store = new std::shared_ptr<ContactStore>(
+        ContactStore::create(ModelStoreDependencies::standard(), ContactDispatcher::instance()));
+    return **store;
+}
+
+const QString searchText = QStringLiteral("ki");
+const long searchAddresses = 10000;
+const long computedAddresses = 2000;
+
+void BM_StoreSearch(benchmark::State &state)
+{
+    fillCache(lookupBook(searchAddresses));
+    ContactStore &store = lookupStore();
+    for (auto _ : state) {
+        std::vector<Contact> found = store.fetch(searchText, std::nullopt, ContactSort::lastSent);
+        benchmark::DoNotOptimize(found.data());
+        if (long(found.size()) != searchAddresses / 20)
+            state.SkipWithError("the search did not find one contact per address");
+    }
+}
+
+void BM_RawSearch(benchmark::State &state)
+{
+    RawContacts raw(g_folder + "/raw-search.sqlite");
+    TextFolding::registerSqlFunction(raw.handle());
+    raw.exec("DELETE FROM \"Contact\"");
+    raw.insertAll(lookupBook(searchAddresses));
+    const std::string fold
+        = "orvanta_fold(%1, " + std::to_string(TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive) + ")";
+    const auto folded = [&](const char *column) { return QString::fromStdString(fold).arg(column).toStdString(); };
+    const auto prefix = [&](const char *column) { return "substr(CAST(" + folded(column) + " AS BLOB), 1, ?) = ?"; };
+    sqlite3_stmt *first = raw.prepare(std::string("SELECT ") + columns + " FROM \"Contact\" WHERE instr("
+        + folded("\"email\"") + ", ?) > 0 OR " + prefix("\"email\"") + " OR " + prefix("\"givenName\"") + " OR "
+        + prefix("\"familyName\"") + " OR " + prefix("\"fullName\""));
+    std::string marks;
+    for (int i = 0; i < 500; ++i)
+        marks += i ? ",?" : "?";
+    sqlite3_stmt *second
+        = raw.prepare(std::string("SELECT ") + columns + " FROM \"Contact\" WHERE \"email\" IN (" + marks + ")");
+    const QByteArray needle
+        = TextFolding::fold(searchText, TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive).toUtf8();
+    const QByteArray domain = "@" + needle;
+    for (auto _ : state) {
+        sqlite3_bind_text(first, 1, domain.constData(), int(domain.size()), SQLITE_STATIC);
+        for (int i = 0; i < 4; ++i) {
+            sqlite3_bind_int(first, 2 + 2 * i, int(needle.size()));
+            sqlite3_bind_blob(first, 3 + 2 * i, needle.constData(), int(needle.size()), SQLITE_STATIC);
+        }
+        std::vector<Contact> matches;
+        raw.readRows(first, matches);
+        QStringList emails;
+        for (const Contact &contact : matches) {
+            if (emails.isEmpty() || emails.last() != contact.email)
+                emails << contact.email;
+        }
+        emails.removeDuplicates();
+        std::vector<Contact> records;
+        std::vector<QByteArray> bound;
+        for (qsizetype start = 0; start < emails.size(); start += 500) {
+            bound.clear();
+            for (int i = 0; i < 500; ++i) {
+                bound.push_back(start + i < emails.size() ? emails.at(start + i).toUtf8() : QByteArray());
+                sqlite3_bind_text(second, i + 1, bound.back().constData(), int(bound.back().size()), SQLITE_STATIC);
+            }
+            raw.readRows(second, records);
+        }
+        benchmark::DoNotOptimize(records.data());
+        if (long(emails.size()) != searchAddresses / 20 || long(records.size()) != 3 * searchAddresses / 20)
+            state.SkipWithError("the selects did not find three records per address");
+    }
+}
+
+// Even addresses have a stored computed record; odd ones are merged and
+// written, and their computed records dropped again between iterations.
+std::vector<Contact> computedBook()
+{
+    std::vector<Contact> records = lookupBook(computedAddresses);
+    for (long i = 0; i < computedAddresses; i += 2) {
+        Contact computed = records[std::size_t(3 * i)];
+        computed.type = ContactType::computed;
+        records.push_back(std::move(computed));
+    }
+    return records;
+}
+
+QStringList computedEmails()
+{
+    QStringList emails;
+    const std::vector<Contact> records = lookupBook(computedAddresses);
+    for (std::size_t i = 0; i < records.size(); i += 3)
+        emails << records[i].email;
+    return emails;
+}
+
+void BM_StoreComputed(benchmark::State &state)
+{
+    fillCache(computedBook());
+    const QStringList emails = computedEmails();
+    ContactStore &store = lookupStore();
+    Cache &cache = Cache::sharedInstance();
+    std::vector<Contact> built;
+    for (qsizetype i = 1; i < emails.size(); i += 2) {
+        Contact contact;
+        contact.email = emails.at(i);
+        contact.type = ContactType::computed;
+        built.push_back(contact);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.deleteBatch(built);
+        state.ResumeTiming();
+        for (const QString &email : emails)
+            benchmark::DoNotOptimize(store.computed(email));
+    }
+    if (cache.count(Query { .entity = Contact::entityName(),
+            .parameters = QueryParameters { { QStringLiteral("type"), QStringLiteral("computed") } } })
+        != computedAddresses)
+        state.SkipWithError("not every address has its computed record");
+}
+
+void BM_RawComputed(benchmark::State &state)
+{
+    RawContacts raw(g_folder + "/raw-computed.sqlite");
+    raw.exec("DELETE FROM \"Contact\"");
+    raw.insertAll(computedBook());
+    const QStringList emails = computedEmails();
+    sqlite3_stmt *single = raw.prepare(
+        std::string("SELECT ") + columns + " FROM \"Contact\" WHERE \"email\" = ? AND \"type\" = 'computed' LIMIT 1");
+    sqlite3_stmt *all = raw.prepare(std::string("SELECT ") + columns + " FROM \"Contact\" WHERE \"email\" = ?");
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw.exec("DELETE FROM \"Contact\" WHERE \"type\" = 'computed' AND \"id\" NOT LIKE '%-personal'");
+        state.ResumeTiming();
+        for (const QString &email : emails) {
+            const QByteArray address = email.toUtf8();
+            std::vector<Contact> found;
+            sqlite3_bind_text(single, 1, address.constData(), int(address.size()), SQLITE_STATIC);
+            raw.readRows(single, found);
+            if (!found.empty())
+                continue;
+            sqlite3_bind_text(all, 1, address.constData(), int(address.size()), SQLITE_STATIC);
+            raw.readRows(all, found);
+            Contact merged = found.back();
+            merged.type = ContactType::computed;
+            raw.insertOne(merged);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -326,7 +531,9 @@ int main(int argc, char **argv)
 
     using Function = void (*)(benchmark::State &);
     const std::pair<const char *, Function> benchmarks[] = { { "cache_saveBatch", BM_CacheSaveBatch },
-        { "raw_insert", BM_RawInsert }, { "cache_fetchAll", BM_CacheFetchAll }, { "raw_select", BM_RawSelect } };
+        { "raw_insert", BM_RawInsert }, { "cache_fetchAll", BM_CacheFetchAll }, { "raw_select", BM_RawSelect },
+        { "store_search", BM_StoreSearch }, { "raw_search", BM_RawSearch }, { "store_computed", BM_StoreComputed },
+        { "raw_computed", BM_RawComputed } };
     for (const auto &[name, function] : benchmarks)
         bench::medianOf(benchmark::RegisterBenchmark(name, function), benchmark::kMillisecond, 5);
 
@@ -342,5 +549,12 @@ int main(int argc, char **argv)
         { time("raw_insert"), "ms (raw prepared inserts)" }, Goal::atMost, 2.0);
     bench::reportFigure("fetchAll of " + rows, { time("cache_fetchAll"), "ms" },
         { time("raw_select"), "ms (a bare select decoding the same columns)" }, Goal::atMost, 2.0);
+    bench::reportFigure("fetch(searchQuery) of two letters over " + std::to_string(searchAddresses)
+            + " addresses with three records each",
+        { time("store_search"), "ms" },
+        { time("raw_search"), "ms (the same folded prefix selects and the select by address)" }, Goal::atMost, 3.0);
+    bench::reportFigure("computed() of " + std::to_string(computedAddresses) + " addresses, half stored, half built",
+        { time("store_computed"), "ms" }, { time("raw_computed"), "ms (the same selects and single inserts)" },
+        Goal::atMost, 2.0);
     return 0;
 }

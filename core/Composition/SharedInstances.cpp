@@ -299,8 +299,9 @@ HistorySync &HistorySync::sharedInstance()
 
 ContactStore &ContactStore::instance()
 {
-    static auto *const store = new ContactStore(Cache::sharedInstance());
-    return *store;
+    static auto *const store
+        = new std::shared_ptr<ContactStore>(create(ModelStoreDependencies::standard(), ContactDispatcher::instance()));
+    return **store;
 }
 
 ActivityStore &ActivityStore::sharedInstance()

@@ -1,6 +1,9 @@
 // Answers GET/POST and GET/PATCH/DELETE <id> of v2/contacts, v1/contactGroups and v1/contactNotes;
-// POST v2/contacts/<key>/notes, PATCH/DELETE v2/contacts/<key>/notes/<id>; POST v1/contactGroups/<id>/share.
+// POST v2/contacts/<key>/notes, PATCH/DELETE v2/contacts/<key>/notes/<id>; POST v1/contactGroups/<id>/share;
+// POST v2/contacts/<key>/apply; GET v1/enrichedContacts/<address>.
 #include "localservice/routes/RecordRoutes.h"
+
+#include "localservice/DemoSeed.h"
 
 namespace orvanta::localservice::routes {
 
@@ -109,10 +112,98 @@ Outcome deleteContactNote(Context &context, const QString &key, const QString &i
     return answer(QJsonObject());
 }
 
+// A new contact is kept under the key the client computes for it: the team's
+// when the body names a team, else the user's. Posting an
+// address the service already has changes that record.
+Outcome createContact(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    QJsonObject body = call.json.toObject();
+    const QJsonValue email = body.value(QLatin1String("email"));
+    if (!email.isString() || email.toString().isEmpty())
+        return failure(400, QStringLiteral("a contact needs \"email\", a text"));
+    const QJsonValue team = body.value(QLatin1String("team"));
+    QString key;
+    if (team.isString() && !team.toString().isEmpty()) {
+        key = DemoSeed::teamContactKey(team.toString(), email.toString());
+    } else {
+        body.remove(QStringLiteral("team"));
+        key = DemoSeed::contactKey(context.user->id, email.toString());
+    }
+    auto &contacts = context.user->contacts;
+    const auto found = contacts.find(key);
+    const bool created = found == contacts.end();
+    QJsonObject &record = created ? contacts[key] : found->second;
+    merge(record, body, { QLatin1StringView("id"), QLatin1StringView("created") });
+    record.insert(QStringLiteral("id"), key);
+    record.insert(QStringLiteral("updated"), nowText());
+    if (!record.contains(QLatin1String("created")))
+        record.insert(QStringLiteral("created"), record.value(QLatin1String("updated")));
+    recordChanged(context, contactKind, key, &record, created);
+    return answer(servedContact(record, call));
+}
+
+// The group ids of one key of the body: absent is none; anything but an
+// array of non-empty texts is refused.
+std::optional<QStringList> groupIds(const QJsonObject &body, QLatin1StringView key)
+{
+    QStringList ids;
+    if (!body.contains(key))
+        return ids;
+    const QJsonValue value = body.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    for (const QJsonValue &id : value.toArray()) {
+        if (!id.isString() || id.toString().isEmpty())
+            return std::nullopt;
+        ids << id.toString();
+    }
+    return ids;
+}
+
+Outcome applyGroups(Context &context, const Call &call, const QString &key)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    const std::optional<QStringList> add = groupIds(call.json.toObject(), QLatin1StringView("addGroups"));
+    const std::optional<QStringList> remove = groupIds(call.json.toObject(), QLatin1StringView("removeGroups"));
+    if (!add || !remove)
+        return failure(400, QStringLiteral("\"addGroups\" and \"removeGroups\" are lists of group ids"));
+    auto &contacts = context.user->contacts;
+    const auto found = contacts.find(key);
+    if (found == contacts.end())
+        return failure(404, QStringLiteral("no such contact"));
+    QStringList groups;
+    for (const QJsonValue &id : found->second.value(QLatin1String("groups")).toArray())
+        groups << id.toString();
+    for (const QString &id : *add) {
+        if (!groups.contains(id))
+            groups << id;
+    }
+    for (const QString &id : *remove)
+        groups.removeAll(id);
+    found->second.insert(QStringLiteral("groups"), QJsonArray::fromStringList(groups));
+    found->second.insert(QStringLiteral("updated"), nowText());
+    recordChanged(context, contactKind, key, &found->second, false);
+    return answer(servedContact(found->second, call));
+}
+
+Outcome enrichedContact(Context &context, const QString &email)
+{
+    const auto &enriched = context.user->enrichedContacts;
+    const auto found = enriched.find(email.toLower());
+    if (found == enriched.end())
+        return failure(404, QStringLiteral("no enrichment for this address"));
+    return answer(found->second);
+}
+
 } // namespace
 
 void registerContactRoutes(RouteTable &table)
 {
+    table.add("POST", "v2/contacts",
+        [](Context &c, const Call &call, const QStringList &) { return createContact(c, call); });
     registerRecordRoutes(table, "v2/contacts", contactKind, false);
     registerRecordRoutes(table, "v1/contactGroups", groupKind, false);
     registerRecordRoutes(table, "v1/contactNotes", noteKind, false);
@@ -126,6 +217,9 @@ void registerContactRoutes(RouteTable &table)
     });
     table.add("DELETE",
         "v2/contacts/:/notes/:", [](Context &c, const Call &, P p) { return deleteContactNote(c, p[0], p[1]); });
+    table.add(
+        "POST", "v2/contacts/:/apply", [](Context &c, const Call &call, P p) { return applyGroups(c, call, p[0]); });
+    table.add("GET", "v1/enrichedContacts/:", [](Context &c, const Call &, P p) { return enrichedContact(c, p[0]); });
 }
 
 } // namespace orvanta::localservice::routes

@@ -143,13 +143,14 @@ TEST_F(LocalServiceTest, ContactListingsPageByIdWithinTheirTeam)
         }
         return ids;
     };
+    const QString teamKey = localservice::DemoSeed::teamContactKey("T1", "t@x.io");
     const QStringList own = listed({});
     EXPECT_EQ(own.size(), 60);
-    EXPECT_FALSE(own.contains("team-1"));
+    EXPECT_FALSE(own.contains(teamKey));
     QStringList sorted = own;
     sorted.sort();
     EXPECT_EQ(own, sorted) << "in id order";
-    EXPECT_EQ(listed({ { "team", "T1" } }), QStringList { "team-1" });
+    EXPECT_EQ(listed({ { "team", "T1" } }), QStringList { teamKey });
     EXPECT_EQ(listed({ { "team", "T2" } }), QStringList());
 
     // The service's own pictures are given at the base the caller reached.
@@ -263,4 +264,85 @@ TEST_F(LocalServiceTest, AContactGroupIsSharedOnlyWithATeamOfTheUser)
     EXPECT_EQ(shared.json.toObject().value("team").toString(), "T1");
     EXPECT_EQ(demo().contactGroups.at("g1").value("team").toString(), "T1");
     EXPECT_EQ(historySize(), before + 1);
+}
+
+TEST_F(LocalServiceTest, ContactWritesKeepTheClientsKeysAndApplyGroups)
+{
+    const QString kira = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), "kira.novak@tailspin.invalid");
+    const QString newKey = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), "new@x.io");
+    const QString teamKey = localservice::DemoSeed::teamContactKey("T1", "new@x.io");
+    struct Row {
+        const char *name;
+        QByteArray method;
+        QString path;
+        QJsonValue body;
+        int status;
+        QString id; // of the answer, when 200
+        QStringList groups; // of the stored record after a 200
+    };
+    const std::vector<Row> rows {
+        { "personal create", "POST", "/service/v2/contacts",
+            QJsonObject { { "id", "forged" }, { "email", "new@x.io" }, { "givenName", "New" } }, 200, newKey, {} },
+        { "team create", "POST", "/service/v2/contacts", QJsonObject { { "email", "new@x.io" }, { "team", "T1" } }, 200,
+            teamKey, {} },
+        { "create again changes the record", "POST", "/service/v2/contacts",
+            QJsonObject { { "email", "new@x.io" }, { "fullName", "New One" } }, 200, newKey, {} },
+        { "create without an address", "POST", "/service/v2/contacts", QJsonObject { { "givenName", "X" } }, 400, {},
+            {} },
+        { "create, not an object", "POST", "/service/v2/contacts", QJsonArray {}, 400, {}, {} },
+        { "add groups", "POST", "/service/v2/contacts/" + kira + "/apply",
+            QJsonObject { { "addGroups", QJsonArray { "g2", "g1" } } }, 200, kira, { "g1", "g2" } },
+        { "remove a group", "POST", "/service/v2/contacts/" + kira + "/apply",
+            QJsonObject { { "removeGroups", QJsonArray { "g1" } } }, 200, kira, { "g2" } },
+        { "apply, ids not texts", "POST", "/service/v2/contacts/" + kira + "/apply",
+            QJsonObject { { "addGroups", QJsonArray { 1 } } }, 400, {}, {} },
+        { "apply, not a list", "POST", "/service/v2/contacts/" + kira + "/apply",
+            QJsonObject { { "removeGroups", "g2" } }, 400, {}, {} },
+        { "apply to an unknown contact", "POST", "/service/v2/contacts/nobody/apply",
+            QJsonObject { { "addGroups", QJsonArray { "g1" } } }, 404, {}, {} },
+        { "patch by key", "PATCH", "/service/v2/contacts/" + newKey, QJsonObject { { "givenName", "Renamed" } }, 200,
+            newKey, {} },
+        { "delete by key", "DELETE", "/service/v2/contacts/" + teamKey, {}, 200, {}, {} },
+        { "delete again", "DELETE", "/service/v2/contacts/" + teamKey, {}, 404, {}, {} },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = historySize();
+        clearFrames();
+        const Answer answer = call(row.method, row.path, row.body);
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_EQ(historySize(), before + (row.status == 200 ? 1 : 0));
+        EXPECT_EQ(frameNames().contains("ContactUpdated"), row.status == 200);
+        if (row.status != 200 || row.id.isEmpty())
+            continue;
+        EXPECT_EQ(answer.json.toObject().value("id").toString(), row.id);
+        const QJsonObject stored = demo().contacts.at(row.id);
+        if (row.path.endsWith("/apply")) {
+            QStringList groups;
+            for (const QJsonValue &id : stored.value("groups").toArray())
+                groups << id.toString();
+            EXPECT_EQ(groups, row.groups);
+        }
+    }
+    const localservice::UserRecords records = demo();
+    EXPECT_EQ(records.contacts.at(newKey).value("givenName").toString(), "Renamed");
+    EXPECT_EQ(records.contacts.at(newKey).value("fullName").toString(), "New One");
+    EXPECT_FALSE(records.contacts.at(newKey).contains("team"));
+    EXPECT_FALSE(records.contacts.count(teamKey));
+    EXPECT_FALSE(records.contacts.count("forged"));
+}
+
+TEST_F(LocalServiceTest, EnrichmentIsAnsweredForTheDemoAddressesOnly)
+{
+    ASSERT_EQ(demo().enrichedContacts.size(), 12u);
+    const Answer kira = call("GET", "/service/v1/enrichedContacts/Kira.Novak%40tailspin.invalid");
+    ASSERT_EQ(kira.status, 200);
+    const QJsonObject profile = kira.json.toObject();
+    EXPECT_EQ(profile.value("email").toString(), "kira.novak@tailspin.invalid");
+    EXPECT_FALSE(profile.value("organization").toString().isEmpty());
+    EXPECT_FALSE(profile.value("organizationTitle").toString().isEmpty());
+    EXPECT_FALSE(profile.value("bio").toString().isEmpty());
+    EXPECT_FALSE(profile.value("socialMedia").toArray().isEmpty());
+    for (const char *path : { "nobody%40x.io", "kira.novak%40tailspin.invalid%2F..", "a%2Fb" })
+        EXPECT_EQ(call("GET", QStringLiteral("/service/v1/enrichedContacts/") + path).status, 404) << path;
 }

@@ -45,6 +45,7 @@
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactGroupSync.h"
 #include "Contacts/ContactNoteStore.h"
+#include "Contacts/ContactStore.h"
 #include "Contacts/ContactSync.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
@@ -580,6 +581,95 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
     EXPECT_EQ(table->numberOfRows(), int(list->count()));
     EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
     watching.dispose();
+}
+
+// After the first syncs the contact store answers lookups as the recipient
+// fields and thread rows will, and writes contacts and their groups through
+// the service. No screen of its own yet.
+TEST_F(EndToEndTest, TheContactStoreFindsMergesAndWritesContacts)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ContactStore &store = ContactStore::instance();
+    const auto kinds = [](const QString &email) {
+        QStringList found;
+        for (const Contact &contact : Cache::sharedInstance().fetchAll<Contact>(
+                 Query { .entity = Contact::entityName(), .parameters = QueryParameters { { "email", email } } }))
+            found << rawValue(contact.type);
+        found.sort();
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return store.fetch(ContactType::personal).size() == 60 && ContactGroupStore::instance().count() == 4
+            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+    auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
+    HistoryPageHandOff::install(pages);
+    stores = pages->stores();
+
+    const std::vector<Contact> found = store.fetch(QStringLiteral("kir"), std::nullopt);
+    QList<Contact> kiras;
+    for (const Contact &contact : found) {
+        EXPECT_EQ(contact.type, ContactType::computed);
+        if (contact.email == "kira.novak@tailspin.invalid")
+            kiras << contact;
+    }
+    ASSERT_EQ(kiras.size(), 1);
+    EXPECT_EQ(kiras[0].fullName, "Kira Novak");
+    ASSERT_TRUE(kiras[0].photoUrl);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> picture(network.get(QNetworkRequest(QUrl(*kiras[0].photoUrl))));
+    ASSERT_TRUE(waitFor([&] { return picture->isFinished(); }));
+    EXPECT_EQ(picture->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_TRUE(picture->readAll().startsWith("\x89PNG"));
+
+    const QString zoe = QStringLiteral("zoe.unknown@example.invalid");
+    const Contact sender = store.computed(QStringLiteral("Zoe Unknown <Zoe.Unknown@example.invalid>"));
+    EXPECT_EQ(sender.email, zoe);
+    EXPECT_EQ(kinds(zoe), QStringList({ "computed", "generated" }));
+
+    const auto listed = [] {
+        Outcome<std::optional<QJsonValue>> listing;
+        listing.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/contacts"), std::nullopt));
+        EXPECT_TRUE(listing.waitForEnd());
+        std::map<QString, QJsonObject> byId;
+        if (!listing.values().empty()) {
+            for (const QJsonValue &record : listing.values()[0].value_or(QJsonValue()).toArray())
+                byId[record.toObject().value("id").toString()] = record.toObject();
+        }
+        return byId;
+    };
+    const auto finished = [](auto &outcome) { return outcome.waitForEnd() && !outcome.error(); };
+    const QString key = sender.idHash(ContactType::personal);
+
+    Outcome<Contact> upserted;
+    upserted.subscribe(store.upsert(sender));
+    ASSERT_TRUE(finished(upserted));
+    EXPECT_EQ(upserted.values().at(0).id, key);
+    EXPECT_TRUE(listed().count(key));
+
+    const std::optional<ContactGroup> customers = ContactGroupStore::instance().fetch(QStringLiteral("g1"));
+    ASSERT_TRUE(customers);
+    Outcome<Contact> added;
+    added.subscribe(store.addGroup(upserted.values().at(0), *customers));
+    ASSERT_TRUE(finished(added));
+    EXPECT_EQ(listed()[key].value("groups").toArray(), QJsonArray { "g1" });
+
+    // The history brings the personal record, which the deletion removes.
+    ASSERT_TRUE(settle(clock, [&] { return !pages->stores() || kinds(zoe).contains("personal"); }, 100ms, {}));
+    ASSERT_TRUE(pages->stores());
+    Outcome<Empty> deleted;
+    deleted.subscribe(store.delete_(QList<Contact> { sender }));
+    ASSERT_TRUE(finished(deleted));
+    EXPECT_FALSE(listed().count(key));
+    EXPECT_FALSE(kinds(zoe).contains("personal"));
+    // Each change comes back to the program as history.
+    EXPECT_TRUE(settle(clock,
+        [&] {
+            return pages->recorded("new", key) && pages->recorded("updated", key) && pages->recorded("deleted", key);
+        },
+        100ms, {}));
 }
 
 TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)
