@@ -1,11 +1,13 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/Session.h"
 #include "Drafts/Draft.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "ThreadList/ThreadsDataSource.h"
+#include "User/Session/UserStore.h"
 #include "controls/ColorPalette.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
@@ -108,7 +110,8 @@ void ThreadsViewController::viewDidLoad()
 
 void ThreadsViewController::catchUpWithStore()
 {
-    if (!m_dataSource)
+    // A pass that ends as the session ends asks for nothing more.
+    if (!m_dataSource || !Session::instance().hasSignedInUser() || UserStore::sharedInstance().isSigningOut())
         return;
     const ThreadsDataSourceMode mode = m_dataSource->mode();
     if (mode.kind != ThreadsDataSourceMode::Kind::mail || !mode.mailbox)

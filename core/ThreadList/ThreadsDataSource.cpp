@@ -56,6 +56,7 @@ std::shared_ptr<ThreadsDataSource> ThreadsDataSource::create(
     list->subscribeThreadStore();
     list->subscribeDraftStore();
     list->subscribeMailSearch();
+    list->subscribeSession();
     return list;
 }
 
@@ -304,6 +305,19 @@ void ThreadsDataSource::subscribeThreadStore()
         if (const auto self = weak.lock())
             self->handleThreadEvent(action);
     }));
+}
+
+void ThreadsDataSource::subscribeSession()
+{
+    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    forever().add(
+        Session::instance()
+            .filter([](const SessionChange &change) { return change.kind != SessionChange::Kind::userLoaded; })
+            .observeOn(Scheduler::main())
+            .subscribeNext([weak](const SessionChange &) {
+                if (const auto self = weak.lock())
+                    self->clearFetches();
+            }));
 }
 
 void ThreadsDataSource::subscribeMailSearch()

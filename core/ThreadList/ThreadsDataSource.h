@@ -52,9 +52,10 @@ namespace orvanta {
 // when its reminder comes or goes and it no longer belongs), and moves it in
 // or out by belonging otherwise; deleted removes the row; completed(cleared)
 // reloads the mode, or, with nobody signed in (the sign-out's reset), empties
-// the list into mode none. Draft store events, in the drafts lists: a created or
-// updated draft of the list's statuses is put in, any other taken out; a
-// deleted or sent one is taken out; cleared empties the list.
+// the list into mode none. When a sign-out begins or ends, the mail loads in
+// flight are dropped: the service ends the session they would page. Draft store events, in the drafts lists: a created
+// or updated draft of the list's statuses is put in, any other taken out; a deleted or sent one is taken out; cleared
+// empties the list.
 //
 // Everything runs on the main thread: every stream is observed on the main
 // scheduler before a row changes. Subscriptions capture the list weakly.
@@ -91,6 +92,7 @@ private:
     void subscribeThreadStore();
     void subscribeDraftStore();
     void subscribeMailSearch();
+    void subscribeSession();
     void loadInteractions(const Mode &mode);
     void loadDrafts(const QList<DraftStatus> &statuses);
     void handleInteractionsPage(const std::vector<Thread> &threads);

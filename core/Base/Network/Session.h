@@ -15,11 +15,12 @@ class User;
 // | kind       | user                    | when                                                  |
 // |------------|-------------------------|-------------------------------------------------------|
 // | userLoaded | the user made current   | the user session loaded the user from the service     |
+// | signingOut | none                    | a sign-out began, before the service ends the session |
 // | signedOut  | none                    | the user signed out, after the local reset            |
 //
 // Emitted on the thread of the operation that announces it.
 struct SessionChange {
-    enum class Kind { userLoaded, signedOut };
+    enum class Kind { userLoaded, signingOut, signedOut };
 
     Kind kind;
     std::shared_ptr<User> user;
@@ -49,6 +50,7 @@ public:
     void setCurrentUser(std::shared_ptr<User> user);
 
     void announceUserLoaded(std::shared_ptr<User> user) { emit({ SessionChange::Kind::userLoaded, std::move(user) }); }
+    void announceSigningOut() { emit({ SessionChange::Kind::signingOut, nullptr }); }
     void announceSignedOut() { emit({ SessionChange::Kind::signedOut, nullptr }); }
 
 private:

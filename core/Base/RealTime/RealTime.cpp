@@ -253,6 +253,8 @@ void RealTime::handleSessionChange(const SessionChange &change)
         connect();
         return;
     }
+    case SessionChange::Kind::signingOut:
+        return; // the socket lasts as long as the session
     case SessionChange::Kind::signedOut:
         m_token.clear();
         disconnect();

@@ -238,6 +238,7 @@ void ThreadStore::tryResume()
 void ThreadStore::reset()
 {
     setRunning(false);
+    dropPagesInFlight();
     // Taken in one step: a provider made meanwhile stays, never dropped unstopped.
     for (const std::shared_ptr<MailSource> &provider : messageStore().takeAllProviders()) {
         provider->toggle(false);
@@ -287,19 +288,30 @@ Observable<std::vector<Thread>> ThreadStore::get(const QString &email, const std
 Observable<std::vector<Thread>> ThreadStore::page(
     QJsonObject parameters, APIQuery query, std::optional<MailBox> box, bool forceInternal)
 {
+    // Signed out there is no session to page with: the service would refuse.
+    if (!Session::instance().hasSignedInUser())
+        return SingleEmitObservable(std::vector<Thread> {});
     const std::weak_ptr<ThreadStore> weak = weakSelf();
+    const quint64 generation = m_pageGeneration.load();
     return api()
         ->requestArray<Thread>(
             HTTPMethod::get, QStringLiteral("v2/threads"), parameters, Scheduler::serial(syncQueue()))
-        .map([weak, query, box, forceInternal](const std::vector<Thread> &threads) {
+        .map([weak, query, box, forceInternal, generation](const std::vector<Thread> &threads) {
             const std::shared_ptr<ThreadStore> store = weak.lock();
             if (!store)
                 return std::vector<Thread> {};
             std::vector<Thread> stored;
-            // New threads that failed to store must be fetched again: the
-            // record then stays where it was.
-            if (store->route(threads, stored))
-                store->resolvePagination(threads, query, box, forceInternal);
+            {
+                // A page of a session that has ended since would fill the
+                // cleared store with the last user's mail.
+                std::lock_guard lock(store->m_writeLock);
+                if (store->m_pageGeneration.load() != generation)
+                    return std::vector<Thread> {};
+                // New threads that failed to store must be fetched again:
+                // the record then stays where it was.
+                if (store->route(threads, stored))
+                    store->resolvePagination(threads, query, box, forceInternal);
+            }
             store->run();
             return stored;
         });

@@ -107,6 +107,9 @@ public:
     Queue syncQueue() const { return Queue::Sync; }
     bool isRunning() const { return m_isRunning.load(); }
     void setRunning(bool running) { m_isRunning.store(running); }
+    // Pages asked for before this call store nothing when they answer: the
+    // sign-out calls it before the store's files go, reset() after.
+    void dropPagesInFlight() { m_pageGeneration.fetch_add(1); }
     double timeToRetry() const { return m_timeToRetry.load(); }
 
     // The thread whose content the providers fetch first; setting an id
@@ -265,6 +268,7 @@ private:
     Dependencies m_dependencies;
     std::shared_ptr<Subscriptions> m_subscriptions;
     std::atomic<bool> m_isRunning { false };
+    std::atomic<quint64> m_pageGeneration { 0 };
     std::atomic<double> m_timeToRetry { 5.0 };
     mutable std::mutex m_hintsMutex;
     std::optional<QString> m_priorityThreadId;

@@ -189,6 +189,9 @@ Observable<Empty> UserStore::logout()
               });
     return Observable<Empty>::create([this, sequence](const Observer<Empty> &observer) {
         m_signingOut.store(true);
+        // Work for the session stops asking the service before it ends the
+        // session: what it asked after would draw refusals.
+        Session::instance().announceSigningOut();
         const auto ended = [this] { m_signingOut.store(false); };
         const Disposable running = sequence.subscribe([observer](const Empty &value) { observer.onNext(value); },
             [observer, ended](const Error &error) {
@@ -221,8 +224,10 @@ void UserStore::clear()
     SessionToken::remove(*m_keyValueStore);
     m_keyValueStore->clear();
     // Only a store that exists: making it would start passes.
-    if (const std::shared_ptr<ThreadStore> threads = ThreadStore::existing())
+    if (const std::shared_ptr<ThreadStore> threads = ThreadStore::existing()) {
         threads->setRunning(false);
+        threads->dropPagesInFlight();
+    }
     SharedCookieJar::instance().deleteAllCookies();
 
     // The records the neighbouring stores hold in memory for this user.

@@ -13,11 +13,14 @@
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/CompositeDisposable.h"
+#include "ThreadList/ThreadsDataSource.h"
 #include "User/List.h"
 
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSet>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -62,6 +65,22 @@ protected:
         CommitStore::instance();
     }
 
+    // The split view shown, once the thread pane's first page of the inbox is
+    // in and the store's passes it started are over: their requests would
+    // otherwise time out while the tests run virtual seconds.
+    void showMainWindow(int width = 1400, int height = 800)
+    {
+        MainWindowTest::showMainWindow(width, height);
+        const std::shared_ptr<ThreadsDataSource> &list = main->threadsViewController()->threadsDataSource();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] {
+            run(16ms);
+            const bool loaded = std::any_of(
+                list->begin(), list->end(), [](const ThreadsDataSourceItem &item) { return !item.isPlaceholder(); });
+            return loaded && !ThreadStore::instance().isRunning();
+        })) << "the thread pane did not settle";
+    }
+
     // The next of the demo's threads of the Gmail account, put in the box on
     // both sides: the service knows every thread the tests move.
     Thread saved(const QString &box)
@@ -82,7 +101,9 @@ protected:
         }
         EXPECT_FALSE(record.isEmpty()) << "the demo has no more threads";
         Thread thread(record);
-        EXPECT_TRUE(Cache::sharedInstance().save(thread));
+        // The thread pane pages the inbox in from the service as it shows:
+        // the thread may be stored already, and is then replaced.
+        EXPECT_NE(Cache::sharedInstance().write(thread), Cache::SaveResult::failed);
         return thread;
     }
     UndoPopUpController *threadToast() { return main->undoPopUpController(); }

@@ -4,6 +4,7 @@
 // events, each checked through the reports a table would get.
 #include "ThreadList/ThreadsDataSource.h"
 
+#include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "Drafts/DraftStore.h"
@@ -327,6 +328,31 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
         settle();
         EXPECT_EQ(rows(), entry.rows);
     }
+}
+
+TEST_F(ThreadsDataSourceTest, ASignOutDropsTheLoadOnItsWay)
+{
+    const MailBox archive(Kind::archive, "acc1");
+    const int days = 60 * 24;
+    store({ thread("kept", 0, 0, "archive") });
+    record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), false);
+    // One stored thread: the next page is asked for at once, and held.
+    ServiceExpectation late
+        = service.expect("GET", "/service/v2/threads?box=archive&account=acc1&from=2024-01-01T00:00:00.000Z")
+              .reply(HttpReply::json(200, QJsonArray { threadJson("late", 90 * days, 90 * days, "archive") }))
+              .held();
+    show(Mode::mail(archive));
+    ASSERT_TRUE(waitFor([&] { return service.requestCount() == 1; }));
+
+    // The sign-out begins before the service ends the session: the request
+    // is given up, its answer never asked for.
+    Session::instance().announceSigningOut();
+    ASSERT_TRUE(waitFor([&] { return service.abandonedCount() == 1; }));
+    late.release();
+    ASSERT_TRUE(drain(Queue::Sync));
+    settle();
+    EXPECT_EQ(rows(), QStringList { "thread-kept" });
+    EXPECT_EQ(list->mode().kind, Mode::Kind::mail);
 }
 
 TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)

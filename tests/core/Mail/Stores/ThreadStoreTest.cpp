@@ -650,6 +650,43 @@ TEST_F(ThreadStoreTest, APassStillQueuedWhenTheUserSignsOutSendsNothing)
     EXPECT_EQ(service.requestCount(), 0);
 }
 
+TEST_F(ThreadStoreTest, APageOfAnEndedSessionStoresNothingAndSignedOutNoPageIsAskedFor)
+{
+    pageStandingMailboxes();
+    service.allow("POST", "/service/*").reply(200, "[]");
+    const MailBox archive(MailBox::Kind::archive);
+    // The sign-out (or a reset) comes while the page is on its way.
+    for (const bool reset : { false, true }) {
+        SCOPED_TRACE(reset);
+        ServiceExpectation answer
+            = service.expect("GET", "/service/v2/threads?box=archive").reply(200, QJsonValue(page(20))).held();
+        const int before = service.requestCount();
+        Outcome<std::vector<Thread>> outcome;
+        outcome.subscribe(store->get(archive));
+        ASSERT_TRUE(service.waitForRequests(before + 1));
+        if (reset)
+            store->reset();
+        else
+            store->dropPagesInFlight();
+        answer.release();
+        ASSERT_TRUE(outcome.waitForEnd());
+        ASSERT_EQ(outcome.values().size(), 1u);
+        EXPECT_TRUE(outcome.values()[0].empty());
+        EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread" }), 0);
+        EXPECT_FALSE(record(archive).has_value());
+    }
+
+    // Signed out, a page is empty at once: the service would refuse it.
+    const int asked = service.requestCount();
+    signIn(nullptr);
+    Outcome<std::vector<Thread>> signedOut;
+    await(store->get(archive), signedOut);
+    ASSERT_EQ(signedOut.values().size(), 1u);
+    EXPECT_TRUE(signedOut.values()[0].empty());
+    ASSERT_TRUE(drain(Queue::Sync));
+    EXPECT_EQ(service.requestCount(), asked);
+}
+
 TEST_F(ThreadStoreTest, SignedOutARunStartsNoPassButStillSaysSo)
 {
     signIn(nullptr);
