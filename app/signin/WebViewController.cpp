@@ -91,9 +91,9 @@ QWidget *WebViewController::loadView()
 void WebViewController::viewDidLoad()
 {
     QWebEngineProfile *profile = SharedWebProfile::instance();
-    // A fresh sign-in: nothing of an earlier page, and no auth cookie the
-    // web panels planted.
-    profile->clearHttpCache();
+    // A fresh sign-in: no auth cookie the web panels planted. The cache is
+    // not cleared: a clear still running in the engine when the page's
+    // first request starts loses that request, and the window stays blank.
     profile->cookieStore()->deleteAllCookies();
     m_webView = new QWebEngineView(view());
     m_webView->setPage(new SharedWebPage(m_webView));

@@ -28,8 +28,9 @@ enum class AuthRequestType { reauthorize, addAccount };
 // shell rebuilds its windows. On the Salesforce callback page the history
 // syncs are told to fetch and the integration settings may open.
 //
-// The page uses the shared off-the-record web profile, whose cookies and
-// cache are emptied when the view loads. Main thread only.
+// The page uses the shared off-the-record web profile, whose cookies are
+// emptied when the view loads (its cache is not: see viewDidLoad). Main
+// thread only.
 class WebViewController : public ViewController {
 public:
     // Which page value is being delivered.

@@ -30,6 +30,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <mutex>
 
 namespace orvanta::test {
@@ -155,6 +156,28 @@ TEST_F(WebSignInPageTest, TheAddressLoadsOnceTheViewIsThereAndAtEveryAssignment)
     }
     run(200ms);
     EXPECT_EQ(requestsTo("GET", path).size(), 2u);
+}
+
+// Every opening of the sign-in window, as the shell opens it (shown, then
+// given its address), reaches the service. The engine's own work after the
+// window opens runs on the wall clock, so each opening turns the event loop
+// a little longer before the page's request is awaited: a profile reset
+// landing in that span loses the request and leaves the window blank.
+TEST_F(WebSignInPageTest, EverySignInWindowOpenedReachesTheService)
+{
+    constexpr int openings = 12;
+    constexpr auto step = 3ms;
+    for (int opening = 0; opening < openings; ++opening) {
+        SCOPED_TRACE(opening);
+        const QString path = QStringLiteral("/service/signin-page-%1").arg(opening);
+        service.allow("GET", path).reply(HttpReply::raw(200, "<html><body>Sign in</body></html>", "text/html"));
+        WebViewController *page = openWindow(MailProviderType::outlook, AuthRequestType::addAccount);
+        page->setUrl(service.url(path).toString());
+        const auto turnUntil = std::chrono::steady_clock::now() + step * opening;
+        while (std::chrono::steady_clock::now() < turnUntil)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(waitFor([&] { return requestsTo("GET", path).size() == 1; }, 10s));
+    }
 }
 
 struct CallbackCase {
