@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -296,10 +298,13 @@ Observable<std::vector<Thread>> ThreadStore::page(
             if (!store)
                 return std::vector<Thread> {};
             std::vector<Thread> stored;
+            std::vector<Thread> saved;
             // New threads that failed to store must be fetched again: the
             // record then stays where it was.
-            if (store->route(threads, stored))
+            if (store->route(threads, stored, saved)) {
                 store->resolvePagination(threads, query, box, forceInternal);
+                store->announceArrivals(saved);
+            }
             store->run();
             return stored;
         });
@@ -308,11 +313,12 @@ Observable<std::vector<Thread>> ThreadStore::page(
 std::vector<Thread> ThreadStore::route(const std::vector<Thread> &threads)
 {
     std::vector<Thread> stored;
-    route(threads, stored);
+    std::vector<Thread> saved;
+    route(threads, stored, saved);
     return stored;
 }
 
-bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> &stored)
+bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> &stored, std::vector<Thread> &saved)
 {
     std::lock_guard lock(m_writeLock);
     std::vector<Thread> toSave;
@@ -325,7 +331,24 @@ bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> 
             toSave.push_back(thread);
         }
     }
-    return toSave.empty() || cache().saveBatch(toSave, true);
+    if (toSave.empty())
+        return true;
+    if (!cache().saveBatch(toSave, true))
+        return false;
+    saved = std::move(toSave);
+    return true;
+}
+
+void ThreadStore::announceArrivals(const std::vector<Thread> &saved)
+{
+    // A thread whose content is still to be read is announced by its mail
+    // provider once resolved; one that came resolved is never handed to a
+    // provider, so nobody else would tell the lists of its box about it.
+    std::vector<Thread> resolved;
+    std::copy_if(saved.begin(), saved.end(), std::back_inserter(resolved),
+        [](const Thread &thread) { return thread.status == Thread::Status::resolved; });
+    if (!resolved.empty())
+        emit(StoreAction::batch(resolved));
 }
 
 void ThreadStore::resolvePagination(
