@@ -344,11 +344,32 @@ void ThreadStore::announceArrivals(const std::vector<Thread> &saved)
     // A thread whose content is still to be read is announced by its mail
     // provider once resolved; one that came resolved is never handed to a
     // provider, so nobody else would tell the lists of its box about it.
-    std::vector<Thread> resolved;
-    std::copy_if(saved.begin(), saved.end(), std::back_inserter(resolved),
-        [](const Thread &thread) { return thread.status == Thread::Status::resolved; });
-    if (!resolved.empty())
-        emit(StoreAction::batch(resolved));
+    // One older than the range its box has loaded (a starred page's inbox
+    // thread) stays out: a list would show it past a gap.
+    std::vector<Thread> shown;
+    std::copy_if(saved.begin(), saved.end(), std::back_inserter(shown),
+        [this](const Thread &thread) { return thread.status == Thread::Status::resolved && inLoadedRange(thread); });
+    if (!shown.empty())
+        emit(StoreAction::batch(shown));
+}
+
+bool ThreadStore::inLoadedRange(const Thread &thread) const
+{
+    // The range fetch(box) reads of the thread's own box: an inbox has one
+    // per account and one of every account.
+    const MailBox box = thread.mailbox();
+    QStringList ids { queryId(box) };
+    if (box.kind() == MailBox::Kind::inbox)
+        ids.append(queryId(MailBox(MailBox::Kind::inbox)));
+    for (const QString &id : ids) {
+        const std::optional<APIQuery> record = queries().fetch(id);
+        if (!record || !record->from)
+            continue;
+        if (box.kind() == MailBox::Kind::readLater ? thread.sortDate <= *record->from
+                                                   : thread.sortDate >= *record->from)
+            return true;
+    }
+    return false;
 }
 
 void ThreadStore::resolvePagination(

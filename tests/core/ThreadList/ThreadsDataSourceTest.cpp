@@ -225,12 +225,12 @@ TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrde
     // Lists made before the page: the inbox of every account hears of the
     // page's threads too, the archive of none of them.
     const auto other = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
-    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(Mode::of(Mode::Kind::none), other,
-        false, { .threads = threads, .drafts = nullptr, .search = nullptr });
+    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(
+        Mode::of(Mode::Kind::none), other, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
     other->watch(everyInbox);
     record(MailBox(Kind::archive), utc(2020, 1, 1, 0, 0, 0), true);
-    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(Mode::mail(MailBox(Kind::archive)),
-        {}, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
+    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(
+        Mode::mail(MailBox(Kind::archive)), {}, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
     everyInbox->set(Mode::mail(MailBox(Kind::inbox)));
     ASSERT_TRUE(waitFor([&] { return everyInbox->count() == 20; }));
 
@@ -274,6 +274,22 @@ TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrde
     list->nextPage();
     ASSERT_TRUE(waitFor([&] { return !rows().contains("loadMore"); }));
     EXPECT_EQ(rows(), expected + QStringList({ "thread-last0", "thread-last1", "thread-last2" }));
+    ASSERT_TRUE(service.verify());
+}
+
+TEST_F(ThreadsDataSourceTest, AFirstPageOfNewThreadsFromTheServiceGoesInInOneBatch)
+{
+    // The archive was never paged: its first page comes from the service,
+    // all of it new, handed over by sort date while the rows go by internal.
+    service.expect("GET", "/service/v2/threads?box=archive&account=acc1")
+        .reply(200,
+            QJsonValue(QJsonArray { threadJson("a", 0, 30, "archive"), threadJson("b", 10, 0, "archive"),
+                threadJson("c", 20, 10, "archive") }));
+    show(Mode::mail(MailBox(Kind::archive, "acc1")));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
+    settle();
+    EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-c", "thread-a" }));
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { inserted({ 0, 1, 2 }), updated({}) }));
     ASSERT_TRUE(service.verify());
 }
 
