@@ -88,39 +88,6 @@ void ThreadsViewController::viewDidLoad()
     m_dataSource
         = ThreadsDataSource::create(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none), m_delegate, true);
     m_dataSource->set(ThreadsDataSourceMode::mail(MailBox(MailBox::Kind::inbox)));
-
-    // A first sync writes the pages it fetches without announcing each
-    // thread: a list made before them catches up once a pass is over.
-    QPointer<ThreadsViewController> self(this);
-    using Event = ThreadStore::StoreAction;
-    m_forever.add(ThreadStore::instance()
-                      .filter([](const Event &event) {
-                          return event.kind() == Event::Case::completed && event.action()
-                              && *event.action() == ThreadStoreAction::syncFinished;
-                      })
-                      .debounce(durationFromSeconds(1), Scheduler::main())
-                      .observeOn(Scheduler::main())
-                      .subscribe([self](const Event &) {
-                          if (self)
-                              self->catchUpWithStore();
-                      }));
-}
-
-void ThreadsViewController::catchUpWithStore()
-{
-    if (!m_dataSource)
-        return;
-    const ThreadsDataSourceMode mode = m_dataSource->mode();
-    if (mode.kind != ThreadsDataSourceMode::Kind::mail || !mode.mailbox)
-        return;
-    for (const ThreadsDataSourceItem &item : *m_dataSource) {
-        if (!item.isPlaceholder())
-            return;
-    }
-    // Reloaded only when the store has what the list lacks, so an empty
-    // mailbox is not asked for again and again.
-    if (ThreadStore::instance().count(*mode.mailbox) > 0)
-        m_dataSource->set(mode);
 }
 
 } // namespace orvanta
