@@ -1,13 +1,11 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Dispatch/TimeSource.h"
-#include "Base/Network/Session.h"
 #include "Drafts/Draft.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "ThreadList/ThreadsDataSource.h"
-#include "User/Session/UserStore.h"
 #include "controls/ColorPalette.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
@@ -90,40 +88,6 @@ void ThreadsViewController::viewDidLoad()
     m_dataSource
         = ThreadsDataSource::create(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none), m_delegate, true);
     m_dataSource->set(ThreadsDataSourceMode::mail(MailBox(MailBox::Kind::inbox)));
-
-    // A first sync writes the pages it fetches without announcing each
-    // thread: a list made before them catches up once a pass is over.
-    QPointer<ThreadsViewController> self(this);
-    using Event = ThreadStore::StoreAction;
-    m_forever.add(ThreadStore::instance()
-                      .filter([](const Event &event) {
-                          return event.kind() == Event::Case::completed && event.action()
-                              && *event.action() == ThreadStoreAction::syncFinished;
-                      })
-                      .debounce(durationFromSeconds(1), Scheduler::main())
-                      .observeOn(Scheduler::main())
-                      .subscribe([self](const Event &) {
-                          if (self)
-                              self->catchUpWithStore();
-                      }));
-}
-
-void ThreadsViewController::catchUpWithStore()
-{
-    // A pass that ends as the session ends asks for nothing more.
-    if (!m_dataSource || !Session::instance().hasSignedInUser() || UserStore::sharedInstance().isSigningOut())
-        return;
-    const ThreadsDataSourceMode mode = m_dataSource->mode();
-    if (mode.kind != ThreadsDataSourceMode::Kind::mail || !mode.mailbox)
-        return;
-    for (const ThreadsDataSourceItem &item : *m_dataSource) {
-        if (!item.isPlaceholder())
-            return;
-    }
-    // Reloaded only when the store has what the list lacks, so an empty
-    // mailbox is not asked for again and again.
-    if (ThreadStore::instance().count(*mode.mailbox) > 0)
-        m_dataSource->set(mode);
 }
 
 } // namespace orvanta

@@ -42,7 +42,6 @@ private:
     ThreadsDataSourceItem itemAt(qint64 row) const;
     ThreadsDataSourceMode listMode() const;
     std::shared_ptr<ThreadsDataSource> listModel();
-    void catchUpWithStore();
 
     ThreadsTableView *m_tableView = nullptr;
     std::shared_ptr<ThreadsDataSourceDelegate> m_delegate;

@@ -402,12 +402,23 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
             update(Item::thread(thread, sort));
         return;
     }
-    case Case::batch:
+    case Case::batch: {
+        std::vector<Item> rows;
         for (const Thread &thread : action.models()) {
             if (thread.belongs(current))
-                update(Item::thread(thread, sort));
+                rows.push_back(Item::thread(thread, sort));
+        }
+        // A mailbox's first page, published before the load yields it, goes
+        // in as a first load does: in one batch, in the rows' order.
+        if (isEmpty() && current.kind == Mode::Kind::mail) {
+            std::stable_sort(rows.begin(), rows.end(), [](const Item &a, const Item &b) { return a < b; });
+            update(rows, true);
+        } else {
+            for (const Item &row : rows)
+                update(row);
         }
         return;
+    }
     case Case::updated: {
         const Thread before = *action.previous();
         const Thread after = *action.model();

@@ -47,14 +47,16 @@ namespace orvanta {
 // whatever mode the list then has).
 //
 // Thread store events, in every mail list: single (a resolved thread that
-// belongs) and batch (each thread that belongs) update rows and never remove
-// any; updated keeps a thread that stays in its mailbox (taking it out only
-// when its reminder comes or goes and it no longer belongs), and moves it in
-// or out by belonging otherwise; deleted removes the row; completed(cleared)
-// reloads the mode, or, with nobody signed in (the sign-out's reset), empties
-// the list into mode none. When a sign-out begins or ends, the mail loads in
-// flight are dropped: the service ends the session they would page. Draft store events, in the drafts lists: a created
-// or updated draft of the list's statuses is put in, any other taken out; a deleted or sent one is taken out; cleared
+// belongs) and batch (each thread that belongs; into an empty mail list in
+// one batch, in the rows' order) update rows and never remove any; updated
+// keeps a thread that stays in its mailbox (taking it out only when its
+// reminder comes or goes and it no longer belongs), and moves it in or out by
+// belonging otherwise; deleted removes the row; completed(cleared) reloads the
+// mode, or, with nobody signed in (the sign-out's reset), empties the list into
+// mode none. When a sign-out begins or ends, the mail loads in flight are
+// dropped: the service ends the session they would page. Draft store events,
+// in the drafts lists: a created or updated draft of the list's statuses is
+// put in, any other taken out; a deleted or sent one is taken out; cleared
 // empties the list.
 //
 // Everything runs on the main thread: every stream is observed on the main

@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -301,6 +303,7 @@ Observable<std::vector<Thread>> ThreadStore::page(
             if (!store)
                 return std::vector<Thread> {};
             std::vector<Thread> stored;
+            std::vector<Thread> saved;
             {
                 // A page of a session that has ended since would fill the
                 // cleared store with the last user's mail.
@@ -309,9 +312,10 @@ Observable<std::vector<Thread>> ThreadStore::page(
                     return std::vector<Thread> {};
                 // New threads that failed to store must be fetched again:
                 // the record then stays where it was.
-                if (store->route(threads, stored))
+                if (store->route(threads, stored, saved))
                     store->resolvePagination(threads, query, box, forceInternal);
             }
+            store->announceArrivals(saved);
             store->run();
             return stored;
         });
@@ -320,11 +324,12 @@ Observable<std::vector<Thread>> ThreadStore::page(
 std::vector<Thread> ThreadStore::route(const std::vector<Thread> &threads)
 {
     std::vector<Thread> stored;
-    route(threads, stored);
+    std::vector<Thread> saved;
+    route(threads, stored, saved);
     return stored;
 }
 
-bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> &stored)
+bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> &stored, std::vector<Thread> &saved)
 {
     std::lock_guard lock(m_writeLock);
     std::vector<Thread> toSave;
@@ -337,7 +342,45 @@ bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> 
             toSave.push_back(thread);
         }
     }
-    return toSave.empty() || cache().saveBatch(toSave, true);
+    if (toSave.empty())
+        return true;
+    if (!cache().saveBatch(toSave, true))
+        return false;
+    saved = std::move(toSave);
+    return true;
+}
+
+void ThreadStore::announceArrivals(const std::vector<Thread> &saved)
+{
+    // A thread whose content is still to be read is announced by its mail
+    // provider once resolved; one that came resolved is never handed to a
+    // provider, so nobody else would tell the lists of its box about it.
+    // One older than the range its box has loaded (a starred page's inbox
+    // thread) stays out: a list would show it past a gap.
+    std::vector<Thread> shown;
+    std::copy_if(saved.begin(), saved.end(), std::back_inserter(shown),
+        [this](const Thread &thread) { return thread.status == Thread::Status::resolved && inLoadedRange(thread); });
+    if (!shown.empty())
+        emit(StoreAction::batch(shown));
+}
+
+bool ThreadStore::inLoadedRange(const Thread &thread) const
+{
+    // The range fetch(box) reads of the thread's own box: an inbox has one
+    // per account and one of every account.
+    const MailBox box = thread.mailbox();
+    QStringList ids { queryId(box) };
+    if (box.kind() == MailBox::Kind::inbox)
+        ids.append(queryId(MailBox(MailBox::Kind::inbox)));
+    for (const QString &id : ids) {
+        const std::optional<APIQuery> record = queries().fetch(id);
+        if (!record || !record->from)
+            continue;
+        if (box.kind() == MailBox::Kind::readLater ? thread.sortDate <= *record->from
+                                                   : thread.sortDate >= *record->from)
+            return true;
+    }
+    return false;
 }
 
 void ThreadStore::resolvePagination(

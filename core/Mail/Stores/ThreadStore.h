@@ -142,8 +142,10 @@ public:
     void reset();
 
     // A page of a mailbox from the service: the threads already stored, in
-    // their stored form (new ones are stored as received); advances the
-    // mailbox's paging record and runs. filters and count are not sent.
+    // their stored form (new ones are stored as received, and those that
+    // came resolved and lie in the range their box has loaded are published
+    // as one batch, in the page's order, before the page is yielded); advances the mailbox's paging record and runs.
+    // filters and count are not sent.
     Observable<std::vector<Thread>> get(const MailBox &box, const std::optional<QString> &from = std::nullopt,
         const Filters &filters = {}, int count = FetchLimit);
     // The same for the threads exchanged with an address.
@@ -258,8 +260,13 @@ private:
     void delayNext(const QDateTime &start);
     void tryResume();
     std::weak_ptr<ThreadStore> weakSelf();
-    // route(), saying whether the new threads reached the store.
-    bool route(const std::vector<Thread> &threads, std::vector<Thread> &stored);
+    // route(), saying whether the new threads reached the store, and
+    // giving those it saved.
+    bool route(const std::vector<Thread> &threads, std::vector<Thread> &stored, std::vector<Thread> &saved);
+    // Publishes as one batch the new threads of a page that came resolved
+    // and lie in the range their box has loaded.
+    void announceArrivals(const std::vector<Thread> &saved);
+    bool inLoadedRange(const Thread &thread) const;
     Observable<std::vector<Thread>> page(
         QJsonObject parameters, APIQuery query, std::optional<MailBox> box, bool forceInternal);
 

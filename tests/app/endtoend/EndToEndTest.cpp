@@ -566,6 +566,12 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
     const std::optional<APIQuery> before = record();
     ASSERT_TRUE(before && before->from);
     const int last = table->numberOfRows() - 1;
+    QStringList firstPage;
+    for (const ThreadsDataSourceItem &item : *list) {
+        if (item.threadValue())
+            firstPage << item.threadValue()->id;
+    }
+    ASSERT_EQ(firstPage.size(), last);
     table->scrollRowToVisible(last);
     run(100ms);
     auto *more = dynamic_cast<LoadMoreTableCellView *>(table->viewAt(0, last));
@@ -578,8 +584,32 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
         const std::optional<APIQuery> now = record();
         return now && now->from && *now->from < *before->from;
     }));
+    // The list grows by the next page, older than the first, under it; the
+    // inbox holds more, so the load-more row stays last.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return list->count() == qint64(firstPage.size() + ThreadStore::FetchLimit + 1);
+    })) << list->count();
+    run(300ms);
     EXPECT_EQ(table->numberOfRows(), int(list->count()));
+    for (qint64 row = 0; row < list->count() - 1; ++row) {
+        const std::optional<Thread> &thread = (*list)[row].threadValue();
+        ASSERT_TRUE(thread) << row;
+        if (row < firstPage.size())
+            EXPECT_EQ(thread->id, firstPage[row]) << row;
+        else
+            EXPECT_LT(thread->sortDate, *before->from) << row;
+    }
+    EXPECT_EQ((*list)[list->count() - 1].kind(), ThreadsDataSourceItem::Kind::loadMore);
     EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    table->scrollRowToVisible(last);
+    run(100ms);
+    auto *paged = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, last));
+    ASSERT_TRUE(paged);
+    ASSERT_TRUE(paged->thread());
+    EXPECT_EQ(paged->thread()->id, (*list)[last].threadValue()->id);
+    EXPECT_FALSE(paged->subjectLabel()->text().isEmpty());
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("thread-table-next-page"));
     watching.dispose();
 }
 

@@ -174,8 +174,9 @@ TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceA
     list->set(Mode::mail(inbox));
     EXPECT_FALSE(rows().contains("loadMore")) << "no row while the page is on its way";
     ASSERT_TRUE(waitFor([&] { return rows().contains("loadMore"); }));
-    EXPECT_EQ(list->count(), 20);
+    EXPECT_EQ(list->count(), 40);
     EXPECT_EQ(rows().first(), "thread-t1");
+    EXPECT_EQ(rows().at(38), "thread-old19");
     EXPECT_EQ(rows().last(), "loadMore");
     EXPECT_FALSE(ThreadsDataSourceMode::mail(inbox)
                      .apiQuery([](const QString &id) { return APIQueryStore::instance().fetch(id); })
@@ -208,6 +209,89 @@ TEST_F(ThreadsDataSourceTest, ADoneMailboxShowsNoLoadMoreAndAPageThatEndsTheMail
     ASSERT_TRUE(waitFor([&] { return rows().contains("thread-old"); }));
     EXPECT_FALSE(rows().contains("loadMore"));
     EXPECT_EQ(rows().last(), "thread-old");
+}
+
+TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrderWithTheLoadMoreRowLast)
+{
+    const MailBox inbox(Kind::inbox, "acc1");
+    std::vector<Thread> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i));
+    store(twenty);
+    record(inbox, twenty.back().sortDate);
+    show(Mode::mail(inbox));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 21; }));
+    ASSERT_EQ(rows().last(), "loadMore");
+
+    // Lists made before the page: the inbox of every account hears of the
+    // page's threads too, the archive of none of them.
+    const auto other = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
+    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(
+        Mode::of(Mode::Kind::none), other, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
+    other->watch(everyInbox);
+    record(MailBox(Kind::archive), utc(2020, 1, 1, 0, 0, 0), true);
+    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(
+        Mode::mail(MailBox(Kind::archive)), {}, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
+    everyInbox->set(Mode::mail(MailBox(Kind::inbox)));
+    ASSERT_TRUE(waitFor([&] { return everyInbox->count() == 20; }));
+
+    // A full page of new threads, handed over newest first but one of them
+    // still without its content: that one waits for its mail provider. One
+    // thread of the page is known already.
+    QJsonArray older;
+    for (int i = 0; i < 20; ++i) {
+        QJsonObject json = threadJson(QStringLiteral("old%1").arg(i), 30 + i, 30 + i);
+        if (i == 7)
+            json.insert("status", "meta");
+        older.append(json);
+    }
+    older.replace(3, threadJson("t19", 19, 19));
+    service.expect("GET", "/service/v2/threads?box=inbox&account=acc1&from=" + at(19).toUtf8())
+        .reply(200, QJsonValue(older));
+    list->nextPage();
+    ASSERT_TRUE(waitFor([&] { return list->count() == 39; }));
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("thread-t%1").arg(i);
+    for (int i = 0; i < 20; ++i) {
+        if (i != 3 && i != 7)
+            expected << QStringLiteral("thread-old%1").arg(i);
+    }
+    EXPECT_EQ(rows(), expected + QStringList { "loadMore" });
+    ASSERT_TRUE(waitFor([&] { return everyInbox->count() == 38; }));
+    QStringList everyRows;
+    for (const Item &item : *everyInbox)
+        everyRows << item.identifier();
+    EXPECT_EQ(everyRows, expected);
+    EXPECT_EQ(archive->count(), 0);
+    ASSERT_TRUE(service.verify());
+
+    // A short page is the last: its threads go in and the load-more row goes.
+    QJsonArray last;
+    for (int i = 0; i < 3; ++i)
+        last.append(threadJson(QStringLiteral("last%1").arg(i), 60 + i, 60 + i));
+    service.expect("GET", "/service/v2/threads?box=inbox&account=acc1&from=" + at(49).toUtf8())
+        .reply(200, QJsonValue(last));
+    list->nextPage();
+    ASSERT_TRUE(waitFor([&] { return !rows().contains("loadMore"); }));
+    EXPECT_EQ(rows(), expected + QStringList({ "thread-last0", "thread-last1", "thread-last2" }));
+    ASSERT_TRUE(service.verify());
+}
+
+TEST_F(ThreadsDataSourceTest, AFirstPageOfNewThreadsFromTheServiceGoesInInOneBatch)
+{
+    // The archive was never paged: its first page comes from the service,
+    // all of it new, handed over by sort date while the rows go by internal.
+    service.expect("GET", "/service/v2/threads?box=archive&account=acc1")
+        .reply(200,
+            QJsonValue(QJsonArray { threadJson("a", 0, 30, "archive"), threadJson("b", 10, 0, "archive"),
+                threadJson("c", 20, 10, "archive") }));
+    show(Mode::mail(MailBox(Kind::archive, "acc1")));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
+    settle();
+    EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-c", "thread-a" }));
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { inserted({ 0, 1, 2 }), updated({}) }));
+    ASSERT_TRUE(service.verify());
 }
 
 TEST_F(ThreadsDataSourceTest, APageDroppedWhileOnItsWayNeverReachesTheList)

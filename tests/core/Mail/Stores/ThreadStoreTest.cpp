@@ -233,14 +233,40 @@ TEST_F(ThreadStoreTest, PagesRouteAndAdvanceTheirRecords)
     EXPECT_FALSE(stored->done);
     EXPECT_EQ(stored->parameters.value("box").toString(), "inbox-acc1");
 
+    // The new threads that came resolved are published as one batch, in
+    // the page's order; the known one is not, nor one still to be read.
+    const auto batches = [this] {
+        std::lock_guard lock(eventsMutex);
+        std::vector<QStringList> published;
+        for (const ThreadStore::StoreAction &action : actions) {
+            if (action.kind() == ThreadStore::StoreAction::Case::batch)
+                published.push_back(ids(action.models()));
+        }
+        return published;
+    };
+    QStringList arrived;
+    for (int i = 0; i < 20; ++i) {
+        if (i != 3)
+            arrived << QStringLiteral("t%1").arg(i);
+    }
+    EXPECT_EQ(batches(), std::vector<QStringList> { arrived });
+
     // 19 threads: the last page.
+    QJsonArray older = page(19, "older");
+    QJsonObject unread = older.at(1).toObject();
+    unread.insert("status", "meta");
+    older.replace(1, unread);
     service.expect("GET", "/service/v2/threads?box=inbox&account=acc1&from=2024-02-01T09:41:00.000Z")
-        .reply(200, QJsonValue(page(19, "older")));
+        .reply(200, QJsonValue(older));
     Outcome<std::vector<Thread>> second;
     await(store->get(inbox, QStringLiteral("2024-02-01T09:41:00.000Z")), second);
     stored = record(inbox);
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->done);
+    ASSERT_EQ(batches().size(), 2u);
+    EXPECT_EQ(batches().back().size(), 18);
+    EXPECT_FALSE(batches().back().contains("older1"));
+    EXPECT_EQ(batches().back().first(), "older0");
 
     // An empty page keeps the start and marks the record done.
     service.expect("GET", "/service/v2/threads?box=inbox&account=acc1").reply(200, "[]");
