@@ -16,8 +16,14 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Store/Cache.h"
+#include "History/HistorySync.h"
+#include "Mail/Records/APIQuery.h"
+#include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "ThreadList/ThreadsDataSource.h"
 #include "User/Account.h"
+
+#include "support/Settle.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -57,6 +63,20 @@ protected:
             QStringLiteral("ThreadDetail"), QString(), [] { return new RecordingThreadDetail; });
         ASSERT_TRUE(signIn());
         showMainWindow();
+        // The pane's first page is answered, and the store's passes over,
+        // before the tests make thread events of their own.
+        const std::shared_ptr<ThreadsDataSource> &list = main->threadsViewController()->threadsDataSource();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(settle(clock,
+            [&] {
+                const std::optional<APIQuery> record = list->mode().apiQuery(
+                    [](const QString &id) { return ThreadStore::instance().queries().fetch(id); });
+                return record && record->done && !ThreadStore::instance().isRunning()
+                    && !HistorySync::sharedInstance().isSyncing();
+            },
+            durationFromSeconds(0.1), { Queue::Sync, Queue::History }))
+            << "the thread pane's first page did not come";
+        run(100ms);
         RecordingThreadDetail::inboxZeroCalls.clear();
     }
     void footer(LSBFooterItem item)
