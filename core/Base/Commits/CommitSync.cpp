@@ -157,14 +157,15 @@ void CommitSync::settle(const std::vector<Commit> &commits, const BatchSettlemen
             }
         }
         const std::optional<Commit> after = store.storedCommit(commit);
-        const bool done
-            = after ? after->status != CommitStatus::Ready : stored && outcome == BatchSettlement::Outcome::Removed;
+        // A record gone during the flight (a sign-out wipes the store) leaves
+        // nothing to send again; it must not hold the next pass back.
+        const bool done = after ? after->status != CommitStatus::Ready : true;
         if (done) {
             m_unsettledAnswers.erase(commit.id);
             ++settled;
             continue;
         }
-        // Still ready, or its record not found. Only the service's answers
+        // Still ready. Only the service's answers
         // count: a commit it answered too often without being settled is set
         // aside, so that it cannot hold up the commits behind it.
         if (i < settlement.answered.size() && settlement.answered[i]

@@ -931,3 +931,35 @@ TEST_F(CommitSyncTest, ADeliveredCommitThatTheStatusIndexStillListsAsReadyIsNeve
     EXPECT_EQ(urls(script.batches()[2]), threadUrls({ delivered }));
     EXPECT_EQ(bodyOf(script.batches()[2][0]), (QJsonObject { { "box", "inbox" } }));
 }
+
+TEST_F(CommitSyncTest, ABatchWhoseRecordsWentDuringTheFlightDoesNotHoldTheQueueBack)
+{
+    open();
+    const Commit archive = moveCommit("t1", "inbox", "archive");
+    const Commit trash = moveCommit("t2", "inbox", "trash");
+    announce({ archive, trash });
+    ServiceExpectation flight = service.expect("POST", batchPath).reply(BatchScript::codeReply({ 200, 200 })).held();
+    const int before = api->handled();
+    clock.advance(CommitSync::passDelay);
+    ASSERT_TRUE(service.waitForRequests(1));
+
+    // A sign-out wipes the store file while the batch is out.
+    cache.clear(CacheClearType::nuke());
+    ASSERT_FALSE(stored(archive));
+    flight.release();
+    ASSERT_TRUE(waitFor([&] { return api->handled() > before; }));
+    ASSERT_TRUE(drain(Queue::Commit));
+
+    // No warning (LogCapture fails the test on one), no back-off: the next
+    // pass follows at once and sends a change made since.
+    EXPECT_EQ(timeToRetry(), CommitSync::initialTimeToRetry);
+    EXPECT_TRUE(running());
+    const Commit next = moveCommit("t1", "archive", "inbox");
+    announce({ next });
+    script.pushCodes(200);
+    pass();
+    ASSERT_EQ(script.batches().size(), 1u);
+    EXPECT_EQ(urls(script.batches()[0]), threadUrls({ next }));
+    EXPECT_FALSE(stored(archive));
+    EXPECT_EQ(statusOf(next), CommitStatus::Complete);
+}
