@@ -76,7 +76,9 @@ protected:
             },
             durationFromSeconds(0.1), { Queue::Sync, Queue::History }))
             << "the thread pane's first page did not come";
-        run(100ms);
+        // An empty-inbox check the first page's own thread events set off
+        // falls due within the check's debounce.
+        run(std::chrono::milliseconds(int(BaseViewController::inboxCheckDebounceSeconds * 1000) + 100));
         RecordingThreadDetail::inboxZeroCalls.clear();
     }
     void footer(LSBFooterItem item)
