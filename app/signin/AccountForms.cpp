@@ -69,6 +69,27 @@ Button *secondaryButton(const QString &title)
     return button;
 }
 
+AccountRequestEnd requestEnd(QObject *form, QWidget *view, std::function<void(const Error &)> handleError,
+    QPointer<LoginWindowController> windowController)
+{
+    AccountRequestEnd end;
+    end.form = form;
+    end.handleError = std::move(handleError);
+    LoginWindowController *login = loginWindowOf(view);
+    end.loadUI = login ? login->loadUIFromLoginStateWithShowCreateTeam : std::function<void(bool)>();
+    end.windowController = std::move(windowController);
+    return end;
+}
+
+Observable<std::shared_ptr<Account>> reauthenticate(const std::shared_ptr<Account> &account, const QString &password)
+{
+    account->setPassword(password);
+    const Observable<std::shared_ptr<Account>> request = UserStore::sharedInstance().update(account);
+    // The body is built: the shared account carries the password no further.
+    account->setPassword(std::nullopt);
+    return request;
+}
+
 LoginWindowController *loginWindowOf(QWidget *view)
 {
     return dynamic_cast<LoginWindowController *>(BaseWindowController::of(view));

@@ -73,6 +73,13 @@ struct AccountRequestEnd {
 // records the usage event (when adding) and hands over to the shell. The
 // request runs to its end even when the form goes.
 Disposable runAccountRequest(const Observable<std::shared_ptr<Account>> &request, AccountRequestEnd end);
+// The end of a form's request: its error step, run only while the form
+// lives, and the hand-over of the login window the view is in.
+AccountRequestEnd requestEnd(QObject *form, QWidget *view, std::function<void(const Error &)> handleError,
+    QPointer<LoginWindowController> windowController);
+// Sends the typed password with an update of the shared account; the account
+// carries it only while the request's body is built.
+Observable<std::shared_ptr<Account>> reauthenticate(const std::shared_ptr<Account> &account, const QString &password);
 
 // The forms' main button, filled with the accent colour, and its spinner
 // (hidden, stopped) in its middle.

@@ -354,23 +354,11 @@ void AddCustomIMAPAccountViewController::addAccountButtonPressed()
     if (!m_provider)
         return;
 
-    LoginWindowController *login = signin::loginWindowOf(view());
-    signin::AccountRequestEnd end;
-    end.form = this;
-    QPointer<AddCustomIMAPAccountViewController> self(this);
-    end.handleError = [self](const Error &error) {
-        if (self)
-            self->handleError(error);
-    };
-    end.loadUI = login ? login->loadUIFromLoginStateWithShowCreateTeam : std::function<void(bool)>();
-    end.windowController = windowController;
-
+    signin::AccountRequestEnd end = signin::requestEnd(
+        this, view(), [this](const Error &error) { handleError(error); }, windowController);
     if (const auto *renew = std::get_if<imapAccountAction::reauthenticate>(&m_action)) {
-        const std::shared_ptr<Account> account = renew->account;
-        account->setPassword(m_password->text());
-        const Observable<std::shared_ptr<Account>> request = UserStore::sharedInstance().update(account);
-        account->setPassword(std::nullopt);
-        m_forever.add(signin::runAccountRequest(request, std::move(end)));
+        m_forever.add(
+            signin::runAccountRequest(signin::reauthenticate(renew->account, m_password->text()), std::move(end)));
         return;
     }
 

@@ -52,7 +52,7 @@ std::vector<ContactNote> ContactNoteStore::fetch(const Contact &contact) const
 
 Observable<ContactNote> ContactNoteStore::save(const ContactNote &note, const std::optional<Scheduler> &)
 {
-    // An empty key would name no contact ("v2/contacts//notes").
+    // An empty key would name no contact: the path would lose its segment.
     if (note.contact.isEmpty())
         return ImmediateErrorObservable<ContactNote>(missingKey());
     const bool creating = note.id.isEmpty();
