@@ -1280,8 +1280,10 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
     click(tile->downloadButton());
     ASSERT_TRUE(waitFor([&] {
         run(20ms);
-        return tile->downloadButton()->text() == QLatin1String("Open");
+        return tile->downloadButton()->text() == QLatin1String("Open") && tile->url();
     }));
+    EXPECT_EQ(*tile->url(), QUrl::fromLocalFile(brief->expectedFilePath()));
+    run(150ms); // the bar's last step
     leave(tile->downloadButton());
     enter(tile->downloadButton());
     EXPECT_EQ(tile->clickToPreviewLabel()->text(), QStringLiteral("Click to Open"));
@@ -1319,6 +1321,8 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
     auto *removable = dynamic_cast<AttachmentCollectionViewItem *>(composing->itemAt(1));
     ASSERT_TRUE(removable);
     EXPECT_FALSE(removable->previewButton()->isEnabled());
+    leave(tile->downloadButton());
+    leave(tile->backgroundView());
     pointAt(removable->backgroundView());
     saveScreenshot(&files, QStringLiteral("attachment-tiles-editable"));
     click(removable->downloadButton());
