@@ -37,7 +37,8 @@ AttachmentCollectionView::AttachmentCollectionView(QWidget *parent)
     m_layout->setMinimumInteritemSpacing(spacing);
     m_layout->setMinimumLineSpacing(spacing);
     m_maxItemSize = QSize(0, 0);
-    m_minItemSize = QSize(int(AttachmentCollectionViewItem::MinCellWidth), int(AttachmentCollectionViewItem::CellHeight));
+    m_minItemSize
+        = QSize(int(AttachmentCollectionViewItem::MinCellWidth), int(AttachmentCollectionViewItem::CellHeight));
 }
 
 AttachmentCollectionView::~AttachmentCollectionView()

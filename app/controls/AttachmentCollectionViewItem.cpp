@@ -330,8 +330,8 @@ void AttachmentCollectionViewItem::becomeDone()
     m_downloadButton->setIcon(QIcon());
     m_downloadButton->setText(QStringLiteral("Open"));
     m_downloadButton->setTitleTextColor(ColorPalette::gray());
-    m_downloadButton->setFixedSize(std::max(buttonSide, m_downloadButton->fontMetrics().horizontalAdvance(
-                                                            QStringLiteral("Open")) + 14),
+    m_downloadButton->setFixedSize(
+        std::max(buttonSide, m_downloadButton->fontMetrics().horizontalAdvance(QStringLiteral("Open")) + 14),
         buttonSide);
     if (m_clickToPreviewLabel->text() == downloadHint)
         m_clickToPreviewLabel->setText(openHint);

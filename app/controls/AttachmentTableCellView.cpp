@@ -157,8 +157,7 @@ void AttachmentTableCellView::configure(std::shared_ptr<Attachment> attachment)
     const bool typed = m_attachment->name.contains(QLatin1Char('.'));
     m_iconView->setVisible(typed);
     if (typed)
-        m_iconView->setPixmap(
-            kit::fileTypeIcon(kit::fileTypeOfName(m_attachment->name)).pixmap(iconSide, iconSide));
+        m_iconView->setPixmap(kit::fileTypeIcon(kit::fileTypeOfName(m_attachment->name)).pixmap(iconSide, iconSide));
 }
 
 void AttachmentTableCellView::prepareForReuse()
@@ -266,8 +265,7 @@ void AttachmentTableCellView::saveAs(const std::shared_ptr<Attachment> &attachme
                           .observeOn(Scheduler::main())
                           .subscribe([this](const APIDownload &event) { handle(event, false); },
                               [id = attachment->id](const Error &error) {
-                                  qCWarning(systemLog)
-                                      << "Attachment download failed:" << id << error.description();
+                                  qCWarning(systemLog) << "Attachment download failed:" << id << error.description();
                               }));
         return;
     }

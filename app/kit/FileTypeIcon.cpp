@@ -14,8 +14,8 @@ int lookups = 0;
 QIcon lookUp(const QString &extension)
 {
     ++lookups;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(
-        QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     if (type.isValid() && !type.isDefault()) {
         QIcon icon = QIcon::fromTheme(type.iconName());
         if (icon.isNull())

@@ -72,7 +72,9 @@ QByteArray pdfBytes()
 // The 64-bit ELF header of a program, for a file that is one whatever its name.
 QByteArray elfBytes()
 {
-    QByteArray bytes("\x7f" "ELF\x02\x01\x01", 7);
+    QByteArray bytes("\x7f"
+                     "ELF\x02\x01\x01",
+        7);
     bytes.append(QByteArray(9, '\0'));
     bytes.append(QByteArray("\x02\x00\x3e\x00\x01\x00\x00\x00", 8)); // an executable for x86-64
     bytes.append(QByteArray(200, '\0'));
@@ -160,8 +162,8 @@ TEST_F(OpenLocalFileTest, OpensOnlyARegularFileNeverALinkOrAFolder)
     ASSERT_TRUE(QFile::link(target, dir.filePath("link.txt")));
     ASSERT_TRUE(dir.mkdir("folder.pdf"));
     const ExpectLog refused("orvanta.system", "as it is no regular file");
-    for (const QString &path : { dir.filePath("link.txt"), dir.filePath("folder.pdf"), dir.filePath("missing.pdf"),
-             QString() }) {
+    for (const QString &path :
+        { dir.filePath("link.txt"), dir.filePath("folder.pdf"), dir.filePath("missing.pdf"), QString() }) {
         EXPECT_FALSE(kit::openLocalFile(path)) << path.toStdString();
     }
     EXPECT_TRUE(opened.empty());

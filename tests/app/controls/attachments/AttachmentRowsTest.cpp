@@ -131,7 +131,8 @@ protected:
     {
         ServiceRequestFixture::SetUp();
         signIn(userJson);
-        service.allow("POST", "/service/v1/me/accounts/g1/token").reply(200, R"({"token": "gmail-token", "ttl": 3600})");
+        service.allow("POST", "/service/v1/me/accounts/g1/token")
+            .reply(200, R"({"token": "gmail-token", "ttl": 3600})");
         kit::setLocalFileOpener([this](const QUrl &url) {
             opened.push_back(url);
             return true;
@@ -153,7 +154,8 @@ protected:
     void serve(const QString &id, const QByteArray &bytes)
     {
         service.allow("GET", "/google/gmail/v1/users/me/messages/m1/attachments/" + id)
-            .reply(200, QJsonObject { { "size", int(bytes.size()) }, { "data", QString::fromLatin1(base64Url(bytes)) } });
+            .reply(
+                200, QJsonObject { { "size", int(bytes.size()) }, { "data", QString::fromLatin1(base64Url(bytes)) } });
     }
     std::shared_ptr<ScriptedMailbox> scripted()
     {
@@ -228,7 +230,8 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
         auto attachment = file("a", "report.pdf");
         attachment->updatedDate = c.date;
         row.configure(attachment);
-        EXPECT_TRUE(c.shown.match(row.dateLabel()->text()).hasMatch()) << c.when << " " << row.dateLabel()->text().toStdString();
+        EXPECT_TRUE(c.shown.match(row.dateLabel()->text()).hasMatch())
+            << c.when << " " << row.dateLabel()->text().toStdString();
     }
 
     // A name without a dot has no type; of two dots the last piece counts.
@@ -269,11 +272,7 @@ TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
         int shown; // of 1000
     } steps[] = {
         { 0, 512, 500 }, // from the bytes done, of 1024
-        { 0.25, 0, 250 },
-        { nan, 768, 750 },
-        { -1, 0, 750 },
-        { inf, inf, 750 },
-        { 0, 0, 750 },
+        { 0.25, 0, 250 }, { nan, 768, 750 }, { -1, 0, 750 }, { inf, inf, 750 }, { 0, 0, 750 },
         { 0.6, 600, 600 }, // out of order: followed
     };
     for (const auto &s : steps) {
@@ -338,7 +337,9 @@ TEST_F(AttachmentRowsTest, APlainClickOpensTheNumberedCopyAndCtrlOnlySaves)
 
 TEST_F(AttachmentRowsTest, AFileThatCouldRunOpensItsFolderInstead)
 {
-    QByteArray elf("\x7f" "ELF\x02\x01\x01", 7);
+    QByteArray elf("\x7f"
+                   "ELF\x02\x01\x01",
+        7);
     elf.append(QByteArray(9, '\0')).append(QByteArray("\x02\x00\x3e\x00", 4)).append(QByteArray(100, '\0'));
     const struct {
         const char *id;
@@ -411,8 +412,8 @@ TEST_F(AttachmentRowsTest, AltOrTheMenuAsksWhereAndAltWinsOverCtrl)
     // Cancelled: nothing fetched or shown.
     EXPECT_FALSE(row.progressIndicator()->isVisible());
 
-    for (const Qt::KeyboardModifiers modifiers : { Qt::KeyboardModifiers(Qt::AltModifier),
-             Qt::KeyboardModifiers(Qt::AltModifier | Qt::ControlModifier) }) {
+    for (const Qt::KeyboardModifiers modifiers :
+        { Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::AltModifier | Qt::ControlModifier) }) {
         title.clear();
         choose({}, &title);
         click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, modifiers);
@@ -479,10 +480,10 @@ TEST_F(AttachmentRowsTest, AltForAnotherAccountCopiesTheLocalFileAndShowsTheMark
 TEST_F(AttachmentRowsTest, WithoutTheUsersAccountAPressDoesNothing)
 {
     for (const auto &attachment : { file("x", "x.pdf", "stranger"), [] {
-             auto none = file("y", "y.pdf");
-             none->accountId.reset();
-             return none;
-         }() }) {
+                                       auto none = file("y", "y.pdf");
+                                       none->accountId.reset();
+                                       return none;
+                                   }() }) {
         row.configure(attachment);
         click(row.downloadButton());
         click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);

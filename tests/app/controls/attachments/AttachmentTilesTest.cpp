@@ -180,8 +180,8 @@ TEST_F(AttachmentTilesTest, ReadOnlyTilesHintWhatAClickDoesAndEditableOnesStayPl
     RecordingDelegate readOnly(false);
     AttachmentCollectionViewItem *item = oneTile(file("report.pdf"), readOnly);
     ASSERT_TRUE(item);
-    EXPECT_TRUE(sameImage(QPixmap(item->downloadButton()->icon().pixmap(16, 16)),
-        QIcon(kit::namedImage("DownloadIcon")).pixmap(16, 16)));
+    EXPECT_TRUE(sameImage(
+        QPixmap(item->downloadButton()->icon().pixmap(16, 16)), QIcon(kit::namedImage("DownloadIcon")).pixmap(16, 16)));
     EXPECT_EQ(item->backgroundView()->hoverColor(), ColorPalette::translucentMist());
     EXPECT_TRUE(item->previewButton()->isEnabled());
     QLabel *hint = item->clickToPreviewLabel();
@@ -197,12 +197,14 @@ TEST_F(AttachmentTilesTest, ReadOnlyTilesHintWhatAClickDoesAndEditableOnesStayPl
         { "enter the button", [&] { enter(item->downloadButton()); }, true, "Alt + Click to Choose Download Location" },
         { "leave the button", [&] { leave(item->downloadButton()); }, true, "Click to Preview" },
         { "leave the card", [&] { leave(item->backgroundView()); }, false, "Click to Preview" },
-        { "done, enter again", [&] {
-             item->showDownloadProgress(1.0);
-             run(150ms);
-             enter(item->backgroundView());
-             enter(item->downloadButton());
-         }, true, "Click to Open" },
+        { "done, enter again",
+            [&] {
+                item->showDownloadProgress(1.0);
+                run(150ms);
+                enter(item->backgroundView());
+                enter(item->downloadButton());
+            },
+            true, "Click to Open" },
         { "leave the button after done", [&] { leave(item->downloadButton()); }, true, "Click to Preview" },
     };
     for (const auto &s : steps) {
@@ -215,8 +217,8 @@ TEST_F(AttachmentTilesTest, ReadOnlyTilesHintWhatAClickDoesAndEditableOnesStayPl
     RecordingDelegate editable(true);
     AttachmentCollectionViewItem *removable = oneTile(file("draft.pdf"), editable);
     ASSERT_TRUE(removable);
-    EXPECT_TRUE(sameImage(QPixmap(removable->downloadButton()->icon().pixmap(16, 16)),
-        QIcon(kit::namedImage("XIcon")).pixmap(16, 16)));
+    EXPECT_TRUE(sameImage(
+        QPixmap(removable->downloadButton()->icon().pixmap(16, 16)), QIcon(kit::namedImage("XIcon")).pixmap(16, 16)));
     EXPECT_FALSE(removable->backgroundView()->hoverColor().isValid());
     EXPECT_FALSE(removable->previewButton()->isEnabled());
     enter(removable->backgroundView());
@@ -420,7 +422,8 @@ TEST_F(AttachmentTilesTest, NamesAndSizesFromHostileMailShowAsPlainText)
     } cases[] = {
         { "<b>bold</b><img src=x>.pdf", 999, "<b>bold</b><img src=x>.pdf", "999.0 B" },
         { "../../etc/passwd", -1, "../../etc/passwd", "0.0 MB" },
-        { QString::fromUtf8("a\0b.pdf", 7), std::numeric_limits<qint64>::max(), QString("a\uFFFDb.pdf"), "9223372036854.8 MB" },
+        { QString::fromUtf8("a\0b.pdf", 7), std::numeric_limits<qint64>::max(), QString("a\uFFFDb.pdf"),
+            "9223372036854.8 MB" },
         { QString("photo\u202Egpj.exe"), 1000000, QString("photo\uFFFDgpj.exe"), "1.0 MB" },
         { longName, 0, longName, "0.0 MB" },
     };
