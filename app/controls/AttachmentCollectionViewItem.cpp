@@ -284,7 +284,7 @@ void AttachmentCollectionViewItem::configure(
         QObject::connect(m_downloadButton, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_actionMenu->popup(m_downloadButton->mapToGlobal(at)); });
     }
-    m_iconImageView->setPixmap(kit::fileTypeIcon(kit::fileTypeOfName(name)).pixmap(iconSide, iconSide));
+    m_iconImageView->setPixmap(kit::fileTypePixmap(kit::fileTypeOfName(name), iconSide));
 }
 
 void AttachmentCollectionViewItem::showDownloadProgress(std::optional<double> fraction)

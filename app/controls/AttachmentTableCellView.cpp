@@ -157,7 +157,7 @@ void AttachmentTableCellView::configure(std::shared_ptr<Attachment> attachment)
     const bool typed = m_attachment->name.contains(QLatin1Char('.'));
     m_iconView->setVisible(typed);
     if (typed)
-        m_iconView->setPixmap(kit::fileTypeIcon(kit::fileTypeOfName(m_attachment->name)).pixmap(iconSide, iconSide));
+        m_iconView->setPixmap(kit::fileTypePixmap(kit::fileTypeOfName(m_attachment->name), iconSide));
 }
 
 void AttachmentTableCellView::prepareForReuse()

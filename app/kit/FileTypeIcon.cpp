@@ -38,6 +38,17 @@ QIcon fileTypeIcon(const QString &extension)
     return icon;
 }
 
+QPixmap fileTypePixmap(const QString &extension, int side)
+{
+    static QHash<QString, QPixmap> pixmaps;
+    const QString key = extension + QLatin1Char('/') + QString::number(side);
+    if (const auto found = pixmaps.constFind(key); found != pixmaps.constEnd())
+        return found.value();
+    const QPixmap pixmap = fileTypeIcon(extension).pixmap(side, side);
+    pixmaps.insert(key, pixmap);
+    return pixmap;
+}
+
 QString fileTypeOfName(const QString &name)
 {
     return name.section(QLatin1Char('.'), -1).toLower();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace orvanta::kit {
@@ -11,6 +12,10 @@ namespace orvanta::kit {
 // extension (letter case counts: callers pass it lower-cased) and kept, so
 // that rows scrolling by never ask the type database. Main thread.
 QIcon fileTypeIcon(const QString &extension);
+
+// The same icon drawn at side x side, kept per extension and size: rows
+// scrolling by neither ask the type database nor scale an image.
+QPixmap fileTypePixmap(const QString &extension, int side);
 
 // The last piece of a file name split at every ".", lower-cased: "pdf" of
 // "Report.v2.PDF", the whole name lower-cased when it has no dot.
