@@ -139,10 +139,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    orvanta::bench::reportFigure("attachment rows, " + std::to_string(rowCount)
-            + " files of 20 types: a viewport scrolled and painted",
+    orvanta::bench::reportFigure(
+        "attachment rows, " + std::to_string(rowCount) + " files of 20 types: a viewport scrolled and painted",
         { reporter.figures["BM_AttachmentRowsScroll"].realTime, "us" },
-        { reporter.figures["BM_LabelRowsScroll"].realTime, "us (a kit table with plain label cells of the same texts)" },
+        { reporter.figures["BM_LabelRowsScroll"].realTime,
+            "us (a kit table with plain label cells of the same texts)" },
         orvanta::bench::Goal::atMost, 1.5);
     return 0;
 }
