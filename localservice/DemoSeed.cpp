@@ -72,6 +72,13 @@ QString base64Url(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+// An attachment's bytes as Gmail serves them: base64url with its padding,
+// which the client's decoder requires.
+QString paddedBase64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+}
+
 class Generator {
 public:
     explicit Generator(unsigned seed)
@@ -267,7 +274,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                         { QStringLiteral("body"),
                             QJsonObject { { QStringLiteral("size"), int(bytes.size()) },
                                 { QStringLiteral("attachmentId"), attachmentId },
-                                { QStringLiteral("data"), base64Url(bytes) } } } });
+                                { QStringLiteral("data"), paddedBase64Url(bytes) } } } });
                 }
                 message.insert(QStringLiteral("attachments"), attachments);
                 if (!gmail) {

@@ -1,12 +1,19 @@
 #include "ThreadList/ThreadsDataSource.h"
+#include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
+#include "controls/AttachmentCollectionViewItemDelegate.h"
+#include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
+#include "controls/ElidedLabel.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
 #include "kit/KitTableView.h"
+#include "kit/OpenLocalFile.h"
 #include "kit/PopoverWindowController.h"
+#include "kit/PreviewPanel.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "popovers/UndoPopUpController.h"
@@ -54,7 +61,9 @@
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MailDispatcher.h"
+#include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Observables/Scheduler.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
@@ -73,8 +82,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,11 +93,15 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPdfDocument>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -1084,6 +1099,252 @@ TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheSer
     saveScreenshot(window, QStringLiteral("undo-toast-send"));
     run(20000ms);
     EXPECT_FALSE(sent->popover()->isShown());
+}
+
+// What a message cell will be to its read-only strip: a press downloads the
+// file through the message store and feeds the tile its progress; once the
+// tile is done a press opens the file.
+class DownloadingTiles final : public AttachmentCollectionViewItemDelegate {
+public:
+    explicit DownloadingTiles(bool editable)
+        : m_editable(editable)
+    {
+    }
+    ~DownloadingTiles() override { m_downloads.dispose(); }
+    void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *) override
+    {
+        if (m_editable) {
+            removed.push_back(item->attachment());
+            return;
+        }
+        if (item->url()) {
+            kit::openLocalFile(item->url()->toLocalFile());
+            return;
+        }
+        const QPointer<AttachmentCollectionViewItem> tile = item;
+        m_downloads.add(MessageStore::instance()
+                            .fetchWithProgress(item->attachment())
+                            .observeOn(Scheduler::main())
+                            .subscribe(
+                                [tile](const APIDownload &event) {
+                                    if (!tile)
+                                        return;
+                                    if (event.kind() == APIDownload::Kind::progress) {
+                                        tile->showDownloadProgress(event.fraction());
+                                        return;
+                                    }
+                                    // Not written: a failure, never an older file.
+                                    if (!event.url()) {
+                                        tile->showDownloadProgress(std::nullopt);
+                                        return;
+                                    }
+                                    tile->setUrl(event.url());
+                                    tile->showDownloadProgress(1.0);
+                                },
+                                [tile](const Error &) {
+                                    if (tile)
+                                        tile->showDownloadProgress(std::nullopt);
+                                }));
+    }
+    bool attachmentCollectionViewItemIsEditable() const override { return m_editable; }
+
+    std::vector<std::shared_ptr<Attachment>> removed;
+
+private:
+    bool m_editable;
+    CompositeDisposable m_downloads;
+};
+
+TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    std::vector<QUrl> opened;
+    kit::setLocalFileOpener([&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    QString google;
+    for (const auto &account : user->accounts()) {
+        if (account->type() == AccountType::google)
+            google = account->id();
+    }
+    ASSERT_FALSE(google.isEmpty());
+
+    // The demo's Gmail-style inbox threads with the brief and the plan, as
+    // the service lists them page by page.
+    const auto withFile = [&](const QString &name) -> std::optional<Thread> {
+        std::optional<QString> from;
+        for (int page = 0; page < 10; ++page) {
+            QJsonObject query { { "box", "inbox" }, { "account", google } };
+            if (from)
+                query.insert("from", *from);
+            Outcome<std::optional<QJsonValue>> answer;
+            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+                return std::nullopt;
+            const QJsonArray threads = answer.values().front()->toArray();
+            if (threads.isEmpty())
+                return std::nullopt;
+            for (const QJsonValue &json : threads) {
+                const Thread thread(json.toObject());
+                for (const ThreadMessage &message : thread.messages) {
+                    for (const ThreadMessageAttachment &file : message.attachments) {
+                        if (file.filename == name)
+                            return thread;
+                    }
+                }
+                from = json.toObject().value("sort").toString();
+            }
+        }
+        return std::nullopt;
+    };
+    const auto filesOf = [&](const Thread &thread, const QString &name) {
+        Outcome<QList<Message>> messages;
+        messages.subscribe(MessageStore::instance().fetch(thread));
+        EXPECT_TRUE(messages.waitForEnd());
+        QList<std::shared_ptr<Attachment>> files;
+        for (const QList<Message> &list : messages.values()) {
+            for (const Message &message : list) {
+                for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
+                    if (attachment->name == name)
+                        files.append(attachment);
+                }
+            }
+        }
+        return files;
+    };
+    const std::optional<Thread> briefThread = withFile(QStringLiteral("project-brief.pdf"));
+    const std::optional<Thread> planThread = withFile(QStringLiteral("site-plan.png"));
+    ASSERT_TRUE(briefThread && planThread);
+    const QList<std::shared_ptr<Attachment>> briefs = filesOf(*briefThread, QStringLiteral("project-brief.pdf"));
+    const QList<std::shared_ptr<Attachment>> plans = filesOf(*planThread, QStringLiteral("site-plan.png"));
+    ASSERT_EQ(briefs.size(), 1);
+    ASSERT_EQ(plans.size(), 1);
+    const std::shared_ptr<Attachment> brief = briefs.front();
+    const std::shared_ptr<Attachment> plan = plans.front();
+    // Whatever came with the message goes, so the download is the service's.
+    QFile::remove(brief->expectedFilePath());
+    QFile::remove(plan->expectedFilePath());
+
+    // A window over the main window, as the reading pane and the contact's
+    // files will show them: the read-only strip, the editable one and rows.
+    QWidget *mainWindow = delegate.mainWindowController->window();
+    QWidget files(mainWindow, Qt::Window);
+    files.setWindowTitle(QStringLiteral("Files"));
+    auto *column = new QVBoxLayout(&files);
+    DownloadingTiles readOnly(false);
+    DownloadingTiles editable(true);
+    auto *strip = new AttachmentCollectionView(&files);
+    strip->setAttachmentCollectionViewItemDelegate(&readOnly);
+    strip->setContent({ brief, plan });
+    strip->setFixedHeight(50);
+    column->addWidget(strip);
+    auto *composing = new AttachmentCollectionView(&files);
+    composing->setAttachmentCollectionViewItemDelegate(&editable);
+    composing->setContent({ brief, plan });
+    composing->setFixedHeight(50);
+    column->addWidget(composing);
+    auto *briefRow = new AttachmentTableCellView(&files);
+    briefRow->configure(brief);
+    auto *planRow = new AttachmentTableCellView(&files);
+    planRow->configure(plan);
+    for (AttachmentTableCellView *row : { briefRow, planRow }) {
+        row->setFixedHeight(50);
+        column->addWidget(row);
+    }
+    column->addStretch();
+    files.resize(560, 300);
+    showActive(&files);
+    run(200ms);
+    auto *tile = dynamic_cast<AttachmentCollectionViewItem *>(strip->itemAt(0));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->nameTextField()->fullText(), QStringLiteral("project-brief.pdf"));
+
+    // Hovered, the tile says what a click does. The pointer is put there too,
+    // as views take hover from it again after a relayout.
+    const auto pointAt = [](QWidget *widget) {
+        QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
+        enter(widget);
+    };
+    pointAt(tile->backgroundView());
+    run(50ms);
+    EXPECT_TRUE(tile->clickToPreviewLabel()->isVisible());
+    saveScreenshot(&files, QStringLiteral("attachment-tiles-read-only"));
+
+    // Its button downloads the brief through the local service; the tile
+    // offers to open it once the bar is full.
+    pointAt(tile->downloadButton());
+    click(tile->downloadButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return tile->downloadButton()->text() == QLatin1String("Open") && tile->url();
+    }));
+    EXPECT_EQ(*tile->url(), QUrl::fromLocalFile(brief->expectedFilePath()));
+    run(150ms); // the bar's last step
+    leave(tile->downloadButton());
+    enter(tile->downloadButton());
+    EXPECT_EQ(tile->clickToPreviewLabel()->text(), QStringLiteral("Click to Open"));
+    QFile stored(brief->expectedFilePath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(stored.size(), brief->fileSize);
+    saveScreenshot(&files, QStringLiteral("attachment-tiles-done"));
+    click(tile->downloadButton());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(brief->expectedFilePath()));
+
+    // Its preview shows the brief.
+    click(tile->previewButton());
+    kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->content(), kit::PreviewPanel::Content::pdf);
+    EXPECT_EQ(panel->pdfDocument()->pageCount(), 1);
+    panel->resize(520, 640);
+    // The pages render on threads of their own: until the page is drawn.
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        const QImage shot = panel->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        }
+        return dark > 20;
+    }));
+    saveScreenshot(panel, QStringLiteral("attachment-preview-pdf"));
+    panel->close();
+
+    // The composer's strip removes rather than downloads.
+    auto *removable = dynamic_cast<AttachmentCollectionViewItem *>(composing->itemAt(1));
+    ASSERT_TRUE(removable);
+    EXPECT_FALSE(removable->previewButton()->isEnabled());
+    leave(tile->downloadButton());
+    leave(tile->backgroundView());
+    pointAt(removable->backgroundView());
+    saveScreenshot(&files, QStringLiteral("attachment-tiles-editable"));
+    click(removable->downloadButton());
+    ASSERT_EQ(editable.removed.size(), 1u);
+    EXPECT_EQ(editable.removed[0], plan);
+
+    // A row fetches the plan into Downloads itself and opens it there.
+    const QString downloads = CoreManager::sharedConfiguration()->downloadsDirectory();
+    const QString saved = QDir(downloads).filePath(QStringLiteral("site-plan.png"));
+    EXPECT_FALSE(QFile::exists(saved));
+    click(planRow->downloadButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return planRow->completedProgressImage()->isVisible() && opened.size() == 2;
+    }));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(saved));
+    QImage picture(saved);
+    EXPECT_EQ(picture.size(), QSize(240, 160));
+    EXPECT_FALSE(planRow->progressIndicator()->isVisible());
+    run(300ms);
+    saveScreenshot(&files, QStringLiteral("attachment-rows"));
+    kit::setLocalFileOpener({});
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.
