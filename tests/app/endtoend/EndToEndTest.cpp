@@ -5,6 +5,8 @@
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
 #include "controls/ElidedLabel.h"
+#include "controls/ImageLoader.h"
+#include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
@@ -16,8 +18,11 @@
 #include "kit/PreviewPanel.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
+#include "popovers/ContactTextField.h"
 #include "popovers/UndoPopUpController.h"
+#include "reading/MessageParticipantsView.h"
 #include "reading/ThreadDetailViewController.h"
+#include "reading/TokenField.h"
 #include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
@@ -58,12 +63,14 @@
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
+#include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
@@ -101,6 +108,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -1345,6 +1353,131 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
     run(300ms);
     saveScreenshot(&files, QStringLiteral("attachment-rows"));
     kit::setLocalFileOpener({});
+}
+
+// The participants header over the demo's mail to a crowd: a Gmail-style and
+// an IMAP-style thread's messages fetched through the message store, the last
+// one's header in a window of the reading pane's width, as a message row will
+// host it; the sender's picture from the synced contacts. Reaching it by a
+// click on a thread comes with the rows that host it.
+TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return ContactStore::instance().fetch(ContactType::personal).size() == 60
+            && !ContactSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(300ms);
+    const int paneWidth = std::max(320, main->threadDetailViewController()->view()->width());
+
+    // The first thread to a crowd, of each account, in the thread pane's
+    // first page of the inbox.
+    const std::shared_ptr<ThreadsDataSource> &list = main->threadsViewController()->threadsDataSource();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return list->count() > 1 && (*list)[list->count() - 1].kind() == ThreadsDataSourceItem::Kind::loadMore;
+    }));
+    const auto crowdThread = [&](const QString &account) -> std::optional<Thread> {
+        for (const ThreadsDataSourceItem &item : *list) {
+            const std::optional<Thread> &thread = item.threadValue();
+            if (thread && thread->accountId == account && !thread->messages.isEmpty()
+                && thread->messages.last().to.size() >= 3)
+                return thread;
+        }
+        return std::nullopt;
+    };
+    // The thread's last message, read from its mailbox by the message store.
+    const auto lastMessage = [&](const Thread &thread) -> std::optional<Message> {
+        Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+        fetched.subscribe(MessageStore::instance().fetch(thread.messages.last()));
+        EXPECT_TRUE(fetched.waitForEnd());
+        EXPECT_FALSE(fetched.error()) << (fetched.error() ? fetched.error()->description().toStdString() : "");
+        if (fetched.values().empty() || !fetched.values().front())
+            return std::nullopt;
+        return fetched.values().front()->message;
+    };
+    // White, as the message row behind it.
+    QWidget window;
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 6, 0, 6);
+    auto *header = new MessageParticipantsView;
+    layout->addWidget(header);
+    layout->addStretch();
+    window.resize(paneWidth, MessageParticipantsView::headerHeight + 12);
+    showActive(&window);
+    const auto settled = [&] {
+        return waitFor(
+            [&] { return header->avatarLookupsPending() == 0 && ImageLoader::shared().loadsInFlight() == 0; });
+    };
+
+    // IMAP-style: the recipients as the mail server has them.
+    const std::optional<Thread> imap = crowdThread(QStringLiteral("imap"));
+    ASSERT_TRUE(imap);
+    const std::optional<Message> imapMessage = lastMessage(*imap);
+    ASSERT_TRUE(imapMessage);
+    EXPECT_EQ(imapMessage->to.size(), 4);
+    EXPECT_EQ(imapMessage->cc.size(), 2);
+    header->configure(*imapMessage);
+    EXPECT_TRUE(header->toLabel()->text().contains(QStringLiteral(", Me and 4 others")))
+        << header->toLabel()->text().toStdString();
+    ASSERT_TRUE(settled());
+
+    // Gmail-style, shown collapsed and then with its participants.
+    const std::optional<Thread> gmail = crowdThread(QStringLiteral("google"));
+    ASSERT_TRUE(gmail);
+    const std::optional<Message> message = lastMessage(*gmail);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->cc.size(), 2);
+    header->prepareForReuse();
+    header->configure(*message);
+    header->setRecipientTokens(message->to, message->cc, message->bcc);
+    const Contact sender = ContactStore::instance().computed(message->from);
+    ASSERT_TRUE(sender.photoUrl);
+    EXPECT_TRUE(sender.photoUrl->contains(QStringLiteral("/img/avatar/")));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(header->avatarImageView()->imageUrl(), sender.photoUrl);
+    EXPECT_NE(header->avatarImageView()->image().toImage(), header->avatarImageView()->placeholderImage().toImage());
+    EXPECT_EQ(header->fromLabel()->text(), extractNameFromEmailString(message->from));
+    EXPECT_TRUE(header->toLabel()->text().contains(QStringLiteral(", Me and 4 others")));
+    run(100ms);
+    saveScreenshot(&window, QStringLiteral("participants-header-collapsed"));
+
+    // The host cell's part: its flag follows the disclosure button's clicks.
+    QObject::connect(header, &MessageParticipantsView::disclosureClicked, header,
+        [header] { header->showParticipants(!header->participantsShown()); });
+    click(header->disclosureButton());
+    ASSERT_TRUE(header->participantsShown());
+    window.resize(paneWidth, header->sizeHint().height() + 12);
+    run(100ms);
+    EXPECT_TRUE(header->ccTokenField()->isVisible());
+    EXPECT_EQ(header->ccTokenField()->tokens(), message->cc);
+    EXPECT_EQ(header->height(),
+        MessageParticipantsView::headerHeight + 22 + header->toTokenField()->height() + header->ccTokenField()->height()
+            + header->bccTokenField()->height());
+    saveScreenshot(&window, QStringLiteral("participants-header-shown"));
+
+    // A click on a copied recipient opens that contact.
+    std::vector<std::pair<QString, bool>> opened;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::ContactEmailSelected>())
+            opened.emplace_back(selected->email, selected->force);
+    });
+    click(header->ccTokenField(), header->ccTokenField()->tokenRect(1).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::pair(message->cc[1], true));
+    watching.dispose();
+    run(300ms);
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.
