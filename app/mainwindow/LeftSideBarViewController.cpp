@@ -90,6 +90,7 @@ LeftSideBarViewController::~LeftSideBarViewController()
     if (m_dataSource)
         m_dataSource->setDelegate({});
     // The view may outlive this part of the controller: its table lets go.
+    disconnect(m_viewGone);
     if (m_tableView) {
         m_tableView->disconnect(this);
         m_tableView->setDataSource(nullptr);
@@ -123,7 +124,7 @@ QWidget *LeftSideBarViewController::loadView()
     root->setAutoFillBackground(true);
     root->installEventFilter(this);
     // The view may go first (with its window): nothing of it is touched then.
-    connect(root, &QObject::destroyed, this, [this] {
+    m_viewGone = connect(root, &QObject::destroyed, this, [this] {
         m_headerView = nullptr;
         m_tableView = nullptr;
         m_collapsedNewMessageButton = nullptr;

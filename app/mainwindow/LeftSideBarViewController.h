@@ -180,6 +180,7 @@ private:
     kit::LayoutConstant *m_stopLightLeading;
     kit::LayoutConstant *m_progressCenterX;
     kit::LayoutConstant *m_activityHeight;
+    QMetaObject::Connection m_viewGone;
 };
 
 } // namespace orvanta

@@ -460,6 +460,9 @@ TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
         { Case::deleted, DraftStatus::Draft, false },
         { Case::created, DraftStatus::Failed, false },
     };
+    // The first syncs over, so the queue moves for these events alone.
+    ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+    run(1200ms);
     for (const Row &row : rows) {
         SCOPED_TRACE(int(row.kind) * 10 + int(row.status));
         const std::vector<LeftSideBarActivity> before = left()->activityQueue();
@@ -470,13 +473,31 @@ TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
         run(20ms);
         const std::vector<LeftSideBarActivity> &after = left()->activityQueue();
         if (!row.queued) {
-            EXPECT_EQ(after, before);
+            std::vector<LeftSideBarActivity> unchanged = after;
+            std::erase(unchanged, LeftSideBarActivity::syncing);
+            std::vector<LeftSideBarActivity> was = before;
+            std::erase(was, LeftSideBarActivity::syncing);
+            EXPECT_EQ(unchanged, was);
             continue;
         }
-        ASSERT_FALSE(after.empty());
-        EXPECT_EQ(after.back(), LeftSideBarActivity::sendDraftFailed);
-        EXPECT_EQ(std::count(after.begin(), after.end(), LeftSideBarActivity::sendDraftFailed), 1);
+        // Held once, at the end; a sync the store starts meanwhile may
+        // queue its own entry, which is left out here.
+        std::vector<LeftSideBarActivity> expected = before;
+        std::erase(expected, LeftSideBarActivity::sendDraftFailed);
+        std::erase(expected, LeftSideBarActivity::syncing);
+        expected.push_back(LeftSideBarActivity::sendDraftFailed);
+        std::vector<LeftSideBarActivity> held = after;
+        std::erase(held, LeftSideBarActivity::syncing);
+        EXPECT_EQ(held, expected);
     }
+    // Behind a sync that began since, the failed send moves to the end again.
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(left()->activityQueue().back(), LeftSideBarActivity::syncing);
+    DraftStore::sharedInstance().emit(Event::updated(draftWith(DraftStatus::Failed)));
+    run(20ms);
+    EXPECT_EQ(left()->activityQueue().back(), LeftSideBarActivity::sendDraftFailed);
 }
 
 TEST_F(LeftSideBarTest, TheKeyboardOpensTabsAndMovesTheSelectionButNotOntoTheListsRow)
@@ -587,7 +608,10 @@ TEST_F(LeftSideBarTest, TheTableHasATabRowPerItemAndTheFooterRow)
             EXPECT_EQ(KitTableView::identifier(cell), Cell::expandedIdentifier());
         }
     }
-    EXPECT_EQ(left()->activityQueue(), std::vector<LeftSideBarActivity> {}) << "no failed draft is stored";
+    EXPECT_EQ(std::count(
+                  left()->activityQueue().begin(), left()->activityQueue().end(), LeftSideBarActivity::sendDraftFailed),
+        0)
+        << "no failed draft is stored";
 }
 
 TEST_F(LeftSideBarTest, AClickOnDraftsSelectsAndAnnouncesIt)
