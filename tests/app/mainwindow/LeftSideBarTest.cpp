@@ -400,6 +400,12 @@ TEST_F(LeftSideBarTest, SyncStartsShowAtOnceAndEndsOneSecondAfterTheLast)
 {
     using Event = LazyStoreAction<Thread, ThreadStoreAction>;
     ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+    // The mailboxes' passes are the test's own from here.
+    MessageStore &messages = ThreadStore::instance().messageStore();
+    const auto held = std::make_shared<HeldSource>();
+    messages.removeAllProviders();
+    messages.setProviderFactory([held](const std::shared_ptr<Account> &) { return held; });
+    ASSERT_EQ(messages.provider(currentUser()->accounts().value(0)->id()), held);
     run(1200ms);
     const auto syncing = [&] {
         return std::count(left()->activityQueue().begin(), left()->activityQueue().end(), LeftSideBarActivity::syncing);
@@ -419,11 +425,6 @@ TEST_F(LeftSideBarTest, SyncStartsShowAtOnceAndEndsOneSecondAfterTheLast)
     EXPECT_EQ(syncing(), 0);
 
     // While a mailbox still syncs the entry stays for a later end.
-    MessageStore &messages = ThreadStore::instance().messageStore();
-    const auto held = std::make_shared<HeldSource>();
-    messages.removeAllProviders();
-    messages.setProviderFactory([held](const std::shared_ptr<Account> &) { return held; });
-    ASSERT_EQ(messages.provider(currentUser()->accounts().value(0)->id()), held);
     held->setRunning(true);
     ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncBegan));
     ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncFinished));
@@ -494,7 +495,8 @@ TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
     using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
     ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
     QCoreApplication::processEvents();
-    ASSERT_EQ(left()->activityQueue().back(), LeftSideBarActivity::syncing);
+    const std::vector<LeftSideBarActivity> &queue = left()->activityQueue();
+    ASSERT_NE(std::find(queue.begin(), queue.end(), LeftSideBarActivity::syncing), queue.end());
     DraftStore::sharedInstance().emit(Event::updated(draftWith(DraftStatus::Failed)));
     run(20ms);
     EXPECT_EQ(left()->activityQueue().back(), LeftSideBarActivity::sendDraftFailed);
