@@ -19,6 +19,7 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Dispatch/Queue.h"
+#include "Base/Store/Cache.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
 #include "Mail/Stores/MailSource.h"
@@ -783,6 +784,26 @@ TEST_F(LeftSideBarTest, TheSectionsSwapTheTablesAndExpandACollapsedSidebar)
     // The tab table covers the menu left under it.
     EXPECT_GT(left()->view()->children().indexOf(tabsTable), left()->view()->children().indexOf(contacts));
     EXPECT_TRUE(tabsTable->geometry().contains(contacts->geometry()));
+}
+
+// A failed send stored before the sidebar loads is queued at once (a sending
+// draft is not a failed one).
+class FailedSendAtLoadTest : public MainWindowTest { };
+
+TEST_F(FailedSendAtLoadTest, OneStoredFailedDraftQueuesTheFailedSend)
+{
+    ASSERT_TRUE(signIn());
+    Draft failed;
+    failed.id = QStringLiteral("failed-draft");
+    failed.status = DraftStatus::Failed;
+    Draft sending;
+    sending.id = QStringLiteral("sending-draft");
+    sending.status = DraftStatus::Sending;
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Draft> { failed, sending }));
+    ASSERT_EQ(DraftStore::sharedInstance().count({ DraftStatus::Failed }), 1);
+    showMainWindow();
+    const std::vector<LeftSideBarActivity> &queue = main->leftSideBarViewController()->activityQueue();
+    EXPECT_EQ(std::count(queue.begin(), queue.end(), LeftSideBarActivity::sendDraftFailed), 1);
 }
 
 // Made without anybody signed in, the tab list is empty: the footer row alone.
