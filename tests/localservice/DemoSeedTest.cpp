@@ -228,8 +228,10 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
         "accounts": [
           {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",
+           "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []},
           {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
+           "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
            "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}}]
     })")

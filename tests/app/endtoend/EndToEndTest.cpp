@@ -13,10 +13,12 @@
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
 #include "kit/KitTableView.h"
+#include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
 #include "mainwindow/BaseViewController.h"
+#include "mainwindow/LeftSideBarTableCellView.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "popovers/ContactTextField.h"
 #include "popovers/UndoPopUpController.h"
@@ -71,6 +73,7 @@
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "Tabs/TabsDataSource.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
@@ -1481,6 +1484,137 @@ TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
 }
 
 // The run command's script, offscreen, in a demo home of the test's own.
+// The left sidebar after sign-in: the tabs with the store's counts, a click
+// choosing Archive, and the collapse key narrowing it to pictures.
+TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    EXPECT_TRUE(inboxStored());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 760);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    ASSERT_TRUE(tabs);
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    const QList<std::shared_ptr<Account>> accounts = user->accounts();
+    ASSERT_EQ(accounts.size(), 2);
+
+    // The rows as a person reads them, and the store's own counts beside them.
+    const auto shownTitles = [&] {
+        QStringList titles;
+        for (const TabsDataSourceItem &item : *tabs)
+            titles << item.tab.displayName();
+        return titles;
+    };
+    const QStringList expected { "All Inboxes", Tab::inbox(accounts[0], 0).displayName(),
+        Tab::inbox(accounts[1], 0).displayName(), "Read Later", "Starred", "Archive", "Trash", "Spam", "Sent",
+        "Send Later", "Follow Up", "Drafts", "Lists", "Projects" };
+    const auto countOf = [&](Tab::Kind kind) -> std::optional<qint64> {
+        for (const TabsDataSourceItem &item : *tabs) {
+            if (item.tab.kind() == kind)
+                return item.tab.count();
+        }
+        return std::nullopt;
+    };
+    // The tabs that count every thread of their box, beside the store.
+    const auto countsMatchTheStore = [&] {
+        for (const auto &[kind, box] : { std::pair(Tab::Kind::starred, MailBox::Kind::starred),
+                 std::pair(Tab::Kind::readLater, MailBox::Kind::readLater),
+                 std::pair(Tab::Kind::followUp, MailBox::Kind::followUp) }) {
+            if (countOf(kind) != ThreadStore::instance().count(MailBox(box)))
+                return false;
+        }
+        return countOf(Tab::Kind::allInboxes).value_or(0) > 0;
+    };
+    const auto shownRowsMatchTheList = [&] {
+        KitTableView *table = left->tableView();
+        for (int row = 0; row < int(tabs->count()); ++row) {
+            auto *cell = dynamic_cast<LeftSideBarTableCellView *>(table->viewAt(0, row));
+            const Tab &tab = (*tabs)[row].tab;
+            const qint64 count = tab.count().value_or(0);
+            if (!cell || cell->title() != tab.displayName() || cell->countLabel()->isHidden() == (count > 0)
+                || (count > 0 && cell->countLabel()->text() != QString::number(count)))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return shownTitles() == expected;
+    })) << shownTitles().join(", ").toStdString();
+    // The demo's boxes reach the store; the tab list counts them when it is
+    // rebuilt, as each change of layout does: collapsed and expanded again.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return ThreadStore::instance().count(MailBox(MailBox::Kind::starred)) > 0
+            && ThreadStore::instance().count(MailBox(MailBox::Kind::readLater)) > 0;
+    }));
+    KitTableView *table = left->tableView();
+    const auto collapseKey = [&] { pressKey(table, Key::backApostrophe, { KeyModifier::alt }); };
+    collapseKey();
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return left->state() == LeftSideBarState::collapsed && tabs->mode() == TabsDataSourceMode::collapsed;
+    }));
+    collapseKey();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        // Both layouts end with the lists hidden under "Lists".
+        return left->state() == LeftSideBarState::expanded && shownTitles() == expected.mid(0, expected.size() - 1)
+            && countsMatchTheStore() && shownRowsMatchTheList();
+    })) << "starred "
+        << countOf(Tab::Kind::starred).value_or(-1) << " against "
+        << ThreadStore::instance().count(MailBox(MailBox::Kind::starred));
+
+    // A click on Archive chooses it.
+    const auto rowOf = [&](const Tab &tab) { return int(tabs->position(tab.identifier()).value_or(-1)); };
+    const int archive = rowOf(Tab::archive());
+    ASSERT_GE(archive, 0);
+    std::optional<Tab> announced;
+    const Disposable listening = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::TabSelected>())
+            announced = selected->tab;
+    });
+    click(table->viewport(), table->rectOfRow(archive).center());
+    run(300ms);
+    EXPECT_EQ(announced, Tab::archive());
+    EXPECT_EQ(left->lastSelectedTab(), Tab::archive());
+    EXPECT_EQ(table->selectedRow(), archive);
+    saveScreenshot(window, QStringLiteral("left-sidebar-expanded"));
+
+    // The collapse key, typed in the table: narrow rows, each inbox with its
+    // account's picture once loaded.
+    collapseKey();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return left->state() == LeftSideBarState::collapsed && tabs->mode() == TabsDataSourceMode::collapsed
+            && rowOf(Tab::allInboxes(0)) == 0 && !tabs->position(Tab::spam().identifier()) && countsMatchTheStore()
+            && shownRowsMatchTheList();
+    }));
+    EXPECT_EQ(main->splitView()->position(0), app::leftSideBarCollapsedWidth);
+    const auto picturesShown = [&] {
+        for (const std::shared_ptr<Account> &account : accounts) {
+            auto *cell = dynamic_cast<LeftSideBarTableCellView *>(table->viewAt(0, rowOf(Tab::inbox(account, 0))));
+            if (!cell || cell->mailboxIcon()->isHidden() || cell->mailboxIcon()->imageUrl() != account->photoUrl()
+                || cell->mailboxIcon()->image().cacheKey() == kit::namedImage("InboxIcon").cacheKey())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return picturesShown();
+    }));
+    EXPECT_EQ(table->rectOfRow(0).height(), 50);
+    EXPECT_EQ(table->selectedRow(), rowOf(Tab::archive()));
+    run(500ms);
+    saveScreenshot(window, QStringLiteral("left-sidebar-collapsed"));
+    listening.dispose();
+}
+
 class StartDemoTest : public ::testing::Test {
 protected:
     QProcessEnvironment environment(const QString &home) const
