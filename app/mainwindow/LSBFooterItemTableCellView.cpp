@@ -63,7 +63,8 @@ void LSBFooterItemTableCellView::configure(
 
     switch (item) {
     case LSBFooterItem::mail:
-        m_imageView->setImage(kit::namedImage(selected ? QStringLiteral("InboxIcon") : QStringLiteral("InboxIcon-Unselected")));
+        m_imageView->setImage(
+            kit::namedImage(selected ? QStringLiteral("InboxIcon") : QStringLiteral("InboxIcon-Unselected")));
         m_button->setHoverTip(QStringLiteral("Mail"));
         break;
     case LSBFooterItem::apps:

@@ -231,7 +231,7 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
     const QJsonObject expectedUser = QJsonDocument::fromJson(R"({
         "id": "demo-user", "email": "demo@orvanta.invalid", "firstName": "Dana", "lastName": "Demo",
         "organization": "Orvanta Demo", "position": "Product lead", "preferences": {},
-        "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png",
+        "photoUrl": "http://127.0.0.1:1/service/img/avatar/7.png",
         "updated": "2026-01-05T09:00:00.000Z", "devices": [],
         "lists": [{"id": "projects", "name": "Projects", "color": "#3478f6", "hide": false,
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],

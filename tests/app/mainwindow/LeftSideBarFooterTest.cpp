@@ -3,9 +3,9 @@
 #include "MainWindowFixture.h"
 
 #include "controls/Button.h"
-#include "controls/ImageLoader.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
+#include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
 #include "controls/TableView.h"
 #include "kit/LayoutConstant.h"
@@ -98,8 +98,9 @@ protected:
         MainWindowTest::SetUp();
         for (OnboardingTip::Kind kind : { OnboardingTip::Kind::Vuradadu, OnboardingTip::Kind::Contacts })
             app::userDefaults()->remove(OnboardingTip(kind).defaultsKey());
-        LSBFooterViewController::setMenuOpener(
-            [this](QWidget *anchor, QWidget *window) { menus.push_back({ anchor, window }); });
+        LSBFooterViewController::setMenuOpener([this](QWidget *anchor, QWidget *window) {
+            menus.push_back({ anchor, window });
+        });
         m_recording = StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
             if (const auto *selected = action.payload<StateStoreAction::LsbFooterItemSelected>())
                 announced.push_back(selected->item);
@@ -126,8 +127,7 @@ protected:
     Cell *cellOf(Item item)
     {
         const int position = int(std::find(fourItems.begin(), fourItems.end(), item) - fourItems.begin());
-        return dynamic_cast<Cell *>(
-            footer().collapsed() ? table()->viewAt(0, position) : table()->viewAt(position, 0));
+        return dynamic_cast<Cell *>(footer().collapsed() ? table()->viewAt(0, position) : table()->viewAt(position, 0));
     }
     void press(Item item)
     {
@@ -178,8 +178,7 @@ TEST_F(LeftSideBarFooterTest, ExpandedIsOneRowOfQuartersAndCollapsedOneColumnOfF
             { Item::mail, Item::mail, Item::mail, Item::mail } },
         { "collapsed, laid out", std::nullopt, true, 78, { 4, 1, { 78 }, 200 }, fourItems, { Item::mail } },
         { "just expanded", false, false, 78, { 1, 1, { 78 }, 200 }, { Item::mail }, { Item::mail } },
-        { "expanded, laid out", std::nullopt, true, 220, { 1, 4, { 55, 55, 55, 55 }, 50 }, { Item::mail },
-            fourItems },
+        { "expanded, laid out", std::nullopt, true, 220, { 1, 4, { 55, 55, 55, 55 }, 50 }, { Item::mail }, fourItems },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.when);
@@ -323,9 +322,8 @@ TEST_F(LeftSideBarFooterTest, HoverTurnsACellSlateAndConfiguringSetsItClear)
         Item item;
         const char *tip;
     };
-    for (const Case &c : std::vector<Case> {
-             { Item::mail, "Mail" }, { Item::apps, "Vuradadu" }, { Item::contacts, "Contacts" },
-             { Item::options, "Options" } }) {
+    for (const Case &c : std::vector<Case> { { Item::mail, "Mail" }, { Item::apps, "Vuradadu" },
+             { Item::contacts, "Contacts" }, { Item::options, "Options" } }) {
         SCOPED_TRACE(c.tip);
         Cell *cell = cellOf(c.item);
         ASSERT_TRUE(cell);
@@ -370,7 +368,8 @@ TEST_F(LeftSideBarFooterTest, AHighlightChangeBeforeTheNextLayoutIsShownOnceLaid
         for (int row = 0; row < table->numberOfRows(); ++row) {
             for (int column = 0; column < table->columnCount(); ++column) {
                 auto *cell = dynamic_cast<Cell *>(table->viewAt(column, row));
-                if (cell && (iconName(cell) == "InboxIcon" || iconName(cell) == "Vuradadu-Icon-Selected"
+                if (cell
+                    && (iconName(cell) == "InboxIcon" || iconName(cell) == "Vuradadu-Icon-Selected"
                         || iconName(cell) == "contactsWhite16"))
                     items.push_back(cell->item());
             }

@@ -479,7 +479,12 @@ TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
         { Case::deleted, DraftStatus::Draft, false },
         { Case::created, DraftStatus::Failed, false },
     };
-    // The first syncs over, so the queue moves for these events alone.
+    // A failed draft stored, so the status line keeps the entry; the first
+    // syncs over, so the queue moves for these events alone.
+    Draft stored;
+    stored.id = QStringLiteral("stored-failed-draft");
+    stored.status = DraftStatus::Failed;
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Draft> { stored }));
     ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
     run(1200ms);
     for (const Row &row : rows) {
