@@ -1498,7 +1498,8 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
     EXPECT_TRUE(inboxStored());
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1200, 760);
+    // Every collapsed row in view above the stacked footer.
+    window->resize(1200, 960);
     auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(main);
     LeftSideBarViewController *left = main->leftSideBarViewController();
