@@ -1044,7 +1044,6 @@ public:
         QString title;
         QString message;
         QStringList buttons;
-        friend bool operator==(const Shown &, const Shown &) = default;
     };
     AlertRecorder()
     {
