@@ -415,6 +415,9 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             { QStringLiteral("updated"), wireText(m_start.addSecs(-600 * (i + 1))) } };
         if (i >= drafts)
             draft.insert(QStringLiteral("sendAt"), wireText(m_start.addSecs(3600 * (3 + 5 * i))));
+        // One the service could not send, for the sidebar's status line.
+        if (i == 0)
+            draft.insert(QStringLiteral("status"), QStringLiteral("failed"));
         records.drafts[id] = draft;
     }
     for (const QJsonValue &value : corpus->value(QLatin1String("templates")).toArray()) {

@@ -22,11 +22,13 @@ void ImageView::setImageUrl(const std::optional<QString> &url)
 {
     const std::optional<QString> previous = m_imageUrl;
     m_imageUrl = url;
-    if (!url)
+    // A view that no longer wants the address it was loading drops the
+    // answer still coming (a reused cell would otherwise show it).
+    const QUrl parsed = url ? QUrl(*url, QUrl::StrictMode) : QUrl();
+    if (!url || url->isEmpty() || !parsed.isValid()) {
+        ImageLoader::shared().cancel(this);
         return;
-    const QUrl parsed(*url, QUrl::StrictMode);
-    if (url->isEmpty() || !parsed.isValid())
-        return;
+    }
     if (url == previous)
         return;
     ImageLoader::shared().load(this, parsed, m_placeholder);

@@ -10,7 +10,7 @@ namespace orvanta {
 // An image view for pictures from the network, above all avatars. Setting
 // imageUrl loads that picture (ImageLoader), showing placeholderImage
 // meanwhile; the same address again loads nothing, and a text that is not an
-// address changes nothing. Clearing the image shows the placeholder and
+// address (or none) loads nothing and drops a load still coming. Clearing the image shows the placeholder and
 // forgets the address, so setting it again reloads. Optionally round or with
 // rounded corners; the picture is scaled to fill the view.
 class ImageView : public QWidget {

@@ -168,6 +168,54 @@ KitTableView::~KitTableView() = default;
 void KitTableView::addColumn(const QString &identifier, int width)
 {
     m_columns.emplace_back(identifier, width);
+    if (m_updateDepth == 0)
+        layoutRows();
+}
+
+void KitTableView::removeColumn(int column)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return;
+    m_columns.erase(m_columns.begin() + column);
+    for (auto &[row, entry] : m_rows) {
+        if (column < int(entry.cells.size())) {
+            recycleCell(entry.cells[size_t(column)]);
+            entry.cells.erase(entry.cells.begin() + column);
+        }
+    }
+    if (m_updateDepth == 0)
+        layoutRows();
+}
+
+void KitTableView::setColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return;
+    m_columns[size_t(column)].second = std::max(0, width);
+    if (m_updateDepth == 0)
+        layoutRows();
+}
+
+int KitTableView::columnWidth(int column) const
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return 0;
+    return m_columns[size_t(column)].second;
+}
+
+int KitTableView::columnIndex(const QString &identifier) const
+{
+    for (size_t column = 0; column < m_columns.size(); ++column) {
+        if (m_columns[column].first == identifier)
+            return int(column);
+    }
+    return -1;
+}
+
+void KitTableView::layoutSubtreeIfNeeded()
+{
+    updateScrollRange();
+    layoutRows();
 }
 
 void KitTableView::setSelectionHighlightStyle(HighlightStyle style)
@@ -1031,12 +1079,18 @@ void KitTableView::layoutRows()
             rowView->setParent(viewport());
             entry.rowView = rowView;
             entry.cells.clear();
-            for (int column = 0; column < columnCount(); ++column) {
-                QWidget *cell = m_delegate ? m_delegate->viewFor(this, column, row) : nullptr;
-                if (cell)
-                    cell->setParent(rowView);
-                entry.cells.emplace_back(cell);
-            }
+        }
+        // Columns added since the row was made get their cells now; those of
+        // removed columns went with them.
+        while (int(entry.cells.size()) > columnCount()) {
+            recycleCell(entry.cells.back());
+            entry.cells.pop_back();
+        }
+        while (int(entry.cells.size()) < columnCount()) {
+            QWidget *cell = m_delegate ? m_delegate->viewFor(this, int(entry.cells.size()), row) : nullptr;
+            if (cell)
+                cell->setParent(entry.rowView);
+            entry.cells.emplace_back(cell);
         }
         const QRect rect = rectOfRow(row).translated(0, -top);
         entry.rowView->setGeometry(rect);
@@ -1045,7 +1099,7 @@ void KitTableView::layoutRows()
         int x = 0;
         for (size_t column = 0; column < entry.cells.size(); ++column) {
             const bool lastColumn = column + 1 == entry.cells.size();
-            const int columnWidth = lastColumn || m_columns.empty() ? width - x : m_columns[column].second;
+            const int columnWidth = lastColumn || column >= m_columns.size() ? width - x : m_columns[column].second;
             if (QWidget *cell = entry.cells[column]) {
                 cell->setGeometry(x, 0, std::max(0, columnWidth), rect.height());
                 cell->show();

@@ -137,9 +137,22 @@ public:
     TableDelegate *delegate() const { return m_delegate; }
 
     // Columns by identifier; widths of all but the last are fixed, the last
-    // takes the rest. One unnamed column until columns are added.
+    // takes the rest. One unnamed column until columns are added. A change of
+    // columns gives the rows in view their cells for the new columns at once
+    // (asked of the delegate) and lets go of the cells of removed ones.
     void addColumn(const QString &identifier, int width);
     int columnCount() const { return std::max<int>(1, int(m_columns.size())); }
+    // Removes the column at that index (none outside the columns); removing
+    // the only one leaves the table its one unnamed column.
+    void removeColumn(int column);
+    // The column's width (none outside the columns); the last column still
+    // takes what the others leave.
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    // The index of the first column of that identifier, or -1.
+    int columnIndex(const QString &identifier) const;
+    // Lays the rows in view out now instead of at the next change.
+    void layoutSubtreeIfNeeded();
 
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height) { m_rowHeight = height; }
@@ -168,7 +181,8 @@ public:
     // Positions in the table before the removal, applied descending.
     void removeRows(const std::set<int> &rows, TableAnimation animation);
     // The cells of these columns of these rows made again (rows out of view
-    // have none); heights are kept.
+    // have none); heights are kept. Positions the table does not have are
+    // left out.
     void reloadData(const std::set<int> &rows, const std::set<int> &columns);
     // Whether a batch's drawing (removed rows fading, new ones coming in)
     // is still running.

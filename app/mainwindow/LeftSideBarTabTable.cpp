@@ -198,6 +198,10 @@ void LeftSideBarViewController::configure(bool collapsed)
         configureExpanded();
     if (m_tableView && m_tableView->selectedRow() == -1)
         selectTab(m_lastSelectedTab);
+    // The status line's text depends on the layout: a line shown before the
+    // change would otherwise keep the other layout's text.
+    if (!m_activityQueue.empty())
+        updateActivity();
 }
 
 void LeftSideBarViewController::configureCollapsed()

@@ -2,12 +2,15 @@
 
 #include "apps/AppsMenuViewController.h"
 #include "contacts/ContactsMenuViewController.h"
+#include "controls/Alert.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "controls/Spinner.h"
 #include "controls/TableView.h"
+#include "controls/ViewFades.h"
 #include "kit/LayoutConstant.h"
 #include "kit/Popover.h"
+#include "mainwindow/LSBFooterViewController.h"
 #include "popovers/ThreadActionButton.h"
 #include "state/HotkeyStore.h"
 #include "state/StateStore.h"
@@ -20,6 +23,10 @@
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "Tabs/TabsDataSource.h"
+#include "User/List.h"
+#include "User/ListStore.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -31,8 +38,8 @@ namespace orvanta {
 
 namespace {
 
-constexpr int footerHeight = 44;
 constexpr int sectionLabelHeight = 24;
+constexpr double activityLineHeight = 30;
 constexpr int newMessageSide = 36;
 
 // The tab table asks about a clicked row once, selected or not: a click on the
@@ -77,11 +84,13 @@ private:
 
 LeftSideBarViewController::LeftSideBarViewController()
     : m_popover(new Popover(this))
+    , m_footer(new LSBFooterViewController)
     , m_headerHeight(new kit::LayoutConstant(100, this))
     , m_stopLightLeading(new kit::LayoutConstant(20, this))
     , m_progressCenterX(new kit::LayoutConstant(-72, this))
     , m_activityHeight(new kit::LayoutConstant(0, this))
 {
+    m_footer->setParent(this);
 }
 
 LeftSideBarViewController::~LeftSideBarViewController()
@@ -220,11 +229,23 @@ void LeftSideBarViewController::viewDidLoad()
     subscribeThreadStore();
     m_tableView->registerForDraggedTypes({ ThreadsDataSourceDelegate::threadType() });
     m_tableView->reloadData();
+
+    // The footer fills its container, which is as high as the footer's table.
+    QPointer<LeftSideBarViewController> self(this);
+    m_footer->setHeightChanged([self] {
+        if (self)
+            self->layoutViews();
+    });
+    constrainInContainer(m_footer->view(), m_footerView, 0);
     layoutViews();
 }
 
 void LeftSideBarViewController::viewDidAppear()
 {
+    if (m_footer->isViewLoaded() && m_footer->view()) {
+        m_footer->viewWillAppear();
+        m_footer->viewDidAppear();
+    }
     if (!m_tableView || m_tableView->selectedRow() != -1)
         return;
     selectTab(Tab::allInboxes(0), false);
@@ -266,6 +287,7 @@ void LeftSideBarViewController::layoutViews()
         spinnerX + spinnerSide + 8, 0, std::max(0, w - spinnerX - spinnerSide - 16), activity);
     y += activity;
 
+    const int footerHeight = std::max(0, int(std::lround(m_footer->tableViewHeightConstraint()->constant())));
     m_footerView->setGeometry(0, h - footerHeight, w, footerHeight);
     const QRect body(0, y, w, std::max(0, h - footerHeight - y));
     m_tableView->setGeometry(body);
@@ -450,6 +472,114 @@ void LeftSideBarViewController::handleHotkey(const HotkeyStoreAction &action)
 void LeftSideBarViewController::removeActivity(LeftSideBarActivity activity)
 {
     std::erase(m_activityQueue, activity);
+}
+
+void LeftSideBarViewController::updateActivity()
+{
+    if (!m_activityContainerView)
+        return;
+    const auto setColor = [this](const QColor &color) {
+        QPalette colors = m_activityMessageLabel->palette();
+        colors.setColor(QPalette::WindowText, color);
+        m_activityMessageLabel->setPalette(colors);
+    };
+    const auto animateSpinner = [this](bool animating) {
+        if (animating) {
+            m_progressIndicator->show();
+            m_progressIndicator->startAnimation();
+        } else {
+            m_progressIndicator->stopAnimation();
+            m_progressIndicator->hide();
+        }
+    };
+    if (m_activityQueue.empty()) {
+        m_activityHeight->animateConstant(0);
+        m_activityMessageLabel->setText(QString());
+        animateSpinner(false);
+        return;
+    }
+    const bool collapsed = m_state == LeftSideBarState::collapsed;
+    const auto queued = [this](LeftSideBarActivity activity) {
+        return std::find(m_activityQueue.begin(), m_activityQueue.end(), activity) != m_activityQueue.end();
+    };
+    m_activityHeight->animateConstant(activityLineHeight);
+    switch (m_activityQueue.back()) {
+    case LeftSideBarActivity::syncing:
+    case LeftSideBarActivity::syncingImap:
+        animateSpinner(true);
+        setColor(ColorPalette::gray());
+        if (collapsed) {
+            m_activityMessageLabel->setText(QString());
+        } else if (queued(LeftSideBarActivity::syncing)) {
+            const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+            const bool several = user && user->accounts().size() > 1;
+            m_activityMessageLabel->setText(
+                several ? QStringLiteral("Syncing Accounts") : QStringLiteral("Syncing Account"));
+        }
+        return;
+    case LeftSideBarActivity::sendDraftFailed: {
+        animateSpinner(false);
+        setColor(ColorPalette::red());
+        const qint64 failed = DraftStore::sharedInstance().count({ DraftStatus::Failed });
+        if (failed <= 0) {
+            // Sent or deleted meanwhile: the entry goes, never a count of 0.
+            removeActivity(LeftSideBarActivity::sendDraftFailed);
+            updateActivity();
+            return;
+        }
+        const QString warning = QStringLiteral("⚠️ ");
+        if (collapsed)
+            m_activityMessageLabel->setText(QStringLiteral("Send Failed"));
+        else
+            m_activityMessageLabel->setText(warning + QString::number(failed)
+                + (failed == 1 ? QStringLiteral(" draft failed to send") : QStringLiteral(" drafts failed to send")));
+        return;
+    }
+    case LeftSideBarActivity::noConnectivity:
+        animateSpinner(false);
+        setColor(ColorPalette::red());
+        m_activityMessageLabel->setText(QStringLiteral("⚠️ Offline Mode"));
+        return;
+    }
+}
+
+void LeftSideBarViewController::subscribeListStore()
+{
+    QPointer<LeftSideBarViewController> self(this);
+    m_forever.add(ListStore::instance()
+                      .filter([](const ListStoreAction &action) {
+                          return action.kind() == ListStoreAction::Case::updateError
+                              || action.kind() == ListStoreAction::Case::deleteError;
+                      })
+                      .observeOn(Scheduler::main())
+                      .subscribe([self](const ListStoreAction &action) {
+                          if (self)
+                              self->showListAlert(action);
+                      }));
+}
+
+void LeftSideBarViewController::showListAlert(const ListStoreAction &action)
+{
+    const std::shared_ptr<List> &list = action.list();
+    const QString name = list ? list->displayName() : QString();
+    const QString title
+        = (action.kind() == ListStoreAction::Case::updateError ? QStringLiteral("Couldn't rename the List ")
+                                                               : QStringLiteral("Couldn't delete the List "))
+        + u'"' + name + u'"';
+    QString message = action.error() ? action.error()->displayMessage() : QString();
+    if (message.isEmpty())
+        message = QStringLiteral("Sorry, please try again!");
+    switch (list ? list->status() : ListStatus::ok) {
+    case ListStatus::deleting:
+        message = QStringLiteral("This List is being deleted and can't be edited. It should be removed shortly!");
+        break;
+    case ListStatus::updating:
+        message = QStringLiteral("This List is being updated and can't be edited right now. Please try again shortly!");
+        break;
+    case ListStatus::ok:
+        break;
+    }
+    Alert::show(title, message, QStringLiteral("OK"));
 }
 
 } // namespace orvanta

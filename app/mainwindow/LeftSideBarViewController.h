@@ -22,6 +22,8 @@ class AppsMenuViewController;
 class ContactsMenuViewController;
 class DesignableView;
 class HotkeyStoreAction;
+class ListStoreAction;
+class LSBFooterViewController;
 class Popover;
 class Spinner;
 class StateStoreAction;
@@ -52,7 +54,9 @@ enum class LeftSideBarActivity { syncing, syncingImap, sendDraftFailed, noConnec
 // leftSideBarCollapsed on the bus, the sections (mail tabs, apps menu,
 // contacts menu) lsbFooterItemSelected; the keyboard bus opens tabs and moves
 // the selection. The activity queue takes sync starts at once and sync ends
-// a second after the last, and holds a failed send once.
+// a second after the last, and holds a failed send once; the status line
+// shows its last entry. A failed rename or deletion of a list is reported in
+// an alert.
 //
 // Subscriptions live in forever(), disposed when the controller goes. Main
 // thread only.
@@ -80,6 +84,7 @@ public:
     // The width rule of the sidebar's view, active while it is collapsed.
     kit::WidthConstraint &tableViewWidthConstraint();
     const CompositeDisposable &forever() const { return m_forever; }
+    LSBFooterViewController *lsbFooterViewController() const { return m_footer; }
 
     // Made with the view.
     const std::shared_ptr<TabsDataSource> &dataSource() const { return m_dataSource; }
@@ -118,9 +123,12 @@ public:
     virtual void dataSourceWithUpdated(const std::vector<qint64> &positions);
     virtual void dataSourceWithRemoved(const std::vector<qint64> &positions);
 
-    // The status line and the list alerts, filled in with them.
-    virtual void updateActivity() { }
-    virtual void subscribeListStore() { }
+    // Renders the status line from the last entry of the queue (its height
+    // animated, text, colour and spinner at once); a failed send with no
+    // failed draft left drops out of the queue first.
+    virtual void updateActivity();
+    // The alerts for a failed rename or deletion of a list.
+    virtual void subscribeListStore();
 
     // TableDataSource
     int numberOfRows(KitTableView *table) override;
@@ -155,6 +163,7 @@ private:
     void tableViewSelectionIsChanging();
     void layoutViews();
     void removeActivity(LeftSideBarActivity activity);
+    void showListAlert(const ListStoreAction &action);
 
     LeftSideBarState m_state = LeftSideBarState::expanded;
     std::shared_ptr<TabsDataSource> m_dataSource;
@@ -165,6 +174,7 @@ private:
     CompositeDisposable m_forever;
 
     Popover *m_popover;
+    LSBFooterViewController *m_footer;
     AppsMenuViewController *m_appsMenu = nullptr;
     ContactsMenuViewController *m_contactsMenu = nullptr;
     DesignableView *m_headerView = nullptr;

@@ -3,7 +3,9 @@
 #include "compose/ComposeDraftWindowController.h"
 #include "kit/ControllerFactory.h"
 #include "mainwindow/BaseViewController.h"
+#include "mainwindow/LSBFooterViewController.h"
 #include "mainwindow/MainWindowControllers.h"
+#include "shell/LSBMenuViewController.h"
 #include "shell/WindowController.h"
 #include "signin/SignInControllers.h"
 
@@ -18,6 +20,9 @@ void registerShellControllers()
             controller->setContentViewController(new BaseViewController);
             return controller;
         });
+        // The sidebar's footer opens the menu that lives up here.
+        LSBFooterViewController::setMenuOpener(
+            [](QWidget *anchor, QWidget *window) { LSBMenuViewController::show(anchor, window); });
         return true;
     }();
     (void)registered;

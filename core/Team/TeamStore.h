@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Base/Network/APIProtocol.h"
+#include "Base/Runtime/Store.h"
 #include "Observables/CancelableDisposable.h"
 #include "Observables/Observable.h"
+#include "Team/TeamStoreAction.h"
 #include "User/Team.h"
 
 #include <atomic>
@@ -14,9 +16,9 @@ namespace orvanta {
 
 // The signed-in user's team, as far as the library's other stores read it:
 // sharing with the team and the team variants of the syncs take the id of
-// currentTeam. Loading the team list is here; members, invitations and the
-// store's events come with the team subsystem.
-class TeamStore {
+// currentTeam. Loading the team list is here; members, invitations and what
+// publishes the store's events (TeamStoreAction) come with the team subsystem.
+class TeamStore : public Store<TeamStoreAction> {
 public:
     // The process-wide store, made on first use and never destroyed.
     static TeamStore &sharedInstance();

@@ -13,18 +13,23 @@ QJsonArray values(const std::map<QString, QJsonObject> &records)
     return array;
 }
 
-// A mailbox picture the service serves itself is kept by its path
-// ("img/avatar/2.png") and served at the base the caller reached.
+// A picture the service serves itself (the user's, a mailbox's) is kept by
+// its path ("img/avatar/2.png") and served at the base the caller reached.
+void servePhoto(QJsonObject &record, const Call &call)
+{
+    const QJsonValue photo = record.value(QLatin1String("photoUrl"));
+    if (photo.isString() && photo.toString().startsWith(QLatin1String("img/")) && !call.host.isEmpty()) {
+        record.insert(QStringLiteral("photoUrl"),
+            QStringLiteral("http://") + QString::fromLatin1(call.host) + servicePrefix + photo.toString());
+    }
+}
+
 QJsonArray servedAccounts(const QJsonArray &accounts, const Call &call)
 {
     QJsonArray served;
     for (const QJsonValue &value : accounts) {
         QJsonObject account = value.toObject();
-        const QJsonValue photo = account.value(QLatin1String("photoUrl"));
-        if (photo.isString() && photo.toString().startsWith(QLatin1String("img/")) && !call.host.isEmpty()) {
-            account.insert(QStringLiteral("photoUrl"),
-                QStringLiteral("http://") + QString::fromLatin1(call.host) + servicePrefix + photo.toString());
-        }
+        servePhoto(account, call);
         served.append(account);
     }
     return served;
@@ -33,6 +38,7 @@ QJsonArray servedAccounts(const QJsonArray &accounts, const Call &call)
 QJsonObject userResource(const UserRecords &records, const Call &call)
 {
     QJsonObject user = records.user;
+    servePhoto(user, call);
     user.insert(QStringLiteral("devices"), values(records.devices));
     if (user.value(QLatin1String("accounts")).isArray())
         user.insert(QStringLiteral("accounts"), servedAccounts(user.value(QLatin1String("accounts")).toArray(), call));

@@ -83,6 +83,14 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(std::count_if(
                   demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("sendAt"); }),
         3);
+    // One the service could not send, and it is no scheduled one.
+    const auto failed = std::find_if(demo.drafts.begin(), demo.drafts.end(),
+        [](const auto &d) { return d.second.value("status").toString() == "failed"; });
+    ASSERT_NE(failed, demo.drafts.end());
+    EXPECT_FALSE(failed->second.contains("sendAt"));
+    EXPECT_EQ(std::count_if(
+                  demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("status"); }),
+        1);
     EXPECT_EQ(demo.templates.size(), 3u);
     EXPECT_EQ(demo.contacts.size(), 60u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
@@ -223,6 +231,7 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
     const QJsonObject expectedUser = QJsonDocument::fromJson(R"({
         "id": "demo-user", "email": "demo@orvanta.invalid", "firstName": "Dana", "lastName": "Demo",
         "organization": "Orvanta Demo", "position": "Product lead", "preferences": {},
+        "photoUrl": "http://127.0.0.1:1/service/img/avatar/7.png",
         "updated": "2026-01-05T09:00:00.000Z", "devices": [],
         "lists": [{"id": "projects", "name": "Projects", "color": "#3478f6", "hide": false,
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],

@@ -1,4 +1,6 @@
 #include "ThreadList/ThreadsDataSource.h"
+#include "apps/AppsViewController.h"
+#include "contacts/ContactsViewController.h"
 #include "controls/AttachmentCollectionView.h"
 #include "controls/AttachmentCollectionViewItem.h"
 #include "controls/AttachmentCollectionViewItemDelegate.h"
@@ -8,6 +10,7 @@
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
+#include "controls/MenuViewController.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
 #include "controls/ThreadActionPresentation.h"
@@ -18,9 +21,12 @@
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
 #include "mainwindow/BaseViewController.h"
+#include "mainwindow/LSBFooterItemTableCellView.h"
+#include "mainwindow/LSBFooterViewController.h"
 #include "mainwindow/LeftSideBarTableCellView.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "popovers/ContactTextField.h"
+#include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessageParticipantsView.h"
 #include "reading/ThreadDetailViewController.h"
@@ -28,6 +34,7 @@
 #include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
+#include "shell/LSBMenuViewController.h"
 #include "shell/NotificationViewController.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/WindowController.h"
@@ -1491,7 +1498,8 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
     EXPECT_TRUE(inboxStored());
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1200, 760);
+    // Every collapsed row in view above the stacked footer.
+    window->resize(1200, 960);
     auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(main);
     LeftSideBarViewController *left = main->leftSideBarViewController();
@@ -1613,6 +1621,90 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     run(500ms);
     saveScreenshot(window, QStringLiteral("left-sidebar-collapsed"));
     listening.dispose();
+}
+
+TEST_F(EndToEndTest, TheSidebarFooterSwitchesTheSectionsOpensTheMenuAndStacksWhenCollapsed)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 760);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    LSBFooterViewController *footer = left->lsbFooterViewController();
+    ASSERT_TRUE(footer);
+
+    // The first sync of both mailboxes, on the status line.
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return left->activityMessageLabel()->text() == QStringLiteral("Syncing Accounts");
+    }));
+    run(300ms);
+    EXPECT_EQ(left->activityContainerView()->height(), 30);
+    EXPECT_TRUE(left->progressIndicator()->isAnimating());
+    saveScreenshot(window, QStringLiteral("left-sidebar-status-syncing"));
+
+    const std::vector<LSBFooterItem> items { LSBFooterItem::mail, LSBFooterItem::apps, LSBFooterItem::contacts,
+        LSBFooterItem::options };
+    const auto cellOf = [&](LSBFooterItem item) {
+        const int position = int(std::find(items.begin(), items.end(), item) - items.begin());
+        KitTableView *table = footer->tableView();
+        return dynamic_cast<LSBFooterItemTableCellView *>(
+            footer->collapsed() ? table->viewAt(0, position) : table->viewAt(position, 0));
+    };
+    // The user's own picture on Options.
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        LSBFooterItemTableCellView *options = cellOf(LSBFooterItem::options);
+        return options && !options->imageView()->image().isNull();
+    }));
+    TooltipViewController::popover().close();
+
+    SplitView *split = main->splitView();
+    const auto choose = [&](LSBFooterItem item) {
+        LSBFooterItemTableCellView *cell = cellOf(item);
+        ASSERT_TRUE(cell);
+        click(cell->button());
+        run(500ms);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(LSBFooterItem::contacts));
+    EXPECT_EQ(left->sectionHeaderLabel()->text(), QStringLiteral("CONTACTS"));
+    EXPECT_TRUE(split->isPaneCollapsed(BaseViewController::threadsPane));
+    EXPECT_EQ(split->widget(BaseViewController::mainPane), main->contactsViewController()->view());
+    EXPECT_EQ(footer->selectedItem(), LSBFooterItem::contacts);
+    saveScreenshot(window, QStringLiteral("left-sidebar-footer-expanded"));
+
+    ASSERT_NO_FATAL_FAILURE(choose(LSBFooterItem::apps));
+    EXPECT_EQ(left->sectionHeaderLabel()->text(), QStringLiteral("VURADADU"));
+    EXPECT_EQ(split->widget(BaseViewController::mainPane), main->appsViewController()->view());
+
+    ASSERT_NO_FATAL_FAILURE(choose(LSBFooterItem::mail));
+    EXPECT_EQ(left->sectionHeaderLabel()->text(), QStringLiteral("MAIL"));
+    EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::threadsPane));
+    EXPECT_EQ(split->widget(BaseViewController::mainPane), main->threadDetailViewController()->view());
+
+    // Options opens the footer menu above it.
+    ASSERT_NO_FATAL_FAILURE(choose(LSBFooterItem::options));
+    PopoverWindowController &menus = MenuViewController::popoverWindowController();
+    EXPECT_TRUE(menus.isShown());
+    EXPECT_TRUE(dynamic_cast<LSBMenuViewController *>(menus.contentViewController()));
+    menus.closeNow();
+    run(100ms);
+
+    // The collapse key stacks the items in the narrow sidebar.
+    pressKey(left->tableView(), Key::backApostrophe, { KeyModifier::alt });
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return footer->collapsed() && footer->tableView()->columnCount() == 1 && left->footerView()->height() == 200
+            && left->footerView()->width() == app::leftSideBarCollapsedWidth;
+    }));
+    EXPECT_EQ(cellOf(LSBFooterItem::options)->item(), LSBFooterItem::options);
+    run(500ms);
+    // The Vuradadu tip came three seconds after the window; out of the way.
+    EXPECT_TRUE(OnboardingTip(OnboardingTip::Kind::Vuradadu).isShown());
+    TooltipViewController::popover().close();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("left-sidebar-footer-collapsed"));
 }
 
 class StartDemoTest : public ::testing::Test {

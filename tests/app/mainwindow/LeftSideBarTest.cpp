@@ -6,7 +6,9 @@
 #include "contacts/ContactsMenuViewController.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
+#include "controls/DesignableView.h"
 #include "controls/ImageView.h"
+#include "controls/Spinner.h"
 #include "controls/TableRowView.h"
 #include "controls/TableView.h"
 #include "kit/LayoutConstant.h"
@@ -22,6 +24,7 @@
 #include "Base/Store/Cache.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
+#include "History/HistorySync.h"
 #include "Mail/Stores/MailSource.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
@@ -36,9 +39,13 @@
 #include "support/QueueWait.h"
 #include "support/Settle.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace orvanta::test {
 namespace {
@@ -80,9 +87,18 @@ std::unique_ptr<Cell> rowFor(const Tab &tab, bool expanded = false, Cell::Layout
 // thread store reports syncing for as long as a test wants.
 class HeldSource final : public MailSource {
 public:
+    // Quiet: the store's own passes never run, only the test's.
+    explicit HeldSource(bool quiet = false)
+        : m_quiet(quiet)
+    {
+    }
     Queue syncQueue() const override { return Queue::Sync; }
     void single() override { }
-    void toggle(bool running) override { setRunning(running); }
+    void toggle(bool running) override
+    {
+        if (!m_quiet)
+            setRunning(running);
+    }
     void cleanup() override { }
     Observable<QList<Message>> fetchMessages(const Thread &) override { return never<QList<Message>>(); }
     Observable<std::optional<Message>> fetch(const ThreadMessage &) override { return never<std::optional<Message>>(); }
@@ -95,6 +111,7 @@ private:
     {
         return Observable<T>::create([](const Observer<T> &) { return Disposable(); });
     }
+    const bool m_quiet;
 };
 
 class LeftSideBarTest : public MainWindowTest {
@@ -462,7 +479,12 @@ TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
         { Case::deleted, DraftStatus::Draft, false },
         { Case::created, DraftStatus::Failed, false },
     };
-    // The first syncs over, so the queue moves for these events alone.
+    // A failed draft stored, so the status line keeps the entry; the first
+    // syncs over, so the queue moves for these events alone.
+    Draft stored;
+    stored.id = QStringLiteral("stored-failed-draft");
+    stored.status = DraftStatus::Failed;
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Draft> { stored }));
     ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
     run(1200ms);
     for (const Row &row : rows) {
@@ -784,6 +806,327 @@ TEST_F(LeftSideBarTest, TheSectionsSwapTheTablesAndExpandACollapsedSidebar)
     // The tab table covers the menu left under it.
     EXPECT_GT(left()->view()->children().indexOf(tabsTable), left()->view()->children().indexOf(contacts));
     EXPECT_TRUE(tabsTable->geometry().contains(contacts->geometry()));
+}
+
+// ---- Status line -------------------------------------------------------------
+
+// The status line over the real queue: syncs the test begins and ends on the
+// thread store (whose mailboxes' passes are the test's own, so no real sync
+// moves the queue), failed drafts stored in the store file and announced on
+// the draft store.
+class StatusLineTest : public LeftSideBarTest {
+protected:
+    void SetUp() override
+    {
+        LeftSideBarTest::SetUp();
+        ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+        MessageStore &messages = ThreadStore::instance().messageStore();
+        messages.removeAllProviders();
+        messages.setProviderFactory([held = m_held](const std::shared_ptr<Account> &) { return held; });
+        ASSERT_EQ(messages.provider(currentUser()->accounts().value(0)->id()), m_held);
+        // Every page of threads that arrives (the thread list's, the
+        // history's) runs the store again: half a second without a request
+        // to the service or a run before the test begins and ends syncs
+        // itself.
+        ASSERT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
+        auto begun = std::make_shared<std::atomic<int>>(0);
+        const Disposable counting = ThreadStore::instance().subscribe([begun](const ThreadEvent &event) {
+            if (event.kind() == ThreadEvent::Case::completed && event.action()
+                && *event.action() == ThreadStoreAction::syncBegan)
+                ++*begun;
+        });
+        using Steady = std::chrono::steady_clock;
+        const Steady::time_point deadline = Steady::now() + 60s;
+        Steady::time_point changed = Steady::now();
+        for (std::pair<int, int> last { -1, -1 }; Steady::now() - changed < 500ms;) {
+            ASSERT_LT(Steady::now(), deadline) << "the thread store never came to rest";
+            ASSERT_TRUE(settle(clock, [] { return !HistorySync::sharedInstance().isSyncing(); }, 100ms,
+                { Queue::History, Queue::Sync }));
+            run(100ms);
+            const std::pair<int, int> now { begun->load(), service.requestCount() };
+            if (now != last)
+                changed = Steady::now();
+            last = now;
+        }
+        counting.dispose();
+        // What those runs queued ends as the test's own syncs do.
+        endSync();
+        ASSERT_TRUE(left()->activityQueue().empty());
+        m_accounts = currentUser()->accounts();
+    }
+    void TearDown() override
+    {
+        if (const std::shared_ptr<User> user = currentUser())
+            user->setAccounts(m_accounts);
+        Cache::sharedInstance().deleteBatch(m_failed);
+        MessageStore &messages = ThreadStore::instance().messageStore();
+        messages.removeAllProviders();
+        messages.setProviderFactory({});
+        LeftSideBarTest::TearDown();
+    }
+
+    void beginSync()
+    {
+        ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
+        run(300ms);
+    }
+    void endSync()
+    {
+        ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncFinished));
+        run(1300ms);
+    }
+    // Stores this many failed drafts in all, and announces one.
+    void failDrafts(int count)
+    {
+        Cache::sharedInstance().deleteBatch(m_failed);
+        m_failed.clear();
+        for (int i = 0; i < count; ++i) {
+            Draft draft;
+            draft.id = QStringLiteral("failed-%1").arg(i);
+            draft.status = DraftStatus::Failed;
+            m_failed.push_back(draft);
+        }
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(m_failed));
+        announceDraft(count > 0 ? DraftStore::StoreAction::updated(m_failed.front()) : deletedFailedDraft());
+    }
+    static DraftStore::StoreAction deletedFailedDraft()
+    {
+        Draft draft;
+        draft.id = QStringLiteral("failed-gone");
+        draft.status = DraftStatus::Failed;
+        return DraftStore::StoreAction::deleted(draft);
+    }
+    void announceDraft(const DraftStore::StoreAction &event)
+    {
+        DraftStore::sharedInstance().emit(event);
+        run(300ms);
+    }
+    void collapse(bool collapsed)
+    {
+        StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { collapsed });
+        run(300ms);
+    }
+
+    struct Line {
+        int height;
+        bool spinning;
+        QString text;
+        std::optional<QColor> color; // none: not looked at
+    };
+    Line shown()
+    {
+        QLabel *label = left()->activityMessageLabel();
+        return { left()->activityContainerView()->height(),
+            left()->progressIndicator()->isAnimating() && !left()->progressIndicator()->isHidden(), label->text(),
+            label->palette().color(QPalette::WindowText) };
+    }
+    void expectLine(const Line &expected)
+    {
+        const Line line = shown();
+        EXPECT_EQ(line.height, expected.height);
+        EXPECT_EQ(line.spinning, expected.spinning);
+        EXPECT_EQ(line.text, expected.text);
+        if (expected.color) {
+            EXPECT_EQ(line.color, expected.color);
+        }
+    }
+
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    const std::shared_ptr<HeldSource> m_held = std::make_shared<HeldSource>(true);
+    QList<std::shared_ptr<Account>> m_accounts;
+    std::vector<Draft> m_failed;
+};
+
+TEST_F(StatusLineTest, AnEmptyQueueHidesTheLine)
+{
+    expectLine({ 0, false, QString(), std::nullopt });
+    EXPECT_TRUE(left()->progressIndicator()->isHidden());
+    beginSync();
+    endSync();
+    expectLine({ 0, false, QString(), std::nullopt });
+}
+
+TEST_F(StatusLineTest, ASyncShowsTheSpinnerAndTheAccountsItSyncs)
+{
+    const QColor gray = ColorPalette::gray();
+    struct Case {
+        const char *name;
+        int accounts;
+        bool collapsed;
+        const char *text;
+    };
+    const std::vector<Case> cases {
+        { "two accounts", 2, false, "Syncing Accounts" },
+        { "one account", 1, false, "Syncing Account" },
+        { "no account", 0, false, "Syncing Account" },
+        { "collapsed", 2, true, "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        currentUser()->setAccounts(m_accounts.mid(0, c.accounts));
+        collapse(c.collapsed);
+        beginSync();
+        expectLine({ 30, true, QString::fromLatin1(c.text), gray });
+        endSync();
+        expectLine({ 0, false, QString(), std::nullopt });
+    }
+    // The layout changed under a shown line: its text follows.
+    currentUser()->setAccounts(m_accounts);
+    beginSync();
+    collapse(false);
+    expectLine({ 30, true, QStringLiteral("Syncing Accounts"), gray });
+    endSync();
+}
+
+TEST_F(StatusLineTest, FailedDraftsAreCountedInRed)
+{
+    const QColor red = ColorPalette::red();
+    const QString warning = QStringLiteral("\u26A0\uFE0F ");
+    struct Case {
+        int failed;
+        bool collapsed;
+        QString text;
+    };
+    const std::vector<Case> cases {
+        { 1, false, warning + "1 draft failed to send" },
+        { 3, false, warning + "3 drafts failed to send" },
+        { 1234, false, warning + "1234 drafts failed to send" },
+        { 3, true, "Send Failed" },
+        { 1, true, "Send Failed" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failed * 10 + c.collapsed);
+        collapse(c.collapsed);
+        ASSERT_NO_FATAL_FAILURE(failDrafts(c.failed));
+        EXPECT_EQ(DraftStore::sharedInstance().count({ DraftStatus::Failed }), c.failed);
+        expectLine({ 30, false, c.text, red });
+    }
+}
+
+TEST_F(StatusLineTest, AFailedSendWithNoneLeftGivesWayToTheEntryBelow)
+{
+    ASSERT_NO_FATAL_FAILURE(failDrafts(2));
+    beginSync();
+    // A draft event puts the failure back on top, over the sync.
+    announceDraft(DraftStore::StoreAction::updated(m_failed.front()));
+    ASSERT_EQ(left()->activityQueue(),
+        (std::vector<LeftSideBarActivity> { LeftSideBarActivity::syncing, LeftSideBarActivity::sendDraftFailed }));
+    expectLine({ 30, false, QStringLiteral("\u26A0\uFE0F 2 drafts failed to send"), ColorPalette::red() });
+
+    // Both sent meanwhile: the entry drops itself and the sync shows.
+    Cache::sharedInstance().deleteBatch(m_failed);
+    announceDraft(deletedFailedDraft());
+    EXPECT_EQ(left()->activityQueue(), std::vector<LeftSideBarActivity> { LeftSideBarActivity::syncing });
+    expectLine({ 30, true, QStringLiteral("Syncing Accounts"), ColorPalette::gray() });
+    endSync();
+    expectLine({ 0, false, QString(), std::nullopt });
+}
+
+TEST_F(StatusLineTest, ASyncOverAFailureCoversItUntilItEnds)
+{
+    const QString failure = QStringLiteral("\u26A0\uFE0F 1 draft failed to send");
+    ASSERT_NO_FATAL_FAILURE(failDrafts(1));
+    expectLine({ 30, false, failure, ColorPalette::red() });
+    beginSync();
+    expectLine({ 30, true, QStringLiteral("Syncing Accounts"), ColorPalette::gray() });
+    endSync();
+    expectLine({ 30, false, failure, ColorPalette::red() });
+    EXPECT_EQ(left()->activityQueue(), std::vector<LeftSideBarActivity> { LeftSideBarActivity::sendDraftFailed });
+}
+
+// ---- List alerts -------------------------------------------------------------
+
+// Closes every application-modal alert as soon as it is on screen and keeps
+// what it said.
+class AlertRecorder {
+public:
+    struct Shown {
+        QString title;
+        QString message;
+        QStringList buttons;
+    };
+    AlertRecorder()
+    {
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            Shown shown { box->text(), box->informativeText(), {} };
+            for (QAbstractButton *button : box->buttons())
+                shown.buttons << button->text();
+            alerts.push_back(shown);
+            box->buttons().value(0)->click();
+        });
+        m_poll.start();
+    }
+    std::vector<Shown> alerts;
+
+private:
+    QTimer m_poll;
+};
+
+TEST_F(LeftSideBarTest, AFailedRenameOrDeletionOfAListIsReportedInAnAlert)
+{
+    const auto listWith = [](const QString &name, ListStatus status) {
+        auto list = std::make_shared<List>(name);
+        list->setId(QStringLiteral("alerted-") + name);
+        list->setStatus(status);
+        return list;
+    };
+    const APIError served = APIError::badRequest(QJsonObject { { "description", "The name is taken" } });
+    const QString retry = QStringLiteral("Sorry, please try again!");
+    const QString deleting
+        = QStringLiteral("This List is being deleted and can't be edited. It should be removed shortly!");
+    const QString updating
+        = QStringLiteral("This List is being updated and can't be edited right now. Please try again shortly!");
+    const QString hostile = QStringLiteral("<b>Q3</b> \"plans\" \u05E2\u05D1\u05E8\u05D9\u05EA & more");
+    const QString long_(10000, u'x');
+    struct Case {
+        ListStoreAction action;
+        QString title;
+        QString message;
+    };
+    const std::vector<Case> cases {
+        { ListStoreAction::updateError(listWith("Clients", ListStatus::ok), served),
+            "Couldn't rename the List \"Clients\"", "The name is taken" },
+        { ListStoreAction::updateError(listWith("Clients", ListStatus::ok), std::nullopt),
+            "Couldn't rename the List \"Clients\"", retry },
+        { ListStoreAction::deleteError(listWith("Clients", ListStatus::ok), served),
+            "Couldn't delete the List \"Clients\"", "The name is taken" },
+        { ListStoreAction::deleteError(listWith("Clients", ListStatus::ok), std::nullopt),
+            "Couldn't delete the List \"Clients\"", retry },
+        { ListStoreAction::deleteError(listWith("Clients", ListStatus::deleting), served),
+            "Couldn't delete the List \"Clients\"", deleting },
+        { ListStoreAction::updateError(listWith("Clients", ListStatus::updating), std::nullopt),
+            "Couldn't rename the List \"Clients\"", updating },
+        { ListStoreAction::updateError(listWith("Clients", ListStatus::deleting), served),
+            "Couldn't rename the List \"Clients\"", deleting },
+        { ListStoreAction::deleteError(listWith("Clients", ListStatus::updating), served),
+            "Couldn't delete the List \"Clients\"", updating },
+        { ListStoreAction::deleteError(listWith(hostile, ListStatus::ok), std::nullopt),
+            "Couldn't delete the List \"" + hostile + "\"", retry },
+        { ListStoreAction::updateError(listWith(long_, ListStatus::ok), std::nullopt),
+            "Couldn't rename the List \"" + long_ + "\"", retry },
+    };
+    AlertRecorder recorder;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case &c = cases[i];
+        // What succeeded says nothing, before each failure.
+        for (auto succeeded : { &ListStoreAction::created, &ListStoreAction::updated, &ListStoreAction::deleted })
+            ListStore::instance().emit(succeeded(c.action.list()));
+        ListStore::instance().emit(c.action);
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return recorder.alerts.size() > i;
+        }));
+        run(50ms);
+        ASSERT_EQ(recorder.alerts.size(), i + 1);
+        EXPECT_EQ(recorder.alerts[i].title, c.title);
+        EXPECT_EQ(recorder.alerts[i].message, c.message);
+        EXPECT_EQ(recorder.alerts[i].buttons, QStringList { QStringLiteral("OK") });
+    }
 }
 
 // A failed send stored before the sidebar loads is queued at once (a sending
