@@ -71,13 +71,11 @@ int ThreadsViewController::popoverHeight(std::size_t suggestions)
 ThreadsViewController::ThreadsViewController() = default;
 
 // The subscriptions go first, then the list: its last reports must not reach
-// a half-torn adaptor.
+// a half-torn adaptor. The widgets may have gone with their window already.
 ThreadsViewController::~ThreadsViewController()
 {
     m_forever.dispose();
     m_cancelable.dispose();
-    if (m_searchField)
-        m_searchField->removeEventFilter(this);
     m_dataSource.reset();
     m_dataSourceDelegate.reset();
 }
@@ -256,6 +254,9 @@ void ThreadsViewController::showTab(const Tab &tab)
 {
     view();
     m_searchField->setText(QString());
+    // A query typed before and still waiting for its pause must not take the
+    // list back into a search the user has left.
+    m_searchRequestStream.onNext(QString());
     setMailboxTitle(tab.displayName());
     m_tab = tab;
     // The filter is never carried into the mode set here, so the button

@@ -135,8 +135,12 @@ void ThreadsViewController::handleSearchTextChanged(const QString &text)
     m_cancelable.dispose();
 
     std::vector<Contact> found = ContactStore::instance().fetch(text, std::nullopt, ContactSort::lastSent);
-    std::stable_partition(found.begin(), found.end(),
-        [](const Contact &contact) { return contact.fullName && !contact.fullName->isEmpty(); });
+    // A merged contact without a name carries its address as its full name:
+    // that is no name to put first.
+    std::stable_partition(found.begin(), found.end(), [](const Contact &contact) {
+        return contact.fullName && !contact.fullName->isEmpty()
+            && contact.fullName->compare(contact.email, Qt::CaseInsensitive) != 0;
+    });
     showSuggestions(text, found);
 }
 

@@ -80,9 +80,11 @@ SearchViewController *ThreadsViewController::suggestionView() const
     return m_popover ? dynamic_cast<SearchViewController *>(m_popover->contentViewController()) : nullptr;
 }
 
+// Only a shown drop-down is closed: a close asked of a hidden one would still
+// fall due 0.3 s later and take away a showing made in between.
 void ThreadsViewController::closePopover()
 {
-    if (m_popover)
+    if (m_popover && m_popover->isShown())
         m_popover->close();
 }
 
