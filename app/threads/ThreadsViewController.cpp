@@ -189,6 +189,9 @@ void ThreadsViewController::buildView()
     small.setPointSizeF(small.pointSizeF() * 0.85);
     small.setBold(true);
     m_filterButton->setFont(small);
+    // As wide as its longer title, so the title beside it keeps the rest.
+    m_filterButton->setFixedWidth(QFontMetrics(small).horizontalAdvance(unreadTitle) + 12);
+    m_filterButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_filterButton->setTitleTextColor(ColorPalette::gray());
     connect(m_filterButton, &QPushButton::clicked, this, [this] { filterButtonPressed(); });
     titleRow->addWidget(m_filterButton);
