@@ -4,6 +4,7 @@
 // signed in: loading, tabs, the filter, the bus reactions and the search.
 #include "threads/ThreadsViewController.h"
 
+#include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactPatchLevel.h"
@@ -153,7 +154,13 @@ protected:
     void TearDown() override
     {
         events.dispose();
-        // Nothing of the list's may be out when the user signs out.
+        // The realtime socket goes first, and what its end sets off (a
+        // history catch-up) is answered while the double still stands: no
+        // request may be out when the user signs out. A socket closed halfway
+        // through its handshake makes Qt complain.
+        EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
+        RealTime::sharedInstance().disconnect();
+        run(1500ms);
         EXPECT_TRUE(settle(clock,
             [] {
                 const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
@@ -555,7 +562,10 @@ TEST_F(ThreadsScreenTest, TypingSearchesOncePerPauseAndErasingRestoresTheTab)
     selectTab(Tab::drafts(0));
     emit(StateStoreAction(StateStoreAction::SearchTextChanged { QStringLiteral("x") }));
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("Drafts"));
+    // A tab shown before the pause leaves the text unsearched.
+    selectTab(Tab::allInboxes(0));
     run(200ms);
+    EXPECT_EQ(screen->currentMode().kind, Mode::Kind::mail);
 }
 
 TEST_F(ThreadsScreenTest, TheDropDownsHeightFollowsTheSuggestions)
