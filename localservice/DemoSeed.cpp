@@ -9,6 +9,8 @@
 #include <QJsonObject>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 // The demo files are a resource of a static library, which the linker keeps
 // only when something names it.
@@ -72,6 +74,13 @@ QString base64Url(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+// An attachment's bytes as Gmail serves them: base64url with its padding,
+// which the client's decoder requires.
+QString paddedBase64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+}
+
 class Generator {
 public:
     explicit Generator(unsigned seed)
@@ -92,12 +101,28 @@ private:
     std::mt19937 m_random;
 };
 
-// A plain-text message as an IMAP server stores it.
-QByteArray rfc5322(const QString &from, const QString &to, const QString &subject, const QDateTime &date,
-    const QString &messageId, const QString &text)
+// The recipient headers of a message: To, Cc and Bcc, each only when it
+// lists someone.
+std::vector<std::pair<const char *, QString>> recipientHeaders(
+    const QStringList &to, const QStringList &cc, const QStringList &bcc)
 {
-    QByteArray message = "From: " + from.toUtf8() + "\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject.toUtf8()
-        + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8() + "\r\nMessage-ID: " + messageId.toUtf8()
+    std::vector<std::pair<const char *, QString>> headers;
+    for (const auto &[name, list] : { std::pair { "To", &to }, std::pair { "Cc", &cc }, std::pair { "Bcc", &bcc } }) {
+        if (!list->isEmpty())
+            headers.emplace_back(name, list->join(QStringLiteral(", ")));
+    }
+    return headers;
+}
+
+// A plain-text message as an IMAP server stores it.
+QByteArray rfc5322(const QString &from, const QStringList &to, const QStringList &cc, const QStringList &bcc,
+    const QString &subject, const QDateTime &date, const QString &messageId, const QString &text)
+{
+    QByteArray message = "From: " + from.toUtf8() + "\r\n";
+    for (const auto &[name, value] : recipientHeaders(to, cc, bcc))
+        message += QByteArray(name) + ": " + value.toUtf8() + "\r\n";
+    message += "Subject: " + subject.toUtf8() + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8()
+        + "\r\nMessage-ID: " + messageId.toUtf8()
         + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
     message += text.toUtf8().replace("\n", "\r\n") + "\r\n";
     return message;
@@ -118,6 +143,23 @@ QString address(const QJsonObject &person)
 {
     return QStringLiteral("%1 <%2>").arg(
         person.value(QLatin1String("name")).toString(), person.value(QLatin1String("email")).toString());
+}
+
+// The address written as people sometimes write it, each part capitalised
+// ("Dana.Demo@Gmail.Invalid"): still the same mailbox.
+QString otherCase(const QString &email)
+{
+    QString written = email;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (i == 0 || written.at(i - 1) == u'.' || written.at(i - 1) == u'@')
+            written[i] = written.at(i).toUpper();
+    }
+    return written;
+}
+
+QJsonArray jsonStrings(const QStringList &texts)
+{
+    return QJsonArray::fromStringList(texts);
 }
 
 } // namespace
@@ -208,9 +250,30 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             const QString threadId = random.hexId(24);
             const QString apiId = gmail ? random.hexId(16) : QString();
             const QString subject = random.pick(subjects);
-            const QJsonObject correspondent = random.pick(senders);
+            const QJsonObject picked = random.pick(senders);
+            // A third of the inbox, in both accounts, is mail to a crowd: four To
+            // (the user among them, written in other letter case) and two Cc,
+            // from a sender with a picture (the first eight of the corpus). The
+            // generator's draws stay as they were, so every other record does too.
+            const bool crowd = view == QLatin1String("inbox") && (i % 6 == 1 || i % 6 == 2) && senders.size() >= 13;
+            const QJsonObject correspondent = crowd ? senders.at((i / 6) % 8) : picked;
+            QStringList crowdTo;
+            QStringList crowdCc;
+            if (crowd) {
+                const qsizetype others = senders.size() - 8;
+                const auto other = [&](int n) { return address(senders.at(8 + (5 * (i / 6) + n) % others)); };
+                crowdTo = { other(0), other(1),
+                    QStringLiteral("%1 <%2>").arg(account.value(QLatin1String("name")).toString(),
+                        otherCase(account.value(QLatin1String("email")).toString())),
+                    other(2) };
+                crowdCc = { other(3), other(4) };
+            }
+            // Some of the user's sent messages went to one blind copy alone.
+            const bool blindOnly = view == QLatin1String("sent") && i % 8 == 3;
             const int messageCount = 1 + random.below(6);
-            const QDateTime last = m_start.addSecs(-(3600 + random.below(int(window - 3600))));
+            const QDateTime drawn = m_start.addSecs(-(3600 + random.below(int(window - 3600))));
+            // The first crowd of each account is the newest mail of the inbox.
+            const QDateTime last = crowd && i < 6 ? m_start.addSecs(-600 * i) : drawn;
             const bool sentView = view == QLatin1String("sent");
             const bool unread = view == QLatin1String("inbox") && unreadLeft > 0 && i % 3 == 0;
             if (unread)
@@ -229,15 +292,24 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                 // the other views hold mail the user has not answered.
                 const bool fromUser = sentView && (messageCount - 1 - m) % 2 == 0;
                 const QString from = fromUser ? own : address(correspondent);
-                const QString to = fromUser ? address(correspondent) : own;
+                QStringList to { fromUser ? address(correspondent) : own };
+                QStringList cc;
+                QStringList bcc;
+                if (crowd) {
+                    to = crowdTo;
+                    cc = crowdCc;
+                } else if (blindOnly && m == messageCount - 1) {
+                    bcc = to;
+                    to.clear();
+                }
                 const QString messageId = gmail ? random.hexId(16) : threadId + QStringLiteral("-%1").arg(m + 1);
                 QString text = random.pick(paragraphs);
                 if (random.below(2) == 0)
                     text += QStringLiteral("\n\n") + random.pick(paragraphs);
                 QJsonObject message { { QStringLiteral("id"), messageId },
                     { QStringLiteral("subject"), m == 0 ? subject : QStringLiteral("Re: ") + subject },
-                    { QStringLiteral("from"), from }, { QStringLiteral("to"), QJsonArray { to } },
-                    { QStringLiteral("cc"), QJsonArray() }, { QStringLiteral("bcc"), QJsonArray() },
+                    { QStringLiteral("from"), from }, { QStringLiteral("to"), jsonStrings(to) },
+                    { QStringLiteral("cc"), jsonStrings(cc) }, { QStringLiteral("bcc"), jsonStrings(bcc) },
                     { QStringLiteral("snippet"), text.left(120) }, { QStringLiteral("internal"), wireText(date) },
                     { QStringLiteral("sent"), fromUser },
                     { QStringLiteral("read"), !(unread && m == messageCount - 1) },
@@ -267,7 +339,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                         { QStringLiteral("body"),
                             QJsonObject { { QStringLiteral("size"), int(bytes.size()) },
                                 { QStringLiteral("attachmentId"), attachmentId },
-                                { QStringLiteral("data"), base64Url(bytes) } } } });
+                                { QStringLiteral("data"), paddedBase64Url(bytes) } } } });
                 }
                 message.insert(QStringLiteral("attachments"), attachments);
                 if (!gmail) {
@@ -279,17 +351,21 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                     const QString folder
                         = fromUser ? QStringLiteral("Sent") : folders.value(view, QStringLiteral("Archive"));
                     std::vector<QByteArray> &stored = records.imapFolders[folder];
-                    stored.push_back(rfc5322(from, to, message.value(QLatin1String("subject")).toString(), date,
-                        message.value(QLatin1String("rfcId")).toString(), text));
+                    stored.push_back(rfc5322(from, to, cc, bcc, message.value(QLatin1String("subject")).toString(),
+                        date, message.value(QLatin1String("rfcId")).toString(), text));
                     message.insert(QStringLiteral("imap"),
                         QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
                             { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } });
                 } else {
+                    std::vector<std::pair<const char *, QString>> fields { { "From", from } };
+                    for (const auto &field : recipientHeaders(to, cc, bcc))
+                        fields.push_back(field);
+                    fields.insert(fields.end(),
+                        { { "Subject", message.value(QLatin1String("subject")).toString() },
+                            { "Message-ID", message.value(QLatin1String("rfcId")).toString() },
+                            { "Date", date.toString(Qt::RFC2822Date) } });
                     QJsonArray headers;
-                    for (const auto &[name, value] : { std::pair { "From", from }, std::pair { "To", to },
-                             std::pair { "Subject", message.value(QLatin1String("subject")).toString() },
-                             std::pair { "Message-ID", message.value(QLatin1String("rfcId")).toString() },
-                             std::pair { "Date", date.toString(Qt::RFC2822Date) } })
+                    for (const auto &[name, value] : fields)
                         headers.append(QJsonObject {
                             { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
                     records.gmailMessages[messageId] = QJsonObject { { QStringLiteral("id"), messageId },

@@ -46,3 +46,12 @@ icon MarkUnreadIcon "$dark" 16 "$envelope"
 icon UnreadIcon-White-15 "$white" 15 "$envelope"
 icon StarIconDark "$dark" 16 "$(with "$star" "$dark")"
 icon StarIconWhite "$white" 16 "$(with "$star" "$white")"
+
+# The attachment views' icons: remove, download, and the file image shown
+# where the desktop's theme has no icon for a file's type.
+xmark='line 18,18 46,46 line 46,18 18,46'
+download='line 32,8 32,42 polyline 18,30 32,44 46,30 line 12,56 52,56'
+file='polygon 14,6 40,6 52,18 52,58 14,58 polyline 40,6 40,18 52,18'
+icon XIcon "$dark" 16 "$xmark"
+icon DownloadIcon "$dark" 16 "$download"
+icon FileIcon "$dark" 32 "$file"

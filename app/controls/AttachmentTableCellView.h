@@ -1,23 +1,86 @@
 #pragma once
 
-#include "ThreadList/ThreadsDataSourceItem.h"
 #include "kit/KitTableView.h"
 
-#include <optional>
+#include "Observables/CompositeDisposable.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
 
 namespace orvanta {
 
-// The row of one file in a contact's list of files. It keeps the item it was
-// configured with; it draws nothing yet.
+struct Attachment;
+class APIDownload;
+class Button;
+class ElidedLabel;
+class ThreadsDataSourceItem;
+
+// The row of one file in a list ("attachmentCell"): its name, date, size and
+// type icon, and a button that fetches the file itself through the message
+// store. A plain click saves it into the Downloads folder and opens it
+// (kit::openLocalFile, which never runs a program); with Ctrl it is saved and
+// not opened; with Alt (or the button's "Save As…") a save panel asks where
+// it goes: a Google account's file is downloaded there, any other account's
+// local copy is written there. A bar follows the download and a mark shows
+// once the file is written; a download or write that fails hides the bar and
+// shows no mark.
+//
+// Downloads outlive a reuse of the row (they keep driving its bar and mark)
+// and end when the row goes. Main thread.
 class AttachmentTableCellView : public KitCellView {
 public:
-    using KitCellView::KitCellView;
+    explicit AttachmentTableCellView(QWidget *parent = nullptr);
+    ~AttachmentTableCellView() override;
 
-    void configure(const ThreadsDataSourceItem &item) { m_item = item; }
-    const std::optional<ThreadsDataSourceItem> &item() const { return m_item; }
+    static constexpr double fadeSeconds = 0.2;
+
+    const std::shared_ptr<Attachment> &attachment() const { return m_attachment; }
+    const CompositeDisposable &forever() const { return m_forever; }
+
+    ElidedLabel *nameLabel() const { return m_nameLabel; }
+    QLabel *dateLabel() const { return m_dateLabel; }
+    QLabel *fileSizeLabel() const { return m_fileSizeLabel; }
+    Button *downloadButton() const { return m_downloadButton; }
+    QProgressBar *progressIndicator() const { return m_progressIndicator; }
+    QLabel *completedProgressImage() const { return m_completedProgressImage; }
+    QLabel *iconView() const { return m_iconView; }
+    // The button's context menu: "Save As…".
+    QMenu *actionMenu() const { return m_actionMenu; }
+
+    // A list item: its attachment fills the row; every other kind does nothing.
+    void configure(const ThreadsDataSourceItem &item);
+    void configure(std::shared_ptr<Attachment> attachment);
+    void downloadButtonPressed();
+    void prepareForReuse() override;
+
+    // Where a plain or Ctrl click saves the file: the Downloads folder and
+    // the safe form of the name's last path component.
+    static QString destination(const Attachment &attachment);
 
 private:
-    std::optional<ThreadsDataSourceItem> m_item;
+    void saveAs(const std::shared_ptr<Attachment> &attachment);
+    void copyLocalFile(const std::shared_ptr<Attachment> &attachment, const QString &target);
+    void handle(const APIDownload &event, bool open);
+    void showFailed();
+    void showCompleted();
+
+    std::shared_ptr<Attachment> m_attachment;
+    CompositeDisposable m_forever;
+
+    ElidedLabel *m_nameLabel = nullptr;
+    QLabel *m_dateLabel = nullptr;
+    QLabel *m_fileSizeLabel = nullptr;
+    Button *m_downloadButton = nullptr;
+    QProgressBar *m_progressIndicator = nullptr;
+    QLabel *m_completedProgressImage = nullptr;
+    QLabel *m_iconView = nullptr;
+    QMenu *m_actionMenu = nullptr;
 };
 
 } // namespace orvanta

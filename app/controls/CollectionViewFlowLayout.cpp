@@ -138,7 +138,7 @@ QSize CollectionViewFlowLayout::sizeHint() const
 
 QSize CollectionViewFlowLayout::minimumSize() const
 {
-    QSize size;
+    QSize size(0, 0); // an empty layout asks for nothing, not an invalid size
     for (QLayoutItem *item : m_items)
         size = size.expandedTo(item->minimumSize());
     return size + QSize(m_sectionInset.left() + m_sectionInset.right(), m_sectionInset.top() + m_sectionInset.bottom());

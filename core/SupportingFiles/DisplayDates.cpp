@@ -4,20 +4,90 @@
 
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace orvanta {
 
 namespace {
 
+// ICU's generators and formatters take far longer to make than to use, and
+// lists format a date per row: each thread keeps those it made, per locale and
+// pattern, and gives them the current default time zone at each use.
+constexpr size_t cachedFormatters = 64;
+
+std::string cacheKey(const icu::UnicodeString &pattern)
+{
+    std::string key = icu::Locale::getDefault().getName();
+    key += '\n';
+    pattern.toUTF8String(key);
+    return key;
+}
+
+icu::DateFormat *cachedFormatter(const std::string &key, const std::function<icu::DateFormat *()> &make)
+{
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>> formatters;
+    auto found = formatters.find(key);
+    if (found == formatters.end()) {
+        std::unique_ptr<icu::DateFormat> made(make());
+        if (!made)
+            return nullptr;
+        if (formatters.size() >= cachedFormatters)
+            formatters.clear();
+        found = formatters.emplace(key, std::move(made)).first;
+    }
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    found->second->setTimeZone(*zone);
+    return found->second.get();
+}
+
 QString formatWithPattern(const icu::UnicodeString &pattern, const QDateTime &date)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(pattern, icu::Locale::getDefault(), status);
-    if (U_FAILURE(status))
+    icu::DateFormat *formatter = cachedFormatter(cacheKey(pattern), [&]() -> icu::DateFormat * {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(pattern, icu::Locale::getDefault(), status);
+        return U_SUCCESS(status) ? made.release() : nullptr;
+    });
+    if (!formatter)
         return QString();
     icu::UnicodeString text;
-    formatter.format(icu_support::toUDate(date), text);
+    formatter->format(icu_support::toUDate(date), text);
     return icu_support::toQString(text);
+}
+
+// The locale's best pattern for a template, or the template itself.
+icu::UnicodeString bestPattern(const icu::UnicodeString &skeleton)
+{
+    thread_local std::map<std::string, icu::UnicodeString> patterns;
+    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    const std::string key = cacheKey(skeleton);
+    if (const auto found = patterns.find(key); found != patterns.end())
+        return found->second;
+    const std::string locale = icu::Locale::getDefault().getName();
+    auto generator = generators.find(locale);
+    if (generator == generators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> made(
+            icu::DateTimePatternGenerator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status))
+            made.reset();
+        generator = generators.emplace(locale, std::move(made)).first;
+    }
+    icu::UnicodeString pattern = skeleton;
+    if (generator->second) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString best = generator->second->getBestPattern(skeleton, status);
+        if (U_SUCCESS(status) && !best.isEmpty())
+            pattern = best;
+    }
+    if (patterns.size() >= cachedFormatters)
+        patterns.clear();
+    patterns.emplace(key, pattern);
+    return pattern;
 }
 
 bool sameCalendarUnit(const QDateTime &a, const QDateTime &b, bool dayToo)
@@ -51,16 +121,7 @@ QString toStringWithFormat(const QDateTime &date, const QString &format)
 {
     if (!date.isValid())
         return QString();
-    icu::UnicodeString pattern = icu_support::alias(format);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icu::Locale::getDefault(), status));
-    if (U_SUCCESS(status)) {
-        const icu::UnicodeString best = generator->getBestPattern(pattern, status);
-        if (U_SUCCESS(status) && !best.isEmpty())
-            pattern = best;
-    }
-    return formatWithPattern(pattern, date);
+    return formatWithPattern(bestPattern(icu_support::alias(format)), date);
 }
 
 QString toShortDateString(const QDateTime &date)
@@ -77,8 +138,8 @@ QString toTimeString(const QDateTime &date)
 {
     if (!date.isValid())
         return QString();
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
+    icu::DateFormat *formatter = cachedFormatter(cacheKey(icu::UnicodeString(u"(short time)")),
+        [] { return icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()); });
     if (!formatter)
         return QString();
     icu::UnicodeString text;

@@ -13,10 +13,29 @@ QJsonArray values(const std::map<QString, QJsonObject> &records)
     return array;
 }
 
-QJsonObject userResource(const UserRecords &records)
+// A mailbox picture the service serves itself is kept by its path
+// ("img/avatar/2.png") and served at the base the caller reached.
+QJsonArray servedAccounts(const QJsonArray &accounts, const Call &call)
+{
+    QJsonArray served;
+    for (const QJsonValue &value : accounts) {
+        QJsonObject account = value.toObject();
+        const QJsonValue photo = account.value(QLatin1String("photoUrl"));
+        if (photo.isString() && photo.toString().startsWith(QLatin1String("img/")) && !call.host.isEmpty()) {
+            account.insert(QStringLiteral("photoUrl"),
+                QStringLiteral("http://") + QString::fromLatin1(call.host) + servicePrefix + photo.toString());
+        }
+        served.append(account);
+    }
+    return served;
+}
+
+QJsonObject userResource(const UserRecords &records, const Call &call)
 {
     QJsonObject user = records.user;
     user.insert(QStringLiteral("devices"), values(records.devices));
+    if (user.value(QLatin1String("accounts")).isArray())
+        user.insert(QStringLiteral("accounts"), servedAccounts(user.value(QLatin1String("accounts")).toArray(), call));
     return user;
 }
 
@@ -78,7 +97,7 @@ Outcome patchMe(Context &context, const Call &call)
             QLatin1StringView("accounts") });
     context.user->user.insert(QStringLiteral("updated"), nowText());
     meUpdated(context);
-    return answer(userResource(*context.user));
+    return answer(userResource(*context.user, call));
 }
 
 Outcome patchOnboarding(Context &context, const Call &call)
@@ -111,7 +130,7 @@ void registerUserRoutes(RouteTable &table)
         false);
     table.add(
         "POST", "v1/me", [](Context &c, const Call &call, P) { return signUp(c, call); }, false);
-    table.add("GET", "v1/me", [](Context &c, const Call &, P) { return answer(userResource(*c.user)); });
+    table.add("GET", "v1/me", [](Context &c, const Call &call, P) { return answer(userResource(*c.user, call)); });
     table.add("PATCH", "v1/me", [](Context &c, const Call &call, P) { return patchMe(c, call); });
     table.add("GET", "v1/me/onboarding", [](Context &c, const Call &, P) { return answer(c.user->onboarding); });
     table.add("PATCH", "v1/me/onboarding", [](Context &c, const Call &call, P) { return patchOnboarding(c, call); });

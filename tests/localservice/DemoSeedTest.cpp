@@ -5,6 +5,7 @@
 #include "support/QtPrinters.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 using namespace orvanta;
@@ -88,6 +89,92 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(demo.contactNotes.size(), 6u);
 }
 
+// The participants header needs mail to many: in both accounts, inbox
+// threads with four To (the user's own address in other letter case among
+// them) and two Cc from a sender whose contact has a picture, and sent
+// messages to one blind copy alone; the headers the client reads (the Gmail
+// interface's, the stored RFC text) say the same as the thread records.
+TEST(DemoSeed, MailGoesToCrowdsAndToOneBlindCopy)
+{
+    const auto state = seededState();
+    const auto &demo = state->users.at("demo-user");
+    QSet<QString> withPicture;
+    for (const auto &[key, contact] : demo.contacts)
+        if (!contact.value("photoUrl").toString().isEmpty())
+            withPicture.insert(contact.value("email").toString());
+    std::map<QString, QString> ownAddress;
+    for (const QJsonValue &account : demo.user.value("accounts").toArray())
+        ownAddress[account.toObject().value("id").toString()] = account.toObject().value("email").toString();
+    const auto addressOf = [](const QString &recipient) {
+        const qsizetype open = recipient.lastIndexOf('<');
+        return open < 0 ? recipient : recipient.mid(open + 1).chopped(1);
+    };
+    const auto headerOf = [&](const QJsonObject &message, const QString &account, const QString &name) {
+        if (account == "google") {
+            for (const QJsonValue &header : demo.gmailMessages.at(message.value("id").toString())
+                                                .value("payload")
+                                                .toObject()
+                                                .value("headers")
+                                                .toArray())
+                if (header.toObject().value("name") == name)
+                    return std::optional(header.toObject().value("value").toString());
+            return std::optional<QString>();
+        }
+        const QJsonObject location = message.value("imap").toArray().first().toObject();
+        const QByteArray text
+            = demo.imapFolders.at(location.value("folder").toString()).at(size_t(location.value("uid").toInt() - 1));
+        const QRegularExpressionMatch line
+            = QRegularExpression("\r\n" + name + ": ([^\r]*)\r\n").match(QString::fromUtf8(text));
+        return line.hasMatch() ? std::optional(line.captured(1)) : std::optional<QString>();
+    };
+    std::map<QString, int> crowds;
+    std::map<QString, int> blind;
+    for (const auto &[id, thread] : demo.threads) {
+        const QString account = thread.value("account").toString();
+        for (const QJsonValue &value : thread.value("messages").toArray()) {
+            const QJsonObject message = value.toObject();
+            const QStringList to = message.value("to").toVariant().toStringList();
+            const QStringList cc = message.value("cc").toVariant().toStringList();
+            const QStringList bcc = message.value("bcc").toVariant().toStringList();
+            SCOPED_TRACE(id.toStdString());
+            if (to.size() >= 3) {
+                EXPECT_EQ(thread.value("box"), "inbox");
+                EXPECT_EQ(cc.size(), 2);
+                const QString own = ownAddress[account];
+                EXPECT_EQ(std::count_if(to.begin(), to.end(),
+                              [&](const QString &r) { return addressOf(r).toLower() == own && addressOf(r) != own; }),
+                    1)
+                    << to.join(", ").toStdString();
+                EXPECT_TRUE(withPicture.contains(addressOf(message.value("from").toString())));
+                EXPECT_EQ(headerOf(message, account, "To"), to.join(", "));
+                EXPECT_EQ(headerOf(message, account, "Cc"), cc.join(", "));
+                ++crowds[account];
+            }
+            if (to.isEmpty()) {
+                EXPECT_TRUE(message.value("sent").toBool());
+                EXPECT_TRUE(cc.isEmpty());
+                ASSERT_EQ(bcc.size(), 1);
+                EXPECT_EQ(headerOf(message, account, "To"), std::nullopt);
+                EXPECT_EQ(headerOf(message, account, "Bcc"), bcc.first());
+                ++blind[account];
+            }
+        }
+    }
+    // The newest mail of each account's inbox is such a crowd.
+    for (const QString account : { "google", "imap" }) {
+        QJsonObject newest;
+        for (const auto &[id, thread] : demo.threads)
+            if (thread.value("account") == account && thread.value("box") == "inbox"
+                && thread.value("sort").toString() > newest.value("sort").toString())
+                newest = thread;
+        EXPECT_GE(newest.value("messages").toArray().last().toObject().value("to").toArray().size(), 3)
+            << account.toStdString();
+    }
+    EXPECT_GT(crowds["google"], 10);
+    EXPECT_GT(crowds["imap"], 10);
+    EXPECT_GT(blind["google"] + blind["imap"], 0);
+}
+
 TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
 {
     // Gmail-style threads through the Gmail interface with the account's
@@ -141,8 +228,10 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
         "accounts": [
           {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",
+           "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []},
           {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
+           "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
            "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}}]
     })")

@@ -1,17 +1,31 @@
 #include "ThreadList/ThreadsDataSource.h"
+#include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
+#include "controls/AttachmentCollectionViewItemDelegate.h"
+#include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
+#include "controls/ElidedLabel.h"
+#include "controls/ImageLoader.h"
+#include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
 #include "kit/KitTableView.h"
+#include "kit/NamedImage.h"
+#include "kit/OpenLocalFile.h"
 #include "kit/PopoverWindowController.h"
+#include "kit/PreviewPanel.h"
 #include "mainwindow/BaseViewController.h"
+#include "mainwindow/LeftSideBarTableCellView.h"
 #include "mainwindow/LeftSideBarViewController.h"
+#include "popovers/ContactTextField.h"
 #include "popovers/SearchViewController.h"
 #include "popovers/UndoPopUpController.h"
+#include "reading/MessageParticipantsView.h"
 #include "reading/ThreadDetailViewController.h"
+#include "reading/TokenField.h"
 #include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
@@ -52,10 +66,15 @@
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
+#include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MailDispatcher.h"
+#include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Observables/Scheduler.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
+#include "Tabs/TabsDataSource.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/Session/UserStore.h"
@@ -74,8 +93,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,11 +104,16 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPdfDocument>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -700,9 +726,21 @@ TEST_F(EndToEndTest, TheThreadListSearchesAsTypedAndFollowsTheSidebar)
     EXPECT_EQ(pane->currentMode().kind, ThreadsDataSourceMode::Kind::mail);
     EXPECT_TRUE(table->hasFocus());
 
-    // Another tab chosen in the sidebar.
-    StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::TabSelected { Tab::archive() }));
+    // A click on the sidebar's Archive tab.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left);
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    ASSERT_TRUE(tabs);
+    TableView *sidebar = left->tableView();
+    int archive = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        archive = int(tabs->position(Tab::archive().identifier()).value_or(-1));
+        return archive >= 0 && archive < sidebar->numberOfRows();
+    }));
+    click(sidebar->viewport(), sidebar->rectOfRow(archive).center());
     run(300ms);
+    EXPECT_EQ(left->lastSelectedTab(), Tab::archive());
     EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Archive"));
     EXPECT_EQ(pane->currentMode().mailbox, MailBox(MailBox::Kind::archive));
 }
@@ -1180,7 +1218,509 @@ TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheSer
     EXPECT_FALSE(sent->popover()->isShown());
 }
 
+// What a message cell will be to its read-only strip: a press downloads the
+// file through the message store and feeds the tile its progress; once the
+// tile is done a press opens the file.
+class DownloadingTiles final : public AttachmentCollectionViewItemDelegate {
+public:
+    explicit DownloadingTiles(bool editable)
+        : m_editable(editable)
+    {
+    }
+    ~DownloadingTiles() override { m_downloads.dispose(); }
+    void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *) override
+    {
+        if (m_editable) {
+            removed.push_back(item->attachment());
+            return;
+        }
+        if (item->url()) {
+            kit::openLocalFile(item->url()->toLocalFile());
+            return;
+        }
+        const QPointer<AttachmentCollectionViewItem> tile = item;
+        m_downloads.add(MessageStore::instance()
+                            .fetchWithProgress(item->attachment())
+                            .observeOn(Scheduler::main())
+                            .subscribe(
+                                [tile](const APIDownload &event) {
+                                    if (!tile)
+                                        return;
+                                    if (event.kind() == APIDownload::Kind::progress) {
+                                        tile->showDownloadProgress(event.fraction());
+                                        return;
+                                    }
+                                    // Not written: a failure, never an older file.
+                                    if (!event.url()) {
+                                        tile->showDownloadProgress(std::nullopt);
+                                        return;
+                                    }
+                                    tile->setUrl(event.url());
+                                    tile->showDownloadProgress(1.0);
+                                },
+                                [tile](const Error &) {
+                                    if (tile)
+                                        tile->showDownloadProgress(std::nullopt);
+                                }));
+    }
+    bool attachmentCollectionViewItemIsEditable() const override { return m_editable; }
+
+    std::vector<std::shared_ptr<Attachment>> removed;
+
+private:
+    bool m_editable;
+    CompositeDisposable m_downloads;
+};
+
+TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    std::vector<QUrl> opened;
+    kit::setLocalFileOpener([&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    QString google;
+    for (const auto &account : user->accounts()) {
+        if (account->type() == AccountType::google)
+            google = account->id();
+    }
+    ASSERT_FALSE(google.isEmpty());
+
+    // The demo's Gmail-style inbox threads with the brief and the plan, as
+    // the service lists them page by page.
+    const auto withFile = [&](const QString &name) -> std::optional<Thread> {
+        std::optional<QString> from;
+        for (int page = 0; page < 10; ++page) {
+            QJsonObject query { { "box", "inbox" }, { "account", google } };
+            if (from)
+                query.insert("from", *from);
+            Outcome<std::optional<QJsonValue>> answer;
+            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+                return std::nullopt;
+            const QJsonArray threads = answer.values().front()->toArray();
+            if (threads.isEmpty())
+                return std::nullopt;
+            for (const QJsonValue &json : threads) {
+                const Thread thread(json.toObject());
+                for (const ThreadMessage &message : thread.messages) {
+                    for (const ThreadMessageAttachment &file : message.attachments) {
+                        if (file.filename == name)
+                            return thread;
+                    }
+                }
+                from = json.toObject().value("sort").toString();
+            }
+        }
+        return std::nullopt;
+    };
+    const auto filesOf = [&](const Thread &thread, const QString &name) {
+        Outcome<QList<Message>> messages;
+        messages.subscribe(MessageStore::instance().fetch(thread));
+        EXPECT_TRUE(messages.waitForEnd());
+        QList<std::shared_ptr<Attachment>> files;
+        for (const QList<Message> &list : messages.values()) {
+            for (const Message &message : list) {
+                for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
+                    if (attachment->name == name)
+                        files.append(attachment);
+                }
+            }
+        }
+        return files;
+    };
+    const std::optional<Thread> briefThread = withFile(QStringLiteral("project-brief.pdf"));
+    const std::optional<Thread> planThread = withFile(QStringLiteral("site-plan.png"));
+    ASSERT_TRUE(briefThread && planThread);
+    const QList<std::shared_ptr<Attachment>> briefs = filesOf(*briefThread, QStringLiteral("project-brief.pdf"));
+    const QList<std::shared_ptr<Attachment>> plans = filesOf(*planThread, QStringLiteral("site-plan.png"));
+    ASSERT_EQ(briefs.size(), 1);
+    ASSERT_EQ(plans.size(), 1);
+    const std::shared_ptr<Attachment> brief = briefs.front();
+    const std::shared_ptr<Attachment> plan = plans.front();
+    // Whatever came with the message goes, so the download is the service's.
+    QFile::remove(brief->expectedFilePath());
+    QFile::remove(plan->expectedFilePath());
+
+    // A window over the main window, as the reading pane and the contact's
+    // files will show them: the read-only strip, the editable one and rows.
+    QWidget *mainWindow = delegate.mainWindowController->window();
+    QWidget files(mainWindow, Qt::Window);
+    files.setWindowTitle(QStringLiteral("Files"));
+    auto *column = new QVBoxLayout(&files);
+    DownloadingTiles readOnly(false);
+    DownloadingTiles editable(true);
+    auto *strip = new AttachmentCollectionView(&files);
+    strip->setAttachmentCollectionViewItemDelegate(&readOnly);
+    strip->setContent({ brief, plan });
+    strip->setFixedHeight(50);
+    column->addWidget(strip);
+    auto *composing = new AttachmentCollectionView(&files);
+    composing->setAttachmentCollectionViewItemDelegate(&editable);
+    composing->setContent({ brief, plan });
+    composing->setFixedHeight(50);
+    column->addWidget(composing);
+    auto *briefRow = new AttachmentTableCellView(&files);
+    briefRow->configure(brief);
+    auto *planRow = new AttachmentTableCellView(&files);
+    planRow->configure(plan);
+    for (AttachmentTableCellView *row : { briefRow, planRow }) {
+        row->setFixedHeight(50);
+        column->addWidget(row);
+    }
+    column->addStretch();
+    files.resize(560, 300);
+    showActive(&files);
+    run(200ms);
+    auto *tile = dynamic_cast<AttachmentCollectionViewItem *>(strip->itemAt(0));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->nameTextField()->fullText(), QStringLiteral("project-brief.pdf"));
+
+    // Hovered, the tile says what a click does. The pointer is put there too,
+    // as views take hover from it again after a relayout.
+    const auto pointAt = [](QWidget *widget) {
+        QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
+        enter(widget);
+    };
+    pointAt(tile->backgroundView());
+    run(50ms);
+    EXPECT_TRUE(tile->clickToPreviewLabel()->isVisible());
+    saveScreenshot(&files, QStringLiteral("attachment-tiles-read-only"));
+
+    // Its button downloads the brief through the local service; the tile
+    // offers to open it once the bar is full.
+    pointAt(tile->downloadButton());
+    click(tile->downloadButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return tile->downloadButton()->text() == QLatin1String("Open") && tile->url();
+    }));
+    EXPECT_EQ(*tile->url(), QUrl::fromLocalFile(brief->expectedFilePath()));
+    run(150ms); // the bar's last step
+    leave(tile->downloadButton());
+    enter(tile->downloadButton());
+    EXPECT_EQ(tile->clickToPreviewLabel()->text(), QStringLiteral("Click to Open"));
+    QFile stored(brief->expectedFilePath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(stored.size(), brief->fileSize);
+    saveScreenshot(&files, QStringLiteral("attachment-tiles-done"));
+    click(tile->downloadButton());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(brief->expectedFilePath()));
+
+    // Its preview shows the brief.
+    click(tile->previewButton());
+    kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->content(), kit::PreviewPanel::Content::pdf);
+    EXPECT_EQ(panel->pdfDocument()->pageCount(), 1);
+    panel->resize(520, 640);
+    // The pages render on threads of their own: until the page is drawn.
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        const QImage shot = panel->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        }
+        return dark > 20;
+    }));
+    saveScreenshot(panel, QStringLiteral("attachment-preview-pdf"));
+    panel->close();
+
+    // The composer's strip removes rather than downloads.
+    auto *removable = dynamic_cast<AttachmentCollectionViewItem *>(composing->itemAt(1));
+    ASSERT_TRUE(removable);
+    EXPECT_FALSE(removable->previewButton()->isEnabled());
+    leave(tile->downloadButton());
+    leave(tile->backgroundView());
+    pointAt(removable->backgroundView());
+    saveScreenshot(&files, QStringLiteral("attachment-tiles-editable"));
+    click(removable->downloadButton());
+    ASSERT_EQ(editable.removed.size(), 1u);
+    EXPECT_EQ(editable.removed[0], plan);
+
+    // A row fetches the plan into Downloads itself and opens it there.
+    const QString downloads = CoreManager::sharedConfiguration()->downloadsDirectory();
+    const QString saved = QDir(downloads).filePath(QStringLiteral("site-plan.png"));
+    EXPECT_FALSE(QFile::exists(saved));
+    click(planRow->downloadButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return planRow->completedProgressImage()->isVisible() && opened.size() == 2;
+    }));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(saved));
+    QImage picture(saved);
+    EXPECT_EQ(picture.size(), QSize(240, 160));
+    EXPECT_FALSE(planRow->progressIndicator()->isVisible());
+    run(300ms);
+    saveScreenshot(&files, QStringLiteral("attachment-rows"));
+    kit::setLocalFileOpener({});
+}
+
+// The participants header over the demo's mail to a crowd: a Gmail-style and
+// an IMAP-style thread's messages fetched through the message store, the last
+// one's header in a window of the reading pane's width, as a message row will
+// host it; the sender's picture from the synced contacts. Reaching it by a
+// click on a thread comes with the rows that host it.
+TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return ContactStore::instance().fetch(ContactType::personal).size() == 60
+            && !ContactSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(300ms);
+    const int paneWidth = std::max(320, main->threadDetailViewController()->view()->width());
+
+    // The first thread to a crowd, of each account, in the thread pane's
+    // first page of the inbox.
+    const std::shared_ptr<ThreadsDataSource> &list = main->threadsViewController()->threadsDataSource();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return list->count() > 1 && (*list)[list->count() - 1].kind() == ThreadsDataSourceItem::Kind::loadMore;
+    }));
+    const auto crowdThread = [&](const QString &account) -> std::optional<Thread> {
+        for (const ThreadsDataSourceItem &item : *list) {
+            const std::optional<Thread> &thread = item.threadValue();
+            if (thread && thread->accountId == account && !thread->messages.isEmpty()
+                && thread->messages.last().to.size() >= 3)
+                return thread;
+        }
+        return std::nullopt;
+    };
+    // The thread's last message, read from its mailbox by the message store.
+    const auto lastMessage = [&](const Thread &thread) -> std::optional<Message> {
+        Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+        fetched.subscribe(MessageStore::instance().fetch(thread.messages.last()));
+        EXPECT_TRUE(fetched.waitForEnd());
+        EXPECT_FALSE(fetched.error()) << (fetched.error() ? fetched.error()->description().toStdString() : "");
+        if (fetched.values().empty() || !fetched.values().front())
+            return std::nullopt;
+        return fetched.values().front()->message;
+    };
+    // White, as the message row behind it.
+    QWidget window;
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 6, 0, 6);
+    auto *header = new MessageParticipantsView;
+    layout->addWidget(header);
+    layout->addStretch();
+    window.resize(paneWidth, MessageParticipantsView::headerHeight + 12);
+    showActive(&window);
+    const auto settled = [&] {
+        return waitFor(
+            [&] { return header->avatarLookupsPending() == 0 && ImageLoader::shared().loadsInFlight() == 0; });
+    };
+
+    // IMAP-style: the recipients as the mail server has them.
+    const std::optional<Thread> imap = crowdThread(QStringLiteral("imap"));
+    ASSERT_TRUE(imap);
+    const std::optional<Message> imapMessage = lastMessage(*imap);
+    ASSERT_TRUE(imapMessage);
+    EXPECT_EQ(imapMessage->to.size(), 4);
+    EXPECT_EQ(imapMessage->cc.size(), 2);
+    header->configure(*imapMessage);
+    EXPECT_TRUE(header->toLabel()->text().contains(QStringLiteral(", Me and 4 others")))
+        << header->toLabel()->text().toStdString();
+    ASSERT_TRUE(settled());
+
+    // Gmail-style, shown collapsed and then with its participants.
+    const std::optional<Thread> gmail = crowdThread(QStringLiteral("google"));
+    ASSERT_TRUE(gmail);
+    const std::optional<Message> message = lastMessage(*gmail);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->cc.size(), 2);
+    header->prepareForReuse();
+    header->configure(*message);
+    header->setRecipientTokens(message->to, message->cc, message->bcc);
+    const Contact sender = ContactStore::instance().computed(message->from);
+    ASSERT_TRUE(sender.photoUrl);
+    EXPECT_TRUE(sender.photoUrl->contains(QStringLiteral("/img/avatar/")));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(header->avatarImageView()->imageUrl(), sender.photoUrl);
+    EXPECT_NE(header->avatarImageView()->image().toImage(), header->avatarImageView()->placeholderImage().toImage());
+    EXPECT_EQ(header->fromLabel()->text(), extractNameFromEmailString(message->from));
+    EXPECT_TRUE(header->toLabel()->text().contains(QStringLiteral(", Me and 4 others")));
+    run(100ms);
+    saveScreenshot(&window, QStringLiteral("participants-header-collapsed"));
+
+    // The host cell's part: its flag follows the disclosure button's clicks.
+    QObject::connect(header, &MessageParticipantsView::disclosureClicked, header,
+        [header] { header->showParticipants(!header->participantsShown()); });
+    click(header->disclosureButton());
+    ASSERT_TRUE(header->participantsShown());
+    window.resize(paneWidth, header->sizeHint().height() + 12);
+    run(100ms);
+    EXPECT_TRUE(header->ccTokenField()->isVisible());
+    EXPECT_EQ(header->ccTokenField()->tokens(), message->cc);
+    EXPECT_EQ(header->height(),
+        MessageParticipantsView::headerHeight + 22 + header->toTokenField()->height() + header->ccTokenField()->height()
+            + header->bccTokenField()->height());
+    saveScreenshot(&window, QStringLiteral("participants-header-shown"));
+
+    // A click on a copied recipient opens that contact.
+    std::vector<std::pair<QString, bool>> opened;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::ContactEmailSelected>())
+            opened.emplace_back(selected->email, selected->force);
+    });
+    click(header->ccTokenField(), header->ccTokenField()->tokenRect(1).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::pair(message->cc[1], true));
+    watching.dispose();
+    run(300ms);
+}
+
 // The run command's script, offscreen, in a demo home of the test's own.
+// The left sidebar after sign-in: the tabs with the store's counts, a click
+// choosing Archive, and the collapse key narrowing it to pictures.
+TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    EXPECT_TRUE(inboxStored());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 760);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    ASSERT_TRUE(tabs);
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    const QList<std::shared_ptr<Account>> accounts = user->accounts();
+    ASSERT_EQ(accounts.size(), 2);
+
+    // The rows as a person reads them, and the store's own counts beside them.
+    const auto shownTitles = [&] {
+        QStringList titles;
+        for (const TabsDataSourceItem &item : *tabs)
+            titles << item.tab.displayName();
+        return titles;
+    };
+    const QStringList expected { "All Inboxes", Tab::inbox(accounts[0], 0).displayName(),
+        Tab::inbox(accounts[1], 0).displayName(), "Read Later", "Starred", "Archive", "Trash", "Spam", "Sent",
+        "Send Later", "Follow Up", "Drafts", "Lists", "Projects" };
+    const auto countOf = [&](Tab::Kind kind) -> std::optional<qint64> {
+        for (const TabsDataSourceItem &item : *tabs) {
+            if (item.tab.kind() == kind)
+                return item.tab.count();
+        }
+        return std::nullopt;
+    };
+    // The tabs that count every thread of their box, beside the store.
+    const auto countsMatchTheStore = [&] {
+        for (const auto &[kind, box] : { std::pair(Tab::Kind::starred, MailBox::Kind::starred),
+                 std::pair(Tab::Kind::readLater, MailBox::Kind::readLater),
+                 std::pair(Tab::Kind::followUp, MailBox::Kind::followUp) }) {
+            if (countOf(kind) != ThreadStore::instance().count(MailBox(box)))
+                return false;
+        }
+        return countOf(Tab::Kind::allInboxes).value_or(0) > 0;
+    };
+    const auto shownRowsMatchTheList = [&] {
+        KitTableView *table = left->tableView();
+        for (int row = 0; row < int(tabs->count()); ++row) {
+            auto *cell = dynamic_cast<LeftSideBarTableCellView *>(table->viewAt(0, row));
+            const Tab &tab = (*tabs)[row].tab;
+            const qint64 count = tab.count().value_or(0);
+            if (!cell || cell->title() != tab.displayName() || cell->countLabel()->isHidden() == (count > 0)
+                || (count > 0 && cell->countLabel()->text() != QString::number(count)))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return shownTitles() == expected;
+    })) << shownTitles().join(", ").toStdString();
+    // The demo's boxes reach the store; the tab list counts them when it is
+    // rebuilt, as each change of layout does: collapsed and expanded again.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return ThreadStore::instance().count(MailBox(MailBox::Kind::starred)) > 0
+            && ThreadStore::instance().count(MailBox(MailBox::Kind::readLater)) > 0;
+    }));
+    KitTableView *table = left->tableView();
+    const auto collapseKey = [&] { pressKey(table, Key::backApostrophe, { KeyModifier::alt }); };
+    collapseKey();
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return left->state() == LeftSideBarState::collapsed && tabs->mode() == TabsDataSourceMode::collapsed;
+    }));
+    collapseKey();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        // Both layouts end with the lists hidden under "Lists".
+        return left->state() == LeftSideBarState::expanded && shownTitles() == expected.mid(0, expected.size() - 1)
+            && countsMatchTheStore() && shownRowsMatchTheList();
+    })) << "starred "
+        << countOf(Tab::Kind::starred).value_or(-1) << " against "
+        << ThreadStore::instance().count(MailBox(MailBox::Kind::starred));
+
+    // A click on Archive chooses it.
+    const auto rowOf = [&](const Tab &tab) { return int(tabs->position(tab.identifier()).value_or(-1)); };
+    const int archive = rowOf(Tab::archive());
+    ASSERT_GE(archive, 0);
+    std::optional<Tab> announced;
+    const Disposable listening = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::TabSelected>())
+            announced = selected->tab;
+    });
+    click(table->viewport(), table->rectOfRow(archive).center());
+    run(300ms);
+    EXPECT_EQ(announced, Tab::archive());
+    EXPECT_EQ(left->lastSelectedTab(), Tab::archive());
+    EXPECT_EQ(table->selectedRow(), archive);
+    saveScreenshot(window, QStringLiteral("left-sidebar-expanded"));
+
+    // The collapse key, typed in the table: narrow rows, each inbox with its
+    // account's picture once loaded.
+    collapseKey();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return left->state() == LeftSideBarState::collapsed && tabs->mode() == TabsDataSourceMode::collapsed
+            && rowOf(Tab::allInboxes(0)) == 0 && !tabs->position(Tab::spam().identifier()) && countsMatchTheStore()
+            && shownRowsMatchTheList();
+    }));
+    EXPECT_EQ(main->splitView()->position(0), app::leftSideBarCollapsedWidth);
+    const auto picturesShown = [&] {
+        for (const std::shared_ptr<Account> &account : accounts) {
+            auto *cell = dynamic_cast<LeftSideBarTableCellView *>(table->viewAt(0, rowOf(Tab::inbox(account, 0))));
+            if (!cell || cell->mailboxIcon()->isHidden() || cell->mailboxIcon()->imageUrl() != account->photoUrl()
+                || cell->mailboxIcon()->image().cacheKey() == kit::namedImage("InboxIcon").cacheKey())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return picturesShown();
+    }));
+    EXPECT_EQ(table->rectOfRow(0).height(), 50);
+    EXPECT_EQ(table->selectedRow(), rowOf(Tab::archive()));
+    run(500ms);
+    saveScreenshot(window, QStringLiteral("left-sidebar-collapsed"));
+    listening.dispose();
+}
+
 class StartDemoTest : public ::testing::Test {
 protected:
     QProcessEnvironment environment(const QString &home) const

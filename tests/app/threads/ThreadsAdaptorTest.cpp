@@ -212,7 +212,8 @@ TEST_F(ThreadsAdaptorTest, HeightsAndCellsFollowTheDensityAndTheMode)
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(KitTableView::identifier(cell), QString::fromLatin1(c.identifier));
         if (auto *files = dynamic_cast<AttachmentTableCellView *>(cell)) {
-            EXPECT_EQ(files->item()->kind(), Item::Kind::attachment);
+            ASSERT_TRUE(files->attachment());
+            EXPECT_EQ(files->attachment()->id, QStringLiteral("file"));
         } else {
             EXPECT_EQ(cellAt(0)->thread()->id, QStringLiteral("t0"));
         }

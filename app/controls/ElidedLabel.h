@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace orvanta {
+
+// A one-line plain-text label that shows as much of its text as fits, cut at
+// the end with an ellipsis; it never asks for more width than it is given.
+// Texts from mail go in as they are: no markup is read.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr);
+
+    // The whole text; text() is what shows.
+    QString fullText() const { return m_fullText; }
+    void setFullText(const QString &text);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void elide();
+
+    QString m_fullText;
+};
+
+// A file name from mail as a label shows it: the characters that reorder the
+// text around them (bidirectional overrides, embeddings, isolates and marks,
+// which make "exe.jpg" of a program's name) and control characters become
+// U+FFFD, so the name reads in its true order.
+QString displayedFileName(const QString &name);
+
+} // namespace orvanta

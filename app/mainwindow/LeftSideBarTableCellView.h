@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Observables/CancelableDisposable.h"
+#include "Tabs/Tab.h"
+#include "kit/KitTableView.h"
+
+#include <QPixmap>
+#include <QPointer>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace orvanta {
+
+class Button;
+class ImageView;
+class LeftSideBarTableCellView;
+class PopoverWindowController;
+struct TabsDataSourceItem;
+
+// What a sidebar row reports: the sublists of its list are to be shown or
+// hidden. The receiver finds the row in its table.
+class LeftSideBarTableCellViewDelegate {
+public:
+    virtual ~LeftSideBarTableCellViewDelegate() = default;
+    virtual void leftSideBarTableCellViewToggledSublists(LeftSideBarTableCellView *cell) = 0;
+};
+
+// One row of the left sidebar: a mailbox tab, one account's inbox, one of the
+// user's lists (inset by its depth) or the "Lists" row above them. An icon (or,
+// collapsed, the account's picture), the title, the count, a disclosure for a
+// list with sublists, the "Lists" row's disclosure that mirrors "hideLists",
+// and two buttons shown only while the pointer is over the row: a list's
+// options and the "Lists" row's new list.
+//
+// Two layouts of one class: the expanded sidebar's row (title, count at the
+// right) and the collapsed sidebar's 78-wide row (the icon centred, the count
+// beside it). The row lays its parts out itself from the title inset and the
+// options button's width and gaps. Titles are elided to the room there is;
+// title() keeps the whole text. Hover is taken from enter and leave events,
+// only while the row tracks them (list rows but Social, Promotions and Updates;
+// the "Lists" row), and reuse stops it. Main thread only.
+class LeftSideBarTableCellView : public KitCellView {
+public:
+    enum class Layout { expanded, collapsed };
+
+    static QString expandedIdentifier() { return QStringLiteral("leftSideBarTableCellView"); }
+    static QString collapsedIdentifier() { return QStringLiteral("collapsedLeftSideBarTableCellView"); }
+
+    explicit LeftSideBarTableCellView(Layout layout, QWidget *parent = nullptr);
+    ~LeftSideBarTableCellView() override;
+
+    Layout layout() const { return m_layout; }
+
+    // Fills the whole row for the item; again on a live row for an updated one.
+    void configure(const TabsDataSourceItem &item, LeftSideBarTableCellViewDelegate *delegate);
+    // The image of the tab's icon; null for lists, spam and (expanded) inboxes.
+    static QPixmap icon(const Tab &tab);
+    static QString iconName(const Tab &tab);
+
+    void showOptionsButton(bool show);
+    void showNewListButton(bool show);
+    // Decides whether the row tracks the pointer; hides the hover buttons.
+    void updateTrackingAreas();
+    bool isTrackingPointer() const { return m_tracking; }
+
+    void prepareForReuse() override;
+
+    const std::optional<Tab> &tab() const { return m_tab; }
+    LeftSideBarTableCellViewDelegate *delegate() const { return m_delegate; }
+    const CancelableDisposable &cancelable() const { return m_cancelable; }
+    PopoverWindowController *popover() const;
+    void setPopover(PopoverWindowController *popover);
+
+    ImageView *mailboxIcon() const { return m_mailboxIcon; }
+    QLineEdit *mailboxTitle() const { return m_mailboxTitle; }
+    QLabel *countLabel() const { return m_countLabel; }
+    Button *leftDisclosureButton() const { return m_leftDisclosureButton; }
+    Button *rightDisclosureButton() const { return m_rightDisclosureButton; }
+    Button *optionsButton() const { return m_optionsButton; }
+    Button *newListButton() const { return m_newListButton; }
+
+    // The whole title; the field may show it elided.
+    const QString &title() const { return m_title; }
+    void setTitle(const QString &title);
+    QColor titleColor() const;
+    QColor countColor() const;
+
+    // The row's geometry: the title's leading inset and the options button's
+    // width and the gaps before and after it.
+    double mailboxTitleLeadingConstraint() const { return m_titleInset; }
+    void setMailboxTitleLeadingConstraint(double inset);
+    double optionsButtonWidthConstraint() const { return m_optionsWidth; }
+    double optionsButtonLeadingConstraint() const { return m_optionsLeading; }
+    double optionsButtonTrailingContraint() const { return m_optionsTrailing; }
+
+    static constexpr double defaultTitleInset = 50;
+    static constexpr double levelInset = 14;
+    static constexpr double hoverButtonAlpha = 0.7;
+    static constexpr double fadeSeconds = 0.2;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void leftDisclosureButtonValueChanged();
+    void mouseEntered();
+    void mouseExited();
+    void layoutParts();
+    int iconSide(int pictureSide) const;
+    void showTitle();
+    void setTitleColor(const QColor &color);
+    void setCountColor(const QColor &color);
+    void setupHoverButton(Button *button);
+
+    const Layout m_layout;
+    std::optional<Tab> m_tab;
+    QPointer<PopoverWindowController> m_popover;
+    LeftSideBarTableCellViewDelegate *m_delegate = nullptr;
+    CancelableDisposable m_cancelable;
+    // The row's own children.
+    ImageView *m_mailboxIcon;
+    QLineEdit *m_mailboxTitle;
+    QLabel *m_countLabel;
+    Button *m_leftDisclosureButton;
+    Button *m_rightDisclosureButton;
+    Button *m_optionsButton;
+    Button *m_newListButton;
+    QString m_title;
+    double m_titleInset = defaultTitleInset;
+    double m_optionsWidth = 0;
+    double m_optionsLeading = 4;
+    double m_optionsTrailing = 4;
+    bool m_tracking = false;
+};
+
+} // namespace orvanta

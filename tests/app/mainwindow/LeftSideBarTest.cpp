@@ -1,0 +1,833 @@
+// The left sidebar: its rows, its tab table over the real tab list, the
+// layouts, sections and the buses it answers.
+#include "MainWindowFixture.h"
+
+#include "apps/AppsMenuViewController.h"
+#include "contacts/ContactsMenuViewController.h"
+#include "controls/Button.h"
+#include "controls/ColorPalette.h"
+#include "controls/ImageView.h"
+#include "controls/TableRowView.h"
+#include "controls/TableView.h"
+#include "kit/LayoutConstant.h"
+#include "kit/NamedImage.h"
+#include "kit/TableTransitions.h"
+#include "kit/ViewAlpha.h"
+#include "mainwindow/LeftSideBarTableCellView.h"
+#include "popovers/ThreadActionButton.h"
+#include "state/HotkeyStore.h"
+#include "threads/ThreadsViewController.h"
+
+#include "Base/Dispatch/Queue.h"
+#include "Base/Store/Cache.h"
+#include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
+#include "Mail/Stores/MailSource.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Mail/Stores/ThreadStore.h"
+#include "Tabs/HideListsSetting.h"
+#include "Tabs/TabsDataSource.h"
+#include "Tabs/TabsDataSourceItem.h"
+#include "ThreadList/ThreadsDataSource.h"
+#include "User/Account.h"
+#include "User/List.h"
+#include "User/ListStore.h"
+
+#include "support/QueueWait.h"
+#include "support/Settle.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+namespace orvanta::test {
+namespace {
+
+using Kind = Tab::Kind;
+using Cell = LeftSideBarTableCellView;
+
+std::shared_ptr<User> currentUser()
+{
+    return UserStore::sharedInstance().currentUser();
+}
+
+std::shared_ptr<List> userList(const QString &name)
+{
+    for (const std::shared_ptr<List> &list : currentUser()->lists()) {
+        if (list->name() == name)
+            return list;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<List> looseList(const QString &name)
+{
+    auto list = std::make_shared<List>(name);
+    list->setId(QStringLiteral("loose-") + name);
+    return list;
+}
+
+// A row of the expanded sidebar, laid out as the table lays it out.
+std::unique_ptr<Cell> rowFor(const Tab &tab, bool expanded = false, Cell::Layout layout = Cell::Layout::expanded)
+{
+    auto cell = std::make_unique<Cell>(layout);
+    cell->resize(layout == Cell::Layout::expanded ? 220 : 78, layout == Cell::Layout::expanded ? 30 : 50);
+    cell->configure(TabsDataSourceItem(tab, expanded), nullptr);
+    return cell;
+}
+
+// A mail source that does nothing but say whether a pass runs, so the
+// thread store reports syncing for as long as a test wants.
+class HeldSource final : public MailSource {
+public:
+    Queue syncQueue() const override { return Queue::Sync; }
+    void single() override { }
+    void toggle(bool running) override { setRunning(running); }
+    void cleanup() override { }
+    Observable<QList<Message>> fetchMessages(const Thread &) override { return never<QList<Message>>(); }
+    Observable<std::optional<Message>> fetch(const ThreadMessage &) override { return never<std::optional<Message>>(); }
+    Observable<APIDownload> fetch(const Attachment &) override { return never<APIDownload>(); }
+    Resolution resolve(const Thread &, const QList<Message> &) override { return {}; }
+    void batchSave(const Resolution &) override { }
+
+private:
+    template<class T> static Observable<T> never()
+    {
+        return Observable<T>::create([](const Observer<T> &) { return Disposable(); });
+    }
+};
+
+class LeftSideBarTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        storeHideLists(false);
+        // Nested lists below the demo's Projects, and one more at the top.
+        for (auto &[id, user] : state->users) {
+            if (user.user.value(QLatin1String("email")).toString() != u"demo@orvanta.invalid")
+                continue;
+            QJsonArray lists = user.user.value(QLatin1String("lists")).toArray();
+            for (const char *name : { "Projects/Alpha", "Projects/Alpha/Deep", "Zeta" }) {
+                lists.append(QJsonObject { { "id", QString::fromLatin1(name).toLower().replace('/', '-') },
+                    { "name", QString::fromLatin1(name) }, { "hide", false }, { "created", "2026-01-05T09:00:00.000Z" },
+                    { "updated", "2026-01-05T09:00:00.000Z" } });
+            }
+            user.user.insert(QStringLiteral("lists"), lists);
+        }
+        ASSERT_TRUE(signIn());
+        showMainWindow();
+        ASSERT_TRUE(settleTabs());
+        ASSERT_TRUE(rowOf(Tab::allInboxes(0)));
+        m_recording = StateStore::sharedInstance().subscribe(
+            [this](const StateStoreAction &action) { actions.push_back(action); });
+    }
+    void TearDown() override
+    {
+        m_recording.dispose();
+        StateStore::sharedInstance().setLeftSideBarCollapsed(false);
+        MainWindowTest::TearDown();
+    }
+
+    LeftSideBarViewController *left() { return main->leftSideBarViewController(); }
+    TableView *table() { return left()->tableView(); }
+    TabsDataSource &tabs() { return *left()->dataSource(); }
+
+    // Lets the tab list count and post its rows, and the table show them.
+    bool settleTabs()
+    {
+        for (int round = 0; round < 4; ++round) {
+            if (!drain(Queue::Tabs))
+                return false;
+            run(400ms);
+        }
+        return true;
+    }
+    std::optional<int> rowOf(const Tab &tab)
+    {
+        const std::optional<qint64> position = tabs().position(tab.identifier());
+        return position ? std::optional<int>(int(*position)) : std::nullopt;
+    }
+    Cell *cellAt(int row) { return dynamic_cast<Cell *>(table()->viewAt(0, row)); }
+    void clickRow(int row)
+    {
+        table()->scrollRowToVisible(row);
+        QCoreApplication::processEvents();
+        const QRect rect = table()->rectOfRow(row).translated(0, -table()->verticalScrollBar()->value());
+        click(table()->viewport(), rect.center());
+        run(50ms);
+    }
+    std::vector<Tab> selectedTabs() const
+    {
+        std::vector<Tab> tabs;
+        for (const StateStoreAction &action : actions) {
+            if (const auto *selected = action.payload<StateStoreAction::TabSelected>())
+                tabs.push_back(selected->tab);
+        }
+        return tabs;
+    }
+    std::vector<bool> collapses() const
+    {
+        std::vector<bool> values;
+        for (const StateStoreAction &action : actions) {
+            if (const auto *collapsed = action.payload<StateStoreAction::LeftSideBarCollapsed>())
+                values.push_back(collapsed->collapsed);
+        }
+        return values;
+    }
+    bool listRowsShown() { return rowOf(Tab::list(userList(QStringLiteral("Zeta")), 0)).has_value(); }
+    void hotkey(HotkeyStoreAction::Kind kind)
+    {
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction(kind));
+        run(50ms);
+    }
+
+    std::vector<StateStoreAction> actions;
+
+private:
+    Disposable m_recording;
+};
+
+// ---- Rows ------------------------------------------------------------------
+
+TEST_F(LeftSideBarTest, ARowShowsItsTabsIconColoursAndCount)
+{
+    const QColor white = ColorPalette::offWhite();
+    const QColor dim = ColorPalette::translucentOffWhite();
+    const std::shared_ptr<Account> account = currentUser()->accounts().value(0);
+    ASSERT_TRUE(account);
+    struct Case {
+        Tab tab;
+        QString icon; // empty: the icon is hidden
+        QColor title;
+        QColor count;
+        bool countShown;
+    };
+    const std::vector<Case> cases {
+        { Tab::allInboxes(12), "InboxIcon-Blue-15", white, white, true },
+        { Tab::allInboxes(0), "InboxIcon-Blue-15", white, white, false },
+        { Tab::inbox(account, 4), "", dim, dim, true },
+        { Tab::drafts(2), "DraftsIcon", white, white, true },
+        { Tab::starred(1), "StarIconYellow", white, white, true },
+        { Tab::followUp(7), "FollowUpIcon-Pink-15", white, white, true },
+        { Tab::sendLater(3), "SendLaterIcon-Blue-20", white, white, true },
+        { Tab::readLater(0), "ReadLaterIcon-Orange-15", white, white, false },
+        { Tab::sent(), "SendIcon-Blue-15", white, white, false },
+        { Tab::trash(), "TrashIcon-Red-15", white, white, false },
+        { Tab::spam(), "", dim, dim, false },
+        { Tab::archive(), "ArchiveIcon-Green-15", white, white, false },
+        { Tab::allLists(), "ListsIcon-Purple-15", white, white, false },
+        { Tab::list(userList("Zeta"), 0), "", dim, dim, false },
+        { Tab::list(userList("Zeta"), 3), "", white, white, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.tab.displayName() + " " + QString::number(c.tab.count().value_or(-1))).toStdString());
+        const std::unique_ptr<Cell> cell = rowFor(c.tab);
+        EXPECT_EQ(cell->title(), c.tab.displayName());
+        EXPECT_EQ(!cell->mailboxIcon()->isHidden(), !c.icon.isEmpty());
+        if (!c.icon.isEmpty()) {
+            ASSERT_FALSE(kit::namedImage(c.icon).isNull()) << "no image " << c.icon.toStdString();
+            EXPECT_EQ(cell->mailboxIcon()->image().cacheKey(), kit::namedImage(c.icon).cacheKey());
+        }
+        EXPECT_EQ(cell->titleColor(), c.title);
+        EXPECT_EQ(cell->countColor(), c.count);
+        EXPECT_EQ(!cell->countLabel()->isHidden(), c.countShown);
+        if (c.countShown) {
+            EXPECT_EQ(cell->countLabel()->text(), QString::number(*c.tab.count()));
+        }
+        EXPECT_EQ(!cell->rightDisclosureButton()->isHidden(), c.tab.kind() == Kind::allLists);
+    }
+}
+
+TEST_F(LeftSideBarTest, ListRowsAreInsetByDepthAndDiscloseOnlyWithSublists)
+{
+    struct Case {
+        QString name;
+        bool expanded;
+        double inset;
+        bool disclosure;
+        bool on;
+    };
+    const std::vector<Case> cases {
+        { "Projects", false, 50, true, false },
+        { "Projects", true, 50, true, true },
+        { "Projects/Alpha", true, 64, true, true },
+        { "Projects/Alpha/Deep", true, 78, false, false },
+        { "Zeta", true, 50, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(userList(c.name));
+        const std::unique_ptr<Cell> cell = rowFor(Tab::list(userList(c.name), 0), c.expanded);
+        EXPECT_EQ(cell->mailboxTitleLeadingConstraint(), c.inset);
+        EXPECT_EQ(cell->mailboxTitle()->geometry().x(), int(c.inset));
+        EXPECT_EQ(!cell->leftDisclosureButton()->isHidden(), c.disclosure);
+        if (c.disclosure) {
+            EXPECT_EQ(cell->leftDisclosureButton()->isChecked(), c.on);
+        }
+    }
+}
+
+TEST_F(LeftSideBarTest, TheListsRowMirrorsHideListsAndShowsNoCount)
+{
+    for (const bool hide : { false, true }) {
+        storeHideLists(hide);
+        const std::unique_ptr<Cell> cell = rowFor(Tab::allLists());
+        EXPECT_FALSE(cell->rightDisclosureButton()->isHidden());
+        EXPECT_EQ(cell->rightDisclosureButton()->isChecked(), !hide);
+        EXPECT_TRUE(cell->countLabel()->isHidden());
+    }
+    storeHideLists(false);
+}
+
+TEST_F(LeftSideBarTest, HoverShowsAListsOptionsButSkipsTheQuietListsAndTheListsRowsNewListButton)
+{
+    struct Case {
+        Tab tab;
+        bool options;
+        bool newList;
+    };
+    const std::vector<Case> cases {
+        { Tab::list(looseList("Social"), 0), false, false },
+        { Tab::list(looseList("PROMOTIONS"), 0), false, false },
+        { Tab::list(looseList("Updates"), 0), false, false },
+        { Tab::list(looseList("Social stuff"), 2), true, false },
+        { Tab::allLists(), false, true },
+        { Tab::trash(), false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab.displayName().toStdString());
+        const std::unique_ptr<Cell> cell = rowFor(c.tab);
+        cell->show();
+        EXPECT_TRUE(cell->optionsButton()->isHidden());
+        EXPECT_TRUE(cell->newListButton()->isHidden());
+        enter(cell.get());
+        run(300ms);
+        EXPECT_EQ(!cell->optionsButton()->isHidden(), c.options);
+        EXPECT_EQ(!cell->newListButton()->isHidden(), c.newList);
+        if (c.options) {
+            EXPECT_EQ(cell->optionsButtonWidthConstraint(), 12);
+            EXPECT_NEAR(kit::alpha(cell->optionsButton()), Cell::hoverButtonAlpha, 0.01);
+            // The count makes room for the button.
+            EXPECT_LE(cell->countLabel()->geometry().right(), cell->optionsButton()->geometry().left() - 9);
+        }
+        leave(cell.get());
+        run(300ms);
+        EXPECT_TRUE(cell->optionsButton()->isHidden());
+        EXPECT_TRUE(cell->newListButton()->isHidden());
+        EXPECT_EQ(cell->optionsButtonWidthConstraint(), 0);
+    }
+}
+
+TEST_F(LeftSideBarTest, AReusedRowIsNeutralAgain)
+{
+    const std::unique_ptr<Cell> cell = rowFor(Tab::list(userList("Projects/Alpha"), 5), true);
+    cell->show();
+    enter(cell.get());
+    run(300ms);
+    ASSERT_FALSE(cell->optionsButton()->isHidden());
+    ASSERT_FALSE(cell->leftDisclosureButton()->isHidden());
+    QFont big = cell->mailboxTitle()->font();
+    big.setPixelSize(20);
+    cell->mailboxTitle()->setFont(big);
+
+    cell->prepareForReuse();
+    EXPECT_TRUE(cell->leftDisclosureButton()->isHidden());
+    EXPECT_TRUE(cell->rightDisclosureButton()->isHidden());
+    EXPECT_TRUE(cell->optionsButton()->isHidden());
+    EXPECT_TRUE(cell->newListButton()->isHidden());
+    EXPECT_EQ(cell->mailboxTitleLeadingConstraint(), Cell::defaultTitleInset);
+    EXPECT_EQ(cell->mailboxTitle()->font().pixelSize(), 13);
+    EXPECT_EQ(cell->mailboxTitle()->font().family(), QApplication::font().family());
+    EXPECT_FALSE(cell->mailboxIcon()->imageUrl());
+    EXPECT_FALSE(cell->isTrackingPointer());
+    // No longer tracking, the row ignores the pointer.
+    enter(cell.get());
+    run(300ms);
+    EXPECT_TRUE(cell->optionsButton()->isHidden());
+}
+
+TEST_F(LeftSideBarTest, ACollapsedInboxRowShowsTheInboxIconUntilTheAccountsPictureComes)
+{
+    const std::shared_ptr<Account> account = currentUser()->accounts().value(0);
+    ASSERT_TRUE(account);
+    ASSERT_TRUE(account->photoUrl()) << "the demo's accounts carry a picture";
+    EXPECT_TRUE(account->photoUrl()->startsWith(u"http://")) << account->photoUrl()->toStdString();
+
+    // Expanded: no icon at all.
+    EXPECT_TRUE(rowFor(Tab::inbox(account, 1))->mailboxIcon()->isHidden());
+
+    StateStore::sharedInstance().setLeftSideBarCollapsed(true);
+    const std::unique_ptr<Cell> cell = rowFor(Tab::inbox(account, 1), false, Cell::Layout::collapsed);
+    EXPECT_FALSE(cell->mailboxIcon()->isHidden());
+    EXPECT_EQ(cell->mailboxIcon()->imageUrl(), account->photoUrl());
+    EXPECT_EQ(cell->mailboxIcon()->cornerRadius(), 10);
+    EXPECT_EQ(cell->mailboxIcon()->image().cacheKey(), kit::namedImage("InboxIcon").cacheKey());
+    EXPECT_EQ(cell->toolTip(), Tab::inbox(account, 1).displayName());
+    // The picture comes from the service and takes the icon's place.
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return cell->mailboxIcon()->image().cacheKey() != kit::namedImage("InboxIcon").cacheKey();
+    }));
+    // Configured again (an update report), the picture stays.
+    const qint64 picture = cell->mailboxIcon()->image().cacheKey();
+    cell->configure(TabsDataSourceItem(Tab::inbox(account, 2), false), nullptr);
+    EXPECT_EQ(cell->mailboxIcon()->image().cacheKey(), picture);
+    EXPECT_FALSE(cell->mailboxIcon()->isHidden());
+}
+
+TEST_F(LeftSideBarTest, HostileTitlesAreElidedAndHugeCountsShownWhole)
+{
+    const QString huge(10000, QChar(u'W'));
+    const QStringList names { huge,
+        QStringLiteral("\u05E8\u05E9\u05D9\u05DE\u05D4 \u05D0\u05E8\u05D5\u05DB\u05D4 \u05DE\u05D0\u05D5\u05D3 "
+                       "\u05DE\u05D0\u05D5\u05D3"),
+        QString::fromUtf8(
+            "Family \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 and friends of friends"),
+        QString::fromUtf8("Ze\xCC\x81\xCC\x81\xCC\x81ta with combining marks all along the line") };
+    for (const QString &name : names) {
+        const std::unique_ptr<Cell> cell = rowFor(Tab::list(looseList(name), qint64(1) << 62));
+        EXPECT_EQ(cell->title(), name);
+        const QLineEdit *title = cell->mailboxTitle();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+        EXPECT_EQ(cell->countLabel()->text(), QStringLiteral("4611686018427387904"));
+        EXPECT_GT(title->width(), 0);
+    }
+}
+
+// ---- Controller ------------------------------------------------------------
+
+TEST_F(LeftSideBarTest, SyncStartsShowAtOnceAndEndsOneSecondAfterTheLast)
+{
+    using Event = LazyStoreAction<Thread, ThreadStoreAction>;
+    ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+    // The mailboxes' passes are the test's own from here.
+    MessageStore &messages = ThreadStore::instance().messageStore();
+    const auto held = std::make_shared<HeldSource>();
+    messages.removeAllProviders();
+    messages.setProviderFactory([held](const std::shared_ptr<Account> &) { return held; });
+    ASSERT_EQ(messages.provider(currentUser()->accounts().value(0)->id()), held);
+    run(1200ms);
+    const auto syncing = [&] {
+        return std::count(left()->activityQueue().begin(), left()->activityQueue().end(), LeftSideBarActivity::syncing);
+    };
+    ASSERT_EQ(syncing(), 0);
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncBegan));
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncBegan));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(syncing(), 1);
+
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncFinished));
+    run(500ms);
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncFinished));
+    run(900ms);
+    EXPECT_EQ(syncing(), 1) << "checked before a second of quiet";
+    run(200ms);
+    EXPECT_EQ(syncing(), 0);
+
+    // While a mailbox still syncs the entry stays for a later end.
+    held->setRunning(true);
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncBegan));
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncFinished));
+    run(1500ms);
+    EXPECT_EQ(syncing(), 1);
+    held->setRunning(false);
+    ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncFinished));
+    run(1100ms);
+    EXPECT_EQ(syncing(), 0);
+    messages.removeAllProviders();
+    messages.setProviderFactory({});
+}
+
+TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
+{
+    using Event = DraftStore::StoreAction;
+    using Case = Event::Case;
+    const auto draftWith = [](DraftStatus status) {
+        Draft draft(MessageNewDraftOptions::newThread(), std::nullopt, nullptr);
+        draft.status = status;
+        return draft;
+    };
+    struct Row {
+        Case kind;
+        DraftStatus status;
+        bool queued;
+    };
+    const std::vector<Row> rows {
+        { Case::updated, DraftStatus::Failed, true },
+        { Case::updated, DraftStatus::Draft, true },
+        { Case::updated, DraftStatus::Scheduled, false },
+        { Case::updated, DraftStatus::Sending, false },
+        { Case::deleted, DraftStatus::Failed, true },
+        { Case::deleted, DraftStatus::Draft, false },
+        { Case::created, DraftStatus::Failed, false },
+    };
+    // The first syncs over, so the queue moves for these events alone.
+    ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+    run(1200ms);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(row.kind) * 10 + int(row.status));
+        const std::vector<LeftSideBarActivity> before = left()->activityQueue();
+        const Draft draft = draftWith(row.status);
+        DraftStore::sharedInstance().emit(row.kind == Case::updated ? Event::updated(draft)
+                : row.kind == Case::deleted                         ? Event::deleted(draft)
+                                                                    : Event::created(draft));
+        run(20ms);
+        const std::vector<LeftSideBarActivity> &after = left()->activityQueue();
+        if (!row.queued) {
+            std::vector<LeftSideBarActivity> unchanged = after;
+            std::erase(unchanged, LeftSideBarActivity::syncing);
+            std::vector<LeftSideBarActivity> was = before;
+            std::erase(was, LeftSideBarActivity::syncing);
+            EXPECT_EQ(unchanged, was);
+            continue;
+        }
+        // Held once, at the end; a sync the store starts meanwhile may
+        // queue its own entry, which is left out here.
+        std::vector<LeftSideBarActivity> expected = before;
+        std::erase(expected, LeftSideBarActivity::sendDraftFailed);
+        std::erase(expected, LeftSideBarActivity::syncing);
+        expected.push_back(LeftSideBarActivity::sendDraftFailed);
+        std::vector<LeftSideBarActivity> held = after;
+        std::erase(held, LeftSideBarActivity::syncing);
+        EXPECT_EQ(held, expected);
+    }
+    // Behind a sync that began since, the failed send moves to the end again.
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
+    QCoreApplication::processEvents();
+    const std::vector<LeftSideBarActivity> &queue = left()->activityQueue();
+    ASSERT_NE(std::find(queue.begin(), queue.end(), LeftSideBarActivity::syncing), queue.end());
+    DraftStore::sharedInstance().emit(Event::updated(draftWith(DraftStatus::Failed)));
+    run(20ms);
+    EXPECT_EQ(left()->activityQueue().back(), LeftSideBarActivity::sendDraftFailed);
+}
+
+TEST_F(LeftSideBarTest, TheKeyboardOpensTabsAndMovesTheSelectionButNotOntoTheListsRow)
+{
+    using K = HotkeyStoreAction::Kind;
+    struct Case {
+        K key;
+        Tab tab;
+    };
+    const std::vector<Case> cases {
+        { K::openDrafts, Tab::drafts(0) },
+        { K::openStarred, Tab::starred(0) },
+        { K::openReadLater, Tab::readLater(0) },
+        { K::openArchive, Tab::archive() },
+        { K::openSent, Tab::sent() },
+        { K::openTrash, Tab::trash() },
+        { K::openSendLater, Tab::sendLater(0) },
+        { K::openFollowUp, Tab::followUp(0) },
+        { K::openAllMail, Tab::allInboxes(0) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab.displayName().toStdString());
+        actions.clear();
+        hotkey(c.key);
+        EXPECT_EQ(selectedTabs(), std::vector<Tab> { c.tab });
+        EXPECT_EQ(left()->lastSelectedTab(), c.tab);
+        EXPECT_EQ(table()->selectedRow(), rowOf(c.tab).value_or(-2));
+    }
+
+    // Above the first row and below onto the "Lists" row: nothing.
+    actions.clear();
+    ASSERT_EQ(table()->selectedRow(), 0);
+    hotkey(K::selectTabAbove);
+    EXPECT_TRUE(selectedTabs().empty());
+    EXPECT_EQ(table()->selectedRow(), 0);
+    hotkey(K::selectTabBelow);
+    ASSERT_EQ(selectedTabs().size(), 1u);
+    EXPECT_EQ(table()->selectedRow(), 1);
+    const int lists = rowOf(Tab::allLists()).value_or(-1);
+    ASSERT_GT(lists, 0);
+    const Tab above = tabs()[lists - 1].tab;
+    left()->selectTab(above);
+    actions.clear();
+    hotkey(K::selectTabBelow);
+    hotkey(K::selectTabBelow);
+    EXPECT_TRUE(selectedTabs().empty());
+    EXPECT_EQ(table()->selectedRow(), lists - 1);
+}
+
+TEST_F(LeftSideBarTest, AShortcutAppliesTheSelectedTabAgainOnlyOverASearch)
+{
+    actions.clear();
+    hotkey(HotkeyStoreAction::Kind::openAllMail);
+    EXPECT_TRUE(selectedTabs().empty()) << "already selected, no search";
+    main->threadsViewController()->threadsDataSource()->set(ThreadsDataSourceMode::search(QStringLiteral("budget")));
+    run(50ms);
+    hotkey(HotkeyStoreAction::Kind::openAllMail);
+    EXPECT_EQ(selectedTabs(), std::vector<Tab> { Tab::allInboxes(0) });
+}
+
+TEST_F(LeftSideBarTest, AClickedNotificationSelectsAllInboxesTrashOrTheList)
+{
+    const QString account = currentUser()->accounts().value(0)->id();
+    left()->selectTab(Tab::archive());
+    actions.clear();
+    StateStore::sharedInstance().emit(StateStoreAction::NotificationSelected { storedThread("n1", account, "inbox") });
+    EXPECT_EQ(left()->lastSelectedTab(), Tab::allInboxes(0));
+    EXPECT_EQ(table()->selectedRow(), rowOf(Tab::allInboxes(0)).value_or(-2));
+    StateStore::sharedInstance().emit(StateStoreAction::NotificationSelected { storedThread("n2", account, "trash") });
+    EXPECT_EQ(left()->lastSelectedTab(), Tab::trash());
+    EXPECT_EQ(selectedTabs(), (std::vector<Tab> { Tab::allInboxes(0), Tab::trash() }));
+}
+
+TEST_F(LeftSideBarTest, TheFirstAppearanceSelectedAllInboxesAndAnotherSelectsNothing)
+{
+    EXPECT_EQ(table()->selectedRow(), rowOf(Tab::allInboxes(0)).value_or(-2));
+    EXPECT_EQ(left()->lastSelectedTab(), Tab::allInboxes(0));
+    left()->viewDidAppear();
+    EXPECT_TRUE(selectedTabs().empty());
+}
+
+// ---- Table -----------------------------------------------------------------
+
+TEST_F(LeftSideBarTest, TheTableHasATabRowPerItemAndTheFooterRow)
+{
+    const int count = int(tabs().count());
+    ASSERT_EQ(table()->numberOfRows(), count + 1);
+    for (const Kind kind :
+        { Kind::allInboxes, Kind::inbox, Kind::drafts, Kind::starred, Kind::followUp, Kind::sendLater, Kind::readLater,
+            Kind::sent, Kind::trash, Kind::spam, Kind::archive, Kind::allLists, Kind::list }) {
+        EXPECT_TRUE(std::any_of(tabs().begin(), tabs().end(), [&](const auto &item) {
+            return item.tab.kind() == kind;
+        })) << int(kind);
+    }
+    EXPECT_EQ(table()->rectOfRow(0).height(), 30);
+    EXPECT_EQ(table()->rectOfRow(count).height(), 120);
+    EXPECT_EQ(left()->shouldSelectRow(table(), count), std::optional<bool>(false));
+    EXPECT_EQ(left()->shouldSelectRow(table(), -1), std::optional<bool>(false));
+    std::unique_ptr<KitRowView> footer(left()->rowViewForRow(table(), count));
+    std::unique_ptr<KitRowView> tab(left()->rowViewForRow(table(), 0));
+    EXPECT_FALSE(dynamic_cast<TableRowView *>(footer.get())->mouseoverColor().isValid());
+    EXPECT_EQ(dynamic_cast<TableRowView *>(tab.get())->mouseoverColor(), ColorPalette::translucentSlate());
+    EXPECT_EQ(dynamic_cast<TableRowView *>(tab.get())->selectedColor(), ColorPalette::slate());
+    // Every cell shows its item.
+    for (int row = 0; row < count; ++row) {
+        if (Cell *cell = cellAt(row)) {
+            EXPECT_EQ(cell->tab(), tabs()[row].tab);
+            EXPECT_EQ(KitTableView::identifier(cell), Cell::expandedIdentifier());
+        }
+    }
+    EXPECT_EQ(std::count(
+                  left()->activityQueue().begin(), left()->activityQueue().end(), LeftSideBarActivity::sendDraftFailed),
+        0)
+        << "no failed draft is stored";
+}
+
+TEST_F(LeftSideBarTest, AClickOnDraftsSelectsAndAnnouncesIt)
+{
+    const int drafts = rowOf(Tab::drafts(0)).value_or(-1);
+    ASSERT_GE(drafts, 0);
+    clickRow(drafts);
+    EXPECT_EQ(selectedTabs(), std::vector<Tab> { Tab::drafts(0) });
+    EXPECT_EQ(left()->lastSelectedTab(), Tab::drafts(0));
+    EXPECT_EQ(table()->selectedRow(), drafts);
+    // Type-select never moves the selection.
+    pressKey(table(), Key::s);
+    pressKey(table(), Key::t);
+    EXPECT_EQ(table()->selectedRow(), drafts);
+}
+
+TEST_F(LeftSideBarTest, TheListsRowTogglesTheListsWithoutAnnouncingOrMovingTheSelection)
+{
+    const int trash = rowOf(Tab::trash()).value_or(-1);
+    clickRow(trash);
+    actions.clear();
+    ASSERT_TRUE(listRowsShown());
+    clickRow(rowOf(Tab::allLists()).value_or(-1));
+    ASSERT_TRUE(settleTabs());
+    EXPECT_FALSE(listRowsShown());
+    EXPECT_TRUE(storedHideLists());
+    clickRow(rowOf(Tab::allLists()).value_or(-1));
+    ASSERT_TRUE(settleTabs());
+    EXPECT_TRUE(listRowsShown());
+    EXPECT_TRUE(selectedTabs().empty());
+    EXPECT_TRUE(collapses().empty());
+    EXPECT_EQ(left()->lastSelectedTab(), Tab::trash());
+    EXPECT_EQ(table()->selectedRow(), rowOf(Tab::trash()).value_or(-2));
+}
+
+TEST_F(LeftSideBarTest, BothLayoutsEndWithTheListsHiddenAndTheListsRowExpandsACollapsedSidebar)
+{
+    ASSERT_TRUE(listRowsShown());
+    StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { true });
+    ASSERT_TRUE(settleTabs());
+    EXPECT_EQ(left()->state(), LeftSideBarState::collapsed);
+    EXPECT_EQ(tabs().mode(), TabsDataSourceMode::collapsed);
+    EXPECT_FALSE(listRowsShown());
+    EXPECT_FALSE(rowOf(Tab::spam())) << "collapsed leaves out spam";
+    EXPECT_TRUE(left()->newMessageButton()->isHidden());
+    EXPECT_FALSE(left()->collapsedNewMessageButton()->isHidden());
+    EXPECT_TRUE(left()->sectionHeaderLabel()->isHidden());
+    EXPECT_EQ(left()->stopLightViewLeadingConstraint()->constant(), 12);
+    EXPECT_EQ(left()->progressIndicatorCenterXConstraint()->constant(), 0);
+    EXPECT_EQ(table()->rectOfRow(0).height(), 50);
+    ASSERT_TRUE(cellAt(0));
+    EXPECT_EQ(KitTableView::identifier(cellAt(0)), Cell::collapsedIdentifier());
+    EXPECT_EQ(table()->selectedRow(), rowOf(Tab::allInboxes(0)).value_or(-2));
+
+    actions.clear();
+    clickRow(rowOf(Tab::allLists()).value_or(-1));
+    ASSERT_TRUE(settleTabs());
+    EXPECT_EQ(collapses(), std::vector<bool> { false });
+    EXPECT_EQ(left()->state(), LeftSideBarState::expanded);
+    EXPECT_TRUE(listRowsShown());
+    EXPECT_EQ(table()->rectOfRow(0).height(), 30);
+    EXPECT_EQ(left()->stopLightViewLeadingConstraint()->constant(), 20);
+    EXPECT_EQ(left()->progressIndicatorCenterXConstraint()->constant(), -72);
+
+    // Expanded again over shown lists: they go; over hidden ones they stay so.
+    for (int round = 0; round < 2; ++round) {
+        StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { false });
+        ASSERT_TRUE(settleTabs());
+        EXPECT_FALSE(listRowsShown());
+        EXPECT_TRUE(tabs().hideLists());
+    }
+}
+
+TEST_F(LeftSideBarTest, TheSelectionFollowsItsTabThroughListsMadeAndDeleted)
+{
+    const std::shared_ptr<List> zeta = userList("Zeta");
+    const int before = rowOf(Tab::list(zeta, 0)).value_or(-1);
+    ASSERT_GE(before, 0);
+    clickRow(before);
+    ASSERT_EQ(left()->lastSelectedTab(), Tab::list(zeta, 0));
+    actions.clear();
+    // "social" sorts first among the lists.
+    const std::shared_ptr<List> made = looseList("social");
+    ListStore::instance().emit(ListStoreAction::created(made));
+    ASSERT_TRUE(settleTabs());
+    ASSERT_TRUE(rowOf(Tab::list(made, 0)));
+    EXPECT_EQ(table()->selectedRow(), before + 1);
+    EXPECT_EQ(table()->selectedRow(), rowOf(Tab::list(zeta, 0)).value_or(-2));
+    ListStore::instance().emit(ListStoreAction::deleted(made));
+    ASSERT_TRUE(settleTabs());
+    EXPECT_FALSE(rowOf(Tab::list(made, 0)));
+    EXPECT_EQ(table()->selectedRow(), before);
+    EXPECT_TRUE(selectedTabs().empty());
+}
+
+TEST_F(LeftSideBarTest, UpdateReportsRefreshRowsOnScreenInPlaceAndReloadForOthers)
+{
+    const int drafts = rowOf(Tab::drafts(0)).value_or(-1);
+    const int trash = rowOf(Tab::trash()).value_or(-1);
+    Cell *draftsCell = cellAt(drafts);
+    Cell *trashCell = cellAt(trash);
+    ASSERT_TRUE(draftsCell && trashCell);
+    draftsCell->setTitle(QStringLiteral("stale"));
+    trashCell->setTitle(QStringLiteral("stale"));
+    left()->dataSourceWithUpdated({ qint64(drafts), qint64(trash) });
+    EXPECT_EQ(cellAt(drafts), draftsCell) << "refreshed in place";
+    EXPECT_EQ(draftsCell->title(), Tab::drafts(0).displayName());
+    EXPECT_EQ(trashCell->title(), QStringLiteral("stale")) << "a row without a count is left alone";
+    EXPECT_FALSE(kit::isRunningFadeTransition(table()));
+
+    // A row out of view: the table reloads with a fade, the selection kept.
+    host->resize(1400, 300);
+    run(100ms);
+    const int last = int(tabs().count()) - 1;
+    ASSERT_FALSE(cellAt(last)) << "the last row is to be out of view";
+    const int selected = table()->selectedRow();
+    left()->dataSourceWithUpdated({ qint64(drafts), qint64(last) });
+    EXPECT_TRUE(kit::isRunningFadeTransition(table()));
+    EXPECT_EQ(table()->selectedRow(), selected);
+}
+
+TEST_F(LeftSideBarTest, ThreadsMayBeDroppedOnlyOntoTheFilingTabs)
+{
+    const DraggingInfo info;
+    for (const TabsDataSourceItem &item : tabs()) {
+        const int row = rowOf(item.tab).value_or(-1);
+        const bool expected = item.tab.kind() == Kind::allInboxes || item.tab.kind() == Kind::readLater
+            || item.tab.kind() == Kind::list || item.tab.kind() == Kind::trash || item.tab.kind() == Kind::spam
+            || item.tab.kind() == Kind::archive;
+        EXPECT_EQ(left()->validateDrop(table(), info, row, TableDropOperation::on), expected)
+            << item.tab.displayName().toStdString();
+        EXPECT_FALSE(left()->validateDrop(table(), info, row, TableDropOperation::above));
+    }
+    EXPECT_FALSE(left()->validateDrop(table(), info, int(tabs().count()), TableDropOperation::on));
+    EXPECT_TRUE(table()->registeredDraggedTypes().contains(QStringLiteral("application/x-orvanta-thread+json")));
+}
+
+TEST_F(LeftSideBarTest, TheSectionsSwapTheTablesAndExpandACollapsedSidebar)
+{
+    QWidget *tabsTable = table();
+    QWidget *apps = left()->appsMenuViewController()->tableView();
+    QWidget *contacts = left()->contactsMenuViewController()->tableView();
+    StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { true });
+    ASSERT_TRUE(settleTabs());
+    actions.clear();
+
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::apps });
+    run(400ms);
+    EXPECT_EQ(collapses(), std::vector<bool> { false });
+    EXPECT_EQ(left()->state(), LeftSideBarState::expanded);
+    EXPECT_EQ(left()->sectionHeaderLabel()->text(), QStringLiteral("VURADADU"));
+    EXPECT_TRUE(tabsTable->isHidden());
+    EXPECT_FALSE(apps->isHidden());
+
+    actions.clear();
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::contacts });
+    run(400ms);
+    EXPECT_TRUE(collapses().empty());
+    EXPECT_EQ(left()->sectionHeaderLabel()->text(), QStringLiteral("CONTACTS"));
+    EXPECT_TRUE(apps->isHidden());
+    EXPECT_FALSE(contacts->isHidden());
+
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::mail });
+    run(400ms);
+    EXPECT_EQ(left()->sectionHeaderLabel()->text(), QStringLiteral("MAIL"));
+    EXPECT_FALSE(tabsTable->isHidden());
+    // The tab table covers the menu left under it.
+    EXPECT_GT(left()->view()->children().indexOf(tabsTable), left()->view()->children().indexOf(contacts));
+    EXPECT_TRUE(tabsTable->geometry().contains(contacts->geometry()));
+}
+
+// A failed send stored before the sidebar loads is queued at once (a sending
+// draft is not a failed one).
+class FailedSendAtLoadTest : public MainWindowTest { };
+
+TEST_F(FailedSendAtLoadTest, OneStoredFailedDraftQueuesTheFailedSend)
+{
+    ASSERT_TRUE(signIn());
+    Draft failed;
+    failed.id = QStringLiteral("failed-draft");
+    failed.status = DraftStatus::Failed;
+    Draft sending;
+    sending.id = QStringLiteral("sending-draft");
+    sending.status = DraftStatus::Sending;
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Draft> { failed, sending }));
+    ASSERT_EQ(DraftStore::sharedInstance().count({ DraftStatus::Failed }), 1);
+    showMainWindow();
+    const std::vector<LeftSideBarActivity> &queue = main->leftSideBarViewController()->activityQueue();
+    EXPECT_EQ(std::count(queue.begin(), queue.end(), LeftSideBarActivity::sendDraftFailed), 1);
+}
+
+// Made without anybody signed in, the tab list is empty: the footer row alone.
+class EmptyLeftSideBarTest : public MainWindowTest { };
+
+TEST_F(EmptyLeftSideBarTest, AnEmptyTabListGivesTheFooterRowAlone)
+{
+    LeftSideBarViewController left;
+    left.view()->resize(220, 600);
+    ASSERT_TRUE(drain(Queue::Tabs));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(left.dataSource()->count(), 0);
+    EXPECT_EQ(left.tableView()->numberOfRows(), 1);
+    EXPECT_EQ(left.heightOfRow(left.tableView(), 0), std::optional<double>(120));
+    EXPECT_EQ(left.shouldSelectRow(left.tableView(), 0), std::optional<bool>(false));
+    EXPECT_FALSE(left.validateDrop(left.tableView(), {}, 0, TableDropOperation::on));
+    std::unique_ptr<KitRowView> footer(left.rowViewForRow(left.tableView(), 0));
+    EXPECT_FALSE(dynamic_cast<TableRowView *>(footer.get())->mouseoverColor().isValid());
+    left.viewDidAppear();
+    EXPECT_EQ(left.tableView()->selectedRow(), -1);
+    if (QWidget *cell = left.tableView()->viewAt(0, 0)) {
+        EXPECT_EQ(KitTableView::identifier(cell), LeftSideBarViewController::footerCellIdentifier());
+    }
+}
+
+} // namespace
+} // namespace orvanta::test
