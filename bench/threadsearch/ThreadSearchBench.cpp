@@ -231,7 +231,6 @@ int main(int argc, char **argv)
     const double reference = reporter.figures["raw_keystroke"].realTime;
     bench::reportFigure("thread list search, one keystroke (" + std::to_string(g_addresses) + " stored addresses, "
             + std::to_string(g_addresses / everyMatch) + " matching, drop-down filled and painted)",
-        { ours, "us" }, { reference, "us (the bare selects, a QListWidget of the texts)" },
-        bench::Goal::atMost, 3.00);
+        { ours, "us" }, { reference, "us (the bare selects, a QListWidget of the texts)" }, bench::Goal::atMost, 3.00);
     return 0;
 }
