@@ -302,4 +302,12 @@ bool BaseViewController::performActionOnSelectedThreads(ThreadAction action)
     return m_threads && m_threads->performActionOnSelectedThreads(action);
 }
 
+bool BaseViewController::showSidebarTabInThreadList()
+{
+    if (!m_leftSideBar || !m_threads)
+        return false;
+    m_threads->showTab(m_leftSideBar->lastSelectedTab());
+    return true;
+}
+
 } // namespace orvanta

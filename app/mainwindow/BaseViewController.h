@@ -104,6 +104,7 @@ public:
 
     // MainWindowContent
     bool performActionOnSelectedThreads(ThreadAction action) override;
+    bool showSidebarTabInThreadList() override;
 
 protected:
     QWidget *loadView() override;

@@ -17,8 +17,6 @@ void registerMainWindowControllers()
         ControllerFactory::registerViewController(
             QStringLiteral("LeftSideBar"), initial, [] { return new LeftSideBarViewController; });
         ControllerFactory::registerViewController(
-            QStringLiteral("Threads"), initial, [] { return new ThreadsViewController; });
-        ControllerFactory::registerViewController(
             QStringLiteral("ThreadDetail"), initial, [] { return new ThreadDetailViewController; });
         ControllerFactory::registerViewController(
             QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
@@ -26,6 +24,7 @@ void registerMainWindowControllers()
             QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
         ControllerFactory::registerViewController(
             QStringLiteral("Main"), QStringLiteral("undoPopUpController"), [] { return new UndoPopUpController; });
+        registerThreadsControllers();
         return true;
     }();
     (void)registered;

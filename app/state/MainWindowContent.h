@@ -16,6 +16,9 @@ public:
     // The main split view: acts on the threads selected in its thread list.
     // False when it has no thread list to act on.
     virtual bool performActionOnSelectedThreads(ThreadAction /*action*/) { return false; }
+    // The main split view: its thread list shows the tab last selected in its
+    // left sidebar again. False without either.
+    virtual bool showSidebarTabInThreadList() { return false; }
 };
 
 } // namespace orvanta

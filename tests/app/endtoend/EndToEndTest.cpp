@@ -26,6 +26,7 @@
 #include "mainwindow/LeftSideBarTableCellView.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "popovers/ContactTextField.h"
+#include "popovers/SearchViewController.h"
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessageParticipantsView.h"
@@ -644,6 +645,111 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
     EXPECT_FALSE(paged->subjectLabel()->text().isEmpty());
     saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("thread-table-next-page"));
     watching.dispose();
+}
+
+// The thread list's header after sign-in: all inboxes with their rows, a
+// search typed with its contact suggestions, its results, Escape back to the
+// tab, and another tab chosen in the sidebar.
+TEST_F(EndToEndTest, TheThreadListSearchesAsTypedAndFollowsTheSidebar)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 760);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > ThreadStore::FetchLimit / 2 && table->numberOfRows() == int(pane->count());
+    }));
+    run(300ms);
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("All Inboxes"));
+    EXPECT_EQ(pane->filterButton()->text(), QStringLiteral("ALL"));
+    EXPECT_EQ(pane->currentMode().mailbox, MailBox(MailBox::Kind::inbox));
+    saveScreenshot(window, QStringLiteral("thread-list-inbox"));
+
+    // The demo's contacts are stored by the first contact sync.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return !ContactStore::instance().fetch(QStringLiteral("kira"), std::nullopt).empty();
+    }));
+    ASSERT_TRUE(pane->popover());
+    click(pane->searchField());
+    for (const QChar c : QStringLiteral("kira")) {
+        type(pane->searchField(), QString(c));
+        run(50ms);
+    }
+    run(300ms);
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Search: kira"));
+    ASSERT_TRUE(pane->popover()->isShown());
+    auto *suggestions = dynamic_cast<SearchViewController *>(pane->popover()->contentViewController());
+    ASSERT_TRUE(suggestions);
+    QStringList offered;
+    for (const SuggestedContact &contact : suggestions->contacts())
+        offered << contact.email;
+    EXPECT_TRUE(offered.contains(QStringLiteral("kira.novak@tailspin.invalid"))) << offered.join(' ').toStdString();
+    EXPECT_EQ(suggestions->tableView()->selectedRowIndexes(), std::set<int> { SearchViewController::queryRow });
+    saveScreenshot(window, QStringLiteral("thread-list-search-suggestions"));
+
+    // Return takes the query row: the list shows what the search finds.
+    pressKey(pane->searchField(), Key::return_);
+    run(400ms);
+    EXPECT_FALSE(pane->popover()->isShown());
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Search: kira"));
+    EXPECT_EQ(pane->currentMode().kind, ThreadsDataSourceMode::Kind::search);
+    EXPECT_EQ(pane->currentMode().query, QStringLiteral("kira"));
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return pane->count() > 0 && table->numberOfRows() == int(pane->count());
+    }));
+    // The service's results come 0.5 s after the text, as realtime frames.
+    run(2000ms);
+    EXPECT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return table->numberOfRows() == int(pane->count());
+    }));
+    for (qint64 row = 0; row < pane->count(); ++row) {
+        const ThreadsDataSourceItem item = pane->item(row);
+        const std::optional<Thread> &thread = item.threadValue();
+        ASSERT_TRUE(thread) << row;
+        bool mentionsKira = thread->subject.contains(QStringLiteral("kira"), Qt::CaseInsensitive);
+        for (const Thread::Message &message : thread->messages)
+            mentionsKira = mentionsKira
+                || (QStringList { message.from, message.snippet } + message.to + message.cc)
+                       .join(' ')
+                       .contains(QStringLiteral("kira"), Qt::CaseInsensitive);
+        EXPECT_TRUE(mentionsKira) << thread->id.toStdString();
+    }
+    saveScreenshot(window, QStringLiteral("thread-list-search-results"));
+
+    // Escape in the field goes back to the sidebar's tab.
+    click(pane->searchField());
+    pressKey(pane->searchField(), Key::escape);
+    run(400ms);
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("All Inboxes"));
+    EXPECT_TRUE(pane->searchField()->text().isEmpty());
+    EXPECT_EQ(pane->currentMode().kind, ThreadsDataSourceMode::Kind::mail);
+    EXPECT_TRUE(table->hasFocus());
+
+    // A click on the sidebar's Archive tab.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left);
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    ASSERT_TRUE(tabs);
+    TableView *sidebar = left->tableView();
+    int archive = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        archive = int(tabs->position(Tab::archive().identifier()).value_or(-1));
+        return archive >= 0 && archive < sidebar->numberOfRows();
+    }));
+    click(sidebar->viewport(), sidebar->rectOfRow(archive).center());
+    run(300ms);
+    EXPECT_EQ(left->lastSelectedTab(), Tab::archive());
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Archive"));
+    EXPECT_EQ(pane->currentMode().mailbox, MailBox(MailBox::Kind::archive));
 }
 
 // After the first syncs the contact store answers lookups as the recipient

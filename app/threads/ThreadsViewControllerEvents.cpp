@@ -1,0 +1,177 @@
+// The thread list's answers to the state bus.
+#include "threads/ThreadsViewController.h"
+
+#include "Contacts/Contact.h"
+#include "Contacts/ContactStore.h"
+#include "Mail/Records/MailBox.h"
+#include "Observables/Scheduler.h"
+#include "ThreadList/ThreadsDataSource.h"
+#include "controls/Button.h"
+#include "controls/ColorPalette.h"
+#include "controls/Spinner.h"
+#include "controls/ViewFades.h"
+#include "state/AppGlobals.h"
+#include "state/StateStore.h"
+#include "threads/ThreadsTableView.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace orvanta {
+
+void ThreadsViewController::subscribeStateStore()
+{
+    m_forever.add(
+        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &action) {
+            handleStateAction(action);
+        }));
+}
+
+bool ThreadsViewController::isInWindow()
+{
+    QWidget *root = view();
+    QWidget *top = root->window();
+    return top != root && top->isVisible();
+}
+
+void ThreadsViewController::focusTable()
+{
+    if (isInWindow())
+        m_tableView->setFocus(Qt::OtherFocusReason);
+}
+
+void ThreadsViewController::hideActivityIndicator()
+{
+    if (!m_activityIndicator)
+        return;
+    m_activityIndicator->stopAnimation();
+    fadeOut(m_activityIndicator, fadeSeconds);
+}
+
+void ThreadsViewController::handleStateAction(const StateStoreAction &action)
+{
+    using Kind = StateStoreAction::Kind;
+    // Actions may come before anything asked for the view.
+    view();
+    switch (action.kind()) {
+    case Kind::loadUIFromLoginState:
+        showTab(m_tab);
+        return;
+    case Kind::notificationSelected: {
+        const Thread thread = action.payload<StateStoreAction::NotificationSelected>()->thread;
+        QPointer<ThreadsViewController> self(this);
+        app::delay(notificationSelectSeconds, [self, thread] {
+            if (self)
+                self->selectThreadRow(thread);
+        });
+        return;
+    }
+    case Kind::tabSelected:
+        handleTabSelected(action.payload<StateStoreAction::TabSelected>()->tab);
+        return;
+    case Kind::composeNewDraft:
+        m_tableView->deselectAll();
+        return;
+    case Kind::threadSelected:
+        scheduleReadMarking(action.payload<StateStoreAction::ThreadSelected>()->thread);
+        if (m_activityIndicator)
+            fadeOut(m_activityIndicator, fadeSeconds);
+        return;
+    case Kind::searchTextChanged:
+        handleSearchTextChanged(action.payload<StateStoreAction::SearchTextChanged>()->text);
+        return;
+    case Kind::searchCellSelected:
+        handleSearchCellSelected(action.payload<StateStoreAction::SearchCellSelected>()->query);
+        return;
+    case Kind::searchBegan:
+        setMode(ThreadsDataSourceMode::search(QString(), StateStore::sharedInstance().selectedTab().mailbox()));
+        if (m_activityIndicator)
+            m_activityIndicator->show();
+        return;
+    case Kind::searchEnded: {
+        QPointer<ThreadsViewController> self(this);
+        app::delay(indicatorHideSeconds, [self] {
+            if (self)
+                self->hideActivityIndicator();
+        });
+        return;
+    }
+    case Kind::focusThreadsTable:
+        focusTable();
+        return;
+    default:
+        // Everything else, network reachability included, is another
+        // screen's business.
+        return;
+    }
+}
+
+void ThreadsViewController::handleTabSelected(const Tab &tab)
+{
+    StateStore::sharedInstance().setSelectedTab(tab);
+    m_filterButton->setText(QStringLiteral("ALL"));
+    m_filterButton->setTitleTextColor(ColorPalette::gray());
+    showTab(tab);
+    focusTable();
+}
+
+void ThreadsViewController::handleSearchTextChanged(const QString &text)
+{
+    if (const std::optional<MailBox> mailbox = m_tab.mailbox()) {
+        if (text.isEmpty()) {
+            setMailboxTitle(mailbox->displayName());
+        } else {
+            const QString suffix = mailbox->accountId() ? QStringLiteral(" (%1)").arg(m_tab.displayName()) : QString();
+            setMailboxTitle(QStringLiteral("Search") + suffix + QStringLiteral(": ") + text);
+        }
+    }
+    if (m_dataSource)
+        m_dataSource->clearFetches();
+    m_searchRequestStream.onNext(text);
+    hideActivityIndicator();
+    if (text.isEmpty())
+        showTab(m_tab);
+    m_cancelable.dispose();
+
+    std::vector<Contact> found = ContactStore::instance().fetch(text, std::nullopt, ContactSort::lastSent);
+    // A merged contact without a name carries its address as its full name:
+    // that is no name to put first.
+    std::stable_partition(found.begin(), found.end(), [](const Contact &contact) {
+        return contact.fullName && !contact.fullName->isEmpty()
+            && contact.fullName->compare(contact.email, Qt::CaseInsensitive) != 0;
+    });
+    showSuggestions(text, found);
+}
+
+void ThreadsViewController::handleSearchCellSelected(const QString &text)
+{
+    if (text.isEmpty()) {
+        showTab(m_tab);
+        hideActivityIndicator();
+        return;
+    }
+    const ThreadsDataSourceMode mode = currentMode();
+    if (mode.kind == ThreadsDataSourceMode::Kind::search && mode.query == text)
+        return;
+    setMode(ThreadsDataSourceMode::search(text, StateStore::sharedInstance().selectedTab().mailbox()));
+    setMailboxTitle(QStringLiteral("Search: ") + text);
+    m_searchField->setText(text);
+    if (m_activityIndicator) {
+        fadeIn(m_activityIndicator, fadeSeconds);
+        m_activityIndicator->startAnimation();
+    }
+}
+
+void ThreadsViewController::selectThreadRow(const Thread &thread)
+{
+    if (!m_dataSource)
+        return;
+    // By identifier: items compare by their sort dates alone, and another
+    // thread of the same date is not this one.
+    const QString identifier = ThreadsDataSourceItem::thread(thread, currentMode().sort()).identifier();
+    if (const std::optional<qint64> row = m_dataSource->position(identifier))
+        m_tableView->selectRow(int(*row), true);
+}
+
+} // namespace orvanta
