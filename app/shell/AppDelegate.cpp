@@ -1,3 +1,4 @@
+#include "contacts/VCardAddressBook.h"
 #include "shell/AppDelegate.h"
 
 #include "controls/PopUpController.h"
@@ -84,6 +85,7 @@ void AppDelegate::applicationDidFinishLaunching()
     SelfUpdater::sharedInstance().setAutomaticallyChecksForUpdates(true);
     SelfUpdater::sharedInstance().setAutomaticallyDownloadsUpdates(false);
     CrashReporter::sharedInstance().start();
+    VCardAddressBook::install();
     // The notification centre is made here once it exists.
     subscribeUserStore();
     subscribePreferenceStore();

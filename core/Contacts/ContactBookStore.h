@@ -25,7 +25,12 @@ public:
     enum class Case { progress, error, completed };
 
     static ContactBookStoreAction progress(double fraction) { return ContactBookStoreAction(Case::progress, fraction); }
-    static ContactBookStoreAction error(Error error) { return ContactBookStoreAction(std::move(error)); }
+    static ContactBookStoreAction error(Error error)
+    {
+        ContactBookStoreAction action(Case::error, 0);
+        action.m_error = std::move(error);
+        return action;
+    }
     static ContactBookStoreAction completed() { return ContactBookStoreAction(Case::completed, 0); }
 
     Case kind() const { return m_case; }
@@ -36,11 +41,6 @@ private:
     ContactBookStoreAction(Case kind, double fraction)
         : m_case(kind)
         , m_fraction(fraction)
-    {
-    }
-    explicit ContactBookStoreAction(Error error)
-        : m_case(Case::error)
-        , m_error(std::move(error))
     {
     }
 
