@@ -11,6 +11,7 @@
 #include "Base/Dispatch/TimeSource.h"
 #include "Contacts/ContactBookStore.h"
 #include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "Contacts/ContactsDataSource.h"
 #include "Observables/Scheduler.h"
 #include "User/Session/UserStore.h"
@@ -169,6 +170,10 @@ void ContactsViewController::viewDidLoad()
     m_progress->hide();
     bar->addWidget(m_progress);
     m_import = new Button(QStringLiteral("Import Contacts"), root);
+    m_import->setBorderWidth(1);
+    m_import->setBorderColor(ColorPalette::lightGray());
+    m_import->setCornerRadius(4);
+    m_import->setMinimumWidth(130);
     bar->addWidget(m_import);
     layout->addLayout(bar);
 
@@ -183,6 +188,7 @@ void ContactsViewController::viewDidLoad()
     m_groups = new QComboBox(root);
     m_groups->setObjectName(QStringLiteral("contactsGroupPopUp"));
     m_groups->setMinimumWidth(200);
+    m_groups->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_groups);
     layout->addLayout(filters);
@@ -276,7 +282,14 @@ void ContactsViewController::setMode(const ContactsDataSourceMode &mode)
 
 void ContactsViewController::showCount()
 {
-    m_resultsNumber->setText(QString::number(m_dataSource->count()));
+    const qint64 count = m_dataSource->count();
+    m_resultsNumber->setText(QString::number(count));
+    // The shown group's entry follows its list as people arrive or leave.
+    const int index = m_groups->currentIndex();
+    const ContactsDataSourceMode shown = m_dataSource->mode();
+    if (shown.kind() == ContactsDataSourceMode::Kind::group && index > 0 && std::size_t(index - 1) < m_allGroups.size()
+        && m_allGroups[std::size_t(index - 1)].id == shown.contactGroup()->id)
+        m_groups->setItemText(index, QStringLiteral("%1 (%2)").arg(shown.contactGroup()->name).arg(count));
 }
 
 void ContactsViewController::refreshGroups()
@@ -289,7 +302,10 @@ void ContactsViewController::refreshGroups()
     int current = 0;
     for (std::size_t i = 0; i < m_allGroups.size(); ++i) {
         const ContactGroup &group = m_allGroups[i];
-        m_groups->addItem(QStringLiteral("%1 (%2)").arg(group.name).arg(ContactGroupStore::instance().contactsCount(group)));
+        // The people the group lists: contactsCount() counts every stored
+        // record, a person's computed one too, which would double the figure.
+        const std::size_t people = ContactStore::instance().fetch(group, ContactType::personal).size();
+        m_groups->addItem(QStringLiteral("%1 (%2)").arg(group.name).arg(people));
         if (shown.kind() == ContactsDataSourceMode::Kind::group && shown.contactGroup()->id == group.id)
             current = int(i) + 1;
     }

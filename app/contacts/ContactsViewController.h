@@ -23,7 +23,7 @@ struct ContactGroup;
 
 // The contacts screen, shown in the main window's middle pane in the
 // contacts section: a search field (every change searches; the empty text
-// lists all), a group pop-up ("All Contacts" and each group with its count),
+// lists all), a group pop-up ("All Contacts" and each group with its people),
 // the contacts of the choice (avatar and "Name <address>"), and "Import
 // Contacts", which imports a vCard file into a new group named after the user
 // and the day, showing its progress, an alert on failure and the group's
