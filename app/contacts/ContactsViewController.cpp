@@ -66,8 +66,7 @@ QString userName()
     const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
     if (!user)
         return {};
-    return (user->firstName().value_or(QString()) + QLatin1Char(' ') + user->lastName().value_or(QString()))
-        .trimmed();
+    return (user->firstName().value_or(QString()) + QLatin1Char(' ') + user->lastName().value_or(QString())).trimmed();
 }
 
 } // namespace
@@ -250,9 +249,10 @@ void ContactsViewController::viewDidAppear()
 {
     view();
     m_showing = true;
-    refreshGroups();
     const ContactsDataSourceMode last = m_dataSource->lastActiveMode();
     setMode(last.isNone() ? ContactsDataSourceMode::search(QString()) : last);
+    // After the mode: the pop-up shows the group being resumed.
+    refreshGroups();
 }
 
 void ContactsViewController::viewDidDisappear()
@@ -267,8 +267,8 @@ void ContactsViewController::setMode(const ContactsDataSourceMode &mode)
     view();
     switch (mode.kind()) {
     case ContactsDataSourceMode::Kind::search:
-        m_modeLabel->setText(mode.query().isEmpty() ? QStringLiteral("All Contacts")
-                                                    : QStringLiteral("Search: ") + mode.query());
+        m_modeLabel->setText(
+            mode.query().isEmpty() ? QStringLiteral("All Contacts") : QStringLiteral("Search: ") + mode.query());
         break;
     case ContactsDataSourceMode::Kind::group:
         m_modeLabel->setText(mode.contactGroup()->name);
@@ -351,7 +351,8 @@ void ContactsViewController::importContactsButtonPressed()
                 if (!self)
                     return;
                 self->importEnded();
-                Alert::show(QStringLiteral("Contacts Could Not Be Imported"), error.description(), QStringLiteral("OK"));
+                Alert::show(
+                    QStringLiteral("Contacts Could Not Be Imported"), error.description(), QStringLiteral("OK"));
             });
 }
 

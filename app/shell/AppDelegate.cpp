@@ -1,5 +1,5 @@
-#include "contacts/VCardAddressBook.h"
 #include "shell/AppDelegate.h"
+#include "contacts/VCardAddressBook.h"
 
 #include "controls/PopUpController.h"
 #include "kit/BaseWindowController.h"

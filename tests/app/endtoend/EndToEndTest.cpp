@@ -1,4 +1,5 @@
 #include "ThreadList/ThreadsDataSource.h"
+#include "contacts/ContactsViewController.h"
 #include "controls/AttachmentCollectionView.h"
 #include "controls/AttachmentCollectionViewItem.h"
 #include "controls/AttachmentCollectionViewItemDelegate.h"
@@ -17,7 +18,6 @@
 #include "kit/OpenLocalFile.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
-#include "contacts/ContactsViewController.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarTableCellView.h"
 #include "mainwindow/LeftSideBarViewController.h"
@@ -59,11 +59,11 @@
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactGroupStore.h"
-#include "Contacts/ContactsDataSource.h"
 #include "Contacts/ContactGroupSync.h"
 #include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactSync.h"
+#include "Contacts/ContactsDataSource.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -95,12 +95,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
-#include <QFileDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1695,7 +1695,6 @@ TEST_F(StartDemoTest, RefusesADemoHomeItCannotSafelyEmpty)
     }
     EXPECT_TRUE(QDir(QStringLiteral("/")).exists(QStringLiteral("etc"))); // nothing emptied
 }
-
 
 // The contacts section's page after demo sign-in: every demo contact, a
 // group chosen from the pop-up, and the demo's address book imported through

@@ -58,7 +58,8 @@ protected:
                     actions.add("progress");
                     return;
                 case Case::error:
-                    actions.add(action.error()->is<AccessError>() ? "denied" : "error " + action.error()->description());
+                    actions.add(
+                        action.error()->is<AccessError>() ? "denied" : "error " + action.error()->description());
                     return;
                 case Case::completed:
                     actions.add("completed");
@@ -104,10 +105,7 @@ protected:
         group.id = QStringLiteral("g2");
         return group;
     }
-    static qint64 storedContacts()
-    {
-        return Cache::sharedInstance().count(Query { .entity = Contact::entityName() });
-    }
+    static qint64 storedContacts() { return Cache::sharedInstance().count(Query { .entity = Contact::entityName() }); }
 
     std::shared_ptr<ContactStore> contacts;
     std::shared_ptr<ContactBookStore> importer;

@@ -112,8 +112,8 @@ TEST_F(ContactsListTest, GroupsAndSearchesLoadInNameOrderAndPauseKeepsTheMode)
     show(Mode::group(group("g1", "Customers")), 3);
     EXPECT_EQ(rows(), QStringList({ "amy@x.io", "zed@x.io", "bo@x.io" }))
         << "members of level personal and above, by full name (the address when none), case first";
-    EXPECT_EQ(recorder->takeReports(), (std::vector<ListReport> { { ReportKind::Inserted, { 0, 1, 2 } },
-                                           { ReportKind::Updated, {} } }))
+    EXPECT_EQ(recorder->takeReports(),
+        (std::vector<ListReport> { { ReportKind::Inserted, { 0, 1, 2 } }, { ReportKind::Updated, {} } }))
         << "one batch";
 
     list->pause();
