@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QThread>
 
 namespace orvanta {
 
@@ -16,6 +17,13 @@ void VCardAddressBook::install()
 
 void VCardAddressBook::requestAccess(std::function<void(bool granted)> completion)
 {
+    // A dialog can only run on the main thread; asked elsewhere, nothing is
+    // chosen.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        qCWarning(systemLog).noquote() << "address book import: access asked off the main thread; refused";
+        completion(false);
+        return;
+    }
     QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Import Contacts"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

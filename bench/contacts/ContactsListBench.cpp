@@ -43,8 +43,8 @@ Contact person(long i, int round)
     contact.familyName = QStringLiteral("Family%1").arg(i);
     // A third of the burst is renamed each round, so those rows move.
     const bool renamed = i < g_burst && i % 3 == 0 && round % 2 == 1;
-    contact.fullName = (renamed ? QStringLiteral("Zz ") : QString()) + contact.givenName + QLatin1Char(' ')
-        + *contact.familyName;
+    contact.fullName
+        = (renamed ? QStringLiteral("Zz ") : QString()) + contact.givenName + QLatin1Char(' ') + *contact.familyName;
     contact.email = QStringLiteral("person%1@example.invalid").arg(i);
     contact.id = contact.email + QStringLiteral("-personal");
     contact.groups = { QStringLiteral("g%1").arg(round) };
@@ -82,8 +82,8 @@ void BM_ListBurst(benchmark::State &state)
 {
     fill();
     auto delegate = std::make_shared<CountingDelegate>();
-    const auto list = ContactsDataSource::create(ContactsDataSourceMode::search(QString()), delegate,
-        ContactsDataSource::Dependencies { .contacts = &store() });
+    const auto list = ContactsDataSource::create(
+        ContactsDataSourceMode::search(QString()), delegate, ContactsDataSource::Dependencies { .contacts = &store() });
     while (list->count() < g_rows)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     int round = 0;

@@ -59,7 +59,8 @@ void ContactBookStore::importEnded(const std::shared_ptr<AddressBookSource> &sou
         m_status.store(AccessStatus::needAccess);
 }
 
-void ContactBookStore::checkPermissions(const std::shared_ptr<AddressBookSource> &source, std::function<void(bool)> then)
+void ContactBookStore::checkPermissions(
+    const std::shared_ptr<AddressBookSource> &source, std::function<void(bool)> then)
 {
     switch (m_status.load()) {
     case AccessStatus::granted:
@@ -108,13 +109,15 @@ void ContactBookStore::getContacts(const ContactGroup &group)
                 return;
             const VCardReader::Result read = source->people();
             if (read.error) {
-                qCWarning(systemLog).noquote() << "address book import: the address book could not be read:" << *read.error;
+                qCWarning(systemLog).noquote()
+                    << "address book import: the address book could not be read:" << *read.error;
                 self->emitIfAlive(alive, ContactBookStoreAction::error(APIError::edgeCase(*read.error)));
                 self->importEnded(source);
                 return;
             }
             if (read.truncated)
-                qCWarning(systemLog).noquote() << "address book import: cards beyond" << VCardReader::maxCards << "left out";
+                qCWarning(systemLog).noquote()
+                    << "address book import: cards beyond" << VCardReader::maxCards << "left out";
             self->upload(records(read.people), group, alive, true);
         });
     });

@@ -73,8 +73,7 @@ public:
 // read (too large, not a vCard) gives error() and nothing is saved.
 // upload() alone does not cancel an import but is cancelled by the next
 // getContacts(). Actions are emitted on whichever thread produces them.
-class ContactBookStore : public Store<ContactBookStoreAction>,
-                         public std::enable_shared_from_this<ContactBookStore> {
+class ContactBookStore : public Store<ContactBookStoreAction>, public std::enable_shared_from_this<ContactBookStore> {
 public:
     struct Dependencies {
         std::shared_ptr<APIProtocol> api;
@@ -106,8 +105,8 @@ public:
 private:
     using Alive = std::shared_ptr<std::atomic<bool>>;
     void checkPermissions(const std::shared_ptr<AddressBookSource> &source, std::function<void(bool)> then);
-    void upload(const std::vector<Contact> &contacts, const std::optional<ContactGroup> &group, Alive alive,
-        bool endsImport);
+    void upload(
+        const std::vector<Contact> &contacts, const std::optional<ContactGroup> &group, Alive alive, bool endsImport);
     void emitIfAlive(const Alive &alive, const ContactBookStoreAction &action);
     void importEnded(const std::shared_ptr<AddressBookSource> &source);
 

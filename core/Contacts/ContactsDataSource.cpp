@@ -55,7 +55,8 @@ std::vector<ContactsDataSourceItem> itemsOf(const std::vector<Contact> &contacts
 std::shared_ptr<ContactsDataSource> ContactsDataSource::create(
     ContactsDataSourceMode mode, std::weak_ptr<DataSourceDelegate> delegate, Dependencies dependencies)
 {
-    std::shared_ptr<ContactsDataSource> list(new ContactsDataSource(std::move(mode), std::move(delegate), dependencies));
+    std::shared_ptr<ContactsDataSource> list(
+        new ContactsDataSource(std::move(mode), std::move(delegate), dependencies));
     list->set(list->mode());
     list->subscribeContactStore();
     return list;

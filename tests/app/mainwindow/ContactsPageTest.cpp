@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "contacts/ContactsViewController.h"
+#include "contacts/VCardAddressBook.h"
 #include "controls/Button.h"
 #include "controls/TextField.h"
 
@@ -17,7 +18,11 @@
 #include "support/widgets/ModalDialogs.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QLabel>
+#include <sys/stat.h>
 
 namespace orvanta::test {
 namespace {
@@ -111,7 +116,8 @@ TEST_F(ContactsPageTest, TypingSearchesAGroupNarrowsAndHidingPauses)
 
 TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
 {
-    EXPECT_EQ(ContactsViewController::importGroupName("Dana Demo", QDate(2026, 3, 7)), "Dana Demo's Address Book 03/07");
+    EXPECT_EQ(
+        ContactsViewController::importGroupName("Dana Demo", QDate(2026, 3, 7)), "Dana Demo's Address Book 03/07");
     EXPECT_EQ(ContactsViewController::importGroupName("", QDate(2026, 12, 24)), "Address Book 12/24");
 
     struct Row {
@@ -148,6 +154,49 @@ TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
         ASSERT_TRUE(waitFor([&] { return page.importContactsButton()->isEnabled(); }));
         EXPECT_EQ(page.importContactsButton()->text(), "Import Contacts");
         EXPECT_EQ(ContactBookStore::instance().status(), AccessStatus::needAccess) << "a file dialog remembers nothing";
+    }
+}
+
+TEST(VCardAddressBookTest, OnlyARegularFileWithinTheLimitIsRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString good = folder.filePath("book.vcf");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nN:Lee;Kim;;;\r\nEMAIL:kim@x.io\r\nEND:VCARD\r\n");
+    }
+    const QString huge = folder.filePath("huge.vcf");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(60LL * 1024 * 1024)); // sparse: nothing is written
+    }
+    const QString pipe = folder.filePath("pipe.vcf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = folder.filePath("link.vcf");
+    ASSERT_TRUE(QFile::link(good, link));
+
+    EXPECT_EQ(VCardAddressBook::readFile(good).people.size(), 1u);
+    EXPECT_EQ(VCardAddressBook::readFile(link).people.size(), 1u) << "a link to a file is read as the file";
+    struct Row {
+        const char *name;
+        QString path;
+        QString error;
+    };
+    const std::vector<Row> rows {
+        { "over 50 MB", huge, "The address book is larger than 50 MB." },
+        { "a pipe, which would never end", pipe, "The chosen address book is not a file." },
+        { "a folder", folder.path(), "The chosen address book is not a file." },
+        { "missing", folder.filePath("none.vcf"), "The chosen address book is not a file." },
+        { "nothing chosen", QString(), "The chosen address book is not a file." },
+    };
+    for (const Row &row : rows) {
+        const ExpectLog logged("orvanta.system", row.error);
+        const VCardReader::Result read = VCardAddressBook::readFile(row.path);
+        EXPECT_EQ(read.error, row.error) << row.name;
+        EXPECT_TRUE(read.people.empty()) << row.name;
     }
 }
 
