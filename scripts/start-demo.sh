@@ -28,6 +28,8 @@ if [ "$(cd "$home" 2>/dev/null && pwd -P || echo "$home")" = "/" ]; then
 fi
 rm -rf -- "$home"
 mkdir -p -- "$home/data" "$home/cache" "$home/config"
+# An address book to try "Import Contacts" with.
+cp -- "$root/localservice/demo/addressbook.vcf" "$home/addressbook.vcf"
 ready="$home/ready.env"
 
 service_pid=""
@@ -81,6 +83,7 @@ fi
 export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config"
 
 echo "start-demo: sign in as demo@orvanta.invalid with the password orvanta-demo" >&2
+echo "start-demo: an address book to import is at $home/addressbook.vcf" >&2
 "$program" "$@" &
 program_pid=$!
 status=0

@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "contacts/VCardAddressBook.h"
 
 #include "controls/PopUpController.h"
 #include "kit/BaseWindowController.h"
@@ -84,6 +85,7 @@ void AppDelegate::applicationDidFinishLaunching()
     SelfUpdater::sharedInstance().setAutomaticallyChecksForUpdates(true);
     SelfUpdater::sharedInstance().setAutomaticallyDownloadsUpdates(false);
     CrashReporter::sharedInstance().start();
+    VCardAddressBook::install();
     // The notification centre is made here once it exists.
     subscribeUserStore();
     subscribePreferenceStore();

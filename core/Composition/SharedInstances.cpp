@@ -21,6 +21,7 @@
 #include "Base/Sync/InitialAPISyncDependencies.h"
 #include "Base/Sync/ModelStoreDependencies.h"
 #include "Configuration/CoreManager.h"
+#include "Contacts/ContactBookStore.h"
 #include "Contacts/ContactDispatcher.h"
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactGroupSync.h"
@@ -28,6 +29,7 @@
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactSync.h"
+#include "Contacts/ContactsDataSource.h"
 #include "Contacts/Resources/ResourceDataSource.h"
 #include "Contacts/TeamContactGroupSync.h"
 #include "Contacts/TeamContactNoteSync.h"
@@ -500,6 +502,22 @@ InitialAPISyncDependencies InitialAPISyncDependencies::standard()
         .currentTeam = currentTeamId,
         .loadedUserTeams = orvanta::loadedUserTeams(Session::instance()),
     };
+}
+
+ContactsDataSource::Dependencies ContactsDataSource::Dependencies::standard()
+{
+    return Dependencies { .contacts = &ContactStore::instance() };
+}
+
+ContactBookStore::Dependencies ContactBookStore::Dependencies::standard()
+{
+    return Dependencies { .api = API::create(), .contacts = &ContactStore::instance() };
+}
+
+ContactBookStore &ContactBookStore::instance()
+{
+    static auto *const store = new std::shared_ptr<ContactBookStore>(create(Dependencies::standard()));
+    return **store;
 }
 
 ResourceDataSource::Dependencies ResourceDataSource::Dependencies::standard()

@@ -1,9 +1,11 @@
 // Answers GET/POST and GET/PATCH/DELETE <id> of v2/contacts, v1/contactGroups and v1/contactNotes;
 // POST v2/contacts/<key>/notes, PATCH/DELETE v2/contacts/<key>/notes/<id>; POST v1/contactGroups/<id>/share;
-// POST v2/contacts/<key>/apply; GET v1/enrichedContacts/<address>.
+// POST v2/contacts/<key>/apply; GET v1/enrichedContacts/<address>; POST v3/contacts/upload.
 #include "localservice/routes/RecordRoutes.h"
 
 #include "localservice/DemoSeed.h"
+
+#include <QJsonDocument>
 
 namespace orvanta::localservice::routes {
 
@@ -198,6 +200,58 @@ Outcome enrichedContact(Context &context, const QString &email)
     return answer(found->second);
 }
 
+// An imported address book: the uploaded file is a JSON array of contact
+// objects, each added to (or merged into) the user's personal contacts, in
+// the group when one is named. Anything else is refused whole.
+Outcome importContacts(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    const QJsonObject body = call.json.toObject();
+    const QJsonValue cloudFile = body.value(QLatin1String("cloudFile"));
+    if (!cloudFile.isString())
+        return failure(400, QStringLiteral("an import needs \"cloudFile\", a text"));
+    const QJsonValue group = body.value(QLatin1String("group"));
+    if (!group.isUndefined() && (!group.isString() || !context.user->contactGroups.count(group.toString())))
+        return failure(400, QStringLiteral("no such contact group"));
+    const auto file = context.state.uploads.find(cloudFile.toString());
+    if (file == context.state.uploads.end())
+        return failure(400, QStringLiteral("no such upload"));
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(file->second, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return failure(400, QStringLiteral("the uploaded file is not a JSON array"));
+    const QJsonArray people = document.array();
+    for (const QJsonValue &person : people) {
+        const QJsonValue email = person.toObject().value(QLatin1String("email"));
+        if (!person.isObject() || !email.isString() || email.toString().isEmpty())
+            return failure(400, QStringLiteral("every contact needs \"email\", a text"));
+    }
+    for (const QJsonValue &person : people) {
+        QJsonObject incoming = person.toObject();
+        incoming.remove(QStringLiteral("team"));
+        const QString email = incoming.value(QLatin1String("email")).toString().toLower();
+        incoming.insert(QStringLiteral("email"), email);
+        const QString key = DemoSeed::contactKey(context.user->id, email);
+        auto &contacts = context.user->contacts;
+        const bool created = !contacts.count(key);
+        QJsonObject &record = contacts[key];
+        merge(record, incoming, { QLatin1StringView("id"), QLatin1StringView("created"), QLatin1StringView("groups") });
+        record.insert(QStringLiteral("id"), key);
+        if (group.isString()) {
+            QJsonArray groups = record.value(QLatin1String("groups")).toArray();
+            if (!groups.contains(group))
+                groups.append(group);
+            record.insert(QStringLiteral("groups"), groups);
+        }
+        record.insert(QStringLiteral("updated"), nowText());
+        if (!record.contains(QLatin1String("created")))
+            record.insert(QStringLiteral("created"), record.value(QLatin1String("updated")));
+        recordChanged(context, contactKind, key, &record, created);
+    }
+    return answer(QJsonObject { { QStringLiteral("imported"), people.size() } });
+}
+
 } // namespace
 
 void registerContactRoutes(RouteTable &table)
@@ -220,6 +274,7 @@ void registerContactRoutes(RouteTable &table)
     table.add(
         "POST", "v2/contacts/:/apply", [](Context &c, const Call &call, P p) { return applyGroups(c, call, p[0]); });
     table.add("GET", "v1/enrichedContacts/:", [](Context &c, const Call &, P p) { return enrichedContact(c, p[0]); });
+    table.add("POST", "v3/contacts/upload", [](Context &c, const Call &call, P) { return importContacts(c, call); });
 }
 
 } // namespace orvanta::localservice::routes

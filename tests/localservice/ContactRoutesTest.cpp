@@ -346,3 +346,51 @@ TEST_F(LocalServiceTest, EnrichmentIsAnsweredForTheDemoAddressesOnly)
     for (const char *path : { "nobody%40x.io", "kira.novak%40tailspin.invalid%2F..", "a%2Fb" })
         EXPECT_EQ(call("GET", QStringLiteral("/service/v1/enrichedContacts/") + path).status, 404) << path;
 }
+
+TEST_F(LocalServiceTest, AnImportedAddressBookJoinsThePersonalContactsAndItsGroup)
+{
+    const auto uploaded = [this](const QByteArray &bytes) {
+        const QString name = call("POST", "/service/v1/uploads/url", QJsonObject { { "type", "application/json" } })
+                                 .json.toObject()
+                                 .value("cloudFile")
+                                 .toString();
+        HttpRequest put = request("PUT", "/service/uploads/" + name);
+        put.body = bytes;
+        EXPECT_EQ(send(put).status, 200);
+        return name;
+    };
+    const QString kira = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), "kira.novak@tailspin.invalid");
+    const QString newKey = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), "ann@x.io");
+    const QString book = uploaded(R"([{"email": "Ann@X.io", "givenName": "Ann", "team": "T9"},
+        {"email": "kira.novak@tailspin.invalid", "givenName": "Kira"}])");
+    struct Row {
+        const char *name;
+        QJsonObject body;
+        int status;
+    };
+    const std::vector<Row> rows {
+        { "not a JSON array", QJsonObject { { "cloudFile", uploaded("{\"email\": \"a@x.io\"}") } }, 400 },
+        { "not JSON", QJsonObject { { "cloudFile", uploaded("\x89PNG garbage") } }, 400 },
+        { "an element without address", QJsonObject { { "cloudFile", uploaded(R"([{"givenName": "A"}])") } }, 400 },
+        { "no such file", QJsonObject { { "cloudFile", "missing" } }, 400 },
+        { "no such group", QJsonObject { { "cloudFile", book }, { "group", "nope" } }, 400 },
+        { "an empty book", QJsonObject { { "cloudFile", uploaded("[]") } }, 200 },
+        { "into a group", QJsonObject { { "cloudFile", book }, { "group", "g2" } }, 200 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = historySize();
+        clearFrames();
+        EXPECT_EQ(call("POST", "/service/v3/contacts/upload", row.body).status, row.status);
+        const size_t added = QString(row.name) == "into a group" ? 2 : 0;
+        EXPECT_EQ(historySize(), before + added);
+        EXPECT_EQ(frameNames().contains("ContactUpdated"), added > 0);
+    }
+    const localservice::UserRecords records = demo();
+    const QJsonObject ann = records.contacts.at(newKey);
+    EXPECT_EQ(ann.value("email").toString(), "ann@x.io");
+    EXPECT_EQ(ann.value("groups").toArray(), QJsonArray { "g2" });
+    EXPECT_FALSE(ann.contains("team")) << "an import is personal";
+    EXPECT_TRUE(records.contacts.at(kira).value("groups").toArray().contains("g2"));
+    EXPECT_EQ(records.contacts.at(kira).value("givenName").toString(), "Kira");
+}

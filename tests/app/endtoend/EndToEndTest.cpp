@@ -56,6 +56,7 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Commits/CommitSync.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
 #include "Base/Network/BatchRequest.h"
 #include "Base/RealTime/RealTime.h"
@@ -69,6 +70,7 @@
 #include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactSync.h"
+#include "Contacts/ContactsDataSource.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -93,16 +95,19 @@
 #include "support/Settle.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ModalDialogs.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1886,6 +1891,94 @@ TEST_F(StartDemoTest, RefusesADemoHomeItCannotSafelyEmpty)
         EXPECT_TRUE(script.readAllStandardError().contains("refusing"));
     }
     EXPECT_TRUE(QDir(QStringLiteral("/")).exists(QStringLiteral("etc"))); // nothing emptied
+}
+
+// The contacts section's page after demo sign-in: every demo contact, a
+// group chosen from the pop-up, and the demo's address book imported through
+// the file dialog, whose people arrive from the service into the new group.
+// The sidebar's footer switches sections with the state bus's event, which
+// is sent here as the footer sends it.
+TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return Cache::sharedInstance().count(Query { .entity = Contact::entityName(),
+                   .parameters = QueryParameters { { "type", rawValue(ContactType::personal) } } })
+            == 60
+            && Cache::sharedInstance().count(Query { .entity = ContactGroup::entityName() }) == 4
+            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1100, 720);
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::contacts });
+    ContactsViewController *page = main->contactsViewController();
+    // The rows in view have their pictures from the service.
+    const auto picturesShown = [&] {
+        const QList<ImageView *> pictures = page->tableView()->viewport()->findChildren<ImageView *>();
+        return !pictures.isEmpty() && std::all_of(pictures.begin(), pictures.end(), [](const ImageView *picture) {
+            return !picture->isVisibleTo(picture->window()) || !picture->image().isNull();
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return page->view()->isVisible() && page->dataSource()->count() == 60; }))
+        << page->dataSource()->count();
+    EXPECT_EQ(page->resultsNumberLabel()->text(), "60");
+    EXPECT_EQ(page->groupPopUp()->count(), 5) << "All Contacts and the four groups";
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("contacts-page-all"));
+
+    const int customers = page->groupPopUp()->findText(QStringLiteral("Customers"), Qt::MatchStartsWith);
+    ASSERT_GT(customers, 0);
+    // Chosen from the pop-up's list, as a click on its row does.
+    page->groupPopUp()->setCurrentIndex(customers);
+    std::vector<Contact> expected;
+    for (const ContactGroup &group : ContactGroupStore::instance().search(QString())) {
+        if (group.name == "Customers")
+            expected = ContactStore::instance().fetch(group, ContactType::personal);
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(waitFor([&] { return page->dataSource()->count() == qint64(expected.size()); }));
+    EXPECT_EQ(page->modeLabel()->text(), "Customers");
+    EXPECT_EQ(page->groupPopUp()->currentText(), QStringLiteral("Customers (%1)").arg(expected.size()));
+    for (const Contact &contact : expected)
+        EXPECT_TRUE(page->dataSource()->position(contact.email)) << contact.email.toStdString();
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("contacts-page-group"));
+
+    // The demo's address book: twelve cards, one without an address and one
+    // with three, so thirteen addresses.
+    const QString book = folder.filePath(QStringLiteral("addressbook.vcf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_ADDRESS_BOOK), book));
+    bool dialogSeen = false;
+    onNextModal([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_TRUE(files);
+        dialogSeen = true;
+        EXPECT_EQ(files->windowTitle(), "Import Contacts");
+        files->selectFile(book);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    click(page->importContactsButton());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return page->importContactsButton()->isEnabled() && page->dataSource()->count() == 13;
+    })) << page->dataSource()->count();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(page->modeLabel()->text().endsWith(
+        "Address Book " + TimeSource::instance().currentDateTime().date().toString("MM/dd")));
+    EXPECT_TRUE(page->dataSource()->position(QStringLiteral("zofia.kowalczyk@vistula.invalid")))
+        << "addresses lower-cased";
+    EXPECT_TRUE(page->dataSource()->position(QStringLiteral("haruto@sailing.invalid")));
+    EXPECT_EQ(page->resultsNumberLabel()->text(), "13");
+    EXPECT_TRUE(page->groupPopUp()->currentText().endsWith(" (13)")) << page->groupPopUp()->currentText().toStdString();
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("contacts-page-imported"));
 }
 
 } // namespace

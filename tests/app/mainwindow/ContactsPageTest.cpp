@@ -1,0 +1,203 @@
+// The contacts section's page alone, offscreen, over the shared contact
+// stores on a real store file and the service double with the demo state:
+// searching as the user types, narrowing to a group, pausing while hidden,
+// and an import's failures told in an alert with the button given back.
+#include "MainWindowFixture.h"
+
+#include "contacts/ContactsViewController.h"
+#include "contacts/VCardAddressBook.h"
+#include "controls/Button.h"
+#include "controls/TextField.h"
+
+#include "Base/Store/Cache.h"
+#include "Contacts/ContactBookStore.h"
+#include "Contacts/ContactsDataSource.h"
+
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+#include "support/widgets/ModalDialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <QLabel>
+#include <sys/stat.h>
+
+namespace orvanta::test {
+namespace {
+
+class ScriptedBook : public AddressBookSource {
+public:
+    bool grants = true;
+    VCardReader::Result book;
+    void requestAccess(std::function<void(bool)> completion) override { completion(grants); }
+    VCardReader::Result people() override { return book; }
+    bool remembersDecision() const override { return false; }
+};
+
+Contact personal(const QString &email, const QString &name, QStringList groups = {})
+{
+    Contact contact;
+    contact.type = ContactType::personal;
+    contact.patchLevel = ContactPatchLevel::personal;
+    contact.email = email;
+    contact.givenName = name.section(' ', 0, 0);
+    contact.fullName = name;
+    contact.groups = std::move(groups);
+    contact.id = email + "-personal";
+    return contact;
+}
+
+class ContactsPageTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(signIn());
+        ContactGroup friends(QStringLiteral("Friends"));
+        friends.id = QStringLiteral("gf");
+        ASSERT_TRUE(Cache::sharedInstance().save(friends));
+        for (const Contact &contact : { personal("kim@x.io", "Kim Lee", { "gf" }), personal("ana@x.io", "Ana Ruiz"),
+                 personal("kit@y.io", "Kit Moss", { "gf" }) })
+            ASSERT_TRUE(Cache::sharedInstance().save(contact));
+        book = std::make_shared<ScriptedBook>();
+        ContactBookStore::instance().setAddressBookSource(book);
+        page.view()->resize(700, 500);
+        showActive(page.view());
+        page.viewDidAppear();
+    }
+    QStringList rows() const
+    {
+        QStringList emails;
+        for (const ContactsDataSourceItem &item : *page.dataSource())
+            emails << item.contact.email;
+        return emails;
+    }
+    bool showsRows(const QStringList &wanted)
+    {
+        return waitFor([&] {
+            QCoreApplication::processEvents();
+            return rows() == wanted && page.tableView()->numberOfRows() == wanted.size();
+        });
+    }
+
+    ContactsViewController page;
+    std::shared_ptr<ScriptedBook> book;
+};
+
+} // namespace
+
+TEST_F(ContactsPageTest, TypingSearchesAGroupNarrowsAndHidingPauses)
+{
+    ASSERT_TRUE(showsRows({ "ana@x.io", "kim@x.io", "kit@y.io" }));
+    EXPECT_EQ(page.modeLabel()->text(), "All Contacts");
+    EXPECT_EQ(page.resultsNumberLabel()->text(), "3");
+    EXPECT_EQ(page.groupPopUp()->itemText(0), "All Contacts");
+    EXPECT_EQ(page.groupPopUp()->itemText(1), "Friends (2)");
+
+    type(page.searchField(), QStringLiteral("ki"));
+    EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" }));
+    EXPECT_EQ(page.modeLabel()->text(), "Search: ki");
+    page.searchField()->clear();
+    EXPECT_TRUE(showsRows({ "ana@x.io", "kim@x.io", "kit@y.io" })) << "an empty text lists all";
+
+    page.groupPopUp()->setCurrentIndex(1);
+    EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" }));
+    EXPECT_EQ(page.modeLabel()->text(), "Friends");
+
+    page.viewDidDisappear();
+    EXPECT_EQ(page.dataSource()->count(), 0);
+    EXPECT_EQ(page.tableView()->numberOfRows(), 0);
+    page.viewDidAppear();
+    EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" })) << "the group shown before";
+    EXPECT_EQ(page.groupPopUp()->currentIndex(), 1);
+}
+
+TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
+{
+    EXPECT_EQ(
+        ContactsViewController::importGroupName("Dana Demo", QDate(2026, 3, 7)), "Dana Demo's Address Book 03/07");
+    EXPECT_EQ(ContactsViewController::importGroupName("", QDate(2026, 12, 24)), "Address Book 12/24");
+
+    struct Row {
+        const char *name;
+        bool grants;
+        std::optional<QString> readError;
+        QString informative;
+    };
+    const std::vector<Row> table {
+        { "refused", false, std::nullopt, "access was denied" },
+        { "not a vCard", true, "The file holds no vCard.", "The file holds no vCard." },
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        book->grants = row.grants;
+        book->book = {};
+        book->book.error = row.readError;
+        std::optional<ExpectLog> logged;
+        if (row.readError)
+            logged.emplace("orvanta.system", "could not be read");
+        QString shown;
+        onNextModal([&](QWidget *dialog) {
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                shown += label->text() + "\n";
+            dialog->close();
+        });
+        click(page.importContactsButton());
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return !shown.isEmpty();
+        }));
+        EXPECT_TRUE(shown.contains("Contacts Could Not Be Imported")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(row.informative)) << shown.toStdString();
+        ASSERT_TRUE(waitFor([&] { return page.importContactsButton()->isEnabled(); }));
+        EXPECT_EQ(page.importContactsButton()->text(), "Import Contacts");
+        EXPECT_EQ(ContactBookStore::instance().status(), AccessStatus::needAccess) << "a file dialog remembers nothing";
+    }
+}
+
+TEST(VCardAddressBookTest, OnlyARegularFileWithinTheLimitIsRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString good = folder.filePath("book.vcf");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nN:Lee;Kim;;;\r\nEMAIL:kim@x.io\r\nEND:VCARD\r\n");
+    }
+    const QString huge = folder.filePath("huge.vcf");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(60LL * 1024 * 1024)); // sparse: nothing is written
+    }
+    const QString pipe = folder.filePath("pipe.vcf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = folder.filePath("link.vcf");
+    ASSERT_TRUE(QFile::link(good, link));
+
+    EXPECT_EQ(VCardAddressBook::readFile(good).people.size(), 1u);
+    EXPECT_EQ(VCardAddressBook::readFile(link).people.size(), 1u) << "a link to a file is read as the file";
+    struct Row {
+        const char *name;
+        QString path;
+        QString error;
+    };
+    const std::vector<Row> rows {
+        { "over 50 MB", huge, "The address book is larger than 50 MB." },
+        { "a pipe, which would never end", pipe, "The chosen address book is not a file." },
+        { "a folder", folder.path(), "The chosen address book is not a file." },
+        { "missing", folder.filePath("none.vcf"), "The chosen address book is not a file." },
+        { "nothing chosen", QString(), "The chosen address book is not a file." },
+    };
+    for (const Row &row : rows) {
+        const ExpectLog logged("orvanta.system", row.error);
+        const VCardReader::Result read = VCardAddressBook::readFile(row.path);
+        EXPECT_EQ(read.error, row.error) << row.name;
+        EXPECT_TRUE(read.people.empty()) << row.name;
+    }
+}
+
+} // namespace orvanta::test
