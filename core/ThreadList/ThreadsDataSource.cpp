@@ -257,15 +257,23 @@ void ThreadsDataSource::nextPage()
     if (!record)
         return;
     const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
+    const std::shared_ptr<ThreadStore> threads = m_threads;
+    // Whether older mail is left is read as this page left the record, on the
+    // worker's queue: read on the main thread, it could be a later page's, whose
+    // threads are still on their way.
     m_fetch.add(m_threads->get(*current.mailbox, toISO8601String(*record->from), current.filters, nextPageCount)
+                    .map([threads, current](const std::vector<Thread> &page) {
+                        const std::optional<APIQuery> after = pagingRecord(current, *threads);
+                        return std::make_pair(page, after && !after->done);
+                    })
                     .observeOn(Scheduler::main())
-                    .subscribeNext([weak](const std::vector<Thread> &threads) {
+                    .subscribeNext([weak](const std::pair<std::vector<Thread>, bool> &page) {
                         if (const auto self = weak.lock())
-                            self->handleMailPage(threads);
+                            self->handleMailPage(page.first, page.second);
                     }));
 }
 
-void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads)
+void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads, bool olderLeft)
 {
     const Mode current = mode();
     const ThreadsDataSourceItemSort sort = current.sort();
@@ -275,8 +283,7 @@ void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads)
     }
     // The load-more row stands last exactly while older mail is left: a
     // mailbox that asked for its first page at once offers the next one too.
-    const std::optional<APIQuery> record = pagingRecord(current, *m_threads);
-    if (record && !record->done)
+    if (olderLeft)
         update(Item::loadMore());
     else
         remove(loadMoreIdentifier);

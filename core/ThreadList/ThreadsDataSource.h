@@ -100,7 +100,7 @@ private:
     void handleInteractionsPage(const std::vector<Thread> &threads);
     void handleDraftEvent(const DraftStore::StoreAction &action);
     void handleMailLoad(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort);
-    void handleMailPage(const std::vector<Thread> &threads);
+    void handleMailPage(const std::vector<Thread> &threads, bool olderLeft);
     void handleThreadEvent(const ThreadStore::StoreAction &action);
     void showInboxZeroIfDue(const MailBox &mailbox, const Mode &mode);
 

@@ -22,6 +22,9 @@
 
 #include <QJsonArray>
 
+#include <chrono>
+#include <thread>
+
 using namespace orvanta;
 using namespace orvanta::test;
 using Kind = MailBox::Kind;
@@ -275,6 +278,69 @@ TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrde
     list->nextPage();
     ASSERT_TRUE(waitFor([&] { return !rows().contains("loadMore"); }));
     EXPECT_EQ(rows(), expected + QStringList({ "thread-last0", "thread-last1", "thread-last2" }));
+    ASSERT_TRUE(service.verify());
+}
+
+// A page the main thread handles only after the store has read the next one
+// (the last) judges by the record as it left it: the load-more row stays
+// until the last page's own threads are in.
+TEST_F(ThreadsDataSourceTest, APageHandledLateKeepsTheLoadMoreRowUntilTheLastPagesThreadsAreIn)
+{
+    const MailBox inbox(Kind::inbox, "acc1");
+    std::vector<Thread> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i));
+    store(twenty);
+    record(inbox, twenty.back().sortDate);
+    show(Mode::mail(inbox));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 21; }));
+
+    // Polls the store's record on its own queue without running the main
+    // loop, so nothing the pages post reaches the list meanwhile.
+    const auto holdMainUntil = [&](const std::function<bool(const APIQuery &)> &reached) {
+        const auto deadline = std::chrono::steady_clock::now() + eventDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool done = false;
+            Queue(Queue::Sync).queue().sync([&] {
+                const std::optional<APIQuery> stored = threads->queries().fetch(ThreadStore::queryId(inbox));
+                done = stored && reached(*stored);
+            });
+            if (done)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+
+    QJsonArray full;
+    for (int i = 0; i < 20; ++i)
+        full.append(threadJson(QStringLiteral("old%1").arg(i), 30 + i, 30 + i));
+    QJsonArray last;
+    for (int i = 0; i < 3; ++i)
+        last.append(threadJson(QStringLiteral("last%1").arg(i), 60 + i, 60 + i));
+    service.expect("GET", "/service/v2/threads?box=inbox&account=acc1&from=" + at(19).toUtf8())
+        .reply(200, QJsonValue(full));
+    service.expect("GET", "/service/v2/threads?box=inbox&account=acc1&from=" + at(49).toUtf8())
+        .reply(200, QJsonValue(last));
+    const QDateTime fullEnd = Thread(threadJson("old19", 49, 49)).sortDate;
+    list->nextPage();
+    ASSERT_TRUE(holdMainUntil([&](const APIQuery &stored) { return stored.from == fullEnd; }));
+    list->nextPage();
+    ASSERT_TRUE(holdMainUntil([](const APIQuery &stored) { return stored.done; }));
+
+    ASSERT_TRUE(waitFor([&] { return !rows().contains("loadMore"); }));
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("thread-t%1").arg(i);
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("thread-old%1").arg(i);
+    for (int i = 0; i < 3; ++i)
+        expected << QStringLiteral("thread-last%1").arg(i);
+    EXPECT_EQ(rows(), expected);
+    // The row went once the last threads were in, below them.
+    const std::vector<ListReport> reports = delegate->takeReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), removed({ 43 }));
     ASSERT_TRUE(service.verify());
 }
 

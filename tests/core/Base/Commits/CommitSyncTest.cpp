@@ -459,6 +459,10 @@ TEST_F(CommitSyncTest, ARequestThatTimesOutKeepsItsCommitsReady)
         const int before = api->handled();
         clock.advance(CommitSync::passDelay);
         ASSERT_TRUE(service.waitForRequests(1));
+        // The client's note of its upload is posted to the commit queue before
+        // the bytes leave; taken after the clock moves, it would be stamped late
+        // and put the idle time-out past this test's 35 seconds.
+        ASSERT_TRUE(drain(Queue::Commit));
         clock.advance(35.0);
         ASSERT_TRUE(waitFor([&] { return api->handled() > before; }));
         ASSERT_TRUE(drain(Queue::Commit));

@@ -474,7 +474,9 @@ TEST_F(ThreadStoreTest, FailedPassesRetryWithinBoundsThatOnlyGrow)
     store->run();
     for (int failure = 0; failure < 6; ++failure) {
         const double previous = bounds.empty() ? 5.0 : bounds.back();
-        ASSERT_TRUE(waitFor([&] { return store->timeToRetry() > previous; }));
+        // The bound is stored just before the retry is scheduled, on the
+        // worker's thread: wait for both.
+        ASSERT_TRUE(waitFor([&] { return store->timeToRetry() > previous && clock.nextDueIn().has_value(); }));
         bounds.push_back(store->timeToRetry());
         if (bounds.back() >= 300)
             break; // no request left in flight when the test ends
