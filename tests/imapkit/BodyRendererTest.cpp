@@ -18,7 +18,7 @@ using namespace std::chrono;
 
 namespace {
 
-using Bytes = std::unordered_map<std::string, std::string>;
+using BodiesByPart = std::unordered_map<std::string, std::string>;
 
 Part leaf(std::string partID, std::string mimeType, std::optional<std::string> charset = std::nullopt,
     Encoding encoding = Encoding::SevenBit)
@@ -84,7 +84,7 @@ const std::string page = "<html><head><title>T</title><style>p{}</style></head>"
 struct RenderCase {
     const char *name;
     Part structure;
-    Bytes bytes;
+    BodiesByPart bytes;
     std::string html;
     std::string plain;
 };
@@ -194,7 +194,7 @@ TEST(BodyRendererParts, AskForTheChosenAlternativeOnly)
 
 namespace {
 
-struct CharsetCase {
+struct RenderCharsetCase {
     const char *name;
     Part part;
     std::string sent;
@@ -202,7 +202,7 @@ struct CharsetCase {
     bool exact = true; // else the text only has to hold it
 };
 
-const CharsetCase charsetCases[] = {
+const RenderCharsetCase renderCharsetCases[] = {
     { "declared Latin-1", leaf("1", "text/plain", "iso-8859-1", Encoding::EightBit), "caf\xE9", "café" },
     { "UTF-8 under an ISO-8859-1 label", leaf("1", "text/plain", "iso-8859-1", Encoding::EightBit), "café déjà",
         "café déjà" },
@@ -235,13 +235,13 @@ const CharsetCase charsetCases[] = {
         "b" },
 };
 
-class CharsetReading : public testing::TestWithParam<CharsetCase> { };
+class CharsetReading : public testing::TestWithParam<RenderCharsetCase> { };
 
 } // namespace
 
 TEST_P(CharsetReading, EndsInTheRightText)
 {
-    const CharsetCase &c = GetParam();
+    const RenderCharsetCase &c = GetParam();
     const std::string text = BodyRenderer::textOf(c.part, c.sent);
     if (c.exact)
         EXPECT_EQ(text, c.text);
@@ -250,7 +250,7 @@ TEST_P(CharsetReading, EndsInTheRightText)
     EXPECT_TRUE(Charset::isValidUtf8(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, CharsetReading, testing::ValuesIn(charsetCases),
+INSTANTIATE_TEST_SUITE_P(Charsets, CharsetReading, testing::ValuesIn(renderCharsetCases),
     [](const auto &info) { return testName(info.param.name); });
 
 TEST(PlainTextOfHtml, ReadsAsAReaderSeesIt)

@@ -17,8 +17,8 @@ using namespace orvanta::test;
 
 namespace {
 
-const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
-const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+const std::vector<std::string> renderLoggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> renderSelected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 
 Part leaf(std::string partID, std::string mimeType, Encoding encoding = Encoding::SevenBit)
 {
@@ -61,7 +61,7 @@ std::optional<Result<std::string>> render(Session &session, BodyRendering render
 
 TEST(ScriptedRender, FetchesEveryShownPartInOnePeek)
 {
-    ScriptedServer server(script({ loggedIn, selected,
+    ScriptedServer server(script({ renderLoggedIn, renderSelected,
         { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])",
             "S: * 4 FETCH (UID 5 BODY[1.2] \"<p>caf=C3=A9</p>\" BODY[3] \"PHA+dHdvPC9wPg==\")", "S: 3 OK done",
             "C: 4 UID FETCH 5 (UID BODY.PEEK[1.1] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[3] {16}",
@@ -97,7 +97,7 @@ TEST(ScriptedRender, FailsRatherThanShowPartOfABody)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server(script({ loggedIn, selected, c.exchange }));
+        ScriptedServer server(script({ renderLoggedIn, renderSelected, c.exchange }));
         Session session(scriptedConfiguration({ &server }));
         const auto outcome = render(session, BodyRendering::HTML, mixedMessage());
         ASSERT_TRUE(outcome.has_value()) << server.remaining();
@@ -108,7 +108,7 @@ TEST(ScriptedRender, FailsRatherThanShowPartOfABody)
 
 TEST(ScriptedRender, APartBeyondTheResponseLimitsFails)
 {
-    ScriptedServer server(script({ loggedIn, selected,
+    ScriptedServer server(script({ renderLoggedIn, renderSelected,
         { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[1.2] {5000}" } }));
     SessionConfiguration configuration = scriptedConfiguration({ &server });
     configuration.limits.maximumLiteralSize = 4096;
@@ -128,7 +128,7 @@ TEST(ScriptedRender, BadMessagesNeverReachTheServer)
     Message badPartID = mixedMessage();
     badPartID.mainPart->parts[2].partID = "3]\r\n4 LOGOUT";
     for (const Message &message : { withoutStructure, uidZero, badPartID }) {
-        ScriptedServer server(loggedIn);
+        ScriptedServer server(renderLoggedIn);
         Session session(scriptedConfiguration({ &server }));
         const auto outcome = render(session, BodyRendering::HTML, message);
         ASSERT_TRUE(outcome.has_value());

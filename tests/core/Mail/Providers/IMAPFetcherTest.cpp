@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Error serverDown(ErrorCategory::Retryable, "server down");
+const Error fetcherServerDown(ErrorCategory::Retryable, "server down");
 
 class IMAPFetcherTest : public ::testing::Test {
 protected:
@@ -138,8 +138,8 @@ TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckOrReadFailureFails)
     RemoteLogCapture remote;
     session->answerFlags("INBOX", 1, std::nullopt);
     session->answerFlags("INBOX", 2, std::pair(true, false));
-    session->failMessage("INBOX", 2, serverDown);
-    session->failFlags("INBOX", 3, serverDown);
+    session->failMessage("INBOX", 2, fetcherServerDown);
+    session->failFlags("INBOX", 3, fetcherServerDown);
 
     const struct {
         const char *name;
@@ -232,7 +232,7 @@ TEST_F(IMAPFetcherTest, AttachmentsComeFromDiskOrTheFirstPlaceThatDelivers)
     attachment.folder = "Archive";
     attachment.uid = 12;
     attachment.encoding = "base64";
-    session->answerDownload("Sent", 4, "2", {}, serverDown);
+    session->answerDownload("Sent", 4, "2", {}, fetcherServerDown);
     session->answerDownload(
         "Archive", 12, "2", { APIDownload::progress(0.5, 5), APIDownload::result("0123456789") }, std::nullopt, 1s);
     const auto raced = outcome(fetcher(session).fetch(attachment), 3s);
@@ -278,7 +278,7 @@ TEST_F(IMAPFetcherTest, ClientAssistReportsEachDifferingThreadOnceUntilDropped)
     };
     session->answerFlags("INBOX", 1, std::pair(true, false));
     session->answerFlags("INBOX", 2, std::pair(true, false));
-    session->failFlags("INBOX", 3, serverDown);
+    session->failFlags("INBOX", 3, fetcherServerDown);
 
     std::mutex mutex;
     QStringList reported;

@@ -63,7 +63,7 @@ Thread thread(const QString &id, const QStringList &messageIds, const QString &a
         { "internal", "2024-03-01T09:00:00.000Z" }, { "messages", summaries } });
 }
 
-QStringList ids(const QList<Message> &messages)
+QStringList messageIds(const QList<Message> &messages)
 {
     QStringList result;
     for (const Message &each : messages)
@@ -215,7 +215,7 @@ TEST_F(MessageStoreTest, AThreadWhoseSummariesAreAllStoredComesFromTheStoreOldes
     Outcome<QList<Message>> outcome;
     await(store->fetch(thread("t1", { "m1", "m2" })), outcome);
     ASSERT_EQ(outcome.values().size(), 1u);
-    EXPECT_EQ(ids(outcome.values().front()), QStringList({ "m1", "m2" }));
+    EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "m1", "m2" }));
     EXPECT_EQ(outcome.values().front().front().body, "<p>m1</p>");
     EXPECT_EQ(mailbox->calls.load(), 0);
     EXPECT_TRUE(made.isEmpty()); // not even a provider made
@@ -230,14 +230,14 @@ TEST_F(MessageStoreTest, OtherStoredMessagesThanTheSummariesFetchTheMissingOnesA
     Outcome<QList<Message>> outcome;
     await(store->fetch(thread("t1", { "m3", "m1" })), outcome);
     ASSERT_EQ(outcome.values().size(), 1u);
-    EXPECT_EQ(ids(outcome.values().front()), QStringList({ "m3", "m1" })); // the summaries' order
+    EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "m3", "m1" })); // the summaries' order
     EXPECT_EQ(mailbox->calls.load(), 1); // m1 came from the store
     EXPECT_EQ(storedIds("t1"), QStringList({ "gone", "m1", "m3" }));
 
     // More stored than summaries takes the same path; nothing new to save.
     Outcome<QList<Message>> fewer;
     await(store->fetch(thread("t1", { "m1" })), fewer);
-    EXPECT_EQ(ids(fewer.values().front()), QStringList({ "m1" }));
+    EXPECT_EQ(messageIds(fewer.values().front()), QStringList({ "m1" }));
     EXPECT_EQ(mailbox->calls.load(), 1);
 }
 
@@ -273,7 +273,7 @@ TEST_F(MessageStoreTest, FailuresOfOneMessageDropItRepairTheThreadOrFailTheWhole
         await(store->fetch(thread(threadId, { "s-" + threadId, "x-" + threadId, "f-" + threadId })), outcome);
         if (c.dropped) {
             ASSERT_EQ(outcome.values().size(), 1u);
-            EXPECT_EQ(ids(outcome.values().front()), QStringList({ "s-" + threadId, "f-" + threadId }));
+            EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "s-" + threadId, "f-" + threadId }));
             EXPECT_EQ(storedIds(threadId), QStringList({ "f-" + threadId, "s-" + threadId }));
         } else {
             ASSERT_TRUE(outcome.error());
@@ -294,10 +294,10 @@ TEST_F(MessageStoreTest, AThreadWithNothingStoredIsReadResolvedAndSavedByTheProv
     Outcome<QList<Message>> outcome;
     await(store->fetch(thread("t1", { "m1", "m2" })), outcome);
     ASSERT_EQ(outcome.values().size(), 1u);
-    EXPECT_EQ(ids(outcome.values().front()), QStringList({ "m1", "m2" }));
+    EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "m1", "m2" }));
     std::lock_guard lock(mailbox->mutex);
     ASSERT_EQ(mailbox->saved.size(), 1u);
-    EXPECT_EQ(ids(mailbox->saved.front().messages), QStringList({ "m2", "m1" }));
+    EXPECT_EQ(messageIds(mailbox->saved.front().messages), QStringList({ "m2", "m1" }));
     ASSERT_EQ(mailbox->saved.front().threads.size(), 1u);
     EXPECT_EQ(mailbox->saved.front().threads.front().id, "t1");
 }
