@@ -30,7 +30,7 @@ using Messages = Result<std::vector<Message>>;
 const std::vector<std::string> attachmentLoggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
 const std::vector<std::string> attachmentSelected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 
-std::string name(const char *text)
+std::string attachmentCaseName(const char *text)
 {
     std::string result;
     for (const char *c = text; *c; ++c)
@@ -88,8 +88,8 @@ TEST_P(ScriptedPart, FetchesAndDecodes)
     EXPECT_EQ(outcome->value(), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, ScriptedPart, testing::ValuesIn(partCases), [](const auto &info) { return name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parts, ScriptedPart, testing::ValuesIn(partCases),
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(ScriptedPartArguments, BadPartIdsAndUidsNeverReachTheServer)
 {
@@ -279,8 +279,8 @@ TEST_P(StaleConnection, IsReopenedOnceForTheNextOperation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StaleConnection, testing::ValuesIn(staleCases), [](const auto &info) { return name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StaleConnection, testing::ValuesIn(staleCases),
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(StaleConnectionLimits, AFreshConnectionThatIsLostIsNotTriedAgain)
 {
@@ -449,8 +449,8 @@ TEST_P(ScriptedPartGroup, EachPartGetsItsOwnBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Groups, ScriptedPartGroup, testing::ValuesIn(groupCases), [](const auto &info) { return name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Groups, ScriptedPartGroup, testing::ValuesIn(groupCases),
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
 {
@@ -607,7 +607,7 @@ TEST_P(ScriptedPartGroupProgress, EachPartGetsItsOwnProgressAndBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ScriptedPartGroupProgress, testing::ValuesIn(progressGroupCases),
-    [](const auto &info) { return name(info.param.name); });
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(ScriptedPartGroups, AGroupCutShortRunsPartByPartAndItsProgressNeverGoesBack)
 {

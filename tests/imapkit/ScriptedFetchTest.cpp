@@ -32,7 +32,7 @@ std::string literal(const std::string &bytes)
     return "{" + std::to_string(bytes.size()) + "}\r\n" + bytes;
 }
 
-std::string name(const char *text)
+std::string fetchCaseName(const char *text)
 {
     std::string result;
     for (const char *c = text; *c; ++c)
@@ -223,7 +223,7 @@ TEST_P(ScriptedFetch, PlaysTheConversation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversations, ScriptedFetch, testing::ValuesIn(fetchCases),
-    [](const auto &info) { return name(info.param.name); });
+    [](const auto &info) { return fetchCaseName(info.param.name); });
 
 TEST(ScriptedFetchArguments, AreCheckedBeforeAnythingIsSent)
 {

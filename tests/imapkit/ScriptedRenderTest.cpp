@@ -20,7 +20,7 @@ namespace {
 const std::vector<std::string> renderLoggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
 const std::vector<std::string> renderSelected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 
-Part leaf(std::string partID, std::string mimeType, Encoding encoding = Encoding::SevenBit)
+Part scriptedLeaf(std::string partID, std::string mimeType, Encoding encoding = Encoding::SevenBit)
 {
     Part part;
     part.partID = std::move(partID);
@@ -37,13 +37,14 @@ Message mixedMessage()
     alternative.kind = Part::Kind::Multipart;
     alternative.partID = "1";
     alternative.mimeType = "multipart/alternative";
-    alternative.parts = { leaf("1.1", "text/plain"), leaf("1.2", "text/html", Encoding::QuotedPrintable) };
-    Part file = leaf("2", "text/plain");
+    alternative.parts
+        = { scriptedLeaf("1.1", "text/plain"), scriptedLeaf("1.2", "text/html", Encoding::QuotedPrintable) };
+    Part file = scriptedLeaf("2", "text/plain");
     file.filename = "notes.txt";
     Part mixed;
     mixed.kind = Part::Kind::Multipart;
     mixed.mimeType = "multipart/mixed";
-    mixed.parts = { alternative, file, leaf("3", "text/html", Encoding::Base64) };
+    mixed.parts = { alternative, file, scriptedLeaf("3", "text/html", Encoding::Base64) };
     Message message;
     message.uid = 5;
     message.mainPart = mixed;

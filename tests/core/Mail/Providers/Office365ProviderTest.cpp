@@ -42,7 +42,8 @@ namespace {
 const QString batchPath = QStringLiteral("/outlook/api/beta/$batch");
 const QString tokenPath = QStringLiteral("/service/v1/me/accounts/o1/token");
 
-QJsonObject threadJson(const QString &id, std::optional<QString> apiId, const QStringList &messages, int minute)
+QJsonObject office365ThreadJson(
+    const QString &id, std::optional<QString> apiId, const QStringList &messages, int minute)
 {
     const QString date = QDateTime(QDate(2024, 3, 1), QTime(9, minute), Qt::UTC).toString(Qt::ISODateWithMs);
     QJsonArray summaries;
@@ -216,8 +217,8 @@ protected:
 
 TEST_F(Office365ProviderTest, APassResolvesEachConversationAndRepairsTheThreadsItCouldNotAskFor)
 {
-    store({ threadJson("A", "cA", { "mA1", "mA2", "mA3" }, 59), threadJson("B", "cB", { "mB1", "mB2" }, 58),
-        threadJson("C", std::nullopt, { "mC1" }, 57) });
+    store({ office365ThreadJson("A", "cA", { "mA1", "mA2", "mA3" }, 59),
+        office365ThreadJson("B", "cB", { "mB1", "mB2" }, 58), office365ThreadJson("C", std::nullopt, { "mC1" }, 57) });
     service.expect("POST", batchPath)
         .reply(office365ProviderAnswer({ { 200,
                                              list({ office365Resource("mA1", "cA"), office365Resource("mA2", "cA"),
@@ -289,7 +290,7 @@ TEST_F(Office365ProviderTest, EachKindOfAnswerJoinsOrKeepsTheThreads)
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = "Thread" }));
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = Message::entityName() }));
         threads->setOngoingFetches({});
-        store({ threadJson("A", "cA", { "mA1" }, 59), threadJson("B", "cB", { "mB1" }, 58) });
+        store({ office365ThreadJson("A", "cA", { "mA1" }, 59), office365ThreadJson("B", "cB", { "mB1" }, 58) });
         // A fresh provider: its back-off and retry state start over, and what
         // the last one scheduled falls due and finds it cleaned up.
         provider->cleanup();
@@ -353,7 +354,7 @@ TEST_F(Office365ProviderTest, PassesArePacedFromTheBatchStartAndTheResolutionsEn
         config.microsoftBatchFetchSize = 1; // one thread a pass, so a second pass has work
         KeyValueStore::sharedInstance().save(ServerConfig::key(), config);
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = "Thread" }));
-        store({ threadJson("A", "cA", { "mA1" }, 59), threadJson("B", "cB", { "mB1" }, 58) });
+        store({ office365ThreadJson("A", "cA", { "mA1" }, 59), office365ThreadJson("B", "cB", { "mB1" }, 58) });
         provider->cleanup();
         clock.advance(301.0);
         provider = make();
@@ -387,7 +388,7 @@ TEST_F(Office365ProviderTest, PassesArePacedFromTheBatchStartAndTheResolutionsEn
 
 TEST_F(Office365ProviderTest, ServerFailuresBackOffFivefoldUpToFiveMinutesAndACleanBatchResets)
 {
-    store({ threadJson("A", "cA", { "mA1" }, 59) });
+    store({ office365ThreadJson("A", "cA", { "mA1" }, 59) });
     service.expect("POST", batchPath).times(5).reply(HttpReply::empty(503));
     provider->run();
     ASSERT_TRUE(waitFor([&] { return batches() == 1; }));
@@ -414,7 +415,7 @@ TEST_F(Office365ProviderTest, ServerFailuresBackOffFivefoldUpToFiveMinutesAndACl
 
 TEST_F(Office365ProviderTest, CleanupCancelsTheBatchSoALateAnswerWritesNothing)
 {
-    store({ threadJson("A", "cA", { "mA1" }, 59) });
+    store({ office365ThreadJson("A", "cA", { "mA1" }, 59) });
     ServiceExpectation held = service.expect("POST", batchPath);
     held.held().reply(office365ProviderAnswer({ { 200, list({ office365Resource("mA1", "cA") }) } }));
     provider->run();
@@ -533,7 +534,7 @@ TEST_F(Office365ProviderTest, AMessageFetchYieldsTheMessageOrNoneAndLogsOnlyFail
 
 TEST_F(Office365ProviderTest, AConversationFetchKeepsTheThreadsMessagesInTheAnswersOrder)
 {
-    const Thread thread(threadJson("T1", "c'A&B+C", { "m1", "m2", "m2" }, 59));
+    const Thread thread(office365ThreadJson("T1", "c'A&B+C", { "m1", "m2", "m2" }, 59));
     struct Case {
         const char *name;
         HttpReply reply;
@@ -582,7 +583,7 @@ TEST_F(Office365ProviderTest, AConversationFetchKeepsTheThreadsMessagesInTheAnsw
 TEST_F(Office365ProviderTest, FetchesThatCannotBeAskedForFailAtOnceAndSendNothing)
 {
     const int before = service.requestCount();
-    const Thread withoutConversation(threadJson("T1", std::nullopt, { "m1" }, 59));
+    const Thread withoutConversation(office365ThreadJson("T1", std::nullopt, { "m1" }, 59));
     const auto messages = provider->fetchMessages(withoutConversation).blockingWait();
     ASSERT_TRUE(messages.error);
     EXPECT_EQ(messages.error->as<APIError>()->kind(), APIError::Case::clientError);
