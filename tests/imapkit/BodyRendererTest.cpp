@@ -18,9 +18,9 @@ using namespace std::chrono;
 
 namespace {
 
-using Bytes = std::unordered_map<std::string, std::string>;
+using BodiesByPart = std::unordered_map<std::string, std::string>;
 
-Part leaf(std::string partID, std::string mimeType, std::optional<std::string> charset = std::nullopt,
+Part bodyLeaf(std::string partID, std::string mimeType, std::optional<std::string> charset = std::nullopt,
     Encoding encoding = Encoding::SevenBit)
 {
     Part part;
@@ -84,7 +84,7 @@ const std::string page = "<html><head><title>T</title><style>p{}</style></head>"
 struct RenderCase {
     const char *name;
     Part structure;
-    Bytes bytes;
+    BodiesByPart bytes;
     std::string html;
     std::string plain;
 };
@@ -101,27 +101,28 @@ const std::string headerBlockText = "From: \"Zoë <Sender>\" <zoe@example.org>\n
                                     "Subject: Minutes & <notes>\n\n";
 
 const RenderCase renderCases[] = {
-    { "plain text keeps its line breaks", leaf("1", "text/plain", "us-ascii"), { { "1", "Hello\r\nworld\r\n" } },
+    { "plain text keeps its line breaks", bodyLeaf("1", "text/plain", "us-ascii"), { { "1", "Hello\r\nworld\r\n" } },
         document(textBlock({ "Hello", "world" })), "Hello\nworld\n" },
-    { "plain text never becomes markup", leaf("1", "text/plain", "utf-8"),
+    { "plain text never becomes markup", bodyLeaf("1", "text/plain", "utf-8"),
         { { "1", "<script>alert('x')</script>\na < b && \"c\" &amp; <b>d</b>" } },
         document(textBlock({ "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;",
             "a &lt; b &amp;&amp; &quot;c&quot; &amp;amp; &lt;b&gt;d&lt;/b&gt;" })),
         "<script>alert('x')</script>\na < b && \"c\" &amp; <b>d</b>" },
-    { "one HTML part passes whole", leaf("1", "text/html", "utf-8"), { { "1", page } }, page,
+    { "one HTML part passes whole", bodyLeaf("1", "text/html", "utf-8"), { { "1", page } }, page,
         "Hello & welcome\n\nBye" },
     { "alternative: HTML for the HTML rendering, plain text for the plain one",
-        multipart("", "multipart/alternative", { leaf("1", "text/plain", "utf-8"), leaf("2", "text/html", "utf-8") }),
+        multipart(
+            "", "multipart/alternative", { bodyLeaf("1", "text/plain", "utf-8"), bodyLeaf("2", "text/html", "utf-8") }),
         { { "1", "Plain version" }, { "2", "<p>HTML version</p>" } }, "<p>HTML version</p>", "Plain version" },
     { "alternative: the last part it can show when the preferred kind is missing",
         multipart("", "multipart/alternative",
-            { leaf("1", "text/html", "utf-8"), leaf("2", "text/html", "utf-8"), leaf("3", "image/png") }),
+            { bodyLeaf("1", "text/html", "utf-8"), bodyLeaf("2", "text/html", "utf-8"), bodyLeaf("3", "image/png") }),
         { { "1", "<p>first</p>" }, { "2", "<p>second</p>" } }, "<p>second</p>", "second" },
     { "related: its start part, inline images stay references",
         [] {
-            Part image = leaf("1", "image/png", std::nullopt, Encoding::Base64);
+            Part image = bodyLeaf("1", "image/png", std::nullopt, Encoding::Base64);
             image.contentID = "logo@x";
-            Part root = leaf("2", "text/html", "utf-8");
+            Part root = bodyLeaf("2", "text/html", "utf-8");
             root.contentID = "root@x";
             Part related = multipart("", "multipart/related", { image, root });
             related.startID = "root@x";
@@ -130,24 +131,24 @@ const RenderCase renderCases[] = {
         { { "2", "<p>Logo: <img src=\"cid:logo@x\"></p>" } }, "<p>Logo: <img src=\"cid:logo@x\"></p>", "Logo:" },
     { "mixed: each part it can show in order, attachments left out",
         multipart("", "multipart/mixed",
-            { leaf("1", "text/plain", "utf-8"), named(leaf("2", "text/plain", "utf-8"), "notes.txt"),
-                leaf("3", "text/html", "utf-8"), named(leaf("4", "application/pdf"), "report.pdf"),
-                leaf("5", "application/octet-stream") }),
+            { bodyLeaf("1", "text/plain", "utf-8"), named(bodyLeaf("2", "text/plain", "utf-8"), "notes.txt"),
+                bodyLeaf("3", "text/html", "utf-8"), named(bodyLeaf("4", "application/pdf"), "report.pdf"),
+                bodyLeaf("5", "application/octet-stream") }),
         { { "1", "Intro <1>" }, { "3", "<html><head><style>x{}</style></head><body><p>Rich</p></body></html>" } },
         document(textBlock({ "Intro &lt;1&gt;" }) + "<p>Rich</p>\n"), "Intro <1>\nRich" },
     { "an attached message shows its header block and body",
         multipart("", "multipart/mixed",
-            { leaf("1", "text/plain", "utf-8"), attachedMessage("2", leaf("2.1", "text/plain", "utf-8")) }),
+            { bodyLeaf("1", "text/plain", "utf-8"), attachedMessage("2", bodyLeaf("2.1", "text/plain", "utf-8")) }),
         { { "1", "See below" }, { "2.1", "Forwarded <text>" } },
         document(textBlock({ "See below" }) + headerBlockHtml + textBlock({ "Forwarded &lt;text&gt;" })),
         "See below\n" + headerBlockText + "Forwarded <text>" },
     { "an attached message marked as an attachment is left out",
         multipart("", "multipart/mixed",
-            { leaf("1", "text/plain", "utf-8"),
-                attachedMessage("2", leaf("2.1", "text/plain", "utf-8"), Part::Disposition::Attachment) }),
+            { bodyLeaf("1", "text/plain", "utf-8"),
+                attachedMessage("2", bodyLeaf("2.1", "text/plain", "utf-8"), Part::Disposition::Attachment) }),
         { { "1", "Only this" } }, document(textBlock({ "Only this" })), "Only this" },
     { "a message of attachments only renders empty",
-        multipart("", "multipart/mixed", { named(leaf("1", "application/pdf"), "a.pdf") }), {}, "", "" },
+        multipart("", "multipart/mixed", { named(bodyLeaf("1", "application/pdf"), "a.pdf") }), {}, "", "" },
 };
 
 class Rendering : public testing::TestWithParam<RenderCase> { };
@@ -180,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BodyRendererParts, AskForTheChosenAlternativeOnly)
 {
     const Part structure = multipart("", "multipart/mixed",
-        { multipart("1", "multipart/alternative", { leaf("1.1", "text/plain"), leaf("1.2", "text/html") }),
-            named(leaf("2", "text/plain"), "notes.txt") });
+        { multipart("1", "multipart/alternative", { bodyLeaf("1.1", "text/plain"), bodyLeaf("1.2", "text/html") }),
+            named(bodyLeaf("2", "text/plain"), "notes.txt") });
     const auto ids = [](const std::vector<Part> &parts) {
         std::vector<std::string> result;
         for (const Part &part : parts)
@@ -194,7 +195,7 @@ TEST(BodyRendererParts, AskForTheChosenAlternativeOnly)
 
 namespace {
 
-struct CharsetCase {
+struct RenderCharsetCase {
     const char *name;
     Part part;
     std::string sent;
@@ -202,18 +203,18 @@ struct CharsetCase {
     bool exact = true; // else the text only has to hold it
 };
 
-const CharsetCase charsetCases[] = {
-    { "declared Latin-1", leaf("1", "text/plain", "iso-8859-1", Encoding::EightBit), "caf\xE9", "café" },
-    { "UTF-8 under an ISO-8859-1 label", leaf("1", "text/plain", "iso-8859-1", Encoding::EightBit), "café déjà",
+const RenderCharsetCase renderCharsetCases[] = {
+    { "declared Latin-1", bodyLeaf("1", "text/plain", "iso-8859-1", Encoding::EightBit), "caf\xE9", "café" },
+    { "UTF-8 under an ISO-8859-1 label", bodyLeaf("1", "text/plain", "iso-8859-1", Encoding::EightBit), "café déjà",
         "café déjà" },
-    { "UTF-8 under a US-ASCII label", leaf("1", "text/plain", "us-ascii", Encoding::EightBit), "naïve", "naïve" },
-    { "invalid bytes under a UTF-8 label are detected again", leaf("1", "text/plain", "utf-8", Encoding::EightBit),
+    { "UTF-8 under a US-ASCII label", bodyLeaf("1", "text/plain", "us-ascii", Encoding::EightBit), "naïve", "naïve" },
+    { "invalid bytes under a UTF-8 label are detected again", bodyLeaf("1", "text/plain", "utf-8", Encoding::EightBit),
         "Cr\xE8me br\xFBl\xE9"
         "e \xE0 la fran\xE7"
         "aise, d\xE9j\xE0 vu, na\xEFve fa\xE7"
         "ade, gar\xE7on.",
         "Crème brûlée à la française, déjà vu, naïve façade, garçon." },
-    { "KOI8-R without a label", leaf("1", "text/plain", std::nullopt, Encoding::EightBit),
+    { "KOI8-R without a label", bodyLeaf("1", "text/plain", std::nullopt, Encoding::EightBit),
         "\xF0\xD2\xC9\xD7\xC5\xD4! \xFC\xD4\xCF \xD0\xC9\xD3\xD8\xCD\xCF \xCE\xC1\xD0\xC9\xD3\xC1\xCE\xCF "
         "\xD0\xCF-\xD2\xD5\xD3\xD3\xCB\xC9 \xC9 \xCF\xD4\xD0\xD2\xC1\xD7\xCC\xC5\xCE\xCF \xC2\xC5\xDA "
         "\xD5\xCB\xC1\xDA\xC1\xCE\xC9\xD1 \xCB\xCF\xC4\xC9\xD2\xCF\xD7\xCB\xC9. \xED\xD9 "
@@ -221,27 +222,27 @@ const CharsetCase charsetCases[] = {
         "\xD0\xD2\xC1\xD7\xC9\xCC\xD8\xCE\xCF.",
         "Привет! Это письмо написано по-русски и отправлено без указания кодировки. Мы проверяем, что текст "
         "читается правильно." },
-    { "HTML without a label uses its meta charset", leaf("1", "text/html", std::nullopt, Encoding::EightBit),
+    { "HTML without a label uses its meta charset", bodyLeaf("1", "text/html", std::nullopt, Encoding::EightBit),
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xCF\xF0\xE8\xE2\xE5\xF2",
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">Привет" },
-    { "an unknown label on UTF-8", leaf("1", "text/plain", "x-unheard-of", Encoding::EightBit), "Grüße", "Grüße" },
-    { "quoted-printable", leaf("1", "text/plain", "utf-8", Encoding::QuotedPrintable), "caf=C3=A9 =\r\nau lait",
+    { "an unknown label on UTF-8", bodyLeaf("1", "text/plain", "x-unheard-of", Encoding::EightBit), "Grüße", "Grüße" },
+    { "quoted-printable", bodyLeaf("1", "text/plain", "utf-8", Encoding::QuotedPrintable), "caf=C3=A9 =\r\nau lait",
         "café au lait" },
-    { "base64", leaf("1", "text/plain", "utf-8", Encoding::Base64), "wqFIb2xhIQ==", "¡Hola!" },
-    { "truncated base64 and a cut sequence", leaf("1", "text/plain", "utf-8", Encoding::Base64), "wqFIb2xhIcO", "Hola",
-        false },
-    { "a NUL byte", leaf("1", "text/plain", "utf-8", Encoding::EightBit), std::string("a\0b", 3),
+    { "base64", bodyLeaf("1", "text/plain", "utf-8", Encoding::Base64), "wqFIb2xhIQ==", "¡Hola!" },
+    { "truncated base64 and a cut sequence", bodyLeaf("1", "text/plain", "utf-8", Encoding::Base64), "wqFIb2xhIcO",
+        "Hola", false },
+    { "a NUL byte", bodyLeaf("1", "text/plain", "utf-8", Encoding::EightBit), std::string("a\0b", 3),
         "a\xEF\xBF\xBD"
         "b" },
 };
 
-class CharsetReading : public testing::TestWithParam<CharsetCase> { };
+class CharsetReading : public testing::TestWithParam<RenderCharsetCase> { };
 
 } // namespace
 
 TEST_P(CharsetReading, EndsInTheRightText)
 {
-    const CharsetCase &c = GetParam();
+    const RenderCharsetCase &c = GetParam();
     const std::string text = BodyRenderer::textOf(c.part, c.sent);
     if (c.exact)
         EXPECT_EQ(text, c.text);
@@ -250,7 +251,7 @@ TEST_P(CharsetReading, EndsInTheRightText)
     EXPECT_TRUE(Charset::isValidUtf8(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, CharsetReading, testing::ValuesIn(charsetCases),
+INSTANTIATE_TEST_SUITE_P(Charsets, CharsetReading, testing::ValuesIn(renderCharsetCases),
     [](const auto &info) { return testName(info.param.name); });
 
 TEST(PlainTextOfHtml, ReadsAsAReaderSeesIt)
@@ -273,7 +274,7 @@ TEST(PlainTextOfHtml, ReadsAsAReaderSeesIt)
 
 TEST(BodyRendererLimits, DeepNestingAndDeepHtmlDoNotCrash)
 {
-    Part deepest = leaf("1", "text/plain", "utf-8");
+    Part deepest = bodyLeaf("1", "text/plain", "utf-8");
     Part structure = deepest;
     for (int i = 0; i < 1000; ++i)
         structure = multipart("", "multipart/mixed", { structure });

@@ -16,9 +16,9 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string replacement = "\xEF\xBF\xBD";
+const std::string decodedReplacement = "\xEF\xBF\xBD";
 
-std::string caseName(const char *text)
+std::string decodingCaseName(const char *text)
 {
     std::string name;
     for (const char *c = text; *c; ++c)
@@ -26,14 +26,14 @@ std::string caseName(const char *text)
     return name;
 }
 
-struct CharsetCase {
+struct DecodeCharsetCase {
     const char *name;
     std::string bytes;
     const char *charset;
     std::string text;
 };
 
-const CharsetCase charsetCases[] = {
+const DecodeCharsetCase decodeCharsetCases[] = {
     { "latin 1", "Bonjour, voil\xE0 un caf\xE9 cr\xE8me", "iso-8859-1", "Bonjour, voilà un café crème" },
     // Mail labelled Latin-1 is often Windows-1252: curly quotes and the euro.
     { "latin 1 label on windows 1252 text", "\x93quoted\x94 \x80", "ISO-8859-1", "“quoted” €" },
@@ -42,10 +42,10 @@ const CharsetCase charsetCases[] = {
     { "shift jis", "\x93\xFA\x96\x7B", "shift_jis", "日本" },
     { "a stateful encoding", "\x1B$BF|K\\\x1B(B", "iso-2022-jp", "日本" },
     { "utf-8 with a broken sequence", "ok \xC3 and \xE2\x82", "utf-8",
-        "ok " + replacement + " and " + replacement + replacement },
+        "ok " + decodedReplacement + " and " + decodedReplacement + decodedReplacement },
     { "utf-8 overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", "UTF-8",
-        replacement + replacement + replacement + replacement + replacement },
-    { "invalid bytes in a known charset", "a\x80z", "shift_jis", "a" + replacement + "z" },
+        decodedReplacement + decodedReplacement + decodedReplacement + decodedReplacement + decodedReplacement },
+    { "invalid bytes in a known charset", "a\x80z", "shift_jis", "a" + decodedReplacement + "z" },
     { "unknown charset with utf-8 text", "\xC3\xA9t\xC3\xA9", "x-unknown-charset", "été" },
     { "unknown charset with 8-bit text", "\xE9t\xE9", "x-unknown-charset", "été" },
     { "us-ascii label on 8-bit text", "caf\xE9", "us-ascii", "café" },
@@ -53,20 +53,20 @@ const CharsetCase charsetCases[] = {
     { "NUL bytes are text too", "a\0b"s, "iso-8859-1", "a\0b"s },
 };
 
-class CharsetTest : public testing::TestWithParam<CharsetCase> { };
+class CharsetTest : public testing::TestWithParam<DecodeCharsetCase> { };
 
 } // namespace
 
 TEST_P(CharsetTest, ConvertsToUtf8)
 {
-    const CharsetCase &c = GetParam();
+    const DecodeCharsetCase &c = GetParam();
     const std::string text = Charset::toUtf8(c.bytes, c.charset);
     EXPECT_EQ(text, c.text);
     EXPECT_TRUE(Charset::isValidUtf8(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, CharsetTest, testing::ValuesIn(charsetCases), [](const auto &info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Charsets, CharsetTest, testing::ValuesIn(decodeCharsetCases),
+    [](const auto &info) { return decodingCaseName(info.param.name); });
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_P(TransferEncodingTest, Decodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, TransferEncodingTest, testing::ValuesIn(encodingCases),
-    [](const auto &info) { return caseName(info.param.name); });
+    [](const auto &info) { return decodingCaseName(info.param.name); });
 
 namespace {
 
@@ -136,7 +136,7 @@ const ParameterCase parameterCases[] = {
     { "malformed section numbers are ignored", { { "name*01", "x" }, { "name*a", "y" }, { "name*0", "ok" } }, "name",
         "ok" },
     { "an extended value without quotes is percent-decoded only", { { "name*", "a%20b" } }, "name", "a b" },
-    { "a NUL in an extended value", { { "name*", "utf-8''a%00b" } }, "name", "a" + replacement + "b" },
+    { "a NUL in an extended value", { { "name*", "utf-8''a%00b" } }, "name", "a" + decodedReplacement + "b" },
     { "a parameter that is not there", { { "charset", "utf-8" } }, "name", std::nullopt },
 };
 
@@ -154,7 +154,7 @@ TEST_P(MimeParametersTest, DecodesValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parameters, MimeParametersTest, testing::ValuesIn(parameterCases),
-    [](const auto &info) { return caseName(info.param.name); });
+    [](const auto &info) { return decodingCaseName(info.param.name); });
 
 TEST(MimeParametersLimits, AThousandContinuationsStopAtTheSectionLimit)
 {

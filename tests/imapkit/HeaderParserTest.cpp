@@ -17,7 +17,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string replacement = "\xEF\xBF\xBD";
+const std::string headerReplacement = "\xEF\xBF\xBD";
 
 Address address(std::string name, std::string mailbox)
 {
@@ -141,25 +141,25 @@ const HeaderCase headerCases[] = {
     { "NUL bytes in encoded words",
         "From: =?UTF-8?B?RXZlAEV2aWw=?= <eve@example.org>\r\nSubject: =?UTF-8?Q?before=00after?=\r\n",
         [](MessageHeader &h) {
-            h.from = address("Eve" + replacement + "Evil", "eve@example.org");
-            h.subject = "before" + replacement + "after";
+            h.from = address("Eve" + headerReplacement + "Evil", "eve@example.org");
+            h.subject = "before" + headerReplacement + "after";
         } },
     { "raw NUL bytes in fields",
         "Subject: cut\0here\r\nTo: Nul\0Name <n@example.org>\r\nMessage-ID: <a\0b@example.org>\r\n"s,
         [](MessageHeader &h) {
-            h.subject = "cut" + replacement + "here";
-            h.to = { address("Nul" + replacement + "Name", "n@example.org") };
-            h.messageID = "a" + replacement + "b@example.org";
+            h.subject = "cut" + headerReplacement + "here";
+            h.to = { address("Nul" + headerReplacement + "Name", "n@example.org") };
+            h.messageID = "a" + headerReplacement + "b@example.org";
         } },
     { "line breaks and controls inside encoded words", "Subject: =?UTF-8?Q?one=0D=0ABcc:_evil@example.org=07?=\r\n",
-        [](MessageHeader &h) { h.subject = "one  Bcc: evil@example.org" + replacement; } },
+        [](MessageHeader &h) { h.subject = "one  Bcc: evil@example.org" + headerReplacement; } },
     // An address not read whole is text for people to read, never an
     // address: a reader would take the part in angle brackets for it.
     { "junk after an angle address, behind an encoded NUL",
         "From: =?UTF-8?Q?Bank=00?= <boss@bank.test>@evil.test\r\n"
         "To: Tester <tester@example.org> via evil.test, Second <second@example.org>\r\n",
         [](MessageHeader &h) {
-            h.from = address("Bank" + replacement + " <boss@bank.test>@evil.test", "");
+            h.from = address("Bank" + headerReplacement + " <boss@bank.test>@evil.test", "");
             h.to
                 = { address("Tester <tester@example.org> via evil.test", ""), address("Second", "second@example.org") };
         } },
@@ -175,7 +175,7 @@ const HeaderCase headerCases[] = {
 
 class HeaderParserTest : public testing::TestWithParam<HeaderCase> { };
 
-std::string caseName(const testing::TestParamInfo<HeaderCase> &info)
+std::string headerCaseName(const testing::TestParamInfo<HeaderCase> &info)
 {
     std::string name;
     for (const char *c = info.param.name; *c; ++c)
@@ -202,7 +202,7 @@ TEST_P(HeaderParserTest, ReadsWhatAReaderExpects)
     EXPECT_EQ(header.subject, expected.subject);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, HeaderParserTest, testing::ValuesIn(headerCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderParserTest, testing::ValuesIn(headerCases), headerCaseName);
 
 TEST(HeaderParserLimits, AnOverlongLineIsCutAndTheFieldsAfterItStillRead)
 {

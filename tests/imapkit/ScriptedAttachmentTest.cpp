@@ -24,13 +24,13 @@ using namespace std::string_literals;
 
 namespace {
 
-using Bytes = Result<std::optional<std::string>>;
+using DownloadResult = Result<std::optional<std::string>>;
 using Messages = Result<std::vector<Message>>;
 
-const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
-const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+const std::vector<std::string> attachmentLoggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> attachmentSelected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 
-std::string name(const char *text)
+std::string attachmentCaseName(const char *text)
 {
     std::string result;
     for (const char *c = text; *c; ++c)
@@ -79,7 +79,7 @@ class ScriptedPart : public testing::TestWithParam<PartCase> { };
 TEST_P(ScriptedPart, FetchesAndDecodes)
 {
     const PartCase &c = GetParam();
-    ScriptedServer server(script({ loggedIn, selected, c.exchange }));
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, c.exchange }));
     Session session(scriptedConfiguration({ &server }));
     const auto outcome = outcomeOf<std::optional<std::string>>(
         session.fetchMessageAttachmentOperation("INBOX", 5, c.partID, c.encoding));
@@ -88,8 +88,8 @@ TEST_P(ScriptedPart, FetchesAndDecodes)
     EXPECT_EQ(outcome->value(), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, ScriptedPart, testing::ValuesIn(partCases), [](const auto &info) { return name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parts, ScriptedPart, testing::ValuesIn(partCases),
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(ScriptedPartArguments, BadPartIdsAndUidsNeverReachTheServer)
 {
@@ -97,7 +97,7 @@ TEST(ScriptedPartArguments, BadPartIdsAndUidsNeverReachTheServer)
         { 5, "a" }, { 5, "1.TEXT" }, { 5, "4294967296" }, { 5, "2]\r\n4 LOGOUT" }, { 0, "1" } };
     for (const auto &[uid, partID] : cases) {
         SCOPED_TRACE(partID);
-        ScriptedServer server(loggedIn);
+        ScriptedServer server(attachmentLoggedIn);
         Session session(scriptedConfiguration({ &server }));
         const auto outcome = outcomeOf<std::optional<std::string>>(
             session.fetchMessageAttachmentOperation("INBOX", uid, partID, Encoding::Base64));
@@ -131,18 +131,18 @@ TEST(ScriptedPartProgress, ReportsBytesReceivedInOrderBeforeTheCompletion)
     const auto part = bigPartLines(size, 100 * 1024);
     exchange.insert(exchange.end(), part.begin(), part.end());
     exchange.push_back("S: 3 OK done");
-    ScriptedServer server(script({ loggedIn, selected, exchange }));
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, exchange }));
     Session session(scriptedConfiguration({ &server }));
 
     std::vector<Progress> reports;
-    std::optional<Bytes> outcome;
+    std::optional<DownloadResult> outcome;
     std::size_t reportsAtCompletion = 0;
     auto operation = session.fetchMessageAttachmentOperation("INBOX", 5, "2", Encoding::SevenBit);
     operation->setProgress([&](std::uint32_t current, std::uint32_t maximum) {
         EXPECT_FALSE(outcome.has_value()) << "progress after the completion";
         reports.push_back({ current, maximum });
     });
-    operation->start([&](const Bytes &r) {
+    operation->start([&](const DownloadResult &r) {
         reportsAtCompletion = reports.size();
         outcome = r;
     });
@@ -166,20 +166,20 @@ TEST(ScriptedPartProgress, CancellingDuringTheTransferEndsItWithoutMoreReports)
 {
     const std::size_t size = 300 * 1024;
     const auto part = bigPartLines(size, 100 * 1024);
-    ScriptedServer server(
-        script({ loggedIn, selected, { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", part[0], part[1], "WAIT" } }));
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", part[0], part[1], "WAIT" } }));
     Session session(scriptedConfiguration({ &server }));
 
     int reports = 0;
     int completions = 0;
-    std::optional<Bytes> outcome;
+    std::optional<DownloadResult> outcome;
     auto operation = session.fetchMessageAttachmentOperation("INBOX", 5, "2", Encoding::SevenBit);
     operation->setProgress([&](std::uint32_t current, std::uint32_t maximum) {
         EXPECT_FALSE(outcome.has_value()) << "progress after the completion";
         EXPECT_LT(current, maximum);
         ++reports;
     });
-    operation->start([&](const Bytes &r) {
+    operation->start([&](const DownloadResult &r) {
         ++completions;
         outcome = r;
     });
@@ -209,7 +209,7 @@ TEST(ScriptedOperationLife, CancelledBeforeStartItCompletesCancelledWithoutConne
     std::static_pointer_cast<FetchMessagesOperation>(operations[0])->start([&](const Messages &r) {
         codes.push_back(r.ok() ? ErrorCode {} : r.error().code);
     });
-    std::static_pointer_cast<FetchMessageAttachmentOperation>(operations[1])->start([&](const Bytes &r) {
+    std::static_pointer_cast<FetchMessageAttachmentOperation>(operations[1])->start([&](const DownloadResult &r) {
         codes.push_back(r.ok() ? ErrorCode {} : r.error().code);
     });
     ASSERT_TRUE(waitFor([&] { return codes.size() == 2; }));
@@ -218,7 +218,7 @@ TEST(ScriptedOperationLife, CancelledBeforeStartItCompletesCancelledWithoutConne
 
 TEST(ScriptedOperationLife, CancelAfterTheCompletionChangesNothing)
 {
-    ScriptedServer server(script({ loggedIn, selected,
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected,
         { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS (\\Seen))", "S: 3 OK done" } }));
     Session session(scriptedConfiguration({ &server }));
     auto operation = session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1));
@@ -257,15 +257,15 @@ TEST_P(StaleConnection, IsReopenedOnceForTheNextOperation)
     const StaleCase &c = GetParam();
     // The BYE goes out with the first fetch's reply and waits, unread, in
     // the client's buffer: as when a server times out an idle connection.
-    std::vector<std::string> firstScript = script(
-        { loggedIn, selected, { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done" } });
+    std::vector<std::string> firstScript = script({ attachmentLoggedIn, attachmentSelected,
+        { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done" } });
     if (c.whileIdle.front() != "CLOSE") {
         firstScript.insert(firstScript.end(), c.whileIdle.begin(), c.whileIdle.end() - 1);
         firstScript.push_back("C: 4 UID FETCH 2 (UID FLAGS)");
     }
     firstScript.push_back("CLOSE");
     ScriptedServer first(firstScript);
-    ScriptedServer second(script({ loggedIn, selected,
+    ScriptedServer second(script({ attachmentLoggedIn, attachmentSelected,
         { "C: 3 UID FETCH 2 (UID FLAGS)", "S: * 2 FETCH (UID 2 FLAGS (\\Seen))", "S: 3 OK done" } }));
     Session session(scriptedConfiguration({ &first, &second }));
 
@@ -279,14 +279,14 @@ TEST_P(StaleConnection, IsReopenedOnceForTheNextOperation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StaleConnection, testing::ValuesIn(staleCases), [](const auto &info) { return name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StaleConnection, testing::ValuesIn(staleCases),
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(StaleConnectionLimits, AFreshConnectionThatIsLostIsNotTriedAgain)
 {
-    ScriptedServer first(script({ loggedIn, selected,
+    ScriptedServer first(script({ attachmentLoggedIn, attachmentSelected,
         { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done", "CLOSE" } }));
-    ScriptedServer second(script({ loggedIn, { "C: 2 SELECT INBOX", "CLOSE" } }));
+    ScriptedServer second(script({ attachmentLoggedIn, { "C: 2 SELECT INBOX", "CLOSE" } }));
     Session session(scriptedConfiguration({ &first, &second }));
     ASSERT_TRUE(outcomeOf<std::vector<Message>>(
         session.fetchMessagesOperation("INBOX", MessagesRequestKind::Flags, IndexSet(1)))
@@ -303,7 +303,7 @@ TEST(StaleConnectionLimits, ATransferThatReportedProgressIsNotStartedAgain)
     // A reader that saw progress would see it start over; the failure goes
     // to the caller instead (and a second connection would be a fault).
     const auto part = bigPartLines(300 * 1024, 100 * 1024);
-    ScriptedServer server(script({ loggedIn, selected,
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected,
         { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: 3 OK done",
             "C: 4 UID FETCH 5 (UID BODY.PEEK[2])", part[0], part[1], "CLOSE" } }));
     Session session(scriptedConfiguration({ &server }));
@@ -314,8 +314,8 @@ TEST(StaleConnectionLimits, ATransferThatReportedProgressIsNotStartedAgain)
     int reports = 0;
     auto operation = session.fetchMessageAttachmentOperation("INBOX", 5, "2", Encoding::SevenBit);
     operation->setProgress([&](std::uint32_t, std::uint32_t) { ++reports; });
-    std::optional<Bytes> outcome;
-    operation->start([&](const Bytes &r) { outcome = r; });
+    std::optional<DownloadResult> outcome;
+    operation->start([&](const DownloadResult &r) { outcome = r; });
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
     ASSERT_FALSE(outcome->ok());
     EXPECT_EQ(outcome->error().code, ErrorCode::ConnectionLost);
@@ -329,7 +329,7 @@ namespace {
 struct HeldQueue {
     ScriptedServer &server;
     Session session;
-    std::vector<std::optional<Bytes>> outcomes;
+    std::vector<std::optional<DownloadResult>> outcomes;
     std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
     // Of each operation with progress, in order; and whether one came after
     // its completion.
@@ -360,7 +360,7 @@ struct HeldQueue {
                 reports[index].push_back({ current, maximum });
             });
         }
-        operation->start([this, index](const Bytes &r) { outcomes[index] = r; });
+        operation->start([this, index](const DownloadResult &r) { outcomes[index] = r; });
         operations.push_back(operation);
         return index;
     }
@@ -432,7 +432,7 @@ class ScriptedPartGroup : public testing::TestWithParam<GroupCase> { };
 TEST_P(ScriptedPartGroup, EachPartGetsItsOwnBytes)
 {
     const GroupCase &c = GetParam();
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, c.exchange }));
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld, c.exchange }));
     HeldQueue queue(server);
     ASSERT_TRUE(queue.holdFirst());
     for (const QueuedPart &part : c.parts)
@@ -449,14 +449,14 @@ TEST_P(ScriptedPartGroup, EachPartGetsItsOwnBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Groups, ScriptedPartGroup, testing::ValuesIn(groupCases), [](const auto &info) { return name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Groups, ScriptedPartGroup, testing::ValuesIn(groupCases),
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
 {
     for (const bool withProgress : { false, true }) {
         SCOPED_TRACE(withProgress ? "with progress" : "without progress");
-        ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+        ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld,
             { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[9] BODY.PEEK[2])", "S: 4 NO No such part",
                 "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"one\")", "S: 5 OK done",
                 "C: 6 UID FETCH 5 (UID BODY.PEEK[9])", "S: 6 NO No such part",
@@ -480,7 +480,7 @@ TEST(ScriptedPartGroups, AGroupTheServerRefusesRunsPartByPart)
 
 TEST(ScriptedPartGroups, CancellingOneOfAGroupEndsOnlyIt)
 {
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld,
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld,
         { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", "WAIT",
             "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"two\")", "S: 4 OK done" } }));
     HeldQueue queue(server);
@@ -585,7 +585,7 @@ TEST_P(ScriptedPartGroupProgress, EachPartGetsItsOwnProgressAndBytes)
         exchange.insert(exchange.end(), lines.begin(), lines.end());
     }
     exchange.push_back("S: 4 OK done");
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, exchange }));
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld, exchange }));
     HeldQueue queue(server);
     ASSERT_TRUE(queue.holdFirst());
     for (const BigPart &part : c.parts)
@@ -607,19 +607,20 @@ TEST_P(ScriptedPartGroupProgress, EachPartGetsItsOwnProgressAndBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ScriptedPartGroupProgress, testing::ValuesIn(progressGroupCases),
-    [](const auto &info) { return name(info.param.name); });
+    [](const auto &info) { return attachmentCaseName(info.param.name); });
 
 TEST(ScriptedPartGroups, AGroupCutShortRunsPartByPartAndItsProgressNeverGoesBack)
 {
     const BigPart five { 5, "2", 200 * k, 'a' };
     const BigPart six { 6, "2", 150 * k, 'b' };
     // The connection ends in the middle of the first part.
-    ScriptedServer first(script({ loggedIn, selected, firstFetchHeld,
+    ScriptedServer first(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld,
         { "C: 4 UID FETCH 5,6 (UID BODY.PEEK[2])", "S: * 2 FETCH (UID 5 BODY[2] {" + std::to_string(five.size) + "}",
             "S: " + std::string(100 * k, five.fill), "CLOSE" } }));
-    std::vector<std::string> alone = script({ loggedIn, selected, { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])" },
-        fetchResponse(2, { five }, true), { "S: 3 OK done", "C: 4 UID FETCH 6 (UID BODY.PEEK[2])" },
-        fetchResponse(3, { six }, true), { "S: 4 OK done" } });
+    std::vector<std::string> alone
+        = script({ attachmentLoggedIn, attachmentSelected, { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])" },
+            fetchResponse(2, { five }, true), { "S: 3 OK done", "C: 4 UID FETCH 6 (UID BODY.PEEK[2])" },
+            fetchResponse(3, { six }, true), { "S: 4 OK done" } });
     ScriptedServer second(alone);
     HeldQueue queue(first, { &second });
     ASSERT_TRUE(queue.holdFirst());
@@ -654,7 +655,7 @@ TEST(ScriptedPartGroups, CancellingOneOfAGroupWithProgressEndsOnlyIt)
     for (const auto &line : fetchResponse(4, { seven }, true))
         exchange.push_back(line);
     exchange.push_back("S: 4 OK done");
-    ScriptedServer server(script({ loggedIn, selected, firstFetchHeld, exchange }));
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld, exchange }));
     HeldQueue queue(server);
     ASSERT_TRUE(queue.holdFirst());
     for (const BigPart &part : { five, six, seven })

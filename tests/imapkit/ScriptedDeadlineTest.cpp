@@ -39,8 +39,8 @@ struct SlowServerClock {
     }
 };
 
-const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
-const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+const std::vector<std::string> deadlineLoggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> deadlineSelected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 
 std::vector<std::string> literalAnswer(std::size_t size)
 {
@@ -58,18 +58,20 @@ struct DeadlineCase {
 
 const DeadlineCase deadlineCases[] = {
     // 12 + 19 + 11 + 17 bytes: within the minute at a byte a second.
-    { "a slow login and select within the deadline", script({ loggedIn, selected }), 1, false, true },
+    { "a slow login and select within the deadline", script({ deadlineLoggedIn, deadlineSelected }), 1, false, true },
     // The greeting, login and select together take 90 s at a byte a second.
     { "a login trickled past the deadline",
         script({ { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK " + std::string(70, 'x') } }), 1, false, false },
     { "a select trickled past the deadline",
-        script({ loggedIn, { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK " + std::string(70, 'x'), "S: 2 OK" } }), 1,
-        false, false },
+        script({ deadlineLoggedIn,
+            { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK " + std::string(70, 'x'), "S: 2 OK" } }),
+        1, false, false },
     // A 10 KB part at 100 bytes a second takes well over a minute, but keeps
     // the minimum rate for literals.
-    { "a literal at a steady rate past the total", script({ loggedIn, selected, literalAnswer(10000) }), 100, true,
-        true },
-    { "a literal below the minimum rate", script({ loggedIn, selected, literalAnswer(10000) }), 30, true, false },
+    { "a literal at a steady rate past the total", script({ deadlineLoggedIn, deadlineSelected, literalAnswer(10000) }),
+        100, true, true },
+    { "a literal below the minimum rate", script({ deadlineLoggedIn, deadlineSelected, literalAnswer(10000) }), 30,
+        true, false },
 };
 
 class ScriptedDeadline : public testing::TestWithParam<DeadlineCase> { };
@@ -140,7 +142,7 @@ class ScriptedDeadlineOnAReusedConnection : public testing::TestWithParam<Reused
 TEST_P(ScriptedDeadlineOnAReusedConnection, FailsOnceWithTheDeadline)
 {
     const ReusedCase &c = GetParam();
-    ScriptedServer server(script({ loggedIn, selected, c.answer }));
+    ScriptedServer server(script({ deadlineLoggedIn, deadlineSelected, c.answer }));
     SlowServerClock time;
     server.pace(c.bytesPerSecond, time.tick());
     SessionConfiguration configuration = scriptedConfiguration({ &server });
@@ -177,7 +179,7 @@ TEST(ScriptedDeadlineOfAGroup, FailsEveryPartOnceWithTheDeadline)
 {
     for (const bool withProgress : { false, true }) {
         SCOPED_TRACE(withProgress ? "with progress" : "without progress");
-        ScriptedServer server(script({ loggedIn, selected,
+        ScriptedServer server(script({ deadlineLoggedIn, deadlineSelected,
             { "C: 3 UID FETCH 4 (UID BODY.PEEK[1])", "WAIT", "S: * 1 FETCH (UID 4 BODY[1] \"first\")", "S: 3 OK done",
                 "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2])", "S: * OK " + std::string(70, 'x'),
                 "S: 4 OK done" } }));

@@ -22,7 +22,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::vector<std::string> loggedIn
+const std::vector<std::string> fetchLoggedIn
     = { "S: * OK [CAPABILITY IMAP4rev1] ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
 const std::vector<std::string> inboxSelected
     = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: * OK [UIDVALIDITY 7] ok", "S: 2 OK [READ-WRITE] Selected" };
@@ -32,7 +32,7 @@ std::string literal(const std::string &bytes)
     return "{" + std::to_string(bytes.size()) + "}\r\n" + bytes;
 }
 
-std::string name(const char *text)
+std::string fetchCaseName(const char *text)
 {
     std::string result;
     for (const char *c = text; *c; ++c)
@@ -215,7 +215,7 @@ class ScriptedFetch : public testing::TestWithParam<FetchCase> { };
 TEST_P(ScriptedFetch, PlaysTheConversation)
 {
     const FetchCase &c = GetParam();
-    ScriptedServer server(script({ loggedIn, inboxSelected, c.exchange }));
+    ScriptedServer server(script({ fetchLoggedIn, inboxSelected, c.exchange }));
     Session session(scriptedConfiguration({ &server }));
     const auto outcome = outcomeOf<std::vector<Message>>(session.fetchMessagesOperation("INBOX", c.kind, c.uids));
     ASSERT_TRUE(outcome.has_value()) << "no completion; left in the script: " << server.remaining();
@@ -223,7 +223,7 @@ TEST_P(ScriptedFetch, PlaysTheConversation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversations, ScriptedFetch, testing::ValuesIn(fetchCases),
-    [](const auto &info) { return name(info.param.name); });
+    [](const auto &info) { return fetchCaseName(info.param.name); });
 
 TEST(ScriptedFetchArguments, AreCheckedBeforeAnythingIsSent)
 {
@@ -252,7 +252,7 @@ TEST(ScriptedFetchArguments, AreCheckedBeforeAnythingIsSent)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server(loggedIn);
+        ScriptedServer server(fetchLoggedIn);
         Session session(scriptedConfiguration({ &server }));
         std::optional<Error> error;
         c.start(session, error);
@@ -263,7 +263,7 @@ TEST(ScriptedFetchArguments, AreCheckedBeforeAnythingIsSent)
 
 TEST(ScriptedFetchArguments, ASecondFetchInTheSameFolderSelectsItOnce)
 {
-    ScriptedServer server(script({ loggedIn, inboxSelected,
+    ScriptedServer server(script({ fetchLoggedIn, inboxSelected,
         { "C: 3 UID FETCH 1 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS (\\Seen))", "S: 3 OK done",
             "C: 4 UID FETCH 2 (UID FLAGS)", "S: * 2 FETCH (UID 2 FLAGS ())", "S: 4 OK done" } }));
     Session session(scriptedConfiguration({ &server }));
@@ -278,7 +278,7 @@ TEST(ScriptedFetchArguments, ASecondFetchInTheSameFolderSelectsItOnce)
 
 TEST(ScriptedFetchProgress, CountsTheMessagesAskedForAsTheyArrive)
 {
-    ScriptedServer server(script({ loggedIn, inboxSelected,
+    ScriptedServer server(script({ fetchLoggedIn, inboxSelected,
         { "C: 3 UID FETCH 1:3 (UID FLAGS)", "S: * 1 FETCH (UID 1 FLAGS ())", "S: * 1 FETCH (UID 1 FLAGS (\\Seen))",
             "S: * 7 FETCH (UID 9 FLAGS ())", "S: * 2 FETCH (UID 2 FLAGS ())", "S: * 3 FETCH (UID 3 FLAGS ())",
             "S: 3 OK done" } }));

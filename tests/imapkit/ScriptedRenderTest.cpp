@@ -17,10 +17,10 @@ using namespace orvanta::test;
 
 namespace {
 
-const std::vector<std::string> loggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
-const std::vector<std::string> selected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
+const std::vector<std::string> renderLoggedIn = { "S: * OK ready", "C: 1 LOGIN tester pw", "S: 1 OK Logged in" };
+const std::vector<std::string> renderSelected = { "C: 2 SELECT INBOX", "S: * 9 EXISTS", "S: 2 OK Selected" };
 
-Part leaf(std::string partID, std::string mimeType, Encoding encoding = Encoding::SevenBit)
+Part scriptedLeaf(std::string partID, std::string mimeType, Encoding encoding = Encoding::SevenBit)
 {
     Part part;
     part.partID = std::move(partID);
@@ -37,13 +37,14 @@ Message mixedMessage()
     alternative.kind = Part::Kind::Multipart;
     alternative.partID = "1";
     alternative.mimeType = "multipart/alternative";
-    alternative.parts = { leaf("1.1", "text/plain"), leaf("1.2", "text/html", Encoding::QuotedPrintable) };
-    Part file = leaf("2", "text/plain");
+    alternative.parts
+        = { scriptedLeaf("1.1", "text/plain"), scriptedLeaf("1.2", "text/html", Encoding::QuotedPrintable) };
+    Part file = scriptedLeaf("2", "text/plain");
     file.filename = "notes.txt";
     Part mixed;
     mixed.kind = Part::Kind::Multipart;
     mixed.mimeType = "multipart/mixed";
-    mixed.parts = { alternative, file, leaf("3", "text/html", Encoding::Base64) };
+    mixed.parts = { alternative, file, scriptedLeaf("3", "text/html", Encoding::Base64) };
     Message message;
     message.uid = 5;
     message.mainPart = mixed;
@@ -61,7 +62,7 @@ std::optional<Result<std::string>> render(Session &session, BodyRendering render
 
 TEST(ScriptedRender, FetchesEveryShownPartInOnePeek)
 {
-    ScriptedServer server(script({ loggedIn, selected,
+    ScriptedServer server(script({ renderLoggedIn, renderSelected,
         { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])",
             "S: * 4 FETCH (UID 5 BODY[1.2] \"<p>caf=C3=A9</p>\" BODY[3] \"PHA+dHdvPC9wPg==\")", "S: 3 OK done",
             "C: 4 UID FETCH 5 (UID BODY.PEEK[1.1] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[3] {16}",
@@ -97,7 +98,7 @@ TEST(ScriptedRender, FailsRatherThanShowPartOfABody)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server(script({ loggedIn, selected, c.exchange }));
+        ScriptedServer server(script({ renderLoggedIn, renderSelected, c.exchange }));
         Session session(scriptedConfiguration({ &server }));
         const auto outcome = render(session, BodyRendering::HTML, mixedMessage());
         ASSERT_TRUE(outcome.has_value()) << server.remaining();
@@ -108,7 +109,7 @@ TEST(ScriptedRender, FailsRatherThanShowPartOfABody)
 
 TEST(ScriptedRender, APartBeyondTheResponseLimitsFails)
 {
-    ScriptedServer server(script({ loggedIn, selected,
+    ScriptedServer server(script({ renderLoggedIn, renderSelected,
         { "C: 3 UID FETCH 5 (UID BODY.PEEK[1.2] BODY.PEEK[3])", "S: * 4 FETCH (UID 5 BODY[1.2] {5000}" } }));
     SessionConfiguration configuration = scriptedConfiguration({ &server });
     configuration.limits.maximumLiteralSize = 4096;
@@ -128,7 +129,7 @@ TEST(ScriptedRender, BadMessagesNeverReachTheServer)
     Message badPartID = mixedMessage();
     badPartID.mainPart->parts[2].partID = "3]\r\n4 LOGOUT";
     for (const Message &message : { withoutStructure, uidZero, badPartID }) {
-        ScriptedServer server(loggedIn);
+        ScriptedServer server(renderLoggedIn);
         Session session(scriptedConfiguration({ &server }));
         const auto outcome = render(session, BodyRendering::HTML, message);
         ASSERT_TRUE(outcome.has_value());

@@ -318,3 +318,6 @@ TEST(ScriptedSessionLimits, AMarkerInStatusTextHidesNothingFromTheLimits)
         EXPECT_NE(outcome->error().description.find(c.violation), std::string::npos) << outcome->error().description;
     }
 }
+
+// Ends here, also when the file shares a unity batch with others.
+#undef LOGGED_IN

@@ -46,7 +46,7 @@ using namespace orvanta::test;
 
 namespace {
 
-template<class T> std::unique_ptr<Outcome<T>> run(const Observable<T> &stream)
+template<class T> std::unique_ptr<Outcome<T>> runLibraryCall(const Observable<T> &stream)
 {
     auto outcome = std::make_unique<Outcome<T>>();
     outcome->subscribe(stream);
@@ -68,10 +68,10 @@ protected:
     // Signs the demo user in through the library and loads the user.
     std::shared_ptr<User> signIn()
     {
-        auto token = run(
+        auto token = runLibraryCall(
             UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
         EXPECT_EQ(token->values().size(), 1u);
-        auto user = run(UserStore::sharedInstance().refresh());
+        auto user = runLibraryCall(UserStore::sharedInstance().refresh());
         return user->values().empty() ? nullptr : user->values().front();
     }
 
@@ -97,7 +97,7 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
     EXPECT_EQ(user->lists().front()->name(), "Projects");
 
     // A page of a box, then each thread by id, read by the library's thread reader.
-    auto page = run(api->requestArray<Thread>(
+    auto page = runLibraryCall(api->requestArray<Thread>(
         HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" }, { "account", "imap" } }));
     ASSERT_EQ(page->values().size(), 1u);
     const std::vector<Thread> threads = page->values().front();
@@ -107,7 +107,8 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
         EXPECT_EQ(thread.accountId, "imap");
         ASSERT_FALSE(thread.messages.isEmpty());
         EXPECT_FALSE(thread.messages.front().imap.isEmpty());
-        auto single = run(api->requestObject<Thread>(HTTPMethod::get, "v2/threads/" + API::pathSegment(thread.id)));
+        auto single
+            = runLibraryCall(api->requestObject<Thread>(HTTPMethod::get, "v2/threads/" + API::pathSegment(thread.id)));
         ASSERT_EQ(single->values().size(), 1u);
         EXPECT_EQ(single->values().front().subject, thread.subject);
         EXPECT_EQ(single->values().front().messages.size(), thread.messages.size());
@@ -149,11 +150,11 @@ TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
     QObject::connect(&other, &QWebSocket::connected, [&] { connected = true; });
     other.open(RealTime::socketUrl(*token));
     ASSERT_TRUE(waitFor([&] { return connected; }));
-    auto start = run(api->request(HTTPMethod::get, QStringLiteral("v3/history"), std::nullopt));
+    auto start = runLibraryCall(api->request(HTTPMethod::get, QStringLiteral("v3/history"), std::nullopt));
     const QString position = History(start->values().front()->toArray().first().toObject()).id;
     ASSERT_FALSE(position.isEmpty());
 
-    auto page = run(
+    auto page = runLibraryCall(
         api->requestArray<Thread>(HTTPMethod::get, QStringLiteral("v2/threads"), QJsonObject { { "box", "inbox" } }));
     const Thread thread = page->values().front().front();
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> { thread }));
@@ -198,7 +199,8 @@ TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)
     ASSERT_EQ(event->kind(), RealTimeEvent::Case::historyUpdated);
     ASSERT_TRUE(event->historyId());
 
-    auto records = run(api->request(HTTPMethod::get, QStringLiteral("v3/history"), QJsonObject { { "to", position } }));
+    auto records = runLibraryCall(
+        api->request(HTTPMethod::get, QStringLiteral("v3/history"), QJsonObject { { "to", position } }));
     const QJsonArray history = records->values().front()->toArray();
     ASSERT_EQ(history.size(), 1);
     const History record(history.first().toObject());
@@ -228,7 +230,7 @@ TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)
         .resolve = {} });
 
     // A plain search answers with the matching threads, which are stored.
-    auto found = run(threads->search(QStringLiteral("meeting"), std::nullopt));
+    auto found = runLibraryCall(threads->search(QStringLiteral("meeting"), std::nullopt));
     ASSERT_EQ(found->values().size(), 1u);
     const std::vector<Thread> matches = found->values().front();
     ASSERT_FALSE(matches.empty());
@@ -246,7 +248,7 @@ TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)
     QObject::connect(&socket, &QWebSocket::connected, [&] { connected = true; });
     socket.open(RealTime::socketUrl(*token));
     ASSERT_TRUE(waitFor([&] { return connected; }));
-    auto started = run(threads->realTimeSearch(QStringLiteral("meeting"), std::nullopt));
+    auto started = runLibraryCall(threads->realTimeSearch(QStringLiteral("meeting"), std::nullopt));
     ASSERT_EQ(started->values().size(), 1u);
     const QString tag = started->values().front().tag;
     EXPECT_FALSE(tag.isEmpty());
@@ -259,7 +261,7 @@ TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)
     socket.close();
 
     // The undo of a send: the service answers with the draft.
-    auto listed = run(api->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+    auto listed = runLibraryCall(api->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
     const QJsonValue firstDraft = listed->values().front()->toArray().first();
     const QString draftId = firstDraft.toObject().value("id").toString();
     ASSERT_FALSE(draftId.isEmpty());

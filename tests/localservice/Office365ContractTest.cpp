@@ -32,7 +32,7 @@ namespace {
 const QString conversation = QStringLiteral("AAQkAD+x/y='z&1");
 
 // The stream's values, run to its end on the main thread's event loop.
-template<class T> std::vector<T> run(const Observable<T> &stream)
+template<class T> std::vector<T> runOffice365Call(const Observable<T> &stream)
 {
     Outcome<T> outcome;
     outcome.subscribe(stream);
@@ -62,8 +62,9 @@ protected:
         }
         service.exportEnvironment();
         service.serveLocalState(state);
-        ASSERT_EQ(run(UserStore::sharedInstance().login("demo@orvanta.invalid", "orvanta-demo")).size(), 1u);
-        ASSERT_EQ(run(UserStore::sharedInstance().refresh()).size(), 1u);
+        ASSERT_EQ(
+            runOffice365Call(UserStore::sharedInstance().login("demo@orvanta.invalid", "orvanta-demo")).size(), 1u);
+        ASSERT_EQ(runOffice365Call(UserStore::sharedInstance().refresh()).size(), 1u);
     }
     void TearDown() override { UserStore::sharedInstance().clear(); }
 
@@ -122,13 +123,13 @@ TEST_F(Office365ContractTest, APassAndTheSingleFetchesReadTheServicesOutlookMail
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.front().subject, "Kick-off");
 
-    const std::vector<QList<Message>> conversationFetch = run(provider->fetchMessages(Thread(thread)));
+    const std::vector<QList<Message>> conversationFetch = runOffice365Call(provider->fetchMessages(Thread(thread)));
     ASSERT_EQ(conversationFetch.size(), 1u);
     ASSERT_EQ(conversationFetch.front().size(), 1);
     EXPECT_EQ(conversationFetch.front().front().id, "om1");
 
     Attachment attachment(QJsonObject { { "id", "oa1" }, { "messageId", "om1" } });
-    const std::vector<APIDownload> download = run(provider->fetch(attachment));
+    const std::vector<APIDownload> download = runOffice365Call(provider->fetch(attachment));
     ASSERT_FALSE(download.empty());
     EXPECT_EQ(download.back().data(), "plan");
 

@@ -37,14 +37,14 @@ using namespace orvanta::test;
 
 namespace {
 
-Attachment attachmentWithId(const QString &id)
+Attachment dovecotAttachment(const QString &id)
 {
     Attachment attachment;
     attachment.id = id;
     return attachment;
 }
 
-ThreadMessage meta(bool read, bool starred, const char *attachments = "[]")
+ThreadMessage dovecotMessageMeta(bool read, bool starred, const char *attachments = "[]")
 {
     return ThreadMessage(jsonObject(QByteArray(R"({"id":"m1","read":)") + (read ? "true" : "false") + R"(,"starred":)"
                              + (starred ? "true" : "false") + R"(,"attachments":)" + attachments + "}"),
@@ -146,7 +146,7 @@ TEST_F(SessionDovecot, FlagsFollowTheServer)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.uid);
-        const auto result = run(session->fetchFlags("INBOX", c.uid, meta(c.givenRead, c.givenStarred)));
+        const auto result = run(session->fetchFlags("INBOX", c.uid, dovecotMessageMeta(c.givenRead, c.givenStarred)));
         ASSERT_TRUE(result.completed);
         EXPECT_TRUE(result.onMailSync);
         ASSERT_EQ(result.values.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(SessionDovecot, FlagsFollowTheServer)
 TEST_F(SessionDovecot, MessagesBecomeValues)
 {
     RemoteLogCapture remote;
-    const auto alternative = run(session->fetchMessage("INBOX", 2, meta(false, false)));
+    const auto alternative = run(session->fetchMessage("INBOX", 2, dovecotMessageMeta(false, false)));
     ASSERT_TRUE(alternative.completed);
     EXPECT_TRUE(alternative.onMailSync);
     ASSERT_EQ(alternative.values.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
 
     // Files and inline images, each described once.
     const auto files = run(session->fetchMessage("INBOX", 3,
-        meta(false, false,
+        dovecotMessageMeta(false, false,
             R"([{"id":"2","filename":"report.pdf","mime":"application/pdf","length":114,"encoding":"base64"}])")));
     ASSERT_EQ(files.values.size(), 1u);
     ASSERT_TRUE(files.values[0]);
@@ -188,14 +188,14 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     for (const std::shared_ptr<IMAPAttachment> &attachment : files.values[0]->attachments())
         ids.append(attachment->uniqueId() + "=" + attachment->filename().value_or("-"));
     EXPECT_EQ(ids, QStringList({ "2=report.pdf", "3=notes.txt" }));
-    const auto inlineImage = run(session->fetchMessage("INBOX", 4, meta(false, false)));
+    const auto inlineImage = run(session->fetchMessage("INBOX", 4, dovecotMessageMeta(false, false)));
     ASSERT_TRUE(inlineImage.values.size() == 1 && inlineImage.values[0]);
     ASSERT_EQ(inlineImage.values[0]->attachments().size(), 1);
     EXPECT_EQ(inlineImage.values[0]->attachments()[0]->contentId(), "logo@example.org");
 
     // Two Reply-To, a Message-ID without brackets, an emoji of several code
     // points counted once in the preview.
-    const auto replyTo = run(session->fetchMessage("INBOX", 12, meta(false, false)));
+    const auto replyTo = run(session->fetchMessage("INBOX", 12, dovecotMessageMeta(false, false)));
     ASSERT_TRUE(replyTo.values.size() == 1 && replyTo.values[0]);
     EXPECT_EQ(replyTo.values[0]->replyTo(), "First Reply <first@example.org>");
     EXPECT_EQ(replyTo.values[0]->rfcId(), "<bare-id@example.org>");
@@ -203,7 +203,7 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     EXPECT_EQ(replyTo.values[0]->preview(), emoji + " Family news: " + QString(85, u'x'));
 
     // A UID the folder does not hold: absent, and nothing failed.
-    const auto gone = run(session->fetchMessage("INBOX", 999, meta(false, false)));
+    const auto gone = run(session->fetchMessage("INBOX", 999, dovecotMessageMeta(false, false)));
     ASSERT_EQ(gone.values.size(), 1u);
     EXPECT_FALSE(gone.values[0]);
     EXPECT_TRUE(remote.logs().empty());
@@ -218,7 +218,7 @@ TEST_F(SessionDovecot, EveryFixtureBecomesACoreMessage)
     std::shared_ptr<Attachment> report;
     for (quint32 uid = 1; uid <= quint32(DovecotServer::inboxMessageCount); ++uid) {
         SCOPED_TRACE(uid);
-        const ThreadMessage summary = meta(false, true);
+        const ThreadMessage summary = dovecotMessageMeta(false, true);
         const auto result = run(session->fetchMessage("INBOX", uid, summary));
         ASSERT_TRUE(result.values.size() == 1 && result.values[0]);
         const IMAPMessage &fetched = *result.values[0];
@@ -259,7 +259,7 @@ TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
     RemoteLogCapture remote;
     for (quint32 uid = 1; uid <= quint32(DovecotServer::inboxMessageCount); ++uid) {
         SCOPED_TRACE(uid);
-        const auto result = run(session->fetchMessage("INBOX", uid, meta(false, false)));
+        const auto result = run(session->fetchMessage("INBOX", uid, dovecotMessageMeta(false, false)));
         ASSERT_TRUE(result.completed);
         ASSERT_EQ(result.values.size(), 1u);
         ASSERT_TRUE(result.values[0]);
@@ -272,14 +272,15 @@ TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
     const quint32 hostile = quint32(DovecotServer::hostileMessages().size());
     for (quint32 uid = 1; uid <= hostile; ++uid) {
         SCOPED_TRACE(uid);
-        const auto result = run(session->fetchMessage(DovecotServer::hostileFolder, uid, meta(false, false)));
+        const auto result
+            = run(session->fetchMessage(DovecotServer::hostileFolder, uid, dovecotMessageMeta(false, false)));
         EXPECT_TRUE(result.completed);
         ASSERT_EQ(result.values.size(), 1u);
         if (!result.values[0])
             continue;
         // What the core makes of it holds nothing the filter would take out.
-        const Message message
-            = Message::fromIMAPMessage(*result.values[0], meta(false, false), DovecotServer::hostileFolder, uid);
+        const Message message = Message::fromIMAPMessage(
+            *result.values[0], dovecotMessageMeta(false, false), DovecotServer::hostileFolder, uid);
         if (message.body) {
             HtmlDocument again(*message.body);
             EXPECT_FALSE(HtmlSanitizer::sanitize(again));
@@ -303,7 +304,7 @@ TEST_F(SessionDovecot, HostileAddressesAreStoredWholeAndNeverCut)
         const HostileAddressCase &c = cases[i];
         SCOPED_TRACE(c.name);
         const quint32 uid = quint32(i + 1);
-        ThreadMessage summary = meta(false, false);
+        ThreadMessage summary = dovecotMessageMeta(false, false);
         summary.id = QString("addresses-%1").arg(i);
         const auto result = run(session->fetchMessage("Addresses", uid, summary));
         ASSERT_TRUE(result.values.size() == 1 && result.values[0]);
@@ -320,7 +321,7 @@ TEST_F(SessionDovecot, HostileAddressesAreStoredWholeAndNeverCut)
 
 TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)
 {
-    const auto pdf = run(session->fetchAttachment("INBOX", 3, meta(false, false),
+    const auto pdf = run(session->fetchAttachment("INBOX", 3, dovecotMessageMeta(false, false),
         ThreadMessageAttachment(jsonObject(R"({"id":"2","filename":"report.pdf","encoding":"BASE64"})"))));
     ASSERT_TRUE(pdf.completed) << (pdf.error ? pdf.error->description().toStdString() : "");
     ASSERT_FALSE(pdf.values.empty());
@@ -328,7 +329,7 @@ TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)
     EXPECT_TRUE(pdf.values.back().data().startsWith("%PDF-1.4"));
 
     const QByteArray big = DovecotServer::bigAttachment();
-    const auto download = run(session->fetchPart(DovecotServer::bigFolder, 1, "base64", attachmentWithId("2")));
+    const auto download = run(session->fetchPart(DovecotServer::bigFolder, 1, "base64", dovecotAttachment("2")));
     ASSERT_TRUE(download.completed);
     EXPECT_TRUE(download.onMailSync);
     ASSERT_GE(download.values.size(), 3u);
@@ -365,7 +366,7 @@ TEST_F(SessionDovecot, AThreadsDownloadsStartedTogetherEachGetTheirOwnProgressAn
     for (const Download &download : downloads) {
         subscriptions.push_back(
             session
-                ->fetchAttachment(DovecotServer::attachmentsFolder, download.uid, meta(false, false),
+                ->fetchAttachment(DovecotServer::attachmentsFolder, download.uid, dovecotMessageMeta(false, false),
                     ThreadMessageAttachment(jsonObject(
                         QByteArray(R"({"id":")") + QByteArray::number(download.part) + R"(","encoding":"base64"})")))
                 .subscribe(
@@ -406,7 +407,7 @@ TEST_F(SessionDovecot, DisposingADownloadCancelsIt)
     std::atomic<int> progress = 0;
     std::atomic<bool> ended = false;
     Disposable subscription;
-    subscription = session->fetchPart(DovecotServer::bigFolder, 1, "base64", attachmentWithId("2"))
+    subscription = session->fetchPart(DovecotServer::bigFolder, 1, "base64", dovecotAttachment("2"))
                        .subscribe(
                            [&](const APIDownload &event) {
                                if (event.kind() == APIDownload::Kind::result)
@@ -418,7 +419,7 @@ TEST_F(SessionDovecot, DisposingADownloadCancelsIt)
     ASSERT_TRUE(waitFor([&] { return progress > 0; }));
     subscription.dispose();
     // The session's next download runs: the cancelled one freed its connection.
-    const auto next = run(session->fetchPart("INBOX", 3, "base64", attachmentWithId("2")));
+    const auto next = run(session->fetchPart("INBOX", 3, "base64", dovecotAttachment("2")));
     EXPECT_TRUE(next.completed);
     EXPECT_FALSE(ended.load());
 }
@@ -427,7 +428,7 @@ TEST_F(SessionDovecot, BadDownloadsFailAsTheyShould)
 {
     const QString unknown[] = { "x-uuencode", "base32", "7 bit" };
     for (const QString &encoding : unknown) {
-        const auto result = run(session->fetchPart("INBOX", 3, encoding, attachmentWithId("2")));
+        const auto result = run(session->fetchPart("INBOX", 3, encoding, dovecotAttachment("2")));
         ASSERT_TRUE(result.error.has_value()) << encoding.toStdString();
         ASSERT_TRUE(result.error->is<APIError>());
         EXPECT_EQ(result.error->as<APIError>()->kind(), APIError::Case::clientError);
@@ -435,7 +436,7 @@ TEST_F(SessionDovecot, BadDownloadsFailAsTheyShould)
     }
     // A bad part id or UID 0 fails with the kit's error, unchanged.
     for (const auto &[uid, partID] : { std::pair<quint32, QString> { 3, "2]\r\nA LOGOUT" }, { 0, "2" } }) {
-        const auto result = run(session->fetchPart("INBOX", uid, "base64", attachmentWithId(partID)));
+        const auto result = run(session->fetchPart("INBOX", uid, "base64", dovecotAttachment(partID)));
         ASSERT_TRUE(result.error.has_value());
         ASSERT_TRUE(result.error->is<IMAPKitError>());
         EXPECT_EQ(result.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::CommandFailed);
@@ -446,7 +447,7 @@ TEST_F(SessionDovecot, StartTLSWhenTheAccountSaysNoSsl)
 {
     const auto startTLS = sessionFor(*server, imapkit::ConnectionType::StartTLS, false);
     ASSERT_EQ(startTLS->session()->configuration().connectionType, imapkit::ConnectionType::StartTLS);
-    const auto result = run(startTLS->fetchFlags("INBOX", 2, meta(false, false)));
+    const auto result = run(startTLS->fetchFlags("INBOX", 2, dovecotMessageMeta(false, false)));
     ASSERT_EQ(result.values.size(), 1u);
     ASSERT_TRUE(result.values[0].has_value());
     EXPECT_TRUE(result.values[0]->message.read);
@@ -458,8 +459,8 @@ TEST_F(SessionDovecot, ASelfSignedServerOnlyWhenTheAccountAllowsIt)
     ASSERT_TRUE(selfSigned.start()) << selfSigned.error().toStdString();
     RemoteLogCapture remote;
     {
-        const auto refused
-            = run(sessionFor(selfSigned, imapkit::ConnectionType::TLS, true)->fetchFlags("INBOX", 1, meta(true, true)));
+        const auto refused = run(sessionFor(selfSigned, imapkit::ConnectionType::TLS, true)
+                                     ->fetchFlags("INBOX", 1, dovecotMessageMeta(true, true)));
         EXPECT_TRUE(refused.values.empty());
         ASSERT_TRUE(refused.error.has_value());
         ASSERT_TRUE(refused.error->is<IMAPKitError>());
@@ -475,8 +476,8 @@ TEST_F(SessionDovecot, ASelfSignedServerOnlyWhenTheAccountAllowsIt)
         EXPECT_EQ(records[0].value("level"), "error");
     }
     ExpectLog insecure("orvanta.system", "are not checked");
-    const auto allowed = run(
-        sessionFor(selfSigned, imapkit::ConnectionType::TLS, true, true)->fetchFlags("INBOX", 1, meta(true, true)));
+    const auto allowed = run(sessionFor(selfSigned, imapkit::ConnectionType::TLS, true, true)
+                                 ->fetchFlags("INBOX", 1, dovecotMessageMeta(true, true)));
     ASSERT_EQ(allowed.values.size(), 1u);
     ASSERT_TRUE(allowed.values[0].has_value());
     EXPECT_FALSE(allowed.values[0]->message.read);

@@ -33,7 +33,7 @@ using namespace orvanta::test;
 
 namespace {
 
-Attachment attachmentWithId(const QString &id)
+Attachment scriptedAttachment(const QString &id)
 {
     Attachment attachment;
     attachment.id = id;
@@ -47,7 +47,7 @@ const std::vector<std::string> structureOfUid5 = { "C: 3 UID FETCH 5 (UID BODYST
     "NIL) BODY[HEADER] {15}",
     "S: Subject: Hi", "S: ", "S: )", "S: 3 OK done" };
 
-ThreadMessage meta()
+ThreadMessage scriptedMessageMeta()
 {
     return ThreadMessage(jsonObject(R"({"id":"m1","read":true})"), "a1", "t1", std::nullopt);
 }
@@ -133,7 +133,7 @@ TEST_F(SessionScripted, FailedFetchesFailUnlessNothingIsThereToReadWithOneRecord
         std::optional<Error> error;
         if (c.flags) {
             const BlockingResult<OSXIMAPSession::FlagsResult> result
-                = session->fetchFlags("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+                = session->fetchFlags("INBOX", 5, scriptedMessageMeta()).blockingWait(std::chrono::seconds(60));
             error = result.error;
             if (c.failure) {
                 EXPECT_TRUE(result.values.empty());
@@ -144,7 +144,7 @@ TEST_F(SessionScripted, FailedFetchesFailUnlessNothingIsThereToReadWithOneRecord
             }
         } else {
             const BlockingResult<OSXIMAPSession::MessageResult> result
-                = session->fetchMessage("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+                = session->fetchMessage("INBOX", 5, scriptedMessageMeta()).blockingWait(std::chrono::seconds(60));
             error = result.error;
             if (c.failure) {
                 EXPECT_TRUE(result.values.empty());
@@ -179,7 +179,7 @@ TEST_F(SessionScripted, ADownloadTheServerCutsShortFailsWithoutAResult)
         { "C: 3 UID FETCH 5 (UID BODY.PEEK[2])", "S: * 1 FETCH (UID 5 BODY[2] {100}", "S: SGVsbG8s", "CLOSE" } }));
     const auto session = sessionOver({ &server });
     const BlockingResult<APIDownload> download
-        = session->fetchPart("INBOX", 5, "base64", attachmentWithId("2")).blockingWait(std::chrono::seconds(60));
+        = session->fetchPart("INBOX", 5, "base64", scriptedAttachment("2")).blockingWait(std::chrono::seconds(60));
     ASSERT_TRUE(download.error.has_value());
     ASSERT_TRUE(download.error->is<IMAPKitError>());
     EXPECT_EQ(download.error->as<IMAPKitError>()->error.code, imapkit::ErrorCode::ConnectionLost);
@@ -248,12 +248,12 @@ TEST_F(SessionScripted, DownloadsQueuedTogetherGoOutInOneCommandEachWithItsOwnPr
 
     // The first download holds the one connection while the others queue.
     std::vector<Disposable> subscriptions;
-    const auto first = collect(session->fetchPart("INBOX", 4, "base64", attachmentWithId("2")), subscriptions);
+    const auto first = collect(session->fetchPart("INBOX", 4, "base64", scriptedAttachment("2")), subscriptions);
     ASSERT_TRUE(waitFor([&] { return server.waiting(); })) << server.remaining();
     std::vector<std::shared_ptr<Collected>> downloads;
     for (const auto &part : parts)
         downloads.push_back(
-            collect(session->fetchPart("INBOX", part.uid, "7bit", attachmentWithId("2")), subscriptions));
+            collect(session->fetchPart("INBOX", part.uid, "7bit", scriptedAttachment("2")), subscriptions));
     server.release();
     ASSERT_TRUE(waitFor([&] {
         return first->ended
@@ -299,7 +299,7 @@ TEST_F(SessionScripted, ARenderingWhoseConnectionIsLostFailsTheMessage)
     ScriptedServer gone({ "CLOSE" });
     const auto session = sessionOver({ &server, &gone });
     const BlockingResult<OSXIMAPSession::MessageResult> result
-        = session->fetchMessage("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+        = session->fetchMessage("INBOX", 5, scriptedMessageMeta()).blockingWait(std::chrono::seconds(60));
     EXPECT_TRUE(result.values.empty());
     ASSERT_TRUE(result.error.has_value());
     ASSERT_TRUE(result.error->is<IMAPKitError>());
@@ -318,7 +318,7 @@ TEST_F(SessionScripted, AFailedRenderingGivesAnAbsentMessageAndNoRecord)
         { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "S: 4 NO Body gone", "C: 5 UID FETCH 5 (UID BODY.PEEK[1])",
             "S: * 1 FETCH (UID 5 BODY[1] \"Hello\")", "S: 5 OK done" } }));
     const auto session = sessionOver({ &server });
-    const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
+    const auto values = valuesOf(session->fetchMessage("INBOX", 5, scriptedMessageMeta()));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_FALSE(values[0]);
     EXPECT_TRUE(remote.logs().empty());
@@ -330,7 +330,7 @@ TEST_F(SessionScripted, AMessageIsTheStructureAndBothRenderings)
         { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 1 FETCH (UID 5 BODY[1] \"a < b\")", "S: 4 OK done",
             "C: 5 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 1 FETCH (UID 5 BODY[1] \"a < b\")", "S: 5 OK done" } }));
     const auto session = sessionOver({ &server });
-    const auto values = valuesOf(session->fetchMessage("INBOX", 5, meta()));
+    const auto values = valuesOf(session->fetchMessage("INBOX", 5, scriptedMessageMeta()));
     ASSERT_EQ(values.size(), 1u);
     ASSERT_TRUE(values[0]);
     EXPECT_EQ(values[0]->subject(), "Hi");
@@ -347,7 +347,7 @@ TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)
         script({ loggedIn, selected, structureOfUid5, { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "WAIT" } }));
     const auto session = sessionOver({ &server });
     std::atomic<int> events = 0;
-    Disposable subscription = session->fetchMessage("INBOX", 5, meta())
+    Disposable subscription = session->fetchMessage("INBOX", 5, scriptedMessageMeta())
                                   .subscribe([&](const OSXIMAPSession::MessageResult &) { ++events; },
                                       [&](const Error &) { ++events; }, [&] { ++events; });
     ASSERT_TRUE(waitFor([&] { return server.waiting(); }));
@@ -365,19 +365,20 @@ TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)
 TEST_F(SessionScripted, WithoutAKitSessionFlagsMessagesAndDownloadsFail)
 {
     const auto session = OSXIMAPSession::create();
-    const BlockingResult<OSXIMAPSession::FlagsResult> flags = session->fetchFlags("INBOX", 5, meta()).blockingWait();
+    const BlockingResult<OSXIMAPSession::FlagsResult> flags
+        = session->fetchFlags("INBOX", 5, scriptedMessageMeta()).blockingWait();
     ASSERT_TRUE(flags.error.has_value());
     ASSERT_TRUE(flags.error->is<APIError>());
     EXPECT_EQ(flags.error->as<APIError>()->kind(), APIError::Case::clientError);
     EXPECT_TRUE(flags.values.empty());
     const BlockingResult<OSXIMAPSession::MessageResult> message
-        = session->fetchMessage("INBOX", 5, meta()).blockingWait();
+        = session->fetchMessage("INBOX", 5, scriptedMessageMeta()).blockingWait();
     ASSERT_TRUE(message.error.has_value());
     ASSERT_TRUE(message.error->is<APIError>());
     EXPECT_EQ(message.error->as<APIError>()->kind(), APIError::Case::clientError);
     EXPECT_TRUE(message.values.empty());
     const BlockingResult<APIDownload> download
-        = session->fetchPart("INBOX", 5, "base64", attachmentWithId("2")).blockingWait();
+        = session->fetchPart("INBOX", 5, "base64", scriptedAttachment("2")).blockingWait();
     ASSERT_TRUE(download.error.has_value());
     ASSERT_TRUE(download.error->is<APIError>());
     EXPECT_EQ(download.error->as<APIError>()->kind(), APIError::Case::clientError);
@@ -389,7 +390,7 @@ TEST_F(SessionScripted, CRLFInAFolderOrPasswordNeverReachesTheServer)
     {
         ScriptedServer server(loggedIn);
         const auto session = sessionOver({ &server });
-        const auto values = valuesOf(session->fetchFlags("INBOX\r\n4 DELETE INBOX", 5, meta()));
+        const auto values = valuesOf(session->fetchFlags("INBOX\r\n4 DELETE INBOX", 5, scriptedMessageMeta()));
         ASSERT_EQ(values.size(), 1u);
         EXPECT_FALSE(values[0].has_value());
     }
@@ -404,7 +405,7 @@ TEST_F(SessionScripted, CRLFInAFolderOrPasswordNeverReachesTheServer)
         session->setSession(std::make_shared<imapkit::Session>(kit));
         // A password that cannot log in says nothing of the message.
         const BlockingResult<OSXIMAPSession::MessageResult> result
-            = session->fetchMessage("INBOX", 5, meta()).blockingWait(std::chrono::seconds(60));
+            = session->fetchMessage("INBOX", 5, scriptedMessageMeta()).blockingWait(std::chrono::seconds(60));
         EXPECT_TRUE(result.values.empty());
         ASSERT_TRUE(result.error.has_value());
         ASSERT_TRUE(result.error->is<IMAPKitError>());

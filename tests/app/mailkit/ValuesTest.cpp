@@ -14,7 +14,7 @@ using namespace orvanta::test;
 
 namespace {
 
-ThreadMessage meta(const char *attachments = "[]")
+ThreadMessage valuesMessageMeta(const char *attachments = "[]")
 {
     return ThreadMessage(
         jsonObject(QByteArray(R"({"id":"m1","attachments":)") + attachments + "}"), "a1", "t1", std::nullopt);
@@ -48,7 +48,7 @@ imapkit::MessageHeader header()
 
 TEST(IMAPMessageValue, TakesTheHeaderTheRenderingsAndTheParts)
 {
-    const OSXIMAPMessage message("<p>Hi</p>", "Hi", header(), meta(), {});
+    const OSXIMAPMessage message("<p>Hi</p>", "Hi", header(), valuesMessageMeta(), {});
     EXPECT_EQ(message.rfcId(), "<id@example.org>");
     EXPECT_EQ(message.from(), "Ann Example <ann@example.org>");
     EXPECT_EQ(message.to(), QStringList({ "bob@example.org", "\"Carol, C.\" <carol@example.org>" }));
@@ -65,7 +65,8 @@ TEST(IMAPMessageValue, TakesTheHeaderTheRenderingsAndTheParts)
 TEST(IMAPMessageValue, WithoutAHeaderKeepsItsDefaults)
 {
     const OSXIMAPMessage message("<p>Body</p>", "Body", std::nullopt,
-        meta(R"([{"id":"9","filename":"a.pdf","mime":"application/pdf","length":5,"encoding":"base64"}])"), {});
+        valuesMessageMeta(R"([{"id":"9","filename":"a.pdf","mime":"application/pdf","length":5,"encoding":"base64"}])"),
+        {});
     EXPECT_EQ(message.rfcId(), "");
     EXPECT_EQ(message.from(), "");
     EXPECT_TRUE(message.to().isEmpty());
@@ -87,7 +88,7 @@ TEST(IMAPMessageValue, MessageIdsKeepOrGainTheirBrackets)
     for (const auto &[id, expected] : cases) {
         imapkit::MessageHeader h;
         h.messageID = id;
-        EXPECT_EQ(OSXIMAPMessage("", "", h, meta(), {}).rfcId(), expected) << id;
+        EXPECT_EQ(OSXIMAPMessage("", "", h, valuesMessageMeta(), {}).rfcId(), expected) << id;
     }
 }
 
@@ -106,12 +107,12 @@ TEST(IMAPMessageValue, PreviewIsTheFirstHundredCharactersAsAReaderCountsThem)
         { "\n  leading space stays", "\n  leading space stays" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(OSXIMAPMessage("", c.plain, std::nullopt, meta(), {}).preview(), c.preview);
+        EXPECT_EQ(OSXIMAPMessage("", c.plain, std::nullopt, valuesMessageMeta(), {}).preview(), c.preview);
 }
 
 TEST(IMAPMessageValue, AttachmentsFromMetadataThenPartsEachFileOnce)
 {
-    const ThreadMessage withFiles = meta(R"([
+    const ThreadMessage withFiles = valuesMessageMeta(R"([
         {"id":"7","filename":"one.pdf","mime":"application/pdf","length":10,"encoding":"base64","contentId":"c1"},
         {"id":"8","filename":"two.pdf","mime":"application/pdf","length":20,"encoding":"7bit"},
         {"id":"2","filename":"logo.png","mime":"image/png","length":120,"encoding":"base64"}])");

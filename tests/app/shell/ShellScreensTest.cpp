@@ -36,7 +36,7 @@ public:
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = OnboardingTip::Kind;
+using TipKind = OnboardingTip::Kind;
 
 const char *const schemes[] = { "http", "https", "mailto", "file", "javascript", "ftp" };
 
@@ -212,7 +212,7 @@ protected:
 
 TEST_F(GemViewTest, OneGemInTheGrandparentOnTheCorner)
 {
-    EXPECT_EQ(marker->onboardingTip(), OnboardingTip(Kind::SendLater));
+    EXPECT_EQ(marker->onboardingTip(), OnboardingTip(TipKind::SendLater));
     marker->toggleGem(false); // none yet
     EXPECT_EQ(marker->gem(), nullptr);
     marker->toggleGem(true);
@@ -333,14 +333,14 @@ TEST_F(GemViewTest, AClickWhileTheGemShowsOpensTheTipInsteadOfReachingTheMarker)
     click(marker);
     EXPECT_EQ(parentPresses.presses, 1);
 
-    marker->setOnboardingTip(OnboardingTip(Kind::ContactNotes));
+    marker->setOnboardingTip(OnboardingTip(TipKind::ContactNotes));
     marker->toggleGem(true);
     click(marker);
     EXPECT_EQ(marker->gem(), nullptr);
     EXPECT_EQ(parentPresses.presses, 1);
     ASSERT_TRUE(TooltipViewController::popover().isShown());
     auto *tip = static_cast<TooltipViewController *>(TooltipViewController::popover().contentViewController());
-    EXPECT_EQ(tip->tooltip(), OnboardingTip(Kind::ContactNotes));
+    EXPECT_EQ(tip->tooltip(), OnboardingTip(TipKind::ContactNotes));
 }
 
 } // namespace

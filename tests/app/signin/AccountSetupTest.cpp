@@ -40,7 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString warning = QStringLiteral("\u26A0\uFE0F ");
+const QString setupWarning = QStringLiteral("\u26A0\uFE0F ");
 const QString accountsPath = QStringLiteral("/service/v1/me/accounts");
 
 // What an alert showed, and whether it rendered its texts as typed.
@@ -497,7 +497,7 @@ TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept
             EXPECT_EQ(alert->informativeText, *c.message);
             EXPECT_TRUE(alert->plainText);
             EXPECT_TRUE(form->errorLabel()->isVisible());
-            EXPECT_EQ(form->errorLabel()->text(), warning + *c.message);
+            EXPECT_EQ(form->errorLabel()->text(), setupWarning + *c.message);
             EXPECT_EQ(form->errorLabel()->textFormat(), Qt::PlainText);
         }
         EXPECT_EQ(form->addAccountButton()->text(), QStringLiteral("Add Account"));
@@ -513,7 +513,7 @@ TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept
     form->emailTextField()->clear();
     click(form->addAccountButton());
     run(100ms);
-    EXPECT_EQ(form->errorLabel()->text(), warning + QStringLiteral("Please enter a valid email."));
+    EXPECT_EQ(form->errorLabel()->text(), setupWarning + QStringLiteral("Please enter a valid email."));
     EXPECT_TRUE(form->addAccountButton()->isEnabled());
     EXPECT_EQ(requestsTo("POST", accountsPath).size(), posted);
 }
@@ -737,7 +737,7 @@ TEST_F(CustomFormTest, IncompleteSettingsAreRefusedBeforeAnyRequest)
         c.field(form)->setText(c.value);
         click(form->addAccountButton());
         run(100ms);
-        EXPECT_EQ(form->errorLabel()->text(), warning + c.message);
+        EXPECT_EQ(form->errorLabel()->text(), setupWarning + c.message);
         EXPECT_TRUE(form->errorLabel()->isVisible());
         EXPECT_TRUE(form->addAccountButton()->isEnabled());
         EXPECT_EQ(form->addAccountButton()->text(), QStringLiteral("Add Account"));

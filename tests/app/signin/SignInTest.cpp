@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString warning = QStringLiteral("\u26A0\uFE0F ");
+const QString signInWarning = QStringLiteral("\u26A0\uFE0F ");
 
 } // namespace
 
@@ -117,7 +117,7 @@ TEST_F(SignInTest, LoginCancelLoginGivesTheSameEmptiedScreen)
     ASSERT_EQ(login->shownScreen(), screen);
     type(screen->emailTextField(), QStringLiteral("someone@example.com"));
     click(screen->loginButton());
-    EXPECT_EQ(screen->errorLabel()->text(), warning + "Please enter your password.");
+    EXPECT_EQ(screen->errorLabel()->text(), signInWarning + "Please enter your password.");
     saveScreenshot(login->window(), QStringLiteral("signin-login-error"));
     click(screen->cancelButton());
     EXPECT_EQ(login->shownScreen(), login->titleViewController());
@@ -152,10 +152,10 @@ TEST_F(SignInTest, LoginChecksItsFieldsBeforeAskingTheService)
             ASSERT_TRUE(waitFor([&] { return refused.matched() > 0; }));
             EXPECT_TRUE(waitFor([&] { return screen->loginButton()->isEnabled(); }));
             EXPECT_EQ(requestsTo("/service/v1/auth/login").size(), before + 1);
-            EXPECT_TRUE(screen->errorLabel()->text().startsWith(warning));
+            EXPECT_TRUE(screen->errorLabel()->text().startsWith(signInWarning));
         } else {
             click(screen->loginButton());
-            EXPECT_EQ(screen->errorLabel()->text(), warning + c.error);
+            EXPECT_EQ(screen->errorLabel()->text(), signInWarning + c.error);
             EXPECT_EQ(requestsTo("/service/v1/auth/login").size(), before);
         }
     }
@@ -190,7 +190,7 @@ TEST_F(SignInTest, FailuresShowTheServiceTextEndTheBusyLookAndKeepTheFields)
         EXPECT_EQ(screen->loginButton()->text(), QStringLiteral("Login"));
         EXPECT_FALSE(screen->progressIndicator()->isAnimating());
         EXPECT_EQ(!screen->errorLabel()->isHidden(), c.shown);
-        EXPECT_TRUE(screen->errorLabel()->text().startsWith(warning));
+        EXPECT_TRUE(screen->errorLabel()->text().startsWith(signInWarning));
         EXPECT_FALSE(screen->errorLabel()->text().contains(QStringLiteral("wrong-password")));
         EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);
         EXPECT_EQ(screen->emailTextField()->text(), QStringLiteral("demo@orvanta.invalid"));
@@ -220,7 +220,7 @@ TEST_F(SignInTest, APasswordResetIsAskedOnlyAfterOk)
 {
     LoginViewController *screen = openLogin();
     click(screen->forgotPasswordButton());
-    EXPECT_EQ(screen->errorLabel()->text(), warning + "Please enter your email");
+    EXPECT_EQ(screen->errorLabel()->text(), signInWarning + "Please enter your email");
 
     screen->emailTextField()->setText(QStringLiteral("<b>demo@orvanta.invalid</b>"));
     clickInNextModal(QStringLiteral("Cancel"));

@@ -11,7 +11,7 @@
 namespace orvanta::test {
 namespace {
 
-using Kind = StateStoreAction::Kind;
+using StateKind = StateStoreAction::Kind;
 using Action = StateStoreAction;
 
 std::optional<bool> storedDefault(const char *key)
@@ -55,18 +55,18 @@ TEST_F(StateStoreTest, SubscribersSeeThePreviousSelectionDuringDelivery)
 
 TEST_F(StateStoreTest, OtherActionsLeaveTheStateAlone)
 {
-    std::vector<Kind> kinds;
+    std::vector<StateKind> kinds;
     bag.insert(store.subscribe([&](const Action &action) { kinds.push_back(action.kind()); }));
 
     store.emit(Action::RightSideBarCollapsed { true, false });
     store.emit(Action::LeftSideBarCollapsed { true });
     store.emit(Action::SearchTextChanged { QStringLiteral("invoice") });
-    store.emit(Action::plain<Kind::preferencesToggled>());
+    store.emit(Action::plain<StateKind::preferencesToggled>());
     store.focusThreadsTable();
 
     EXPECT_EQ(kinds,
-        (std::vector<Kind> { Kind::rightSideBarCollapsed, Kind::leftSideBarCollapsed, Kind::searchTextChanged,
-            Kind::preferencesToggled, Kind::focusThreadsTable }));
+        (std::vector<StateKind> { StateKind::rightSideBarCollapsed, StateKind::leftSideBarCollapsed,
+            StateKind::searchTextChanged, StateKind::preferencesToggled, StateKind::focusThreadsTable }));
     // The collapse actions are requests: the screens that carry them out
     // assign the properties.
     EXPECT_FALSE(store.rightSideBarCollapsed());
@@ -124,15 +124,15 @@ TEST_F(StateStoreTest, SelectedAccountOnlyForAnAccountsInbox)
 TEST(StateStoreActionTest, KindAndPayloadAgree)
 {
     const Action collapsed = Action::RightSideBarCollapsed { true, true };
-    EXPECT_EQ(collapsed.kind(), Kind::rightSideBarCollapsed);
+    EXPECT_EQ(collapsed.kind(), StateKind::rightSideBarCollapsed);
     ASSERT_NE(collapsed.payload<Action::RightSideBarCollapsed>(), nullptr);
     EXPECT_TRUE(collapsed.payload<Action::RightSideBarCollapsed>()->animated);
     EXPECT_EQ(collapsed.payload<Action::LeftSideBarCollapsed>(), nullptr);
 
-    EXPECT_EQ(Action(Action::ContactNoteHeight { nullptr, 42 }).kind(), Kind::contactNoteHeight);
-    EXPECT_EQ(Action(Action::LoadUIFromLoginState { false }).kind(), Kind::loadUIFromLoginState);
-    EXPECT_EQ(Action::plain<Kind::finishOnboarding>().kind(), Kind::finishOnboarding);
-    EXPECT_EQ(Action::plain<Kind::searchBegan>().kind(), Kind::searchBegan);
+    EXPECT_EQ(Action(Action::ContactNoteHeight { nullptr, 42 }).kind(), StateKind::contactNoteHeight);
+    EXPECT_EQ(Action(Action::LoadUIFromLoginState { false }).kind(), StateKind::loadUIFromLoginState);
+    EXPECT_EQ(Action::plain<StateKind::finishOnboarding>().kind(), StateKind::finishOnboarding);
+    EXPECT_EQ(Action::plain<StateKind::searchBegan>().kind(), StateKind::searchBegan);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ QList<History> page(const QJsonArray &records)
     return result;
 }
 
-QString describe(const Contact &contact)
+QString describeContact(const Contact &contact)
 {
     return contact.email + QLatin1Char(':') + rawValue(contact.type);
 }
@@ -118,7 +118,7 @@ protected:
             }
             QStringList contacts;
             for (const Contact &contact : action.contacts())
-                contacts << describe(contact);
+                contacts << describeContact(contact);
             record("bus delete [" + contacts.join(',') + "]");
         }));
         subscriptions.push_back(ContactGroupStore::instance().subscribe([this](const auto &action) {
@@ -161,7 +161,7 @@ protected:
     {
         QStringList result;
         for (const Contact &contact : Cache::sharedInstance().fetchAll<Contact>(Query { .entity = "Contact" }))
-            result << contact.id + '=' + describe(contact);
+            result << contact.id + '=' + describeContact(contact);
         result.sort();
         return result;
     }

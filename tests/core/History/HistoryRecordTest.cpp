@@ -19,7 +19,7 @@ namespace {
 const QDateTime parseTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
 
 // The record's fields in one line, so a table row names all it expects.
-QString describe(const History &history)
+QString describeHistory(const History &history)
 {
     QStringList threadIds;
     for (const Thread &thread : history.threads)
@@ -65,7 +65,7 @@ protected:
 
 TEST_P(HistoryRecordTest, ReadsWhatItCanAndKeepsStartValuesElsewhere)
 {
-    EXPECT_EQ(describe(History(jsonObject(GetParam().json))), GetParam().expected) << GetParam().json;
+    EXPECT_EQ(describeHistory(History(jsonObject(GetParam().json))), GetParam().expected) << GetParam().json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Json, HistoryRecordTest,
@@ -103,7 +103,7 @@ TEST(HistoryRecord, JsonKeepsOnlyIdAndObject)
     const History history(
         jsonObject(R"({"id":"77","object":"thread","clear":"all","deleted":["a"],"threads":[{"id":"t"}]})"));
     EXPECT_EQ(history.json(), jsonObject(R"({"id":"77","object":"thread"})"));
-    EXPECT_EQ(describe(History(history.json())),
+    EXPECT_EQ(describeHistory(History(history.json())),
         QString(startValues).replace("id=", "id=77").replace("object=unknown", "object=thread"));
 }
 
@@ -113,7 +113,7 @@ TEST(HistoryRecord, StoredRowReadsBackAsStartValues)
     const History history(jsonObject(R"({"id":"77","object":"thread","deleted":["a"]})"));
     ManagedObject row(EntityRegistry::instance().entity(History::entityName()));
     row.setValue(u"id", QStringLiteral("77"));
-    EXPECT_EQ(describe(History(row)), startValues);
+    EXPECT_EQ(describeHistory(History(row)), startValues);
     EXPECT_EQ(history.singleQuery().entity, QStringLiteral("History"));
     EXPECT_EQ(history.singleQuery().parameters, (QueryParameters { { QStringLiteral("id"), QStringLiteral("77") } }));
 }

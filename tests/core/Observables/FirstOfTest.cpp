@@ -14,7 +14,7 @@ namespace {
 
 // What one subscription saw: values, "|" for completion, "!" and the
 // description for an error.
-struct Recorder {
+struct FirstOfRecorder {
     QStringList events;
     Disposable subscribe(const Observable<int> &stream)
     {
@@ -47,7 +47,7 @@ TEST(FirstOf, TheFirstValueWinsAndTheOthersAreDropped)
     };
     for (const auto &c : cases) {
         PublishSubject<int> a, b;
-        Recorder recorder;
+        FirstOfRecorder recorder;
         const Disposable subscription = recorder.subscribe(firstOf<int>({ a.asObservable(), b.asObservable() }));
         EXPECT_TRUE(a.hasObservers() && b.hasObservers());
         for (const char *step : c.steps) {
@@ -68,7 +68,7 @@ TEST(FirstOf, TheFirstValueWinsAndTheOthersAreDropped)
 TEST(FirstOf, AWinnerCancelsTheOthersAtOnce)
 {
     PublishSubject<int> a, b, c;
-    Recorder recorder;
+    FirstOfRecorder recorder;
     const Disposable subscription
         = recorder.subscribe(firstOf<int>({ a.asObservable(), b.asObservable(), c.asObservable() }));
     b.onNext(1);
@@ -86,12 +86,12 @@ TEST(FirstOf, AnImmediateWinnerLeavesTheRestUnsubscribed)
         ++laterSubscriptions;
         return Disposable();
     });
-    Recorder recorder;
+    FirstOfRecorder recorder;
     recorder.subscribe(firstOf<int>({ SingleEmitObservable(9), later }));
     EXPECT_EQ(recorder.events.join(' '), "9 |");
     EXPECT_EQ(laterSubscriptions, 0);
 
-    Recorder none;
+    FirstOfRecorder none;
     none.subscribe(firstOf<int>({}));
     EXPECT_EQ(none.events.join(' '), "|");
 }
@@ -99,7 +99,7 @@ TEST(FirstOf, AnImmediateWinnerLeavesTheRestUnsubscribed)
 TEST(FirstOf, DisposingTheRaceDisposesEveryPlace)
 {
     PublishSubject<int> a, b;
-    Recorder recorder;
+    FirstOfRecorder recorder;
     recorder.subscribe(firstOf<int>({ a.asObservable(), b.asObservable() })).dispose();
     EXPECT_FALSE(a.hasObservers());
     EXPECT_FALSE(b.hasObservers());

@@ -19,7 +19,7 @@ using namespace orvanta::test;
 namespace {
 
 // Every event one subscription saw, in order, as text.
-template<class T> struct Recorder {
+template<class T> struct OneShotRecorder {
     QStringList events;
     QThread *thread = nullptr;
 
@@ -57,7 +57,7 @@ TEST(OneShotObservables, EverySubscriptionReceivesTheSameEventsBeforeSubscribeRe
     };
     for (const auto &entry : cases) {
         for (int round = 0; round < 2; ++round) {
-            Recorder<int> recorder;
+            OneShotRecorder<int> recorder;
             recorder.subscribe(entry.stream);
             EXPECT_EQ(recorder.events, entry.events) << entry.name << " round " << round;
             EXPECT_EQ(recorder.thread, QThread::currentThread());
@@ -89,7 +89,7 @@ TEST(OneShotObservables, EventsArriveOnTheSubscribingThread)
 
 TEST(OneShotObservables, MovedToTheMainSchedulerFromAnotherThreadTheyArriveLaterOnTheMainThread)
 {
-    Recorder<int> recorder;
+    OneShotRecorder<int> recorder;
     std::thread thread([&] { recorder.subscribe(SingleEmitObservable(5).observeOn(Scheduler::main())); });
     thread.join();
     EXPECT_TRUE(recorder.events.isEmpty());

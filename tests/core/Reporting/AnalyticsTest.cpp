@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString analyticsSystemCategory = QStringLiteral("orvanta.system");
 constexpr const char *trackPath = "/service/v1/analytics/track";
 
 class AnalyticsTest : public RemoteLogTest {
@@ -145,7 +145,7 @@ TEST_F(AnalyticsTest, StoppedTrackingPostsNothingButStillHandsOff)
 // seconds (here the drawn wait is always the highest) and a success resets it.
 TEST_F(AnalyticsTest, RefusedEventsAreDroppedAndTheWorkerBacksOff)
 {
-    ExpectLog failures(systemCategory, "API Error");
+    ExpectLog failures(analyticsSystemCategory, "API Error");
     std::atomic<int> answered = 0;
     service.allow("POST", trackPath).handle([&](const HttpRequest &) {
         return HttpReply::empty(answered++ < 10 ? 400 : 200);
@@ -191,7 +191,7 @@ TEST_F(AnalyticsTest, ADeliveredEventEndsOnceAnsweredRefusedOrNot)
 
     Outcome<Empty> delivered;
     {
-        ExpectLog refused(systemCategory, "API Error");
+        ExpectLog refused(analyticsSystemCategory, "API Error");
         delivered.subscribe(analytics->deliver(AnalyticsEvent::LoggedOut));
         ASSERT_TRUE(delivered.waitForEnd());
     }
@@ -207,7 +207,7 @@ TEST_F(AnalyticsTest, ADeliveredEventEndsOnceAnsweredRefusedOrNot)
 // While idle after a failure, a new event starts the next post at once.
 TEST_F(AnalyticsTest, ANewEventAfterAFailureDoesNotWaitForTheBackOff)
 {
-    ExpectLog failure(systemCategory, "API Error");
+    ExpectLog failure(analyticsSystemCategory, "API Error");
     service.expect("POST", trackPath).reply(500);
     service.expect("POST", trackPath).reply(200);
 
@@ -228,7 +228,7 @@ TEST_F(AnalyticsTest, ANewEventAfterAFailureDoesNotWaitForTheBackOff)
 // meanwhile.
 TEST_F(AnalyticsTest, AnOfflineEventIsSentAgainAfterTheOnesTrackedMeanwhile)
 {
-    ExpectLog offline(systemCategory, "API Error");
+    ExpectLog offline(analyticsSystemCategory, "API Error");
     service.expect("POST", trackPath).held(); // never answered: the client times out
     service.expect("POST", trackPath).times(3).reply(200);
 

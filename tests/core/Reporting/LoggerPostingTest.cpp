@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString loggerPostingSystemCategory = QStringLiteral("orvanta.system");
 
 class LogPosting : public RemoteLogTest { };
 
@@ -97,7 +97,7 @@ TEST_F(LogPosting, RecordsMadeBeforeThePosterIsInstalledArePostedFirstAndAlike)
         bodies.push_back(request.json.toObject());
     EXPECT_EQ(bodies, logs);
     // A second sink is refused.
-    ExpectLog refused(systemCategory, "A second remote record sink was refused");
+    ExpectLog refused(loggerPostingSystemCategory, "A second remote record sink was refused");
     EXPECT_FALSE(handOff.install(RecordPoster::sink()));
 }
 
@@ -106,7 +106,7 @@ TEST_F(LogPosting, RecordsMadeBeforeThePosterIsInstalledArePostedFirstAndAlike)
 // highest), and a success resets it and sends the next record at once.
 TEST_F(LogPosting, FailuresBackOffUpToThreeHundredSecondsAndASuccessResets)
 {
-    ExpectLog failures(systemCategory, "API Error");
+    ExpectLog failures(loggerPostingSystemCategory, "API Error");
     std::atomic<int> answered = 0;
     service.allow("POST", logsPath).handle([&](const HttpRequest &) {
         return HttpReply::empty(answered++ < 9 ? 500 : 200);
@@ -152,7 +152,7 @@ TEST_F(LogPosting, FailuresBackOffUpToThreeHundredSecondsAndASuccessResets)
 // queued meanwhile; its creation time stays that of the call.
 TEST_F(LogPosting, AnOfflineRecordIsSentAgainAfterTheOnesQueuedMeanwhile)
 {
-    ExpectLog offline(systemCategory, "API Error");
+    ExpectLog offline(loggerPostingSystemCategory, "API Error");
     service.expect("POST", logsPath).held(); // never answered: the client times out
     service.expect("POST", logsPath).times(3).reply(200);
     RemoteLogCapture capture;

@@ -11,7 +11,7 @@ using namespace orvanta;
 
 namespace {
 
-QDateTime at(const char *iso)
+QDateTime calendarAt(const char *iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
 }
@@ -22,22 +22,22 @@ TEST(CalendarDates, AddingKeepsWallTimeAcrossDaylightSaving)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
     // 2017-03-11 12:00 EST; the clocks go forward the next night.
-    const QDateTime saturdayNoon = at("2017-03-11T12:00:00-05:00");
-    EXPECT_EQ(dateByAddingDays(saturdayNoon, 1), at("2017-03-12T12:00:00-04:00"));
-    EXPECT_EQ(dateByAddingDays(saturdayNoon, -366), at("2016-03-10T12:00:00-05:00"));
-    EXPECT_EQ(dateByAddingHours(saturdayNoon, 24), at("2017-03-12T13:00:00-04:00"));
-    EXPECT_EQ(dateByAddingMinutes(saturdayNoon, -90), at("2017-03-11T10:30:00-05:00"));
-    EXPECT_EQ(dateByAddingDays(at("2017-12-31T23:30:00-05:00"), 1), at("2018-01-01T23:30:00-05:00"));
+    const QDateTime saturdayNoon = calendarAt("2017-03-11T12:00:00-05:00");
+    EXPECT_EQ(dateByAddingDays(saturdayNoon, 1), calendarAt("2017-03-12T12:00:00-04:00"));
+    EXPECT_EQ(dateByAddingDays(saturdayNoon, -366), calendarAt("2016-03-10T12:00:00-05:00"));
+    EXPECT_EQ(dateByAddingHours(saturdayNoon, 24), calendarAt("2017-03-12T13:00:00-04:00"));
+    EXPECT_EQ(dateByAddingMinutes(saturdayNoon, -90), calendarAt("2017-03-11T10:30:00-05:00"));
+    EXPECT_EQ(dateByAddingDays(calendarAt("2017-12-31T23:30:00-05:00"), 1), calendarAt("2018-01-01T23:30:00-05:00"));
 }
 
 TEST(CalendarDates, DateAtTimeOnTheUsersDay)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
     // Sunday evening in New York is Monday in UTC: the user's day counts.
-    const QDateTime sundayEvening = at("2017-03-05T22:15:42.250-05:00");
-    EXPECT_EQ(dateAtTime(sundayEvening, 9, 30), at("2017-03-05T09:30:00-05:00"));
-    EXPECT_EQ(dateAtTime(sundayEvening, 0, 0), at("2017-03-05T00:00:00-05:00"));
-    EXPECT_EQ(dateAtTime(sundayEvening, 23, 59), at("2017-03-05T23:59:00-05:00"));
+    const QDateTime sundayEvening = calendarAt("2017-03-05T22:15:42.250-05:00");
+    EXPECT_EQ(dateAtTime(sundayEvening, 9, 30), calendarAt("2017-03-05T09:30:00-05:00"));
+    EXPECT_EQ(dateAtTime(sundayEvening, 0, 0), calendarAt("2017-03-05T00:00:00-05:00"));
+    EXPECT_EQ(dateAtTime(sundayEvening, 23, 59), calendarAt("2017-03-05T23:59:00-05:00"));
     for (const auto &[hour, minute] : { std::pair(24, 0), std::pair(-1, 0), std::pair(9, 60), std::pair(9, -1) }) {
         SCOPED_TRACE(std::to_string(hour) + ":" + std::to_string(minute));
         EXPECT_FALSE(dateAtTime(sundayEvening, hour, minute));
@@ -47,10 +47,10 @@ TEST(CalendarDates, DateAtTimeOnTheUsersDay)
 TEST(CalendarDates, CombiningDayAndTime)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
-    const QDateTime day = at("2017-03-05T20:00:00-05:00");
-    const QDateTime time = at("2017-07-01T09:14:15.678-04:00");
+    const QDateTime day = calendarAt("2017-03-05T20:00:00-05:00");
+    const QDateTime time = calendarAt("2017-07-01T09:14:15.678-04:00");
     // Wall time of the second on the day of the first, fraction dropped.
-    EXPECT_EQ(dateByCombiningDayFromDate(day, time), at("2017-03-05T09:14:15-05:00"));
+    EXPECT_EQ(dateByCombiningDayFromDate(day, time), calendarAt("2017-03-05T09:14:15-05:00"));
 }
 
 TEST(CalendarDates, WeekendsByRegion)
@@ -85,15 +85,15 @@ TEST(CalendarDates, WeekendsByRegion)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.date);
         const test::UserCalendar calendar(c.locale, c.zone);
-        EXPECT_EQ(nextWeekend(at(c.date)), at(c.weekend));
-        EXPECT_EQ(nextWeekday(at(c.date)), at(c.weekday));
+        EXPECT_EQ(nextWeekend(calendarAt(c.date)), calendarAt(c.weekend));
+        EXPECT_EQ(nextWeekday(calendarAt(c.date)), calendarAt(c.weekday));
     }
 }
 
 TEST(CalendarDates, DaysUntil)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
-    const QDateTime now = at("2017-03-11T12:00:00-05:00");
+    const QDateTime now = calendarAt("2017-03-11T12:00:00-05:00");
     struct Case {
         const char *date;
         int days;
@@ -108,6 +108,6 @@ TEST(CalendarDates, DaysUntil)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.date);
-        EXPECT_EQ(daysUntil(at(c.date), now), c.days);
+        EXPECT_EQ(daysUntil(calendarAt(c.date), now), c.days);
     }
 }

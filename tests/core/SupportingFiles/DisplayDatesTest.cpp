@@ -11,7 +11,7 @@ using namespace orvanta;
 
 namespace {
 
-QDateTime at(const char *iso)
+QDateTime displayAt(const char *iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
 }
@@ -34,7 +34,7 @@ TEST(DisplayDates, LocalePatterns)
         { "de_DE", "Europe/Berlin", "20:07", "05. M\u00e4rz", "05.03.17", "So., 05. M\u00e4rz",
             "So., 05. M\u00e4rz 2017" },
     };
-    const QDateTime date = at("2017-03-05T19:07:09Z");
+    const QDateTime date = displayAt("2017-03-05T19:07:09Z");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locale);
         const test::UserCalendar calendar(c.locale, c.zone);
@@ -69,17 +69,17 @@ TEST(DisplayDates, TimeStampsFollowTheUsersDayAndYear)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.date);
         const test::UserCalendar calendar("en_US", c.zone);
-        EXPECT_EQ(toTimeStampString(at(c.date), at(c.now)), c.expected);
+        EXPECT_EQ(toTimeStampString(displayAt(c.date), displayAt(c.now)), c.expected);
     }
 }
 
 TEST(DisplayDates, FullTimeStamps)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
-    const QDateTime now = at("2017-03-05T19:00:00Z");
-    const QDateTime today = at("2017-03-05T14:07:00Z");
-    const QDateTime earlier = at("2017-03-04T16:30:00Z");
-    const QDateTime lastYear = at("2016-12-30T16:30:00Z");
+    const QDateTime now = displayAt("2017-03-05T19:00:00Z");
+    const QDateTime today = displayAt("2017-03-05T14:07:00Z");
+    const QDateTime earlier = displayAt("2017-03-04T16:30:00Z");
+    const QDateTime lastYear = displayAt("2016-12-30T16:30:00Z");
     struct Case {
         QDateTime date;
         bool showDayOfWeek;
@@ -102,7 +102,7 @@ TEST(DisplayDates, FullTimeStamps)
 TEST(DisplayDates, TimeAgo)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
-    const QDateTime now = at("2017-03-31T12:00:00Z");
+    const QDateTime now = displayAt("2017-03-31T12:00:00Z");
     struct Case {
         qint64 seconds;
         const char *expected;
@@ -135,6 +135,6 @@ TEST(DisplayDates, TimeAgo)
     }
     // Calendar units, not fixed lengths: three days across the turn of the
     // year, one month from the last day of February to the last of March.
-    EXPECT_EQ(timeAgoString(at("2017-12-30T17:00:00Z"), false, at("2018-01-02T17:00:00Z")), "3 days ago");
-    EXPECT_EQ(timeAgoString(at("2017-02-28T17:00:00Z"), false, at("2017-03-31T16:00:00Z")), "Last month");
+    EXPECT_EQ(timeAgoString(displayAt("2017-12-30T17:00:00Z"), false, displayAt("2018-01-02T17:00:00Z")), "3 days ago");
+    EXPECT_EQ(timeAgoString(displayAt("2017-02-28T17:00:00Z"), false, displayAt("2017-03-31T16:00:00Z")), "Last month");
 }

@@ -23,7 +23,7 @@ const QDateTime t8 = utc(2024, 5, 1, 8, 0, 0);
 const QDateTime t9 = utc(2024, 5, 1, 9, 0, 0);
 const QDateTime t10 = utc(2024, 5, 1, 10, 0, 0);
 
-Thread thread(const QString &id, const QDateTime &sort, const QDateTime &internal,
+Thread itemThread(const QString &id, const QDateTime &sort, const QDateTime &internal,
     std::optional<QDateTime> lastSent = std::nullopt)
 {
     Thread thread(QJsonObject { { "id", id }, { "account", "acc1" } });
@@ -50,7 +50,7 @@ TEST(ThreadsDataSourceItem, KeysNameTheRowWhateverItsSort)
     auto attachment = std::make_shared<Attachment>();
     attachment->id = QStringLiteral("f1");
     for (Sort sort : { Sort::SortDate, Sort::Internal, Sort::LastSent, Sort::When })
-        EXPECT_EQ(Item::thread(thread("t1", t8, t9), sort).identifier(), "thread-t1");
+        EXPECT_EQ(Item::thread(itemThread("t1", t8, t9), sort).identifier(), "thread-t1");
     EXPECT_EQ(Item::draft(draft("d1", t8)).identifier(), "draft-d1");
     EXPECT_EQ(Item::contact(contact).identifier(), "contact-c1");
     EXPECT_EQ(Item::attachment(attachment).identifier(), "attachment-f1");
@@ -61,8 +61,8 @@ TEST(ThreadsDataSourceItem, KeysNameTheRowWhateverItsSort)
 TEST(ThreadsDataSourceItem, RowsOrderByTheDateOfTheirSortNewestFirstButReadLaterOldestFirst)
 {
     VirtualClock::install(utc(2024, 6, 1, 0, 0, 0));
-    const Thread a = thread("a", t10, t8, t9); // sort 10, internal 8, last sent 9
-    const Thread b = thread("b", t9, t10); // no last sent: internal 10
+    const Thread a = itemThread("a", t10, t8, t9); // sort 10, internal 8, last sent 9
+    const Thread b = itemThread("b", t9, t10); // no last sent: internal 10
     const struct {
         const char *name;
         Item left;
@@ -78,7 +78,7 @@ TEST(ThreadsDataSourceItem, RowsOrderByTheDateOfTheirSortNewestFirstButReadLater
         { "read later: earlier first", Item::thread(b, Sort::When), Item::thread(a, Sort::When), true, false },
         { "read later, reversed", Item::thread(a, Sort::When), Item::thread(b, Sort::When), false, false },
         { "same date: a tie, and equal", Item::thread(a, Sort::SortDate),
-            Item::thread(thread("c", t10, t8), Sort::SortDate), false, true },
+            Item::thread(itemThread("c", t10, t8), Sort::SortDate), false, true },
         { "a draft by its creation", Item::draft(draft("d", t9)), Item::thread(a, Sort::Internal), true, false },
         { "a thread against a draft", Item::thread(a, Sort::SortDate), Item::draft(draft("d", t9)), true, false },
         { "a draft and a thread of one date", Item::draft(draft("d", t10)), Item::thread(a, Sort::SortDate), false,

@@ -49,7 +49,7 @@ QJsonObject threadJson(const QString &id, int sort, int internal, const char *bo
         { "messages", QJsonArray { QJsonObject { { "id", id + "-m" }, { "internal", at(internal) } } } } };
 }
 
-Thread thread(const QString &id, int sort, int internal, const char *box = "inbox")
+Thread listedThread(const QString &id, int sort, int internal, const char *box = "inbox")
 {
     return Thread(threadJson(id, sort, internal, box));
 }
@@ -137,7 +137,8 @@ TEST_F(ThreadsDataSourceTest, AFirstLoadGoesInInOneBatchInTheRowsOrder)
 {
     // The store hands the archive over by sort date; its rows go by internal
     // date, the other way round.
-    store({ thread("a", 0, 30, "archive"), thread("b", 10, 0, "archive"), thread("c", 20, 10, "archive") });
+    store({ listedThread("a", 0, 30, "archive"), listedThread("b", 10, 0, "archive"),
+        listedThread("c", 20, 10, "archive") });
     record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
 
     show(Mode::mail(MailBox(Kind::archive, "acc1")));
@@ -146,7 +147,7 @@ TEST_F(ThreadsDataSourceTest, AFirstLoadGoesInInOneBatchInTheRowsOrder)
     EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { inserted({ 0, 1, 2 }), updated({}) }));
 
     // A later row finds its place among them by bisection.
-    threads->emit(ThreadStore::StoreAction::single(thread("d", 40, 5, "archive")));
+    threads->emit(ThreadStore::StoreAction::single(listedThread("d", 40, 5, "archive")));
     settle();
     EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-d", "thread-c", "thread-a" }));
     EXPECT_EQ(delegate->takeReports(), std::vector<ListReport> { inserted({ 1 }) });
@@ -157,7 +158,7 @@ TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceA
     const MailBox inbox(Kind::inbox, "acc1");
     std::vector<Thread> twenty;
     for (int i = 0; i < 20; ++i)
-        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i));
+        twenty.push_back(listedThread(QStringLiteral("t%1").arg(i), i, i));
     store(twenty);
     record(inbox, Thread(threadJson("t19", 19, 19)).sortDate);
 
@@ -192,7 +193,7 @@ TEST_F(ThreadsDataSourceTest, ADoneMailboxShowsNoLoadMoreAndAPageThatEndsTheMail
     const MailBox archive(Kind::archive, "acc1");
     std::vector<Thread> twenty;
     for (int i = 0; i < 20; ++i)
-        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i, "archive"));
+        twenty.push_back(listedThread(QStringLiteral("t%1").arg(i), i, i, "archive"));
     store(twenty);
     record(MailBox(Kind::archive), Thread(threadJson("t19", 19, 19)).sortDate, true);
     show(Mode::mail(archive));
@@ -201,7 +202,7 @@ TEST_F(ThreadsDataSourceTest, ADoneMailboxShowsNoLoadMoreAndAPageThatEndsTheMail
 
     // Not done: the row stands last; a short page ends the mailbox and the
     // row goes. The page's thread is stored already, older than the range.
-    store({ thread("old", 40, 40, "archive") });
+    store({ listedThread("old", 40, 40, "archive") });
     record(MailBox(Kind::archive), Thread(threadJson("t19", 19, 19)).sortDate, false);
     list->set(Mode::mail(archive));
     ASSERT_TRUE(waitFor([&] { return list->count() == 21; }));
@@ -219,7 +220,7 @@ TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrde
     const MailBox inbox(Kind::inbox, "acc1");
     std::vector<Thread> twenty;
     for (int i = 0; i < 20; ++i)
-        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i));
+        twenty.push_back(listedThread(QStringLiteral("t%1").arg(i), i, i));
     store(twenty);
     record(inbox, twenty.back().sortDate);
     show(Mode::mail(inbox));
@@ -365,8 +366,8 @@ TEST_F(ThreadsDataSourceTest, APageDroppedWhileOnItsWayNeverReachesTheList)
     const MailBox archive(Kind::archive, "acc1");
     // The pages' threads are stored already, older than the loaded range.
     const int days = 60 * 24;
-    store({ thread("kept", 0, 0, "archive"), thread("late", 90 * days, 90 * days, "archive"),
-        thread("other", 100 * days, 100 * days, "archive") });
+    store({ listedThread("kept", 0, 0, "archive"), listedThread("late", 90 * days, 90 * days, "archive"),
+        listedThread("other", 100 * days, 100 * days, "archive") });
     record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), false);
 
     // One stored thread: the next page is asked for at once.
@@ -420,7 +421,7 @@ TEST_F(ThreadsDataSourceTest, TheEmptyInboxShowsUntilTheFirstThreadArrives)
 
     show(Mode::mail(MailBox(Kind::inbox)), true);
     delegate->takeReports();
-    threads->emit(ThreadStore::StoreAction::single(thread("t1", 0, 0)));
+    threads->emit(ThreadStore::StoreAction::single(listedThread("t1", 0, 0)));
     settle();
     EXPECT_EQ(rows(), QStringList { "thread-t1" });
     EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0 }), inserted({ 0 }) }));
@@ -431,12 +432,12 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
     record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
     record(MailBox(Kind::followUp), utc(2024, 1, 1, 0, 0, 0), true);
     record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
-    const Thread shown = thread("t1", 5, 5);
+    const Thread shown = listedThread("t1", 5, 5);
     Thread read = shown;
     read.messages[0].read = true;
     Thread archived = shown;
     archived.box = Box::archive;
-    Thread stale = thread("t2", 1, 1);
+    Thread stale = listedThread("t2", 1, 1);
     stale.status = ThreadStatus::stale;
     Thread waiting = shown;
     waiting.waiting = ThreadWaiting(QJsonObject { { "when", at(0) }, { "type", "noReply" } });
@@ -455,7 +456,7 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
         QStringList rows;
     } cases[] = {
         { "a stale single changes nothing", unreadInbox, {}, Action::single(stale), {} },
-        { "a resolved single goes in", unreadInbox, {}, Action::single(thread("t2", 1, 1)), { "thread-t2" } },
+        { "a resolved single goes in", unreadInbox, {}, Action::single(listedThread("t2", 1, 1)), { "thread-t2" } },
         { "a batch never removes", archive, { archived }, Action::batch({ shown }), { "thread-t1" } },
         { "a batch of another account's thread", unreadInbox, {}, Action::batch({ otherAccount }), {} },
         { "read in an unread list stays", unreadInbox, { shown }, Action::updated(shown, read), { "thread-t1" } },
@@ -484,7 +485,7 @@ TEST_F(ThreadsDataSourceTest, ASignOutDropsTheLoadOnItsWay)
 {
     const MailBox archive(Kind::archive, "acc1");
     const int days = 60 * 24;
-    store({ thread("kept", 0, 0, "archive") });
+    store({ listedThread("kept", 0, 0, "archive") });
     record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), false);
     // One stored thread: the next page is asked for at once, and held.
     ServiceExpectation late
@@ -508,10 +509,10 @@ TEST_F(ThreadsDataSourceTest, ASignOutDropsTheLoadOnItsWay)
 TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)
 {
     record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
-    store({ thread("a", 0, 0, "archive") });
+    store({ listedThread("a", 0, 0, "archive") });
     show(Mode::mail(MailBox(Kind::archive)));
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
-    threads->emit(ThreadStore::StoreAction::batch({ thread("b", 5, 5, "archive") }));
+    threads->emit(ThreadStore::StoreAction::batch({ listedThread("b", 5, 5, "archive") }));
     settle();
     ASSERT_EQ(list->count(), 2);
     delegate->takeReports();
@@ -525,7 +526,7 @@ TEST_F(ThreadsDataSourceTest, AClearedThreadStoreReloadsTheList)
 TEST_F(ThreadsDataSourceTest, AStoreClearedAtSignOutLeavesTheListEmptyAndAsksNothing)
 {
     record(MailBox(Kind::archive), utc(2024, 1, 1, 0, 0, 0), true);
-    store({ thread("a", 0, 0, "archive") });
+    store({ listedThread("a", 0, 0, "archive") });
     show(Mode::mail(MailBox(Kind::archive)));
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
     delegate->takeReports();
@@ -601,7 +602,7 @@ TEST_F(ThreadsDataSourceDraftsTest, DraftsLoadInTheirOrderAndFollowTheDraftStore
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
     EXPECT_EQ(rows(), QStringList { "draft-later" });
     drafts.emit(Action::created(scheduled));
-    threads->emit(ThreadStore::StoreAction::single(thread("t1", 0, 0)));
+    threads->emit(ThreadStore::StoreAction::single(listedThread("t1", 0, 0)));
     settle();
     EXPECT_EQ(rows(), QStringList({ "draft-d", "draft-later" }));
 }
@@ -664,7 +665,7 @@ TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHa
 
     list->set(Mode::search(QStringLiteral("invoice")));
     EXPECT_EQ(search->query(), "invoice");
-    Thread found = thread("s1", 0, 50);
+    Thread found = listedThread("s1", 0, 50);
     found.lastQuery = QStringLiteral("invoice");
     Thread trashed = found;
     trashed.id = QStringLiteral("s2");
@@ -672,7 +673,7 @@ TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHa
     Thread older = found;
     older.id = QStringLiteral("s3");
     older.internalDate = older.internalDate.addDays(-1);
-    search->emit(MailSearchAction::batch({ older, found, trashed, thread("s4", 0, 0) }));
+    search->emit(MailSearchAction::batch({ older, found, trashed, listedThread("s4", 0, 0) }));
     settle();
     EXPECT_EQ(rows(), QStringList({ "thread-s1", "thread-s3" })) << "by internal date; never the trash";
 
@@ -681,7 +682,7 @@ TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHa
     record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
     list->set(Mode::mail(MailBox(Kind::inbox, "acc1")));
     settle();
-    search->emit(MailSearchAction::batch({ found, thread("s5", 0, 0, "archive") }));
+    search->emit(MailSearchAction::batch({ found, listedThread("s5", 0, 0, "archive") }));
     settle();
     ASSERT_EQ(rows(), QStringList { "thread-s1" });
     EXPECT_EQ((*list)[0].sort(), ThreadsDataSourceItemSort::Internal);

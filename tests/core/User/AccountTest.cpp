@@ -18,7 +18,7 @@ using orvanta::test::utc;
 
 namespace {
 
-const QDateTime start = utc(2024, 1, 1, 0, 0, 0);
+const QDateTime accountStart = utc(2024, 1, 1, 0, 0, 0);
 
 const char *const fullAccount = R"({
     "id": "acc1",
@@ -62,7 +62,7 @@ AutoReply reply(bool enabled, const QString &body)
 
 class AccountTest : public ::testing::Test {
 protected:
-    void SetUp() override { orvanta::test::VirtualClock::install(start); }
+    void SetUp() override { orvanta::test::VirtualClock::install(accountStart); }
 };
 
 TEST_F(AccountTest, ReadsEveryKeyOfTheServiceForm)
@@ -114,8 +114,8 @@ TEST_F(AccountTest, EmptyObjectGivesTheInitialValues)
     EXPECT_EQ(account.email(), "");
     EXPECT_EQ(account.type(), AccountType::google);
     EXPECT_EQ(account.status(), AccountStatus::ok);
-    EXPECT_EQ(account.createdDate(), start);
-    EXPECT_EQ(account.updatedDate(), start);
+    EXPECT_EQ(account.createdDate(), accountStart);
+    EXPECT_EQ(account.updatedDate(), accountStart);
     EXPECT_TRUE(account.signatureImages().isEmpty());
     EXPECT_FALSE(account.signature() || account.aliasAccountId() || account.description() || account.imap()
         || account.smtp() || account.preset() || account.password() || account.photoUrl() || account.autoBcc()
@@ -150,8 +150,8 @@ TEST_F(AccountTest, KeysOfAnotherKindOrUnknownValuesKeepTheInitialValue)
             [](const Account &a) { EXPECT_EQ(a.createdDate(), utc(2021, 3, 4, 5, 6, 7)); } },
         { R"({"created": "2021-03-04T05:06:07.250-01:30"})",
             [](const Account &a) { EXPECT_EQ(a.createdDate(), utc(2021, 3, 4, 6, 36, 7, 250)); } },
-        { R"({"created": "2021-03-04"})", [](const Account &a) { EXPECT_EQ(a.createdDate(), start); } },
-        { R"({"updated": 1614834367})", [](const Account &a) { EXPECT_EQ(a.updatedDate(), start); } },
+        { R"({"created": "2021-03-04"})", [](const Account &a) { EXPECT_EQ(a.createdDate(), accountStart); } },
+        { R"({"updated": 1614834367})", [](const Account &a) { EXPECT_EQ(a.updatedDate(), accountStart); } },
         { R"({"contactsSynced": "yesterday"})", [](const Account &a) { EXPECT_FALSE(a.contactsSyncedDate()); } },
         { R"({"mailSynced": null})", [](const Account &a) { EXPECT_FALSE(a.initialSynced()); } },
         { R"({"imap": "imap.example.com"})", [](const Account &a) { EXPECT_FALSE(a.imap()); } },

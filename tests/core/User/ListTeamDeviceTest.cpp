@@ -23,13 +23,13 @@ using orvanta::test::utc;
 
 namespace {
 
-const QDateTime start = utc(2024, 1, 1, 0, 0, 0);
+const QDateTime deviceStart = utc(2024, 1, 1, 0, 0, 0);
 
 } // namespace
 
 class RecordTest : public ::testing::Test {
 protected:
-    void SetUp() override { clock = &orvanta::test::VirtualClock::install(start); }
+    void SetUp() override { clock = &orvanta::test::VirtualClock::install(deviceStart); }
 
     orvanta::test::VirtualClock *clock = nullptr;
 };
@@ -45,8 +45,8 @@ TEST_F(RecordTest, ListReadsEachKeyWithItsKind)
             [](const List &l) {
                 EXPECT_EQ(l.id(), "");
                 EXPECT_EQ(l.name(), "");
-                EXPECT_EQ(l.createdDate(), start);
-                EXPECT_EQ(l.updatedDate(), start);
+                EXPECT_EQ(l.createdDate(), deviceStart);
+                EXPECT_EQ(l.updatedDate(), deviceStart);
                 EXPECT_FALSE(l.color());
                 EXPECT_FALSE(l.hide());
                 EXPECT_EQ(l.status(), ListStatus::ok);
@@ -72,8 +72,8 @@ TEST_F(RecordTest, ListReadsEachKeyWithItsKind)
             } },
         { R"({"created": "2022-01-01", "updated": null})",
             [](const List &l) {
-                EXPECT_EQ(l.createdDate(), start);
-                EXPECT_EQ(l.updatedDate(), start);
+                EXPECT_EQ(l.createdDate(), deviceStart);
+                EXPECT_EQ(l.updatedDate(), deviceStart);
             } },
     };
     for (const Case &c : cases) {
@@ -180,7 +180,7 @@ TEST_F(RecordTest, DeviceReadsTheServiceForm)
             [](const Device &d) {
                 EXPECT_EQ(d.type, DeviceType::Unknown);
                 EXPECT_EQ(d.platform, DevicePlatform::Unknown);
-                EXPECT_EQ(d.createdDate, start);
+                EXPECT_EQ(d.createdDate, deviceStart);
                 EXPECT_FALSE(d.deviceToken);
             } },
         { R"({"notifications": "on"})",

@@ -29,7 +29,7 @@ using orvanta::test::utc;
 
 namespace {
 
-const QDateTime start = utc(2024, 1, 1, 0, 0, 0);
+const QDateTime userStart = utc(2024, 1, 1, 0, 0, 0);
 
 const char *const fullUser = R"({
     "id": "u1", "firstName": "Jane", "lastName": "Roe", "organization": "Example & Co.", "position": "Head of Sales",
@@ -83,7 +83,7 @@ class UserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        orvanta::test::VirtualClock::install(start);
+        orvanta::test::VirtualClock::install(userStart);
         orvanta::test::TestCoreConfiguration::configure();
     }
 };
@@ -130,7 +130,7 @@ TEST_F(UserTest, KeysOfAnotherKindKeepTheInitialValue)
             [](const User &u) { EXPECT_FALSE(u.firstName() || u.lastName() || u.phone()); } },
         { R"({"email": ""})", [](const User &u) { EXPECT_EQ(u.email(), ""); } },
         { R"({"photoUrl": ""})", [](const User &u) { EXPECT_FALSE(u.photoUrl()); } },
-        { R"({"updated": "2023-02-03"})", [](const User &u) { EXPECT_EQ(u.updatedDate(), start); } },
+        { R"({"updated": "2023-02-03"})", [](const User &u) { EXPECT_EQ(u.updatedDate(), userStart); } },
         { R"({"updated": "2023-02-03T04:05:06Z"})",
             [](const User &u) { EXPECT_EQ(u.updatedDate(), utc(2023, 2, 3, 4, 5, 6)); } },
         { R"({"accounts": {"id": "box1"}})", [](const User &u) { EXPECT_TRUE(u.allAccounts().isEmpty()); } },
@@ -154,7 +154,7 @@ TEST_F(UserTest, KeysOfAnotherKindKeepTheInitialValue)
 TEST_F(UserTest, EmptyUserWritesItsIdAndDevicesOnly)
 {
     const User user(QJsonObject {});
-    EXPECT_EQ(user.updatedDate(), start);
+    EXPECT_EQ(user.updatedDate(), userStart);
     EXPECT_EQ(user.json(), jsonObject(R"({"id": "", "devices": []})"));
     EXPECT_EQ(User("jane@example.com", "secret").json(),
         jsonObject(R"({"id": "", "devices": [], "email": "jane@example.com", "password": "secret"})"));

@@ -100,7 +100,7 @@ QByteArray base64Url(const QByteArray &bytes)
     return bytes.toBase64(QByteArray::Base64UrlEncoding);
 }
 
-std::shared_ptr<Attachment> file(const QString &id, const QString &name, const QString &account = "g1")
+std::shared_ptr<Attachment> rowFile(const QString &id, const QString &name, const QString &account = "g1")
 {
     auto made = std::make_shared<Attachment>();
     made->id = id;
@@ -207,7 +207,7 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
     } sizes[] = { { 999, "999.0 B" }, { 1000, "1.0 KB" }, { 999999, "1000.0 KB" }, { 1000000, "1.0 MB" },
         { 0, "0.0 MB" }, { -20, "0.0 MB" } };
     for (const auto &c : sizes) {
-        auto attachment = file("a", "report.pdf");
+        auto attachment = rowFile("a", "report.pdf");
         attachment->fileSize = c.size;
         row.configure(attachment);
         EXPECT_EQ(row.fileSizeLabel()->text(), c.shown) << c.size;
@@ -227,7 +227,7 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
     for (const auto &c : dates) {
         if (QString(c.when) == "this year" && now.date() == earlierThisYear)
             continue;
-        auto attachment = file("a", "report.pdf");
+        auto attachment = rowFile("a", "report.pdf");
         attachment->updatedDate = c.date;
         row.configure(attachment);
         EXPECT_TRUE(c.shown.match(row.dateLabel()->text()).hasMatch())
@@ -235,18 +235,18 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
     }
 
     // A name without a dot has no type; of two dots the last piece counts.
-    row.configure(file("a", "README"));
+    row.configure(rowFile("a", "README"));
     EXPECT_FALSE(row.iconView()->isVisible());
-    row.configure(file("a", "site.plan.PNG"));
+    row.configure(rowFile("a", "site.plan.PNG"));
     EXPECT_TRUE(row.iconView()->isVisible());
     EXPECT_EQ(row.iconView()->pixmap().toImage(), kit::fileTypeIcon("png").pixmap(20, 20).toImage());
 
-    row.configure(file("a", "<b>x</b>\u202Efdp.exe"));
+    row.configure(rowFile("a", "<b>x</b>\u202Efdp.exe"));
     EXPECT_EQ(row.nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(row.nameLabel()->fullText(), QString("<b>x</b>\uFFFDfdp.exe"));
 
     // A list's attachment item fills the row; another kind leaves it alone.
-    const auto listed = file("b", "listed.txt");
+    const auto listed = rowFile("b", "listed.txt");
     row.configure(ThreadsDataSourceItem::attachment(listed));
     EXPECT_EQ(row.attachment(), listed);
     row.configure(ThreadsDataSourceItem::loadMore());
@@ -257,7 +257,7 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
 TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
 {
     const auto mailbox = scripted();
-    row.configure(file("a", "report.pdf"));
+    row.configure(rowFile("a", "report.pdf"));
     click(row.downloadButton());
     ASSERT_TRUE(waitFor([&] { return !mailbox->observers.empty(); }));
     EXPECT_TRUE(row.progressIndicator()->isVisible());
@@ -295,7 +295,7 @@ TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(downloads + "/report.pdf"));
 
     // A file of size 0 has no fraction from its bytes.
-    auto empty = file("e", "empty.txt");
+    auto empty = rowFile("e", "empty.txt");
     empty->fileSize = 0;
     row.configure(empty);
     click(row.downloadButton());
@@ -309,7 +309,7 @@ TEST_F(AttachmentRowsTest, APlainClickOpensTheNumberedCopyAndCtrlOnlySaves)
 {
     write(downloads + "/report.pdf", "an older report");
     serve("att-1", "the new report");
-    row.configure(file("att-1", "report.pdf"));
+    row.configure(rowFile("att-1", "report.pdf"));
     click(row.downloadButton());
     ASSERT_TRUE(waitFor([&] { return markShown(); }));
     EXPECT_FALSE(row.progressIndicator()->isVisible());
@@ -327,7 +327,7 @@ TEST_F(AttachmentRowsTest, APlainClickOpensTheNumberedCopyAndCtrlOnlySaves)
 
     // A name with folder parts lands in Downloads under its last one.
     serve("att-2", "x bytes");
-    row.configure(file("att-2", "../../x"));
+    row.configure(rowFile("att-2", "../../x"));
     EXPECT_EQ(AttachmentTableCellView::destination(*row.attachment()), QDir(downloads).filePath("x"));
     click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(downloads + "/x"); }));
@@ -353,7 +353,7 @@ TEST_F(AttachmentRowsTest, AFileThatCouldRunOpensItsFolderInstead)
         SCOPED_TRACE(c.name);
         opened.clear();
         serve(c.id, c.bytes);
-        row.configure(file(c.id, c.name));
+        row.configure(rowFile(c.id, c.name));
         click(row.downloadButton());
         ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(downloads).absolutePath()));
@@ -368,7 +368,7 @@ TEST_F(AttachmentRowsTest, AFailedDownloadOrWriteShowsNoMarkAndOpensNothing)
     {
         const ExpectLog failed("", "Attachment download failed");
         const ExpectLog reported("", "API Error");
-        row.configure(file("gone", "gone.pdf"));
+        row.configure(rowFile("gone", "gone.pdf"));
         click(row.downloadButton());
         ASSERT_TRUE(waitFor([&] { return failed.matched() > 0; }));
         QCoreApplication::processEvents();
@@ -379,7 +379,7 @@ TEST_F(AttachmentRowsTest, AFailedDownloadOrWriteShowsNoMarkAndOpensNothing)
     // Downloaded, but Downloads cannot be written (a file stands where the
     // folder goes): the result has no location, so no mark and nothing opened.
     const auto mailbox = scripted();
-    row.configure(file("b1", "report.pdf"));
+    row.configure(rowFile("b1", "report.pdf"));
     ASSERT_TRUE(QDir(downloads).removeRecursively());
     write(downloads, "a file where the folder was");
     {
@@ -399,7 +399,7 @@ TEST_F(AttachmentRowsTest, AFailedDownloadOrWriteShowsNoMarkAndOpensNothing)
 TEST_F(AttachmentRowsTest, AltOrTheMenuAsksWhereAndAltWinsOverCtrl)
 {
     serve("att-1", "chosen bytes");
-    row.configure(file("att-1", "a/b/report.pdf"));
+    row.configure(rowFile("att-1", "a/b/report.pdf"));
     // The button's menu entry first, with no key held since the start.
     QString title, label, proposed;
     choose({}, &title, &label, &proposed);
@@ -435,7 +435,7 @@ TEST_F(AttachmentRowsTest, AltOrTheMenuAsksWhereAndAltWinsOverCtrl)
 TEST_F(AttachmentRowsTest, AltForAnotherAccountCopiesTheLocalFileAndShowsTheMarkOnceWritten)
 {
     QTemporaryDir elsewhere;
-    const auto local = file("i-1", "notes.txt", "i1");
+    const auto local = rowFile("i-1", "notes.txt", "i1");
     row.configure(local);
 
     // Not on disk yet: nothing happens.
@@ -479,8 +479,8 @@ TEST_F(AttachmentRowsTest, AltForAnotherAccountCopiesTheLocalFileAndShowsTheMark
 
 TEST_F(AttachmentRowsTest, WithoutTheUsersAccountAPressDoesNothing)
 {
-    for (const auto &attachment : { file("x", "x.pdf", "stranger"), [] {
-                                       auto none = file("y", "y.pdf");
+    for (const auto &attachment : { rowFile("x", "x.pdf", "stranger"), [] {
+                                       auto none = rowFile("y", "y.pdf");
                                        none->accountId.reset();
                                        return none;
                                    }() }) {
@@ -489,7 +489,7 @@ TEST_F(AttachmentRowsTest, WithoutTheUsersAccountAPressDoesNothing)
         click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
     }
     signIn(nullptr);
-    row.configure(file("z", "z.pdf"));
+    row.configure(rowFile("z", "z.pdf"));
     click(row.downloadButton());
     QCoreApplication::processEvents();
     EXPECT_FALSE(row.progressIndicator()->isVisible());

@@ -66,7 +66,7 @@ public:
     std::vector<Press> presses;
 };
 
-std::shared_ptr<Attachment> file(const QString &name, qint64 size = 2048)
+std::shared_ptr<Attachment> tileFile(const QString &name, qint64 size = 2048)
 {
     auto made = std::make_shared<Attachment>();
     made->id = QStringLiteral("att-") + QString::number(qHash(name));
@@ -123,7 +123,7 @@ TEST_F(AttachmentTilesTest, ANewContentMakesTilesOnlyOnceADelegateIsSet)
 {
     EXPECT_EQ(strip.minItemSize(), QSize(220, 50));
     EXPECT_EQ(strip.maxItemSize(), QSize(0, 0));
-    const QList<std::shared_ptr<Attachment>> content { file("a.pdf"), file("b.png") };
+    const QList<std::shared_ptr<Attachment>> content { tileFile("a.pdf"), tileFile("b.png") };
     strip.setContent(content);
     ASSERT_EQ(strip.itemCount(), 2);
     EXPECT_FALSE(tile(0));
@@ -165,7 +165,7 @@ TEST_F(AttachmentTilesTest, TheIconIsAskedForTheLastPieceOfTheNameLowerCased)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const int before = kit::fileTypeIconLookups();
-        AttachmentCollectionViewItem *item = oneTile(file(QString::fromUtf8(c.name)), delegate);
+        AttachmentCollectionViewItem *item = oneTile(tileFile(QString::fromUtf8(c.name)), delegate);
         ASSERT_TRUE(item);
         // The tile's lookup is the one the cache now holds.
         EXPECT_EQ(kit::fileTypeIconLookups(), before + 1);
@@ -178,7 +178,7 @@ TEST_F(AttachmentTilesTest, TheIconIsAskedForTheLastPieceOfTheNameLowerCased)
 TEST_F(AttachmentTilesTest, ReadOnlyTilesHintWhatAClickDoesAndEditableOnesStayPlain)
 {
     RecordingDelegate readOnly(false);
-    AttachmentCollectionViewItem *item = oneTile(file("report.pdf"), readOnly);
+    AttachmentCollectionViewItem *item = oneTile(tileFile("report.pdf"), readOnly);
     ASSERT_TRUE(item);
     EXPECT_TRUE(sameImage(
         QPixmap(item->downloadButton()->icon().pixmap(16, 16)), QIcon(kit::namedImage("DownloadIcon")).pixmap(16, 16)));
@@ -215,7 +215,7 @@ TEST_F(AttachmentTilesTest, ReadOnlyTilesHintWhatAClickDoesAndEditableOnesStayPl
     }
 
     RecordingDelegate editable(true);
-    AttachmentCollectionViewItem *removable = oneTile(file("draft.pdf"), editable);
+    AttachmentCollectionViewItem *removable = oneTile(tileFile("draft.pdf"), editable);
     ASSERT_TRUE(removable);
     EXPECT_TRUE(sameImage(
         QPixmap(removable->downloadButton()->icon().pixmap(16, 16)), QIcon(kit::namedImage("XIcon")).pixmap(16, 16)));
@@ -237,7 +237,7 @@ TEST_F(AttachmentTilesTest, ReadOnlyTilesHintWhatAClickDoesAndEditableOnesStayPl
 TEST_F(AttachmentTilesTest, TheActionButtonReportsItsModifiersAndSaveAsCountsAsAlt)
 {
     RecordingDelegate delegate(false);
-    AttachmentCollectionViewItem *item = oneTile(file("report.pdf"), delegate);
+    AttachmentCollectionViewItem *item = oneTile(tileFile("report.pdf"), delegate);
     ASSERT_TRUE(item);
     showActive(item->view());
     click(item->downloadButton());
@@ -264,7 +264,7 @@ TEST_F(AttachmentTilesTest, TheActionButtonReportsItsModifiersAndSaveAsCountsAsA
 TEST_F(AttachmentTilesTest, ProgressMovesTheBarInStepsAndOnlyAWholeDownloadOffersOpen)
 {
     RecordingDelegate delegate(false);
-    AttachmentCollectionViewItem *item = oneTile(file("report.pdf"), delegate);
+    AttachmentCollectionViewItem *item = oneTile(tileFile("report.pdf"), delegate);
     ASSERT_TRUE(item);
     run(20ms);
     const double width = item->backgroundView()->width();
@@ -292,7 +292,7 @@ TEST_F(AttachmentTilesTest, ProgressMovesTheBarInStepsAndOnlyAWholeDownloadOffer
     EXPECT_EQ(item->downloadButton()->palette().color(QPalette::ButtonText), ColorPalette::gray());
 
     // Almost whole is still downloading.
-    AttachmentCollectionViewItem *almost = oneTile(file("almost.pdf"), delegate);
+    AttachmentCollectionViewItem *almost = oneTile(tileFile("almost.pdf"), delegate);
     almost->showDownloadProgress(0.999);
     run(150ms);
     EXPECT_TRUE(almost->downloadButton()->text().isEmpty());
@@ -302,7 +302,7 @@ TEST_F(AttachmentTilesTest, ProgressMovesTheBarInStepsAndOnlyAWholeDownloadOffer
 TEST_F(AttachmentTilesTest, AFailureEmptiesTheBarAtOnceAndARelayoutDrawsTheLastFractionAgain)
 {
     RecordingDelegate delegate(false);
-    AttachmentCollectionViewItem *item = oneTile(file("report.pdf"), delegate);
+    AttachmentCollectionViewItem *item = oneTile(tileFile("report.pdf"), delegate);
     ASSERT_TRUE(item);
     item->showDownloadProgress(0.6);
     run(150ms);
@@ -350,7 +350,7 @@ TEST_F(AttachmentTilesTest, AHintThatOfferedTheDownloadOffersToOpenOnceDone)
 {
     RecordingDelegate delegate(false);
     for (const char *text : { "Click to Download", "Click to Preview" }) {
-        AttachmentCollectionViewItem *item = oneTile(file("report.pdf"), delegate);
+        AttachmentCollectionViewItem *item = oneTile(tileFile("report.pdf"), delegate);
         ASSERT_TRUE(item);
         item->clickToPreviewLabel()->setText(QString::fromUtf8(text));
         item->showDownloadProgress(1.0);
@@ -364,7 +364,7 @@ TEST_F(AttachmentTilesTest, ATileKeepsItsWidthAndIsAlwaysFiftyHigh)
 {
     AttachmentCollectionViewItem item;
     RecordingDelegate delegate(false);
-    item.configure(file("report.pdf"), &delegate);
+    item.configure(tileFile("report.pdf"), &delegate);
     item.view()->show();
     item.view()->resize(300, 80);
     EXPECT_EQ(item.view()->size(), QSize(300, 50));
@@ -376,7 +376,7 @@ TEST_F(AttachmentTilesTest, ATileKeepsItsWidthAndIsAlwaysFiftyHigh)
 TEST_F(AttachmentTilesTest, APreviewShowsWhatLiesAtTheExpectedPathAndEndsWithTheTile)
 {
     RecordingDelegate delegate(false);
-    const std::shared_ptr<Attachment> notes = file("notes.txt");
+    const std::shared_ptr<Attachment> notes = tileFile("notes.txt");
     auto item = std::make_unique<AttachmentCollectionViewItem>();
     item->configure(notes, &delegate);
     item->view()->resize(300, 50);
@@ -429,7 +429,7 @@ TEST_F(AttachmentTilesTest, NamesAndSizesFromHostileMailShowAsPlainText)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        AttachmentCollectionViewItem *item = oneTile(file(c.name, c.size), delegate);
+        AttachmentCollectionViewItem *item = oneTile(tileFile(c.name, c.size), delegate);
         ASSERT_TRUE(item);
         run(20ms);
         EXPECT_EQ(item->nameTextField()->textFormat(), Qt::PlainText);

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString apiErrorSystemCategory = QStringLiteral("orvanta.system");
 const QString serverErrorText = QStringLiteral("Server error, please try again.");
 const QString offlineText = QStringLiteral("No internet! Please check your connection and try again!");
 
@@ -339,7 +339,7 @@ TEST_P(FailuresOnTheWire, BecomeTheirAPIError)
 {
     const WireCase &c = GetParam();
     c.script(service);
-    ExpectLog logged(systemCategory, c.logged);
+    ExpectLog logged(apiErrorSystemCategory, c.logged);
 
     Outcome<std::optional<QJsonValue>> outcome;
     outcome.subscribe(api->request(HTTPMethod::get, QStringLiteral("v1/thing"), std::nullopt));
@@ -361,7 +361,7 @@ TEST_F(Handling, AServerThatRefusesConnectionsIsAServerError)
     const quint16 port = closed.serverPort();
     closed.close();
     qputenv("ORVANTA_SERVICE_URL", QStringLiteral("http://127.0.0.1:%1/service/").arg(port).toUtf8());
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: -1004"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Status Code: -1004"));
 
     Outcome<Empty> outcome;
     outcome.subscribe(api->requestEmpty(HTTPMethod::get, QStringLiteral("v1/me")));
@@ -372,7 +372,7 @@ TEST_F(Handling, AServerThatRefusesConnectionsIsAServerError)
 
 TEST_F(Handling, APathThatCannotFormAnAddressIsAnEdgeCaseAndSendsNothing)
 {
-    ExpectLog logged(systemCategory, QStringLiteral("Request Url:  Unknown"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Request Url:  Unknown"));
     Outcome<Empty> outcome;
     outcome.subscribe(api->requestEmpty(HTTPMethod::get, QStringLiteral("v1/search term")));
     ASSERT_TRUE(outcome.waitForEnd());
@@ -386,7 +386,7 @@ TEST_F(Handling, APathThatCannotFormAnAddressIsAnEdgeCaseAndSendsNothing)
 TEST_F(Handling, QueryValuesNeverReachTheLog)
 {
     service.allow("GET", "/service/v1/thing*").reply(500);
-    ExpectLog logged(systemCategory, QStringLiteral("Request Url: GET http://127.0.0.1"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Request Url: GET http://127.0.0.1"));
     LogCapture capture;
 
     Outcome<Empty> outcome;
@@ -416,7 +416,7 @@ TEST_F(Handling, ForbiddenNamingAMailboxHandsItsIdToTheReauthorisation)
         { "", false },
     };
     ServiceExpectation forbidden = service.allow("GET", "/service/v1/thing");
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Status Code: 403"));
     for (const bool signedIn : { false, true }) {
         Session::instance().setCurrentUser(signedIn
                 ? std::make_shared<User>(QJsonDocument::fromJson(
@@ -446,7 +446,7 @@ TEST_F(Handling, WithoutACallbackTheErrorIsStillLoggedAndActedOn)
 {
     Session::instance().setCurrentUser(std::make_shared<User>(
         QJsonDocument::fromJson(R"({"id": "u", "accounts": [{"id": "g1", "type": "google"}]})").object()));
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Status Code: 403"));
     api->handleError(Error(NetworkError { NetworkError::Code::BadServerResponse }),
         SentRequest { HTTPMethod::post, QUrl(API::url("v1/me")) }, ReceivedResponse { 403, QUrl(API::url("v1/me")) },
         QJsonObject { { "account", "g1" } }, nullptr);
@@ -460,7 +460,7 @@ TEST(SessionHooksAbsent, DoNothingButSaySo)
     // the points stands for a process without a user session.
     SessionHooks::installLogout({});
     SessionHooks::installReauthenticateAccount({});
-    ExpectLog signOut(systemCategory, QStringLiteral("no user session is installed"));
+    ExpectLog signOut(apiErrorSystemCategory, QStringLiteral("no user session is installed"));
     SessionHooks::logout();
     SessionHooks::reauthenticateAccount(QStringLiteral("g1"));
     EXPECT_EQ(signOut.matched(), 2);
@@ -479,7 +479,7 @@ TEST_F(Handling, OnlyTheServicesOwnRefusalOfTheSessionSignsOut)
 {
     service.allow("GET", "/*").reply(401, R"({"description":"Session expired"})");
     service.allow("POST", "/*").reply(401);
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 401"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Status Code: 401"));
     struct Case {
         const char *name;
         bool signedIn;
@@ -525,7 +525,7 @@ TEST_F(Handling, ManyRefusalsAtOnceStartOneSignOut)
         return signOutEnds.asObservable();
     });
     ServiceExpectation refusals = service.allow("GET", "/service/v1/*").reply(401).held();
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 401"));
+    ExpectLog logged(apiErrorSystemCategory, QStringLiteral("Status Code: 401"));
 
     // Five requests, answered together, each handled on a queue of its own.
     const Queue queues[] = { Queue::Sync, Queue::History, Queue::Contact, Queue::Commit, Queue::Analytics };
@@ -558,8 +558,8 @@ TEST_F(Handling, TheTokenReachesNoLogAndNoErrorText)
     storeToken(token);
     service.allow("GET", "/service/*").reply(401, R"({"description":"Token rejected"})");
     service.allow("GET", "/google/*").reply(400, R"({"errors":{"q":"Bad query"}})");
-    ExpectLog refused(systemCategory, QStringLiteral("Status Code: 401"));
-    ExpectLog bad(systemCategory, QStringLiteral("Status Code: 400"));
+    ExpectLog refused(apiErrorSystemCategory, QStringLiteral("Status Code: 401"));
+    ExpectLog bad(apiErrorSystemCategory, QStringLiteral("Status Code: 400"));
     LogCapture capture;
 
     Outcome<Empty> service401;

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString apiRequestSystemCategory = QStringLiteral("orvanta.system");
 
 struct Named {
     explicit Named(const QJsonObject &json)
@@ -287,7 +287,7 @@ TEST_F(APIRequest, AnEmptyPathIsRefusedWithoutSending)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectLog refused(systemCategory, QStringLiteral("no path"));
+        ExpectLog refused(apiRequestSystemCategory, QStringLiteral("no path"));
         EXPECT_EQ(c.outcome(), QStringLiteral("!edgecase: a service request needs a path"));
     }
     EXPECT_EQ(service.requestCount(), 0);
@@ -300,7 +300,7 @@ TEST_F(APIRequest, APathWithADotSegmentIsRefusedWithoutSending)
     for (const QString &path : { QStringLiteral("v1/groups/.."), QStringLiteral("v1/groups/%2E%2E/share"),
              QStringLiteral("v1/./groups"), "v1/groups/" + API::pathSegment(QStringLiteral(".")) }) {
         SCOPED_TRACE(path.toStdString());
-        ExpectLog refused(systemCategory, QStringLiteral("dot segment"));
+        ExpectLog refused(apiRequestSystemCategory, QStringLiteral("dot segment"));
         EXPECT_EQ(outcomeOf(api->requestEmpty(HTTPMethod::delete_, path)),
             QStringLiteral("!edgecase: a service request path cannot hold \".\" or \"..\""));
     }
@@ -397,7 +397,7 @@ TEST_F(APIRequest, TimesOutAfterItsSettingOnTheTimeSource)
     service.allow("GET", "/service/v1/slow").held();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectLog logged(systemCategory, QStringLiteral("Status Code: -1001"));
+        ExpectLog logged(apiRequestSystemCategory, QStringLiteral("Status Code: -1001"));
         const int before = service.requestCount();
         Outcome<Empty> outcome;
         outcome.subscribe(c.client->requestEmpty(HTTPMethod::get, QStringLiteral("v1/slow")));

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using Status = ReachabilityStatus;
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString networkStoreSystemCategory = QStringLiteral("orvanta.system");
 
 // Stands in for the operating system: the test says what it reports.
 class ScriptedMonitor final : public ReachabilityMonitor {
@@ -170,7 +170,7 @@ TEST_F(Reachability, AFailedProbeFallsBackToTheMonitor)
         { "no monitor", std::nullopt, {}, true },
     };
     service.allow("GET", "/service/v1/ping").reply(503);
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 503"));
+    ExpectLog logged(networkStoreSystemCategory, QStringLiteral("Status Code: 503"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto store = makeStore(c.monitorAfter ? std::optional(Status::reachableViaEthernetOrWiFi) : std::nullopt);

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString providerRequestSystemCategory = QStringLiteral("orvanta.system");
 
 class Providers : public testing::Test {
 protected:
@@ -121,7 +121,7 @@ TEST_F(Providers, OutlookWaitsAsLongAsTheSharedSessionNotTheClientsSetting)
 {
     service.allow("GET", "/google/gmail/v1/slow").held();
     service.allow("GET", "/outlook/api/v1/slow").held();
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: -1001"));
+    ExpectLog logged(providerRequestSystemCategory, QStringLiteral("Status Code: -1001"));
 
     Outcome<std::optional<QJsonValue>> gmail;
     Outcome<std::optional<QJsonValue>> outlook;
@@ -152,7 +152,7 @@ TEST_F(Providers, CalendarFailuresHandNoReplyToErrorHandling)
         asked << id;
     });
     service.allow("GET", "/google/*").reply(403, R"({"account":"g1","description":"Insufficient scope"})");
-    ExpectLog logged(systemCategory, QStringLiteral("Status Code: 403"));
+    ExpectLog logged(providerRequestSystemCategory, QStringLiteral("Status Code: 403"));
     LogCapture capture;
 
     Outcome<std::optional<QJsonValue>> calendar;

@@ -23,7 +23,7 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString redirectSystemCategory = QStringLiteral("orvanta.system");
 
 class Redirects : public ServiceRequestFixture {
 protected:
@@ -110,7 +110,7 @@ TEST_F(Redirects, NoRequestFollowsARedirectToAnotherOrigin)
             if (c.before)
                 c.before(service);
             service.expect(c.method, c.path).reply(HttpReply::empty(status).withHeader("Location", elsewhere("/took")));
-            ExpectLog block(systemCategory, "API Error");
+            ExpectLog block(redirectSystemCategory, "API Error");
 
             const Error failure = c.run(*api);
 

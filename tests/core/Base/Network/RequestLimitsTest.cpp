@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString requestLimitsSystemCategory = QStringLiteral("orvanta.system");
 
 class RequestLimits : public ServiceRequestFixture { };
 
@@ -30,7 +30,7 @@ TEST_F(RequestLimits, AServiceAnswerOverSixtyFourMegabytesIsRefusedOnItsHead)
     const std::shared_ptr<API> api = API::create();
     ServiceExpectation route = service.expect("GET", "/service/v1/huge");
     route.reply(HttpReply::streamed(200, 64 * 1024 * 1024 + 1));
-    ExpectLog block(systemCategory, "larger than allowed");
+    ExpectLog block(requestLimitsSystemCategory, "larger than allowed");
     LogCapture logs;
 
     Outcome<std::optional<QJsonValue>> outcome;
@@ -70,7 +70,7 @@ TEST_F(RequestLimits, TricklesEndAtTheDeadlineOrBelowTheMinimumRate)
         const int before = service.requestCount();
         std::optional<ExpectLog> block;
         if (c.failsAfter)
-            block.emplace(systemCategory, "The request timed out.");
+            block.emplace(requestLimitsSystemCategory, "The request timed out.");
         const Instant start = clock.now();
 
         Outcome<std::optional<QJsonValue>> request;

@@ -26,7 +26,7 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString systemCategory = QStringLiteral("orvanta.system");
+const QString transferSystemCategory = QStringLiteral("orvanta.system");
 const QByteArray pngBytes = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
 
 class Transfers : public ServiceRequestFixture {
@@ -174,7 +174,7 @@ TEST_F(Transfers, UploadFailuresEndWithoutAResultAndAreLogged)
         RemoteLogCapture remote;
         std::optional<ExpectLog> block;
         if (c.systemLine)
-            block.emplace(systemCategory, c.systemLine);
+            block.emplace(transferSystemCategory, c.systemLine);
 
         Outcome<APIUpload> outcome;
         outcome.subscribe(api->upload(pngBytes));
@@ -300,7 +300,7 @@ TEST_F(Transfers, DownloadFailures)
         service.expect("GET", "/google/gmail/v1/a").reply(c.reply);
         std::optional<ExpectLog> block;
         if (c.systemLine)
-            block.emplace(systemCategory, c.systemLine);
+            block.emplace(transferSystemCategory, c.systemLine);
 
         Outcome<APIDownload> outcome;
         outcome.subscribe(api->download(HTTPMethod::get, AccountType::google, "v1/a", "t", std::nullopt, {}));

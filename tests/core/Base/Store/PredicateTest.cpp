@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PredicateFormatTest,
 const QChar nul(0);
 const QChar highSurrogate(0xD800);
 const QChar lowSurrogate(0xDC00);
-const QChar replacement(QChar::ReplacementCharacter);
+const QChar predicateReplacement(QChar::ReplacementCharacter);
 const QString grinning = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, a surrogate pair
 
 std::vector<Note> awkwardTexts()
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(AwkwardTexts, PredicateTextBytesTest,
         TextCase { "question mark contained", "title CONTAINS %@", "?", { "question" } },
         TextCase { "folded question mark", "title BEGINSWITH[cd] %@", "?X", { "question" } },
         TextCase { "unpaired surrogate equal", "title == %@", highSurrogate + QString("x"), { "high" } },
-        TextCase { "replacement equal", "title == %@", replacement + QString("x"), { "high" } },
+        TextCase { "replacement equal", "title == %@", predicateReplacement + QString("x"), { "high" } },
         TextCase { "unpaired surrogate prefix", "title BEGINSWITH %@", QString(highSurrogate), { "high" } },
         TextCase { "folded unpaired surrogate", "title BEGINSWITH[cd] %@", highSurrogate + QString("X"), { "high" } },
         TextCase { "either surrogate contained", "title CONTAINS %@", QString(lowSurrogate), { "high", "low" } },
@@ -262,8 +262,8 @@ TEST(StoredText, ReadsBackItsNulsAndReplacesUnpairedSurrogates)
         return note ? note->title : QStringLiteral("(missing)");
     };
     EXPECT_EQ(titleOf("nul"), QString("a") + nul + "b");
-    EXPECT_EQ(titleOf("high"), replacement + QString("x"));
-    EXPECT_EQ(titleOf("low"), QString("x") + replacement);
+    EXPECT_EQ(titleOf("high"), predicateReplacement + QString("x"));
+    EXPECT_EQ(titleOf("low"), QString("x") + predicateReplacement);
     EXPECT_EQ(titleOf("pair"), grinning + " smile");
     EXPECT_EQ(titleOf("question"), "?x");
 }

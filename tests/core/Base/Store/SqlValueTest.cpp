@@ -9,7 +9,7 @@ using namespace orvanta;
 
 namespace {
 
-const QString replacement(QChar::ReplacementCharacter);
+const QString sqlReplacement(QChar::ReplacementCharacter);
 
 TEST(SqlValueUtf8, AnUnpairedSurrogateIsReplacedAtEveryPositionOfALongText)
 {
@@ -44,7 +44,7 @@ TEST(SqlValueUtf8, AHalfPairNextToAWholeOneIsReplacedAlone)
 {
     const QString pair = QString::fromUcs4(U"\U0001F600", 1);
     const QString text = QStringLiteral("abcd") + pair + QChar(0xDC00) + QStringLiteral("efgh");
-    EXPECT_EQ(QString::fromUtf8(SqlValue::utf8(text)), QStringLiteral("abcd") + pair + replacement + "efgh");
+    EXPECT_EQ(QString::fromUtf8(SqlValue::utf8(text)), QStringLiteral("abcd") + pair + sqlReplacement + "efgh");
 }
 
 TEST(SqlValueUtf8, ValidTextEncodesAsQtDoesWhateverItsMixAndLength)

@@ -33,7 +33,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray readFile(const QString &path)
+QByteArray storeFileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -138,14 +138,14 @@ TEST(StoreFile, AStoreThatCannotBeOpenedFailsEveryCallUntilItCan)
     EXPECT_EQ(cache.count(query), 1);
 }
 
-struct DamageCase {
+struct LifecycleDamageCase {
     const char *name;
     // Writes the damaged store at the path.
     std::function<bool(const QString &)> damage;
     const char *reason;
 };
 
-void PrintTo(const DamageCase &c, std::ostream *os)
+void PrintTo(const LifecycleDamageCase &c, std::ostream *os)
 {
     *os << c.name;
 }
@@ -159,7 +159,7 @@ bool writeRealStoreThen(const QString &path, const std::function<void(QByteArray
         = sqlite3_exec(db, "CREATE TABLE old (x TEXT); INSERT INTO old VALUES ('precious');", nullptr, nullptr, nullptr)
         == SQLITE_OK;
     sqlite3_close(db);
-    QByteArray bytes = readFile(path);
+    QByteArray bytes = storeFileBytes(path);
     change(bytes);
     return made && writeFile(path, bytes);
 }
@@ -197,14 +197,14 @@ bool emptiedWithItsRollbackJournal(const QString &path)
                     nullptr, nullptr, nullptr)
         == SQLITE_OK;
     // The journal of the open transaction, kept before it ends.
-    const QByteArray journal = readFile(path + "-journal");
+    const QByteArray journal = storeFileBytes(path + "-journal");
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     made = made && !journal.isEmpty() && writeFile(path + "-journal", journal);
     return made && QFile::resize(path, 0);
 }
 
-class DamagedStoreTest : public ::testing::TestWithParam<DamageCase> { };
+class DamagedStoreTest : public ::testing::TestWithParam<LifecycleDamageCase> { };
 
 TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
 {
@@ -212,9 +212,9 @@ TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
     if (QFileInfo::exists(path))
         GTEST_SKIP() << "needs a process that has not opened the store";
     ASSERT_TRUE(GetParam().damage(path));
-    const QByteArray damaged = readFile(path);
-    const QByteArray damagedWal = readFile(path + "-wal");
-    const QByteArray damagedJournal = readFile(path + "-journal");
+    const QByteArray damaged = storeFileBytes(path);
+    const QByteArray damagedWal = storeFileBytes(path + "-wal");
+    const QByteArray damagedJournal = storeFileBytes(path + "-journal");
 
     {
         LogCapture capture;
@@ -229,36 +229,37 @@ TEST_P(DamagedStoreTest, IsMovedAsideKeptAndReplacedByAFreshStore)
         = QDir(QFileInfo(path).absolutePath()).entryList({ "orvanta.sqlite.corrupt-*" }, QDir::Files, QDir::Name);
     ASSERT_FALSE(aside.isEmpty());
     const QString kept = QFileInfo(path).absolutePath() + "/" + aside.front();
-    EXPECT_EQ(readFile(kept), damaged);
+    EXPECT_EQ(storeFileBytes(kept), damaged);
     if (!damagedWal.isEmpty()) {
-        EXPECT_EQ(readFile(kept + "-wal"), damagedWal);
+        EXPECT_EQ(storeFileBytes(kept + "-wal"), damagedWal);
     }
     if (!damagedJournal.isEmpty()) {
-        EXPECT_EQ(readFile(kept + "-journal"), damagedJournal);
+        EXPECT_EQ(storeFileBytes(kept + "-journal"), damagedJournal);
         EXPECT_FALSE(QFileInfo::exists(path + "-journal")); // never replayed into the fresh store
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
-    ::testing::Values(DamageCase { "NotADatabase",
+    ::testing::Values(LifecycleDamageCase { "NotADatabase",
                           [](const QString &path) {
                               return writeFile(path, QByteArray("these are notes, not a database\n").repeated(40))
                                   && writeFile(path + "-wal", "stray companion");
                           },
                           "file is not a database" },
-        DamageCase { "OverwrittenHeader",
+        LifecycleDamageCase { "OverwrittenHeader",
             [](const QString &path) {
                 return writeRealStoreThen(path, [](QByteArray &bytes) { bytes.replace(0, 16, "GARBAGE GARBAGE!"); });
             },
             "file is not a database" },
-        DamageCase { "DamagedSchemaPage",
+        LifecycleDamageCase { "DamagedSchemaPage",
             [](const QString &path) {
                 // The first page's b-tree header follows the 100-byte file header.
                 return writeRealStoreThen(path, [](QByteArray &bytes) { bytes[100] = char(0x01); });
             },
             "malformed" },
-        DamageCase { "EmptiedWithItsWal", emptiedWithRowsInItsWal, "is empty but its journal" },
-        DamageCase { "EmptiedWithItsRollbackJournal", emptiedWithItsRollbackJournal, "is empty but its journal" }),
+        LifecycleDamageCase { "EmptiedWithItsWal", emptiedWithRowsInItsWal, "is empty but its journal" },
+        LifecycleDamageCase {
+            "EmptiedWithItsRollbackJournal", emptiedWithItsRollbackJournal, "is empty but its journal" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StoreFile, AnEmptyFileIsAnEmptyStoreNotADamagedOne)

@@ -21,11 +21,11 @@ using namespace orvanta::test;
 
 namespace {
 
-enum class CardEvent { refreshed };
-using CardAction = LazyStoreAction<Card, CardEvent>;
+enum class LazyCardEvent { refreshed };
+using LazyCardAction = LazyStoreAction<Card, LazyCardEvent>;
 
 // A lazy store of cards under a resource name of the test's choosing.
-class CardStore : public LazyStore<Card, CardEvent> {
+class CardStore : public LazyStore<Card, LazyCardEvent> {
 public:
     explicit CardStore(QString name)
         : LazyStore(ModelStoreDependencies::standard())
@@ -40,7 +40,7 @@ private:
 };
 
 // A lazy store as the base class names it.
-class UnnamedStore : public LazyStore<Card, CardEvent> {
+class UnnamedStore : public LazyStore<Card, LazyCardEvent> {
 public:
     UnnamedStore()
         : LazyStore(ModelStoreDependencies::standard())
@@ -49,22 +49,22 @@ public:
     using LazyStore::url;
 };
 
-QString describe(const CardAction &action)
+QString describeLazyAction(const LazyCardAction &action)
 {
     QStringList ids;
     switch (action.kind()) {
-    case CardAction::Case::single:
+    case LazyCardAction::Case::single:
         return QStringLiteral("single ") + action.model()->id;
-    case CardAction::Case::batch:
+    case LazyCardAction::Case::batch:
         for (const Card &card : action.models())
             ids << card.id + QLatin1Char(':') + card.title;
         return QStringLiteral("batch [%1]").arg(ids.join(QLatin1Char(' ')));
-    case CardAction::Case::updated:
+    case LazyCardAction::Case::updated:
         return QStringLiteral("updated %1:%2 -> %3:%4")
             .arg(action.previous()->id, action.previous()->title, action.model()->id, action.model()->title);
-    case CardAction::Case::deleted:
+    case LazyCardAction::Case::deleted:
         return QStringLiteral("deleted %1:%2").arg(action.model()->id, action.model()->title);
-    case CardAction::Case::completed:
+    case LazyCardAction::Case::completed:
         return QStringLiteral("completed");
     }
     return {};
@@ -120,7 +120,7 @@ protected:
 
     void watch(CardStore &watched)
     {
-        watched.subscribeNext([this](const CardAction &action) { events.add(describe(action)); })
+        watched.subscribeNext([this](const LazyCardAction &action) { events.add(describeLazyAction(action)); })
             .addTo(watched.forever());
     }
 
@@ -156,7 +156,8 @@ TEST_F(LazyStoreTest, FetchByIdsSendsThemInOneRequestAndKeepsOneRowPerRecord)
         const auto fetchingHeld = std::make_shared<CardStore>(QStringLiteral("cards"));
         CardStore &fetching = *fetchingHeld;
         Events seen;
-        fetching.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(fetching.forever());
+        fetching.subscribeNext([&](const LazyCardAction &action) { seen.add(describeLazyAction(action)); })
+            .addTo(fetching.forever());
         ServiceExpectation route = service.expect("POST", "/service/v2/cards").reply(200, jsonOf(test.answer));
 
         const std::vector<Card> fetched = single(fetching.get(test.ids));
@@ -318,7 +319,8 @@ TEST_F(LazyStoreTest, CommitsChangeOrRemoveTheStoredRecordByMethod)
             cache.save(Card("t1", "title"));
         CardStore applying(QStringLiteral("threads"));
         Events seen;
-        applying.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(applying.forever());
+        applying.subscribeNext([&](const LazyCardAction &action) { seen.add(describeLazyAction(action)); })
+            .addTo(applying.forever());
 
         EXPECT_EQ(single(applying.execute(cardCommit(test.method, "t1", params))), test.yields);
         EXPECT_EQ(seen.lines(), test.published);

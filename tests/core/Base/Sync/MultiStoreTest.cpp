@@ -21,11 +21,11 @@ using namespace orvanta::test;
 
 namespace {
 
-enum class CardEvent { refreshed };
-using CardAction = APIStoreAction<Card, CardEvent>;
+enum class MultiCardEvent { refreshed };
+using MultiCardAction = APIStoreAction<Card, MultiCardEvent>;
 
 // The cards collection at version 2, as a contact-like store declares it.
-class CardBook : public MultiStore<Card, CardEvent> {
+class CardBook : public MultiStore<Card, MultiCardEvent> {
 public:
     CardBook()
         : MultiStore(ModelStoreDependencies::standard())
@@ -38,7 +38,7 @@ public:
     void file(const QString &id, const Disposable &work) { saveCancelable().add(id, work); }
 };
 
-class UnnamedBook : public MultiStore<Card, CardEvent> {
+class UnnamedBook : public MultiStore<Card, MultiCardEvent> {
 public:
     UnnamedBook()
         : MultiStore(ModelStoreDependencies::standard())
@@ -46,18 +46,18 @@ public:
     }
 };
 
-QString describe(const CardAction &action)
+QString describeMultiAction(const MultiCardAction &action)
 {
     switch (action.kind()) {
-    case CardAction::Case::created:
+    case MultiCardAction::Case::created:
         return QStringLiteral("created ") + action.model()->id + QLatin1Char(':') + action.model()->title;
-    case CardAction::Case::updated:
+    case MultiCardAction::Case::updated:
         return QStringLiteral("updated ") + action.model()->id + QLatin1Char(':') + action.model()->title;
-    case CardAction::Case::deleted:
+    case MultiCardAction::Case::deleted:
         return QStringLiteral("deleted ") + action.model()->id + QLatin1Char(':') + action.model()->title;
-    case CardAction::Case::completed:
+    case MultiCardAction::Case::completed:
         return QStringLiteral("completed");
-    case CardAction::Case::cleared:
+    case MultiCardAction::Case::cleared:
         return QStringLiteral("cleared");
     }
     return {};
@@ -73,7 +73,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        book.subscribeNext([this](const CardAction &action) { events.add(describe(action)); }).addTo(book.forever());
+        book.subscribeNext([this](const MultiCardAction &action) { events.add(describeMultiAction(action)); })
+            .addTo(book.forever());
     }
 
     void TearDown() override { ASSERT_TRUE(drain(Queue::Sync)); }
@@ -145,7 +146,8 @@ TEST_F(MultiStoreTest, AnswersAreStoredUnlessTheStoredCopyIsNewer)
         const auto savingHeld = std::make_shared<CardBook>();
         CardBook &saving = *savingHeld;
         Events seen;
-        saving.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(saving.forever());
+        saving.subscribeNext([&](const MultiCardAction &action) { seen.add(describeMultiAction(action)); })
+            .addTo(saving.forever());
         const Card answer("c1", "answer", test.answerMinute);
         service.expect("PATCH", "/service/v2/cards/c1").reply(200, answer.json());
 
@@ -274,7 +276,8 @@ TEST_F(MultiStoreTest, DeleteRemovesTheLocalRecordOnceTheServiceHasNoneLeft)
         const auto deletingHeld = std::make_shared<CardBook>();
         CardBook &deleting = *deletingHeld;
         Events seen;
-        deleting.subscribeNext([&](const CardAction &action) { seen.add(describe(action)); }).addTo(deleting.forever());
+        deleting.subscribeNext([&](const MultiCardAction &action) { seen.add(describeMultiAction(action)); })
+            .addTo(deleting.forever());
         service.expect("DELETE", "/service/v2/cards/c1").reply(test.status);
 
         std::unique_ptr<ExpectLog> logged;

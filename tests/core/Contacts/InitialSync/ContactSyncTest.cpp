@@ -16,7 +16,7 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString contactsPath = QStringLiteral("/service/v2/contacts");
+const QString contactSyncPath = QStringLiteral("/service/v2/contacts");
 
 class TeamKindContactSync : public InitialContactSync {
 public:
@@ -37,7 +37,7 @@ Contact stored(const QString &id, const QString &email, ContactType type, std::o
 }
 
 // "email kind id level [team]" of every stored contact, sorted.
-QStringList storedContacts()
+QStringList syncedContacts()
 {
     QStringList lines;
     for (const Contact &c : Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() })) {
@@ -82,7 +82,7 @@ protected:
     {
         engine = InitialAPISync<Contact>::create<Engine>(InitialAPISyncDependencies::standard());
         engine->sync(false);
-        ASSERT_TRUE(waitFor([&] { return requests(contactsPath).size() >= 2 && !engine->isFullSyncing(); }));
+        ASSERT_TRUE(waitFor([&] { return requests(contactSyncPath).size() >= 2 && !engine->isFullSyncing(); }));
         drain(Queue::Contact);
     }
 
@@ -105,11 +105,11 @@ TEST_F(ContactSyncTest, PersonalPageReplacesItsKindAndRebuildsComputedContacts)
     contacts.add(contactJson("p3", "b@x.io", QStringLiteral("t3")));
     run<InitialContactSync>();
 
-    EXPECT_EQ(requests(contactsPath), QStringList({ "-", "p2", "p3" })) << "listed at v2/contacts";
+    EXPECT_EQ(requests(contactSyncPath), QStringList({ "-", "p2", "p3" })) << "listed at v2/contacts";
     // Both personal records of a@x.io are kept; the old one and the computed
     // record went. Computed contacts merge weakest first, so the team record
     // gives a@x.io its id and team, and the levels unite (1 | 4 | 8).
-    EXPECT_EQ(storedContacts(),
+    EXPECT_EQ(syncedContacts(),
         QStringList({
             "a@x.io computed tm-a 13 t9",
             "a@x.io enriched enr 1",
@@ -132,7 +132,7 @@ TEST_F(ContactSyncTest, TeamPageReplacesTeamRecordsOfAnyTeamButNoPersonalOnes)
     contacts.add(contactJson("tm-new", "a@x.io", QStringLiteral("t1")));
     run<TeamKindContactSync>();
 
-    EXPECT_EQ(storedContacts(),
+    EXPECT_EQ(syncedContacts(),
         QStringList({
             "a@x.io computed tm-new 13 t1",
             "a@x.io enriched enr 1",
@@ -153,12 +153,12 @@ TEST(ContactStoreCompute, ReturnsAStoredComputedRecordOrStoresAGeneratedOne)
     const Contact computed = stored("comp", "d@x.io", ContactType::computed);
     const Contact personal = stored("p", "d@x.io", ContactType::personal);
     EXPECT_EQ(store.compute("d@x.io", { personal, computed }), computed);
-    EXPECT_EQ(storedContacts(), QStringList());
+    EXPECT_EQ(syncedContacts(), QStringList());
 
     const Contact generated = store.compute("New@X.io", {});
     EXPECT_EQ(generated.type, ContactType::generated);
     EXPECT_EQ(generated.email, QStringLiteral("new@x.io"));
-    EXPECT_EQ(storedContacts(), QStringList({ "new@x.io generated  0" }));
+    EXPECT_EQ(syncedContacts(), QStringList({ "new@x.io generated  0" }));
 }
 
 } // namespace

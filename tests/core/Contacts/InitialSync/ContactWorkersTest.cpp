@@ -25,7 +25,7 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString contactsPath = QStringLiteral("/service/v2/contacts");
+const QString contactWorkersPath = QStringLiteral("/service/v2/contacts");
 const QString groupsPath = QStringLiteral("/service/v1/contactGroups");
 
 QJsonObject groupJson(const QString &id, const std::optional<QString> &team = std::nullopt)
@@ -66,14 +66,14 @@ template<class Model, class Engine> Worker worker(QString name, QString path, Qu
 std::vector<Worker> allWorkers()
 {
     return {
-        worker<Contact, ContactSync>("contacts", contactsPath, Queue::Contact),
-        worker<Contact, TeamContactSync>("team contacts", contactsPath, Queue::Contact),
+        worker<Contact, ContactSync>("contacts", contactWorkersPath, Queue::Contact),
+        worker<Contact, TeamContactSync>("team contacts", contactWorkersPath, Queue::Contact),
         worker<ContactGroup, ContactGroupSync>("groups", groupsPath, Queue::Sync),
         worker<ContactGroup, TeamContactGroupSync>("team groups", groupsPath, Queue::Sync),
     };
 }
 
-QStringList storedContacts()
+QStringList contactsStoredByWorkers()
 {
     QStringList lines;
     for (const Contact &c : Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName() }))
@@ -160,7 +160,7 @@ TEST_F(ContactWorkersTest, EachWorkerListsItsResourceUnderItsCheckpoint)
         EXPECT_TRUE(checkpoint(row.key) && checkpoint(row.key)->complete);
     }
     // Each kind of contact worker stores its own kind, with the computed records beside them.
-    EXPECT_EQ(storedContacts(),
+    EXPECT_EQ(contactsStoredByWorkers(),
         QStringList({ "ann@x.io computed p1", "ann@x.io personal p1", "ann@x.io team p1", "bob@x.io computed p2",
             "bob@x.io personal p2", "bob@x.io team p2" }));
     EXPECT_EQ(storedGroups(), QStringList({ "g1 Group g1", "g2 Group g2 t7" }));
@@ -229,14 +229,14 @@ TEST_F(ContactWorkersTest, AfterAClearTheNextRunStartsAfresh)
     ASSERT_TRUE(waitForRun(w, 2));
     w.sync(false);
     drain(w.queue);
-    EXPECT_EQ(requests(contactsPath).size(), 2) << "a complete checkpoint asks for nothing";
+    EXPECT_EQ(requests(contactWorkersPath).size(), 2) << "a complete checkpoint asks for nothing";
 
     Cache::sharedInstance().clear(CacheClearType::contacts(ContactType::personal));
     EXPECT_EQ(checkpoint(QStringLiteral("apiSyncHistory-contacts-full")), std::nullopt);
-    EXPECT_EQ(storedContacts(), QStringList());
+    EXPECT_EQ(contactsStoredByWorkers(), QStringList());
     w.sync(false);
     ASSERT_TRUE(waitForRun(w, 4));
-    EXPECT_EQ(requests(contactsPath), QStringList({ "-", "p2", "-", "p2" }));
+    EXPECT_EQ(requests(contactWorkersPath), QStringList({ "-", "p2", "-", "p2" }));
 }
 
 // A page that is not an array ends the run; the checkpoint of the page before
@@ -244,7 +244,7 @@ TEST_F(ContactWorkersTest, AfterAClearTheNextRunStartsAfresh)
 TEST_F(ContactWorkersTest, APageThatIsNotAnArrayEndsTheRunAndKeepsTheCheckpoint)
 {
     contacts.add(contactJson("p3", "cy@x.io"));
-    service.expect("GET", contactsPath + "?from=p2").handle([](const HttpRequest &) {
+    service.expect("GET", contactWorkersPath + "?from=p2").handle([](const HttpRequest &) {
         return HttpReply::json(200, QJsonObject { { "contacts", QJsonArray {} } });
     });
     Worker w = allWorkers()[0];
@@ -252,13 +252,13 @@ TEST_F(ContactWorkersTest, APageThatIsNotAnArrayEndsTheRunAndKeepsTheCheckpoint)
     w.sync(false);
     ASSERT_TRUE(waitForRun(w, 2));
     EXPECT_EQ(checkpoint(QStringLiteral("apiSyncHistory-contacts-full")), APISyncHistory("p2", minute(1), false));
-    EXPECT_EQ(storedContacts().size(), 4) << "the first page stays stored";
+    EXPECT_EQ(contactsStoredByWorkers().size(), 4) << "the first page stays stored";
 
     w.sync(false);
     ASSERT_TRUE(waitForRun(w, 4));
-    EXPECT_EQ(requests(contactsPath), QStringList({ "-", "p2", "p2", "p3" }));
+    EXPECT_EQ(requests(contactWorkersPath), QStringList({ "-", "p2", "p2", "p3" }));
     EXPECT_TRUE(checkpoint(QStringLiteral("apiSyncHistory-contacts-full"))->complete);
-    EXPECT_EQ(storedContacts().size(), 6);
+    EXPECT_EQ(contactsStoredByWorkers().size(), 6);
 }
 
 // The shared workers are what the local store's clearing reaches.

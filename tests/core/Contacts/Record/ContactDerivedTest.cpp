@@ -19,14 +19,14 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString base = QStringLiteral("https://api.test.invalid/");
-const QString prefix = base + QStringLiteral("v1/avatars/initials/");
+const QString derivedAvatarBase = QStringLiteral("https://api.test.invalid/");
+const QString derivedInitialsPrefix = derivedAvatarBase + QStringLiteral("v1/avatars/initials/");
 
 class ContactDerivedTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("ORVANTA_SERVICE_URL", base.toUtf8());
+        qputenv("ORVANTA_SERVICE_URL", derivedAvatarBase.toUtf8());
         qputenv("ORVANTA_STAGING_SERVICE_URL", "https://staging.test.invalid/");
         VirtualClock::install();
     }
@@ -129,7 +129,7 @@ TEST_F(ContactDerivedTest, AvatarAddressFromPictureOrInitials)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString expected = prefix + row.expected
+        const QString expected = derivedInitialsPrefix + row.expected
             + (row.expected.isEmpty() || row.expected.endsWith('/') ? row.contact.color() : QString());
         const QString url = row.contact.avatarUrl();
         EXPECT_EQ(url, expected);
@@ -143,7 +143,8 @@ TEST_F(ContactDerivedTest, AvatarAddressFromPictureOrInitials)
     }
 
     Contact pictured = c("Ann", "Lee", std::nullopt);
-    for (const QString &photo : { QStringLiteral("https://p.invalid/a.png"), prefix + "XX/000000", QString() }) {
+    for (const QString &photo :
+        { QStringLiteral("https://p.invalid/a.png"), derivedInitialsPrefix + "XX/000000", QString() }) {
         pictured.photoUrl = photo;
         EXPECT_EQ(pictured.avatarUrl(), photo) << "a picture of its own, whatever it holds";
     }

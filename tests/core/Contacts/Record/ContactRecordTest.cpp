@@ -24,14 +24,14 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString base = QStringLiteral("https://api.test.invalid/");
-const QString prefix = base + QStringLiteral("v1/avatars/initials/");
+const QString recordAvatarBase = QStringLiteral("https://api.test.invalid/");
+const QString recordInitialsPrefix = recordAvatarBase + QStringLiteral("v1/avatars/initials/");
 
 class ContactRecordTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("ORVANTA_SERVICE_URL", base.toUtf8());
+        qputenv("ORVANTA_SERVICE_URL", recordAvatarBase.toUtf8());
         VirtualClock::install(now);
     }
     void TearDown() override { Session::instance().setCurrentUser(nullptr); }
@@ -177,7 +177,7 @@ TEST_F(ContactRecordTest, BadServiceValuesLeaveTheDefaults)
         if (!photo.isUndefined())
             json.insert("photoUrl", photo);
         const Contact c(json);
-        EXPECT_EQ(c.photoUrl, prefix + "AL/" + c.color());
+        EXPECT_EQ(c.photoUrl, recordInitialsPrefix + "AL/" + c.color());
     }
 }
 

@@ -37,7 +37,7 @@ QStringList names(const std::vector<ContactGroup> &groups)
     return list;
 }
 
-template<class T> Outcome<T> *run(const Observable<T> &stream)
+template<class T> Outcome<T> *runGroupStream(const Observable<T> &stream)
 {
     auto *outcome = new Outcome<T>;
     outcome->subscribe(stream);
@@ -200,7 +200,7 @@ TEST_F(ContactGroupStoreTest, ContactsCountCountsStoredRecordsOfEveryKind)
 
 TEST_F(ContactGroupStoreTest, SaveCreatesThenRenamesAtTheServiceAndStoresItsAnswer)
 {
-    std::unique_ptr<Outcome<ContactGroup>> created(run(groups->save(ContactGroup("Partners"))));
+    std::unique_ptr<Outcome<ContactGroup>> created(runGroupStream(groups->save(ContactGroup("Partners"))));
     ASSERT_EQ(created->values().size(), 1u);
     ContactGroup group = created->values()[0];
     ASSERT_FALSE(group.id.isEmpty());
@@ -209,7 +209,7 @@ TEST_F(ContactGroupStoreTest, SaveCreatesThenRenamesAtTheServiceAndStoresItsAnsw
     EXPECT_EQ(groups->fetch(group.id), group);
 
     group.name = "Partners 2027";
-    std::unique_ptr<Outcome<ContactGroup>> renamed(run(groups->save(group)));
+    std::unique_ptr<Outcome<ContactGroup>> renamed(runGroupStream(groups->save(group)));
     ASSERT_EQ(renamed->values().size(), 1u);
     EXPECT_EQ(requestLines().last(), "PATCH /service/v1/contactGroups/" + group.id);
     EXPECT_EQ(service.requests().back().json.toObject(), group.json());
@@ -238,7 +238,7 @@ TEST_F(ContactGroupStoreTest, FailedOrMalformedSavesStoreNothing)
         if (test.logged)
             logged.emplace("orvanta.system", test.logged);
         service.expect("POST", "/service/v1/contactGroups").reply(test.reply);
-        std::unique_ptr<Outcome<ContactGroup>> outcome(run(groups->save(ContactGroup("Ghost"))));
+        std::unique_ptr<Outcome<ContactGroup>> outcome(runGroupStream(groups->save(ContactGroup("Ghost"))));
         EXPECT_TRUE(outcome->error());
         EXPECT_TRUE(outcome->values().empty());
     }
@@ -276,7 +276,7 @@ TEST_F(ContactGroupStoreTest, DeleteRemovesTheGroupEverywhereAndStripsIt)
             logged.emplace("orvanta.system", test.logged);
         const int before = service.requestCount();
 
-        std::unique_ptr<Outcome<Empty>> outcome(run(groups->delete_(test.id)));
+        std::unique_ptr<Outcome<Empty>> outcome(runGroupStream(groups->delete_(test.id)));
 
         EXPECT_EQ(outcome->completed(), test.deleted);
         EXPECT_EQ(groups->fetch(test.id).has_value(), !test.deleted);
@@ -298,7 +298,7 @@ TEST_F(ContactGroupStoreTest, ShareNeedsATeamTheServiceKnowsForTheUser)
 {
     const ContactGroup group = storedGroup("g1", "Customers");
 
-    std::unique_ptr<Outcome<ContactGroup>> alone(run(groups->share(group)));
+    std::unique_ptr<Outcome<ContactGroup>> alone(runGroupStream(groups->share(group)));
     ASSERT_TRUE(alone->apiError());
     EXPECT_EQ(alone->apiError()->kind(), APIError::Case::edgeCase);
     EXPECT_EQ(alone->apiError()->message(), "User does not have team");
@@ -309,7 +309,7 @@ TEST_F(ContactGroupStoreTest, ShareNeedsATeamTheServiceKnowsForTheUser)
     std::unique_ptr<Outcome<ContactGroup>> refused;
     {
         ExpectLog logged("orvanta.system", "Status Code: 400");
-        refused.reset(run(groups->share(group)));
+        refused.reset(runGroupStream(groups->share(group)));
     }
     ASSERT_TRUE(refused->error());
     EXPECT_EQ(requestLines(), QStringList { "POST /service/v1/contactGroups/g1/share" });

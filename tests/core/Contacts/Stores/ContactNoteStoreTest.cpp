@@ -22,7 +22,7 @@ using namespace orvanta::test;
 
 namespace {
 
-template<class T> std::unique_ptr<Outcome<T>> run(const Observable<T> &stream)
+template<class T> std::unique_ptr<Outcome<T>> runNoteStream(const Observable<T> &stream)
 {
     auto outcome = std::make_unique<Outcome<T>>();
     outcome->subscribe(stream);
@@ -117,7 +117,7 @@ TEST_F(ContactNoteStoreTest, SavePostsUnderTheContactThenPatchesAndAnnouncesOnTh
     EXPECT_EQ(service.requests().back().json.toObject(), QJsonObject({ { "id", "" }, { "body", "<p>Call back</p>" } }));
 
     note.body = "<p>Called</p>";
-    std::unique_ptr<Outcome<ContactNote>> changed = run(notes->save(note));
+    std::unique_ptr<Outcome<ContactNote>> changed = runNoteStream(notes->save(note));
     ASSERT_EQ(changed->values().size(), 1u);
     EXPECT_EQ(requestLines().last(), "PATCH /service/v2/contacts/" + kiraKey + "/notes/" + note.id);
     EXPECT_EQ(notes->fetch(note.id)->body, "<p>Called</p>");
@@ -146,7 +146,7 @@ TEST_F(ContactNoteStoreTest, ANewerStoredCopyIsKeptWhileUpdatedStillGoesOut)
             QJsonObject { { "id", "n1" }, { "body", "older answer" }, { "contact", kiraKey },
                 { "updated", "2026-12-01T12:00:00.000Z" } });
 
-    std::unique_ptr<Outcome<ContactNote>> outcome = run(notes->save(newer));
+    std::unique_ptr<Outcome<ContactNote>> outcome = runNoteStream(notes->save(newer));
 
     ASSERT_EQ(outcome->values().size(), 1u);
     EXPECT_EQ(outcome->values()[0].body, "older answer") << "the caller gets the answer";
@@ -181,7 +181,7 @@ TEST_F(ContactNoteStoreTest, FailedOrMalformedSavesStoreAndAnnounceNothing)
         ContactNote note;
         note.body = QString(5 * 1024 * 1024 / 16, QChar('x')).replace(0, 6, "<html>");
         note.contact = test.contact;
-        std::unique_ptr<Outcome<ContactNote>> outcome = run(notes->save(note));
+        std::unique_ptr<Outcome<ContactNote>> outcome = runNoteStream(notes->save(note));
         EXPECT_TRUE(outcome->error());
         EXPECT_TRUE(outcome->values().empty());
     }
@@ -225,7 +225,7 @@ TEST_F(ContactNoteStoreTest, DeleteUsesTheStoredNotesKeyAndKeepsTheNoteOnFailure
         else if (test.id == "..")
             logged.emplace("orvanta.system", "dot segment");
 
-        std::unique_ptr<Outcome<Empty>> outcome = run(notes->delete_(test.id));
+        std::unique_ptr<Outcome<Empty>> outcome = runNoteStream(notes->delete_(test.id));
 
         EXPECT_EQ(outcome->completed(), test.done);
         EXPECT_EQ(notes->fetch(test.id).has_value(), test.storedKey && !test.done);

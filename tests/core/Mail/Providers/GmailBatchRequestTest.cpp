@@ -39,9 +39,9 @@ protected:
     Outcome<MultipartBatchResponse> outcome;
 };
 
-const QByteArray answerType = "multipart/mixed; boundary=batch_q1";
+const QByteArray gmailBatchAnswerType = "multipart/mixed; boundary=batch_q1";
 
-QByteArray answer()
+QByteArray gmailBatchAnswer()
 {
     return "--batch_q1\r\nContent-Type: application/http\r\nContent-ID: <response-2>\r\n\r\n"
            "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n"
@@ -56,7 +56,7 @@ QByteArray answer()
 
 TEST_F(GmailBatch, SendsMessagePartsThenThreadPartsWithBareLineFeeds)
 {
-    service.expect("POST", "/google/batch").reply(HttpReply::raw(200, answer(), answerType));
+    service.expect("POST", "/google/batch").reply(HttpReply::raw(200, gmailBatchAnswer(), gmailBatchAnswerType));
     send({ "T1", "T2" }, { "M1" });
     ASSERT_EQ(service.requests().size(), 1u);
     const HttpRequest request = service.requests().front();
@@ -101,7 +101,7 @@ TEST_F(GmailBatch, GoesBesideTheGmailBase)
 
 TEST_F(GmailBatch, YieldsTheEmbeddedObjectsOnTheMailSyncQueue)
 {
-    service.expect("POST", "/google/batch").reply(HttpReply::raw(200, answer(), answerType));
+    service.expect("POST", "/google/batch").reply(HttpReply::raw(200, gmailBatchAnswer(), gmailBatchAnswerType));
     send({ "T1" }, { "M1" });
     ASSERT_FALSE(outcome.error()) << outcome.error()->description().toStdString();
     EXPECT_TRUE(outcome.completed());
@@ -124,7 +124,7 @@ TEST_F(GmailBatch, FailuresKeepTheirCauseAndNeverCarryTheToken)
     };
     const FailureCase cases[] = {
         { "a whole-answer 401 is a status error; its body is not read",
-            HttpReply::raw(401, "--batch_q1\r\nnot parsed", answerType),
+            HttpReply::raw(401, "--batch_q1\r\nnot parsed", gmailBatchAnswerType),
             [](const Error &error) {
                 ASSERT_TRUE(error.is<HTTPStatusError>());
                 EXPECT_EQ(error.as<HTTPStatusError>()->status, 401);
@@ -137,7 +137,7 @@ TEST_F(GmailBatch, FailuresKeepTheirCauseAndNeverCarryTheToken)
                 EXPECT_EQ(error.category(), ErrorCategory::Retryable);
             } },
         { "an answer without a content type fails as malformed",
-            HttpReply::raw(200, answer(), "").withHeader("Content-Type", ""),
+            HttpReply::raw(200, gmailBatchAnswer(), "").withHeader("Content-Type", ""),
             [](const Error &error) {
                 ASSERT_TRUE(error.is<APIError>());
                 EXPECT_EQ(

@@ -58,7 +58,7 @@ QString base64Url(const QByteArray &bytes)
 
 // A thread of g1 whose summaries are given as "id" (unfetched) or "id+"
 // (fetched).
-Thread thread(const QString &id, std::optional<QString> apiId, const QStringList &summaries)
+Thread gmailThread(const QString &id, std::optional<QString> apiId, const QStringList &summaries)
 {
     QJsonArray messages;
     int minute = 0;
@@ -78,7 +78,7 @@ Thread thread(const QString &id, std::optional<QString> apiId, const QStringList
 
 // A Gmail message resource with a subject and an HTML body, and files named
 // as given.
-QJsonObject resource(const QString &id, const QString &threadId, const QStringList &files = {})
+QJsonObject gmailResource(const QString &id, const QString &threadId, const QStringList &files = {})
 {
     QJsonArray parts { QJsonObject { { "mimeType", "text/html" },
         { "body", QJsonObject { { "data", base64Url("<p>Hello from " + id.toUtf8() + "</p>") } } } } };
@@ -97,7 +97,7 @@ QJsonObject resource(const QString &id, const QString &threadId, const QStringLi
 // A message resource whose address headers are a case's Gmail values.
 QJsonObject addressedResource(const QString &id, const QString &threadId, const HostileAddressCase &c)
 {
-    QJsonObject message = resource(id, threadId);
+    QJsonObject message = gmailResource(id, threadId);
     QJsonObject payload = message.value("payload").toObject();
     QJsonArray headers = payload.value("headers").toArray();
     for (const auto &[name, field] : { std::pair { "From", &c.from }, { "To", &c.to }, { "Cc", &c.cc } }) {
@@ -125,25 +125,25 @@ QJsonObject gmailError(int code)
 
 // A multipart answer, one embedded response per part; a part given as text
 // is sent as it is.
-struct Part {
+struct GmailReplyPart {
     int status;
     QByteArray body;
-    Part(int status, const QJsonObject &object)
+    GmailReplyPart(int status, const QJsonObject &object)
         : status(status)
         , body(QJsonDocument(object).toJson(QJsonDocument::Compact))
     {
     }
-    Part(int status, QByteArray text)
+    GmailReplyPart(int status, QByteArray text)
         : status(status)
         , body(std::move(text))
     {
     }
 };
 
-HttpReply multipart(const std::vector<Part> &parts)
+HttpReply multipart(const std::vector<GmailReplyPart> &parts)
 {
     QByteArray body;
-    for (const Part &part : parts)
+    for (const GmailReplyPart &part : parts)
         body += "--batch_g\r\nContent-Type: application/http\r\n\r\nHTTP/1.1 " + QByteArray::number(part.status)
             + " X\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + part.body + "\r\n";
     body += "--batch_g--\r\n";
@@ -290,18 +290,21 @@ TEST(GmailProviderSelection, ABatchSpendsItsIdBudgetInTheThreadsOrder)
     };
     const Case cases[] = {
         { "partly fetched threads give their unfetched ids as far as they fit",
-            { thread("t1", "A1", { "m1+", "m2", "m3+", "m4", "m5", "m6", "m7+", "m8" }), thread("t2", "A2", { "n1" }) },
+            { gmailThread("t1", "A1", { "m1+", "m2", "m3+", "m4", "m5", "m6", "m7+", "m8" }),
+                gmailThread("t2", "A2", { "n1" }) },
             3, {}, { "m2", "m4", "m5" }, { "t1" }, { "t1" } },
         { "all or nothing fetched goes by the thread id",
-            { thread("t1", "A1", { "m1", "m2" }), thread("t2", "A2", { "n1+" }), thread("t3", "A3", { "o1" }) }, 20,
-            { "A1", "A2", "A3" }, {}, { "t1", "t2", "t3" }, { "t1", "t2", "t3" } },
+            { gmailThread("t1", "A1", { "m1", "m2" }), gmailThread("t2", "A2", { "n1+" }),
+                gmailThread("t3", "A3", { "o1" }) },
+            20, { "A1", "A2", "A3" }, {}, { "t1", "t2", "t3" }, { "t1", "t2", "t3" } },
         { "no Gmail thread id gives nothing but belongs",
-            { thread("t1", std::nullopt, { "m1" }), thread("t2", "A2", { "n1" }) }, 20, { "A2" }, {}, { "t1", "t2" },
-            { "t2" } },
+            { gmailThread("t1", std::nullopt, { "m1" }), gmailThread("t2", "A2", { "n1" }) }, 20, { "A2" }, {},
+            { "t1", "t2" }, { "t2" } },
         { "message ids and thread ids share the budget",
-            { thread("t1", "A1", { "m1+", "m2", "m3" }), thread("t2", "A2", { "n1" }), thread("t3", "A3", { "o1" }) },
+            { gmailThread("t1", "A1", { "m1+", "m2", "m3" }), gmailThread("t2", "A2", { "n1" }),
+                gmailThread("t3", "A3", { "o1" }) },
             3, { "A2" }, { "m2", "m3" }, { "t1", "t2" }, { "t1", "t2" } },
-        { "a budget of zero or less takes nothing", { thread("t1", "A1", { "m1" }) }, 0, {}, {}, {}, {} },
+        { "a budget of zero or less takes nothing", { gmailThread("t1", "A1", { "m1" }) }, 0, {}, {}, {}, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +324,7 @@ TEST_F(GmailProviderTest, EachAnswerLeavesItsRowsRepairsAndLogs)
     struct Case {
         const char *name;
         std::vector<Thread> batch;
-        std::vector<Part> answer;
+        std::vector<GmailReplyPart> answer;
         QStringList resolved; // threads stored resolved
         QStringList kept; // threads stored as they were
         QStringList removed; // threads sent for repair and gone
@@ -331,39 +334,42 @@ TEST_F(GmailProviderTest, EachAnswerLeavesItsRowsRepairsAndLogs)
         double timeToRetry;
     };
     const Case cases[] = {
-        { "a whole thread", { thread("a1", "GA1", { "a1m1", "a1m2" }) },
-            { { 200, threadResource("GA1", { resource("a1m1", "GA1"), resource("a1m2", "GA1") }) } }, { "a1" }, {}, {},
-            { "a1m1", "a1m2" }, {}, {}, 1 },
-        { "the missing messages of a thread by their ids", { thread("b1", "GB1", { "b1m1+", "b1m2", "b1m3" }) },
-            { { 200, resource("b1m3", "GB1") }, { 200, resource("b1m2", "GB1") } }, { "b1" }, {}, {},
+        { "a whole thread", { gmailThread("a1", "GA1", { "a1m1", "a1m2" }) },
+            { { 200, threadResource("GA1", { gmailResource("a1m1", "GA1"), gmailResource("a1m2", "GA1") }) } },
+            { "a1" }, {}, {}, { "a1m1", "a1m2" }, {}, {}, 1 },
+        { "the missing messages of a thread by their ids", { gmailThread("b1", "GB1", { "b1m1+", "b1m2", "b1m3" }) },
+            { { 200, gmailResource("b1m3", "GB1") }, { 200, gmailResource("b1m2", "GB1") } }, { "b1" }, {}, {},
             { "a1m1", "a1m2", "b1m2", "b1m3" }, {}, {}, 1 },
         // Gmail names a thread by its first message: that message's id is
         // the thread's.
-        { "a thread's first message asked for by id", { thread("c1", "c1m1", { "c1m1", "c1m2+" }) },
-            { { 200, resource("c1m1", "c1m1") } }, { "c1" }, {}, {}, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, {}, {},
-            1 },
+        { "a thread's first message asked for by id", { gmailThread("c1", "c1m1", { "c1m1", "c1m2+" }) },
+            { { 200, gmailResource("c1m1", "c1m1") } }, { "c1" }, {}, {}, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" },
+            {}, {}, 1 },
         { "a thread that is gone, and one that could not be asked for",
-            { thread("d1", "GD1", { "d1m1" }), thread("d2", std::nullopt, { "d2m1" }) }, { { 404, gmailError(404) } },
-            {}, {}, { "d1", "d2" }, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, { 404 }, {}, 1 },
-        { "an error object without code or message", { thread("e1", "GE1", { "e1m1" }) },
+            { gmailThread("d1", "GD1", { "d1m1" }), gmailThread("d2", std::nullopt, { "d2m1" }) },
+            { { 404, gmailError(404) } }, {}, {}, { "d1", "d2" }, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, { 404 },
+            {}, 1 },
+        { "an error object without code or message", { gmailThread("e1", "GE1", { "e1m1" }) },
             { { 400, QByteArray(R"({"error": {"status": "odd"}})") } }, {}, {}, { "e1" },
             { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1" }, { 0 }, {}, 1 },
         // Not read whole: what came is saved, the rest waits for a later pass
         // and the provider backs off.
         { "a server error for one part",
-            { thread("f1", "GF1", { "f1m1" }), thread("f2", "GF2", { "f2m1" }), thread("f3", std::nullopt, { "x" }) },
-            { { 200, threadResource("GF1", { resource("f1m1", "GF1") }) }, { 503, gmailError(503) } }, { "f1" },
+            { gmailThread("f1", "GF1", { "f1m1" }), gmailThread("f2", "GF2", { "f2m1" }),
+                gmailThread("f3", std::nullopt, { "x" }) },
+            { { 200, threadResource("GF1", { gmailResource("f1m1", "GF1") }) }, { 503, gmailError(503) } }, { "f1" },
             { "f2" }, { "f3" }, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1", "f1m1" }, { 503 }, {}, 5 },
-        { "a part that cannot be read", { thread("g1t", "GG1", { "g1m1" }), thread("g2t", "GG2", { "g2m1" }) },
-            { { 200, threadResource("GG1", { resource("g1m1", "GG1") }) }, { 200, QByteArray("{\"id\": tru") } },
+        { "a part that cannot be read",
+            { gmailThread("g1t", "GG1", { "g1m1" }), gmailThread("g2t", "GG2", { "g2m1" }) },
+            { { 200, threadResource("GG1", { gmailResource("g1m1", "GG1") }) }, { 200, QByteArray("{\"id\": tru") } },
             { "g1t" }, { "g2t" }, {}, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1", "f1m1", "g1m1" }, {}, {}, 5 },
         // The rate limit before a refused token, a refused token before a
         // server error: the whole batch fails and nothing is resolved.
-        { "rate limited", { thread("h1", "GH1", { "h1m1" }), thread("h2", "GH2", { "h2m1" }) },
+        { "rate limited", { gmailThread("h1", "GH1", { "h1m1" }), gmailThread("h2", "GH2", { "h2m1" }) },
             { { 401, gmailError(401) }, { 429, gmailError(429) } }, {}, { "h1", "h2" }, {},
             { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1", "f1m1", "g1m1" }, {}, { 429 }, 5 },
-        { "a refused token", { thread("i1", "GI1", { "i1m1" }), thread("i2", "GI2", { "i2m1" }) },
-            { { 503, gmailError(503) }, { 200, threadResource("GI2", { resource("i2m1", "GI2") }) },
+        { "a refused token", { gmailThread("i1", "GI1", { "i1m1" }), gmailThread("i2", "GI2", { "i2m1" }) },
+            { { 503, gmailError(503) }, { 200, threadResource("GI2", { gmailResource("i2m1", "GI2") }) },
                 { 401, gmailError(401) } },
             {}, { "i1", "i2" }, {}, { "a1m1", "a1m2", "b1m2", "b1m3", "c1m1", "f1m1", "g1m1" }, {}, { 401 }, 1 },
     };
@@ -416,7 +422,7 @@ TEST_F(GmailProviderTest, HostileAddressesAreStoredWholeAndNeverCut)
         summaries.append(QString("h%1").arg(i));
         messages.append(addressedResource(summaries.last(), "GH", cases[i]));
     }
-    const std::vector<Thread> batch { thread("h", "GH", summaries) };
+    const std::vector<Thread> batch { gmailThread("h", "GH", summaries) };
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(batch));
     service.expect("POST", "/google/batch").reply(multipart({ { 200, threadResource("GH", messages) } }));
 
@@ -437,10 +443,10 @@ TEST_F(GmailProviderTest, HostileAddressesAreStoredWholeAndNeverCut)
 TEST_F(GmailProviderTest, CleanPassesComeASecondApartAndServerErrorsBackOffFivefold)
 {
     // A clean batch that took 0.3 s: the next pass 0.7 s later.
-    const std::vector<Thread> batch { thread("t1", "GT1", { "m1" }) };
+    const std::vector<Thread> batch { gmailThread("t1", "GT1", { "m1" }) };
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(batch));
     ServiceExpectation slow = service.expect("POST", "/google/batch")
-                                  .reply(multipart({ { 200, threadResource("GT1", { resource("m1", "GT1") }) } }))
+                                  .reply(multipart({ { 200, threadResource("GT1", { gmailResource("m1", "GT1") }) } }))
                                   .held();
     Queue(Queue::MailSync).queue().async([provider = provider, batch] { provider->batch(batch); });
     ASSERT_TRUE(service.waitForRequests(2)); // the token, then the batch
@@ -459,7 +465,7 @@ TEST_F(GmailProviderTest, CleanPassesComeASecondApartAndServerErrorsBackOffFivef
     // Server errors in a row: 5, 25, 125, then 300 s, each waited in full.
     provider->cleanup();
     provider = make();
-    const std::vector<Thread> failing { thread("t2", "GT2", { "n1" }) };
+    const std::vector<Thread> failing { gmailThread("t2", "GT2", { "n1" }) };
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(failing));
     service.allow("POST", "/google/batch").reply(multipart({ { 503, gmailError(503) } }));
     const auto batches = [&] {
@@ -490,11 +496,11 @@ TEST_F(GmailProviderTest, CleanPassesComeASecondApartAndServerErrorsBackOffFivef
 
 TEST_F(GmailProviderTest, CalendarInvitationsAreFetchedAtOnceAndSpendTheNextBudget)
 {
-    const std::vector<Thread> batch { thread("t1", "GT1", { "m1" }) };
+    const std::vector<Thread> batch { gmailThread("t1", "GT1", { "m1" }) };
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(batch));
     service.expect("POST", "/google/batch")
         .reply(multipart({ { 200,
-            threadResource("GT1", { resource("m1", "GT1", { "invite.ics", "INVITE.ICS", "photo.jpg" }) }) } }));
+            threadResource("GT1", { gmailResource("m1", "GT1", { "invite.ics", "INVITE.ICS", "photo.jpg" }) }) } }));
     service.expect("GET", "/google/gmail/v1/users/me/messages/m1/attachments/att-invite.ics")
         .reply(200, QJsonObject { { "size", 5 }, { "data", base64Url("BEGIN") } });
     runBatch(batch);
@@ -512,8 +518,8 @@ TEST_F(GmailProviderTest, CalendarInvitationsAreFetchedAtOnceAndSpendTheNextBudg
 
     // With a limit of 3 the next batch asks for two ids.
     Queue(Queue::MailSync).queue().sync([&] { provider->setFetchLimit(3); });
-    const std::vector<Thread> next { thread("u1", "GU1", { "x" }), thread("u2", "GU2", { "y" }),
-        thread("u3", "GU3", { "z" }) };
+    const std::vector<Thread> next { gmailThread("u1", "GU1", { "x" }), gmailThread("u2", "GU2", { "y" }),
+        gmailThread("u3", "GU3", { "z" }) };
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(next));
     service.expect("POST", "/google/batch").reply(multipart({}));
     runBatch(next);
@@ -536,7 +542,7 @@ TEST_F(GmailProviderTest, SingleFetchesEncodeIdsLogFailuresAndNeverTheToken)
     const QString hostile = QStringLiteral("a/b?c\nd");
     const ThreadMessage summary(QJsonObject { { "id", hostile } }, "g1", "t1", QString("GT1"));
     service.expect("GET", "/google/gmail/v1/users/me/messages/a%2Fb%3Fc%0Ad")
-        .reply(200, resource(hostile, "GT1"))
+        .reply(200, gmailResource(hostile, "GT1"))
         .times(1);
     Outcome<std::optional<Message>> message;
     message.subscribe(provider->fetch(summary));
@@ -583,13 +589,13 @@ TEST_F(GmailProviderTest, SingleFetchesEncodeIdsLogFailuresAndNeverTheToken)
     }
 
     // A thread's messages, in the answer's order, only those of its summaries.
-    Thread ofTwo = thread("t1", "GT1/x", { "A", "B" });
-    QJsonObject numbered = resource("C", "GT1/x");
+    Thread ofTwo = gmailThread("t1", "GT1/x", { "A", "B" });
+    QJsonObject numbered = gmailResource("C", "GT1/x");
     numbered.insert("id", 7);
     service.expect("GET", "/google/gmail/v1/users/me/threads/GT1%2Fx")
         .reply(200,
-            threadResource(
-                "GT1/x", { resource("B", "GT1/x"), numbered, resource("Z", "GT1/x"), resource("A", "GT1/x") }));
+            threadResource("GT1/x",
+                { gmailResource("B", "GT1/x"), numbered, gmailResource("Z", "GT1/x"), gmailResource("A", "GT1/x") }));
     const auto messages = provider->fetchMessages(ofTwo).blockingWait();
     ASSERT_EQ(messages.values.size(), 1u);
     QStringList order;
@@ -599,14 +605,14 @@ TEST_F(GmailProviderTest, SingleFetchesEncodeIdsLogFailuresAndNeverTheToken)
 
     // No Gmail thread id: refused at once, nothing sent, nothing logged.
     const int requests = service.requestCount();
-    const auto unasked = provider->fetchMessages(thread("t2", std::nullopt, { "A" })).blockingWait();
+    const auto unasked = provider->fetchMessages(gmailThread("t2", std::nullopt, { "A" })).blockingWait();
     ASSERT_TRUE(unasked.error);
     EXPECT_TRUE(isCase(*unasked.error, APIError::Case::clientError));
     EXPECT_EQ(service.requestCount(), requests);
     EXPECT_TRUE(remote.logsWithMessage("Messages fetch for thread failed").empty());
     // No "messages": refused and logged.
     service.expect("GET", "/google/gmail/v1/users/me/threads/GT3").reply(200, QJsonObject { { "id", "GT3" } });
-    const auto empty = provider->fetchMessages(thread("t3", "GT3", { "A" })).blockingWait();
+    const auto empty = provider->fetchMessages(gmailThread("t3", "GT3", { "A" })).blockingWait();
     ASSERT_TRUE(empty.error);
     EXPECT_TRUE(isCase(*empty.error, APIError::Case::clientError));
     EXPECT_EQ(remote.logsWithMessage("Messages fetch for thread failed").size(), 1u);
@@ -702,7 +708,7 @@ TEST_F(GmailProviderTest, TheCacheFileIsWrittenOnceAndARefusedWriteFails)
 TEST_F(GmailProviderTest, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
 {
     const QList<QByteArray> bytes { "first report", "second report" };
-    QJsonObject twins = resource("m1", "GT1");
+    QJsonObject twins = gmailResource("m1", "GT1");
     QJsonObject payload = twins.value("payload").toObject();
     QJsonArray parts = payload.value("parts").toArray();
     for (const char *id : { "att-first", "att-second" })
@@ -715,7 +721,7 @@ TEST_F(GmailProviderTest, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
         .reply(200, QJsonObject { { "data", base64Url(bytes[0]) } });
     service.allow("GET", "/google/gmail/v1/users/me/messages/m1/attachments/att-second")
         .reply(200, QJsonObject { { "data", base64Url(bytes[1]) } });
-    const std::vector<Thread> batch { thread("t1", "GT1", { "m1" }) };
+    const std::vector<Thread> batch { gmailThread("t1", "GT1", { "m1" }) };
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(batch));
     MessageStore &store = MessageStore::instance();
     const auto storedMessage = [] {

@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Error serverDown(ErrorCategory::Retryable, "server down");
+const Error accountServerDown(ErrorCategory::Retryable, "server down");
 
 struct Pool final : IMAPSessionManager {
     QHash<QString, std::shared_ptr<IMAPSession>> sessions;
@@ -104,7 +104,7 @@ TEST_F(IMAPAccountProviderTest, OneFailingThreadFailsTheBatchThenPassesBackOffBe
 {
     ScriptedRandom &random = ScriptedRandom::install(ScriptedRandom::Fallback::Highest);
     scriptIMAPProviderMailbox(*session, true);
-    session->failFlags("INBOX", 1, serverDown, 300ms); // t-partly's f
+    session->failFlags("INBOX", 1, accountServerDown, 300ms); // t-partly's f
     IMAPProviderRun run(*configuration, session);
     const auto provider = run.provider();
     const auto untouched = [&] {

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Error serverDown(ErrorCategory::Retryable, "server down");
+const Error fetcherServerDown(ErrorCategory::Retryable, "server down");
 
 class IMAPFetcherTest : public ::testing::Test {
 protected:
@@ -82,14 +82,14 @@ protected:
     std::vector<Thread> stored;
 };
 
-ThreadMessage summary(const char *id, const char *imap)
+ThreadMessage fetcherSummary(const char *id, const char *imap)
 {
     return ThreadMessage(
         jsonObject(QByteArray(R"({"id": ")") + id + R"(", "read": false, "starred": false, "imap": )" + imap + "}"),
         "box1", "t1", std::nullopt);
 }
 
-std::shared_ptr<IMAPMessage> fetchedMessage(const QString &subject)
+std::shared_ptr<IMAPMessage> fetchedIMAPMessage(const QString &subject)
 {
     auto message = std::make_shared<PlainIMAPMessage>();
     message->m_subject = subject;
@@ -107,13 +107,13 @@ std::shared_ptr<IMAPMessage> fetchedMessage(const QString &subject)
 TEST_F(IMAPFetcherTest, AMessageIsReadFromTheFirstConfirmedPlaceInListOrder)
 {
     const char *const twoPlaces = R"([{"folder": "Entwürfe", "uid": 5}, {"folder": "INBOX", "uid": 9}])";
-    session->answerMessage("Entw&APw-rfe", 5, fetchedMessage("from drafts"));
-    session->answerMessage("INBOX", 9, fetchedMessage("from inbox"));
+    session->answerMessage("Entw&APw-rfe", 5, fetchedIMAPMessage("from drafts"));
+    session->answerMessage("INBOX", 9, fetchedIMAPMessage("from inbox"));
 
     // Only the second confirmed.
     session->answerFlags("Entw&APw-rfe", 5, std::nullopt);
     session->answerFlags("INBOX", 9, std::pair(true, true));
-    const auto second = outcome(fetcher(session).fetch(summary("m1", twoPlaces)));
+    const auto second = outcome(fetcher(session).fetch(fetcherSummary("m1", twoPlaces)));
     ASSERT_EQ(second.values.size(), 1u);
     ASSERT_TRUE(second.values[0]);
     EXPECT_EQ(second.values[0]->subject, "from inbox");
@@ -125,7 +125,7 @@ TEST_F(IMAPFetcherTest, AMessageIsReadFromTheFirstConfirmedPlaceInListOrder)
     // Both confirmed, the second answering first: the first in list order.
     session->answerFlags("Entw&APw-rfe", 5, std::pair(false, false), 2s);
     session->answerFlags("INBOX", 9, std::pair(false, false), 1s);
-    const auto first = outcome(fetcher(session).fetch(summary("m1", twoPlaces)), 5s);
+    const auto first = outcome(fetcher(session).fetch(fetcherSummary("m1", twoPlaces)), 5s);
     ASSERT_TRUE(first.values.size() == 1 && first.values[0]);
     EXPECT_EQ(first.values[0]->subject, "from drafts");
     EXPECT_EQ(first.values[0]->attachments[0]->folder, "Entw&APw-rfe"); // the server's name
@@ -138,8 +138,8 @@ TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckOrReadFailureFails)
     RemoteLogCapture remote;
     session->answerFlags("INBOX", 1, std::nullopt);
     session->answerFlags("INBOX", 2, std::pair(true, false));
-    session->failMessage("INBOX", 2, serverDown);
-    session->failFlags("INBOX", 3, serverDown);
+    session->failMessage("INBOX", 2, fetcherServerDown);
+    session->failFlags("INBOX", 3, fetcherServerDown);
 
     const struct {
         const char *name;
@@ -154,7 +154,7 @@ TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckOrReadFailureFails)
         { "a check fails", R"([{"folder": "INBOX", "uid": 1}, {"folder": "INBOX", "uid": 3}])", true },
     };
     for (const auto &c : cases) {
-        const auto result = outcome(fetcher(session).fetch(summary("m1", c.imap)));
+        const auto result = outcome(fetcher(session).fetch(fetcherSummary("m1", c.imap)));
         if (c.fails) {
             ASSERT_TRUE(result.error) << c.name;
             EXPECT_EQ(result.error->description(), "server down");
@@ -177,7 +177,7 @@ TEST_F(IMAPFetcherTest, NothingToReadIsNoneAndACheckOrReadFailureFails)
 TEST_F(IMAPFetcherTest, AThreadFetchesOnlyItsUnfetchedMessages)
 {
     session->answerFlags("INBOX", 1, std::pair(false, false));
-    session->answerMessage("INBOX", 1, fetchedMessage("first"));
+    session->answerMessage("INBOX", 1, fetchedIMAPMessage("first"));
     session->answerFlags("INBOX", 3, std::nullopt);
     Thread thread(jsonObject(R"({"id": "t1", "account": "box1", "messages": [
         {"id": "a", "status": "meta", "internal": "2024-01-01T00:00:00.000Z", "imap": [{"folder": "INBOX", "uid": 1}]},
@@ -232,7 +232,7 @@ TEST_F(IMAPFetcherTest, AttachmentsComeFromDiskOrTheFirstPlaceThatDelivers)
     attachment.folder = "Archive";
     attachment.uid = 12;
     attachment.encoding = "base64";
-    session->answerDownload("Sent", 4, "2", {}, serverDown);
+    session->answerDownload("Sent", 4, "2", {}, fetcherServerDown);
     session->answerDownload(
         "Archive", 12, "2", { APIDownload::progress(0.5, 5), APIDownload::result("0123456789") }, std::nullopt, 1s);
     const auto raced = outcome(fetcher(session).fetch(attachment), 3s);
@@ -278,7 +278,7 @@ TEST_F(IMAPFetcherTest, ClientAssistReportsEachDifferingThreadOnceUntilDropped)
     };
     session->answerFlags("INBOX", 1, std::pair(true, false));
     session->answerFlags("INBOX", 2, std::pair(true, false));
-    session->failFlags("INBOX", 3, serverDown);
+    session->failFlags("INBOX", 3, fetcherServerDown);
 
     std::mutex mutex;
     QStringList reported;

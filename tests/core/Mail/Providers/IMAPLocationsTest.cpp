@@ -12,19 +12,19 @@ using namespace orvanta::test;
 
 namespace {
 
-ThreadMessage summary(const char *json)
+ThreadMessage locatedSummary(const char *json)
 {
     return ThreadMessage(jsonObject(json), "box1", "t1", std::nullopt);
 }
 
-Thread thread(const char *json)
+Thread locatedThread(const char *json)
 {
     return Thread(jsonObject(json));
 }
 
 IMAPLocationRequest reply(const QString &messageId, bool read, bool starred)
 {
-    ThreadMessage message = summary(R"({"id": "x"})");
+    ThreadMessage message = locatedSummary(R"({"id": "x"})");
     message.id = messageId;
     message.read = read;
     message.starred = starred;
@@ -43,7 +43,7 @@ QString flags(const Thread &thread)
 
 TEST(IMAPLocations, UsableLocationsInOrderWithServerFolderNames)
 {
-    const ThreadMessage message = summary(R"({"id": "m1", "imap": [
+    const ThreadMessage message = locatedSummary(R"({"id": "m1", "imap": [
         {"folder": "Entwürfe", "uid": 12}, {"uid": 3}, {"folder": "INBOX"}, {"folder": "INBOX", "uid": 4294967295},
         {"folder": "Archive/2024 & co", "uid": 0}]})");
     QStringList places;
@@ -52,7 +52,8 @@ TEST(IMAPLocations, UsableLocationsInOrderWithServerFolderNames)
         EXPECT_EQ(request.message.id, "m1"); // the whole summary goes along
     }
     EXPECT_EQ(places, QStringList({ "Entw&APw-rfe#12", "INBOX#4294967295", "Archive/2024 &- co#0" }));
-    EXPECT_TRUE(imapLocationRequests(summary(R"({"id": "m2", "imap": [{"uid": 1}, {"folder": "x"}]})")).isEmpty());
+    EXPECT_TRUE(
+        imapLocationRequests(locatedSummary(R"({"id": "m2", "imap": [{"uid": 1}, {"folder": "x"}]})")).isEmpty());
 
     // A name the conversion cannot take goes as stored.
     const QString broken = QStringLiteral("Sent") + QChar(0xD800);
@@ -103,11 +104,11 @@ TEST(IMAPLocations, AnAttachmentIsTheListedOneWhenAllFourKeysAgree)
 TEST(IMAPLocations, FlagCorrectionsCarryEveryDifferenceOnce)
 {
     const std::vector<Thread> threads {
-        thread(R"({"id": "t1", "messages": [
+        locatedThread(R"({"id": "t1", "messages": [
             {"id": "a", "read": false, "starred": false, "internal": "2024-01-01T00:00:00.000Z"},
             {"id": "b", "read": true, "starred": false, "internal": "2024-01-02T00:00:00.000Z"},
             {"id": "c", "read": true, "starred": true, "internal": "2024-01-03T00:00:00.000Z"}]})"),
-        thread(R"({"id": "t2", "messages": [{"id": "d", "read": true, "starred": false}]})"),
+        locatedThread(R"({"id": "t2", "messages": [{"id": "d", "read": true, "starred": false}]})"),
     };
     const struct {
         const char *name;

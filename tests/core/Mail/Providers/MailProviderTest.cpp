@@ -92,7 +92,8 @@ public:
     QStringList batches;
 };
 
-QJsonObject threadJson(const QString &id, const QString &account, const char *box, const char *status, int minute)
+QJsonObject providerThreadJson(
+    const QString &id, const QString &account, const char *box, const char *status, int minute)
 {
     const QString date = QDateTime(QDate(2024, 3, 1), QTime(9, minute), Qt::UTC).toString(Qt::ISODateWithMs);
     return QJsonObject { { "id", id }, { "account", account }, { "box", box }, { "status", status },
@@ -166,11 +167,11 @@ protected:
     {
         std::vector<Thread> stored;
         for (int i = 0; i < inbox; ++i)
-            stored.emplace_back(threadJson("i" + QString::number(i), "g1", "inbox", "meta", 59 - i));
+            stored.emplace_back(providerThreadJson("i" + QString::number(i), "g1", "inbox", "meta", 59 - i));
         for (int i = 0; i < archive; ++i)
-            stored.emplace_back(threadJson("a" + QString::number(i), "g1", "archive", "stale", 20 - i));
-        stored.emplace_back(threadJson("done", "g1", "inbox", "resolved", 59));
-        stored.emplace_back(threadJson("theirs", "c1", "inbox", "meta", 59));
+            stored.emplace_back(providerThreadJson("a" + QString::number(i), "g1", "archive", "stale", 20 - i));
+        stored.emplace_back(providerThreadJson("done", "g1", "inbox", "resolved", 59));
+        stored.emplace_back(providerThreadJson("theirs", "c1", "inbox", "meta", 59));
         ASSERT_TRUE(Cache::sharedInstance().saveBatch(stored));
     }
 
@@ -323,8 +324,8 @@ TEST_F(MailProviderTest, BatchSaveStoresThreadsThenMessagesAndAnnouncesEachThrea
     first.accountId = "g1";
     Message second = first;
     second.id = "m2";
-    provider->batchSave(MailProvider::Resolution { { Thread(threadJson("t1", "g1", "inbox", "resolved", 1)),
-                                                       Thread(threadJson("t2", "g1", "inbox", "resolved", 2)) },
+    provider->batchSave(MailProvider::Resolution { { Thread(providerThreadJson("t1", "g1", "inbox", "resolved", 1)),
+                                                       Thread(providerThreadJson("t2", "g1", "inbox", "resolved", 2)) },
         { first, second } });
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread" }), 2);
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Message" }), 2);
@@ -357,8 +358,8 @@ TEST_F(MailProviderTest, ThreadsTheStoreRefusesAreNotAnnounced)
     fetched.accountId = "g1";
     {
         ExpectLog refused("orvanta.system", "could not save entities");
-        provider->batchSave(
-            MailProvider::Resolution { { Thread(threadJson("t1", "g1", "inbox", "resolved", 1)) }, { fetched } });
+        provider->batchSave(MailProvider::Resolution {
+            { Thread(providerThreadJson("t1", "g1", "inbox", "resolved", 1)) }, { fetched } });
     }
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Message" }), 1);
     std::lock_guard lock(eventsMutex);
@@ -392,7 +393,7 @@ TEST_F(MailProviderTest, AFailedBatchIsLoggedRepairedAndRetriedAsItsErrorAsks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = "Thread" }));
-        std::vector<Thread> stored { Thread(threadJson("t-" + c.account, c.account, "inbox", "meta", 1)) };
+        std::vector<Thread> stored { Thread(providerThreadJson("t-" + c.account, c.account, "inbox", "meta", 1)) };
         ASSERT_TRUE(Cache::sharedInstance().saveBatch(stored));
         const auto failing = make(c.account);
         failing->setFetchLimit(20);

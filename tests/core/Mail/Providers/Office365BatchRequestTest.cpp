@@ -57,9 +57,9 @@ protected:
     ServiceDouble service;
 };
 
-const QByteArray answerType = "multipart/mixed; boundary=batchresponse_1";
+const QByteArray office365BatchAnswerType = "multipart/mixed; boundary=batchresponse_1";
 
-QByteArray answer()
+QByteArray office365BatchAnswer()
 {
     return "--batchresponse_1\r\nContent-Type: application/http\r\nContent-Transfer-Encoding: binary\r\n\r\n"
            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"
@@ -124,7 +124,8 @@ TEST_F(Office365Batch, PostsToTheOutlookBaseWithTheAccountsMailbox)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        service.expect("POST", "/outlook/api/beta/$batch").reply(HttpReply::raw(200, answer(), answerType));
+        service.expect("POST", "/outlook/api/beta/$batch")
+            .reply(HttpReply::raw(200, office365BatchAnswer(), office365BatchAnswerType));
         Outcome<MultipartBatchResponse> outcome;
         outcome.subscribe(Office365BatchRequest::send({ "c1" }, 10, "eyJ0.secret-token", c.mailbox));
         ASSERT_TRUE(outcome.waitForEnd());
@@ -156,13 +157,14 @@ TEST_F(Office365Batch, FailuresCarryTheirCauseAndNeverTheToken)
         const char *message; // else an APIError with this text
     };
     const Case cases[] = {
-        { "a refused token", HttpReply::raw(401, "--batchresponse_1\r\nnot parsed", answerType), 401, nullptr },
+        { "a refused token", HttpReply::raw(401, "--batchresponse_1\r\nnot parsed", office365BatchAnswerType), 401,
+            nullptr },
         { "rate limited", HttpReply::empty(429), 429, nullptr },
-        { "no boundary", HttpReply::raw(200, answer(), "multipart/mixed"), std::nullopt,
+        { "no boundary", HttpReply::raw(200, office365BatchAnswer(), "multipart/mixed"), std::nullopt,
             "microsoftbatch: boundary was not contained in contentType value" },
-        { "no body", HttpReply::raw(200, "", answerType), std::nullopt,
+        { "no body", HttpReply::raw(200, "", office365BatchAnswerType), std::nullopt,
             "microsoftbatch: Response did not have any data" },
-        { "not UTF-8", HttpReply::raw(200, "--batchresponse_1\r\n\xff\xfe", answerType), std::nullopt,
+        { "not UTF-8", HttpReply::raw(200, "--batchresponse_1\r\n\xff\xfe", office365BatchAnswerType), std::nullopt,
             "microsoftbatch: Response data could not be converted into string" },
     };
     for (const Case &c : cases) {

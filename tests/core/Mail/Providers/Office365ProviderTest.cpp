@@ -42,7 +42,8 @@ namespace {
 const QString batchPath = QStringLiteral("/outlook/api/beta/$batch");
 const QString tokenPath = QStringLiteral("/service/v1/me/accounts/o1/token");
 
-QJsonObject threadJson(const QString &id, std::optional<QString> apiId, const QStringList &messages, int minute)
+QJsonObject office365ThreadJson(
+    const QString &id, std::optional<QString> apiId, const QStringList &messages, int minute)
 {
     const QString date = QDateTime(QDate(2024, 3, 1), QTime(9, minute), Qt::UTC).toString(Qt::ISODateWithMs);
     QJsonArray summaries;
@@ -55,7 +56,7 @@ QJsonObject threadJson(const QString &id, std::optional<QString> apiId, const QS
     return json;
 }
 
-QJsonObject resource(const QString &id, const QString &conversation, const QString &subject = "Hello")
+QJsonObject office365Resource(const QString &id, const QString &conversation, const QString &subject = "Hello")
 {
     return QJsonObject { { "Id", id }, { "ConversationId", conversation }, { "Subject", subject },
         { "Body", QJsonObject { { "ContentType", "Text" }, { "Content", "Body of " + id } } },
@@ -72,23 +73,23 @@ QByteArray list(const QList<QJsonObject> &resources)
     return QJsonDocument(QJsonObject { { "value", value } }).toJson(QJsonDocument::Compact);
 }
 
-struct Part {
+struct Office365ReplyPart {
     int status;
     QByteArray body; // JSON, or anything for an unreadable part
 };
 
-const QByteArray answerType = "multipart/mixed; boundary=batchresponse_9";
+const QByteArray office365ProviderAnswerType = "multipart/mixed; boundary=batchresponse_9";
 
-HttpReply answer(const QList<Part> &parts)
+HttpReply office365ProviderAnswer(const QList<Office365ReplyPart> &parts)
 {
     QByteArray body;
-    for (const Part &part : parts) {
+    for (const Office365ReplyPart &part : parts) {
         body += "--batchresponse_9\r\nContent-Type: application/http\r\nContent-Transfer-Encoding: binary\r\n\r\n"
                 "HTTP/1.1 "
             + QByteArray::number(part.status) + " X\r\nContent-Type: application/json\r\n\r\n" + part.body + "\r\n";
     }
     body += "--batchresponse_9--\r\n";
-    return HttpReply::raw(200, body, answerType);
+    return HttpReply::raw(200, body, office365ProviderAnswerType);
 }
 
 class Office365ProviderTest : public testing::Test {
@@ -216,11 +217,13 @@ protected:
 
 TEST_F(Office365ProviderTest, APassResolvesEachConversationAndRepairsTheThreadsItCouldNotAskFor)
 {
-    store({ threadJson("A", "cA", { "mA1", "mA2", "mA3" }, 59), threadJson("B", "cB", { "mB1", "mB2" }, 58),
-        threadJson("C", std::nullopt, { "mC1" }, 57) });
+    store({ office365ThreadJson("A", "cA", { "mA1", "mA2", "mA3" }, 59),
+        office365ThreadJson("B", "cB", { "mB1", "mB2" }, 58), office365ThreadJson("C", std::nullopt, { "mC1" }, 57) });
     service.expect("POST", batchPath)
-        .reply(answer({ { 200, list({ resource("mA1", "cA"), resource("mA2", "cA"), resource("mA3", "cA") }) },
-            { 200, list({ resource("mB1", "cB"), resource("mB2", "cB") }) } }));
+        .reply(office365ProviderAnswer({ { 200,
+                                             list({ office365Resource("mA1", "cA"), office365Resource("mA2", "cA"),
+                                                 office365Resource("mA3", "cA") }) },
+            { 200, list({ office365Resource("mB1", "cB"), office365Resource("mB2", "cB") }) } }));
     passUntilNextDue(1.0); // the answer took no time
 
     const std::vector<HttpRequest> requests = service.requests();
@@ -245,10 +248,10 @@ TEST_F(Office365ProviderTest, APassResolvesEachConversationAndRepairsTheThreadsI
 
 TEST_F(Office365ProviderTest, EachKindOfAnswerJoinsOrKeepsTheThreads)
 {
-    const QByteArray listA = list({ resource("mA1", "cA") });
+    const QByteArray listA = list({ office365Resource("mA1", "cA") });
     struct Case {
         const char *name;
-        QList<Part> parts;
+        QList<Office365ReplyPart> parts;
         QStringList resolved;
         QStringList repaired; // and deleted
         QStringList kept; // still unresolved, not repaired
@@ -258,17 +261,18 @@ TEST_F(Office365ProviderTest, EachKindOfAnswerJoinsOrKeepsTheThreads)
         const char *subjectB = nullptr;
     };
     const Case cases[] = {
-        { "both answered", { { 200, listA }, { 200, list({ resource("mB1", "cB") }) } }, { "A", "B" }, {}, {}, 1.0 },
+        { "both answered", { { 200, listA }, { 200, list({ office365Resource("mB1", "cB") }) } }, { "A", "B" }, {}, {},
+            1.0 },
         { "two lists of one conversation: the later one",
-            { { 200, list({ resource("mB1", "cB", "old") }) }, { 200, listA },
-                { 200, list({ resource("mB1", "cB", "new") }) } },
+            { { 200, list({ office365Resource("mB1", "cB", "old") }) }, { 200, listA },
+                { 200, list({ office365Resource("mB1", "cB", "new") }) } },
             { "A", "B" }, {}, {}, 1.0, nullptr, false, "new" },
         { "an empty list", { { 200, listA }, { 200, list({}) } }, { "A" }, { "B" }, {}, 1.0 },
         { "no ConversationId first",
-            { { 200, listA }, { 200, list({ QJsonObject { { "Id", "mB1" } }, resource("mB1", "cB") }) } }, { "A" },
-            { "B" }, {}, 1.0 },
-        { "a conversation not asked for", { { 200, listA }, { 200, list({ resource("mZ1", "cZ") }) } }, { "A" },
-            { "B" }, {}, 1.0 },
+            { { 200, listA }, { 200, list({ QJsonObject { { "Id", "mB1" } }, office365Resource("mB1", "cB") }) } },
+            { "A" }, { "B" }, {}, 1.0 },
+        { "a conversation not asked for", { { 200, listA }, { 200, list({ office365Resource("mZ1", "cZ") }) } },
+            { "A" }, { "B" }, {}, 1.0 },
         { "an error object", { { 200, listA }, { 404, R"({"error":{"code":"ErrorItemNotFound","message":"gone"}})" } },
             { "A" }, { "B" }, {}, 1.0, "ErrorItemNotFound" },
         { "an error object with a numeric code", { { 200, listA }, { 404, R"({"error":{"code":404}})" } }, { "A" },
@@ -286,7 +290,7 @@ TEST_F(Office365ProviderTest, EachKindOfAnswerJoinsOrKeepsTheThreads)
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = "Thread" }));
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = Message::entityName() }));
         threads->setOngoingFetches({});
-        store({ threadJson("A", "cA", { "mA1" }, 59), threadJson("B", "cB", { "mB1" }, 58) });
+        store({ office365ThreadJson("A", "cA", { "mA1" }, 59), office365ThreadJson("B", "cB", { "mB1" }, 58) });
         // A fresh provider: its back-off and retry state start over, and what
         // the last one scheduled falls due and finds it cleaned up.
         provider->cleanup();
@@ -294,7 +298,7 @@ TEST_F(Office365ProviderTest, EachKindOfAnswerJoinsOrKeepsTheThreads)
         provider = make();
         const QStringList repairsBefore = repairs();
         const size_t logsBefore = remote.logsWithMessage("Failed to retrieve API provider response for thread").size();
-        service.expect("POST", batchPath).reply(answer(c.parts));
+        service.expect("POST", batchPath).reply(office365ProviderAnswer(c.parts));
         passUntilNextDue(c.nextDue);
 
         for (const QString &id : c.resolved) {
@@ -350,7 +354,7 @@ TEST_F(Office365ProviderTest, PassesArePacedFromTheBatchStartAndTheResolutionsEn
         config.microsoftBatchFetchSize = 1; // one thread a pass, so a second pass has work
         KeyValueStore::sharedInstance().save(ServerConfig::key(), config);
         ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = "Thread" }));
-        store({ threadJson("A", "cA", { "mA1" }, 59), threadJson("B", "cB", { "mB1" }, 58) });
+        store({ office365ThreadJson("A", "cA", { "mA1" }, 59), office365ThreadJson("B", "cB", { "mB1" }, 58) });
         provider->cleanup();
         clock.advance(301.0);
         provider = make();
@@ -359,7 +363,7 @@ TEST_F(Office365ProviderTest, PassesArePacedFromTheBatchStartAndTheResolutionsEn
 
         const int before = batches();
         ServiceExpectation first = service.expect("POST", batchPath);
-        first.held().reply(answer({ { 200, list({ resource("mA1", "cA") }) } }));
+        first.held().reply(office365ProviderAnswer({ { 200, list({ office365Resource("mA1", "cA") }) } }));
         provider->run();
         ASSERT_TRUE(waitFor([&] { return batches() == before + 1; }));
         clock.advance(c.answerTakes);
@@ -367,7 +371,8 @@ TEST_F(Office365ProviderTest, PassesArePacedFromTheBatchStartAndTheResolutionsEn
         ASSERT_TRUE(waitFor([&] { return stored("A") && stored("A")->status == ThreadStatus::resolved; }));
         ASSERT_TRUE(waitFor([&] { return std::abs(nextDue() - c.nextPassIn) < 1e-6; })) << nextDue();
 
-        service.expect("POST", batchPath).reply(answer({ { 200, list({ resource("mB1", "cB") }) } }));
+        service.expect("POST", batchPath)
+            .reply(office365ProviderAnswer({ { 200, list({ office365Resource("mB1", "cB") }) } }));
         if (c.nextPassIn > 0) {
             clock.advance(c.nextPassIn - 0.001);
             ASSERT_TRUE(drain(Queue::MailSync));
@@ -383,7 +388,7 @@ TEST_F(Office365ProviderTest, PassesArePacedFromTheBatchStartAndTheResolutionsEn
 
 TEST_F(Office365ProviderTest, ServerFailuresBackOffFivefoldUpToFiveMinutesAndACleanBatchResets)
 {
-    store({ threadJson("A", "cA", { "mA1" }, 59) });
+    store({ office365ThreadJson("A", "cA", { "mA1" }, 59) });
     service.expect("POST", batchPath).times(5).reply(HttpReply::empty(503));
     provider->run();
     ASSERT_TRUE(waitFor([&] { return batches() == 1; }));
@@ -400,7 +405,8 @@ TEST_F(Office365ProviderTest, ServerFailuresBackOffFivefoldUpToFiveMinutesAndACl
     ASSERT_TRUE(waitFor([&] { return std::abs(nextDue() - 300.0) < 1e-6; }));
     EXPECT_DOUBLE_EQ(provider->timeToRetry(), 300.0);
     ASSERT_TRUE(service.verify());
-    service.expect("POST", batchPath).reply(answer({ { 200, list({ resource("mA1", "cA") }) } }));
+    service.expect("POST", batchPath)
+        .reply(office365ProviderAnswer({ { 200, list({ office365Resource("mA1", "cA") }) } }));
     clock.advance(300.0);
     ASSERT_TRUE(waitFor([&] { return stored("A") && stored("A")->status == ThreadStatus::resolved; }));
     ASSERT_TRUE(drain(Queue::MailSync));
@@ -409,9 +415,9 @@ TEST_F(Office365ProviderTest, ServerFailuresBackOffFivefoldUpToFiveMinutesAndACl
 
 TEST_F(Office365ProviderTest, CleanupCancelsTheBatchSoALateAnswerWritesNothing)
 {
-    store({ threadJson("A", "cA", { "mA1" }, 59) });
+    store({ office365ThreadJson("A", "cA", { "mA1" }, 59) });
     ServiceExpectation held = service.expect("POST", batchPath);
-    held.held().reply(answer({ { 200, list({ resource("mA1", "cA") }) } }));
+    held.held().reply(office365ProviderAnswer({ { 200, list({ office365Resource("mA1", "cA") }) } }));
     provider->run();
     ASSERT_TRUE(waitFor([&] { return batches() == 1; }));
     provider->cleanup();
@@ -483,7 +489,7 @@ TEST_F(Office365ProviderTest, AMessageFetchYieldsTheMessageOrNoneAndLogsOnlyFail
         bool logged;
     };
     const Case cases[] = {
-        { "a message", HttpReply::json(200, resource("AAMk/1+=", "cA", "Quarterly")), true, false },
+        { "a message", HttpReply::json(200, office365Resource("AAMk/1+=", "cA", "Quarterly")), true, false },
         { "not found",
             HttpReply::json(404, QJsonObject { { "error", QJsonObject { { "code", "ErrorItemNotFound" } } } }), false,
             true },
@@ -528,7 +534,7 @@ TEST_F(Office365ProviderTest, AMessageFetchYieldsTheMessageOrNoneAndLogsOnlyFail
 
 TEST_F(Office365ProviderTest, AConversationFetchKeepsTheThreadsMessagesInTheAnswersOrder)
 {
-    const Thread thread(threadJson("T1", "c'A&B+C", { "m1", "m2", "m2" }, 59));
+    const Thread thread(office365ThreadJson("T1", "c'A&B+C", { "m1", "m2", "m2" }, 59));
     struct Case {
         const char *name;
         HttpReply reply;
@@ -537,8 +543,8 @@ TEST_F(Office365ProviderTest, AConversationFetchKeepsTheThreadsMessagesInTheAnsw
     const Case cases[] = {
         { "the thread's messages, in the answer's order",
             HttpReply::raw(200,
-                list({ resource("m2", "c'A&B+C"), QJsonObject { { "Subject", "no id" } }, resource("mX", "c'A&B+C"),
-                    resource("m1", "c'A&B+C") }),
+                list({ office365Resource("m2", "c'A&B+C"), QJsonObject { { "Subject", "no id" } },
+                    office365Resource("mX", "c'A&B+C"), office365Resource("m1", "c'A&B+C") }),
                 "application/json"),
             QStringList { "m2", "m1" } },
         { "an empty list", HttpReply::raw(200, R"({"value": []})", "application/json"), QStringList() },
@@ -577,7 +583,7 @@ TEST_F(Office365ProviderTest, AConversationFetchKeepsTheThreadsMessagesInTheAnsw
 TEST_F(Office365ProviderTest, FetchesThatCannotBeAskedForFailAtOnceAndSendNothing)
 {
     const int before = service.requestCount();
-    const Thread withoutConversation(threadJson("T1", std::nullopt, { "m1" }, 59));
+    const Thread withoutConversation(office365ThreadJson("T1", std::nullopt, { "m1" }, 59));
     const auto messages = provider->fetchMessages(withoutConversation).blockingWait();
     ASSERT_TRUE(messages.error);
     EXPECT_EQ(messages.error->as<APIError>()->kind(), APIError::Case::clientError);

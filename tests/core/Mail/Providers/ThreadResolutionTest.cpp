@@ -62,7 +62,7 @@ struct Fetched {
     std::optional<QString> smtpId;
 };
 
-Message fetchedMessage(const Fetched &fetched, const QString &threadId, const QString &accountId, int minute)
+Message resolvedMessage(const Fetched &fetched, const QString &threadId, const QString &accountId, int minute)
 {
     Message message;
     message.id = fetched.id;
@@ -280,7 +280,7 @@ TEST_F(ThreadResolutionTest, FetchedMessagesJoinTheirThreadAsTheMailboxKindAsks)
         ASSERT_TRUE(Cache::sharedInstance().saveBatch(messageRows));
         QList<Message> fetched;
         for (std::size_t i = 0; i < c.fetched.size(); ++i)
-            fetched.append(fetchedMessage(c.fetched[i], "t", c.account, int(i)));
+            fetched.append(resolvedMessage(c.fetched[i], "t", c.account, int(i)));
         std::optional<ServiceExpectation> repair;
         if (c.repairs)
             repair = service.expect("POST", "/service/v2/threads/t/repair").reply(200, "{}").times(c.repairs);
@@ -323,7 +323,7 @@ TEST_F(ThreadResolutionTest, AnOvertakenFetchChangesNothing)
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Message> { storedMessage("m1", "i1") }));
     threads->setOngoingFetches({ { "t", true } });
     const MailProvider::Resolution result
-        = provider("i1")->resolve(thread, { fetchedMessage({ "m1", "<m1@x>" }, "t", "i1", 0) });
+        = provider("i1")->resolve(thread, { resolvedMessage({ "m1", "<m1@x>" }, "t", "i1", 0) });
     EXPECT_TRUE(result.threads.empty());
     EXPECT_TRUE(result.messages.isEmpty());
     EXPECT_EQ(threads->ongoingFetches(), (QMap<QString, bool> { { "t", true } }));
@@ -370,7 +370,7 @@ TEST_F(ThreadResolutionTest, AThreadWithNothingStoredIsFetchedResolvedAndStoredT
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> { thread }));
     const auto mailbox = provider("g1");
     mailbox->mailbox
-        = { fetchedMessage({ "m2", "<m2@x>" }, "t", "g1", 30), fetchedMessage({ "m1", "<m1@x>" }, "t", "g1", 10) };
+        = { resolvedMessage({ "m2", "<m2@x>" }, "t", "g1", 30), resolvedMessage({ "m1", "<m1@x>" }, "t", "g1", 10) };
     const std::shared_ptr<MessageStore> messages
         = MessageStore::create({ .api = API::create(), .cache = &Cache::sharedInstance(), .currentTeam = {} });
     messages->setProviderFactory([mailbox](const std::shared_ptr<Account> &) { return mailbox; });
@@ -488,7 +488,7 @@ TEST_F(ThreadResolutionTest, ACommitAppliedWhileABatchSavesTheThreadIsKept)
         };
         const auto saving = std::make_shared<ResolvingProvider>("g1", dependencies);
         const MailProvider::Resolution resolution
-            = saving->resolve(*before, { fetchedMessage({ "m1", "<m1@x>" }, id, "g1", 0) });
+            = saving->resolve(*before, { resolvedMessage({ "m1", "<m1@x>" }, id, "g1", 0) });
         ASSERT_EQ(resolution.threads.size(), 1u);
         if (c.when == When::beforeTheSave) {
             enqueue();

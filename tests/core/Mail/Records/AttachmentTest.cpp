@@ -16,11 +16,11 @@ using namespace orvanta::test;
 
 namespace {
 
-const QDateTime startTime = utc(2024, 3, 1, 12, 0, 0, 250);
+const QDateTime attachmentStartTime = utc(2024, 3, 1, 12, 0, 0, 250);
 
 class AttachmentTest : public ::testing::Test {
 protected:
-    void SetUp() override { VirtualClock::install(startTime); }
+    void SetUp() override { VirtualClock::install(attachmentStartTime); }
 };
 
 const char *const fullAttachment = R"({
@@ -40,8 +40,8 @@ TEST_F(AttachmentTest, AnEmptyObjectGivesTheDefaults)
     EXPECT_EQ(attachment.cloudFile, "");
     EXPECT_EQ(attachment.cloudUrl, "");
     EXPECT_EQ(attachment.fileSize, 0);
-    EXPECT_EQ(attachment.createdDate, startTime);
-    EXPECT_EQ(attachment.updatedDate, startTime);
+    EXPECT_EQ(attachment.createdDate, attachmentStartTime);
+    EXPECT_EQ(attachment.updatedDate, attachmentStartTime);
     EXPECT_FALSE(attachment.contentId || attachment.messageId || attachment.threadId || attachment.draftId
         || attachment.accountId || attachment.template_ || attachment.folder || attachment.uid || attachment.encoding
         || attachment.localFile);

@@ -32,7 +32,7 @@ QString base64Url(const QString &text)
 }
 
 // The service's summary: unread, starred, tracked, with its own addresses.
-ThreadMessage summary()
+ThreadMessage gmailSummary()
 {
     return ThreadMessage(jsonObject(R"({"id": "m-service", "internal": "2024-02-28T09:30:00.000Z", "read": false,
         "starred": true, "sent": true, "tracked": true, "tracks": 3, "snippet": "service snippet",
@@ -43,7 +43,7 @@ ThreadMessage summary()
 }
 
 // A resource as Gmail sends it: labels, sizes and dates beside what is read.
-QJsonObject resource(const QJsonArray &headers, const QJsonObject &payloadRest)
+QJsonObject gmailResource(const QJsonArray &headers, const QJsonObject &payloadRest)
 {
     QJsonObject payload = payloadRest;
     payload.insert("headers", headers);
@@ -60,7 +60,7 @@ QJsonObject header(const QString &name, const QString &value)
 
 TEST_F(GmailMessageTest, ResourceAndSummaryMakeOneMessage)
 {
-    const QJsonObject json = resource(
+    const QJsonObject json = gmailResource(
         QJsonArray { header("Delivered-To", "bob@example.com"), header("Date", "Mon, 1 Jan 2001 00:00:00 +0000"),
             header("From", "Ann Smith <ann@example.com>"), header("To", "Bob <bob@example.com>, carol@example.com"),
             header("Subject", "Plans"), header("Message-Id", "<CAF=abc@mail.gmail.com>"),
@@ -72,7 +72,7 @@ TEST_F(GmailMessageTest, ResourceAndSummaryMakeOneMessage)
                     QJsonObject { { "mimeType", "text/html" },
                         { "body",
                             QJsonObject { { "data", base64Url("<div dir=\"ltr\">Hello <b>Bob</b></div>") } } } } } } });
-    const Message message = Message::fromGmailResponse(json, summary());
+    const Message message = Message::fromGmailResponse(json, gmailSummary());
 
     EXPECT_EQ(message.id, "18c2f1a9e4b7d001");
     EXPECT_EQ(message.threadApiId, "18c2f1a9e4b7d000");
@@ -139,8 +139,8 @@ TEST_F(GmailMessageTest, HeadersByNameInAnyCaseTheLastOneWinning)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);
-        test.check(
-            Message::fromGmailResponse(resource(test.headers, QJsonObject { { "mimeType", "text/html" } }), summary()));
+        test.check(Message::fromGmailResponse(
+            gmailResource(test.headers, QJsonObject { { "mimeType", "text/html" } }), gmailSummary()));
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(GmailMessageTest, AMessageFromAnAliasAddressMovesToTheAlias)
 {
     const auto configuration = TestCoreConfiguration::configure();
     const auto fromHeader = [](const QString &from) {
-        return Message::fromGmailResponse(resource(QJsonArray { header("From", from) }, {}), summary());
+        return Message::fromGmailResponse(gmailResource(QJsonArray { header("From", from) }, {}), gmailSummary());
     };
     EXPECT_EQ(fromHeader("sales@example.com").accountId, "box1"); // nobody signed in
     signIn(R"({"id": "u", "accounts": [
@@ -164,7 +164,7 @@ TEST_F(GmailMessageTest, AMessageFromAnAliasAddressMovesToTheAlias)
 TEST_F(GmailMessageTest, SinglePartBodies)
 {
     const auto single = [](const QJsonObject &payload) {
-        return Message::fromGmailResponse(resource(QJsonArray {}, payload), summary());
+        return Message::fromGmailResponse(gmailResource(QJsonArray {}, payload), gmailSummary());
     };
     const Message plain = single(QJsonObject { { "mimeType", "text/plain" },
         { "body", QJsonObject { { "data", base64Url("See https://example.com/a <b>\nBye") } } } });
@@ -194,7 +194,7 @@ TEST_F(GmailMessageTest, SinglePartBodies)
         = single(QJsonObject { { "mimeType", "text/html" }, { "body", QJsonObject { { "data", "%%%%" } } } });
     EXPECT_FALSE(broken.body);
 
-    const Message noPayload = Message::fromGmailResponse(QJsonObject { { "id", "m2" } }, summary());
+    const Message noPayload = Message::fromGmailResponse(QJsonObject { { "id", "m2" } }, gmailSummary());
     EXPECT_EQ(noPayload.id, "m2");
     EXPECT_EQ(noPayload.subject, "(No Subject)");
     EXPECT_EQ(noPayload.preview, "service snippet");

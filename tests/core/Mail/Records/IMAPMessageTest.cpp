@@ -32,7 +32,7 @@ protected:
 
 // The service's summary: unread, starred, sent, tracked, with addresses,
 // a mailbox thread id and a Message-ID of its own.
-ThreadMessage summary(const char *replyTo = R"("meta-reply@example.com")")
+ThreadMessage imapSummary(const char *replyTo = R"("meta-reply@example.com")")
 {
     return ThreadMessage(jsonObject(QByteArray(R"({"id": "m-service", "internal": "2024-02-28T09:30:00.000Z",
         "read": false, "starred": true, "sent": true, "tracked": false, "tracks": 3, "snippet": "service snippet",
@@ -74,7 +74,7 @@ PlainIMAPMessage fetched()
 
 TEST_F(IMAPMessageTest, SummaryGivesIdentityDateAndFlagsTheMessageEverythingElse)
 {
-    const Message message = Message::fromIMAPMessage(fetched(), summary(), "INBOX", 42);
+    const Message message = Message::fromIMAPMessage(fetched(), imapSummary(), "INBOX", 42);
     EXPECT_EQ(message.id, "m-service");
     EXPECT_EQ(message.accountId, "box1");
     EXPECT_EQ(message.threadId, "t1");
@@ -104,7 +104,7 @@ TEST_F(IMAPMessageTest, SummaryGivesIdentityDateAndFlagsTheMessageEverythingElse
 
     PlainIMAPMessage untitled = fetched();
     untitled.m_subject.clear();
-    EXPECT_EQ(Message::fromIMAPMessage(untitled, summary(), "INBOX", 42).subject, "");
+    EXPECT_EQ(Message::fromIMAPMessage(untitled, imapSummary(), "INBOX", 42).subject, "");
 }
 
 TEST_F(IMAPMessageTest, ReplyToFallsBackToTheSummarys)
@@ -121,7 +121,7 @@ TEST_F(IMAPMessageTest, ReplyToFallsBackToTheSummarys)
     for (const auto &c : cases) {
         PlainIMAPMessage message = fetched();
         message.m_replyTo = c.fetched;
-        EXPECT_EQ(Message::fromIMAPMessage(message, summary(c.summaryReplyTo), "INBOX", 1).replyTo, c.expected)
+        EXPECT_EQ(Message::fromIMAPMessage(message, imapSummary(c.summaryReplyTo), "INBOX", 1).replyTo, c.expected)
             << c.summaryReplyTo;
     }
 }
@@ -130,7 +130,7 @@ TEST_F(IMAPMessageTest, QuotedHistoryIsSplitOff)
 {
     PlainIMAPMessage message = fetched();
     message.m_body = "<p>Sounds good</p><div>On Mon, Feb 26, 2024, Bob wrote:</div><blockquote>earlier</blockquote>";
-    const Message built = Message::fromIMAPMessage(message, summary(), "INBOX", 1);
+    const Message built = Message::fromIMAPMessage(message, imapSummary(), "INBOX", 1);
     ASSERT_TRUE(built.body && built.history);
     EXPECT_TRUE(built.body->contains("Sounds good"));
     EXPECT_FALSE(built.body->contains("earlier"));
@@ -144,7 +144,7 @@ TEST_F(IMAPMessageTest, KeepsNamedAndInlineAttachmentsEachLocatedByFolderAndUid)
     message.m_attachments = { attachment("2", "report.pdf", std::nullopt), attachment("3", std::nullopt, std::nullopt),
         attachment("1.2", std::nullopt, "logo@x"), nullptr };
     message.m_attachments[0]->setMimeType(std::nullopt);
-    const Message built = Message::fromIMAPMessage(message, summary(), "Archive/2024", 4294967295LL);
+    const Message built = Message::fromIMAPMessage(message, imapSummary(), "Archive/2024", 4294967295LL);
 
     ASSERT_EQ(built.attachments.size(), 2);
     const Attachment &file = *built.attachments[0];
@@ -178,7 +178,7 @@ TEST_F(IMAPMessageTest, CarriedBytesAreWrittenOnceInsideTheMessagesFolder)
     PlainIMAPMessage message = fetched();
     message.m_attachments = { attachment("2", "../../escape.txt", std::nullopt, QByteArray("hello")),
         attachment("4", "empty.txt", std::nullopt, QByteArray()) };
-    const Message first = Message::fromIMAPMessage(message, summary(), "INBOX", 42);
+    const Message first = Message::fromIMAPMessage(message, imapSummary(), "INBOX", 42);
     ASSERT_EQ(first.attachments.size(), 2);
     const Attachment &file = *first.attachments[0];
     EXPECT_EQ(file.fileSize, 5); // the bytes' size, over the stated one
@@ -192,7 +192,7 @@ TEST_F(IMAPMessageTest, CarriedBytesAreWrittenOnceInsideTheMessagesFolder)
     EXPECT_TRUE(first.attachments[1]->saved());
 
     // Built again (a refetch): the files are there, no numbered copies.
-    const Message again = Message::fromIMAPMessage(message, summary(), "INBOX", 42);
+    const Message again = Message::fromIMAPMessage(message, imapSummary(), "INBOX", 42);
     QStringList files;
     QDirIterator it(configuration->messagesDirectory(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -210,7 +210,7 @@ TEST_F(IMAPMessageTest, SameNamedPartsCarryTheirBytesEachToAFileOfItsOwn)
         attachment("3", "report.pdf", std::nullopt, QByteArray("second")) };
     for (const char *build : { "first", "a refetch" }) {
         SCOPED_TRACE(build);
-        const Message built = Message::fromIMAPMessage(message, summary(), "INBOX", 42);
+        const Message built = Message::fromIMAPMessage(message, imapSummary(), "INBOX", 42);
         ASSERT_EQ(built.attachments.size(), 2);
         QFile first(built.attachments[0]->expectedFilePath());
         QFile second(built.attachments[1]->expectedFilePath());

@@ -28,11 +28,11 @@ using namespace orvanta::test;
 
 namespace {
 
-const QDateTime startTime = utc(2024, 3, 1, 12, 0, 0, 250);
+const QDateTime messageStartTime = utc(2024, 3, 1, 12, 0, 0, 250);
 
 class MessageTest : public ::testing::Test {
 protected:
-    void SetUp() override { VirtualClock::install(startTime); }
+    void SetUp() override { VirtualClock::install(messageStartTime); }
     void TearDown() override { Session::instance().setCurrentUser(nullptr); }
 };
 
@@ -42,7 +42,7 @@ void expectDefaults(const Message &message)
     EXPECT_EQ(message.id, "");
     EXPECT_FALSE(message.threadApiId);
     EXPECT_FALSE(message.smtpId);
-    EXPECT_EQ(message.date, startTime);
+    EXPECT_EQ(message.date, messageStartTime);
     EXPECT_EQ(message.from, "");
     EXPECT_TRUE(message.to.isEmpty());
     EXPECT_TRUE(message.cc.isEmpty());

@@ -29,7 +29,7 @@ protected:
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
 };
 
-ThreadMessage summary()
+ThreadMessage office365Summary()
 {
     return ThreadMessage(jsonObject(R"({"id": "AAMkAGI2=", "internal": "2024-02-28T09:30:00.000Z", "read": false,
         "starred": true, "snippet": "service snippet", "from": "meta@example.com", "to": ["meta-to@example.com"],
@@ -38,7 +38,7 @@ ThreadMessage summary()
 }
 
 // As the Outlook interface sends it, read state and ids included.
-const char *const resource = R"({
+const char *const office365Resource = R"({
     "Id": "AAMkAGI2-other", "ConversationId": "conv-9", "IsRead": true, "Flag": {"FlagStatus": "Flagged"},
     "Subject": "Plans\r\nfor\tMonday",
     "Body": {"ContentType": "HTML", "Content": "<html><body><p>Hello</p><script>x()</script></body></html>"},
@@ -58,7 +58,7 @@ const char *const resource = R"({
 
 TEST_F(Office365MessageTest, ResourceAndSummaryMakeOneMessage)
 {
-    const Message message = Message::fromOffice365Response(jsonObject(resource), summary());
+    const Message message = Message::fromOffice365Response(jsonObject(office365Resource), office365Summary());
     EXPECT_EQ(message.id, "AAMkAGI2=");
     EXPECT_EQ(message.threadApiId, "conv-1");
     EXPECT_EQ(message.date, utc(2024, 2, 28, 9, 30, 0));
@@ -82,7 +82,7 @@ TEST_F(Office365MessageTest, ResourceAndSummaryMakeOneMessage)
 
 TEST_F(Office365MessageTest, AttachmentBytesAreWrittenOnceInsideTheMessagesFolder)
 {
-    const Message first = Message::fromOffice365Response(jsonObject(resource), summary());
+    const Message first = Message::fromOffice365Response(jsonObject(office365Resource), office365Summary());
     const QString path = first.attachments[0]->expectedFilePath();
     EXPECT_TRUE(path.startsWith(configuration->messagesDirectory() + "/"));
     EXPECT_TRUE(path.endsWith("/_notes.txt"));
@@ -91,7 +91,7 @@ TEST_F(Office365MessageTest, AttachmentBytesAreWrittenOnceInsideTheMessagesFolde
     EXPECT_EQ(file.readAll(), "hello");
 
     // Built again (a refetch): no numbered copy.
-    const Message again = Message::fromOffice365Response(jsonObject(resource), summary());
+    const Message again = Message::fromOffice365Response(jsonObject(office365Resource), office365Summary());
     QStringList files;
     QDirIterator it(configuration->messagesDirectory(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -106,7 +106,7 @@ TEST_F(Office365MessageTest, SameNamedAttachmentsCarryTheirBytesEachToAFileOfIts
         {"Id": "att-2", "Name": "report.pdf", "ContentType": "application/pdf", "ContentBytes": "c2Vjb25k"}]})");
     for (const char *build : { "first", "a refetch" }) {
         SCOPED_TRACE(build);
-        const Message message = Message::fromOffice365Response(twins, summary());
+        const Message message = Message::fromOffice365Response(twins, office365Summary());
         ASSERT_EQ(message.attachments.size(), 2);
         QFile first(message.attachments[0]->expectedFilePath());
         QFile second(message.attachments[1]->expectedFilePath());
@@ -120,12 +120,12 @@ TEST_F(Office365MessageTest, SameNamedAttachmentsCarryTheirBytesEachToAFileOfIts
 TEST_F(Office365MessageTest, TextContentAndMissingPieces)
 {
     const Message text = Message::fromOffice365Response(
-        jsonObject(R"({"Body": {"ContentType": "text", "Content": "a <script>x</script>\nb"}})"), summary());
+        jsonObject(R"({"Body": {"ContentType": "text", "Content": "a <script>x</script>\nb"}})"), office365Summary());
     ASSERT_TRUE(text.body);
     EXPECT_TRUE(text.body->contains("<p>a &lt;script&gt;x&lt;/script&gt;<br>b</p>"));
 
-    const Message untyped
-        = Message::fromOffice365Response(jsonObject(R"({"Body": {"Content": "<p>x</p>"}, "Subject": 5})"), summary());
+    const Message untyped = Message::fromOffice365Response(
+        jsonObject(R"({"Body": {"Content": "<p>x</p>"}, "Subject": 5})"), office365Summary());
     EXPECT_FALSE(untyped.body);
     EXPECT_EQ(untyped.subject, "(No Subject)");
     EXPECT_EQ(untyped.to, QStringList { "meta-to@example.com" }); // a missing key keeps the summary's
@@ -134,7 +134,7 @@ TEST_F(Office365MessageTest, TextContentAndMissingPieces)
     const Message odd = Message::fromOffice365Response(
         jsonObject(R"({"From": {"EmailAddress": "x"}, "ToRecipients": [{"Name": "no address record"}],
                        "ReplyTo": [], "Attachments": [{"Id": "a", "ContentBytes": "%%%"}]})"),
-        summary());
+        office365Summary());
     EXPECT_EQ(odd.from, " <>");
     EXPECT_EQ(odd.to, QStringList { " <>" });
     EXPECT_FALSE(odd.replyTo);

@@ -21,11 +21,11 @@ using namespace orvanta::test;
 
 namespace {
 
-const QDateTime startTime = utc(2024, 3, 1, 12, 0, 0);
+const QDateTime sentDraftStartTime = utc(2024, 3, 1, 12, 0, 0);
 
 class SentDraftMessageTest : public ::testing::Test {
 protected:
-    void SetUp() override { VirtualClock::install(startTime); }
+    void SetUp() override { VirtualClock::install(sentDraftStartTime); }
     void TearDown() override
     {
         Session::instance().setCurrentUser(nullptr);
@@ -121,7 +121,7 @@ TEST_F(SentDraftMessageTest, TakesTheDraftsContentAndIsSentAndRead)
     EXPECT_EQ(message.accountId, "box2");
     EXPECT_EQ(message.preview, "See you");
     EXPECT_EQ(message.cancelBy, draft.cancelBy);
-    EXPECT_EQ(message.date, startTime);
+    EXPECT_EQ(message.date, sentDraftStartTime);
     EXPECT_FALSE(message.listId || message.replyTo || message.unsubscribeUrl || message.blockedPixel);
     EXPECT_EQ(message.tracks, 0);
 }

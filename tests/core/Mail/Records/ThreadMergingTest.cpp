@@ -19,7 +19,7 @@ using namespace orvanta::test;
 
 namespace {
 
-const QDateTime startTime = utc(2024, 3, 1, 12, 0, 0);
+const QDateTime mergingStartTime = utc(2024, 3, 1, 12, 0, 0);
 
 Thread thread(const std::string &json)
 {
@@ -36,7 +36,7 @@ QStringList messageIds(const Thread &thread)
 
 class ThreadMergingTest : public ::testing::Test {
 protected:
-    void SetUp() override { VirtualClock::install(startTime); }
+    void SetUp() override { VirtualClock::install(mergingStartTime); }
     void TearDown() override { Session::instance().setCurrentUser(nullptr); }
 };
 

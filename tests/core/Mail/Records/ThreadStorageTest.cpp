@@ -33,10 +33,10 @@ using namespace orvanta::test;
 
 namespace {
 
-const QDateTime startTime = utc(2024, 3, 1, 12, 0, 0);
+const QDateTime storageStartTime = utc(2024, 3, 1, 12, 0, 0);
 
 // A thread whose messages stand newest first, with an apiId and a reminder.
-const char *const fullThread = R"({
+const char *const storedFullThread = R"({
     "id": "t1", "apiId": "api-9", "account": "acc1", "box": "list", "list": "L1",
     "internal": "2017-05-04T10:20:30Z", "sort": "2017-05-04T10:20:30.123Z",
     "when": "2017-06-01T08:00:00.000Z", "lastSent": "2017-05-03T09:00:00.250Z",
@@ -168,7 +168,7 @@ private:
 
 class ThreadStorageTest : public ::testing::Test {
 protected:
-    void SetUp() override { clock = &VirtualClock::install(startTime); }
+    void SetUp() override { clock = &VirtualClock::install(storageStartTime); }
     void TearDown() override { Session::instance().setCurrentUser(nullptr); }
 
     static std::vector<Thread> load(const Query &query) { return Cache::sharedInstance().fetchAll<Thread>(query); }
@@ -206,7 +206,7 @@ QJsonObject asLoaded(const Thread &thread)
 
 TEST_F(ThreadStorageTest, SavedThreadsLoadBackWithTheirOwnFields)
 {
-    Thread full(jsonObject(fullThread));
+    Thread full(jsonObject(storedFullThread));
     full.lastQuery = QStringLiteral("plans");
     Thread unsorted = full;
     unsorted.id = QStringLiteral("t2");
@@ -239,7 +239,7 @@ TEST_F(ThreadStorageTest, SavedThreadsLoadBackWithTheirOwnFields)
 
 TEST_F(ThreadStorageTest, DerivedColumnsComeFromTheArrayOrderAndMessagesAreStoredOldestFirst)
 {
-    Thread unsorted(jsonObject(fullThread));
+    Thread unsorted(jsonObject(storedFullThread));
     // m2 (newest, read, starred) first, m1 (sent, tracked, with an RFC id) last.
     std::swap(unsorted.messages[0], unsorted.messages[1]);
     ASSERT_TRUE(Cache::sharedInstance().save(unsorted));
@@ -284,7 +284,7 @@ TEST_F(ThreadStorageTest, DerivedColumnsComeFromTheArrayOrderAndMessagesAreStore
 // their JSON array, as rows were always stored, whatever the fields hold.
 TEST_F(ThreadStorageTest, StoredSummariesAreTheCborOfTheirJsonByteForByte)
 {
-    Thread full(jsonObject(fullThread));
+    Thread full(jsonObject(storedFullThread));
     ASSERT_EQ(full.messages.size(), 2);
     // m2 has the attachment and the IMAP place, m1 neither.
     const qsizetype m2 = full.messages[0].id == "m2" ? 0 : 1;
@@ -366,11 +366,11 @@ TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
         QString subject;
         QDateTime internal;
     } cases[] = {
-        { "bare", Box::archive, ThreadStatus::meta, 0, "(No Subject)", startTime },
-        { "odd", Box::archive, ThreadStatus::meta, 0, "(No Subject)", startTime },
+        { "bare", Box::archive, ThreadStatus::meta, 0, "(No Subject)", storageStartTime },
+        { "odd", Box::archive, ThreadStatus::meta, 0, "(No Subject)", storageStartTime },
         { "mixed", Box::later, ThreadStatus::resolved, 0, "", utc(2020, 1, 2, 0, 0, 0) },
-        { "garbage", Box::archive, ThreadStatus::meta, 0, "(No Subject)", startTime },
-        { "one", Box::archive, ThreadStatus::meta, 1, "(No Subject)", startTime },
+        { "garbage", Box::archive, ThreadStatus::meta, 0, "(No Subject)", storageStartTime },
+        { "one", Box::archive, ThreadStatus::meta, 1, "(No Subject)", storageStartTime },
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.id);

@@ -29,7 +29,7 @@ using namespace orvanta::test;
 
 namespace {
 
-const QDateTime startTime = utc(2024, 3, 1, 12, 0, 0);
+const QDateTime threadStartTime = utc(2024, 3, 1, 12, 0, 0);
 
 QStringList keysOf(const QJsonObject &json)
 {
@@ -46,7 +46,7 @@ QStringList sorted(QStringList keys)
 
 // A thread of the service with every field set; its messages stand newest
 // first, as the service may send them.
-const char *const fullThread = R"({
+const char *const threadFullThread = R"({
     "id": "t1", "apiId": "api-9", "account": "acc1", "box": "list", "list": "L1",
     "internal": "2017-05-04T10:20:30Z", "sort": "2017-05-04T10:20:30.123+02:00",
     "when": "2017-06-01T08:00:00.000Z", "lastSent": "2017-05-03T09:00:00.250Z",
@@ -67,7 +67,7 @@ const char *const fullThread = R"({
 
 class ThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override { clock = &VirtualClock::install(startTime); }
+    void SetUp() override { clock = &VirtualClock::install(threadStartTime); }
     void TearDown() override { Session::instance().setCurrentUser(nullptr); }
 
     VirtualClock *clock = nullptr;
@@ -120,8 +120,8 @@ TEST_F(ThreadTest, AnEmptyObjectGivesTheDefaultsAndOnlyAnIdTheDeletedPlaceholder
         EXPECT_EQ(thread.box, Box::archive);
         EXPECT_EQ(thread.listId, std::nullopt);
         EXPECT_EQ(thread.accountId, "");
-        EXPECT_EQ(thread.internalDate, startTime);
-        EXPECT_EQ(thread.sortDate, startTime);
+        EXPECT_EQ(thread.internalDate, threadStartTime);
+        EXPECT_EQ(thread.sortDate, threadStartTime);
         EXPECT_EQ(thread.when, std::nullopt);
         EXPECT_TRUE(thread.messages.isEmpty());
         EXPECT_EQ(thread.subject, "(No Subject)");
@@ -171,7 +171,7 @@ TEST_F(ThreadTest, MalformedValuesLeaveTheDefaults)
 
 TEST_F(ThreadTest, ReadsEveryFieldAndSortsTheMessagesOldestFirst)
 {
-    const Thread thread(jsonObject(fullThread));
+    const Thread thread(jsonObject(threadFullThread));
     EXPECT_EQ(thread.id, "t1");
     EXPECT_EQ(thread.apiId, "api-9");
     EXPECT_EQ(thread.accountId, "acc1");
@@ -225,7 +225,7 @@ TEST_F(ThreadTest, ReadsEveryFieldAndSortsTheMessagesOldestFirst)
 
 TEST_F(ThreadTest, WritingAndReadingBackKeepsEveryFieldButTheLastQuery)
 {
-    Thread thread(jsonObject(fullThread));
+    Thread thread(jsonObject(threadFullThread));
     thread.lastQuery = QStringLiteral("plans");
     const QJsonObject written = thread.json();
     EXPECT_EQ(keysOf(written),
@@ -249,7 +249,7 @@ TEST_F(ThreadTest, WritingAndReadingBackKeepsEveryFieldButTheLastQuery)
 TEST_F(ThreadTest, MessageSummariesReadWriteAndFallBack)
 {
     const Thread::Message empty(QJsonObject(), "A", "T", std::nullopt);
-    EXPECT_EQ(empty.internalDate, startTime);
+    EXPECT_EQ(empty.internalDate, threadStartTime);
     EXPECT_EQ(empty.status, ThreadStatus::meta);
     EXPECT_EQ(empty.subject, "(No Subject)");
     EXPECT_EQ(keysOf(empty.json()),
@@ -300,7 +300,7 @@ TEST_F(ThreadTest, MessageSummariesReadFromCborAsFromTheirJson)
         write(writer);
         return QCborValue::fromCbor(bytes).toMap();
     };
-    const QCborMap full = QCborMap::fromJsonObject(Thread(jsonObject(fullThread)).messages[0].json());
+    const QCborMap full = QCborMap::fromJsonObject(Thread(jsonObject(threadFullThread)).messages[0].json());
     const QCborMap imapTagged { { QStringLiteral("imap"),
         QCborArray { QCborValue(QCborTag(4242), QCborMap { { QStringLiteral("folder"), QStringLiteral("X") } }) } } };
     const struct {
@@ -320,7 +320,7 @@ TEST_F(ThreadTest, MessageSummariesReadFromCborAsFromTheirJson)
         { "not a number", QCborMap { { QStringLiteral("tracks"), qQNaN() } } },
         { "huge", QCborMap { { QStringLiteral("tracks"), 1e300 } } },
         { "byte string id", QCborMap { { QStringLiteral("id"), QByteArray("\x01\xff") } } },
-        { "tagged date", QCborMap { { QStringLiteral("internal"), QCborValue(startTime.addDays(-3)) } } },
+        { "tagged date", QCborMap { { QStringLiteral("internal"), QCborValue(threadStartTime.addDays(-3)) } } },
         { "address",
             QCborMap { { QStringLiteral("from"), QCborValue(QUrl(QStringLiteral("mailto:a@example.com"))) } } },
         { "simple type", QCborMap { { QStringLiteral("subject"), QCborValue(QCborSimpleType(40)) } } },
@@ -362,7 +362,7 @@ TEST_F(ThreadTest, MessageSummariesReadFromCborAsFromTheirJson)
     EXPECT_EQ(read(full).tracks, 4);
     EXPECT_EQ(read(cases[2].map).tracks, 3);
     EXPECT_EQ(read(cases[6].map).id, "Af8");
-    EXPECT_EQ(read(cases[7].map).internalDate, startTime.addDays(-3));
+    EXPECT_EQ(read(cases[7].map).internalDate, threadStartTime.addDays(-3));
     EXPECT_EQ(read(cases[10].map).to, QStringList { "a@x" });
     EXPECT_EQ(read(cases[12].map).imap.size(), 1);
     EXPECT_EQ(read(cases[14].map).id, "last");
@@ -373,7 +373,7 @@ TEST_F(ThreadTest, MessageSummariesReadFromCborAsFromTheirJson)
 TEST_F(ThreadTest, AttachmentSummariesReadWriteAndFallBack)
 {
     const Thread::MessageAttachment empty { QJsonObject() };
-    EXPECT_EQ(empty.updatedDate, startTime);
+    EXPECT_EQ(empty.updatedDate, threadStartTime);
     EXPECT_EQ(keysOf(empty.json()), sorted({ "id", "filename", "mime", "length", "encoding", "updated" }));
 
     const QJsonObject defaults = empty.json();
@@ -394,11 +394,11 @@ TEST_F(ThreadTest, AttachmentSummariesReadWriteAndFallBack)
 TEST_F(ThreadTest, WaitingStateReadsWritesAndFallsBack)
 {
     const ThreadWaiting empty { QJsonObject() };
-    EXPECT_EQ(empty.when, startTime);
+    EXPECT_EQ(empty.when, threadStartTime);
     EXPECT_EQ(empty.whenRelative, 0);
 
     const ThreadWaiting odd(jsonObject(R"({"when": "2017-05-04", "whenRelative": "5", "type": "reply"})"));
-    EXPECT_EQ(odd.when, startTime);
+    EXPECT_EQ(odd.when, threadStartTime);
     EXPECT_EQ(odd.json(), jsonObject(R"({"when": "2024-03-01T12:00:00.000Z", "type": "noReply", "whenRelative": 0})"));
 
     const ThreadWaiting picked(utc(2017, 5, 4, 10, 0, 0, 7));
@@ -767,7 +767,7 @@ TEST_F(ThreadTest, AttachmentSummariesBuildFullAttachmentsWithoutTheirEncoding)
     EXPECT_EQ(attachment->fileSize, 2048);
     EXPECT_EQ(attachment->contentId, "c1");
     EXPECT_EQ(attachment->updatedDate, utc(2020, 1, 1, 0, 0, 0));
-    EXPECT_EQ(attachment->createdDate, startTime.addSecs(60));
+    EXPECT_EQ(attachment->createdDate, threadStartTime.addSecs(60));
     EXPECT_EQ(attachment->encoding, std::nullopt);
     EXPECT_FALSE(attachment->inline_);
     EXPECT_EQ(attachment->draftId, std::nullopt);

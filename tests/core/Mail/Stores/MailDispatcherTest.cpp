@@ -43,7 +43,7 @@ const char *const markReadUser = R"({"id": "u", "accounts": [{"id": "acc1", "ema
 const char *const threeMessages = R"([{"id": "m1", "read": true}, {"id": "m2", "read": false, "starred": true},
     {"id": "m3", "read": false}])";
 
-Thread thread(const QString &id, const char *box, const QString &extra = {})
+Thread dispatcherThread(const QString &id, const char *box, const QString &extra = {})
 {
     const QString json = QStringLiteral(R"({"id": "%1", "account": "acc1", "box": "%2", "messages": %3 %4})")
                              .arg(id, QLatin1String(box), QLatin1String(threeMessages), extra);
@@ -86,12 +86,12 @@ protected:
 TEST_F(MailDispatcherTest, EachOperationBuildsOneCommitFromTheThreadAndItsBox)
 {
     using Operation = std::function<Commit(MailDispatcher &)>;
-    const Thread inbox = thread("t1", "inbox");
-    const Thread later = thread("t2", "later", QStringLiteral(R"(, "when": "%1")").arg(asideText));
-    const Thread laterWithoutDate = thread("t3", "later");
-    const Thread inList = thread("t4", "list", R"(, "list": "L1")");
-    const Thread inGoneList = thread("t5", "list", R"(, "list": "gone")");
-    const Thread inboxWithDate = thread("t6", "inbox", QStringLiteral(R"(, "when": "%1")").arg(asideText));
+    const Thread inbox = dispatcherThread("t1", "inbox");
+    const Thread later = dispatcherThread("t2", "later", QStringLiteral(R"(, "when": "%1")").arg(asideText));
+    const Thread laterWithoutDate = dispatcherThread("t3", "later");
+    const Thread inList = dispatcherThread("t4", "list", R"(, "list": "L1")");
+    const Thread inGoneList = dispatcherThread("t5", "list", R"(, "list": "gone")");
+    const Thread inboxWithDate = dispatcherThread("t6", "inbox", QStringLiteral(R"(, "when": "%1")").arg(asideText));
     const Thread empty(object(R"({"id": "t7", "account": "acc1", "box": "inbox"})"));
     const Thread slashed(object(R"({"id": "a/b", "account": "acc1", "box": "inbox"})"));
     const auto work = userList("L1", "Work");
@@ -122,16 +122,22 @@ TEST_F(MailDispatcherTest, EachOperationBuildsOneCommitFromTheThreadAndItsBox)
         QString posted; // the usage event's name; empty when none
     } cases[] = {
         { "archive", plainUser, inbox,
-            [](MailDispatcher &d) { return d.handleMove(thread("t1", "inbox"), MailBox(Kind::archive, "acc1")); },
+            [](MailDispatcher &d) {
+                return d.handleMove(dispatcherThread("t1", "inbox"), MailBox(Kind::archive, "acc1"));
+            },
             HTTPMethod::patch, "move-inbox-acc1-to-archive-acc1", true, R"("box": "archive")", R"("box": "inbox")",
             "Moved to Archive", operation("Archive"), "Thread Operation" },
         { "archive marking read", markReadUser, inbox,
-            [](MailDispatcher &d) { return d.handleMove(thread("t1", "inbox"), MailBox(Kind::archive, "acc1")); },
+            [](MailDispatcher &d) {
+                return d.handleMove(dispatcherThread("t1", "inbox"), MailBox(Kind::archive, "acc1"));
+            },
             HTTPMethod::patch, "move-inbox-acc1-to-archive-acc1", true,
             QStringLiteral(R"("box": "archive", )") + allRead, QStringLiteral(R"("box": "inbox", )") + ownReads,
             "Moved to Archive", operation("Archive"), "Thread Operation" },
         { "trash, marking read only on archive", markReadUser, inbox,
-            [](MailDispatcher &d) { return d.handleMove(thread("t1", "inbox"), MailBox(Kind::trash, "acc1")); },
+            [](MailDispatcher &d) {
+                return d.handleMove(dispatcherThread("t1", "inbox"), MailBox(Kind::trash, "acc1"));
+            },
             HTTPMethod::patch, "move-inbox-acc1-to-trash-acc1", true, R"("box": "trash")", R"("box": "inbox")",
             "Moved to Trash", operation("Trash"), "Thread Operation" },
         { "archive without messages marking read", markReadUser, empty,
@@ -370,7 +376,7 @@ protected:
 
 TEST_F(DispatchedCommitsTest, AMoveChangesTheStoredThreadAndUndoInTheViewItLeftPutsItBack)
 {
-    const Thread inList = thread("t1", "list", R"(, "list": "L1")");
+    const Thread inList = dispatcherThread("t1", "list", R"(, "list": "L1")");
     store({ inList });
     ASSERT_EQ(shown("t1"), "list-L1 m1 m2- m3-");
 
@@ -407,7 +413,7 @@ TEST_F(DispatchedCommitsTest, UndoInOneAccountsViewLeavesTheMovesOfAnAccountWhos
 
 TEST_F(DispatchedCommitsTest, AReadMarkTheServiceRejectsLeavesEachMessageAsItWas)
 {
-    const Thread inbox = thread("t1", "inbox");
+    const Thread inbox = dispatcherThread("t1", "inbox");
     store({ inbox });
     elementCode = 400;
 

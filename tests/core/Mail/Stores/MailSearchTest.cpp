@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QJsonObject threadJson(const QString &id, const QString &subject, const char *status = "resolved", int minutes = 0)
+QJsonObject mailSearchThreadJson(
+    const QString &id, const QString &subject, const char *status = "resolved", int minutes = 0)
 {
     const QString date
         = QDateTime(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC).addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
@@ -41,7 +42,7 @@ QJsonObject threadJson(const QString &id, const QString &subject, const char *st
                 { "subject", subject } } } } };
 }
 
-QStringList ids(const std::vector<Thread> &threads)
+QStringList mailSearchIds(const std::vector<Thread> &threads)
 {
     QStringList result;
     for (const Thread &thread : threads)
@@ -189,7 +190,7 @@ protected:
 
 TEST_F(MailSearchTest, TheEmptyTextStartsNothing)
 {
-    store(threadJson("t1", "Budget"));
+    store(mailSearchThreadJson("t1", "Budget"));
     type(QString());
     clock.advance(1s);
     ASSERT_TRUE(drain(Queue::MailSearch));
@@ -207,9 +208,9 @@ TEST_F(MailSearchTest, TheEmptyTextStartsNothing)
 
 TEST_F(MailSearchTest, EveryTextSearchesLocallyAndOnePauseAsksTheServiceInItsOrder)
 {
-    store(threadJson("budget", "Budget 2024", "resolved", 1));
+    store(mailSearchThreadJson("budget", "Budget 2024", "resolved", 1));
     Thread before = *threads->fetchThread("budget");
-    store(threadJson("other", "Lunch", "resolved", 2));
+    store(mailSearchThreadJson("other", "Lunch", "resolved", 2));
 
     type(QStringLiteral("bu"));
     clock.advance(200ms);
@@ -217,7 +218,7 @@ TEST_F(MailSearchTest, EveryTextSearchesLocallyAndOnePauseAsksTheServiceInItsOrd
     clock.advance(200ms);
     type(QStringLiteral("budg"));
     ASSERT_EQ(local().size(), 3u);
-    EXPECT_EQ(ids(local()[2]), QStringList { "budget" });
+    EXPECT_EQ(mailSearchIds(local()[2]), QStringList { "budget" });
     EXPECT_EQ(local()[2][0].lastQuery, QStringLiteral("budg"));
 
     // The write-back changes lastQuery and nothing else.
@@ -235,21 +236,21 @@ TEST_F(MailSearchTest, EveryTextSearchesLocallyAndOnePauseAsksTheServiceInItsOrd
         EXPECT_EQ(request.queryItem("q"), "budg");
         EXPECT_FALSE(request.hasQueryItem("realtime"));
         return HttpReply::json(200,
-            QJsonArray { threadJson("s2", "Budget B", "meta", 5), threadJson("budget", "x"),
-                threadJson("s1", "Budget A", "meta", 9) });
+            QJsonArray { mailSearchThreadJson("s2", "Budget B", "meta", 5), mailSearchThreadJson("budget", "x"),
+                mailSearchThreadJson("s1", "Budget A", "meta", 9) });
     });
     service.allow("POST", "/service/*").reply(200, "[]");
     clock.advance(100ms);
     ASSERT_TRUE(waitFor([&] { return !published().empty(); }));
-    EXPECT_EQ(ids(published()[0]), (QStringList { "s2", "budget", "s1" }));
+    EXPECT_EQ(mailSearchIds(published()[0]), (QStringList { "s2", "budget", "s1" }));
     EXPECT_EQ(published()[0][1].subject, "Budget 2024");
     EXPECT_EQ(searchRequests(), 1);
 }
 
 TEST_F(MailSearchTest, ALocalResultForATextTypedOverIsNeitherWrittenNorShown)
 {
-    store(threadJson("abx", "abx"));
-    store(threadJson("abc", "abcde"));
+    store(mailSearchThreadJson("abx", "abx"));
+    store(mailSearchThreadJson("abc", "abcde"));
     // Hold the search queue so both texts are written before either search reads.
     std::mutex gate;
     std::condition_variable opened;
@@ -267,7 +268,7 @@ TEST_F(MailSearchTest, ALocalResultForATextTypedOverIsNeitherWrittenNorShown)
     opened.notify_all();
     ASSERT_TRUE(drain(Queue::MailSearch));
     ASSERT_EQ(local().size(), 1u);
-    EXPECT_EQ(ids(local()[0]), QStringList { "abc" });
+    EXPECT_EQ(mailSearchIds(local()[0]), QStringList { "abc" });
     EXPECT_FALSE(threads->fetchThread("abx")->lastQuery.has_value());
     EXPECT_EQ(threads->fetchThread("abc")->lastQuery, QStringLiteral("abc"));
 }
@@ -275,8 +276,8 @@ TEST_F(MailSearchTest, ALocalResultForATextTypedOverIsNeitherWrittenNorShown)
 TEST_F(MailSearchTest, RealtimeResultsAreTakenForTheCurrentTextsTagAlone)
 {
     ASSERT_NO_FATAL_FAILURE(connectRealtime());
-    store(threadJson("resolved", "Plan A"));
-    store(threadJson("unresolved", "Plan B", "meta"));
+    store(mailSearchThreadJson("resolved", "Plan A"));
+    store(mailSearchThreadJson("unresolved", "Plan B", "meta"));
     const Thread unresolvedBefore = *threads->fetchThread("unresolved");
 
     service.expect("GET", "/service/v2/threads").handle([](const HttpRequest &request) {
@@ -291,20 +292,20 @@ TEST_F(MailSearchTest, RealtimeResultsAreTakenForTheCurrentTextsTagAlone)
 
     const int passes = provider->runs.load();
     ASSERT_NO_FATAL_FAILURE(pushResults({
-        result("T1", threadJson("resolved", "Service copy")),
-        result("T1", threadJson("unresolved", "Service copy")),
-        result("T1", threadJson("new", "Plan C", "meta")),
+        result("T1", mailSearchThreadJson("resolved", "Service copy")),
+        result("T1", mailSearchThreadJson("unresolved", "Service copy")),
+        result("T1", mailSearchThreadJson("new", "Plan C", "meta")),
         // Not this search's, or unreadable: dropped.
-        result("elsewhere", threadJson("foreign", "Plan D")),
+        result("elsewhere", mailSearchThreadJson("foreign", "Plan D")),
         QJsonObject { { "tag", "T1" } },
-        QJsonObject { { "thread", threadJson("untagged", "Plan E") } },
-        QJsonObject { { "tag", 7 }, { "thread", threadJson("numbered", "Plan F") } },
+        QJsonObject { { "thread", mailSearchThreadJson("untagged", "Plan E") } },
+        QJsonObject { { "tag", 7 }, { "thread", mailSearchThreadJson("numbered", "Plan F") } },
         result("T1", QJsonObject { { "subject", "no id" } }),
     }));
 
     // Only the stored, resolved thread is shown, as stored.
     ASSERT_EQ(published().size(), 1u);
-    EXPECT_EQ(ids(published()[0]), QStringList { "resolved" });
+    EXPECT_EQ(mailSearchIds(published()[0]), QStringList { "resolved" });
     EXPECT_EQ(published()[0][0].subject, "Plan A");
     EXPECT_EQ(published()[0][0].lastQuery, QStringLiteral("plan"));
     Thread unresolvedAfter = *threads->fetchThread("unresolved");
@@ -324,9 +325,9 @@ TEST_F(MailSearchTest, RealtimeResultsAreTakenForTheCurrentTextsTagAlone)
     type(QStringLiteral("planning"));
     clock.advance(500ms);
     ASSERT_TRUE(waitFor([&] { return search->tags().contains("T2"); }));
-    ASSERT_NO_FATAL_FAILURE(pushResults({ result("T1", threadJson("resolved", "x")) }));
+    ASSERT_NO_FATAL_FAILURE(pushResults({ result("T1", mailSearchThreadJson("resolved", "x")) }));
     type(QString());
-    ASSERT_NO_FATAL_FAILURE(pushResults({ result("T2", threadJson("resolved", "x")) }));
+    ASSERT_NO_FATAL_FAILURE(pushResults({ result("T2", mailSearchThreadJson("resolved", "x")) }));
     EXPECT_EQ(published().size(), 1u);
     EXPECT_EQ(threads->fetchThread("resolved")->lastQuery, QStringLiteral("plan"));
 }
@@ -334,16 +335,17 @@ TEST_F(MailSearchTest, RealtimeResultsAreTakenForTheCurrentTextsTagAlone)
 TEST_F(MailSearchTest, ResultsPushedBeforeTheirTagsReplyAreHeldForIt)
 {
     ASSERT_NO_FATAL_FAILURE(connectRealtime());
-    store(threadJson("resolved", "Plan A"));
+    store(mailSearchThreadJson("resolved", "Plan A"));
     ServiceExpectation reply = service.expect("GET", "/service/v2/threads").reply(200, R"({"tag": "T9"})").held();
     type(QStringLiteral("plan"));
     clock.advance(500ms);
     ASSERT_TRUE(service.waitForRequests(1));
 
     // The service's results overtake its reply; a flood stays within the bound.
-    std::vector<QJsonObject> early { result("T9", threadJson("resolved", "x")), result("T8", threadJson("lost", "x")) };
+    std::vector<QJsonObject> early { result("T9", mailSearchThreadJson("resolved", "x")),
+        result("T8", mailSearchThreadJson("lost", "x")) };
     for (std::size_t i = 0; i < MailSearch::maxHeldResults + 20; ++i)
-        early.push_back(result("T9", threadJson(QStringLiteral("n%1").arg(i), "Plan", "meta")));
+        early.push_back(result("T9", mailSearchThreadJson(QStringLiteral("n%1").arg(i), "Plan", "meta")));
     ASSERT_NO_FATAL_FAILURE(pushResults(early));
     EXPECT_TRUE(published().empty());
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread" }), 1);
@@ -351,7 +353,7 @@ TEST_F(MailSearchTest, ResultsPushedBeforeTheirTagsReplyAreHeldForIt)
     reply.release();
     ASSERT_TRUE(waitFor([&] { return !published().empty(); }));
     ASSERT_TRUE(drain(Queue::MailSearch));
-    EXPECT_EQ(ids(published()[0]), QStringList { "resolved" });
+    EXPECT_EQ(mailSearchIds(published()[0]), QStringList { "resolved" });
     EXPECT_FALSE(threads->fetchThread("lost").has_value());
     // The first 500 held: the resolved thread, the lost one and 498 new ones.
     EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = "Thread" }), 1 + qint64(MailSearch::maxHeldResults) - 2);
@@ -370,16 +372,17 @@ TEST_F(MailSearchTest, AFailingServiceSearchLeavesTheSearchUsable)
         ASSERT_TRUE(waitFor([&] { return failed.matched() > 0; }));
     }
     EXPECT_TRUE(published().empty());
-    service.expect("GET", "/service/v2/threads").reply(200, QJsonValue(QJsonArray { threadJson("t", "second") }));
+    service.expect("GET", "/service/v2/threads")
+        .reply(200, QJsonValue(QJsonArray { mailSearchThreadJson("t", "second") }));
     type(QStringLiteral("second"));
     clock.advance(500ms);
     ASSERT_TRUE(waitFor([&] { return !published().empty(); }));
-    EXPECT_EQ(ids(published()[0]), QStringList { "t" });
+    EXPECT_EQ(mailSearchIds(published()[0]), QStringList { "t" });
 }
 
 TEST_F(MailSearchTest, FinishedSearchesAreLetGoAndARunningOneIsCancelled)
 {
-    store(threadJson("budget", "Budget review of the quarter"));
+    store(mailSearchThreadJson("budget", "Budget review of the quarter"));
     service.allow("POST", "/service/*").reply(200, "[]");
     // Every keystroke's local search finishes, and so do the service searches
     // of the pauses in between.
@@ -401,7 +404,7 @@ TEST_F(MailSearchTest, FinishedSearchesAreLetGoAndARunningOneIsCancelled)
     // A service search left running is held until cancel() ends it: its
     // answer is never shown.
     ServiceExpectation held = service.expect("GET", "/service/v2/threads")
-                                  .reply(200, QJsonValue(QJsonArray { threadJson("late", "Budget late") }))
+                                  .reply(200, QJsonValue(QJsonArray { mailSearchThreadJson("late", "Budget late") }))
                                   .held();
     type(QStringLiteral("budget plans"));
     clock.advance(500ms);
@@ -414,10 +417,10 @@ TEST_F(MailSearchTest, FinishedSearchesAreLetGoAndARunningOneIsCancelled)
 
     // The next search's answer comes after the cancelled one's would have.
     service.expect("GET", "/service/v2/threads")
-        .reply(200, QJsonValue(QJsonArray { threadJson("next", "Budget next") }));
+        .reply(200, QJsonValue(QJsonArray { mailSearchThreadJson("next", "Budget next") }));
     type(QStringLiteral("budget plan"));
     clock.advance(500ms);
     ASSERT_TRUE(waitFor([&] { return published().size() == 3; }));
-    EXPECT_EQ(ids(published()[2]), QStringList { "next" });
+    EXPECT_EQ(mailSearchIds(published()[2]), QStringList { "next" });
     EXPECT_TRUE(waitFor([&] { return search->runningSearchCount() == 0; }));
 }

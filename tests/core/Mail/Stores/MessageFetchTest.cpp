@@ -54,7 +54,7 @@ Message message(const QString &id, const QString &threadId, int minute, const QS
     return made;
 }
 
-Thread thread(const QString &id, const QStringList &messageIds, const QString &accountId = "i1")
+Thread fetchThread(const QString &id, const QStringList &messageIds, const QString &accountId = "i1")
 {
     QJsonArray summaries;
     for (const QString &messageId : messageIds)
@@ -63,7 +63,7 @@ Thread thread(const QString &id, const QStringList &messageIds, const QString &a
         { "internal", "2024-03-01T09:00:00.000Z" }, { "messages", summaries } });
 }
 
-QStringList ids(const QList<Message> &messages)
+QStringList messageIds(const QList<Message> &messages)
 {
     QStringList result;
     for (const Message &each : messages)
@@ -213,9 +213,9 @@ TEST_F(MessageStoreTest, AThreadWhoseSummariesAreAllStoredComesFromTheStoreOldes
 {
     store_({ message("m2", "t1", 30), message("m1", "t1", 10) });
     Outcome<QList<Message>> outcome;
-    await(store->fetch(thread("t1", { "m1", "m2" })), outcome);
+    await(store->fetch(fetchThread("t1", { "m1", "m2" })), outcome);
     ASSERT_EQ(outcome.values().size(), 1u);
-    EXPECT_EQ(ids(outcome.values().front()), QStringList({ "m1", "m2" }));
+    EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "m1", "m2" }));
     EXPECT_EQ(outcome.values().front().front().body, "<p>m1</p>");
     EXPECT_EQ(mailbox->calls.load(), 0);
     EXPECT_TRUE(made.isEmpty()); // not even a provider made
@@ -228,16 +228,16 @@ TEST_F(MessageStoreTest, OtherStoredMessagesThanTheSummariesFetchTheMissingOnesA
     store_({ message("m1", "t1", 10), message("gone", "t1", 20) });
     mailbox->messages = { message("m3", "t1", 40), message("m2", "t1", 30) };
     Outcome<QList<Message>> outcome;
-    await(store->fetch(thread("t1", { "m3", "m1" })), outcome);
+    await(store->fetch(fetchThread("t1", { "m3", "m1" })), outcome);
     ASSERT_EQ(outcome.values().size(), 1u);
-    EXPECT_EQ(ids(outcome.values().front()), QStringList({ "m3", "m1" })); // the summaries' order
+    EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "m3", "m1" })); // the summaries' order
     EXPECT_EQ(mailbox->calls.load(), 1); // m1 came from the store
     EXPECT_EQ(storedIds("t1"), QStringList({ "gone", "m1", "m3" }));
 
     // More stored than summaries takes the same path; nothing new to save.
     Outcome<QList<Message>> fewer;
-    await(store->fetch(thread("t1", { "m1" })), fewer);
-    EXPECT_EQ(ids(fewer.values().front()), QStringList({ "m1" }));
+    await(store->fetch(fetchThread("t1", { "m1" })), fewer);
+    EXPECT_EQ(messageIds(fewer.values().front()), QStringList({ "m1" }));
     EXPECT_EQ(mailbox->calls.load(), 1);
 }
 
@@ -270,10 +270,10 @@ TEST_F(MessageStoreTest, FailuresOfOneMessageDropItRepairTheThreadOrFailTheWhole
             repair = service.expect("POST", "/service/v2/threads/" + threadId + "/repair").reply(200, "{}");
 
         Outcome<QList<Message>> outcome;
-        await(store->fetch(thread(threadId, { "s-" + threadId, "x-" + threadId, "f-" + threadId })), outcome);
+        await(store->fetch(fetchThread(threadId, { "s-" + threadId, "x-" + threadId, "f-" + threadId })), outcome);
         if (c.dropped) {
             ASSERT_EQ(outcome.values().size(), 1u);
-            EXPECT_EQ(ids(outcome.values().front()), QStringList({ "s-" + threadId, "f-" + threadId }));
+            EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "s-" + threadId, "f-" + threadId }));
             EXPECT_EQ(storedIds(threadId), QStringList({ "f-" + threadId, "s-" + threadId }));
         } else {
             ASSERT_TRUE(outcome.error());
@@ -292,12 +292,12 @@ TEST_F(MessageStoreTest, AThreadWithNothingStoredIsReadResolvedAndSavedByTheProv
 {
     mailbox->messages = { message("m2", "t1", 30), message("m1", "t1", 10), message("x", "other", 5) };
     Outcome<QList<Message>> outcome;
-    await(store->fetch(thread("t1", { "m1", "m2" })), outcome);
+    await(store->fetch(fetchThread("t1", { "m1", "m2" })), outcome);
     ASSERT_EQ(outcome.values().size(), 1u);
-    EXPECT_EQ(ids(outcome.values().front()), QStringList({ "m1", "m2" }));
+    EXPECT_EQ(messageIds(outcome.values().front()), QStringList({ "m1", "m2" }));
     std::lock_guard lock(mailbox->mutex);
     ASSERT_EQ(mailbox->saved.size(), 1u);
-    EXPECT_EQ(ids(mailbox->saved.front().messages), QStringList({ "m2", "m1" }));
+    EXPECT_EQ(messageIds(mailbox->saved.front().messages), QStringList({ "m2", "m1" }));
     ASSERT_EQ(mailbox->saved.front().threads.size(), 1u);
     EXPECT_EQ(mailbox->saved.front().threads.front().id, "t1");
 }
@@ -307,19 +307,19 @@ TEST_F(MessageStoreTest, EdgesOfTheFetchNoSummariesNoProviderNobodySignedIn)
     // Stored messages but no summaries at all: an empty thread.
     store_({ message("m1", "t1", 10) });
     Outcome<QList<Message>> empty;
-    await(store->fetch(thread("t1", {})), empty);
+    await(store->fetch(fetchThread("t1", {})), empty);
     ASSERT_EQ(empty.values().size(), 1u);
     EXPECT_TRUE(empty.values().front().isEmpty());
 
     // An account the user does not have: no provider.
     Outcome<QList<Message>> stranger;
-    await(store->fetch(thread("t2", { "m9" }, "someone-else")), stranger);
+    await(store->fetch(fetchThread("t2", { "m9" }, "someone-else")), stranger);
     ASSERT_TRUE(stranger.apiError());
     EXPECT_EQ(stranger.apiError()->kind(), APIError::Case::clientError);
 
     signIn(nullptr);
     Outcome<QList<Message>> signedOut;
-    await(store->fetch(thread("t3", { "m9" })), signedOut);
+    await(store->fetch(fetchThread("t3", { "m9" })), signedOut);
     ASSERT_TRUE(signedOut.apiError());
     EXPECT_EQ(signedOut.apiError()->kind(), APIError::Case::clientError);
     store->single();

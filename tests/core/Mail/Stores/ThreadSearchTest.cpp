@@ -26,7 +26,7 @@ using namespace orvanta::test;
 
 namespace {
 
-QJsonObject threadJson(const QString &id, const QString &date, const QString &subject,
+QJsonObject threadSearchJson(const QString &id, const QString &date, const QString &subject,
     const QString &from = QStringLiteral("Ann <ann@example.com>"), const char *box = "inbox",
     const char *account = "acc1")
 {
@@ -42,7 +42,7 @@ QString minutesAgo(int minutes)
     return QDateTime(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC).addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
 }
 
-QStringList ids(const std::vector<Thread> &threads)
+QStringList threadSearchIds(const std::vector<Thread> &threads)
 {
     QStringList result;
     for (const Thread &thread : threads)
@@ -160,22 +160,22 @@ TEST_F(ThreadSearchTest, ServiceSearchesSendTheTextAndTheAccountOfABoxOfOneAccou
 TEST_F(ThreadSearchTest, ASearchStoresOnlyTheQueryOfKnownThreadsAndSavesNewOnesAsReceived)
 {
     // The stored copy has content the service's copy lacks, and a pending move.
-    QJsonObject known = threadJson("known", minutesAgo(5), "Stored subject");
+    QJsonObject known = threadSearchJson("known", minutesAgo(5), "Stored subject");
     known["box"] = "later";
     store_(known);
     Thread storedBefore = *store->fetchThread("known");
 
-    QJsonObject serviceKnown = threadJson("known", minutesAgo(1), "Service subject");
+    QJsonObject serviceKnown = threadSearchJson("known", minutesAgo(1), "Service subject");
     serviceKnown["box"] = "archive";
-    const QJsonArray reply { threadJson("new", minutesAgo(2), "New one"), serviceKnown,
-        threadJson("new", minutesAgo(2), "New one") };
+    const QJsonArray reply { threadSearchJson("new", minutesAgo(2), "New one"), serviceKnown,
+        threadSearchJson("new", minutesAgo(2), "New one") };
     service.expect("GET", "/service/v2/threads").reply(200, QJsonValue(reply));
     Outcome<std::vector<Thread>> outcome;
     await(store->search(QStringLiteral("report"), std::nullopt), outcome);
 
     ASSERT_EQ(outcome.values().size(), 1u);
     const std::vector<Thread> found = outcome.values()[0];
-    EXPECT_EQ(ids(found), (QStringList { "new", "known", "new" }));
+    EXPECT_EQ(threadSearchIds(found), (QStringList { "new", "known", "new" }));
     EXPECT_EQ(found[1].subject, "Stored subject");
     EXPECT_EQ(found[1].box, Box::later);
     for (const Thread &thread : found)
@@ -199,7 +199,7 @@ TEST_F(ThreadSearchTest, ASearchStoresOnlyTheQueryOfKnownThreadsAndSavesNewOnesA
     EXPECT_EQ(completions, (std::vector { ThreadStoreAction::searchBegan, ThreadStoreAction::syncBegan }));
 
     // What a search found is found again locally by any part of its text.
-    EXPECT_EQ(ids(store->fetchCache(QStringLiteral("EPO"))), (QStringList { "new", "known" }));
+    EXPECT_EQ(threadSearchIds(store->fetchCache(QStringLiteral("EPO"))), (QStringList { "new", "known" }));
 }
 
 TEST_F(ThreadSearchTest, AnAnswerThatIsNoListSavesNothing)
@@ -247,11 +247,11 @@ TEST_F(ThreadSearchTest, RealTimeSearchReadsTheTagOfAnObjectAndRefusesAnythingEl
 
 TEST_F(ThreadSearchTest, LocalSearchesIgnoreCaseAndAccentsMatchLiterallyAndLeaveSpamOut)
 {
-    store_(threadJson("cafe", minutesAgo(1), "Le Café de Paris"));
-    store_(threadJson("zoe", minutesAgo(2), "Lunch", "Zoë Ärger <zoe@example.com>"));
-    store_(threadJson("found-before", minutesAgo(3), "Numbers"), QStringLiteral("Quarterly Figures"));
-    store_(threadJson("percent", minutesAgo(4), "100% sure_thing", "x@example.com", "inbox", "acc2"));
-    store_(threadJson("spam", minutesAgo(0), "Cafe deals, 100% sure_thing", "zoe@example.com", "spam"));
+    store_(threadSearchJson("cafe", minutesAgo(1), "Le Café de Paris"));
+    store_(threadSearchJson("zoe", minutesAgo(2), "Lunch", "Zoë Ärger <zoe@example.com>"));
+    store_(threadSearchJson("found-before", minutesAgo(3), "Numbers"), QStringLiteral("Quarterly Figures"));
+    store_(threadSearchJson("percent", minutesAgo(4), "100% sure_thing", "x@example.com", "inbox", "acc2"));
+    store_(threadSearchJson("spam", minutesAgo(0), "Cafe deals, 100% sure_thing", "zoe@example.com", "spam"));
 
     struct Case {
         QString text;
@@ -274,7 +274,7 @@ TEST_F(ThreadSearchTest, LocalSearchesIgnoreCaseAndAccentsMatchLiterallyAndLeave
         Outcome<std::vector<Thread>> observed;
         await(store->fetchCacheObservable(c.text, std::nullopt), observed);
         ASSERT_EQ(observed.values().size(), 1u);
-        EXPECT_EQ(ids(observed.values()[0]), c.found);
+        EXPECT_EQ(threadSearchIds(observed.values()[0]), c.found);
         // The stream sets the query on its copies only.
         const std::vector<Thread> copies = observed.values()[0];
         for (const Thread &thread : copies)
@@ -283,7 +283,7 @@ TEST_F(ThreadSearchTest, LocalSearchesIgnoreCaseAndAccentsMatchLiterallyAndLeave
             EXPECT_NE(store->fetchThread(id)->lastQuery, c.text);
 
         const std::vector<Thread> remembered = store->fetchCache(c.text);
-        EXPECT_EQ(ids(remembered), c.found);
+        EXPECT_EQ(threadSearchIds(remembered), c.found);
         for (const QString &id : c.found)
             EXPECT_EQ(store->fetchThread(id)->lastQuery, c.text);
     }
@@ -293,27 +293,27 @@ TEST_F(ThreadSearchTest, LocalSearchesIgnoreCaseAndAccentsMatchLiterallyAndLeave
 
 TEST_F(ThreadSearchTest, TheStreamReadsAtSubscriptionAndKeepsToTheBoxAccount)
 {
-    store_(threadJson("one", minutesAgo(1), "Budget"));
+    store_(threadSearchJson("one", minutesAgo(1), "Budget"));
     const Observable<std::vector<Thread>> all = store->fetchCacheObservable(QStringLiteral("budget"), std::nullopt);
     const Observable<std::vector<Thread>> second
         = store->fetchCacheObservable(QStringLiteral("budget"), MailBox(MailBox::Kind::inbox, QStringLiteral("acc2")));
-    store_(threadJson("two", minutesAgo(2), "Budget", "Ann <ann@example.com>", "archive", "acc2"));
+    store_(threadSearchJson("two", minutesAgo(2), "Budget", "Ann <ann@example.com>", "archive", "acc2"));
 
     Outcome<std::vector<Thread>> everyAccount;
     await(all, everyAccount);
-    EXPECT_EQ(ids(everyAccount.values().at(0)), (QStringList { "one", "two" }));
+    EXPECT_EQ(threadSearchIds(everyAccount.values().at(0)), (QStringList { "one", "two" }));
     Outcome<std::vector<Thread>> oneAccount;
     await(second, oneAccount);
-    EXPECT_EQ(ids(oneAccount.values().at(0)), QStringList { "two" });
+    EXPECT_EQ(threadSearchIds(oneAccount.values().at(0)), QStringList { "two" });
     // fetchCache ignores accounts.
-    EXPECT_EQ(ids(store->fetchCache(QStringLiteral("budget"))), (QStringList { "one", "two" }));
+    EXPECT_EQ(threadSearchIds(store->fetchCache(QStringLiteral("budget"))), (QStringList { "one", "two" }));
 }
 
 TEST_F(ThreadSearchTest, TextsOfFewerThanThreeCharactersAreCutAtTwoHundred)
 {
     std::vector<Thread> threads;
     for (int i = 0; i < 205; ++i)
-        threads.emplace_back(threadJson(QStringLiteral("t%1").arg(i), minutesAgo(i), QStringLiteral("ab😀cd")));
+        threads.emplace_back(threadSearchJson(QStringLiteral("t%1").arg(i), minutesAgo(i), QStringLiteral("ab😀cd")));
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(threads));
 
     struct Case {
@@ -335,10 +335,10 @@ TEST_F(ThreadSearchTest, TextsOfFewerThanThreeCharactersAreCutAtTwoHundred)
 
 TEST_F(ThreadSearchTest, AContactsFirstPageIsPublishedFromTheStoreAndNextPagesComeFromTheService)
 {
-    store_(threadJson("older", minutesAgo(10), "Old", "ann@example.com"));
-    store_(threadJson("newer", minutesAgo(1), "New", "ANN Smith <Ann@Example.com>"));
-    store_(threadJson("spam", minutesAgo(0), "Spam", "ann@example.com", "spam"));
-    store_(threadJson("other", minutesAgo(2), "Other", "bob@example.com"));
+    store_(threadSearchJson("older", minutesAgo(10), "Old", "ann@example.com"));
+    store_(threadSearchJson("newer", minutesAgo(1), "New", "ANN Smith <Ann@Example.com>"));
+    store_(threadSearchJson("spam", minutesAgo(0), "Spam", "ann@example.com", "spam"));
+    store_(threadSearchJson("other", minutesAgo(2), "Other", "bob@example.com"));
     Contact contact = Contact::withEmail(QString());
     contact.email = QStringLiteral("Ann Smith <ANN@example.com>");
 
@@ -349,7 +349,7 @@ TEST_F(ThreadSearchTest, AContactsFirstPageIsPublishedFromTheStoreAndNextPagesCo
     ASSERT_TRUE(waitFor([&] { return !published().empty(); }));
     const auto batch = published().front();
     EXPECT_EQ(batch.kind(), ThreadStore::StoreAction::Case::batch);
-    EXPECT_EQ(ids(batch.models()), (QStringList { "newer", "older" }));
+    EXPECT_EQ(threadSearchIds(batch.models()), (QStringList { "newer", "older" }));
 
     // A contact with no thread still gets its (empty) batch.
     Contact nobody = Contact::withEmail(QStringLiteral("nobody@example.com"));
@@ -364,7 +364,7 @@ TEST_F(ThreadSearchTest, AContactsFirstPageIsPublishedFromTheStoreAndNextPagesCo
     service.expect("GET", "/service/v2/threads").handle([&](const HttpRequest &request) {
         EXPECT_EQ(request.queryItem("email"), contact.email);
         EXPECT_FALSE(request.hasQueryItem("from"));
-        return HttpReply::json(200, QJsonArray { threadJson("paged", minutesAgo(30), "Paged") });
+        return HttpReply::json(200, QJsonArray { threadSearchJson("paged", minutesAgo(30), "Paged") });
     });
     Outcome<std::vector<Thread>> next;
     await(store->fetch(contact, true), next);
@@ -392,7 +392,7 @@ TEST_F(ThreadSearchTest, AContactsFilesOfOneNameEachFindTheirOwnFile)
                                  { "id", "f1" }, { "filename", "report.pdf" }, { "mime", "application/pdf" } },
         QJsonObject { { "id", "f2" }, { "filename", "report.pdf" }, { "mime", "application/pdf" } } };
     for (const char *id : { "read", "unread" }) {
-        QJsonObject thread = threadJson(id, minutesAgo(1), "R");
+        QJsonObject thread = threadSearchJson(id, minutesAgo(1), "R");
         QJsonArray messages = thread["messages"].toArray();
         QJsonObject summary = messages[0].toObject();
         summary["attachments"] = twins;
@@ -439,12 +439,13 @@ TEST_F(ThreadSearchTest, AContactsFilesComeFromEveryThreadWithTheAddressInAnyFor
     };
     const QJsonObject report { { "id", "f1" }, { "filename", "report.pdf" }, { "mime", "application/pdf" },
         { "length", 1234 }, { "contentId", "cid1" }, { "updated", "2024-01-01T00:00:00.000Z" } };
-    store_(withFiles(threadJson("spam", minutesAgo(1), "S", "ANN <ann@example.com>", "spam"), QJsonArray { report }));
-    store_(withFiles(threadJson("old", minutesAgo(5), "O", "ann@example.com"),
+    store_(withFiles(
+        threadSearchJson("spam", minutesAgo(1), "S", "ANN <ann@example.com>", "spam"), QJsonArray { report }));
+    store_(withFiles(threadSearchJson("old", minutesAgo(5), "O", "ann@example.com"),
         QJsonArray { report, QJsonObject { { "id", "f2" }, { "filename", "invite.ics" } },
             QJsonObject { { "id", "f3" }, { "filename", "" } },
             QJsonObject { { "id", "f4" }, { "filename", "NOTES.ICS" } } }));
-    store_(withFiles(threadJson("bob", minutesAgo(0), "B", "bob@example.com"), QJsonArray { report }));
+    store_(withFiles(threadSearchJson("bob", minutesAgo(0), "B", "bob@example.com"), QJsonArray { report }));
 
     Contact contact = Contact::withEmail(QString());
     contact.email = QStringLiteral("Ann <Ann@Example.com>");

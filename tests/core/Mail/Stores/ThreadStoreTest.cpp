@@ -39,7 +39,7 @@ using namespace orvanta::test;
 
 namespace {
 
-QJsonObject threadJson(
+QJsonObject storedThreadJson(
     const QString &id, const QString &sort, const char *box = "inbox", const char *status = "resolved")
 {
     return QJsonObject { { "id", id }, { "account", "acc1" }, { "box", box }, { "status", status },
@@ -53,7 +53,8 @@ QJsonArray page(int n, const QString &prefix = QStringLiteral("t"))
     QJsonArray threads;
     const QDateTime newest(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC);
     for (int i = 0; i < n; ++i)
-        threads.append(threadJson(prefix + QString::number(i), newest.addSecs(-60 * i).toString(Qt::ISODateWithMs)));
+        threads.append(
+            storedThreadJson(prefix + QString::number(i), newest.addSecs(-60 * i).toString(Qt::ISODateWithMs)));
     return threads;
 }
 
@@ -215,7 +216,7 @@ TEST_F(ThreadStoreTest, PagesRouteAndAdvanceTheirRecords)
     pageStandingMailboxes();
     const MailBox inbox(MailBox::Kind::inbox, QStringLiteral("acc1"));
     // One thread of the page is stored already, in another form.
-    Thread known(threadJson("t3", "2024-02-01T09:57:00.000Z"));
+    Thread known(storedThreadJson("t3", "2024-02-01T09:57:00.000Z"));
     known.subject = QStringLiteral("Stored copy");
     ASSERT_TRUE(Cache::sharedInstance().save(known));
 
@@ -308,10 +309,11 @@ TEST_F(ThreadStoreTest, FollowUpPagesSendTheWaitingTypeAndAWrongReplyChangesNoth
 TEST_F(ThreadStoreTest, BatchRefreshPublishesResolvedThreadsAndDeletesTheMissing)
 {
     for (const char *id : { "a", "b", "c" })
-        ASSERT_TRUE(Cache::sharedInstance().save(Thread(threadJson(id, "2024-01-01T00:00:00.000Z", "inbox", "meta"))));
+        ASSERT_TRUE(
+            Cache::sharedInstance().save(Thread(storedThreadJson(id, "2024-01-01T00:00:00.000Z", "inbox", "meta"))));
     service.expect("POST", "/service/v2/threads/batch").handle([](const HttpRequest &request) {
         EXPECT_EQ(request.json.toObject().value("ids").toArray(), QJsonArray({ "a", "b", "c" }));
-        QJsonObject b = threadJson("b", "2024-01-02T00:00:00.000Z", "archive", "meta");
+        QJsonObject b = storedThreadJson("b", "2024-01-02T00:00:00.000Z", "archive", "meta");
         return HttpReply::json(200, QJsonArray { b });
     });
     Outcome<std::vector<Thread>> outcome;
@@ -334,16 +336,16 @@ TEST_F(ThreadStoreTest, BatchRefreshPublishesResolvedThreadsAndDeletesTheMissing
 TEST_F(ThreadStoreTest, LocalQueriesAndCountsPerKindOfBox)
 {
     std::vector<Thread> threads;
-    threads.emplace_back(threadJson("new", "2024-02-01T10:00:00.000Z"));
-    threads.emplace_back(threadJson("old", "2024-01-01T10:00:00.000Z"));
-    threads.emplace_back(threadJson("meta", "2024-02-01T11:00:00.000Z", "inbox", "meta"));
-    Thread waiting(threadJson("waiting", "2024-02-01T09:00:00.000Z", "archive"));
+    threads.emplace_back(storedThreadJson("new", "2024-02-01T10:00:00.000Z"));
+    threads.emplace_back(storedThreadJson("old", "2024-01-01T10:00:00.000Z"));
+    threads.emplace_back(storedThreadJson("meta", "2024-02-01T11:00:00.000Z", "inbox", "meta"));
+    Thread waiting(storedThreadJson("waiting", "2024-02-01T09:00:00.000Z", "archive"));
     waiting.waiting = ThreadWaiting(clock.currentDateTime());
     waiting.messages[0].read = true;
     waiting.messages[0].starred = true;
     waiting.messages[0].sent = true;
     threads.push_back(waiting);
-    Thread later(threadJson("later", "2024-03-01T09:00:00.000Z", "later"));
+    Thread later(storedThreadJson("later", "2024-03-01T09:00:00.000Z", "later"));
     later.waiting = ThreadWaiting(clock.currentDateTime());
     later.when = later.sortDate;
     threads.push_back(later);
@@ -405,7 +407,7 @@ TEST_F(ThreadStoreTest, PassesPageTheStandingMailboxesInOrderAndGoIdle)
         boxes.append(request.queryItem("box").isEmpty()
                 ? (request.queryItem("starred").isEmpty() ? "followUp" : "starred")
                 : request.queryItem("box"));
-        QJsonObject thread = threadJson("x" + QString::number(boxes.size()), "2024-02-01T10:00:00.000Z");
+        QJsonObject thread = storedThreadJson("x" + QString::number(boxes.size()), "2024-02-01T10:00:00.000Z");
         if (!request.queryItem("waiting[type]").isEmpty())
             thread.remove("lastSent");
         return HttpReply::json(200, QJsonArray { thread });
@@ -495,7 +497,7 @@ TEST_F(ThreadStoreTest, SingleReadResolvesTheThreadThroughItsProvider)
 {
     service.allow("POST", "/service/*").reply(200, "[]");
     service.expect("GET", "/service/v2/threads/t1")
-        .reply(200, QJsonValue(threadJson("t1", "2024-02-01T10:00:00.000Z", "inbox", "meta")));
+        .reply(200, QJsonValue(storedThreadJson("t1", "2024-02-01T10:00:00.000Z", "inbox", "meta")));
     Message content;
     content.id = QStringLiteral("t1-m");
     content.subject = QStringLiteral("Fetched");
@@ -515,7 +517,7 @@ TEST_F(ThreadStoreTest, SingleReadResolvesTheThreadThroughItsProvider)
 
     // Without a provider for the account: the service's copy.
     service.expect("GET", "/service/v2/threads/t2")
-        .reply(200, QJsonValue(threadJson("t2", "2024-02-01T10:00:00.000Z")));
+        .reply(200, QJsonValue(storedThreadJson("t2", "2024-02-01T10:00:00.000Z")));
     MessageStore::instance().setProviderFactory(
         [](const std::shared_ptr<Account> &) -> std::shared_ptr<MailProvider> { return nullptr; });
     MessageStore::instance().removeAllProviders();
@@ -530,7 +532,7 @@ TEST_F(ThreadStoreTest, ANotificationReadsItsThreadUnderOnePathSegment)
     service.allow("POST", "/service/*").reply(200, "[]");
     const QString thread = QStringLiteral("a/../b?x#y");
     service.expect("GET", "/service/v2/threads/a%2F..%2Fb%3Fx%23y")
-        .reply(200, QJsonValue(threadJson(thread, "2024-02-01T10:00:00.000Z")));
+        .reply(200, QJsonValue(storedThreadJson(thread, "2024-02-01T10:00:00.000Z")));
     service.allow("GET", "/service/v2/threads").reply(200, "[]");
     pageStandingMailboxes();
     // A client of the test's own on the double's websocket, followed by the store.
@@ -596,8 +598,8 @@ TEST_F(ThreadStoreTest, MergingANewerCopyKeepsPendingCommitsAndMarksOnlyExisting
     service.allow("POST", "/service/*").reply(200, "[]");
     service.allow("GET", "/service/v2/threads").reply(200, "[]");
     pageStandingMailboxes();
-    Thread stored(threadJson("t1", "2024-02-01T10:00:00.000Z"));
-    Thread other(threadJson("t2", "2024-02-01T10:00:00.000Z"));
+    Thread stored(storedThreadJson("t1", "2024-02-01T10:00:00.000Z"));
+    Thread other(storedThreadJson("t2", "2024-02-01T10:00:00.000Z"));
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> { stored, other }));
     // The user archived t1; the commit waits for delivery.
     Commit archive;
@@ -609,8 +611,8 @@ TEST_F(ThreadStoreTest, MergingANewerCopyKeepsPendingCommitsAndMarksOnlyExisting
     store->setOngoingFetch("t1", false);
 
     // Newer copies: t1 still in the inbox with its message now read; t2 read too.
-    QJsonObject newer1 = threadJson("t1", "2024-02-02T10:00:00.000Z");
-    QJsonObject newer2 = threadJson("t2", "2024-02-02T10:00:00.000Z");
+    QJsonObject newer1 = storedThreadJson("t1", "2024-02-02T10:00:00.000Z");
+    QJsonObject newer2 = storedThreadJson("t2", "2024-02-02T10:00:00.000Z");
     for (QJsonObject *newer : { &newer1, &newer2 }) {
         QJsonArray messages = newer->value("messages").toArray();
         QJsonObject message = messages[0].toObject();
