@@ -24,13 +24,14 @@
 namespace orvanta::test {
 namespace {
 
-using Item = LSBFooterItem;
-using Cell = LSBFooterItemTableCellView;
+using FooterItem = LSBFooterItem;
+using FooterCell = LSBFooterItemTableCellView;
 
-const std::vector<Item> fourItems { Item::mail, Item::apps, Item::contacts, Item::options };
+const std::vector<FooterItem> fourItems { FooterItem::mail, FooterItem::apps, FooterItem::contacts,
+    FooterItem::options };
 
 // The icon a cell shows, by name; empty for a picture that is no named image.
-QString iconName(const Cell *cell)
+QString iconName(const FooterCell *cell)
 {
     const qint64 key = cell->imageView()->image().cacheKey();
     for (const char *name : { "InboxIcon", "InboxIcon-Unselected", "Vuradadu-Icon", "Vuradadu-Icon-Selected",
@@ -60,21 +61,21 @@ Shown shownBy(LSBFooterViewController &footer)
     return shown;
 }
 
-std::vector<Item> itemsInColumn(KitTableView *table, int column)
+std::vector<FooterItem> itemsInColumn(KitTableView *table, int column)
 {
-    std::vector<Item> items;
+    std::vector<FooterItem> items;
     for (int row = 0; row < table->numberOfRows(); ++row) {
-        if (auto *cell = dynamic_cast<Cell *>(table->viewAt(column, row)))
+        if (auto *cell = dynamic_cast<FooterCell *>(table->viewAt(column, row)))
             items.push_back(cell->item());
     }
     return items;
 }
 
-std::vector<Item> itemsInRow(KitTableView *table, int row)
+std::vector<FooterItem> itemsInRow(KitTableView *table, int row)
 {
-    std::vector<Item> items;
+    std::vector<FooterItem> items;
     for (int column = 0; column < table->columnCount(); ++column) {
-        if (auto *cell = dynamic_cast<Cell *>(table->viewAt(column, row)))
+        if (auto *cell = dynamic_cast<FooterCell *>(table->viewAt(column, row)))
             items.push_back(cell->item());
     }
     return items;
@@ -124,14 +125,15 @@ protected:
     LSBFooterViewController &footer() { return *main->leftSideBarViewController()->lsbFooterViewController(); }
     KitTableView *table() { return footer().tableView(); }
     // The cell of the item where the mode shows it.
-    Cell *cellOf(Item item)
+    FooterCell *cellOf(FooterItem item)
     {
         const int position = int(std::find(fourItems.begin(), fourItems.end(), item) - fourItems.begin());
-        return dynamic_cast<Cell *>(footer().collapsed() ? table()->viewAt(0, position) : table()->viewAt(position, 0));
+        return dynamic_cast<FooterCell *>(
+            footer().collapsed() ? table()->viewAt(0, position) : table()->viewAt(position, 0));
     }
-    void press(Item item)
+    void press(FooterItem item)
     {
-        Cell *cell = cellOf(item);
+        FooterCell *cell = cellOf(item);
         ASSERT_TRUE(cell);
         click(cell->button());
         QCoreApplication::processEvents();
@@ -142,7 +144,7 @@ protected:
         QWidget *window;
     };
     std::vector<Menu> menus;
-    std::vector<Item> announced;
+    std::vector<FooterItem> announced;
 
 private:
     Disposable m_recording;
@@ -168,17 +170,18 @@ TEST_F(LeftSideBarFooterTest, ExpandedIsOneRowOfQuartersAndCollapsedOneColumnOfF
         bool layout; // the layout request handled before looking
         int width; // the view's width then
         Shown expected;
-        std::vector<Item> column0;
-        std::vector<Item> row0;
+        std::vector<FooterItem> column0;
+        std::vector<FooterItem> row0;
     };
     const std::vector<Step> steps {
-        { "expanded", std::nullopt, true, 220, { 1, 4, { 55, 55, 55, 55 }, 50 }, { Item::mail }, fourItems },
+        { "expanded", std::nullopt, true, 220, { 1, 4, { 55, 55, 55, 55 }, 50 }, { FooterItem::mail }, fourItems },
         // Four rows, in a table still one row high.
-        { "just collapsed", true, false, 220, { 4, 4, { 55, 55, 55, 55 }, 50 }, { Item::mail },
-            { Item::mail, Item::mail, Item::mail, Item::mail } },
-        { "collapsed, laid out", std::nullopt, true, 78, { 4, 1, { 78 }, 200 }, fourItems, { Item::mail } },
-        { "just expanded", false, false, 78, { 1, 1, { 78 }, 200 }, { Item::mail }, { Item::mail } },
-        { "expanded, laid out", std::nullopt, true, 220, { 1, 4, { 55, 55, 55, 55 }, 50 }, { Item::mail }, fourItems },
+        { "just collapsed", true, false, 220, { 4, 4, { 55, 55, 55, 55 }, 50 }, { FooterItem::mail },
+            { FooterItem::mail, FooterItem::mail, FooterItem::mail, FooterItem::mail } },
+        { "collapsed, laid out", std::nullopt, true, 78, { 4, 1, { 78 }, 200 }, fourItems, { FooterItem::mail } },
+        { "just expanded", false, false, 78, { 1, 1, { 78 }, 200 }, { FooterItem::mail }, { FooterItem::mail } },
+        { "expanded, laid out", std::nullopt, true, 220, { 1, 4, { 55, 55, 55, 55 }, 50 }, { FooterItem::mail },
+            fourItems },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.when);
@@ -215,7 +218,7 @@ TEST_F(LeftSideBarFooterTest, OnlyAChangeOfCountLaysTheTableOutAgain)
     EXPECT_EQ(footer.layouts, 0) << "the same four items";
     footer.viewDidLayout();
     EXPECT_EQ(footer.layouts, 1) << "a layout pass lays out once, not again for its items";
-    footer.setItems({ Item::mail, Item::apps, Item::contacts });
+    footer.setItems({ FooterItem::mail, FooterItem::apps, FooterItem::contacts });
     EXPECT_EQ(footer.layouts, 2);
     EXPECT_EQ(footer.tableView()->columnCount(), 3);
     footer.viewDidLayout();
@@ -254,34 +257,34 @@ TEST_F(LeftSideBarFooterTest, ThePressAnnouncesAndTheHighlightFollowsTheBus)
 {
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     const auto icons = [&] {
-        return std::vector<QString> { iconName(cellOf(Item::mail)), iconName(cellOf(Item::apps)),
-            iconName(cellOf(Item::contacts)) };
+        return std::vector<QString> { iconName(cellOf(FooterItem::mail)), iconName(cellOf(FooterItem::apps)),
+            iconName(cellOf(FooterItem::contacts)) };
     };
-    EXPECT_EQ(footer().selectedItem(), Item::mail);
+    EXPECT_EQ(footer().selectedItem(), FooterItem::mail);
     EXPECT_EQ(icons(), (std::vector<QString> { "InboxIcon", "Vuradadu-Icon", "contacts16Silver" }));
 
-    press(Item::contacts);
-    EXPECT_EQ(announced, std::vector<Item> { Item::contacts });
-    EXPECT_EQ(footer().selectedItem(), Item::contacts);
+    press(FooterItem::contacts);
+    EXPECT_EQ(announced, std::vector<FooterItem> { FooterItem::contacts });
+    EXPECT_EQ(footer().selectedItem(), FooterItem::contacts);
     EXPECT_EQ(icons(), (std::vector<QString> { "InboxIcon-Unselected", "Vuradadu-Icon", "contactsWhite16" }));
-    EXPECT_EQ(StateStore::sharedInstance().selectedLeftSideBarSection(), Item::contacts);
+    EXPECT_EQ(StateStore::sharedInstance().selectedLeftSideBarSection(), FooterItem::contacts);
 
     // Another screen's announcement moves it the same way.
-    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { Item::apps });
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { FooterItem::apps });
     run(100ms);
     EXPECT_EQ(icons(), (std::vector<QString> { "InboxIcon-Unselected", "Vuradadu-Icon-Selected", "contacts16Silver" }));
 
     // A new draft brings it back to Mail, wherever it was.
     StateStore::sharedInstance().emit(StateStoreAction::ComposeNewDraft {
         std::make_shared<Draft>(MessageNewDraftOptions::newThread(), std::nullopt, nullptr) });
-    EXPECT_EQ(footer().selectedItem(), Item::mail);
+    EXPECT_EQ(footer().selectedItem(), FooterItem::mail);
     EXPECT_EQ(icons(), (std::vector<QString> { "InboxIcon", "Vuradadu-Icon", "contacts16Silver" }));
 
     // The same in the collapsed footer, row by row.
     StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { true });
     run(100ms);
-    press(Item::contacts);
-    EXPECT_EQ(announced.back(), Item::contacts);
+    press(FooterItem::contacts);
+    EXPECT_EQ(announced.back(), FooterItem::contacts);
     EXPECT_EQ(icons(), (std::vector<QString> { "InboxIcon-Unselected", "Vuradadu-Icon", "contactsWhite16" }));
 }
 
@@ -291,41 +294,41 @@ TEST_F(LeftSideBarFooterTest, TheHighlightedItemAndOptionsAreNeverReloadedByAPre
 {
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     const QColor hover = ColorPalette::translucentSlate();
-    const auto hovered = [&](Item item) { return cellOf(item)->view()->backgroundColor() == hover; };
+    const auto hovered = [&](FooterItem item) { return cellOf(item)->view()->backgroundColor() == hover; };
 
-    enter(cellOf(Item::mail)->view());
-    EXPECT_TRUE(hovered(Item::mail));
-    press(Item::mail);
-    EXPECT_EQ(announced, std::vector<Item> { Item::mail });
-    EXPECT_TRUE(hovered(Item::mail)) << "pressing the highlighted item reloads nothing";
+    enter(cellOf(FooterItem::mail)->view());
+    EXPECT_TRUE(hovered(FooterItem::mail));
+    press(FooterItem::mail);
+    EXPECT_EQ(announced, std::vector<FooterItem> { FooterItem::mail });
+    EXPECT_TRUE(hovered(FooterItem::mail)) << "pressing the highlighted item reloads nothing";
 
-    enter(cellOf(Item::options)->view());
-    ASSERT_TRUE(hovered(Item::options));
-    press(Item::options);
+    enter(cellOf(FooterItem::options)->view());
+    ASSERT_TRUE(hovered(FooterItem::options));
+    press(FooterItem::options);
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].anchor, cellOf(Item::options)->imageView());
+    EXPECT_EQ(menus[0].anchor, cellOf(FooterItem::options)->imageView());
     EXPECT_EQ(menus[0].window, host->window());
-    EXPECT_EQ(announced, std::vector<Item> { Item::mail }) << "Options announces nothing";
-    EXPECT_EQ(footer().selectedItem(), Item::mail);
+    EXPECT_EQ(announced, std::vector<FooterItem> { FooterItem::mail }) << "Options announces nothing";
+    EXPECT_EQ(footer().selectedItem(), FooterItem::mail);
 
-    enter(cellOf(Item::mail)->view());
-    press(Item::apps);
-    EXPECT_EQ(footer().selectedItem(), Item::apps);
-    EXPECT_FALSE(hovered(Item::mail)) << "a change of highlight reloads Mail";
-    EXPECT_TRUE(hovered(Item::options)) << "but never Options";
+    enter(cellOf(FooterItem::mail)->view());
+    press(FooterItem::apps);
+    EXPECT_EQ(footer().selectedItem(), FooterItem::apps);
+    EXPECT_FALSE(hovered(FooterItem::mail)) << "a change of highlight reloads Mail";
+    EXPECT_TRUE(hovered(FooterItem::options)) << "but never Options";
 }
 
 TEST_F(LeftSideBarFooterTest, HoverTurnsACellSlateAndConfiguringSetsItClear)
 {
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     struct Case {
-        Item item;
+        FooterItem item;
         const char *tip;
     };
-    for (const Case &c : std::vector<Case> { { Item::mail, "Mail" }, { Item::apps, "Vuradadu" },
-             { Item::contacts, "Contacts" }, { Item::options, "Options" } }) {
+    for (const Case &c : std::vector<Case> { { FooterItem::mail, "Mail" }, { FooterItem::apps, "Vuradadu" },
+             { FooterItem::contacts, "Contacts" }, { FooterItem::options, "Options" } }) {
         SCOPED_TRACE(c.tip);
-        Cell *cell = cellOf(c.item);
+        FooterCell *cell = cellOf(c.item);
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->button()->hoverTip(), std::optional<QString>(QString::fromLatin1(c.tip)));
         EXPECT_EQ(cell->view()->backgroundColor(), ColorPalette::clear());
@@ -339,9 +342,9 @@ TEST_F(LeftSideBarFooterTest, HoverTurnsACellSlateAndConfiguringSetsItClear)
         leave(cell->view());
     }
     // A cell reused for another item takes that item's tip, Contacts too.
-    Cell reused;
-    reused.configure(Item::mail, nullptr, true);
-    reused.configure(Item::contacts, nullptr, true);
+    FooterCell reused;
+    reused.configure(FooterItem::mail, nullptr, true);
+    reused.configure(FooterItem::contacts, nullptr, true);
     EXPECT_EQ(reused.button()->hoverTip(), std::optional<QString>(QStringLiteral("Contacts")));
 }
 
@@ -363,11 +366,11 @@ TEST_F(LeftSideBarFooterTest, AHighlightChangeBeforeTheNextLayoutIsShownOnceLaid
         }
     };
     const auto highlighted = [&] {
-        std::vector<Item> items;
+        std::vector<FooterItem> items;
         KitTableView *table = footer.tableView();
         for (int row = 0; row < table->numberOfRows(); ++row) {
             for (int column = 0; column < table->columnCount(); ++column) {
-                auto *cell = dynamic_cast<Cell *>(table->viewAt(column, row));
+                auto *cell = dynamic_cast<FooterCell *>(table->viewAt(column, row));
                 if (cell
                     && (iconName(cell) == "InboxIcon" || iconName(cell) == "Vuradadu-Icon-Selected"
                         || iconName(cell) == "contactsWhite16"))
@@ -378,15 +381,15 @@ TEST_F(LeftSideBarFooterTest, AHighlightChangeBeforeTheNextLayoutIsShownOnceLaid
     };
 
     StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { true });
-    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { Item::contacts });
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { FooterItem::contacts });
     layOut(78);
-    EXPECT_EQ(highlighted(), std::vector<Item> { Item::contacts });
+    EXPECT_EQ(highlighted(), std::vector<FooterItem> { FooterItem::contacts });
 
     StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { false });
     ASSERT_EQ(footer.tableView()->columnCount(), 1);
-    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { Item::apps });
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { FooterItem::apps });
     layOut(220);
-    EXPECT_EQ(highlighted(), std::vector<Item> { Item::apps });
+    EXPECT_EQ(highlighted(), std::vector<FooterItem> { FooterItem::apps });
     EXPECT_EQ(itemsInRow(footer.tableView(), 0), fourItems);
 }
 
@@ -395,12 +398,12 @@ TEST_F(LeftSideBarFooterTest, AHighlightChangeBeforeTheNextLayoutIsShownOnceLaid
 TEST_F(LeftSideBarFooterTest, ATeamAnnouncementReloadsTheItems)
 {
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
-    footer().setItems({ Item::mail });
+    footer().setItems({ FooterItem::mail });
     run(50ms);
     ASSERT_EQ(table()->columnCount(), 1);
     TeamStore::sharedInstance().emit(TeamStoreAction::salesforceAuthentication(QUrl("https://sf.invalid/")));
     run(50ms);
-    EXPECT_EQ(footer().items(), std::vector<Item> { Item::mail });
+    EXPECT_EQ(footer().items(), std::vector<FooterItem> { FooterItem::mail });
     TeamStore::sharedInstance().emit(TeamStoreAction::updated(QStringLiteral("team-1")));
     run(50ms);
     EXPECT_EQ(footer().items(), fourItems);
@@ -414,9 +417,9 @@ TEST_F(LeftSideBarFooterTest, OptionsShowsTheUsersPictureInACircleOrAnEmptyOne)
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
     ASSERT_TRUE(user->photoUrl());
-    ImageView *picture = cellOf(Item::options)->imageView();
+    ImageView *picture = cellOf(FooterItem::options)->imageView();
     EXPECT_EQ(picture->imageUrl(), user->photoUrl());
-    EXPECT_EQ(picture->cornerRadius(), Cell::imageSide / 2.0);
+    EXPECT_EQ(picture->cornerRadius(), FooterCell::imageSide / 2.0);
     EXPECT_TRUE(waitFor([&] {
         run(50ms);
         return !picture->image().isNull();
@@ -424,18 +427,18 @@ TEST_F(LeftSideBarFooterTest, OptionsShowsTheUsersPictureInACircleOrAnEmptyOne)
 
     // Without a picture, one the loader refuses, or nobody signed in: an
     // empty circle, and the menu still opens.
-    Cell cell;
+    FooterCell cell;
     cell.resize(55, 50);
     for (const std::optional<QString> &photo : std::vector<std::optional<QString>> {
              std::nullopt, QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)") }) {
         user->setPhotoUrl(photo);
-        cell.configure(Item::options, nullptr, false);
+        cell.configure(FooterItem::options, nullptr, false);
         run(200ms);
         EXPECT_TRUE(cell.imageView()->image().isNull());
-        EXPECT_EQ(cell.imageView()->cornerRadius(), Cell::imageSide / 2.0);
+        EXPECT_EQ(cell.imageView()->cornerRadius(), FooterCell::imageSide / 2.0);
     }
     UserStore::sharedInstance().clear();
-    cell.configure(Item::options, nullptr, false);
+    cell.configure(FooterItem::options, nullptr, false);
     EXPECT_EQ(cell.imageView()->imageUrl(), std::nullopt);
     EXPECT_TRUE(cell.imageView()->image().isNull());
     menus.clear();
@@ -450,12 +453,12 @@ TEST_F(LeftSideBarFooterTest, AReconfiguredCellDropsThePictureStillLoading)
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     // Not from memory, so the answer comes later.
     ImageLoader::shared().clearMemoryCache();
-    Cell cell;
+    FooterCell cell;
     cell.resize(55, 50);
-    cell.configure(Item::options, nullptr, false);
+    cell.configure(FooterItem::options, nullptr, false);
     ASSERT_TRUE(cell.imageView()->imageUrl());
     ASSERT_TRUE(cell.imageView()->image().isNull());
-    cell.configure(Item::apps, nullptr, false);
+    cell.configure(FooterItem::apps, nullptr, false);
     EXPECT_TRUE(waitFor([&] {
         run(50ms);
         return ImageLoader::shared().loadsInFlight() == 0;

@@ -290,7 +290,7 @@ TEST_F(ThreadsDataSourceTest, APageHandledLateKeepsTheLoadMoreRowUntilTheLastPag
     const MailBox inbox(Kind::inbox, "acc1");
     std::vector<Thread> twenty;
     for (int i = 0; i < 20; ++i)
-        twenty.push_back(thread(QStringLiteral("t%1").arg(i), i, i));
+        twenty.push_back(listedThread(QStringLiteral("t%1").arg(i), i, i));
     store(twenty);
     record(inbox, twenty.back().sortDate);
     show(Mode::mail(inbox));
