@@ -10,6 +10,7 @@
 // answers at once (confirm, read, resolve, save), beside Cache::saveBatch of
 // the same threads and messages in the same batches; the account also holds
 // 20,000 resolved threads of the filled store.
+#include "../BenchConfiguration.h"
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 #include "../RawThreads.h"
@@ -383,35 +384,6 @@ private:
     const std::shared_ptr<IMAPSession> m_session = std::make_shared<MemoryIMAPSession>();
 };
 
-// What the library asks of the application, for a run in a temporary home.
-class BenchConfiguration final : public CoreConfiguration {
-public:
-    explicit BenchConfiguration(QString home)
-        : m_home(std::move(home))
-    {
-    }
-    QString messagesDirectory() const override { return m_home + QStringLiteral("/messages"); }
-    QString signaturesDirectory() const override { return m_home + QStringLiteral("/signatures"); }
-    QString downloadsDirectory() const override { return m_home + QStringLiteral("/downloads"); }
-    bool isSandbox() const override { return false; }
-    DeviceType deviceType() const override { return DeviceType::Desktop; }
-    QString deviceId() const override { return QStringLiteral("bench"); }
-    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return m_pool; }
-    std::unique_ptr<QSettings> userDefaults() const override
-    {
-        return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
-    }
-    void trackSignUp(bool, const std::optional<QString> &) override { }
-    void trackLogin(bool) override { }
-    void trackInvite() override { }
-    void track(AnalyticsEvent, const std::optional<QVariantMap> &) override { }
-    void sync(bool) override { }
-
-private:
-    const QString m_home;
-    const std::shared_ptr<IMAPSessionManager> m_pool = std::make_shared<MemoryPool>();
-};
-
 // The IMAP account's threads, unresolved, each message at its own place.
 std::vector<Thread> imapThreads()
 {
@@ -542,7 +514,8 @@ int main(int argc, char **argv)
     const QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     QCoreApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<BenchConfiguration>(home.path()));
+    CoreManager::configure(
+        std::make_shared<orvanta::bench::BenchConfiguration>(home.path(), std::make_shared<MemoryPool>()));
     g_threads = bench::benchSize(100000, 2000);
     g_unresolved = bench::benchSize(5000, 100);
     g_resolved = bench::benchSize(1000, 20);

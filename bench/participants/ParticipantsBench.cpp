@@ -4,6 +4,7 @@
 // and painting them, in the same run. Then heightForWidth of a token field
 // just given 2,000 tokens beside a QTextLayout of the tokens joined by blanks
 // at the same width and font.
+#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -38,27 +39,6 @@ namespace {
 
 constexpr int width = 700;
 long g_tokens = 2000;
-
-// The host: settings in the temporary home, nothing else.
-class BenchConfiguration final : public CoreConfiguration {
-public:
-    QString messagesDirectory() const override { return QString(); }
-    QString signaturesDirectory() const override { return QString(); }
-    QString downloadsDirectory() const override { return QString(); }
-    bool isSandbox() const override { return false; }
-    DeviceType deviceType() const override { return DeviceType::Desktop; }
-    QString deviceId() const override { return QStringLiteral("bench"); }
-    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return nullptr; }
-    std::unique_ptr<QSettings> userDefaults() const override
-    {
-        return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
-    }
-    void trackSignUp(bool, const std::optional<QString> &) override { }
-    void trackLogin(bool) override { }
-    void trackInvite() override { }
-    void track(AnalyticsEvent, const std::optional<QVariantMap> &) override { }
-    void sync(bool) override { }
-};
 
 QString sender(int variant)
 {
@@ -198,7 +178,7 @@ int main(int argc, char **argv)
     // to a closed port.
     qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
     QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<BenchConfiguration>());
+    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     Session::instance().setCurrentUser(std::make_shared<User>(QJsonObject { { "id", "u" },
         { "accounts",
             QJsonArray { QJsonObject { { "id", "a" }, { "type", "google" }, { "email", "me@example.invalid" } } } } }));

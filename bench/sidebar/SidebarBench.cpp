@@ -2,6 +2,7 @@
 // rows (new counts; half the reports on screen only, half with a row out of
 // view, which reloads the table) and the reload a mode change makes, beside
 // a bare kit table with a label cell doing the same with the same rows.
+#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -36,26 +37,6 @@ const int listCount = int(bench::benchSize(1000, 100));
 constexpr int updateReports = 200;
 constexpr int rowsPerUpdate = 5;
 constexpr QSize viewportSize(220, 760);
-
-class BenchConfiguration final : public CoreConfiguration {
-public:
-    QString messagesDirectory() const override { return QString(); }
-    QString signaturesDirectory() const override { return QString(); }
-    QString downloadsDirectory() const override { return QString(); }
-    bool isSandbox() const override { return false; }
-    DeviceType deviceType() const override { return DeviceType::Desktop; }
-    QString deviceId() const override { return QStringLiteral("bench"); }
-    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return nullptr; }
-    std::unique_ptr<QSettings> userDefaults() const override
-    {
-        return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
-    }
-    void trackSignUp(bool, const std::optional<QString> &) override { }
-    void trackLogin(bool) override { }
-    void trackInvite() override { }
-    void track(AnalyticsEvent, const std::optional<QVariantMap> &) override { }
-    void sync(bool) override { }
-};
 
 void signInUser()
 {
@@ -185,7 +166,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<BenchConfiguration>());
+    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     signInUser();
 
     auto sidebar = std::make_unique<LeftSideBarViewController>();

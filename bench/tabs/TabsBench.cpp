@@ -1,6 +1,7 @@
 // A full rebuild of the sidebar's tab list for a user with 4 accounts and 50
 // nested lists over 100,000 stored threads, from set() to the last report,
 // beside the same counts as bare SQLite COUNT queries on the same file.
+#include "../BenchConfiguration.h"
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 #include "../RawThreads.h"
@@ -35,27 +36,6 @@ long g_threads = 0;
 std::shared_ptr<ThreadStore> g_store;
 // Fixed rows, one inbox per account and the top-level lists.
 const qint64 g_rows = 11 + accountCount + topLevelLists;
-
-// The host: settings in the temporary home, nothing else.
-class BenchConfiguration final : public CoreConfiguration {
-public:
-    QString messagesDirectory() const override { return QString(); }
-    QString signaturesDirectory() const override { return QString(); }
-    QString downloadsDirectory() const override { return QString(); }
-    bool isSandbox() const override { return false; }
-    DeviceType deviceType() const override { return DeviceType::Desktop; }
-    QString deviceId() const override { return QStringLiteral("bench"); }
-    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return nullptr; }
-    std::unique_ptr<QSettings> userDefaults() const override
-    {
-        return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
-    }
-    void trackSignUp(bool, const std::optional<QString> &) override { }
-    void trackLogin(bool) override { }
-    void trackInvite() override { }
-    void track(AnalyticsEvent, const std::optional<QVariantMap> &) override { }
-    void sync(bool) override { }
-};
 
 class CountingDelegate : public DataSourceDelegate {
 public:
@@ -220,7 +200,7 @@ int main(int argc, char **argv)
     // The settings too, so the user's own are never touched.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     QCoreApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<BenchConfiguration>());
+    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     g_threads = bench::benchSize(100000, 2000);
     signInUser();
     fillStore();

@@ -5,6 +5,7 @@
 // selects of the same predicates on the same store file plus a QListWidget
 // filled with the same texts and painted, in the same run. The debounced
 // switch of the list is bench/threadlist's.
+#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -42,34 +43,6 @@ namespace {
 long g_addresses = 0;
 constexpr long everyMatch = 100; // one address in a hundred matches
 const QString typed[2] = { QStringLiteral("ki"), QStringLiteral("kir") };
-
-// What the library asks of the program, for a run in a temporary home.
-class BenchConfiguration final : public CoreConfiguration {
-public:
-    explicit BenchConfiguration(QString home)
-        : m_home(std::move(home))
-    {
-    }
-    QString messagesDirectory() const override { return m_home + QStringLiteral("/messages"); }
-    QString signaturesDirectory() const override { return m_home + QStringLiteral("/signatures"); }
-    QString downloadsDirectory() const override { return m_home + QStringLiteral("/downloads"); }
-    bool isSandbox() const override { return false; }
-    DeviceType deviceType() const override { return DeviceType::Desktop; }
-    QString deviceId() const override { return QStringLiteral("bench"); }
-    std::shared_ptr<IMAPSessionManager> imapSessionManager() const override { return nullptr; }
-    std::unique_ptr<QSettings> userDefaults() const override
-    {
-        return std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
-    }
-    void trackSignUp(bool, const std::optional<QString> &) override { }
-    void trackLogin(bool) override { }
-    void trackInvite() override { }
-    void track(AnalyticsEvent, const std::optional<QVariantMap> &) override { }
-    void sync(bool) override { }
-
-private:
-    const QString m_home;
-};
 
 // One personal record an address; one in a hundred is a "Kira", half of
 // those without a full name, so the named-first order has work to do.
@@ -212,7 +185,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    CoreManager::configure(std::make_shared<BenchConfiguration>(home.path()));
+    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>(home.path()));
     registerThreadsControllers();
     g_addresses = bench::benchSize(5000, 500);
     Cache::sharedInstance().saveBatch(book(g_addresses));
