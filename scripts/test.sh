@@ -57,7 +57,8 @@ export QTEST_FUNCTION_TIMEOUT=300000
 build="${ORVANTA_BUILD_DIR:-$root/build}"
 summary="$(mktemp)"
 flaky="$(mktemp)"
-trap 'rm -f "$summary" "$flaky"' EXIT
+failing="$(mktemp)"
+trap 'rm -f "$summary" "$flaky" "$failing"' EXIT
 failed_stages=()
 
 run_ctest() {
@@ -74,6 +75,7 @@ run_ctest() {
   set -e
   grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
   bash "$root/scripts/flaky-tests.sh" "$log" | sed "s|^|$(basename "$dir"): |" >>"$flaky"
+  bash "$root/scripts/flaky-tests.sh" --failed "$log" | sed "s|^|$(basename "$dir"): |" >>"$failing"
   rm -f "$log"
   return "$rc"
 }
@@ -139,6 +141,10 @@ done <"$summary"
 if [ "$flaky_count" -gt 0 ]; then
   echo "flaky (failed, then passed when run again):"
   sed 's/^/  /' "$flaky"
+fi
+if [ -s "$failing" ]; then
+  echo "failing (failed every run):"
+  sed 's/^/  /' "$failing"
 fi
 echo "tests: $((passed - flaky_count)) passed, $((total - passed)) failed, $flaky_count flaky"
 if [ "${#failed_stages[@]}" -gt 0 ]; then
