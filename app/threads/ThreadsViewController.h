@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,7 @@ private:
     // The sidebar's last tab shown again through the main window's content;
     // nothing outside the main window.
     void showSidebarTab();
+    void afterHandedOnChanges(std::function<void()> action);
 
     QPointer<PopoverWindowController> m_popover;
     PublishSubject<QString> m_searchRequestStream;
@@ -191,6 +194,9 @@ private:
     Button *m_filterButton = nullptr;
     // The field's editing session: begun at its first edit after focus-in.
     bool m_editing = false;
+    // Choices made here and applied at once, whose copies on the bus are
+    // still to come, oldest first.
+    std::deque<QString> m_appliedChoices;
 };
 
 // "Threads" (this screen) and "Main"/"searchViewController" (its drop-down).

@@ -81,9 +81,17 @@ void ThreadsViewController::handleStateAction(const StateStoreAction &action)
     case Kind::searchTextChanged:
         handleSearchTextChanged(action.payload<StateStoreAction::SearchTextChanged>()->text);
         return;
-    case Kind::searchCellSelected:
-        handleSearchCellSelected(action.payload<StateStoreAction::SearchCellSelected>()->query);
+    case Kind::searchCellSelected: {
+        const QString &text = action.payload<StateStoreAction::SearchCellSelected>()->query;
+        // This screen's own choice, applied when it was made: handled again
+        // now it would put back a text the user has changed since.
+        if (!m_appliedChoices.empty() && m_appliedChoices.front() == text) {
+            m_appliedChoices.pop_front();
+            return;
+        }
+        handleSearchCellSelected(text);
         return;
+    }
     case Kind::searchBegan:
         setMode(ThreadsDataSourceMode::search(QString(), StateStore::sharedInstance().selectedTab().mailbox()));
         if (m_activityIndicator)
@@ -156,7 +164,9 @@ void ThreadsViewController::handleSearchCellSelected(const QString &text)
         return;
     setMode(ThreadsDataSourceMode::search(text, StateStore::sharedInstance().selectedTab().mailbox()));
     setMailboxTitle(QStringLiteral("Search: ") + text);
-    m_searchField->setText(text);
+    // The same text put back would only move the caret to the end.
+    if (m_searchField->text() != text)
+        m_searchField->setText(text);
     if (m_activityIndicator) {
         fadeIn(m_activityIndicator, fadeSeconds);
         m_activityIndicator->startAnimation();

@@ -18,7 +18,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace orvanta {
@@ -139,6 +141,13 @@ void ThreadsViewController::showSuggestions(const QString &query, const std::vec
 
 void ThreadsViewController::searchCellWasSelected(const QString &text)
 {
+    // A key on a hidden drop-down confirms the text before the field performs
+    // the key. The bus reaches this screen later whenever the main queue
+    // holds other work, and the text it would put back into the field would
+    // undo the key; so the choice applies here at once and the bus's copy is
+    // passed over when it comes.
+    handleSearchCellSelected(text);
+    m_appliedChoices.push_back(text);
     StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::SearchCellSelected { text }));
     closePopover();
 }
@@ -154,8 +163,10 @@ void ThreadsViewController::searchFieldTextDidChange()
 {
     const QString text = m_searchField->text();
     if (text.isEmpty()) {
-        closePopover();
-        showSidebarTab();
+        afterHandedOnChanges([this] {
+            closePopover();
+            showSidebarTab();
+        });
         return;
     }
     StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::SearchTextChanged { text }));
@@ -168,6 +179,19 @@ void ThreadsViewController::searchFieldDidEndEditing()
         m_activityIndicator->stopAnimation();
         fadeOut(m_activityIndicator, fadeSeconds);
     }
+}
+
+// The field's changes reach this screen over the state bus, which hands them
+// on later whenever the main queue holds other work. Leaving the search runs
+// behind them: a change handed on after it would bring the suggestions and the
+// search back over an empty field.
+void ThreadsViewController::afterHandedOnChanges(std::function<void()> action)
+{
+    QPointer<ThreadsViewController> self(this);
+    Scheduler::main().schedule([self, action = std::move(action)] {
+        if (self)
+            action();
+    });
 }
 
 void ThreadsViewController::showSidebarTab()
@@ -184,8 +208,10 @@ bool ThreadsViewController::searchFieldCommand(SearchFieldCommand command)
         m_editing = false;
         if (isInWindow())
             m_tableView->setFocus(Qt::OtherFocusReason);
-        closePopover();
-        showSidebarTab();
+        afterHandedOnChanges([this] {
+            closePopover();
+            showSidebarTab();
+        });
         return true;
     }
     SearchViewController *suggestions = suggestionView();

@@ -243,6 +243,14 @@ void HistorySync::incremental(std::optional<qint64> realtimeId)
 
 void HistorySync::firstSync()
 {
+    // The request for the first position counts as a sync: one at a time, and
+    // whoever waits for the history to be quiet waits for its answer too.
+    if (m_isSyncing.exchange(true))
+        return;
+    const auto ended = [weak = m_self] {
+        if (const std::shared_ptr<HistorySync> self = weak.lock())
+            self->m_isSyncing = false;
+    };
     listId(std::nullopt, std::nullopt, std::nullopt)
         .subscribe(
             [weak = m_self, generation = StoreGenerationHold::currentGeneration()](const QList<History> &records) {
@@ -256,9 +264,8 @@ void HistorySync::firstSync()
                 }
                 self->saveCheckpoint(records.first().id);
             },
-            [](const Error &) {
-                // The next trigger asks again.
-            })
+            // The next trigger asks again.
+            [ended](const Error &) { ended(); }, ended)
         .addTo(forever());
 }
 
