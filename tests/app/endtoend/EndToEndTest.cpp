@@ -277,15 +277,7 @@ protected:
         // No request may still be out when the user signs out and the service
         // stops: the thread store's pass, the history sync and the commit
         // queue are let end first.
-        EXPECT_TRUE(settle(clock,
-            [] {
-                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
-                return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing()
-                    && !CommitSync::instance().isRunning() && !ContactSync::instance().isFullSyncing()
-                    && !ContactGroupSync::instance().isFullSyncing();
-            },
-            durationFromSeconds(CommitSync::passDelay),
-            { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact }));
+        EXPECT_TRUE(syncsAtRest());
         HistoryPageHandOff::install(stores);
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();
@@ -338,6 +330,19 @@ protected:
         QTest::mouseMove(handle, to);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
         run(50ms);
+    }
+    // Lets the thread store's pass, the history sync, the commit queue and
+    // the contact syncs end.
+    bool syncsAtRest()
+    {
+        return settle(clock,
+            [] {
+                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+                return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing()
+                    && !CommitSync::instance().isRunning() && !ContactSync::instance().isFullSyncing()
+                    && !ContactGroupSync::instance().isFullSyncing();
+            },
+            durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact });
     }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
@@ -1189,6 +1194,10 @@ TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheSer
         return answer.values().front()->toObject().value(QStringLiteral("box")).toString();
     };
 
+    // The first syncs over: a change they dispatch right after the move
+    // would take its report's place, as it does for a user.
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
     // The thread list archives its first thread, as its rows will.
     const std::vector<Thread> inbox = ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox));
     ASSERT_FALSE(inbox.empty());

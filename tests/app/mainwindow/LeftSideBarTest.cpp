@@ -116,6 +116,8 @@ private:
 
 class LeftSideBarTest : public MainWindowTest {
 protected:
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -144,6 +146,59 @@ protected:
         m_recording.dispose();
         StateStore::sharedInstance().setLeftSideBarCollapsed(false);
         MainWindowTest::TearDown();
+    }
+
+    // Puts held in place of every mailbox's source once the sign-in's syncs
+    // are over, and waits until the store stops starting passes of its own:
+    // a pass begun later (a history page, the realtime connection) would
+    // queue a sync the test did not start and that held never ends.
+    void holdMailSources(const std::shared_ptr<HeldSource> &held)
+    {
+        ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+        MessageStore &messages = ThreadStore::instance().messageStore();
+        // The factory first: a worker asking for a provider meanwhile gets
+        // held, or one made from the old factory that the next removal drops.
+        messages.setProviderFactory([held](const std::shared_ptr<Account> &) { return held; });
+        const QString mailbox = currentUser()->accounts().value(0)->id();
+        ASSERT_TRUE(waitFor([&] {
+            messages.removeAllProviders();
+            return messages.provider(mailbox) == held;
+        }));
+        // Every page of threads that arrives (the thread list's, the
+        // history's) runs the store again: half a second without a request
+        // to the service or a run before the test begins and ends syncs
+        // itself.
+        ASSERT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
+        auto begun = std::make_shared<std::atomic<int>>(0);
+        const Disposable counting = ThreadStore::instance().subscribe([begun](const ThreadEvent &event) {
+            if (event.kind() == ThreadEvent::Case::completed && event.action()
+                && *event.action() == ThreadStoreAction::syncBegan)
+                ++*begun;
+        });
+        using Steady = std::chrono::steady_clock;
+        const Steady::time_point deadline = Steady::now() + 60s;
+        Steady::time_point changed = Steady::now();
+        for (std::pair<int, int> last { -1, -1 }; Steady::now() - changed < 500ms;) {
+            ASSERT_LT(Steady::now(), deadline) << "the thread store never came to rest";
+            ASSERT_TRUE(settle(clock, [] { return !HistorySync::sharedInstance().isSyncing(); }, 100ms,
+                { Queue::History, Queue::Sync }));
+            run(100ms);
+            const std::pair<int, int> now { begun->load(), service.requestCount() };
+            if (now != last)
+                changed = Steady::now();
+            last = now;
+        }
+        counting.dispose();
+        // What those runs queued ends as the test's own syncs do.
+        ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncFinished));
+        run(1300ms);
+        ASSERT_TRUE(left()->activityQueue().empty());
+    }
+    static void releaseMailSources()
+    {
+        MessageStore &messages = ThreadStore::instance().messageStore();
+        messages.removeAllProviders();
+        messages.setProviderFactory({});
     }
 
     LeftSideBarViewController *left() { return main->leftSideBarViewController(); }
@@ -416,15 +471,10 @@ TEST_F(LeftSideBarTest, HostileTitlesAreElidedAndHugeCountsShownWhole)
 
 TEST_F(LeftSideBarTest, SyncStartsShowAtOnceAndEndsOneSecondAfterTheLast)
 {
-    using Event = LazyStoreAction<Thread, ThreadStoreAction>;
-    ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
+    using Event = ThreadEvent;
     // The mailboxes' passes are the test's own from here.
-    MessageStore &messages = ThreadStore::instance().messageStore();
-    const auto held = std::make_shared<HeldSource>();
-    messages.removeAllProviders();
-    messages.setProviderFactory([held](const std::shared_ptr<Account> &) { return held; });
-    ASSERT_EQ(messages.provider(currentUser()->accounts().value(0)->id()), held);
-    run(1200ms);
+    const auto held = std::make_shared<HeldSource>(true);
+    ASSERT_NO_FATAL_FAILURE(holdMailSources(held));
     const auto syncing = [&] {
         return std::count(left()->activityQueue().begin(), left()->activityQueue().end(), LeftSideBarActivity::syncing);
     };
@@ -452,8 +502,7 @@ TEST_F(LeftSideBarTest, SyncStartsShowAtOnceAndEndsOneSecondAfterTheLast)
     ThreadStore::instance().emit(Event::completed(ThreadStoreAction::syncFinished));
     run(1100ms);
     EXPECT_EQ(syncing(), 0);
-    messages.removeAllProviders();
-    messages.setProviderFactory({});
+    releaseMailSources();
 }
 
 TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
@@ -515,7 +564,6 @@ TEST_F(LeftSideBarTest, DraftEventsHoldOneFailedSendAtTheEndOfTheQueue)
         EXPECT_EQ(held, expected);
     }
     // Behind a sync that began since, the failed send moves to the end again.
-    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
     ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
     QCoreApplication::processEvents();
     const std::vector<LeftSideBarActivity> &queue = left()->activityQueue();
@@ -819,39 +867,7 @@ protected:
     void SetUp() override
     {
         LeftSideBarTest::SetUp();
-        ASSERT_TRUE(settle(clock, [] { return !ThreadStore::instance().isSyncing(); }, 100ms, { Queue::Sync }));
-        MessageStore &messages = ThreadStore::instance().messageStore();
-        messages.removeAllProviders();
-        messages.setProviderFactory([held = m_held](const std::shared_ptr<Account> &) { return held; });
-        ASSERT_EQ(messages.provider(currentUser()->accounts().value(0)->id()), m_held);
-        // Every page of threads that arrives (the thread list's, the
-        // history's) runs the store again: half a second without a request
-        // to the service or a run before the test begins and ends syncs
-        // itself.
-        ASSERT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
-        auto begun = std::make_shared<std::atomic<int>>(0);
-        const Disposable counting = ThreadStore::instance().subscribe([begun](const ThreadEvent &event) {
-            if (event.kind() == ThreadEvent::Case::completed && event.action()
-                && *event.action() == ThreadStoreAction::syncBegan)
-                ++*begun;
-        });
-        using Steady = std::chrono::steady_clock;
-        const Steady::time_point deadline = Steady::now() + 60s;
-        Steady::time_point changed = Steady::now();
-        for (std::pair<int, int> last { -1, -1 }; Steady::now() - changed < 500ms;) {
-            ASSERT_LT(Steady::now(), deadline) << "the thread store never came to rest";
-            ASSERT_TRUE(settle(clock, [] { return !HistorySync::sharedInstance().isSyncing(); }, 100ms,
-                { Queue::History, Queue::Sync }));
-            run(100ms);
-            const std::pair<int, int> now { begun->load(), service.requestCount() };
-            if (now != last)
-                changed = Steady::now();
-            last = now;
-        }
-        counting.dispose();
-        // What those runs queued ends as the test's own syncs do.
-        endSync();
-        ASSERT_TRUE(left()->activityQueue().empty());
+        ASSERT_NO_FATAL_FAILURE(holdMailSources(m_held));
         m_accounts = currentUser()->accounts();
     }
     void TearDown() override
@@ -859,9 +875,7 @@ protected:
         if (const std::shared_ptr<User> user = currentUser())
             user->setAccounts(m_accounts);
         Cache::sharedInstance().deleteBatch(m_failed);
-        MessageStore &messages = ThreadStore::instance().messageStore();
-        messages.removeAllProviders();
-        messages.setProviderFactory({});
+        releaseMailSources();
         LeftSideBarTest::TearDown();
     }
 
@@ -931,7 +945,6 @@ protected:
         }
     }
 
-    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
     const std::shared_ptr<HeldSource> m_held = std::make_shared<HeldSource>(true);
     QList<std::shared_ptr<Account>> m_accounts;
     std::vector<Draft> m_failed;

@@ -160,8 +160,8 @@ protected:
     std::shared_ptr<ScriptedMailbox> scripted()
     {
         auto mailbox = std::make_shared<ScriptedMailbox>();
-        MessageStore::instance().removeAllProviders();
         MessageStore::instance().setProviderFactory([mailbox](const std::shared_ptr<Account> &) { return mailbox; });
+        MessageStore::instance().removeAllProviders();
         return mailbox;
     }
     bool markShown() const

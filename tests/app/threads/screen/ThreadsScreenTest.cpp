@@ -11,6 +11,7 @@
 #include "History/HistorySync.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "ThreadList/ThreadsDataSource.h"
 #include "User/Account.h"
@@ -53,6 +54,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace orvanta::test {
 namespace {
@@ -238,6 +240,12 @@ protected:
         }
     }
     QStringList takeSeen() { return std::exchange(seen, {}); }
+    // Work from another thread waits for the main queue, so the state bus
+    // hands this thread's next events on later instead of at once.
+    static void holdMainQueue()
+    {
+        std::thread([] { Scheduler::main().schedule([] {}); }).join();
+    }
     SearchViewController *suggestions() const
     {
         return dynamic_cast<SearchViewController *>(screen->popover()->contentViewController());
@@ -534,15 +542,22 @@ TEST_F(ThreadsScreenTest, TypingSearchesOncePerPauseAndErasingRestoresTheTab)
     EXPECT_EQ(screen->currentMode().query, QStringLiteral("kir"));
     EXPECT_EQ(screen->currentMode().mailbox, MailBox(MailBox::Kind::inbox));
 
-    // Erased key by key: the title follows, then the tab comes back, and
-    // the empty text is not announced.
+    // Erased key by key, faster than the pause and while the main queue
+    // holds work from another thread (so the bus hands each change on
+    // later): the title follows, then the tab comes back, and the empty text
+    // is not announced.
+    holdMainQueue();
     pressKey(screen->searchField(), Key::delete_);
+    holdMainQueue();
     pressKey(screen->searchField(), Key::delete_);
+    QCoreApplication::processEvents();
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("Search: k"));
     takeSeen();
     host->lastSelectedTab = Tab::allInboxes(0);
+    holdMainQueue();
     pressKey(screen->searchField(), Key::delete_);
     run(200ms);
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
     for (const QString &line : takeSeen())
         EXPECT_NE(line, QStringLiteral("searchTextChanged ")) << line.toStdString();
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
@@ -673,6 +688,17 @@ TEST_F(ThreadsScreenTest, EscapeAndBackspaceOnAHiddenDropDown)
     takeSeen();
     pressKey(screen->searchField(), Key::delete_);
     EXPECT_EQ(takeSeen(), (QStringList { "searchCellSelected zqw", "searchTextChanged zq" }));
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("zq"));
+    // A second key within the pause confirms "zq" while the bus hands its
+    // events on later: the key still takes its character away.
+    holdMainQueue();
+    pressKey(screen->searchField(), Key::delete_);
+    run(20ms);
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("z"));
+    EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("Search: z"));
+    run(200ms);
+    EXPECT_EQ(screen->currentMode().query, QStringLiteral("z"));
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("z"));
 
     // Escape: the table focused, the drop-down closed, the sidebar's tab shown.
     screen->showTab(Tab::allInboxes(0));
@@ -680,6 +706,7 @@ TEST_F(ThreadsScreenTest, EscapeAndBackspaceOnAHiddenDropDown)
     run(200ms);
     ASSERT_TRUE(screen->popover()->isShown());
     host->lastSelectedTab = Tab::archive();
+    holdMainQueue();
     pressKey(screen->searchField(), Key::escape);
     run(400ms);
     EXPECT_TRUE(screen->tableView()->hasFocus());
