@@ -485,12 +485,26 @@ bool TabsDataSource::markThreadBox(const MailBox &box)
     }
 }
 
+void TabsDataSource::markEveryBox()
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    if (!user)
+        return;
+    // As the list is built: an account being deleted has no row to count.
+    for (const std::shared_ptr<Account> &account : user->accounts()) {
+        if (account->status() != AccountStatus::deleting)
+            mark(MailBox(MailBox::Kind::inbox, account->id()));
+    }
+    for (const MailBox::Kind kind : { MailBox::Kind::readLater, MailBox::Kind::starred, MailBox::Kind::followUp })
+        mark(MailBox(kind));
+    for (const std::shared_ptr<List> &list : user->lists())
+        mark(MailBox::list(list));
+}
+
 bool TabsDataSource::markBoxes(const ThreadStore::StoreAction &action)
 {
     using Case = ThreadStore::StoreAction::Case;
-    switch (action.kind()) {
-    case Case::single: {
-        const Thread thread = *action.model();
+    const auto markThread = [this](const Thread &thread) {
         markThreadBox(thread.mailbox());
         if (thread.starred())
             mark(MailBox(MailBox::Kind::starred));
@@ -498,6 +512,18 @@ bool TabsDataSource::markBoxes(const ThreadStore::StoreAction &action)
             mark(MailBox(MailBox::Kind::followUp));
         // Marks of a thread not yet whole wait for the next recount.
         return thread.status == ThreadStatus::resolved;
+    };
+    switch (action.kind()) {
+    case Case::single:
+        return markThread(*action.model());
+    case Case::batch: {
+        // Threads the service sends whole are never resolved by a mail
+        // provider, so no single event follows for them: their batch is the
+        // only word their boxes get, and the first sync arrives that way.
+        bool passes = false;
+        for (const Thread &thread : action.models())
+            passes = markThread(thread) || passes;
+        return passes;
     }
     case Case::updated: {
         const Thread before = *action.previous();
@@ -515,11 +541,19 @@ bool TabsDataSource::markBoxes(const ThreadStore::StoreAction &action)
         marked = markThreadBox(after.mailbox()) || marked;
         return marked;
     }
-    case Case::completed:
-        if (const ThreadStoreAction *own = action.action(); own && *own == ThreadStoreAction::cleared)
+    case Case::completed: {
+        const ThreadStoreAction *own = action.action();
+        if (own && *own == ThreadStoreAction::cleared)
             set(mode());
+        // The store runs after every page it stores, and a page may hold
+        // threads no event names (those older than what their box has
+        // loaded, a follow-up page's sent threads): every box is counted.
+        if (own && *own == ThreadStoreAction::syncBegan) {
+            markEveryBox();
+            return true;
+        }
         return false;
-    case Case::batch:
+    }
     case Case::deleted:
         return false;
     }

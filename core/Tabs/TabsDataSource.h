@@ -123,6 +123,7 @@ private:
     bool markBoxes(const ThreadStore::StoreAction &action);
     void mark(const MailBox &box);
     bool markThreadBox(const MailBox &box);
+    void markEveryBox();
     void updateCountBoxes();
     void updateDraft();
     void handleListAction(const ListStoreAction &action);

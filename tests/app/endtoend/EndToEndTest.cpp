@@ -1673,13 +1673,22 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
         run(100ms);
         return shownTitles() == expected;
     })) << shownTitles().join(", ").toStdString();
-    // The demo's boxes reach the store; the tab list counts them when it is
-    // rebuilt, as each change of layout does: collapsed and expanded again.
+    // The demo's boxes reach the store, and the tabs count them as they come,
+    // with no rebuild of the list.
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
         return ThreadStore::instance().count(MailBox(MailBox::Kind::starred)) > 0
             && ThreadStore::instance().count(MailBox(MailBox::Kind::readLater)) > 0;
     }));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return countsMatchTheStore() && shownRowsMatchTheList();
+    })) << "read later "
+        << countOf(Tab::Kind::readLater).value_or(-1) << " against "
+        << ThreadStore::instance().count(MailBox(MailBox::Kind::readLater)) << ", follow up "
+        << countOf(Tab::Kind::followUp).value_or(-1) << " against "
+        << ThreadStore::instance().count(MailBox(MailBox::Kind::followUp));
+    // Each change of layout rebuilds the list: collapsed and expanded again.
     KitTableView *table = left->tableView();
     const auto collapseKey = [&] { pressKey(table, Key::backApostrophe, { KeyModifier::alt }); };
     collapseKey();

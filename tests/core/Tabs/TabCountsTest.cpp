@@ -71,10 +71,16 @@ TEST_F(TabCountsTest, ThreadEventsRecountTheBoxesTheyTouch)
         { "a reminder recounts follow-up", { waiting },
             [&] { return Action::updated(makeThread(filed), makeThread(waiting)); },
             { "0=1", "000000000=0", "000000001=1", "1=1", "11=1", "61=1", "93l0=1" } },
-        { "deleted and batch count nothing", { { .id = "t9" } }, [&] { return Action::deleted(makeThread(filed)); },
+        { "deleted counts nothing", { { .id = "t9" } }, [&] { return Action::deleted(makeThread(filed)); },
             { "0=1", "000000000=0", "000000001=1", "1=1", "11=1", "61=1", "93l0=1" } },
-        { "batch", { { .id = "t10" } }, [&] { return Action::batch({ makeThread({ .id = "t10" }) }); },
-            { "0=1", "000000000=0", "000000001=1", "1=1", "11=1", "61=1", "93l0=1" } },
+        { "a batch of threads that came whole counts their boxes", { { .id = "t10" }, { .id = "t11", .box = "later" } },
+            [&] {
+                return Action::batch({ makeThread({ .id = "t10" }), makeThread({ .id = "t11", .box = "later" }) });
+            },
+            { "0=3", "000000000=2", "000000001=1", "1=2", "11=1", "61=1", "93l0=1" } },
+        { "a batch of stale threads starts no recount", { { .id = "t12", .box = "later", .status = "stale" } },
+            [&] { return Action::batch({ makeThread({ .id = "t12", .box = "later", .status = "stale" }) }); },
+            { "0=3", "000000000=2", "000000001=1", "1=2", "11=1", "61=1", "93l0=1" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +101,28 @@ TEST_F(TabCountsTest, ThreadEventsRecountTheBoxesTheyTouch)
     recount();
     EXPECT_EQ(row("000000001"), "000000001=2") << "stale threads count";
     EXPECT_EQ(row("0"), "0=4") << "the all-inboxes row counts after every account's";
+}
+
+TEST_F(TabCountsTest, ARunOfTheStoreCountsEveryBoxWithTheThreadsNoEventNamed)
+{
+    signInUser(2, { "Work" });
+    show();
+    const QStringList keys { "0", "000000000", "000000001", "1", "11", "61", "93l0" };
+    ASSERT_EQ(counts(keys), QStringList({ "0=0", "000000000=0", "000000001=0", "1=0", "11=0", "61=0", "93l0=0" }));
+    const QStringList before = rows();
+    // Stored as a page stores what is older than its box has loaded: no event.
+    store({ { .id = "a" }, { .id = "b", .account = "acc2" }, { .id = "c", .box = "later" },
+        { .id = "d", .box = "sent", .starred = true, .waiting = true }, { .id = "e", .box = "list", .list = "l0" } });
+    threads->emit(Action::completed(ThreadStoreAction::searchBegan));
+    recount();
+    EXPECT_EQ(rows(), before) << "other completions count nothing";
+    threads->emit(Action::completed(ThreadStoreAction::syncBegan));
+    clock.advance(0.29);
+    settle();
+    EXPECT_EQ(rows(), before) << "a burst of runs is counted once, 0.3 s after the last";
+    recount();
+    EXPECT_EQ(counts(keys), QStringList({ "0=2", "000000000=1", "000000001=1", "1=1", "11=1", "61=1", "93l0=1" }));
+    EXPECT_EQ(titles().size(), before.size()) << "the recount adds no row";
 }
 
 TEST_F(TabCountsTest, OneAccountsInboxIsCountedOnlyAsAllInboxes)
