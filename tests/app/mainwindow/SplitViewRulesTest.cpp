@@ -75,8 +75,11 @@ TEST_F(SplitViewRulesTest, AStoredCollapsedContactSidebarStartsCollapsedWithItsB
     EXPECT_TRUE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
     EXPECT_TRUE(main->rightSideBarViewController()->collapsed());
     EXPECT_TRUE(main->threadDetailViewController()->contactButton()->isVisible());
-    // The button brings the sidebar back, animated, and remembers it.
+    // The button brings the sidebar back, animated, and remembers it. The
+    // press reaches the split view over the state bus, which hands it on
+    // once the main queue's waiting work has run.
     click(main->threadDetailViewController()->contactButton());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(split()->isAnimatingPane(BaseViewController::rightSideBarPane));
     run(400ms);
     EXPECT_FALSE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
