@@ -46,6 +46,9 @@ for tool in cmake ninja ctest clang clang++ ccache; do
 done
 
 jobs="$(nproc)"
+# Tests wait on event loops, sockets and child processes more than they
+# compute: on a small machine at least four run at once.
+test_jobs=$((jobs < 4 ? 4 : jobs))
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
@@ -70,7 +73,7 @@ run_ctest() {
   # shows is named rather than hidden; a failing test still fails, the first
   # failure stays in the output, and a test that passed only on its second
   # run is reported as flaky, to be found and mended.
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log"
+  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log"
   local rc="${PIPESTATUS[0]}"
   set -e
   grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
