@@ -531,8 +531,10 @@ std::vector<CalendarItem> ICalendarFolderBackend::events(
             if (!iterator)
                 continue;
             // Without a count, instances long before the range need not be
-            // walked: start a day before the earliest one that can reach it.
-            const QDateTime reach = start.addSecs(-record.durationSeconds - 86400 * (record.durationDays + 1));
+            // walked: start at the earliest one that can reach into it, with
+            // room for a clock change (a day for dates read as local ones).
+            const qint64 slack = record.allDay ? 86400 * (record.durationDays + 1) : record.durationSeconds + 7200;
+            const QDateTime reach = start.addSecs(-slack);
             if (record.rule->count == 0 && reach > record.firstStart)
                 icalrecur_iterator_set_start(iterator, wallTimeOf(reach, record.zone, record.start));
             for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
