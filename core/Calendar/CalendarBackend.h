@@ -58,8 +58,8 @@ public:
     virtual std::vector<LocalCalendar> calendars() = 0;
     // The events and instances that overlap [start, end), of the given
     // calendars (an empty list gives none) or, with no list, of all.
-    virtual std::vector<CalendarItem> events(const QDateTime &start, const QDateTime &end,
-        const std::optional<std::vector<LocalCalendar>> &calendars)
+    virtual std::vector<CalendarItem> events(
+        const QDateTime &start, const QDateTime &end, const std::optional<std::vector<LocalCalendar>> &calendars)
         = 0;
     // The events whose UID is uid, as their files hold them (a recurring
     // event once, with its first start).

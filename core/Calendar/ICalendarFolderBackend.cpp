@@ -309,8 +309,7 @@ bool overlaps(const QDateTime &start, const QDateTime &end, const QDateTime &fro
 
 QString ICalendarFolderBackend::standardFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Orvanta/Calendars");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orvanta/Calendars");
 }
 
 ICalendarFolderBackend::ICalendarFolderBackend(QString folder, std::function<QStringList()> currentAddresses)
@@ -396,7 +395,8 @@ std::vector<ICalendarFolderBackend::CalendarFile> ICalendarFolderBackend::files(
     for (const QString &name : root.entryList(pattern, QDir::Files | QDir::Readable, QDir::Name))
         found.emplace_back(name, topSourceTitle);
     for (const QString &source : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name)) {
-        for (const QString &name : QDir(root.filePath(source)).entryList(pattern, QDir::Files | QDir::Readable, QDir::Name))
+        for (const QString &name :
+            QDir(root.filePath(source)).entryList(pattern, QDir::Files | QDir::Readable, QDir::Name))
             found.emplace_back(source + QLatin1Char('/') + name, source);
     }
 

@@ -80,7 +80,8 @@ Observable<std::optional<PlaceSearchResponse>> GeocoderPlaceSearch::search(const
             HttpTaskRequest request;
             request.url = QUrl(text, QUrl::StrictMode);
             if (!request.url.isValid()) {
-                scheduler.schedule([observer] { observer.onError(Error(NetworkError { NetworkError::Code::BadURL })); });
+                scheduler.schedule(
+                    [observer] { observer.onError(Error(NetworkError { NetworkError::Code::BadURL })); });
                 return Disposable();
             }
             request.headers.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));

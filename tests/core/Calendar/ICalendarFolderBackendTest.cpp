@@ -126,16 +126,17 @@ protected:
     }
     ICalendarFolderBackend backend(ICalendarFolderBackend::Limits limits = {})
     {
-        return ICalendarFolderBackend(folder.path(), [this] { return addresses; }, limits);
+        return ICalendarFolderBackend(
+            folder.path(), [this] { return addresses; }, limits);
     }
     // "title start end" of each event, in UTC.
     static QStringList lines(const std::vector<CalendarItem> &items)
     {
         QStringList lines;
         for (const CalendarItem &item : items)
-            lines.append(QStringLiteral("%1 %2 %3")
-                             .arg(item.title, item.start.toUTC().toString(Qt::ISODate),
-                                 item.end.toUTC().toString(Qt::ISODate)));
+            lines.append(
+                QStringLiteral("%1 %2 %3")
+                    .arg(item.title, item.start.toUTC().toString(Qt::ISODate), item.end.toUTC().toString(Qt::ISODate)));
         lines.sort();
         return lines;
     }
@@ -206,8 +207,7 @@ TEST_F(ICalendarFolderBackendTest, WeeklyMeetingWithRemovedAndMovedInstances)
         QStringList expected;
     } cases[] = {
         // before New York's clock change, and the removed instance of 5 March
-        { "2026-02-23T00:00:00Z", "2026-03-09T00:00:00Z",
-            { "Weekly sync 2026-02-26T14:00:00Z 2026-02-26T14:30:00Z" } },
+        { "2026-02-23T00:00:00Z", "2026-03-09T00:00:00Z", { "Weekly sync 2026-02-26T14:00:00Z 2026-02-26T14:30:00Z" } },
         // the moved instance replaces the one of 12 March
         { "2026-03-09T00:00:00Z", "2026-03-16T00:00:00Z",
             { "Weekly sync (moved) 2026-03-12T19:00:00Z 2026-03-12T19:30:00Z" } },
@@ -290,9 +290,9 @@ TEST_F(ICalendarFolderBackendTest, UnreadableFilesSkippedAndLoggedOnce)
     const std::vector<LocalCalendar> calendars = folderBackend.calendars();
     ASSERT_EQ(calendars.size(), 1u);
     EXPECT_EQ(calendars[0].title, "home");
-    EXPECT_EQ(folderBackend.events(folderMoment("2026-03-23T00:00:00Z"), folderMoment("2026-03-30T00:00:00Z"),
-                  std::nullopt)
-                  .size(),
+    EXPECT_EQ(
+        folderBackend.events(folderMoment("2026-03-23T00:00:00Z"), folderMoment("2026-03-30T00:00:00Z"), std::nullopt)
+            .size(),
         4u);
     folderBackend.calendars();
     for (const auto &guard : expected)
@@ -319,14 +319,16 @@ END:VCALENDAR
 )");
     ICalendarFolderBackend folderBackend = backend({ .maxFileBytes = 4096, .maxInstances = 500 });
     // Both series walk from their start here, sharing the file's budget.
-    const std::vector<CalendarItem> early
-        = folderBackend.events(folderMoment("2026-01-01T00:00:00Z"), folderMoment("2026-01-01T01:00:00Z"), std::nullopt);
+    const std::vector<CalendarItem> early = folderBackend.events(
+        folderMoment("2026-01-01T00:00:00Z"), folderMoment("2026-01-01T01:00:00Z"), std::nullopt);
     EXPECT_LE(early.size(), 500u);
-    EXPECT_EQ(std::count_if(early.begin(), early.end(), [](const CalendarItem &item) { return item.title == "Every minute"; }), 60);
+    EXPECT_EQ(std::count_if(
+                  early.begin(), early.end(), [](const CalendarItem &item) { return item.title == "Every minute"; }),
+        60);
     // A year on, the counted series spends the budget before the range; the
     // open one starts late and is cut by the budget as well.
-    const std::vector<CalendarItem> late
-        = folderBackend.events(folderMoment("2027-01-01T00:00:00Z"), folderMoment("2027-01-01T00:05:00Z"), std::nullopt);
+    const std::vector<CalendarItem> late = folderBackend.events(
+        folderMoment("2027-01-01T00:00:00Z"), folderMoment("2027-01-01T00:05:00Z"), std::nullopt);
     EXPECT_TRUE(late.empty());
 }
 
