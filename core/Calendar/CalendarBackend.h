@@ -48,8 +48,8 @@ struct CalendarItem {
 // The user's local calendars, in place of the platform's event store.
 //
 // requestAccess() answers once, on any thread (the caller's included).
-// The other calls run on the caller's thread and return what is there now;
-// without access they give nothing.
+// The other calls run on the caller's thread and read what is there now;
+// whether access was granted is the caller's business.
 class CalendarBackend {
 public:
     virtual ~CalendarBackend() = default;

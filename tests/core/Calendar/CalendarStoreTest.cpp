@@ -94,8 +94,8 @@ class CalendarStoreTest : public testing::Test {
 protected:
     std::unique_ptr<CalendarStore> makeStore()
     {
-        return std::make_unique<CalendarStore>(
-            CalendarStoreDependencies { .api = nullptr, .backend = backend, .places = places, .keyValues = &keyValues, .fetchToken = {} });
+        return std::make_unique<CalendarStore>(CalendarStoreDependencies {
+            .api = nullptr, .backend = backend, .places = places, .keyValues = &keyValues, .fetchToken = {} });
     }
     Observable<std::vector<CalendarItem>> week(const std::optional<std::vector<LocalCalendar>> &calendars = {})
     {
@@ -145,8 +145,8 @@ TEST_F(CalendarStoreTest, PendingRequestOutlivesItsSubscriber)
 {
     backend->holdsAnswer = true;
     bool delivered = false;
-    const Disposable subscription = week().subscribe([&](const std::vector<CalendarItem> &) { delivered = true; },
-        [&](const Error &) { delivered = true; });
+    const Disposable subscription = week().subscribe(
+        [&](const std::vector<CalendarItem> &) { delivered = true; }, [&](const Error &) { delivered = true; });
     ASSERT_TRUE(backend->heldAnswer);
     subscription.dispose();
     backend->heldAnswer(true);

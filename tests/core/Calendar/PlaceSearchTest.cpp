@@ -96,7 +96,8 @@ TEST_F(PlaceSearchTest, FailedAnswersFailTheSearch)
             [](const Error &e) {
                 return e.as<NetworkError>() && e.as<NetworkError>()->code == NetworkError::Code::ResponseTooLarge;
             } },
-        { "cut off", HttpReply::headersThenDrop(200, 1024, "[{"), "The place search failed", [](const Error &e) { return e.is<NetworkError>(); } },
+        { "cut off", HttpReply::headersThenDrop(200, 1024, "[{"), "The place search failed",
+            [](const Error &e) { return e.is<NetworkError>(); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
