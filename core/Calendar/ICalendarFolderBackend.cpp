@@ -139,18 +139,11 @@ icaltimetype wallTimeOf(const QDateTime &moment, const Zone &zone, const icaltim
     return wall;
 }
 
-struct AttendeeRecord {
-    std::optional<QString> name;
-    QString value; // "mailto:..." as written, or empty
-    QString address; // lower-cased, without "mailto:"
-};
-
+// What a query needs of one VEVENT, read once; the texts are read from the
+// component only for the events a query returns.
 struct EventRecord {
-    QString uid;
-    QString title;
-    std::optional<QString> notes;
-    std::optional<QDateTime> lastModified;
-    std::vector<AttendeeRecord> attendees;
+    icalcomponent *component = nullptr; // owned by the file's root
+    QString uid; // only for series and the instances that replace theirs
 
     icaltimetype start {};
     Zone zone;
@@ -196,27 +189,7 @@ namespace {
 EventRecord readEvent(icalcomponent *event, icalcomponent *calendar)
 {
     EventRecord record;
-    record.uid = text(icalcomponent_get_uid(event));
-    record.title = text(icalcomponent_get_summary(event));
-    record.notes = optionalText(icalcomponent_get_description(event));
-    if (icalproperty *modified = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {
-        const icaltimetype time = icalproperty_get_lastmodified(modified);
-        const QDateTime moment = momentOf(time, zoneOf(modified, time, calendar));
-        if (moment.isValid())
-            record.lastModified = moment;
-    }
-
-    for (icalproperty *attendee = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); attendee;
-         attendee = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
-        AttendeeRecord person;
-        if (icalparameter *cn = icalproperty_get_first_parameter(attendee, ICAL_CN_PARAMETER))
-            person.name = optionalText(icalparameter_get_cn(cn));
-        person.value = text(icalproperty_get_attendee(attendee)).trimmed();
-        if (person.value.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-            person.address = person.value.mid(7).trimmed().toLower();
-        record.attendees.push_back(std::move(person));
-    }
-
+    record.component = event;
     icalproperty *dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
         return record;
@@ -270,6 +243,8 @@ EventRecord readEvent(icalcomponent *event, icalcomponent *calendar)
         if (moment.isValid())
             record.replaces = moment.toMSecsSinceEpoch();
     }
+    if (record.rule || !record.extraStarts.empty() || record.replaces)
+        record.uid = text(icalcomponent_get_uid(event));
     return record;
 }
 
@@ -437,22 +412,43 @@ namespace {
 
 CalendarItem itemOf(const EventRecord &record, const QString &calendar, const QStringList &addresses)
 {
+    icalcomponent *event = record.component;
     CalendarItem item;
     item.calendarIdentifier = calendar;
-    item.uid = record.uid;
-    item.title = record.title;
-    item.notes = record.notes;
+    item.uid = text(icalcomponent_get_uid(event));
+    item.title = text(icalcomponent_get_summary(event));
+    item.notes = optionalText(icalcomponent_get_description(event));
     item.allDay = record.allDay;
-    item.lastModified = record.lastModified;
-    for (const AttendeeRecord &person : record.attendees) {
+    if (icalproperty *modified = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {
+        const icaltimetype time = icalproperty_get_lastmodified(modified);
+        const QDateTime moment = momentOf(time, time.is_date ? Zone(ZoneKind::date) : Zone(ZoneKind::utc));
+        if (moment.isValid())
+            item.lastModified = moment;
+    }
+    for (icalproperty *property = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); property;
+         property = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
         CalendarAttendee attendee;
-        attendee.name = person.name;
-        if (!person.value.isEmpty())
-            attendee.url = QUrl(person.value);
-        attendee.isCurrentUser = !person.address.isEmpty() && addresses.contains(person.address);
+        if (icalparameter *cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER))
+            attendee.name = optionalText(icalparameter_get_cn(cn));
+        const QString value = text(icalproperty_get_attendee(property)).trimmed();
+        if (!value.isEmpty())
+            attendee.url = QUrl(value);
+        if (value.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            attendee.isCurrentUser = addresses.contains(value.mid(7).trimmed().toLower());
         item.attendees.push_back(std::move(attendee));
     }
     return item;
+}
+
+// The signed-in user's addresses, trimmed and lower-cased.
+QStringList currentAddresses(const std::function<QStringList()> &source)
+{
+    QStringList addresses;
+    for (const QString &address : source ? source() : QStringList()) {
+        if (!address.trimmed().isEmpty())
+            addresses.append(address.trimmed().toLower());
+    }
+    return addresses;
 }
 
 QDateTime endOf(const EventRecord &record, const QDateTime &start)
@@ -475,9 +471,7 @@ std::vector<CalendarItem> ICalendarFolderBackend::events(
         if (wanted->isEmpty())
             return {};
     }
-    QStringList addresses;
-    for (const QString &address : m_currentAddresses ? m_currentAddresses() : QStringList())
-        addresses.append(address.trimmed().toLower());
+    const QStringList addresses = currentAddresses(m_currentAddresses);
 
     std::lock_guard lock(m_mutex);
     std::vector<CalendarItem> items;
@@ -555,14 +549,12 @@ std::vector<CalendarItem> ICalendarFolderBackend::events(
 
 std::vector<CalendarItem> ICalendarFolderBackend::itemsWithExternalIdentifier(const QString &uid)
 {
-    QStringList addresses;
-    for (const QString &address : m_currentAddresses ? m_currentAddresses() : QStringList())
-        addresses.append(address.trimmed().toLower());
+    const QStringList addresses = currentAddresses(m_currentAddresses);
     std::lock_guard lock(m_mutex);
     std::vector<CalendarItem> items;
     for (const CalendarFile &file : files()) {
         for (const EventRecord &record : file.parsed->events) {
-            if (record.uid != uid || record.replaces)
+            if (record.replaces || text(icalcomponent_get_uid(record.component)) != uid)
                 continue;
             CalendarItem item = itemOf(record, file.calendar.calendarIdentifier, addresses);
             item.start = record.firstStart;
