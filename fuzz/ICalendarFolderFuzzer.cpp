@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // A new backend each time: its kept files go by size and modification
     // time, which two inputs may share.
-    ICalendarFolderBackend backend(
-        folder->path(), [] { return QStringList { QStringLiteral("me@example.test") }; },
+    ICalendarFolderBackend backend(folder->path(), [] { return QStringList { QStringLiteral("me@example.test") }; },
         { .maxFileBytes = 1024 * 1024, .maxInstances = maxInstances });
     if (backend.calendars().size() > 1)
         __builtin_trap();

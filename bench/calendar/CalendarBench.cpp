@@ -113,8 +113,10 @@ void countInstance(icalcomponent *, struct icaltime_span *, void *data)
 void BM_BareParseAndFilter(benchmark::State &state)
 {
     const QStringList paths = calendarPaths();
-    const icaltimetype from = icaltime_from_timet_with_zone(time_t(weekStart.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
-    const icaltimetype to = icaltime_from_timet_with_zone(time_t(weekStart.addDays(7).toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+    const icaltimetype from
+        = icaltime_from_timet_with_zone(time_t(weekStart.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+    const icaltimetype to = icaltime_from_timet_with_zone(
+        time_t(weekStart.addDays(7).toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
     for (auto _ : state) {
         std::size_t found = 0;
         for (const QString &path : paths) {

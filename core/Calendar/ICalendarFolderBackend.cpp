@@ -158,6 +158,28 @@ struct EventRecord {
     std::optional<qint64> replaces; // RECURRENCE-ID, as milliseconds since the epoch
 };
 
+// Whether components nest deeper than depth anywhere: the parser and the
+// freeing of a parsed tree recurse once a level.
+bool nestsDeeperThan(const QByteArray &bytes, int depth)
+{
+    int level = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line(bytes.constData() + at, end - at);
+        if (line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
+            if (++level > depth)
+                return true;
+        } else if (line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0) {
+            level = std::max(level - 1, 0);
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 QString replacementKey(const QString &uid, qint64 moment)
 {
     return uid + QLatin1Char('\n') + QString::number(moment);
@@ -343,6 +365,8 @@ std::shared_ptr<const ICalendarFolderBackend::ParsedFile> ICalendarFolderBackend
         return skip("(empty)");
     if (bytes.contains('\0'))
         return skip("(not text)");
+    if (nestsDeeperThan(bytes, 16))
+        return skip("(nested too deep)");
 
     parsed->root = icalparser_parse_string(bytes.constData());
     icalcomponent *calendar = calendarOf(parsed->root);

@@ -62,10 +62,10 @@ public:
     std::atomic<bool> startedOnMain { true };
     std::atomic<bool> cancelled { false };
 
-    Observable<std::optional<PlaceSearchResponse>> search(const QString &query) override
+    Observable<std::optional<PlaceSearchResponse>> search(const QString &) override
     {
         return Observable<std::optional<PlaceSearchResponse>>::create(
-            [this, query](const Observer<std::optional<PlaceSearchResponse>> &down) {
+            [this](const Observer<std::optional<PlaceSearchResponse>> &down) {
                 std::lock_guard lock(mutex);
                 startedOnMain = QThread::currentThread() == qApp->thread();
                 observer = down;
@@ -149,7 +149,8 @@ TEST_F(CalendarStoreTest, PendingRequestOutlivesItsSubscriber)
         [&](const std::vector<CalendarItem> &) { delivered = true; }, [&](const Error &) { delivered = true; });
     ASSERT_TRUE(backend->heldAnswer);
     subscription.dispose();
-    backend->heldAnswer(true);
+    // Answered as a platform does: once, letting the completion go.
+    std::exchange(backend->heldAnswer, nullptr)(true);
     EXPECT_EQ(store->status(), AccessStatus::granted);
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(backend->queried.empty());

@@ -276,6 +276,8 @@ TEST_F(ICalendarFolderBackendTest, UnreadableFilesSkippedAndLoggedOnce)
         { "empty.ics", "", "(empty)" },
         { "binary.ics", QByteArray("BEGIN:VCALENDAR\n\0\x01\x02", 19), "(not text)" },
         { "letter.ics", "Dear reader,\nthis is no calendar.\n", "(not a calendar)" },
+        { "nested.ics", "BEGIN:VCALENDAR\n" + QByteArray("BEGIN:X-PART\n").repeated(40) + "END:VCALENDAR\n",
+            "(nested too deep)" },
         { "unterminated.ics", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:u@test\nDTSTART:20260324T100000Z\n",
             "(not a calendar)" },
         { "large.ics", large, "(too large)" },
@@ -310,6 +312,13 @@ DURATION:PT30S
 RRULE:FREQ=MINUTELY;COUNT=1000000000
 END:VEVENT
 BEGIN:VEVENT
+UID:out-of-range@test
+SUMMARY:Out of range
+DTSTART:00001231T230000Z
+DTEND:99991231T235959
+RRULE:FREQ=DAILY
+END:VEVENT
+BEGIN:VEVENT
 UID:every-second@test
 SUMMARY:Every second
 DTSTART:20260101T000000Z
@@ -322,6 +331,8 @@ END:VCALENDAR
     const std::vector<CalendarItem> early = folderBackend.events(
         folderMoment("2026-01-01T00:00:00Z"), folderMoment("2026-01-01T01:00:00Z"), std::nullopt);
     EXPECT_LE(early.size(), 500u);
+    EXPECT_TRUE(std::none_of(
+        early.begin(), early.end(), [](const CalendarItem &item) { return item.title == "Out of range"; }));
     EXPECT_EQ(std::count_if(
                   early.begin(), early.end(), [](const CalendarItem &item) { return item.title == "Every minute"; }),
         60);
