@@ -102,6 +102,8 @@ std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) 
 {
     if (std::optional<HttpReply> page = routes::accountWebPage(*m_state, request))
         return page;
+    if (std::optional<HttpReply> places = routes::geocoderAnswer(request))
+        return places;
     QString path;
     if (request.path.startsWith(routes::servicePrefix))
         path = request.path.mid(routes::servicePrefix.size());

@@ -30,6 +30,9 @@ rm -rf -- "$home"
 mkdir -p -- "$home/data" "$home/cache" "$home/config"
 # An address book to try "Import Contacts" with.
 cp -- "$root/localservice/demo/addressbook.vcf" "$home/addressbook.vcf"
+# The local calendars ("Work" and "Personal"), where the program reads them.
+mkdir -p -- "$home/data/Orvanta/Calendars"
+cp -R -- "$root/localservice/demo/calendars/." "$home/data/Orvanta/Calendars/"
 ready="$home/ready.env"
 
 service_pid=""

@@ -20,6 +20,8 @@
 #include "Base/Sync/APISyncDependencies.h"
 #include "Base/Sync/InitialAPISyncDependencies.h"
 #include "Base/Sync/ModelStoreDependencies.h"
+#include "Calendar/CalendarStore.h"
+#include "Calendar/ICalendarFolderBackend.h"
 #include "Configuration/CoreManager.h"
 #include "Contacts/ContactBookStore.h"
 #include "Contacts/ContactDispatcher.h"
@@ -518,6 +520,33 @@ ContactBookStore &ContactBookStore::instance()
 {
     static auto *const store = new std::shared_ptr<ContactBookStore>(create(Dependencies::standard()));
     return **store;
+}
+
+CalendarStoreDependencies CalendarStoreDependencies::standard()
+{
+    // An attendee is the user when its address is one of the signed-in
+    // user's mailboxes, as they are at the time of asking.
+    auto mailboxAddresses = [] {
+        QStringList addresses;
+        if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
+            for (const std::shared_ptr<Account> &mailbox : user->accounts())
+                addresses.append(mailbox->email());
+        }
+        return addresses;
+    };
+    return CalendarStoreDependencies {
+        .api = API::create(),
+        .backend = std::make_shared<ICalendarFolderBackend>(ICalendarFolderBackend::standardFolder(), mailboxAddresses),
+        .places = std::make_shared<GeocoderPlaceSearch>(Scheduler::serial(Queue::Sync)),
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
+    };
+}
+
+CalendarStore &CalendarStore::instance()
+{
+    static auto *const store = new CalendarStore(CalendarStoreDependencies::standard());
+    return *store;
 }
 
 ResourceDataSource::Dependencies ResourceDataSource::Dependencies::standard()

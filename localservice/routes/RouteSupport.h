@@ -167,4 +167,9 @@ Outcome batch(Context &context, const Call &call);
 // mutex itself and announces after releasing it.
 std::optional<loopback::HttpReply> accountWebPage(LocalServiceState &state, const loopback::HttpRequest &request);
 
+// The geocoder's place search (GET "search" under "/geocoder/"): the demo
+// places whose texts hold every word of "q", or nullopt when the request is
+// not for the geocoder.
+std::optional<loopback::HttpReply> geocoderAnswer(const loopback::HttpRequest &request);
+
 } // namespace orvanta::localservice::routes

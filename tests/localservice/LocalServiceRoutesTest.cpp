@@ -622,3 +622,30 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
     EXPECT_EQ(salesforce.status, 200);
     EXPECT_TRUE(salesforce.body.contains("var SUCCESS = true; var CREATED = \"true\";"));
 }
+
+TEST_F(LocalServiceTest, TheGeocoderFindsDemoPlacesByEveryWord)
+{
+    const auto search = [this](const QList<QPair<QString, QString>> &query) {
+        return send(request("GET", QStringLiteral("/geocoder/search"), {}, {}, query));
+    };
+    const Answer harbour = search({ { "q", "harbour PORTHAVEN" }, { "format", "json" }, { "limit", "10" } });
+    EXPECT_EQ(harbour.status, 200);
+    QStringList names;
+    for (const QJsonValue &place : harbour.json.toArray()) {
+        names.append(place["name"].toString());
+        EXPECT_FALSE(place["display_name"].toString().isEmpty());
+        EXPECT_TRUE(place["lat"].isString() && place["lon"].isString());
+    }
+    EXPECT_EQ(names, QStringList({ "Harbour Conference Centre", "Harbour Café" }));
+
+    EXPECT_EQ(search({ { "q", "Mill Lane" }, { "limit", "1" } }).json.toArray().size(), 1);
+    EXPECT_EQ(search({ { "q", "Atlantis" }, { "format", "json" } }).json, QJsonArray());
+    for (const auto &bad : { QList<QPair<QString, QString>> { { "q", " " } },
+             QList<QPair<QString, QString>> { { "q", "Park" }, { "format", "xml" } },
+             QList<QPair<QString, QString>> { { "q", "Park" }, { "limit", "0" } } }) {
+        const Answer refused = search(bad);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_TRUE(refused.json["error"].isString());
+    }
+    EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/geocoder/search"))));
+}

@@ -39,6 +39,8 @@ BaseSetting settingOf(ServiceBase base)
         return { "ORVANTA_OUTLOOK_URL", "outlookUrl", "https://outlook.office.com/api/" };
     case ServiceBase::Share:
         return { "ORVANTA_SHARE_URL", "shareUrl", "https://share.orvanta.invalid/" };
+    case ServiceBase::Geocoder:
+        return { "ORVANTA_GEOCODER_URL", "geocoderUrl", "https://geocoder.orvanta.invalid/" };
     }
     Q_UNREACHABLE();
 }

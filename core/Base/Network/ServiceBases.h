@@ -23,6 +23,7 @@ namespace orvanta {
 // | GoogleCalendar | ORVANTA_GOOGLE_CALENDAR_URL  | googleCalendarUrl | https://www.googleapis.com/calendar/   |
 // | Outlook        | ORVANTA_OUTLOOK_URL          | outlookUrl        | https://outlook.office.com/api/        |
 // | Share          | ORVANTA_SHARE_URL            | shareUrl          | https://share.orvanta.invalid/         |
+// | Geocoder       | ORVANTA_GEOCODER_URL         | geocoderUrl       | https://geocoder.orvanta.invalid/      |
 //
 // The apps and account pages have one variable each for both modes: pointing it elsewhere moves
 // them whichever service is in use.
@@ -39,7 +40,9 @@ enum class ServiceBase {
     GoogleCalendar,
     Outlook,
     // Public links to shared messages.
-    Share
+    Share,
+    // The place search of event locations.
+    Geocoder
 };
 
 // The base as configured now (read at every call, never cached).

@@ -62,6 +62,8 @@
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
+#include "Calendar/CalendarStore.h"
+#include "Calendar/ICalendarFolderBackend.h"
 #include "Configuration/CoreManager.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroup.h"
@@ -108,6 +110,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +127,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
@@ -1997,6 +2001,50 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     EXPECT_TRUE(waitFor(picturesShown));
     run(200ms);
     saveScreenshot(window, QStringLiteral("contacts-page-imported"));
+}
+
+TEST_F(EndToEndTest, TheCalendarStoreReadsTheDemoCalendarsAndSearchesPlacesAtTheService)
+{
+    // The demo's calendar folder, as scripts/start-demo.sh lays it out.
+    const QString calendars = ICalendarFolderBackend::standardFolder();
+    for (const char *file : { "Work/Team.ics", "Personal/Home.ics" }) {
+        const QString target = calendars + "/" + file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
+    }
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+
+    CalendarStore &store = CalendarStore::instance();
+    const auto listed = store.calendars().blockingWait();
+    ASSERT_TRUE(listed.completed);
+    QStringList titles;
+    for (const LocalCalendar &calendar : listed.values.at(0))
+        titles.append(calendar.sourceTitle + "/" + calendar.title);
+    EXPECT_EQ(titles, QStringList({ "Work/Team", "Personal/Home" }));
+
+    // This week of the user's own calendar, Monday to Monday.
+    const QDate today = QDate::currentDate();
+    const QDateTime monday(today.addDays(1 - today.dayOfWeek()), QTime(0, 0), Qt::LocalTime);
+    const auto week = store.eventsForRange(monday, monday.addDays(7)).blockingWait();
+    ASSERT_TRUE(week.completed);
+    EXPECT_EQ(store.status(), AccessStatus::granted);
+    const std::vector<CalendarItem> &items = week.values.at(0);
+    const auto meeting
+        = std::find_if(items.begin(), items.end(), [](const CalendarItem &item) { return item.title == "Team sync"; });
+    ASSERT_NE(meeting, items.end());
+    EXPECT_EQ(meeting->start.toTimeZone(QTimeZone("Europe/Berlin")).time(), QTime(10, 0));
+    EXPECT_TRUE(std::any_of(meeting->attendees.begin(), meeting->attendees.end(), [](const CalendarAttendee &attendee) {
+        return attendee.isCurrentUser;
+    })) << "the demo user is one of the attendees";
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const CalendarItem &item) { return item.allDay; }));
+
+    const auto places = store.location("harbour").blockingWait();
+    ASSERT_TRUE(places.completed) << (places.error ? places.error->description().toStdString() : "");
+    ASSERT_TRUE(places.values.at(0));
+    QStringList names;
+    for (const Place &place : places.values.at(0)->places)
+        names.append(place.name);
+    EXPECT_EQ(names, QStringList({ "Harbour Conference Centre", "Harbour Café" }));
 }
 
 } // namespace
