@@ -334,8 +334,13 @@ TEST_F(ThreadsScreenTest, TheFirstFetchFailingLeavesTheStoredRows)
         route.reply(failure);
         screen = new ThreadsViewController;
         ASSERT_NO_FATAL_FAILURE(open());
+        // The request can come late on a busy machine; its answer is
+        // handled within the half second after.
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return route.calls() >= 1;
+        }));
         run(500ms);
-        EXPECT_GE(route.calls(), 1);
         EXPECT_GE(screen->count(), stored);
         EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
         window.reset();
