@@ -186,7 +186,8 @@ Observable<ListStore::ListPtr> ListStore::rename(const ListPtr &list, const QStr
         const QString previous = oldName;
         pending.push_back({ save(renamed).catch_([=](const Error &failure) {
             renamed->setName(previous);
-            self.with([&](ListStore &store) { store.emit(ListStoreAction::updateError(renamed, apiErrorOf(failure))); });
+            self.with(
+                [&](ListStore &store) { store.emit(ListStoreAction::updateError(renamed, apiErrorOf(failure))); });
             return ImmediateErrorObservable<ListPtr>(failure);
         }) });
     }
@@ -251,13 +252,12 @@ void ListStore::single()
     // The request is subscribed from the sync queue; its reply and what
     // follows it come on the main thread.
     const Observable<ListPtr> request = *taken;
-    Observable<Empty> pass = SingleEmitObservable(Empty {})
-                                 .observeOn(Scheduler::serial(syncQueue()))
-                                 .flatMap([request](const Empty &) { return request.map([](const ListPtr &) {
-                                     return Empty {};
-                                 }); });
-    forever().add(pass.subscribe([this, keep](const Empty &) { single(); },
-        [this, keep](const Error &failure) { handleError(failure); }));
+    Observable<Empty> pass
+        = SingleEmitObservable(Empty {}).observeOn(Scheduler::serial(syncQueue())).flatMap([request](const Empty &) {
+              return request.map([](const ListPtr &) { return Empty {}; });
+          });
+    forever().add(pass.subscribe(
+        [this, keep](const Empty &) { single(); }, [this, keep](const Error &failure) { handleError(failure); }));
 }
 
 void ListStore::handleError(const Error &failure)

@@ -140,20 +140,16 @@ TEST_F(ListStoreTest, RenameRenamesTheSubtreeAtOnceAndSendsParentsFirst)
         QStringList wire;
     };
     const Case cases[] = {
-        { "nested list with a child",
-            { "c:Clients", "o:Clients/Old", "y:Clients/Old/2024" }, "o", "New",
+        { "nested list with a child", { "c:Clients", "o:Clients/Old", "y:Clients/Old/2024" }, "o", "New",
             { "c:Clients", "o:Clients/New", "y:Clients/New/2024" },
             { "PATCH o Clients/New", "PATCH y Clients/New/2024" } },
-        { "top-level list with a tree, a child being deleted",
-            { "a:A", "b:A/B", "d:A/B/D", "c:A/C", "e:A/E:deleting" }, "a", "Z",
-            { "a:Z", "b:Z/B", "d:Z/B/D", "c:Z/C", "e:A/E" },
+        { "top-level list with a tree, a child being deleted", { "a:A", "b:A/B", "d:A/B/D", "c:A/C", "e:A/E:deleting" },
+            "a", "Z", { "a:Z", "b:Z/B", "d:Z/B/D", "c:Z/C", "e:A/E" },
             { "PATCH a Z", "PATCH c Z/C", "PATCH b Z/B", "PATCH d Z/B/D" } },
-        { "the same name again still saves every record",
-            { "w:Work", "p:Work/Projects" }, "w", "Work",
-            { "w:Work", "p:Work/Projects" },
-            { "PATCH w Work", "PATCH p Work/Projects" } },
-        { "a name with a slash, right-to-left text and an emoji",
-            { "w:Work" }, "w", QStringLiteral("a/b \u05E9\u05DC\u05D5\u05DD \U0001F600"),
+        { "the same name again still saves every record", { "w:Work", "p:Work/Projects" }, "w", "Work",
+            { "w:Work", "p:Work/Projects" }, { "PATCH w Work", "PATCH p Work/Projects" } },
+        { "a name with a slash, right-to-left text and an emoji", { "w:Work" }, "w",
+            QStringLiteral("a/b \u05E9\u05DC\u05D5\u05DD \U0001F600"),
             { QStringLiteral("w:a/b \u05E9\u05DC\u05D5\u05DD \U0001F600") },
             { QStringLiteral("PATCH w a/b \u05E9\u05DC\u05D5\u05DD \U0001F600") } },
     };
@@ -227,11 +223,15 @@ TEST_F(ListStoreTest, EachFailureOfAQueuedRequestDropsGoesOnOrBacksOff)
     const Case cases[] = {
         { "refused", HttpReply::json(400, QJsonObject { { "description", "No." } }),
             APIError::badRequest(QJsonObject { { "description", "No." } }), Then::dropRest, "Status Code: 400" },
-        { "server error", HttpReply::raw(500, "", "text/plain"), APIError::serverError(), Then::dropRest, "Status Code: 500" },
-        { "not JSON", HttpReply::raw(200, "<html>busy</html>", "text/html"), APIError::serverError(), Then::dropRest, nullptr },
-        { "not an object", HttpReply::raw(200, "[]", "application/json"), APIError::serverError(), Then::dropRest, nullptr },
+        { "server error", HttpReply::raw(500, "", "text/plain"), APIError::serverError(), Then::dropRest,
+            "Status Code: 500" },
+        { "not JSON", HttpReply::raw(200, "<html>busy</html>", "text/html"), APIError::serverError(), Then::dropRest,
+            nullptr },
+        { "not an object", HttpReply::raw(200, "[]", "application/json"), APIError::serverError(), Then::dropRest,
+            nullptr },
         { "gone", HttpReply::raw(404, "", "text/plain"), APIError::notFound(), Then::next, "Status Code: 404" },
-        { "session to renew", HttpReply::raw(403, "", "text/plain"), APIError::reauthenticate(), Then::backOff, "Status Code: 403" },
+        { "session to renew", HttpReply::raw(403, "", "text/plain"), APIError::reauthenticate(), Then::backOff,
+            "Status Code: 403" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,9 +261,8 @@ TEST_F(ListStoreTest, EachFailureOfAQueuedRequestDropsGoesOnOrBacksOff)
 
         const int sent = c.then == Then::next ? 3 : 1;
         ASSERT_TRUE(caseService.waitForRequests(sent));
-        ASSERT_TRUE(waitFor([&] {
-            return !caseStore->isRunning() && caseStore->pendingCount() == (c.then == Then::backOff ? 2 : 0);
-        }));
+        ASSERT_TRUE(waitFor(
+            [&] { return !caseStore->isRunning() && caseStore->pendingCount() == (c.then == Then::backOff ? 2 : 0); }));
         ASSERT_TRUE(drain(Queue::Sync));
         EXPECT_EQ(caseService.requestCount(), sent);
         // The failed save put its record's old name back and was reported;
