@@ -110,7 +110,7 @@ bool LeftSideBarViewController::acceptDrop(KitTableView *, const DraggingInfo &i
     MailDispatcher &dispatcher = MailDispatcher::sharedInstance();
     for (const Thread &thread : threads) {
         const MailBox target = *kind == MailBox::Kind::list ? MailBox::list(tab.list(), thread.accountId)
-                                                             : MailBox(*kind, thread.accountId);
+                                                            : MailBox(*kind, thread.accountId);
         dispatcher.handleMove(thread, target);
     }
     return true;
@@ -143,8 +143,13 @@ bool LeftSideBarViewController::showLaterChooser(int row, std::vector<Thread> th
 void LeftSideBarViewController::readLaterDateWasSelected(const QDateTime &date)
 {
     if (date < TimeSource::instance().currentDateTime()) {
+        // The alert takes the window's activation, which would close the
+        // transient chooser and let the threads go: it stays for another date.
+        const Popover::Behavior behavior = m_popover->behavior();
+        m_popover->setBehavior(Popover::Behavior::applicationDefined);
         Alert::show(QStringLiteral("Oops!"), QStringLiteral("You can't schedule this to be read in the past!"),
             QStringLiteral("Ok"));
+        m_popover->setBehavior(behavior);
         return;
     }
     // The threads are taken first: closing the chooser lets them go.

@@ -200,16 +200,18 @@ void LeftSideBarTableCellView::deleteList()
     if (!list)
         return;
     m_cancelable.dispose();
-    m_cancelable.add(ListStore::instance().remove(list).observeOn(Scheduler::main()).subscribeNext([](const Empty &) {
-    }));
+    m_cancelable.add(
+        ListStore::instance().remove(list).observeOn(Scheduler::main()).subscribeNext([](const Empty &) {}));
 }
 
 bool LeftSideBarTableCellView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_mailboxTitle && m_renaming) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
+        // Escape is taken before the window's shortcuts see it.
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Escape) {
+                key->accept();
                 cancelRenaming();
                 endRenaming();
                 return true;
