@@ -1272,6 +1272,14 @@ QByteArray threadPayload(const QJsonObject &thread)
 
 class LeftSideBarDropTest : public LeftSideBarTest {
 protected:
+    // The usage events of the moves and new lists go out while the session
+    // that posts them lasts.
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitForAnalyticsIdle());
+        LeftSideBarTest::TearDown();
+    }
+
     // A demo thread of the account in the box, as the service gave it.
     QJsonObject demoThread(const QString &account, const QString &box, int skip = 0)
     {
@@ -1653,7 +1661,8 @@ TEST_F(LeftSideBarListActionTest, NewListsAreSavedWithTheirFullNamesAsTyped)
     ASSERT_TRUE(listStoreIdle());
     ASSERT_TRUE(waitFor([&] { return !lists->popover() || !lists->popover()->window()->isVisible(); }));
 
-    // Nested, from a list's menu.
+    // Nested, from a list's menu, once the new list's row is in.
+    ASSERT_TRUE(settleTabs());
     Cell *alpha = listCell("Projects/Alpha");
     alpha->listOptionSelected(0);
     run(50ms);
@@ -1662,6 +1671,7 @@ TEST_F(LeftSideBarListActionTest, NewListsAreSavedWithTheirFullNamesAsTyped)
 
     // An empty name goes as typed; the service refuses it and the field
     // stays open with what was typed.
+    ASSERT_TRUE(settleTabs());
     lists = listCell({});
     lists->newListButtonPressed();
     run(50ms);
@@ -1719,7 +1729,8 @@ TEST_F(LeftSideBarListActionTest, RenamingSendsOnlyAChangedNameOnce)
         EXPECT_FALSE(cell->isRenaming());
         EXPECT_NE(cell->titleColor(), ColorPalette::navy());
         ASSERT_TRUE(listStoreIdle());
-        EXPECT_EQ(listRequests().mid(before), c.sent);
+        EXPECT_TRUE(waitFor([&] { return listRequests().mid(before) == c.sent; }))
+            << listRequests().mid(before).join(", ").toStdString();
     }
     ASSERT_TRUE(settleTabs());
     EXPECT_TRUE(rowOf(Tab::list(userList("Jobs"), 0)));
