@@ -248,7 +248,8 @@ void ListStore::single()
         m_requests.pop_back();
         setRunning(true);
     }
-    std::shared_ptr<WorkerQueueProtocol> keep = weak_from_this().lock();
+    // The pass is held in forever(): its handlers reach the store weakly.
+    const Ref self = ref();
     // The request is subscribed from the sync queue; its reply and what
     // follows it come on the main thread.
     const Observable<ListPtr> request = *taken;
@@ -256,8 +257,8 @@ void ListStore::single()
         = SingleEmitObservable(Empty {}).observeOn(Scheduler::serial(syncQueue())).flatMap([request](const Empty &) {
               return request.map([](const ListPtr &) { return Empty {}; });
           });
-    forever().add(pass.subscribe(
-        [this, keep](const Empty &) { single(); }, [this, keep](const Error &failure) { handleError(failure); }));
+    forever().add(pass.subscribe([self](const Empty &) { self.with([](ListStore &store) { store.single(); }); },
+        [self](const Error &failure) { self.with([&](ListStore &store) { store.handleError(failure); }); }));
 }
 
 void ListStore::handleError(const Error &failure)
