@@ -40,10 +40,14 @@ void LeftSideBarTableCellView::optionsButtonPressed()
     if (!list || !m_optionsButton || host == this || !host->isVisible())
         return;
     QPointer<LeftSideBarTableCellView> self(this);
-    MenuViewController::showWithPopoverWindow(listOptionTitles(*list), m_optionsButton, host, [self](int index) {
-        if (self)
-            self->listOptionSelected(index);
-    });
+    // A row reused for another list while the menu is open acts for none;
+    // the same list configured again (a fresh record) is still its own.
+    MenuViewController::showWithPopoverWindow(
+        listOptionTitles(*list), m_optionsButton, host, [self, id = list->id()](int index) {
+            const std::shared_ptr<List> current = self ? self->tabList() : nullptr;
+            if (current && current->id() == id)
+                self->listOptionSelected(index);
+        });
 }
 
 void LeftSideBarTableCellView::newListButtonPressed()
@@ -89,28 +93,38 @@ void LeftSideBarTableCellView::showNewListPopover()
     m_popover = popover;
     auto *field = new TextFieldViewController;
     QPointer<LeftSideBarTableCellView> self(this);
-    field->show(m_mailboxTitle, QStringLiteral("Enter new List name..."), popover, [self](const QString &text) {
-        if (self)
-            self->createList(text);
-    });
+    // The parent is the row's list when the field opens: a row reused for
+    // another tab meanwhile must not file the new list elsewhere.
+    const std::shared_ptr<List> parent = tabList();
+    QPointer<PopoverWindowController> shown(popover);
+    field->show(
+        m_mailboxTitle, QStringLiteral("Enter new List name..."), popover, [self, parent, shown](const QString &text) {
+            if (self)
+                self->createList(text, parent, shown);
+        });
     if (popover->contentViewController() != field)
         delete field; // the row is in no window: nothing was shown
 }
 
 void LeftSideBarTableCellView::createList(const QString &name)
 {
+    createList(name, tabList(), m_popover);
+}
+
+void LeftSideBarTableCellView::createList(
+    const QString &name, const std::shared_ptr<List> &parent, const QPointer<PopoverWindowController> &popover)
+{
     // As typed: the store and the service judge the name.
     QString fullName = name;
-    if (const std::shared_ptr<List> parent = tabList())
+    if (parent)
         fullName = parent->name() + QLatin1Char('/') + name;
     m_cancelable.dispose();
-    QPointer<LeftSideBarTableCellView> self(this);
     m_cancelable.add(ListStore::instance()
                          .save(std::make_shared<List>(fullName))
                          .observeOn(Scheduler::main())
-                         .subscribeNext([self](const std::shared_ptr<List> &) {
-                             if (self && self->m_popover)
-                                 self->m_popover->close();
+                         .subscribeNext([popover](const std::shared_ptr<List> &) {
+                             if (popover)
+                                 popover->close();
                          }));
 }
 

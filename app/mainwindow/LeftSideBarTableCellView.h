@@ -143,6 +143,8 @@ private:
     void setTitleColor(const QColor &color);
     void setCountColor(const QColor &color);
     void setupHoverButton(Button *button);
+    void createList(
+        const QString &name, const std::shared_ptr<List> &parent, const QPointer<PopoverWindowController> &popover);
     // Escape while renaming: the shown name and its colour back.
     void cancelRenaming();
     // The one end of a renaming: Return, Enter, Escape or the focus leaving.

@@ -106,6 +106,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -2132,17 +2133,29 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(1).center());
     run(300ms);
     QLineEdit *title = projects->mailboxTitle();
-    ASSERT_TRUE(title->hasFocus());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return title->hasFocus();
+    }));
     title->selectAll();
     type(title, QStringLiteral("Clients"));
+    ASSERT_EQ(title->text(), "Clients");
     run(100ms);
     saveScreenshot(window, QStringLiteral("left-sidebar-list-rename"));
+    const std::shared_ptr<User> beforeRename = UserStore::sharedInstance().currentUser();
     pressKey(title, Key::return_);
+    // The row shows the user as the service has it again, refreshed after
+    // its notice: the next action starts on rows laid out for good.
+    const auto rowCaughtUp = [&](const QString &name) {
+        LeftSideBarTableCellView *cell = userList(name) ? cellOf(Tab::list(userList(name), 0)) : nullptr;
+        return cell && cell->tabList() == userList(name) && cell->title() == userList(name)->displayName();
+    };
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        return serviceLists() == QStringList { "Clients" } && cellOf(Tab::list(userList("Clients"), 0))
-            && cellOf(Tab::list(userList("Clients"), 0))->title() == "Clients";
+        return serviceLists() == QStringList { "Clients" } && UserStore::sharedInstance().currentUser() != beforeRename
+            && rowCaughtUp("Clients");
     })) << serviceLists().join(", ").toStdString();
+    run(500ms);
 
     // A nested list from the menu, shown with its parent's disclosure.
     LeftSideBarTableCellView *clients = cellOf(Tab::list(userList("Clients"), 0));
@@ -2154,19 +2167,38 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     ASSERT_TRUE(menu);
     click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(0).center());
     run(300ms);
-    ASSERT_TRUE(clients->popover());
-    auto *field = dynamic_cast<TextFieldViewController *>(clients->popover()->contentViewController());
-    ASSERT_TRUE(field);
-    type(field->textField(), QStringLiteral("Acme"));
-    pressKey(field->textField(), Key::return_);
+    // The field on screen, whichever row shows Clients by now (a refresh of
+    // the user may have laid the rows out again).
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *edit = qobject_cast<QLineEdit *>(widget);
+            if (edit && edit->isVisible() && edit->placeholderText() == "Enter new List name...")
+                field = edit;
+        }
+        return field != nullptr;
+    }));
+    // Typed once the field has the keyboard, as a person waits to see it.
+    click(field);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return field->hasFocus();
+    }));
+    type(field, QStringLiteral("Acme"));
+    ASSERT_EQ(field->text(), "Acme");
+    const std::shared_ptr<User> beforeCreate = UserStore::sharedInstance().currentUser();
+    pressKey(field, Key::return_);
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
         clients = cellOf(Tab::list(userList("Clients"), 0));
-        return serviceLists().contains("Clients/Acme") && clients && !clients->leftDisclosureButton()->isHidden();
-    }));
+        return serviceLists().contains("Clients/Acme") && UserStore::sharedInstance().currentUser() != beforeCreate
+            && rowCaughtUp("Clients") && clients && !clients->leftDisclosureButton()->isHidden();
+    })) << serviceLists().join(", ").toStdString()
+        << " / shown: " << (clients ? clients->title().toStdString() : "");
     LeftSideBarTableCellView *acme = nullptr;
     const auto acmeShown = [&] {
-        acme = userList("Clients/Acme") ? cellOf(Tab::list(userList("Clients/Acme"), 0)) : nullptr;
+        acme = rowCaughtUp("Clients/Acme") ? cellOf(Tab::list(userList("Clients/Acme"), 0)) : nullptr;
         return acme != nullptr;
     };
     run(500ms);

@@ -1821,5 +1821,56 @@ TEST_F(LeftSideBarListActionTest, OfTwoQuickActionsOnARowOnlyTheSecondIsObserved
     EXPECT_TRUE(waitFor([&] { return listRequests().contains("POST  First") == (service.abandonedCount() == 1); }));
 }
 
+TEST_F(LeftSideBarListActionTest, ARowReusedWhileItsFieldOrMenuIsOpenKeepsToTheListItWasOpenedFor)
+{
+    // The field opened on Alpha, the row then shown for Zeta: the new list
+    // still goes under Alpha.
+    Cell *cell = listCell("Projects/Alpha");
+    ASSERT_TRUE(cell);
+    cell->listOptionSelected(0);
+    run(50ms);
+    PopoverWindowController *open = cell->popover();
+    ASSERT_TRUE(open);
+    auto *field = dynamic_cast<TextFieldViewController *>(open->contentViewController());
+    ASSERT_TRUE(field);
+    cell->prepareForReuse();
+    cell->configure(TabsDataSourceItem(Tab::list(userList("Zeta"), 0), false), left());
+    field->textField()->setFocus();
+    QTest::keyClicks(field->textField(), "Acme");
+    QTest::keyClick(field->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == 1; }));
+    EXPECT_EQ(listRequests(), QStringList { "POST  Projects/Alpha/Acme" });
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !open->window()->isVisible();
+    }));
+
+    // The menu opened for Zeta, the row then shown for Projects: a choice
+    // acts for neither.
+    ASSERT_TRUE(settleTabs());
+    cell = listCell("Zeta");
+    ASSERT_TRUE(cell);
+    cell->optionsButtonPressed();
+    run(50ms);
+    MenuViewController *menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    cell->prepareForReuse();
+    cell->configure(TabsDataSourceItem(Tab::list(userList("Projects"), 0), false), left());
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(1).center());
+    run(300ms);
+    EXPECT_FALSE(cell->isRenaming());
+    EXPECT_TRUE(cell->mailboxTitle()->isReadOnly());
+
+    // The same click on a menu of the row as it is now starts the renaming.
+    cell->optionsButtonPressed();
+    run(50ms);
+    menu = MenuViewController::current();
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(1).center());
+    run(300ms);
+    EXPECT_TRUE(cell->isRenaming());
+    QTest::keyClick(cell->mailboxTitle(), Qt::Key_Escape);
+    EXPECT_FALSE(cell->isRenaming());
+}
+
 } // namespace
 } // namespace orvanta::test
