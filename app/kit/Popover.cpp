@@ -139,6 +139,8 @@ void Popover::close()
     qApp->removeEventFilter(this);
     if (!isShown())
         return;
+    if (m_content)
+        m_content->viewWillDisappear();
     m_frame->hide();
     if (m_didClose) {
         const auto didClose = m_didClose; // may replace itself

@@ -38,6 +38,7 @@ public:
     void setBehavior(Behavior behavior) { m_behavior = behavior; }
 
     void show(QWidget *anchor, const QRect &rectInAnchor, Edge preferredEdge);
+    // Tells a shown content viewWillDisappear() before hiding it.
     void close();
     // Runs after a shown popover closes, by close() or by its behaviour; a
     // popover that goes with its window has not closed.

@@ -26,6 +26,8 @@ public:
     // (a window switching its content), around the switch.
     virtual void viewWillAppear() { }
     virtual void viewDidAppear() { }
+    // Before the host hides the view (a popover closing).
+    virtual void viewWillDisappear() { }
     virtual void viewDidDisappear() { }
 
 protected:

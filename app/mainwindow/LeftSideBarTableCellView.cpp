@@ -128,6 +128,10 @@ LeftSideBarTableCellView::LeftSideBarTableCellView(Layout layout, QWidget *paren
         m_newListButton->setIconSize(QSize(12, 12));
         kit::setAlpha(m_optionsButton, hoverButtonAlpha);
         kit::setAlpha(m_newListButton, hoverButtonAlpha);
+        connect(m_optionsButton, &QPushButton::clicked, this, [this] { optionsButtonPressed(); });
+        connect(m_newListButton, &QPushButton::clicked, this, [this] { newListButtonPressed(); });
+        connect(m_mailboxTitle, &QLineEdit::returnPressed, this, [this] { endRenaming(); });
+        m_mailboxTitle->installEventFilter(this);
     } else {
         // No room for the title: the icon says it, and the tooltip.
         m_mailboxTitle->hide();
@@ -391,6 +395,10 @@ void LeftSideBarTableCellView::prepareForReuse()
     showOptionsButton(false);
     m_tracking = false;
     m_popover = nullptr;
+    if (m_renaming) {
+        m_renaming = false;
+        makeTitleReadOnly();
+    }
     layoutParts();
 }
 

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -17,6 +18,7 @@ namespace orvanta {
 class Button;
 class ImageView;
 class LeftSideBarTableCellView;
+class List;
 class PopoverWindowController;
 struct TabsDataSourceItem;
 
@@ -42,6 +44,15 @@ public:
 // title() keeps the whole text. Hover is taken from enter and leave events,
 // only while the row tracks them (list rows but Social, Promotions and Updates;
 // the "Lists" row), and reuse stops it. Main thread only.
+//
+// The list actions: a list's options menu (a new list inside it, renaming in
+// place, deletion after a confirmation) and the "Lists" row's new-list field,
+// each sent to the list store; the sidebar learns of the result from the
+// store, not from the row. A new list's field stays open until the store has
+// saved it. While renamed, the title is an editable field on off-white;
+// Escape restores the shown name, and Return, Enter or leaving the field ends
+// the editing once, sending a changed name. The row observes only its latest
+// request.
 class LeftSideBarTableCellView : public KitCellView {
 public:
     enum class Layout { expanded, collapsed };
@@ -67,6 +78,21 @@ public:
     bool isTrackingPointer() const { return m_tracking; }
 
     void prepareForReuse() override;
+
+    // The list of a list row; null for every other row.
+    std::shared_ptr<List> tabList() const;
+    // The options menu's titles for a list.
+    static QStringList listOptionTitles(const List &list);
+
+    void optionsButtonPressed();
+    void newListButtonPressed();
+    void listOptionSelected(int index);
+    void showNewListPopover();
+    void createList(const QString &name);
+    void beginRenaming();
+    void renameList(const std::shared_ptr<List> &list);
+    void deleteList();
+    bool isRenaming() const { return m_renaming; }
 
     const std::optional<Tab> &tab() const { return m_tab; }
     LeftSideBarTableCellViewDelegate *delegate() const { return m_delegate; }
@@ -102,6 +128,7 @@ public:
     static constexpr double fadeSeconds = 0.2;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -116,6 +143,15 @@ private:
     void setTitleColor(const QColor &color);
     void setCountColor(const QColor &color);
     void setupHoverButton(Button *button);
+    void createList(
+        const QString &name, const std::shared_ptr<List> &parent, const QPointer<PopoverWindowController> &popover);
+    // Escape while renaming: the shown name and its colour back.
+    void cancelRenaming();
+    // The one end of a renaming: Return, Enter, Escape or the focus leaving.
+    void endRenaming();
+    void controlTextDidEndEditing();
+    void makeTitleReadOnly();
+    void restoreTitleColor();
 
     const Layout m_layout;
     std::optional<Tab> m_tab;
@@ -136,6 +172,7 @@ private:
     double m_optionsLeading = 4;
     double m_optionsTrailing = 4;
     bool m_tracking = false;
+    bool m_renaming = false;
 };
 
 } // namespace orvanta

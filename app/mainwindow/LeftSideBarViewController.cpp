@@ -159,6 +159,8 @@ void LeftSideBarViewController::viewDidLoad()
     m_collapsedNewMessageButton = new ThreadActionButton(ThreadAction::compose, m_headerView);
     m_collapsedNewMessageButton->setThreadAction(ThreadAction::compose);
     m_collapsedNewMessageButton->hide();
+    for (ThreadActionButton *button : { m_newMessageButton, m_collapsedNewMessageButton })
+        connect(button, &QPushButton::clicked, this, [this] { newMessageButtonPressed(); });
 
     m_sectionHeaderLabel = new QLabel(QStringLiteral("MAIL"), root);
     QFont sectionFont = m_sectionHeaderLabel->font();

@@ -6,6 +6,7 @@
 #include "kit/ViewController.h"
 #include "kit/WidthConstraint.h"
 #include "mainwindow/LeftSideBarTableCellView.h"
+#include "popovers/LaterViewController.h"
 #include "state/LSBFooterItem.h"
 
 #include <QPointer>
@@ -30,6 +31,7 @@ class StateStoreAction;
 class TableView;
 class TabsDataSource;
 class ThreadActionButton;
+struct Thread;
 
 namespace kit {
 class LayoutConstant;
@@ -58,12 +60,23 @@ enum class LeftSideBarActivity { syncing, syncingImap, sendDraftFailed, noConnec
 // shows its last entry. A failed rename or deletion of a list is reported in
 // an alert.
 //
+// Thread rows dragged from this process's thread list drop on the inbox of
+// all accounts, a list, Trash, Spam or Archive: each thread moves there in its
+// own account, one commit each. A drop on Read Later holds the threads and
+// opens the later chooser under the row; a date not in the past files them
+// there, the chooser going away lets them go. Only items of the thread type,
+// each a JSON object with an "id" and an "account", count; a drag from
+// elsewhere, one without such an item or one of more than maxDroppedThreads
+// threads is refused. The new-message buttons switch to the Mail section,
+// then hand a new draft to the bus.
+//
 // Subscriptions live in forever(), disposed when the controller goes. Main
 // thread only.
 class LeftSideBarViewController : public ViewController,
                                   public TableDataSource,
                                   public TableDelegate,
-                                  public LeftSideBarTableCellViewDelegate {
+                                  public LeftSideBarTableCellViewDelegate,
+                                  public LaterViewControllerDelegate {
 public:
     LeftSideBarViewController();
     ~LeftSideBarViewController() override;
@@ -74,6 +87,7 @@ public:
     static constexpr double reloadFadeSeconds = 0.2;
     static constexpr double sectionFadeSeconds = 0.3;
     static constexpr double syncEndDebounceSeconds = 1.0;
+    static constexpr int maxDroppedThreads = 1000;
     static QString footerCellIdentifier() { return QStringLiteral("footerCell"); }
 
     LeftSideBarState state() const { return m_state; }
@@ -133,6 +147,7 @@ public:
     // TableDataSource
     int numberOfRows(KitTableView *table) override;
     bool validateDrop(KitTableView *table, const DraggingInfo &info, int row, TableDropOperation operation) override;
+    bool acceptDrop(KitTableView *table, const DraggingInfo &info, int row, TableDropOperation operation) override;
     // TableDelegate
     QWidget *viewFor(KitTableView *table, int column, int row) override;
     KitRowView *rowViewForRow(KitTableView *table, int row) override;
@@ -140,8 +155,22 @@ public:
     std::optional<bool> shouldSelectRow(KitTableView *table, int row) override;
     QString typeSelectString(KitTableView *, int, int) override { return {}; }
 
-    // LeftSideBarTableCellViewDelegate: the sublists come with the list actions.
-    void leftSideBarTableCellViewToggledSublists(LeftSideBarTableCellView *) override { }
+    // LeftSideBarTableCellViewDelegate: a row no longer in the table is
+    // passed over.
+    void leftSideBarTableCellViewToggledSublists(LeftSideBarTableCellView *cell) override;
+
+    // LaterViewControllerDelegate
+    void readLaterDateWasSelected(const QDateTime &date) override;
+    void laterViewControllerWillDisappear() override;
+
+    virtual void newMessageButtonPressed();
+
+    // The threads of a drop on Read Later, until a date is taken or the
+    // chooser goes.
+    const std::vector<Thread> &draggingThreads() const { return m_draggingThreads; }
+    // The dragged threads, in order, once each; none when the drag holds
+    // none or too many.
+    static std::vector<Thread> decodeDraggedThreads(const DraggingInfo &info);
 
     void viewDidAppear() override;
 
@@ -164,12 +193,14 @@ private:
     void layoutViews();
     void removeActivity(LeftSideBarActivity activity);
     void showListAlert(const ListStoreAction &action);
+    bool showLaterChooser(int row, std::vector<Thread> threads);
 
     LeftSideBarState m_state = LeftSideBarState::expanded;
     std::shared_ptr<TabsDataSource> m_dataSource;
     std::shared_ptr<Reports> m_reports;
     Tab m_lastSelectedTab = Tab::allInboxes(0);
     std::vector<LeftSideBarActivity> m_activityQueue;
+    std::vector<Thread> m_draggingThreads;
     kit::WidthConstraint m_widthConstraint;
     CompositeDisposable m_forever;
 

@@ -3,6 +3,7 @@
 #include "kit/ControllerFactory.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
+#include "popovers/LaterViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "preferences/PreferencesViewController.h"
 #include "reading/ThreadDetailViewController.h"
@@ -24,6 +25,8 @@ void registerMainWindowControllers()
             QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
         ControllerFactory::registerViewController(
             QStringLiteral("Main"), QStringLiteral("undoPopUpController"), [] { return new UndoPopUpController; });
+        ControllerFactory::registerViewController(QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"),
+            [] { return new LaterViewController; });
         registerThreadsControllers();
         return true;
     }();

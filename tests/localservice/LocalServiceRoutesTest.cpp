@@ -94,6 +94,28 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
             } },
         { "delete a note", "DELETE", "/service/v1/contactNotes/" + note, {}, { "HistoryUpdated", "ContactUpdated" },
             "contactNote", [&](const auto &d) { return !d.contactNotes.count(note); } },
+        { "add a list", "POST", "/service/v1/me/lists", QJsonObject { { "name", "Work/Clients" }, { "color", "#fff" } },
+            { "MeUpdated" }, nullptr,
+            [](const auto &d) {
+                const QJsonObject added = d.user.value("lists").toArray().last().toObject();
+                return d.user.value("lists").toArray().size() == 2 && added.value("name") == "Work/Clients"
+                    && added.value("color") == "#fff" && added.value("status") == "ok"
+                    && !added.value("id").isUndefined();
+            } },
+        { "rename a list", "PATCH", "/service/v1/me/lists/projects", QJsonObject { { "name", "Jobs" } },
+            { "MeUpdated" }, nullptr,
+            [](const auto &d) {
+                const QJsonObject list = d.user.value("lists").toArray().first().toObject();
+                return list.value("name") == "Jobs" && list.value("color") == "#3478f6";
+            } },
+        { "file a thread in a list through the batch", "POST", "/service/v2/batch",
+            QJsonObject { { "requests",
+                QJsonArray { QJsonObject { { "method", "PATCH" }, { "url", "/v2/threads/" + thread },
+                    { "body", base64Json(QJsonObject { { "box", "list" }, { "list", "projects" } }) } } } } },
+            { "HistoryUpdated" }, "thread",
+            [&](const auto &d) {
+                return d.threads.at(thread).value("box") == "list" && d.threads.at(thread).value("list") == "projects";
+            } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +196,21 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
             request("POST", "/service/v1/shares", QJsonObject { { "type", "message" }, { "message", "m" } }, token),
             400 },
         { "share links of no thread", request("GET", "/service/v1/shares", {}, token, { { "type", "message" } }), 400 },
+        { "list without a name", request("POST", "/service/v1/me/lists", QJsonObject { { "color", "#fff" } }, token),
+            400 },
+        { "list with an empty name", request("POST", "/service/v1/me/lists", QJsonObject { { "name", " " } }, token),
+            400 },
+        { "list name too long",
+            request("POST", "/service/v1/me/lists", QJsonObject { { "name", QString(201, QChar(u'x')) } }, token),
+            400 },
+        { "list renamed too long",
+            request(
+                "PATCH", "/service/v1/me/lists/projects", QJsonObject { { "name", QString(201, QChar(u'x')) } }, token),
+            400 },
+        { "list body not an object", request("PATCH", "/service/v1/me/lists/projects", QJsonArray { 1 }, token), 400 },
+        { "unknown list renamed", request("PATCH", "/service/v1/me/lists/nope", QJsonObject { { "name", "X" } }, token),
+            404 },
+        { "unknown list deleted", request("DELETE", "/service/v1/me/lists/nope", {}, token), 404 },
         { "sign-up of a taken address",
             request("POST", "/service/v1/me", QJsonObject { { "email", "DEMO@orvanta.invalid" }, { "password", "x" } }),
             400 },
@@ -190,6 +227,7 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     EXPECT_EQ(after.drafts, before.drafts);
     EXPECT_EQ(after.templates, before.templates);
     EXPECT_EQ(after.shares, before.shares);
+    EXPECT_EQ(after.user, before.user);
     EXPECT_EQ(historySize(), 1u);
     EXPECT_TRUE(frames().empty());
 }
@@ -648,4 +686,53 @@ TEST_F(LocalServiceTest, TheGeocoderFindsDemoPlacesByEveryWord)
         EXPECT_TRUE(refused.json["error"].isString());
     }
     EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/geocoder/search"))));
+}
+
+TEST_F(LocalServiceTest, ADeletedListsThreadsGoToTheArchive)
+{
+    const localservice::UserRecords before = demo();
+    QStringList filed;
+    for (const auto &[id, thread] : before.threads) {
+        if (thread.value("list") == "projects")
+            filed.append(id);
+    }
+    ASSERT_FALSE(filed.isEmpty());
+    const size_t historyBefore = historySize();
+
+    const Answer answer = call("DELETE", "/service/v1/me/lists/projects");
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_EQ(answer.json.toObject().value("id"), "projects");
+    EXPECT_EQ(answer.json.toObject().value("name"), "Projects");
+    const localservice::UserRecords after = demo();
+    EXPECT_TRUE(after.user.value("lists").toArray().isEmpty());
+    for (const QString &id : filed) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(after.threads.at(id).value("box"), "archive");
+        EXPECT_FALSE(after.threads.at(id).contains("list"));
+    }
+    // One record per thread, so the client's history sync files them anew.
+    ASSERT_EQ(historySize(), historyBefore + size_t(filed.size()));
+    QStringList names = frameNames();
+    EXPECT_EQ(names.takeLast(), "MeUpdated");
+    EXPECT_EQ(names, QStringList(filed.size(), "HistoryUpdated"));
+    // Gone: a second deletion is not found.
+    EXPECT_EQ(call("DELETE", "/service/v1/me/lists/projects").status, 404);
+}
+
+TEST_F(LocalServiceTest, ListNamesAreCountedInCharactersAndRefusedWithASentence)
+{
+    // 200 emoji are 400 UTF-16 units, and still 200 characters.
+    QString emoji;
+    for (int i = 0; i < 200; ++i)
+        emoji += QStringLiteral("\U0001F600");
+    const QString rightToLeft = QStringLiteral("\u05E9\u05DC\u05D5\u05DD/a");
+    for (const QString &name : { emoji, rightToLeft }) {
+        const Answer created = call("POST", "/service/v1/me/lists", QJsonObject { { "name", name } });
+        ASSERT_EQ(created.status, 200) << created.body.toStdString();
+        EXPECT_EQ(created.json.toObject().value("name"), name);
+    }
+    const Answer refused = call("POST", "/service/v1/me/lists", QJsonObject { { "name", emoji + "x" } });
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.json.toObject().value("description"), "A list name can have at most 200 characters.");
+    EXPECT_EQ(demo().user.value("lists").toArray().size(), 3);
 }

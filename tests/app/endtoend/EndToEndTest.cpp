@@ -13,11 +13,13 @@
 #include "controls/MenuViewController.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
+#include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
 #include "kit/KitTableView.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
+#include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
 #include "mainwindow/BaseViewController.h"
@@ -27,6 +29,7 @@
 #include "mainwindow/LeftSideBarViewController.h"
 #include "popovers/ContactTextField.h"
 #include "popovers/SearchViewController.h"
+#include "popovers/ThreadActionButton.h"
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessageParticipantsView.h"
@@ -88,6 +91,7 @@
 #include "Tabs/TabsDataSource.h"
 #include "User/Account.h"
 #include "User/Device.h"
+#include "User/List.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
@@ -104,10 +108,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -117,6 +123,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPdfDocument>
@@ -2045,6 +2052,249 @@ TEST_F(EndToEndTest, TheCalendarStoreReadsTheDemoCalendarsAndSearchesPlacesAtThe
     for (const Place &place : places.values.at(0)->places)
         names.append(place.name);
     EXPECT_EQ(names, QStringList({ "Harbour Conference Centre", "Harbour Café" }));
+}
+
+// A table of this process that drags the items it is handed, its drag run
+// without the platform's loop so the drop arrives while it is on.
+class EndToEndDragSource final : public KitTableView, public TableDataSource {
+public:
+    std::vector<PasteboardItem> rows;
+    std::function<void(QDrag *)> during;
+
+    EndToEndDragSource() { setDataSource(this); }
+    int numberOfRows(KitTableView *) override { return int(rows.size()); }
+    std::optional<PasteboardItem> pasteboardWriterForRow(KitTableView *, int row) override
+    {
+        return rows.at(size_t(row));
+    }
+
+protected:
+    void execDrag(QDrag *drag) override
+    {
+        if (during)
+            during(drag);
+    }
+};
+
+TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    EXPECT_TRUE(inboxStored());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 860);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    KitTableView *table = left->tableView();
+    const auto rowOf = [&](const Tab &tab) { return int(tabs->position(tab.identifier()).value_or(-1)); };
+    const auto cellOf = [&](const Tab &tab) {
+        const int row = rowOf(tab);
+        return row < 0 ? nullptr : dynamic_cast<LeftSideBarTableCellView *>(table->viewAt(0, row));
+    };
+    const auto userList = [](const QString &name) -> std::shared_ptr<List> {
+        for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
+            if (list->name() == name)
+                return list;
+        return nullptr;
+    };
+    // The service's own lists, asked as the client asks for the user.
+    const auto serviceLists = [] {
+        Outcome<std::optional<QJsonValue>> me;
+        me.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/me"), std::nullopt));
+        QStringList names;
+        if (!me.waitForEnd() || me.values().empty() || !me.values().front())
+            return names;
+        for (const QJsonValue &list : me.values().front()->toObject().value("lists").toArray())
+            names << list.toObject().value("name").toString();
+        return names;
+    };
+
+    // Two inbox rows of pane 1, as its adaptor writes them, dragged onto
+    // Trash: both go there at the service.
+    ThreadsTableView *threads = main->threadsViewController()->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return threads->numberOfRows() >= 2;
+    }));
+    std::unique_ptr<QMimeData> written(threads->mimeDataForRows({ 0, 1 }));
+    ASSERT_TRUE(written);
+    EndToEndDragSource source;
+    source.rows = KitTableView::pasteboardItems(written.get());
+    ASSERT_EQ(source.rows.size(), 2u);
+    QStringList dragged;
+    for (const PasteboardItem &item : source.rows)
+        dragged << QJsonDocument::fromJson(item.value(ThreadsDataSourceDelegate::threadType()))
+                       .object()
+                       .value("id")
+                       .toString();
+    const QPoint trash = table->rectOfRow(rowOf(Tab::trash())).center();
+    bool dropped = false;
+    source.during = [&](QDrag *drag) {
+        QDragEnterEvent enter(trash, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(trash, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &move);
+        QDropEvent drop(trash, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &drop);
+        dropped = drop.isAccepted();
+    };
+    source.reloadData();
+    source.beginDraggingRows({ 0, 1 });
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(waitFor([&] {
+        run(200ms);
+        for (const QString &id : dragged) {
+            Outcome<std::optional<QJsonValue>> thread;
+            thread.subscribe(API::create()->request(HTTPMethod::get, "v2/threads/" + id, std::nullopt));
+            if (!thread.waitForEnd() || thread.values().empty() || !thread.values().front()
+                || thread.values().front()->toObject().value("box") != "trash")
+                return false;
+        }
+        return true;
+    })) << dragged.join(", ").toStdString();
+
+    // A click on "Lists" hides the lists, another shows them; hovering
+    // shows each row's button.
+    const auto projectsShown = [&] { return cellOf(Tab::list(userList("Projects"), 0)) != nullptr; };
+    for (int round = 0; round < 2; ++round) {
+        const bool shown = projectsShown();
+        click(table->viewport(), table->rectOfRow(rowOf(Tab::allLists())).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(100ms);
+            return projectsShown() != shown;
+        }));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return cellOf(Tab::list(userList("Projects"), 0)) != nullptr;
+    }));
+    LeftSideBarTableCellView *lists = cellOf(Tab::allLists());
+    ASSERT_TRUE(lists);
+    enter(lists);
+    run(300ms);
+    EXPECT_TRUE(lists->newListButton()->isVisible());
+    leave(lists);
+    LeftSideBarTableCellView *projects = cellOf(Tab::list(userList("Projects"), 0));
+    enter(projects);
+    run(300ms);
+    ASSERT_TRUE(projects->optionsButton()->isVisible());
+
+    // Its options menu, then Rename: typed in place, sent with Return.
+    click(projects->optionsButton());
+    run(300ms);
+    MenuViewController *menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->items(), QStringList({ "New List in \"Projects\"", "Rename List", "Delete List" }));
+    saveScreenshot(window, QStringLiteral("left-sidebar-list-menu"));
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(1).center());
+    run(300ms);
+    QLineEdit *title = projects->mailboxTitle();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return title->hasFocus();
+    }));
+    title->selectAll();
+    type(title, QStringLiteral("Clients"));
+    ASSERT_EQ(title->text(), "Clients");
+    run(100ms);
+    saveScreenshot(window, QStringLiteral("left-sidebar-list-rename"));
+    const std::shared_ptr<User> beforeRename = UserStore::sharedInstance().currentUser();
+    pressKey(title, Key::return_);
+    // The row shows the user as the service has it again, refreshed after
+    // its notice: the next action starts on rows laid out for good.
+    const auto rowCaughtUp = [&](const QString &name) {
+        LeftSideBarTableCellView *cell = userList(name) ? cellOf(Tab::list(userList(name), 0)) : nullptr;
+        return cell && cell->tabList() == userList(name) && cell->title() == userList(name)->displayName();
+    };
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceLists() == QStringList { "Clients" } && UserStore::sharedInstance().currentUser() != beforeRename
+            && rowCaughtUp("Clients");
+    })) << serviceLists().join(", ").toStdString();
+    run(500ms);
+
+    // A nested list from the menu, shown with its parent's disclosure.
+    LeftSideBarTableCellView *clients = cellOf(Tab::list(userList("Clients"), 0));
+    enter(clients);
+    run(300ms);
+    click(clients->optionsButton());
+    run(300ms);
+    menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(0).center());
+    run(300ms);
+    // The field on screen, whichever row shows Clients by now (a refresh of
+    // the user may have laid the rows out again).
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *edit = qobject_cast<QLineEdit *>(widget);
+            if (edit && edit->isVisible() && edit->placeholderText() == "Enter new List name...")
+                field = edit;
+        }
+        return field != nullptr;
+    }));
+    // Typed once the field has the keyboard, as a person waits to see it.
+    click(field);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return field->hasFocus();
+    }));
+    type(field, QStringLiteral("Acme"));
+    ASSERT_EQ(field->text(), "Acme");
+    const std::shared_ptr<User> beforeCreate = UserStore::sharedInstance().currentUser();
+    pressKey(field, Key::return_);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        clients = cellOf(Tab::list(userList("Clients"), 0));
+        return serviceLists().contains("Clients/Acme") && UserStore::sharedInstance().currentUser() != beforeCreate
+            && rowCaughtUp("Clients") && clients && !clients->leftDisclosureButton()->isHidden();
+    })) << serviceLists().join(", ").toStdString()
+        << " / shown: " << (clients ? clients->title().toStdString() : "");
+    LeftSideBarTableCellView *acme = nullptr;
+    const auto acmeShown = [&] {
+        acme = rowCaughtUp("Clients/Acme") ? cellOf(Tab::list(userList("Clients/Acme"), 0)) : nullptr;
+        return acme != nullptr;
+    };
+    run(500ms);
+    if (!acmeShown()) {
+        click(cellOf(Tab::list(userList("Clients"), 0))->leftDisclosureButton());
+        ASSERT_TRUE(waitFor([&] {
+            run(100ms);
+            return acmeShown();
+        })) << "shown: "
+            << tabs->count();
+    }
+    EXPECT_EQ(acme->title(), "Acme");
+
+    // Deleted after the confirmation.
+    enter(acme);
+    run(300ms);
+    click(acme->optionsButton());
+    run(300ms);
+    menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    clickInNextModal(QStringLiteral("Delete"));
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(2).center());
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceLists() == QStringList { "Clients" } && !userList("Clients/Acme");
+    })) << serviceLists().join(", ").toStdString();
+
+    // The new-message button: the Mail section first, then a draft.
+    std::vector<int> order;
+    const Disposable listening = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *section = action.payload<StateStoreAction::LsbFooterItemSelected>())
+            order.push_back(section->item == LSBFooterItem::mail ? 1 : 0);
+        else if (action.payload<StateStoreAction::ComposeNewDraft>())
+            order.push_back(2);
+    });
+    click(left->newMessageButton());
+    run(300ms);
+    listening.dispose();
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
 }
 
 } // namespace

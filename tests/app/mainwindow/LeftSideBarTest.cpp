@@ -35,15 +35,30 @@
 #include "User/Account.h"
 #include "User/List.h"
 #include "User/ListStore.h"
+#include "controls/MenuViewController.h"
+#include "controls/TextFieldViewController.h"
+#include "kit/Popover.h"
+#include "kit/PopoverWindow.h"
+#include "kit/PopoverWindowController.h"
+#include "popovers/LaterViewController.h"
+#include "threads/ThreadsDataSourceDelegate.h"
 
+#include "Mail/Stores/MailAction.h"
+#include "Mail/Stores/MailDispatcher.h"
+
+#include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/Settle.h"
+#include "support/widgets/ModalDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDrag>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -1183,6 +1198,678 @@ TEST_F(EmptyLeftSideBarTest, AnEmptyTabListGivesTheFooterRowAlone)
     if (QWidget *cell = left.tableView()->viewAt(0, 0)) {
         EXPECT_EQ(KitTableView::identifier(cell), LeftSideBarViewController::footerCellIdentifier());
     }
+}
+
+// ---- Drops, sublists and the new message ----------------------------------
+
+// Every commit the mail dispatcher makes while it lives.
+class DropCommitRecorder {
+public:
+    DropCommitRecorder()
+    {
+        m_subscription = MailDispatcher::sharedInstance().subscribe([this](const MailAction &action) {
+            std::lock_guard lock(m_mutex);
+            m_commits.push_back(action.commit);
+        });
+    }
+    ~DropCommitRecorder() { m_subscription.dispose(); }
+    std::vector<Commit> commits() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_commits;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_commits.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Commit> m_commits;
+    Disposable m_subscription;
+};
+
+// A table of this process that drags the items it is given, running the
+// drag without the platform's loop: the test's drops arrive while it is on.
+class DropSourceTable final : public KitTableView, public TableDataSource {
+public:
+    std::vector<PasteboardItem> rows;
+    std::function<void(QDrag *)> during;
+
+    DropSourceTable() { setDataSource(this); }
+    int numberOfRows(KitTableView *) override { return int(rows.size()); }
+    std::optional<PasteboardItem> pasteboardWriterForRow(KitTableView *, int row) override
+    {
+        return rows.at(size_t(row));
+    }
+    void drag()
+    {
+        reloadData();
+        std::set<int> all;
+        for (int i = 0; i < int(rows.size()); ++i)
+            all.insert(i);
+        beginDraggingRows(all);
+    }
+
+protected:
+    void execDrag(QDrag *drag) override
+    {
+        if (during)
+            during(drag);
+    }
+};
+
+PasteboardItem threadItem(const QByteArray &payload)
+{
+    return PasteboardItem { { ThreadsDataSourceDelegate::threadType(), payload } };
+}
+
+QByteArray threadPayload(const QJsonObject &thread)
+{
+    return QJsonDocument(thread).toJson(QJsonDocument::Compact);
+}
+
+class LeftSideBarDropTest : public LeftSideBarTest {
+protected:
+    // The usage events of the moves and new lists go out while the session
+    // that posts them lasts.
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitForAnalyticsIdle());
+        LeftSideBarTest::TearDown();
+    }
+
+    // A demo thread of the account in the box, as the service gave it.
+    QJsonObject demoThread(const QString &account, const QString &box, int skip = 0)
+    {
+        std::lock_guard lock(state->mutex);
+        for (const auto &[id, thread] : state->users.at(QStringLiteral("demo-user")).threads) {
+            if (thread.value("account") == account && thread.value("box") == box && skip-- == 0)
+                return thread;
+        }
+        ADD_FAILURE() << "no demo thread in " << box.toStdString() << " of " << account.toStdString();
+        return {};
+    }
+    // The threads as the thread list's writer puts them on the drag.
+    static QByteArray written(const QJsonObject &thread)
+    {
+        return QJsonDocument(Thread(thread).json()).toJson(QJsonDocument::Compact);
+    }
+
+    // Drops the items on the tab's row the way the window system delivers
+    // a drag: enter, move, drop, at the row's middle. With outside, the
+    // same data arrives with no drag of this process running.
+    bool dropOn(const Tab &tab, const std::vector<PasteboardItem> &items, bool outside = false)
+    {
+        const std::optional<int> row = rowOf(tab);
+        EXPECT_TRUE(row);
+        if (!row)
+            return false;
+        table()->scrollRowToVisible(*row);
+        QCoreApplication::processEvents();
+        const QPoint at = table()->rectOfRow(*row).translated(0, -table()->verticalScrollBar()->value()).center();
+        bool accepted = false;
+        const auto send = [&](QMimeData *data) {
+            QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(table()->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(table()->viewport(), &move);
+            QDropEvent dropped(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(table()->viewport(), &dropped);
+            accepted = dropped.isAccepted();
+        };
+        DropSourceTable source;
+        source.rows = items;
+        if (outside) {
+            source.reloadData();
+            std::set<int> all;
+            for (int i = 0; i < int(items.size()); ++i)
+                all.insert(i);
+            std::unique_ptr<QMimeData> data(source.mimeDataForRows(all));
+            if (data)
+                send(data.get());
+        } else {
+            source.during = [&](QDrag *drag) { send(drag->mimeData()); };
+            source.drag();
+        }
+        run(50ms);
+        return accepted;
+    }
+
+    struct Moved {
+        QString account;
+        QString thread;
+        QString box;
+        QString list; // empty: no list
+        friend bool operator==(const Moved &, const Moved &) = default;
+    };
+    static std::vector<Moved> moves(const std::vector<Commit> &commits)
+    {
+        std::vector<Moved> found;
+        for (const Commit &commit : commits) {
+            const QJsonObject params = commit.params.value_or(QJsonObject());
+            found.push_back({ commit.accountId, commit.resourceId, params.value("box").toString(),
+                params.value("list").toString() });
+        }
+        return found;
+    }
+
+    DropCommitRecorder recorder;
+};
+
+TEST_F(LeftSideBarDropTest, ThreadRowsDroppedOnATabMoveThereEachInItsOwnAccount)
+{
+    const QJsonObject mine = demoThread("google", "inbox");
+    const QJsonObject other = demoThread("imap", "inbox");
+    const QString a = mine.value("id").toString();
+    const QString b = other.value("id").toString();
+    const std::shared_ptr<List> zeta = userList("Zeta");
+    const PasteboardItem foreign { { QStringLiteral("text/plain"), "Hello" } };
+    struct Case {
+        const char *name;
+        Tab tab;
+        std::vector<PasteboardItem> items;
+        bool accepted;
+        std::vector<Moved> moved;
+    };
+    const std::vector<Case> cases {
+        { "two accounts to Trash", Tab::trash(), { threadItem(written(mine)), threadItem(written(other)) }, true,
+            { { "google", a, "trash", "" }, { "imap", b, "trash", "" } } },
+        { "a list", Tab::list(zeta, 0), { threadItem(written(mine)), threadItem(written(other)) }, true,
+            { { "google", a, "list", zeta->id() }, { "imap", b, "list", zeta->id() } } },
+        { "every inbox", Tab::allInboxes(0), { threadItem(written(other)) }, true, { { "imap", b, "inbox", "" } } },
+        { "Spam", Tab::spam(), { threadItem(written(mine)) }, true, { { "google", a, "spam", "" } } },
+        { "Archive, a foreign item passed over, in order", Tab::archive(),
+            { threadItem(written(other)), foreign, threadItem("{not json"), threadItem(written(mine)) }, true,
+            { { "imap", b, "archive", "" }, { "google", a, "archive", "" } } },
+        { "only foreign items", Tab::trash(), { foreign, threadItem("[1,2]"), threadItem("null") }, false, {} },
+        { "the Lists row", Tab::allLists(), { threadItem(written(mine)) }, false, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        EXPECT_EQ(dropOn(c.tab, c.items), c.accepted);
+        EXPECT_EQ(moves(recorder.commits()), c.moved);
+    }
+
+    // The same data from outside the process's own drag is refused.
+    recorder.clear();
+    EXPECT_FALSE(dropOn(Tab::trash(), { threadItem(written(mine)) }, true));
+    EXPECT_TRUE(recorder.commits().empty());
+
+    // The commit queue sends the moves in its batch, each in its account.
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        for (const HttpRequest &request : service.requests()) {
+            if (!request.path.endsWith(QStringLiteral("/v2/batch")))
+                continue;
+            for (const QJsonValue &entry : request.json.toObject().value("requests").toArray()) {
+                const QJsonObject part = entry.toObject();
+                const QJsonObject body
+                    = QJsonDocument::fromJson(QByteArray::fromBase64(part.value("body").toString().toLatin1()))
+                          .object();
+                if (part.value("url").toString().endsWith("/v2/threads/" + b) && body.value("box") == "trash")
+                    return true;
+            }
+        }
+        return false;
+    }));
+}
+
+TEST_F(LeftSideBarDropTest, PayloadsThatAreNotThreadsAreSkippedAndTooManyAreRefused)
+{
+    QObject source;
+    const auto decoded = [&](const std::vector<QByteArray> &payloads, QObject *from) {
+        DraggingInfo info;
+        info.source = from;
+        for (const QByteArray &payload : payloads)
+            info.items.push_back(threadItem(payload));
+        QStringList ids;
+        for (const Thread &thread : LeftSideBarViewController::decodeDraggedThreads(info))
+            ids << thread.id + "@" + thread.accountId;
+        return ids;
+    };
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> payloads;
+        QStringList threads;
+    };
+    const std::vector<Case> cases {
+        { "not JSON", { "{\"id\":\"t1\",", "<b>t1</b>" }, {} },
+        { "an array", { R"([{"id":"t1","account":"google"}])" }, {} },
+        { "without an id or account",
+            { R"({"account":"google"})", R"({"id":"t1"})", R"({"id":"","account":"google"})",
+                R"({"id":7,"account":"google"})" },
+            {} },
+        { "trailing garbage", { R"({"id":"t1","account":"google"} x)" }, {} },
+        { "duplicates once, in order",
+            { R"({"id":"t2","account":"imap"})", R"({"id":"t1","account":"google"})",
+                R"({"id":"t2","account":"imap"})" },
+            { "t2@imap", "t1@google" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoded(c.payloads, &source), c.threads);
+    }
+    // A forged payload of our type without a drag of this process.
+    EXPECT_TRUE(decoded({ R"({"id":"t1","account":"google"})" }, nullptr).isEmpty());
+
+    // The bound holds exactly; one more refuses the whole drop.
+    const ExpectLog tooMany(QStringLiteral("orvanta.system"), QStringLiteral("A drop of more than 1000 threads"));
+    std::vector<QByteArray> many;
+    for (int i = 0; i <= LeftSideBarViewController::maxDroppedThreads; ++i)
+        many.push_back(threadPayload(QJsonObject { { "id", QStringLiteral("t%1").arg(i) }, { "account", "google" } }));
+    EXPECT_TRUE(decoded(many, &source).isEmpty());
+    many.pop_back();
+    EXPECT_EQ(decoded(many, &source).size(), LeftSideBarViewController::maxDroppedThreads);
+}
+
+TEST_F(LeftSideBarDropTest, ADropOnReadLaterWaitsForADateThatIsNotInThePast)
+{
+    const QJsonObject mine = demoThread("google", "inbox");
+    const QJsonObject other = demoThread("imap", "inbox");
+    const std::vector<PasteboardItem> items { threadItem(written(mine)), threadItem(written(other)) };
+
+    ASSERT_TRUE(dropOn(Tab::readLater(0), items));
+    EXPECT_TRUE(recorder.commits().empty());
+    ASSERT_EQ(left()->draggingThreads().size(), 2u);
+    Popover *popover = left()->popover();
+    ASSERT_TRUE(popover->isShown());
+    auto *chooser = dynamic_cast<LaterViewController *>(popover->contentViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->delegate(), left());
+    EXPECT_EQ(chooser->laterType(), LaterType::read());
+    EXPECT_EQ(popover->behavior(), Popover::Behavior::transient);
+    EXPECT_EQ(popover->shownEdge(), Popover::Edge::bottom);
+
+    // A minute ago: the alert, and nothing else.
+    {
+        AlertRecorder alerts;
+        chooser->delegate()->readLaterDateWasSelected(clock.currentDateTime().addSecs(-60));
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_EQ(alerts.alerts[0].title, "Oops!");
+        EXPECT_EQ(alerts.alerts[0].message, "You can't schedule this to be read in the past!");
+        EXPECT_EQ(alerts.alerts[0].buttons, QStringList { "Ok" });
+    }
+    EXPECT_TRUE(recorder.commits().empty());
+    EXPECT_EQ(left()->draggingThreads().size(), 2u);
+    EXPECT_TRUE(popover->isShown());
+
+    // Now exactly: both are filed for then, and the chooser goes.
+    const QDateTime now = clock.currentDateTime();
+    chooser->delegate()->readLaterDateWasSelected(now);
+    const std::vector<Commit> commits = recorder.commits();
+    ASSERT_EQ(commits.size(), 2u);
+    for (size_t i = 0; i < commits.size(); ++i) {
+        EXPECT_EQ(commits[i].accountId, i == 0 ? "google" : "imap");
+        EXPECT_EQ(commits[i].params->value("box"), "later");
+        EXPECT_EQ(QDateTime::fromString(commits[i].params->value("when").toString(), Qt::ISODateWithMs), now);
+    }
+    EXPECT_TRUE(left()->draggingThreads().empty());
+    EXPECT_FALSE(popover->isShown());
+
+    // Closed without a date: the threads are let go, none moves.
+    recorder.clear();
+    ASSERT_TRUE(dropOn(Tab::readLater(0), items));
+    ASSERT_EQ(left()->draggingThreads().size(), 2u);
+    QTest::keyClick(host.get(), Qt::Key_Escape);
+    run(50ms);
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_TRUE(left()->draggingThreads().empty());
+    EXPECT_TRUE(recorder.commits().empty());
+}
+
+TEST_F(LeftSideBarDropTest, ADisclosureTogglesItsSublistsAndAGoneRowNothing)
+{
+    const Tab projects = Tab::list(userList("Projects"), 0);
+    const Tab alpha = Tab::list(userList("Projects/Alpha"), 0);
+    ASSERT_FALSE(rowOf(alpha));
+    Cell *cell = cellAt(*rowOf(projects));
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->leftDisclosureButton()->isHidden());
+    click(cell->leftDisclosureButton());
+    ASSERT_TRUE(settleTabs());
+    ASSERT_TRUE(rowOf(alpha));
+
+    // A row the table no longer shows (a copy outside it) changes nothing.
+    const std::unique_ptr<Cell> gone = rowFor(projects, true);
+    const int rows = table()->numberOfRows();
+    left()->leftSideBarTableCellViewToggledSublists(gone.get());
+    ASSERT_TRUE(settleTabs());
+    EXPECT_EQ(table()->numberOfRows(), rows);
+    EXPECT_TRUE(rowOf(alpha));
+
+    cell = cellAt(*rowOf(projects));
+    ASSERT_TRUE(cell);
+    click(cell->leftDisclosureButton());
+    ASSERT_TRUE(settleTabs());
+    EXPECT_FALSE(rowOf(alpha));
+}
+
+TEST_F(LeftSideBarDropTest, TheNewMessageButtonSwitchesToMailBeforeHandingOverADraft)
+{
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::contacts });
+    run(400ms);
+    actions.clear();
+    click(left()->newMessageButton());
+    run(50ms);
+    std::vector<int> order;
+    std::shared_ptr<Draft> draft;
+    for (const StateStoreAction &action : actions) {
+        if (const auto *section = action.payload<StateStoreAction::LsbFooterItemSelected>()) {
+            if (section->item == LSBFooterItem::mail)
+                order.push_back(1);
+        } else if (const auto *compose = action.payload<StateStoreAction::ComposeNewDraft>()) {
+            order.push_back(2);
+            draft = compose->draft;
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
+    ASSERT_TRUE(draft);
+    EXPECT_TRUE(draft->to.isEmpty());
+    EXPECT_EQ(StateStore::sharedInstance().selectedLeftSideBarSection(), LSBFooterItem::mail);
+}
+
+// ---- List actions ------------------------------------------------------------
+
+class LeftSideBarListActionTest : public LeftSideBarDropTest {
+protected:
+    void SetUp() override
+    {
+        LeftSideBarDropTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        click(cellAt(*rowOf(Tab::list(userList("Projects"), 0)))->leftDisclosureButton());
+        ASSERT_TRUE(settleTabs());
+    }
+
+    Cell *listCell(const QString &name)
+    {
+        const std::optional<int> row = name.isEmpty() ? rowOf(Tab::allLists()) : rowOf(Tab::list(userList(name), 0));
+        EXPECT_TRUE(row) << name.toStdString();
+        return row ? cellAt(*row) : nullptr;
+    }
+    // The list requests that reached the service, as "METHOD id name".
+    QStringList listRequests() const
+    {
+        QStringList seen;
+        for (const HttpRequest &request : service.requests()) {
+            if (!request.path.startsWith(QLatin1String("/service/v1/me/lists")) || request.path.endsWith("/google"))
+                continue;
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(QString::fromLatin1(request.method), request.path.mid(21),
+                            request.json.toObject().value("name").toString())
+                        .trimmed();
+        }
+        return seen;
+    }
+    bool listStoreIdle()
+    {
+        return waitFor([&] {
+            run(16ms);
+            return !ListStore::instance().isRunning() && ListStore::instance().pendingCount() == 0;
+        }) && drain(Queue::Sync);
+    }
+    // Types into the new-list field of the row and presses Return.
+    TextFieldViewController *typeNewList(Cell *cell, const QString &text)
+    {
+        if (!cell->popover())
+            return nullptr;
+        auto *field = dynamic_cast<TextFieldViewController *>(cell->popover()->contentViewController());
+        if (!field)
+            return nullptr;
+        field->textField()->setFocus();
+        QTest::keyClicks(field->textField(), text);
+        QTest::keyClick(field->textField(), Qt::Key_Return);
+        run(50ms);
+        return field;
+    }
+};
+
+TEST_F(LeftSideBarListActionTest, AListsMenuOffersANestedListRenamingAndDeletion)
+{
+    Cell *cell = listCell("Projects/Alpha");
+    ASSERT_TRUE(cell);
+    cell->optionsButtonPressed();
+    run(50ms);
+    MenuViewController *menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->items(), QStringList({ "New List in \"Alpha\"", "Rename List", "Delete List" }));
+    menu->dismiss();
+    run(300ms);
+
+    // Not for the other rows, nor outside a window.
+    const MenuViewController *before = MenuViewController::current();
+    listCell({})->optionsButtonPressed();
+    rowFor(Tab::list(userList("Zeta"), 0))->optionsButtonPressed();
+    EXPECT_EQ(MenuViewController::current(), before);
+}
+
+TEST_F(LeftSideBarListActionTest, NewListsAreSavedWithTheirFullNamesAsTyped)
+{
+    // From the "Lists" row.
+    Cell *lists = listCell({});
+    ASSERT_TRUE(lists);
+    click(lists->newListButton());
+    run(50ms);
+    ASSERT_TRUE(lists->popover());
+    auto *field = dynamic_cast<TextFieldViewController *>(lists->popover()->contentViewController());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->textField()->placeholderText(), "Enter new List name...");
+    ASSERT_TRUE(typeNewList(lists, "Clients"));
+    ASSERT_TRUE(listStoreIdle());
+    ASSERT_TRUE(waitFor([&] { return !lists->popover() || !lists->popover()->window()->isVisible(); }));
+
+    // Nested, from a list's menu, once the new list's row is in.
+    ASSERT_TRUE(settleTabs());
+    Cell *alpha = listCell("Projects/Alpha");
+    alpha->listOptionSelected(0);
+    run(50ms);
+    ASSERT_TRUE(typeNewList(alpha, "Acme"));
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == 2; }));
+
+    // An empty name goes as typed; the service refuses it and the field
+    // stays open with what was typed.
+    ASSERT_TRUE(settleTabs());
+    lists = listCell({});
+    lists->newListButtonPressed();
+    run(50ms);
+    PopoverWindowController *open = lists->popover();
+    const ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("Status Code: 400"));
+    ASSERT_TRUE(typeNewList(lists, ""));
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == 3; }));
+    run(300ms);
+    EXPECT_EQ(listRequests(), QStringList({ "POST  Clients", "POST  Projects/Alpha/Acme", "POST" }));
+    EXPECT_TRUE(open && open->window()->isVisible());
+    ASSERT_TRUE(settleTabs());
+    EXPECT_TRUE(rowOf(Tab::list(userList("Clients"), 0)));
+    EXPECT_TRUE(userList("Projects/Alpha/Acme"));
+}
+
+TEST_F(LeftSideBarListActionTest, RenamingSendsOnlyAChangedNameOnce)
+{
+    struct Case {
+        const char *name;
+        QString list;
+        QString typed; // empty: Escape
+        QStringList sent;
+    };
+    const std::vector<Case> cases {
+        { "the same name", "Zeta", "Zeta", {} },
+        { "a new name", "Zeta", "Jobs", { "PATCH zeta Jobs" } },
+        { "a nested list's shown name", "Projects/Alpha", "Alpha", {} },
+        { "a nested list's new name, its sublist after it", "Projects/Alpha", "Partners",
+            { "PATCH projects-alpha Projects/Partners", "PATCH projects-alpha-deep Projects/Partners/Deep" } },
+        { "a nested list's full name", "Projects/Partners", "Projects/Partners", {} },
+        { "Escape", "Jobs", "", {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settleTabs());
+        Cell *cell = listCell(c.list);
+        ASSERT_TRUE(cell);
+        const int before = int(listRequests().size());
+        cell->listOptionSelected(1);
+        QLineEdit *title = cell->mailboxTitle();
+        ASSERT_TRUE(title->hasFocus());
+        EXPECT_FALSE(title->isReadOnly());
+        EXPECT_EQ(cell->titleColor(), ColorPalette::navy());
+        title->selectAll();
+        if (c.typed.isEmpty()) {
+            QTest::keyClicks(title, "Typed");
+            QTest::keyClick(title, Qt::Key_Escape);
+            EXPECT_EQ(title->text(), userList(c.list)->displayName());
+        } else {
+            QTest::keyClicks(title, c.typed);
+            QTest::keyClick(title, Qt::Key_Return);
+        }
+        // Ended once: read-only again, and the focus leaving sends nothing more.
+        EXPECT_TRUE(title->isReadOnly());
+        EXPECT_FALSE(cell->isRenaming());
+        EXPECT_NE(cell->titleColor(), ColorPalette::navy());
+        ASSERT_TRUE(listStoreIdle());
+        EXPECT_TRUE(waitFor([&] { return listRequests().mid(before) == c.sent; }))
+            << listRequests().mid(before).join(", ").toStdString();
+    }
+    ASSERT_TRUE(settleTabs());
+    EXPECT_TRUE(rowOf(Tab::list(userList("Jobs"), 0)));
+    EXPECT_TRUE(rowOf(Tab::list(userList("Projects/Partners"), 0)));
+}
+
+// Records the sublist toggles a row reports, with what the list store had
+// queued at that moment.
+class RenameToggleRecorder final : public LeftSideBarTableCellViewDelegate {
+public:
+    void leftSideBarTableCellViewToggledSublists(LeftSideBarTableCellView *cell) override
+    {
+        names.push_back(cell->tabList()->name());
+    }
+    std::vector<QString> names;
+};
+
+TEST_F(LeftSideBarListActionTest, RenamingAListWithShownSublistsClosesThemFirst)
+{
+    Cell *cell = listCell("Projects");
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->leftDisclosureButton()->isChecked());
+    RenameToggleRecorder toggles;
+    cell->configure(TabsDataSourceItem(Tab::list(userList("Projects"), 0), true), &toggles);
+    cell->listOptionSelected(1);
+    cell->mailboxTitle()->selectAll();
+    QTest::keyClicks(cell->mailboxTitle(), "Work");
+    QTest::keyClick(cell->mailboxTitle(), Qt::Key_Return);
+    // Reported while the list still had its old name: before the rename.
+    EXPECT_EQ(toggles.names, std::vector<QString> { "Projects" });
+    ASSERT_TRUE(listStoreIdle());
+    EXPECT_EQ(listRequests().first(), "PATCH projects Work");
+}
+
+TEST_F(LeftSideBarListActionTest, DeletingAsksFirstAndCancelSendsNothing)
+{
+    Cell *cell = listCell("Zeta");
+    ASSERT_TRUE(cell);
+    clickInNextModal("Cancel");
+    cell->listOptionSelected(2);
+    ASSERT_TRUE(listStoreIdle());
+    EXPECT_TRUE(listRequests().isEmpty());
+
+    QString asked;
+    onNextModal([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        ASSERT_TRUE(box);
+        asked = box->text() + "|" + box->informativeText();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Delete")
+                button->click();
+    });
+    cell->listOptionSelected(2);
+    EXPECT_EQ(asked,
+        "Are you sure you want to delete this List?|Any emails in this List will be archived and any Lists it "
+        "contains will also be deleted. This cannot be undone.");
+    ASSERT_TRUE(listStoreIdle());
+    EXPECT_EQ(listRequests(), QStringList { "DELETE zeta" });
+    ASSERT_TRUE(settleTabs());
+    EXPECT_FALSE(userList("Zeta"));
+    EXPECT_FALSE(rowOf(Tab::list(looseList("Zeta"), 0)));
+}
+
+TEST_F(LeftSideBarListActionTest, OfTwoQuickActionsOnARowOnlyTheSecondIsObserved)
+{
+    ServiceExpectation held = service.allow("POST", "/service/v1/me/lists");
+    held.held().handle([](const HttpRequest &r) {
+        QJsonObject list = r.json.toObject();
+        list.insert("id", "new-" + list.value("name").toString());
+        return HttpReply::json(200, list);
+    });
+    Cell *lists = listCell({});
+    lists->newListButtonPressed();
+    run(50ms);
+    PopoverWindowController *open = lists->popover();
+    ASSERT_TRUE(open);
+    lists->createList("First");
+    lists->createList("Second");
+    ASSERT_TRUE(waitFor([&] { return listRequests().contains("POST  Second"); }));
+    run(100ms);
+    EXPECT_TRUE(open->window()->isVisible());
+    held.release();
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !open->window()->isVisible();
+    }));
+    // The first request went with its observer: sent, it was abandoned.
+    EXPECT_TRUE(waitFor([&] { return listRequests().contains("POST  First") == (service.abandonedCount() == 1); }));
+}
+
+TEST_F(LeftSideBarListActionTest, ARowReusedWhileItsFieldOrMenuIsOpenKeepsToTheListItWasOpenedFor)
+{
+    // The field opened on Alpha, the row then shown for Zeta: the new list
+    // still goes under Alpha.
+    Cell *cell = listCell("Projects/Alpha");
+    ASSERT_TRUE(cell);
+    cell->listOptionSelected(0);
+    run(50ms);
+    PopoverWindowController *open = cell->popover();
+    ASSERT_TRUE(open);
+    auto *field = dynamic_cast<TextFieldViewController *>(open->contentViewController());
+    ASSERT_TRUE(field);
+    cell->prepareForReuse();
+    cell->configure(TabsDataSourceItem(Tab::list(userList("Zeta"), 0), false), left());
+    field->textField()->setFocus();
+    QTest::keyClicks(field->textField(), "Acme");
+    QTest::keyClick(field->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == 1; }));
+    EXPECT_EQ(listRequests(), QStringList { "POST  Projects/Alpha/Acme" });
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !open->window()->isVisible();
+    }));
+
+    // The menu opened for Zeta, the row then shown for Projects: a choice
+    // acts for neither.
+    ASSERT_TRUE(settleTabs());
+    cell = listCell("Zeta");
+    ASSERT_TRUE(cell);
+    cell->optionsButtonPressed();
+    run(50ms);
+    MenuViewController *menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    cell->prepareForReuse();
+    cell->configure(TabsDataSourceItem(Tab::list(userList("Projects"), 0), false), left());
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(1).center());
+    run(300ms);
+    EXPECT_FALSE(cell->isRenaming());
+    EXPECT_TRUE(cell->mailboxTitle()->isReadOnly());
+
+    // The same click on a menu of the row as it is now starts the renaming.
+    cell->optionsButtonPressed();
+    run(50ms);
+    menu = MenuViewController::current();
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(1).center());
+    run(300ms);
+    EXPECT_TRUE(cell->isRenaming());
+    QTest::keyClick(cell->mailboxTitle(), Qt::Key_Escape);
+    EXPECT_FALSE(cell->isRenaming());
 }
 
 } // namespace
