@@ -367,15 +367,24 @@ void LeftSideBarTableCellView::showNewListButton(bool show)
 
 void LeftSideBarTableCellView::updateTrackingAreas()
 {
+    // A row laid out again under the pointer (its count changed) keeps the
+    // button the pointer called up, without fading it in again.
     bool wanted = false;
+    QWidget *button = nullptr;
     if (m_tab && m_tab->kind() == Tab::Kind::list) {
-        showOptionsButton(false);
         wanted = !(m_tab->list() && isQuietList(*m_tab->list()));
+        if (!(wanted && m_pointerInside))
+            showOptionsButton(false);
+        button = m_optionsButton;
     } else if (m_tab && m_tab->kind() == Tab::Kind::allLists) {
-        showNewListButton(false);
         wanted = true;
+        if (!m_pointerInside)
+            showNewListButton(false);
+        button = m_newListButton;
     }
     m_tracking = wanted;
+    if (m_tracking && m_pointerInside && button && button->isHidden())
+        mouseEntered();
 }
 
 void LeftSideBarTableCellView::prepareForReuse()
@@ -411,6 +420,7 @@ void LeftSideBarTableCellView::leftDisclosureButtonValueChanged()
 void LeftSideBarTableCellView::enterEvent(QEnterEvent *event)
 {
     KitCellView::enterEvent(event);
+    m_pointerInside = true;
     if (m_tracking)
         mouseEntered();
 }
@@ -418,6 +428,7 @@ void LeftSideBarTableCellView::enterEvent(QEnterEvent *event)
 void LeftSideBarTableCellView::leaveEvent(QEvent *event)
 {
     KitCellView::leaveEvent(event);
+    m_pointerInside = false;
     if (m_tracking)
         mouseExited();
 }

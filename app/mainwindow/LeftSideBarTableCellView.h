@@ -172,6 +172,9 @@ private:
     double m_optionsLeading = 4;
     double m_optionsTrailing = 4;
     bool m_tracking = false;
+    // The pointer is over the row, tracked or not: a row laid out again
+    // under it shows its hover button again.
+    bool m_pointerInside = false;
     bool m_renaming = false;
 };
 

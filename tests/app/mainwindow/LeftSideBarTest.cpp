@@ -398,6 +398,12 @@ TEST_F(LeftSideBarTest, HoverShowsAListsOptionsButSkipsTheQuietListsAndTheListsR
             // The count makes room for the button.
             EXPECT_LE(cell->countLabel()->geometry().right(), cell->optionsButton()->geometry().left() - 9);
         }
+        // A recount under the pointer lays the row out again: the button
+        // stays where the pointer called it up.
+        cell->configure(TabsDataSourceItem(c.tab, false), nullptr);
+        run(300ms);
+        EXPECT_EQ(!cell->optionsButton()->isHidden(), c.options) << "laid out again under the pointer";
+        EXPECT_EQ(!cell->newListButton()->isHidden(), c.newList) << "laid out again under the pointer";
         leave(cell.get());
         run(300ms);
         EXPECT_TRUE(cell->optionsButton()->isHidden());
