@@ -32,6 +32,7 @@
 #include "reading/MessageParticipantsView.h"
 #include "reading/ThreadDetailViewController.h"
 #include "reading/TokenField.h"
+#include "rows/RowTextField.h"
 #include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
