@@ -24,9 +24,9 @@ namespace {
 // Where the row's parts sit, in points from the content's edges.
 constexpr int dotSize = 8;
 constexpr int dotLeft = 9;
-constexpr int avatarSize = 36;
-constexpr int avatarLeft = 24;
-constexpr int sideMargin = 16;
+constexpr int avatarSize = 34;
+constexpr int avatarLeft = 22;
+constexpr int sideMargin = 14;
 constexpr int iconSize = 14;
 constexpr int lineTop = 10;
 constexpr int participantsHeight = 18;
@@ -107,6 +107,9 @@ void ThreadTableCellView::build()
     m_scrollView->setStyleSheet(QString());
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row shows no knobs: the list has its own, and a swipe needs none.
+    m_scrollView->scroller()->hide();
+    m_scrollView->horizontalScroller()->hide();
     auto *background = new DesignableView;
     m_backgroundView = background;
     m_scrollView->setWidget(background);
@@ -128,7 +131,9 @@ void ThreadTableCellView::build()
     setTextColor(m_timestampLabel, QColor(0x8A, 0x94, 0xA6));
     m_messageCountLabel = new QLabel(background);
     m_messageCountLabel->setTextFormat(Qt::PlainText);
-    m_messageCountLabel->setFont(rowFont(13));
+    // On the subject's line and baseline.
+    m_messageCountLabel->setFont(rowFont(14));
+    m_messageCountLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColor(m_messageCountLabel, QColor(0x8A, 0x94, 0xA6));
     m_subjectLabel = new RowTextField(background);
     m_subjectLabel->setFont(rowFont(14));
@@ -335,7 +340,7 @@ void ThreadTableCellView::layoutContent()
     const int width = m_backgroundView->width();
     const int height = m_backgroundView->height();
     const bool normal = m_layout == Layout::normal;
-    const int left = normal ? avatarLeft + avatarSize + 12 : avatarLeft + 4;
+    const int left = normal ? avatarLeft + avatarSize + 10 : avatarLeft;
     const int right = width - sideMargin;
 
     m_unreadIcon->setGeometry(dotLeft, lineTop + (participantsHeight - dotSize) / 2, dotSize, dotSize);

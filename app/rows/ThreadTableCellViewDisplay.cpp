@@ -131,7 +131,8 @@ void ThreadTableCellView::configure(const Thread &thread, bool swipingEnabled, c
     }
     m_trackView->show();
     const qint64 tracks = thread.tracks();
-    m_trackIcon->setPixmap(kit::namedImage(tracks == 0 ? QStringLiteral("TrackIcon-Gray") : QStringLiteral("TrackIcon-Blue")));
+    m_trackIcon->setPixmap(
+        kit::namedImage(tracks == 0 ? QStringLiteral("TrackIcon-Gray") : QStringLiteral("TrackIcon-Blue")));
     m_trackLabel->setText(QString());
     if (tracks > 0)
         m_trackLabel->setText(QString::number(tracks));
@@ -167,8 +168,7 @@ void ThreadTableCellView::display(const Thread::Message &message)
     }
     m_participantsLabel->setFullText(participants);
     m_previewLabel->setFullText(message.snippet);
-    m_timestampLabel->setFullText(
-        toTimeStampString(message.internalDate, TimeSource::instance().currentDateTime()));
+    m_timestampLabel->setFullText(toTimeStampString(message.internalDate, TimeSource::instance().currentDateTime()));
 }
 
 void ThreadTableCellView::loadAvatar(const QString &email)
@@ -223,7 +223,8 @@ void ThreadTableCellView::configure(const Draft &draft)
     switch (draft.status) {
     case DraftStatus::Scheduled:
         if (draft.scheduledDate)
-            displayReadLaterText(QStringLiteral("🕒 Send at ") + toFullTimeStampString(*draft.scheduledDate, true, false, now),
+            displayReadLaterText(
+                QStringLiteral("🕒 Send at ") + toFullTimeStampString(*draft.scheduledDate, true, false, now),
                 ColorPalette::oceanBlue());
         break;
     case DraftStatus::Failed:

@@ -18,12 +18,12 @@
 #include "kit/ControllerFactory.h"
 #include "kit/NamedImage.h"
 #include "kit/Popover.h"
-#include "state/UserDefaults.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
 #include "popovers/TracksViewController.h"
 #include "rows/FollowUpReminderText.h"
 #include "rows/RowTextField.h"
+#include "state/UserDefaults.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
@@ -163,7 +163,7 @@ protected:
         made->setParent(&window);
         made->setGeometry(0, 0, 480,
             identifier == ThreadTableCellView::compactIdentifier() ? ThreadTableCellView::compactHeight
-                                                                     : ThreadTableCellView::normalHeight);
+                                                                   : ThreadTableCellView::normalHeight);
         made->show();
         rows.emplace_back(made);
         return made;
@@ -229,10 +229,11 @@ TEST_F(ThreadRowTest, LayoutsAwakeAndReuse)
     // Configured with everything, then reused: back to the empty look, the
     // item and the status text kept.
     ThreadTableCellView *made = row();
-    const Thread thread = rowThread(
-        { rowMessage(rowAnn, { rowBo }), rowMessage(rowBo, { rowAnn }, {}, { { "read", false }, { "starred", true },
-                                                                       { "tracked", true }, { "tracks", 2 } }) },
-        { { "box", "later" }, { "when", rowWire(threadRowNow.addDays(1)) } });
+    const Thread thread
+        = rowThread({ rowMessage(rowAnn, { rowBo }),
+                        rowMessage(rowBo, { rowAnn }, {},
+                            { { "read", false }, { "starred", true }, { "tracked", true }, { "tracks", 2 } }) },
+            { { "box", "later" }, { "when", rowWire(threadRowNow.addDays(1)) } });
     made->configure(rowItem(thread), true, rowInbox());
     made->scrollView()->horizontalScrollBar()->setValue(-40);
     made->leftSwipeBackgroundView()->setBackgroundColor(Qt::green);
@@ -251,8 +252,8 @@ TEST_F(ThreadRowTest, LayoutsAwakeAndReuse)
     EXPECT_EQ(made->item()->identifier(), QStringLiteral("thread-t1"));
     EXPECT_EQ(made->readLaterString(), status);
     EXPECT_EQ(made->readLaterLabel()->text(), QString());
-    for (RowTextField *label : { made->participantsLabel(), made->subjectLabel(), made->previewLabel(),
-             made->timestampLabel() })
+    for (RowTextField *label :
+        { made->participantsLabel(), made->subjectLabel(), made->previewLabel(), made->timestampLabel() })
         EXPECT_EQ(label->text(), QString());
     EXPECT_EQ(made->previewLabel()->lineBreakMode(), RowTextField::LineBreak::wordWrapping);
     EXPECT_FALSE(made->messageCountLabel()->isHidden());
@@ -333,8 +334,7 @@ TEST_F(ThreadRowTest, ParticipantsByWhoWroteToWhom)
         { "own address in other case", own, { rowBo }, { rowCy }, true, "Me to Bo Park" },
         { "own second account", "Dana.Work@Example.NET", { rowBo }, {}, true, "Me to Bo Park" },
         { "one recipient, a bare address", own, { "<Bo@X.org>" }, {}, true, "Me to Bo@X.org" },
-        { "three recipients, copies not counted", own, { rowAnn, rowBo, rowCy }, { rowAnn }, true,
-            "Me to 3 others" },
+        { "three recipients, copies not counted", own, { rowAnn, rowBo, rowCy }, { rowAnn }, true, "Me to 3 others" },
         { "no recipient: the sender rule", own, {}, { rowBo }, true, "Dana" },
         { "nobody signed in", own, { rowBo }, {}, false, "Dana" },
         { "a sender of nothing", "<>", { rowBo }, {}, true, "" },
@@ -351,10 +351,10 @@ TEST_F(ThreadRowTest, ParticipantsByWhoWroteToWhom)
 
 TEST_F(ThreadRowTest, TheSentMailboxShowsTheLastSentMessage)
 {
-    const Thread thread = rowThread({ rowMessage(QStringLiteral("Dana <dana.work@example.net>"), { rowBo }, {},
-                                          { { "sent", true }, { "snippet", "What I sent" },
-                                              { "internal", rowWire(threadRowNow.addDays(-40)) } }),
-        rowMessage(rowBo, { QStringLiteral("dana.work@example.net") }, {}, { { "snippet", "The answer" } }) });
+    const Thread thread = rowThread(
+        { rowMessage(QStringLiteral("Dana <dana.work@example.net>"), { rowBo }, {},
+              { { "sent", true }, { "snippet", "What I sent" }, { "internal", rowWire(threadRowNow.addDays(-40)) } }),
+            rowMessage(rowBo, { QStringLiteral("dana.work@example.net") }, {}, { { "snippet", "The answer" } }) });
     struct Case {
         const char *name;
         RowMode mode;
@@ -379,8 +379,8 @@ TEST_F(ThreadRowTest, TheSentMailboxShowsTheLastSentMessage)
     // A sent-mailbox thread without a sent message keeps what the row showed.
     ThreadTableCellView *made = row();
     made->configure(rowItem(thread), true, rowInbox());
-    made->configure(rowItem(rowThread({ rowMessage(rowCy, { rowBo }) })), true,
-        RowMode::mail(MailBox(MailBox::Kind::sent)));
+    made->configure(
+        rowItem(rowThread({ rowMessage(rowCy, { rowBo }) })), true, RowMode::mail(MailBox(MailBox::Kind::sent)));
     EXPECT_EQ(made->participantsLabel()->fullText(), QStringLiteral("Bo Park"));
     EXPECT_EQ(made->subjectText(), QStringLiteral("Plans"));
 }
@@ -468,9 +468,8 @@ TEST_F(ThreadRowTest, FontsAndTheDotByReadStateAndReminders)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ThreadTableCellView *made = row();
-        made->configure(
-            rowItem(rowThread({ rowMessage(rowAnn, { rowBo }, {}, { { "read", !c.unread } }) }, c.thread)), true,
-            rowInbox());
+        made->configure(rowItem(rowThread({ rowMessage(rowAnn, { rowBo }, {}, { { "read", !c.unread } }) }, c.thread)),
+            true, rowInbox());
         run(300ms);
         EXPECT_EQ(made->subjectLabel()->font().weight(), c.unread ? QFont::DemiBold : QFont::Normal);
         EXPECT_EQ(made->participantsLabel()->font().weight(), c.unread ? QFont::DemiBold : QFont::Normal);
@@ -593,8 +592,8 @@ TEST_F(ThreadRowTest, TheStarsFourTransitionsAndTheTracksTip)
         UserStore::setOnboarding(c.onboarding);
         TooltipViewController::popover().close();
         app::userDefaults()->remove(OnboardingTip(OnboardingTip::Kind::ViewTracks).defaultsKey());
-        made->configure(rowItem(rowThread({ rowMessage(rowAnn, { rowBo }, {}, { { "tracked", true },
-                                                                                   { "tracks", c.opens } }) })),
+        made->configure(
+            rowItem(rowThread({ rowMessage(rowAnn, { rowBo }, {}, { { "tracked", true }, { "tracks", c.opens } }) })),
             true, rowInbox());
         run(50ms);
         EXPECT_EQ(TooltipViewController::popover().isShown(), c.tip);
@@ -653,10 +652,9 @@ TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
         crowd << QStringLiteral("p%1@x.org").arg(i);
     const QString controls = QStringLiteral("a\u0000b\u0007c\nd");
     ThreadTableCellView *made = row();
-    made->configure(
-        rowItem(rowThread({ rowMessage(QStringLiteral("Mallory <m@x.org>") + markup, crowd, crowd,
-                              { { "snippet", huge + markup }, { "internal", "not a date" } }) },
-            { { "subject", bidi + controls + emoji } })),
+    made->configure(rowItem(rowThread({ rowMessage(QStringLiteral("Mallory <m@x.org>") + markup, crowd, crowd,
+                                          { { "snippet", huge + markup }, { "internal", "not a date" } }) },
+                        { { "subject", bidi + controls + emoji } })),
         true, rowInbox());
     made->repaint();
     EXPECT_EQ(made->participantsLabel()->fullText(), QStringLiteral("Mallory to 20000 others"));
