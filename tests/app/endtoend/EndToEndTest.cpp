@@ -1164,14 +1164,11 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
     }));
     EXPECT_EQ(added->type(), AccountType::office365);
     EXPECT_TRUE(added->initialSynced());
-    // Its mail, copied from the demo's threads, reaches the local store.
+    // Its mail, copied from the demo's threads, reaches the local store (its
+    // dates need not fall in the inbox's first page).
     EXPECT_TRUE(waitFor([&] {
         clock.advance(20ms);
-        for (const Thread &thread : ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox))) {
-            if (thread.accountId == added->id())
-                return true;
-        }
-        return false;
+        return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox, added->id())) > 0;
     }));
 }
 
