@@ -91,14 +91,13 @@ void RowTextField::resizeEvent(QResizeEvent *event)
 void RowTextField::refresh()
 {
     const bool wrap = m_lineBreak == LineBreak::wordWrapping;
-    setWordWrap(wrap);
+    if (wordWrap() != wrap)
+        setWordWrap(wrap);
     const QString shown = displayable(m_fullText, !wrap);
-    if (wrap) {
-        setText(shown);
-        return;
-    }
-    const int width = std::max(0, contentsRect().width());
-    setText(fontMetrics().elidedText(shown, Qt::ElideRight, width));
+    const QString line
+        = wrap ? shown : fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (line != text())
+        setText(line);
 }
 
 } // namespace orvanta

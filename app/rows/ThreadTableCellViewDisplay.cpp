@@ -252,8 +252,12 @@ void ThreadTableCellView::displayReadLaterText(const QString &text, const QColor
 
 void ThreadTableCellView::displayReadState(bool read)
 {
-    m_subjectLabel->setFont(weighted(m_subjectLabel->font(), 14, read));
-    m_participantsLabel->setFont(weighted(m_participantsLabel->font(), 12, read));
+    // A font set again lays the label out again: only a change is set.
+    const QFont::Weight weight = read ? QFont::Normal : QFont::DemiBold;
+    if (m_subjectLabel->font().weight() != weight)
+        m_subjectLabel->setFont(weighted(m_subjectLabel->font(), 14, read));
+    if (m_participantsLabel->font().weight() != weight)
+        m_participantsLabel->setFont(weighted(m_participantsLabel->font(), 12, read));
     const QDateTime now = TimeSource::instance().currentDateTime();
     if (m_thread) {
         const Thread &thread = *m_thread;
