@@ -77,6 +77,9 @@ TEST_F(SplitViewRulesTest, AStoredCollapsedContactSidebarStartsCollapsedWithItsB
     EXPECT_TRUE(main->threadDetailViewController()->contactButton()->isVisible());
     // The button brings the sidebar back, animated, and remembers it.
     click(main->threadDetailViewController()->contactButton());
+    // The bus hands the click on later while the main queue holds other work
+    // (the thread rows' own).
+    QCoreApplication::processEvents();
     EXPECT_TRUE(split()->isAnimatingPane(BaseViewController::rightSideBarPane));
     run(400ms);
     EXPECT_FALSE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
