@@ -270,10 +270,27 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             }
             // Some of the user's sent messages went to one blind copy alone.
             const bool blindOnly = view == QLatin1String("sent") && i % 8 == 3;
+            // A few inbox threads near the top show the rows' marks: one from
+            // read later (i 3), one to the user with two copies (i 4), one
+            // whose follow-up time has passed (i 5), one without subject
+            // (i 7); the first two sent ones are tracked, with no opens and
+            // with three. They are set apart after the draws, so every other
+            // record stays as it was.
+            const bool inboxView = view == QLatin1String("inbox");
+            const bool backFromLater = inboxView && i == 3;
+            const bool copied = inboxView && i == 4;
+            const bool overdue = inboxView && i == 5;
+            const bool noSubject = inboxView && i == 7;
+            const bool shownMark = inboxView && (i == 0 || backFromLater || copied || overdue || noSubject);
+            const bool trackedSent = view == QLatin1String("sent") && i < 2;
             const int messageCount = 1 + random.below(6);
             const QDateTime drawn = m_start.addSecs(-(3600 + random.below(int(window - 3600))));
             // The first crowd of each account is the newest mail of the inbox.
-            const QDateTime last = crowd && i < 6 ? m_start.addSecs(-600 * i) : drawn;
+            // The threads with marks come just after it, the tracked sent ones first in Sent.
+            const QDateTime last = crowd && i < 6 ? m_start.addSecs(-600 * i)
+                : shownMark                       ? m_start.addSecs(-900 - 600 * i)
+                : trackedSent                     ? m_start.addSecs(-1800 - 1800 * i)
+                                                  : drawn;
             const bool sentView = view == QLatin1String("sent");
             const bool unread = view == QLatin1String("inbox") && unreadLeft > 0 && i % 3 == 0;
             if (unread)
@@ -301,13 +318,17 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                 } else if (blindOnly && m == messageCount - 1) {
                     bcc = to;
                     to.clear();
+                } else if (copied && m == messageCount - 1) {
+                    cc = { address(senders.at(8)), address(senders.at(9)) };
                 }
                 const QString messageId = gmail ? random.hexId(16) : threadId + QStringLiteral("-%1").arg(m + 1);
                 QString text = random.pick(paragraphs);
                 if (random.below(2) == 0)
                     text += QStringLiteral("\n\n") + random.pick(paragraphs);
+                const QString shownSubject = noSubject ? QString() : subject;
                 QJsonObject message { { QStringLiteral("id"), messageId },
-                    { QStringLiteral("subject"), m == 0 ? subject : QStringLiteral("Re: ") + subject },
+                    { QStringLiteral("subject"),
+                        m == 0 || noSubject ? shownSubject : QStringLiteral("Re: ") + subject },
                     { QStringLiteral("from"), from }, { QStringLiteral("to"), jsonStrings(to) },
                     { QStringLiteral("cc"), jsonStrings(cc) }, { QStringLiteral("bcc"), jsonStrings(bcc) },
                     { QStringLiteral("snippet"), text.left(120) }, { QStringLiteral("internal"), wireText(date) },
@@ -318,6 +339,10 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                     { QStringLiteral("rfcId"), QStringLiteral("<%1@demo.orvanta.invalid>").arg(messageId) } };
                 if (fromUser)
                     lastSent = date;
+                if (trackedSent && m == messageCount - 1) {
+                    message.insert(QStringLiteral("tracked"), true);
+                    message.insert(QStringLiteral("tracks"), i == 0 ? 0 : 3);
+                }
                 QJsonArray attachments;
                 QJsonArray gmailParts { QJsonObject { { QStringLiteral("partId"), QStringLiteral("0") },
                     { QStringLiteral("mimeType"), QStringLiteral("text/plain") },
@@ -381,7 +406,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             }
 
             QJsonObject thread { { QStringLiteral("id"), threadId }, { QStringLiteral("account"), accountId },
-                { QStringLiteral("subject"), subject },
+                { QStringLiteral("subject"), noSubject ? QString() : subject },
                 { QStringLiteral("box"), sentView ? QStringLiteral("archive") : view },
                 { QStringLiteral("messages"), messages }, { QStringLiteral("status"), QStringLiteral("resolved") },
                 { QStringLiteral("internal"), wireText(last) }, { QStringLiteral("sort"), wireText(last) } };
@@ -393,6 +418,12 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                 thread.insert(QStringLiteral("list"), QStringLiteral("projects"));
             if (view == QLatin1String("later"))
                 thread.insert(QStringLiteral("when"), wireText(m_start.addSecs(3600 * (2 + random.below(24 * 14)))));
+            if (backFromLater)
+                thread.insert(QStringLiteral("when"), wireText(last.addSecs(600)));
+            if (overdue)
+                thread.insert(QStringLiteral("waiting"),
+                    QJsonObject { { QStringLiteral("type"), QStringLiteral("noReply") },
+                        { QStringLiteral("when"), wireText(m_start.addSecs(-300)) } });
             if (sentView && followUpsLeft > 0) {
                 --followUpsLeft;
                 thread.insert(QStringLiteral("waiting"),

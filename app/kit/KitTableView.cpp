@@ -76,6 +76,15 @@ public:
         animation->start();
     }
 
+    // A batch replaced before its end leaves its rows opaque, never halfway.
+    ~BatchOverlay() override
+    {
+        for (const QPointer<QGraphicsOpacityEffect> &effect : m_fading) {
+            if (effect && effect->parent())
+                static_cast<QWidget *>(effect->parent())->setGraphicsEffect(nullptr);
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {

@@ -1,17 +1,30 @@
 #pragma once
 
 #include "Mail/Records/ThreadsDataSourceMode.h"
+#include "Observables/CancelableDisposable.h"
+#include "Observables/CompositeDisposable.h"
+#include "Observables/PublishSubject.h"
 #include "ThreadList/ThreadsDataSourceItem.h"
 #include "kit/KitTableView.h"
+#include "rows/SwipeScrollView.h"
+
+#include <QPointer>
+#include <QString>
 
 #include <optional>
+#include <vector>
 
+class QColor;
 class QLabel;
 
 namespace orvanta {
 
 class DesignableView;
+class ImageView;
+class Popover;
+class RowTextField;
 class ThreadTableCellView;
+struct Draft;
 
 // What a thread row reports to its list.
 class ThreadTableCellViewDelegate {
@@ -22,45 +35,180 @@ public:
     virtual void swipeActionDidFinish(ThreadTableCellView *cell) = 0;
 };
 
-// The cell of one thread row. Its background view fills the cell and carries
-// the row's look (a white card while the row is dragged). For now it shows
-// the subject of its thread or draft as one plain-text line, elided.
-class ThreadTableCellView : public KitCellView {
+// The row of every thread list: one thread, draft or load-more item with its
+// participants, subject, preview, time, message count and its read, star,
+// tracking, read-later and follow-up marks. Made by make() in one of two
+// layouts, "swipeThreadCell" (110 high, with an avatar) and
+// "swipeCompactThreadCell" (80 high); the table reuses rows, and
+// prepareForReuse() puts one back to its empty look without remaking it. The
+// row's content lies in a SwipeScrollView over backgroundView. Texts from mail
+// are plain text, cut before they are laid out.
+//
+// Resting the pointer on the tracking indicator of a tracked thread for 0.25 s
+// opens the tracking pop-over (when the "Threads"/"tracksViewController"
+// controller is registered); leaving the indicator, and the pop-over, closes
+// whatever pop-over the row holds 0.25 s later. Main thread only.
+class ThreadTableCellView : public KitCellView, public SwipeScrollViewDelegate {
 public:
-    explicit ThreadTableCellView(QWidget *parent = nullptr);
+    static constexpr double SwipeAnimationDuration = 0.2;
+    static constexpr double hoverDebounceSeconds = 0.25;
+    static constexpr double fadeSeconds = 0.2;
+    static constexpr int normalHeight = 110;
+    static constexpr int compactHeight = 80;
+    static QString normalIdentifier() { return QStringLiteral("swipeThreadCell"); }
+    static QString compactIdentifier() { return QStringLiteral("swipeCompactThreadCell"); }
 
-    DesignableView *backgroundView() const { return m_backgroundView; }
+    // A row of the layout the identifier names (the normal one for any
+    // other), awake and carrying the identifier: the factory of both
+    // identifiers.
+    static ThreadTableCellView *make(const QString &identifier);
+
+    // A row of the normal layout, not yet awake and without identifier.
+    explicit ThreadTableCellView(QWidget *parent = nullptr);
+    ~ThreadTableCellView() override;
+
+    // One-time set-up once the layout is made: the scroll hook, the avatar's
+    // placeholder, the hover filter and its debounced stream, the hidden
+    // read-later dot and count, the breakpoints.
+    void awakeFromNib();
+    void prepareForReuse() override;
+
+    // The row's layout is the compact one: its identifier is
+    // "swipeCompactThreadCell".
+    bool isCompact() const;
 
     // Stores the item (a thread, a draft or the load-more row) and shows it;
-    // the flag says whether the row offers swipe actions.
-    void configure(const ThreadsDataSourceItem &item, bool allowSwipeActions, const ThreadsDataSourceMode &mode);
-    // The item last configured with; none before the first configuration.
-    const std::optional<ThreadsDataSourceItem> &item() const { return m_item; }
-    // The thread the row shows; none for a draft or placeholder.
-    const std::optional<Thread> &thread() const { return m_thread; }
-    bool allowsSwipeActions() const { return m_allowSwipeActions; }
-    const ThreadsDataSourceMode &mode() const { return m_mode; }
-    // The subject as shown, before eliding.
-    QString subjectText() const { return m_subject; }
-    QLabel *subjectLabel() const { return m_subjectLabel; }
+    // swipingEnabled says whether the row may be swiped; only the mailbox of
+    // a mail mode is read.
+    void configure(const ThreadsDataSourceItem &item, bool swipingEnabled, const ThreadsDataSourceMode &mode);
+    void configure(const Thread &thread, bool swipingEnabled, const ThreadsDataSourceMode &mode);
+    void configure(const Draft &draft);
+    // Fonts (DemiBold while unread) and the dot: the read-later dot for a
+    // thread back from read later or an overdue follow-up in the inbox,
+    // otherwise the unread dot while unread.
+    void displayReadState(bool read);
+    void displayStarred(bool starred);
+    // The status text in its colour; in a compact row it stands in place of
+    // the preview, in a normal one the preview is cut to one line.
+    void displayReadLaterText(const QString &text, const QColor &color);
+
+    // The tracking pop-over, as hover opens it; nothing when one is shown,
+    // the controller is not registered, or the row has no thread.
+    void showTracksPopover();
 
     ThreadTableCellViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(ThreadTableCellViewDelegate *delegate) { m_delegate = delegate; }
+    QString readLaterString() const { return m_readLaterString; }
+    // Also the text of readLaterLabel.
+    void setReadLaterString(const QString &text);
+    // The thread the row shows; none for a draft or placeholder, and after
+    // reuse.
+    const std::optional<Thread> &thread() const { return m_thread; }
+    // The item last configured with, kept across reuse.
+    const std::optional<ThreadsDataSourceItem> &item() const { return m_item; }
+    // Hover requests: true opens the tracking pop-over, false closes the
+    // row's pop-over.
+    const PublishSubject<bool> &popoverStream() const { return m_popoverStream; }
+    // The row's one pop-over: the tracking pop-over or an action's.
+    Popover *popover() const;
+    // Takes ownership; a previous pop-over goes.
+    void setPopover(Popover *popover);
+    const std::vector<double> &breakpoints() const { return m_breakpoints; }
+    bool swipeCompleted() const { return m_swipeCompleted; }
+    void setSwipeCompleted(bool completed) { m_swipeCompleted = completed; }
+    const CancelableDisposable &cancelable() const { return m_cancelable; }
+
+    // The swipe feedback's hook on every move of the content.
+    void scrollViewDidScroll();
+    void updateBreakpoints();
+    // SwipeScrollViewDelegate: the row's swipe actions come with the swipe
+    // behaviour; until then a swipe never starts.
+    void swipeEnded(bool held) override;
+    bool shouldSwipeLeft() override;
+    bool shouldSwipeRight() override;
+
+    // Whether swiping is on, as the last configuration set it.
+    bool allowsSwipeActions() const;
+    // The subject as shown, before eliding.
+    QString subjectText() const;
+    // The avatar lookups started and not yet answered.
+    int avatarLookupsPending() const { return m_avatarLookupsPending; }
+
+    // Outlets; avatarImageView and starView may be null in a layout.
+    ImageView *avatarImageView() const { return m_avatarImageView; }
+    RowTextField *participantsLabel() const { return m_participantsLabel; }
+    RowTextField *subjectLabel() const { return m_subjectLabel; }
+    RowTextField *previewLabel() const { return m_previewLabel; }
+    RowTextField *timestampLabel() const { return m_timestampLabel; }
+    QLabel *messageCountLabel() const { return m_messageCountLabel; }
+    QLabel *attachmentIcon() const { return m_attachmentIcon; }
+    RowTextField *readLaterLabel() const { return m_readLaterLabel; }
+    QLabel *starView() const { return m_starView; }
+    QLabel *unreadIcon() const { return m_unreadIcon; }
+    QLabel *readLaterIcon() const { return m_readLaterIcon; }
+    DesignableView *trackView() const { return m_trackView; }
+    QLabel *trackIcon() const { return m_trackIcon; }
+    QLabel *trackLabel() const { return m_trackLabel; }
+    SwipeScrollView *scrollView() const { return m_scrollView; }
+    DesignableView *backgroundView() const { return m_backgroundView; }
+    DesignableView *leftSwipeBackgroundView() const { return m_leftSwipeBackgroundView; }
+    DesignableView *rightSwipeBackgroundView() const { return m_rightSwipeBackgroundView; }
+    QLabel *leftThreadActionIcon() const { return m_leftThreadActionIcon; }
+    QLabel *rightThreadActionIcon() const { return m_rightThreadActionIcon; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void elide();
+    enum class Layout { normal, compact };
+    ThreadTableCellView(Layout layout, QWidget *parent);
 
-    DesignableView *m_backgroundView;
-    QLabel *m_subjectLabel;
-    QString m_subject;
-    std::optional<ThreadsDataSourceItem> m_item;
-    std::optional<Thread> m_thread;
-    bool m_allowSwipeActions = false;
-    ThreadsDataSourceMode m_mode;
+    void build();
+    void layoutContent();
+    void display(const Thread::Message &message);
+    void loadAvatar(const QString &email);
+    void hovered(bool entered);
+
+    Layout m_layout;
     ThreadTableCellViewDelegate *m_delegate = nullptr;
+    QString m_readLaterString;
+    std::optional<Thread> m_thread;
+    std::optional<ThreadsDataSourceItem> m_item;
+    PublishSubject<bool> m_popoverStream;
+    QPointer<Popover> m_popover;
+    // The tracks controller's view, watched for the pointer while shown.
+    QPointer<QWidget> m_tracksView;
+    std::vector<double> m_breakpoints;
+    bool m_swipeCompleted = false;
+    bool m_awake = false;
+    CompositeDisposable m_forever;
+    CancelableDisposable m_cancelable;
+    // Renewed by every reuse and avatar lookup: an answer for an older one is
+    // dropped.
+    quint64 m_avatarToken = 0;
+    int m_avatarLookupsPending = 0;
+
+    ImageView *m_avatarImageView = nullptr;
+    RowTextField *m_participantsLabel = nullptr;
+    RowTextField *m_subjectLabel = nullptr;
+    RowTextField *m_previewLabel = nullptr;
+    RowTextField *m_timestampLabel = nullptr;
+    QLabel *m_messageCountLabel = nullptr;
+    QLabel *m_attachmentIcon = nullptr;
+    RowTextField *m_readLaterLabel = nullptr;
+    QLabel *m_starView = nullptr;
+    QLabel *m_unreadIcon = nullptr;
+    QLabel *m_readLaterIcon = nullptr;
+    DesignableView *m_trackView = nullptr;
+    QLabel *m_trackIcon = nullptr;
+    QLabel *m_trackLabel = nullptr;
+    SwipeScrollView *m_scrollView = nullptr;
+    DesignableView *m_backgroundView = nullptr;
+    DesignableView *m_leftSwipeBackgroundView = nullptr;
+    DesignableView *m_rightSwipeBackgroundView = nullptr;
+    QLabel *m_leftThreadActionIcon = nullptr;
+    QLabel *m_rightThreadActionIcon = nullptr;
 };
 
 } // namespace orvanta

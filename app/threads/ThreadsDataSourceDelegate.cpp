@@ -87,8 +87,8 @@ ThreadsDataSourceDelegate::~ThreadsDataSourceDelegate()
 
 void ThreadsDataSourceDelegate::registerCells(KitTableView *tableView)
 {
-    tableView->registerCell(expandedCell, [] { return new ThreadTableCellView; });
-    tableView->registerCell(compactCell, [] { return new ThreadTableCellView; });
+    tableView->registerCell(expandedCell, [] { return ThreadTableCellView::make(expandedCell); });
+    tableView->registerCell(compactCell, [] { return ThreadTableCellView::make(compactCell); });
     tableView->registerCell(loadMoreCell, [] { return new LoadMoreTableCellView; });
     tableView->registerCell(attachmentCell, [] { return new AttachmentTableCellView; });
 }

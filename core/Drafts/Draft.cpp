@@ -14,6 +14,8 @@
 #include <QChar>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -156,6 +158,38 @@ std::shared_ptr<Account> Draft::account()
     if (fallback)
         accountId = fallback->id();
     return fallback;
+}
+
+QString Draft::snippet() const
+{
+    QString text = plainText(body);
+    std::shared_ptr<Account> sender;
+    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
+        sender = accountId ? user->accountForId(*accountId) : nullptr;
+        if (!sender)
+            sender = user->defaultFromAccount();
+    }
+    if (sender) {
+        if (const std::optional<QString> signature = sender->signature()) {
+            const QString signatureText = plainText(*signature);
+            // A signature of blanks alone would cut blanks out of the text.
+            if (!signatureText.trimmed().isEmpty()) {
+                const qsizetype at = text.lastIndexOf(signatureText);
+                if (at >= 0)
+                    text.remove(at, signatureText.size());
+            }
+        }
+    }
+    qsizetype length = std::min(text.size(), snippetLength);
+    if (length > 0 && length < text.size() && text.at(length - 1).isHighSurrogate())
+        --length;
+    text.truncate(length);
+    qsizetype start = 0;
+    while (start < text.size()
+        && (text.at(start) == u' ' || text.at(start) == u'\t' || text.at(start) == u'\n' || text.at(start) == u'\r'
+            || text.at(start) == QChar::Nbsp))
+        ++start;
+    return text.mid(start);
 }
 
 // A member of Message, defined here because the drafts sit above the messages.

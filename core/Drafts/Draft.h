@@ -92,6 +92,14 @@ struct Draft {
     // the user's default sending account, whose id then becomes accountId.
     // Null with nobody signed in or no such account.
     std::shared_ptr<Account> account();
+
+    // The body as plain text for a list row: markup stripped and entities
+    // decoded, the sending account's signature text taken out (its last
+    // occurrence), cut to the first 100 characters (never inside a surrogate
+    // pair), then stripped of leading blanks and line breaks. Reads the
+    // signed-in user; resolves no account.
+    QString snippet() const;
+    static constexpr qsizetype snippetLength = 100;
 };
 
 } // namespace orvanta

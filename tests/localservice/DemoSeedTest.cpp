@@ -76,7 +76,7 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(inboxUnread, 40);
     EXPECT_EQ(starred, 20);
     EXPECT_EQ(sent, 40);
-    EXPECT_EQ(followUps, 4);
+    EXPECT_EQ(followUps, 5); // four sent threads, and one inbox thread whose time has passed
     EXPECT_EQ(google, 190); // two thirds of 285
     EXPECT_EQ(withAttachment, 29); // one in ten
     EXPECT_EQ(demo.drafts.size(), 11u);
@@ -95,6 +95,57 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(demo.contacts.size(), 60u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
     EXPECT_EQ(demo.contactNotes.size(), 6u);
+}
+
+// The thread rows' marks, each on a thread among the first of its view: sent
+// threads whose last message is tracked with no opens and with three, mail to
+// the user with two copies, a thread back from read later, one whose
+// follow-up time has passed, one without subject.
+TEST(DemoSeed, TheFirstRowsCarryTheRowsMarks)
+{
+    const auto state = seededState();
+    const auto &demo = state->users.at("demo-user");
+    std::vector<QJsonObject> inbox;
+    std::vector<QJsonObject> sent;
+    for (const auto &[id, thread] : demo.threads) {
+        if (thread.value("box") == "inbox")
+            inbox.push_back(thread);
+        else if (thread.contains("lastSent"))
+            sent.push_back(thread);
+    }
+    const auto newestFirst = [](std::vector<QJsonObject> &threads, const char *key) {
+        std::sort(threads.begin(), threads.end(), [key](const QJsonObject &a, const QJsonObject &b) {
+            return a.value(key).toString() > b.value(key).toString();
+        });
+    };
+    newestFirst(inbox, "sort");
+    newestFirst(sent, "lastSent");
+    ASSERT_GE(sent.size(), 2u);
+    std::vector<int> opens;
+    for (size_t i = 0; i < 2; ++i) {
+        const QJsonObject last = sent[i].value("messages").toArray().last().toObject();
+        EXPECT_TRUE(last.value("sent").toBool());
+        EXPECT_TRUE(last.value("tracked").toBool());
+        opens.push_back(last.value("tracks").toInt());
+    }
+    EXPECT_EQ(opens, (std::vector<int> { 0, 3 }));
+
+    int copied = 0, backFromLater = 0, overdue = 0, noSubject = 0;
+    for (size_t i = 0; i < 8 && i < inbox.size(); ++i) {
+        const QJsonObject &thread = inbox[i];
+        const QJsonObject last = thread.value("messages").toArray().last().toObject();
+        copied += last.value("to").toArray().size() == 1 && last.value("cc").toArray().size() == 2;
+        backFromLater += thread.contains("when")
+            && thread.value("when").toString() > thread.value("internal").toString()
+            && thread.value("when").toString() < demoStart.toString(Qt::ISODateWithMs);
+        overdue += thread.contains("waiting")
+            && thread.value("waiting").toObject().value("when").toString() < demoStart.toString(Qt::ISODateWithMs);
+        noSubject += thread.value("subject").toString().isEmpty();
+    }
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(backFromLater, 1);
+    EXPECT_EQ(overdue, 1);
+    EXPECT_EQ(noSubject, 1);
 }
 
 // The participants header needs mail to many: in both accounts, inbox

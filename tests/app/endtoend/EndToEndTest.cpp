@@ -6,6 +6,7 @@
 #include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
+#include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
@@ -22,6 +23,7 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
+#include "kit/ViewAlpha.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LSBFooterItemTableCellView.h"
 #include "mainwindow/LSBFooterViewController.h"
@@ -35,6 +37,7 @@
 #include "reading/MessageParticipantsView.h"
 #include "reading/ThreadDetailViewController.h"
 #include "reading/TokenField.h"
+#include "rows/RowTextField.h"
 #include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
@@ -92,6 +95,7 @@
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/List.h"
+#include "User/Preferences.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
@@ -1171,14 +1175,11 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
     }));
     EXPECT_EQ(added->type(), AccountType::office365);
     EXPECT_TRUE(added->initialSynced());
-    // Its mail, copied from the demo's threads, reaches the local store.
+    // Its mail, copied from the demo's threads, reaches the local store (its
+    // dates need not fall in the inbox's first page).
     EXPECT_TRUE(waitFor([&] {
         clock.advance(20ms);
-        for (const Thread &thread : ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox))) {
-            if (thread.accountId == added->id())
-                return true;
-        }
-        return false;
+        return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox, added->id())) > 0;
     }));
 }
 
@@ -2295,6 +2296,155 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     run(300ms);
     listening.dispose();
     EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
+}
+
+// The thread list's rows after the demo sign-in, as a user sees them: the
+// inbox's first rows with their texts, an unread one in DemiBold with its dot
+// and a starred one; the Sent tab's rows naming the recipients and a tracked
+// row with its opens; the inbox again in compact rows.
+TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 760);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    run(200ms);
+    // The thread list made wider by its edge, as a user does to read the rows.
+    SplitView *split = main->splitView();
+    QSplitterHandle *edge = split->handle(2);
+    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
+    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
+    const QPoint wider(split->position(0) + 400 - edge->geometry().x(), grab.y());
+    QTest::mouseMove(edge, wider);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    run(100ms);
+    EXPECT_EQ(split->position(1) - split->position(0), 400);
+    const auto rowsShown = [&] {
+        return waitFor([&] {
+            clock.advance(20ms);
+            return pane->count() > 3 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
+        });
+    };
+    const auto visibleRows = [&] {
+        std::vector<ThreadTableCellView *> cells;
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row));
+            if (cell && cell->isVisible() && cell->geometry().bottom() <= table->viewport()->height() + 110)
+                cells.push_back(cell);
+        }
+        return cells;
+    };
+    // The rows' avatar lookups answered, their pictures loaded, and the rows
+    // of the last batch faded in.
+    const auto picturesIn = [&] {
+        return waitFor([&] {
+            run(50ms);
+            for (ThreadTableCellView *cell : visibleRows())
+                if (cell->avatarLookupsPending() > 0 || kit::alpha(cell->parentWidget()) < 1)
+                    return false;
+            return ImageLoader::shared().loadsInFlight() == 0;
+        });
+    };
+    ASSERT_TRUE(rowsShown());
+    run(300ms);
+    ASSERT_TRUE(picturesIn());
+
+    std::vector<ThreadTableCellView *> shown = visibleRows();
+    ASSERT_GE(shown.size(), 5u);
+    ThreadTableCellView *unread = nullptr;
+    ThreadTableCellView *starred = nullptr;
+    bool noSubject = false;
+    for (ThreadTableCellView *cell : shown) {
+        ASSERT_TRUE(cell->thread());
+        EXPECT_EQ(KitTableView::identifier(cell), ThreadTableCellView::normalIdentifier());
+        EXPECT_FALSE(cell->participantsLabel()->text().isEmpty());
+        EXPECT_FALSE(cell->subjectLabel()->text().isEmpty());
+        EXPECT_FALSE(cell->timestampLabel()->text().isEmpty());
+        if (!cell->thread()->read() && !cell->unreadIcon()->isHidden() && !unread)
+            unread = cell;
+        if (!cell->starView()->isHidden() && !starred)
+            starred = cell;
+        noSubject = noSubject || cell->subjectText() == QStringLiteral("(No Subject)");
+    }
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->subjectLabel()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(unread->participantsLabel()->font().weight(), QFont::DemiBold);
+    ASSERT_TRUE(starred);
+    EXPECT_TRUE(starred->thread()->starred());
+    EXPECT_TRUE(noSubject);
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-rows"));
+
+    // The Sent tab, from the sidebar.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left);
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    ASSERT_TRUE(tabs);
+    TableView *sidebar = left->tableView();
+    const auto clickTab = [&](const Tab &tab) {
+        int at = -1;
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            at = int(tabs->position(tab.identifier()).value_or(-1));
+            return at >= 0 && at < sidebar->numberOfRows();
+        }));
+        sidebar->scrollRowToVisible(at);
+        click(
+            sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+        run(300ms);
+    };
+    clickTab(Tab::sent());
+    ASSERT_EQ(pane->currentMode().mailbox, MailBox(MailBox::Kind::sent));
+    // The service's page holds the tracked threads.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        if (table->numberOfRows() != int(pane->count()))
+            return false;
+        for (qint64 at = 0; at < pane->count(); ++at) {
+            const std::optional<Thread> thread = pane->item(at).threadValue();
+            if (thread && thread->tracked() && thread->tracks() == 3)
+                return true;
+        }
+        return false;
+    }));
+    run(300ms);
+    ASSERT_TRUE(picturesIn());
+    ThreadTableCellView *threeOpens = nullptr;
+    int toSomeone = 0;
+    for (ThreadTableCellView *cell : visibleRows()) {
+        toSomeone += cell->participantsLabel()->fullText().startsWith(QStringLiteral("Me to "));
+        if (!cell->trackView()->isHidden() && cell->trackLabel()->text() == QStringLiteral("3"))
+            threeOpens = cell;
+    }
+    EXPECT_GE(toSomeone, 2);
+    ASSERT_TRUE(threeOpens);
+    EXPECT_EQ(
+        threeOpens->trackIcon()->pixmap().cacheKey(), kit::namedImage(QStringLiteral("TrackIcon-Blue")).cacheKey());
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-sent"));
+
+    // Compact rows, back in the inbox.
+    Preferences::setDisplayMode(DisplayMode::Compact);
+    clickTab(Tab::allInboxes(0));
+    ASSERT_TRUE(rowsShown());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        const std::vector<ThreadTableCellView *> cells = visibleRows();
+        return !cells.empty() && cells.front()->isCompact()
+            && cells.front()->height() == ThreadTableCellView::compactHeight;
+    }));
+    run(500ms);
+    ASSERT_TRUE(picturesIn());
+    for (ThreadTableCellView *cell : visibleRows()) {
+        EXPECT_TRUE(cell->isCompact());
+        EXPECT_EQ(cell->avatarImageView(), nullptr);
+        EXPECT_FALSE(cell->subjectLabel()->text().isEmpty());
+    }
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-rows-compact"));
+    Preferences::setDisplayMode(DisplayMode::Expanded);
+    run(300ms);
 }
 
 } // namespace

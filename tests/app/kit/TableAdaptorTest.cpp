@@ -3,6 +3,7 @@
 // real list model.
 #include "kit/KitTableView.h"
 #include "kit/TableViewDataSourceDelegate.h"
+#include "kit/ViewAlpha.h"
 
 #include "Base/Lists/DataSource.h"
 
@@ -147,6 +148,27 @@ TEST_F(TableAdaptorTest, ReportsReplayAsBatches)
     adaptor->setClearAnimation(TableAnimation::effectFade);
     adaptor->dataSourceWithRemoved({});
     EXPECT_EQ(table.numberOfRows(), 0);
+}
+
+// A batch that comes while the last one's rows still fade in: every row ends
+// opaque, those of the batch cut short too.
+TEST_F(TableAdaptorTest, RowsOfABatchCutShortEndOpaque)
+{
+    adaptor->setInsertAnimation(TableAnimation::effectFade);
+    table.reloadData();
+    settle();
+    list = { "x", "a", "b", "c", "d", "e" };
+    adaptor->dataSourceWithInserted({ 0 });
+    QCoreApplication::processEvents();
+    clock.advance(50ms);
+    QCoreApplication::processEvents();
+    ASSERT_LT(kit::alpha(table.rowViewAt(0)), 1.0);
+    list = { "x", "y", "a", "b", "c", "d", "e" };
+    adaptor->dataSourceWithInserted({ 1 });
+    settle();
+    EXPECT_FALSE(table.isAnimatingUpdates());
+    for (int row = 0; row < table.numberOfRows(); ++row)
+        EXPECT_EQ(kit::alpha(table.rowViewAt(row)), 1.0) << row;
 }
 
 TEST_F(TableAdaptorTest, PositionsNoTableHasEndInOneLoggedReload)

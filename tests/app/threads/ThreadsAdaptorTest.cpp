@@ -18,6 +18,7 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/Spinner.h"
 #include "kit/TableTransitions.h"
+#include "rows/RowTextField.h"
 #include "state/StateStore.h"
 
 #include "support/LogCapture.h"

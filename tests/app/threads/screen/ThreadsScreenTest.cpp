@@ -567,7 +567,12 @@ TEST_F(ThreadsScreenTest, TypingSearchesOncePerPauseAndErasingRestoresTheTab)
         EXPECT_NE(line, QStringLiteral("searchTextChanged ")) << line.toStdString();
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
     EXPECT_EQ(screen->currentMode().kind, Mode::Kind::mail);
-    EXPECT_FALSE(screen->popover()->isShown());
+    // The rows' avatar lookups store computed contacts of the senders, so "k"
+    // may have kept the drop-down open; it fades out as it closes.
+    EXPECT_TRUE(waitFor([&] {
+        run(10ms);
+        return !screen->popover()->isShown();
+    }));
     // Editing ended with the field empty: the indicator goes.
     screen->tableView()->setFocus();
     run(300ms);

@@ -1,0 +1,103 @@
+#include "rows/RowTextField.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+bool reorders(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+} // namespace
+
+RowTextField::RowTextField(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
+
+QString RowTextField::displayable(const QString &text, bool oneLine)
+{
+    QString shown;
+    shown.reserve(std::min(text.size(), shownLength));
+    for (qsizetype i = 0; i < text.size() && shown.size() < shownLength; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (shown.size() + 2 > shownLength)
+                break;
+            shown.append(c);
+            shown.append(text.at(++i));
+            continue;
+        }
+        if (c.isSurrogate()) {
+            shown.append(QChar::ReplacementCharacter);
+            continue;
+        }
+        if (reorders(c.unicode()))
+            continue;
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            shown.append(oneLine ? QChar(u' ') : QChar(u'\n'));
+            continue;
+        }
+        if (c.category() == QChar::Other_Control) {
+            shown.append(u' ');
+            continue;
+        }
+        shown.append(c);
+    }
+    return shown;
+}
+
+void RowTextField::setFullText(const QString &text)
+{
+    if (text == m_fullText && !text.isEmpty())
+        return;
+    m_fullText = text;
+    refresh();
+}
+
+void RowTextField::setLineBreakMode(LineBreak mode)
+{
+    if (mode == m_lineBreak)
+        return;
+    m_lineBreak = mode;
+    refresh();
+}
+
+QSize RowTextField::sizeHint() const
+{
+    return { 0, fontMetrics().height() };
+}
+
+QSize RowTextField::minimumSizeHint() const
+{
+    return { 0, 0 };
+}
+
+void RowTextField::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
+void RowTextField::refresh()
+{
+    const bool wrap = m_lineBreak == LineBreak::wordWrapping;
+    if (wordWrap() != wrap)
+        setWordWrap(wrap);
+    const QString shown = displayable(m_fullText, !wrap);
+    const QString line
+        = wrap ? shown : fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (line != text())
+        setText(line);
+}
+
+} // namespace orvanta

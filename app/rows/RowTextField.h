@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace orvanta {
+
+// A plain-text label of a thread row. Word wrapping: the text wraps and is
+// cut at the label's height; truncating at the tail: one line, elided with
+// "…". Texts from mail go in cut to a length no row shows and with the
+// characters that would reorder or break the line (bidirectional controls,
+// other control characters) made blanks or taken out, so a hostile text is
+// never laid out in full.
+class RowTextField : public QLabel {
+public:
+    enum class LineBreak { wordWrapping, truncatingTail };
+
+    explicit RowTextField(QWidget *parent = nullptr);
+
+    // The text as given (before cutting and cleaning); text() is what shows.
+    QString fullText() const { return m_fullText; }
+    void setFullText(const QString &text);
+    LineBreak lineBreakMode() const { return m_lineBreak; }
+    void setLineBreakMode(LineBreak mode);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The most characters a row shows of a text.
+    static constexpr qsizetype shownLength = 600;
+    // The text as a row shows it, before eliding: cut, controls replaced.
+    static QString displayable(const QString &text, bool oneLine);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+
+    QString m_fullText;
+    LineBreak m_lineBreak = LineBreak::truncatingTail;
+};
+
+} // namespace orvanta
