@@ -1,10 +1,13 @@
 // The thread list adaptor in an offscreen thread table, 10,000 thread rows:
 // the first insertion, 200 update reports of 20 rows (read-state changes,
 // half of them on screen), a removal of 1,000 rows and scrolling a viewport
-// at a time; beside a bare kit table with a label cell doing the same.
+// at a time; beside a bare kit table showing the same thread rows, configured
+// directly, doing the same. Both tables pay for the rows alike, so what the
+// adaptor adds (its reports, batches and cell configuration) is measured.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
+#include "rows/ThreadTableCellView.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
@@ -15,7 +18,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -54,23 +56,27 @@ std::vector<std::vector<qint64>> updateBatches()
     return batches;
 }
 
-// The bare reference: a kit table with a label cell, replaying the same
-// reports directly.
+// The bare reference: a kit table of the same thread rows, each configured
+// directly, replaying the same reports.
 class BareRows final : public orvanta::TableDataSource, public orvanta::TableDelegate {
 public:
-    std::vector<QString> *texts = nullptr;
-    int numberOfRows(orvanta::KitTableView *) override { return int(texts->size()); }
+    std::vector<ThreadsDataSourceItem> *items = nullptr;
+    int numberOfRows(orvanta::KitTableView *) override { return int(items->size()); }
     QWidget *viewFor(orvanta::KitTableView *table, int, int row) override
     {
-        auto *label = static_cast<QLabel *>(table->makeView(QStringLiteral("label")));
-        if (!label) {
-            label = new QLabel;
-            orvanta::KitTableView::setIdentifier(label, QStringLiteral("label"));
-        }
-        label->setText((*texts)[size_t(row)]);
-        return label;
+        const QString identifier = orvanta::ThreadTableCellView::normalIdentifier();
+        auto *cell = static_cast<orvanta::ThreadTableCellView *>(table->makeView(identifier));
+        if (!cell)
+            cell = orvanta::ThreadTableCellView::make(identifier);
+        cell->configure((*items)[size_t(row)], false, inbox);
+        return cell;
     }
     std::optional<double> heightOfRow(orvanta::KitTableView *, int) override { return 110; }
+    const orvanta::ThreadsDataSourceMode &mode() const { return inbox; }
+
+private:
+    const orvanta::ThreadsDataSourceMode inbox
+        = orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox));
 };
 
 std::set<int> allRows(int count)
@@ -117,7 +123,7 @@ struct AdaptorTable {
 struct BareTable {
     BareTable()
     {
-        rows.texts = &texts;
+        rows.items = &items;
         table.setDataSource(&rows);
         table.setDelegate(&rows);
         table.resize(viewportSize);
@@ -125,22 +131,22 @@ struct BareTable {
     }
     void fill()
     {
-        texts.clear();
+        items.clear();
         table.reloadData();
-        static const std::vector<QString> unread = [] {
-            std::vector<QString> made;
+        static const std::vector<ThreadsDataSourceItem> unread = [] {
+            std::vector<ThreadsDataSourceItem> made;
             for (int i = 0; i < rowCount; ++i)
-                made.push_back(QStringLiteral("Thread subject number %1").arg(i));
+                made.push_back(item(i, false));
             return made;
         }();
-        texts = unread;
+        items = unread;
         table.beginUpdates();
         table.insertRows(allRows(rowCount), orvanta::TableAnimation::effectFade);
         table.endUpdates();
     }
     orvanta::KitTableView table;
     BareRows rows;
-    std::vector<QString> texts;
+    std::vector<ThreadsDataSourceItem> items;
 };
 
 void BM_AdaptorBatches(benchmark::State &state)
@@ -181,32 +187,31 @@ void BM_BareBatches(benchmark::State &state)
 {
     BareTable bare;
     const auto batches = updateBatches();
-    std::vector<QString> read;
+    std::vector<ThreadsDataSourceItem> read;
     for (int i = 0; i < rowCount; ++i)
-        read.push_back(QStringLiteral("Thread subject number %1 (read)").arg(i));
+        read.push_back(item(i, true));
     for (auto _ : state) {
         bare.fill();
         for (const auto &batch : batches) {
-            std::set<int> rows;
+            // The least a table of these rows needs: the rows on screen
+            // configured again in place, the others only changed in the list.
             for (qint64 row : batch) {
-                bare.texts[size_t(row)] = read[size_t(row)];
-                rows.insert(int(row));
+                bare.items[size_t(row)] = read[size_t(row)];
+                if (auto *cell = dynamic_cast<orvanta::ThreadTableCellView *>(bare.table.viewAt(0, int(row))))
+                    cell->configure(bare.items[size_t(row)], false, bare.rows.mode());
             }
-            bare.table.beginUpdates();
-            bare.table.reloadData(rows, { 0 });
-            bare.table.endUpdates();
             QCoreApplication::processEvents();
         }
         std::set<int> gone;
         for (int i = 0; i < removed; ++i)
             gone.insert(i * 7 % rowCount);
-        std::vector<QString> kept;
-        kept.reserve(bare.texts.size());
-        for (size_t i = 0; i < bare.texts.size(); ++i) {
+        std::vector<ThreadsDataSourceItem> kept;
+        kept.reserve(bare.items.size());
+        for (size_t i = 0; i < bare.items.size(); ++i) {
             if (!gone.count(int(i)))
-                kept.push_back(std::move(bare.texts[i]));
+                kept.push_back(std::move(bare.items[i]));
         }
-        bare.texts = std::move(kept);
+        bare.items = std::move(kept);
         bare.table.beginUpdates();
         bare.table.removeRows(gone, orvanta::TableAnimation::effectFade | orvanta::TableAnimation::slideUp);
         bare.table.endUpdates();
@@ -262,11 +267,11 @@ int main(int argc, char **argv)
     orvanta::bench::reportFigure("thread table adaptor, " + std::to_string(rowCount)
             + " rows: first insertion, 200 update reports of 20 rows, a removal of a tenth",
         { reporter.figures["BM_AdaptorBatches"].realTime, "ms" },
-        { reporter.figures["BM_BareBatches"].realTime, "ms (a bare kit table with a label cell)" },
+        { reporter.figures["BM_BareBatches"].realTime, "ms (a bare kit table of the same rows)" },
         orvanta::bench::Goal::atMost, 1.5);
     orvanta::bench::reportFigure("thread table adaptor, a viewport scrolled and painted",
         { reporter.figures["BM_AdaptorScroll"].realTime, "us" },
-        { reporter.figures["BM_BareScroll"].realTime, "us (a bare kit table with a label cell)" },
+        { reporter.figures["BM_BareScroll"].realTime, "us (a bare kit table of the same rows)" },
         orvanta::bench::Goal::atMost, 1.3);
     return 0;
 }
