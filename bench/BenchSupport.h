@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,14 +27,17 @@ namespace orvanta::bench {
 
 // A temporary folder made the data home (XDG_DATA_HOME), so the store and its
 // key-value records never touch the user's data. Removed at destruction.
+// Without one the program stops at once: it would measure the user's files.
 class TemporaryDataHome {
 public:
     TemporaryDataHome()
     {
-        if (m_folder.isValid())
-            qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder.path()));
+        if (!m_folder.isValid()) {
+            std::fprintf(stderr, "cannot create a temporary folder\n");
+            std::exit(1);
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder.path()));
     }
-    bool isValid() const { return m_folder.isValid(); }
     QString path() const { return m_folder.path(); }
 
 private:

@@ -273,10 +273,6 @@ int main(int argc, char **argv)
 {
     // The store and its key-value records go into a temporary folder.
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_folder = home.path();
     QCoreApplication app(argc, argv);
 

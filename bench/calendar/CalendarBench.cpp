@@ -138,10 +138,6 @@ void BM_BareParseAndFilter(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_folder = home.path() + "/Calendars";
     g_events = bench::benchSize(5000, 500);
     g_series = bench::benchSize(100, 10);

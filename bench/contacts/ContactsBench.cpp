@@ -522,10 +522,6 @@ void BM_RawComputed(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_folder = home.path();
     g_size = bench::benchSize(10000, 500);
 

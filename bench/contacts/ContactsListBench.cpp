@@ -128,10 +128,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_rows = bench::benchSize(10000, 500);
     g_burst = bench::benchSize(1000, 50);
     bench::medianOf(benchmark::RegisterBenchmark("list_burst", BM_ListBurst), benchmark::kMillisecond, 5);

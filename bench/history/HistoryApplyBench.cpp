@@ -153,10 +153,6 @@ void BM_RawPageInserts(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_folder = home.path();
     QCoreApplication app(argc, argv);
 

@@ -495,10 +495,6 @@ int main(int argc, char **argv)
 {
     // The store goes into a temporary folder, never into the user's data.
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_folder = home.path();
 
     const long small = bench::benchSize(10000, 500);

@@ -154,10 +154,6 @@ void BM_RawThreadNewest50(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     g_folder = home.path();
 
     const long small = bench::benchSize(10000, 500);

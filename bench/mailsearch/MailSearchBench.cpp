@@ -148,10 +148,6 @@ void BM_RawKeystroke(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     QCoreApplication application(argc, argv);
     g_size = bench::benchSize(100000, 1000);
     fill();

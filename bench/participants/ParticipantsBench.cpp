@@ -168,10 +168,6 @@ void BM_TextLayoutReference(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Nothing leaves the machine: a picture address of the service would go

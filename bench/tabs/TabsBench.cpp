@@ -193,10 +193,6 @@ void BM_RawCounts(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     // The settings too, so the user's own are never touched.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     QCoreApplication application(argc, argv);

@@ -93,10 +93,6 @@ void BM_StoreFetch(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     QCoreApplication application(argc, argv);
     g_count = bench::benchSize(5000, 200);
     fillBox();

@@ -137,10 +137,6 @@ int main(int argc, char **argv)
 {
     using namespace orvanta;
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Nothing leaves the machine: a picture address of the service would go

@@ -374,10 +374,6 @@ void BM_RawSearch(benchmark::State &state, const QString &text)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     QCoreApplication application(argc, argv);
     g_count = bench::benchSize(10000, 500);
     g_boxSize = bench::benchSize(20000, 500);

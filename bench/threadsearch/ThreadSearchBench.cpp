@@ -180,10 +180,6 @@ int main(int argc, char **argv)
     // Nothing leaves loopback: the screen's first page asks a closed port.
     qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
     const bench::TemporaryDataHome home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
     QApplication app(argc, argv);
     CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>(home.path()));
     registerThreadsControllers();

@@ -46,6 +46,7 @@
 #include "Mail/Stores/MailAction.h"
 #include "Mail/Stores/MailDispatcher.h"
 
+#include "support/DispatchedCommits.h"
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/Settle.h"
@@ -1208,34 +1209,6 @@ TEST_F(EmptyLeftSideBarTest, AnEmptyTabListGivesTheFooterRowAlone)
 
 // ---- Drops, sublists and the new message ----------------------------------
 
-// Every commit the mail dispatcher makes while it lives.
-class DropCommitRecorder {
-public:
-    DropCommitRecorder()
-    {
-        m_subscription = MailDispatcher::sharedInstance().subscribe([this](const MailAction &action) {
-            std::lock_guard lock(m_mutex);
-            m_commits.push_back(action.commit);
-        });
-    }
-    ~DropCommitRecorder() { m_subscription.dispose(); }
-    std::vector<Commit> commits() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_commits;
-    }
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_commits.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Commit> m_commits;
-    Disposable m_subscription;
-};
-
 // A table of this process that drags the items it is given, running the
 // drag without the platform's loop: the test's drops arrive while it is on.
 class DropSourceTable final : public KitTableView, public TableDataSource {
@@ -1361,7 +1334,7 @@ protected:
         return found;
     }
 
-    DropCommitRecorder recorder;
+    DispatchedCommits recorder;
 };
 
 TEST_F(LeftSideBarDropTest, ThreadRowsDroppedOnATabMoveThereEachInItsOwnAccount)

@@ -12,9 +12,10 @@
 #include "Drafts/DraftStore.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
-#include "Observables/CompositeDisposable.h"
 #include "ThreadList/ThreadsDataSource.h"
 #include "User/List.h"
+
+#include "support/DispatchedCommits.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -26,34 +27,6 @@
 
 namespace orvanta::test {
 namespace {
-
-// Every commit the mail dispatcher announces, from whichever thread.
-class CommitRecorder {
-public:
-    CommitRecorder()
-    {
-        m_subscription.add(MailDispatcher::sharedInstance().subscribe([this](const MailAction &action) {
-            std::lock_guard lock(m_mutex);
-            m_commits.push_back(action.commit);
-        }));
-    }
-    ~CommitRecorder() { m_subscription.dispose(); }
-    std::vector<Commit> commits() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_commits;
-    }
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_commits.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Commit> m_commits;
-    CompositeDisposable m_subscription;
-};
 
 class UndoToastTest : public MainWindowTest {
 protected:
@@ -150,7 +123,7 @@ protected:
     }
     QDateTime now() const { return TimeSource::instance().currentDateTime(); }
 
-    CommitRecorder recorder;
+    DispatchedCommits recorder;
     QSet<QString> m_used;
 };
 
