@@ -627,9 +627,18 @@ void TabsDataSource::updateCountBoxes()
                 break;
             }
         }
+        // Counted off the main thread, so the rows may have changed since: a
+        // recount refreshes rows in place, never brings back one that went
+        // (its parent list closed), and leaves each row open or closed as it
+        // is now.
         list->post([items = std::move(items)](TabsDataSource &tabs) {
-            for (const Item &item : items)
+            for (Item item : items) {
+                const std::optional<qint64> at = tabs.position(item.identifier());
+                if (!at)
+                    continue;
+                item.isExpanded = tabs[*at].isExpanded;
                 tabs.apply(item);
+            }
         });
         releaseOnMain(std::move(list));
     });
