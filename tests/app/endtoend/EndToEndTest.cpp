@@ -359,6 +359,17 @@ protected:
             },
             durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact });
     }
+    // Signed in by typing, the demo's inbox stored, the window at this size:
+    // the main window's content.
+    void openMainWindow(QSize size, BaseViewController *&main)
+    {
+        ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+        ASSERT_TRUE(inboxStored());
+        delegate.mainWindowController->window()->resize(size);
+        run(200ms);
+        main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+        ASSERT_TRUE(main);
+    }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
     {
@@ -677,12 +688,9 @@ TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
 // tab, and another tab chosen in the sidebar.
 TEST_F(EndToEndTest, TheThreadListSearchesAsTypedAndFollowsTheSidebar)
 {
-    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
-    ASSERT_TRUE(inboxStored());
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1200, 760);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
     ASSERT_TRUE(waitFor([&] {
@@ -1185,13 +1193,9 @@ TEST_F(EndToEndTest, AMicrosoftMailboxIsAddedOnTheServicesSignInPage)
 
 TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheService)
 {
-    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
-    ASSERT_TRUE(inboxStored());
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1400, 800);
-    run(200ms);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
     UndoPopUpController *toast = main->undoPopUpController();
     ASSERT_TRUE(toast);
     ASSERT_EQ(toast->containerView(), main->threadsViewController()->view());
@@ -1627,13 +1631,10 @@ TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
 // choosing Archive, and the collapse key narrowing it to pictures.
 TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures)
 {
-    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
-    EXPECT_TRUE(inboxStored());
-    QWidget *window = delegate.mainWindowController->window();
     // Every collapsed row in view above the stacked footer.
-    window->resize(1200, 960);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 960), main));
+    QWidget *window = delegate.mainWindowController->window();
     LeftSideBarViewController *left = main->leftSideBarViewController();
     const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
     ASSERT_TRUE(tabs);
@@ -2079,12 +2080,9 @@ protected:
 
 TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService)
 {
-    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
-    EXPECT_TRUE(inboxStored());
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 860), main));
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1200, 860);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
     LeftSideBarViewController *left = main->leftSideBarViewController();
     const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
     KitTableView *table = left->tableView();
@@ -2304,12 +2302,8 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
 // row with its opens; the inbox again in compact rows.
 TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
 {
-    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
-    ASSERT_TRUE(inboxStored());
-    QWidget *window = delegate.mainWindowController->window();
-    window->resize(1200, 760);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
     run(200ms);

@@ -19,6 +19,7 @@
 #include "localservice/DemoSeed.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/DemoService.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
@@ -54,12 +55,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QDateTime start(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
-        state = std::make_shared<localservice::LocalServiceState>(start.toMSecsSinceEpoch());
-        ASSERT_EQ(localservice::DemoSeed(localservice::DemoSeed::defaultSeed, start).seed(*state), std::nullopt);
-        service.exportEnvironment();
-        service.serveLocalState(state);
-        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+        state = serveDemoState(service);
+        ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
         registerMainWindowControllers();
     }
@@ -73,19 +70,7 @@ protected:
 
     // The demo user signed in through the library, loaded as the launch
     // loads it; the onboarding flags fetched with it are waited for.
-    bool signIn()
-    {
-        Outcome<QString> token;
-        token.subscribe(
-            UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
-        if (!token.waitForEnd() || token.values().size() != 1)
-            return false;
-        UserStore::setOnboarding(std::nullopt);
-        Outcome<std::shared_ptr<User>> user;
-        user.subscribe(UserStore::sharedInstance().fetch(true));
-        return user.waitForEnd() && UserStore::sharedInstance().currentUser()
-            && waitFor([] { return UserStore::onboarding().has_value(); });
-    }
+    bool signIn() { return signInDemoUser(); }
 
     // Builds the split view and shows it in its window, width by height.
     void showMainWindow(int width = 1400, int height = 800)

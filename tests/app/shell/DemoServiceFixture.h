@@ -16,6 +16,7 @@
 #include "localservice/DemoSeed.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/DemoService.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
@@ -40,12 +41,8 @@ class DemoServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QDateTime start(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
-        state = std::make_shared<localservice::LocalServiceState>(start.toMSecsSinceEpoch());
-        ASSERT_EQ(localservice::DemoSeed(localservice::DemoSeed::defaultSeed, start).seed(*state), std::nullopt);
-        service.exportEnvironment();
-        service.serveLocalState(state);
-        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+        state = serveDemoState(service);
+        ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
         app::installAppDelegate(&delegate);
     }

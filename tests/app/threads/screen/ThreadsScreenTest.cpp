@@ -32,6 +32,7 @@
 #include "state/StateStore.h"
 #include "threads/ThreadsTableView.h"
 
+#include "support/DemoService.h"
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
 #include "support/QtPrinters.h"
@@ -125,12 +126,8 @@ class ThreadsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QDateTime start(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
-        state = std::make_shared<localservice::LocalServiceState>(start.toMSecsSinceEpoch());
-        ASSERT_EQ(localservice::DemoSeed(localservice::DemoSeed::defaultSeed, start).seed(*state), std::nullopt);
-        service.exportEnvironment();
-        service.serveLocalState(state);
-        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+        state = serveDemoState(service);
+        ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
         registerThreadsControllers();
         ASSERT_TRUE(signIn());
@@ -175,19 +172,7 @@ protected:
         EXPECT_TRUE(waitForAnalyticsIdle());
     }
 
-    bool signIn()
-    {
-        Outcome<QString> token;
-        token.subscribe(
-            UserStore::sharedInstance().login(QStringLiteral("demo@orvanta.invalid"), QStringLiteral("orvanta-demo")));
-        if (!token.waitForEnd() || token.values().size() != 1)
-            return false;
-        UserStore::setOnboarding(std::nullopt);
-        Outcome<std::shared_ptr<User>> user;
-        user.subscribe(UserStore::sharedInstance().fetch(true));
-        return user.waitForEnd() && UserStore::sharedInstance().currentUser()
-            && waitFor([] { return UserStore::onboarding().has_value(); });
-    }
+    bool signIn() { return signInDemoUser(); }
 
     // The screen in its window, shown, its drop-down made and its first page in.
     void open()
