@@ -2300,6 +2300,25 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
 // inbox's first rows with their texts, an unread one in DemiBold with its dot
 // and a starred one; the Sent tab's rows naming the recipients and a tracked
 // row with its opens; the inbox again in compact rows.
+// What the Sent list holds, for a failure: each thread's account, tracking and stored state.
+std::string sentListDescription(ThreadsViewController *pane, ThreadsTableView *table)
+{
+    QStringList lines { QStringLiteral("rows %1 of %2").arg(table->numberOfRows()).arg(pane->count()) };
+    for (qint64 at = 0; at < pane->count(); ++at) {
+        const std::optional<Thread> thread = pane->item(at).threadValue();
+        if (!thread)
+            continue;
+        const std::optional<Thread> stored = ThreadStore::instance().fetchThread(thread->id);
+        lines.append(QStringLiteral("%1 %2 tracked %3 tracks %4 status %5 stored tracks %6")
+                         .arg(thread->id, thread->accountId)
+                         .arg(thread->tracked())
+                         .arg(thread->tracks())
+                         .arg(int(thread->status))
+                         .arg(stored ? QString::number(stored->tracks()) : QStringLiteral("none")));
+    }
+    return lines.join(u'\n').toStdString();
+}
+
 TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
 {
     BaseViewController *main = nullptr;
@@ -2403,7 +2422,7 @@ TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
                 return true;
         }
         return false;
-    }));
+    })) << sentListDescription(pane, table);
     run(300ms);
     ASSERT_TRUE(picturesIn());
     ThreadTableCellView *threeOpens = nullptr;
