@@ -2,8 +2,8 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Mail/Stores/ThreadStore.h"
-#include "Observables/Scheduler.h"
 #include "Observables/NextEmitObservable.h"
+#include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
 #include "contacts/NotePreviewTableCellView.h"

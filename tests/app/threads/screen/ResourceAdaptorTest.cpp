@@ -140,21 +140,20 @@ protected:
         service.allow("GET", "/service/v2/threads/remote").reply(200, resourceThreadJson("remote", 7));
         service.allow("GET", "/service/v2/threads/missing").reply(404, R"({"error": "not found"})");
         service.allow("GET", "/service/v2/threads/failing").reply(500, R"({"error": "down"})");
-        service.allow("GET", "/service/v2/threads/garbled")
-            .reply(HttpReply::raw(200, "<html>not json", "text/html"));
+        service.allow("GET", "/service/v2/threads/garbled").reply(HttpReply::raw(200, "<html>not json", "text/html"));
         service.allow("GET", "/service/v2/threads/dropped").reply(HttpReply::drop());
 
         const QJsonArray report { QJsonObject { { "id", "f1" }, { "filename", "report.pdf" },
             { "mime", "application/pdf" }, { "length", 10 }, { "updated", "2026-11-02T09:30:00Z" } } };
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Thread> {
+            Thread(resourceThreadJson("t1", 12, report)), Thread(resourceThreadJson("t2", 10)) }));
         ASSERT_TRUE(Cache::sharedInstance().saveBatch(
-            std::vector<Thread> { Thread(resourceThreadJson("t1", 12, report)), Thread(resourceThreadJson("t2", 10)) }));
-        ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<ContactNote> {
-            resourceNote("n1", "<p>Prefers calls</p><p>before ten</p>", 11),
-            resourceNote("n2", "Renewal due in March.", 8) }));
-        ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Activity> {
-            resourceActivity("a1", ActivityType::read, QStringLiteral("t1"), 9),
-            resourceActivity("a2", ActivityType::link, QStringLiteral("remote"), 6),
-            resourceActivity("a3", ActivityType::attachment, std::nullopt, 5) }));
+            std::vector<ContactNote> { resourceNote("n1", "<p>Prefers calls</p><p>before ten</p>", 11),
+                resourceNote("n2", "Renewal due in March.", 8) }));
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(
+            std::vector<Activity> { resourceActivity("a1", ActivityType::read, QStringLiteral("t1"), 9),
+                resourceActivity("a2", ActivityType::link, QStringLiteral("remote"), 6),
+                resourceActivity("a3", ActivityType::attachment, std::nullopt, 5) }));
 
         events.add(
             StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
@@ -187,8 +186,7 @@ protected:
         table->resize(size);
         registerResourceCells(table.get(), missing);
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            table.get(),
-            [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
+            table.get(), [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
             [this] { return list ? list->mode() : ResourceDataSourceMode::none; }, [this] { return list; },
             [this] { return rows.empty() ? (list ? list->count() : 0) : qint64(rows.size()); });
         adaptor->setAnalytics(&analytics);
@@ -220,7 +218,10 @@ protected:
     }
     double heightOf(const QString &identifier) const { return table->rectOfRow(rowOf(identifier)).height(); }
     QWidget *cellOf(const QString &identifier) const { return table->viewAt(0, rowOf(identifier)); }
-    std::optional<bool> select(const QString &identifier) { return adaptor->shouldSelectRow(table.get(), rowOf(identifier)); }
+    std::optional<bool> select(const QString &identifier)
+    {
+        return adaptor->shouldSelectRow(table.get(), rowOf(identifier));
+    }
     // Runs the clock until the tracking row's request has let the adaptor go.
     bool requestEnded(const std::weak_ptr<ResourceDataSourceDelegate> &weak)
     {
@@ -434,8 +435,7 @@ TEST_F(ResourceAdaptorTest, ClicksEmitByKindOfRow)
         QStringList events;
     };
     const Case cases[] = {
-        { "a thread", {}, "thread-t2", true,
-            { "analytics mail", "footer mail", "interactionSelected t2" } },
+        { "a thread", {}, "thread-t2", true, { "analytics mail", "footer mail", "interactionSelected t2" } },
         { "a tracking row of a stored thread", {}, "actiivty-a1", true, { "footer mail", "threadSelected t1" } },
         { "a tracking row without a thread", {}, "actiivty-a3", false, {} },
         { "a file without a thread", { ResourceItem::attachment(resourceAttachment("loose", std::nullopt)) },
@@ -524,8 +524,8 @@ TEST_F(ResourceAdaptorTest, AFailedRequestForATrackingRowsThreadOpensNothing)
     ASSERT_NO_FATAL_FAILURE(open());
     // The service client reports what failed; an answer it cannot read is
     // the request's failure alone.
-    const std::pair<const char *, bool> cases[] = {
-        { "missing", true }, { "failing", true }, { "garbled", false }, { "dropped", true } };
+    const std::pair<const char *, bool> cases[]
+        = { { "missing", true }, { "failing", true }, { "garbled", false }, { "dropped", true } };
     for (const auto &[id, reported] : cases) {
         SCOPED_TRACE(id);
         std::optional<ExpectLog> warned;
