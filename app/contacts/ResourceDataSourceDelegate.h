@@ -22,15 +22,15 @@ class Analytics;
 // The adaptor of the contact sidebar's table: one contact's threads, files,
 // notes, tracking events and the load-more row, over a ResourceDataSource.
 //
-// | item        | height                                  | cell                                   | click |
-// |-------------|-----------------------------------------|----------------------------------------|----------------------------------------|
-// | thread      | 80                                      | "swipeCompactThreadCell", no swipes    | footer to mail,
-// interactionSelected    | | attachment  | 60                                      | "attachmentCell" | its stored
-// thread, 0.3 s later         | | note        | 80; open: reported + 40, else 120       | "collapsedNoteCell" /
-// "expandedNoteCell"| flips it, reloads and re-measures it  | | activity    | 60                                      |
-// "notificationCell"                     | footer to mail, threadSelected         | | loadMore    | 80 |
-// "loadMoreCell", else an empty cell     | next page, never selected              | | inboxZero   | 20 | an empty cell
-// | nothing                                |
+// | item       | height                   | cell ("...Cell")         | click                         |
+// |------------|--------------------------|--------------------------|-------------------------------|
+// | thread     | 80                       | swipeCompactThread       | footer to mail, interaction   |
+// | attachment | 60                       | attachment               | its stored thread, 0.3 s on   |
+// | note       | 80; open: reported + 40, | collapsedNote or         | flips it: its row reloaded    |
+// |            | 120 before a report      | expandedNote             | and measured again            |
+// | activity   | 60                       | notification             | footer to mail, threadSelected|
+// | loadMore   | 80                       | loadMore, else empty     | next page, never selected     |
+// | inboxZero  | 20                       | an empty cell            | nothing                       |
 //
 // Cells come from the table's registry; the owner registers them, and a row
 // whose cell is missing gets no view (load-more an empty one). A tracking
