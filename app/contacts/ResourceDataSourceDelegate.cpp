@@ -15,6 +15,7 @@
 #include "rows/ThreadTableCellView.h"
 #include "state/StateStore.h"
 
+#include <QLayout>
 #include <QPointer>
 
 #include <cmath>
@@ -144,8 +145,11 @@ QWidget *ResourceDataSourceDelegate::viewFor(KitTableView *table, int, int row)
         auto *cell = take(threadCell(), static_cast<ThreadTableCellView *>(nullptr));
         if (!cell)
             return nullptr;
+        // Drawn and laid out again, within its row: the row's height is
+        // the table's, so the row itself is not asked to lay out.
         cell->update();
-        cell->updateGeometry();
+        if (QLayout *own = cell->layout())
+            own->invalidate();
         cell->configure(ThreadsDataSourceItem::thread(*item->threadValue(), ThreadsDataSourceItemSort::Internal), false,
             ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none));
         return cell;
