@@ -497,7 +497,7 @@ TEST_F(ResourceAdaptorTest, AFileOpensItsStoredThreadAfterTheLookupWait)
     adaptor.reset();
     table.reset();
     clock.advance(0.5);
-    EXPECT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen, (QStringList { "footer mail", "interactionSelected t2" }));
 }
 
@@ -512,6 +512,8 @@ TEST_F(ResourceAdaptorTest, ATrackingRowsThreadOnlyTheServiceHasOpensWhenItArriv
     adaptor.reset();
     table.reset();
     ASSERT_TRUE(requestEnded(weak));
+    // The bus hands the events on from its own delivery, which may come after.
+    EXPECT_TRUE(waitFor([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen, (QStringList { "footer mail", "threadSelected remote" }));
     int asked = 0;
     for (const HttpRequest &request : service.requests())
