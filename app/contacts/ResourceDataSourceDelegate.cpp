@@ -1,6 +1,7 @@
 #include "contacts/ResourceDataSourceDelegate.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Contacts/Resources/ResourceDataSource.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/NextEmitObservable.h"
 #include "Observables/Scheduler.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Contacts/Resources/ResourceDataSource.h"
 #include "Contacts/Resources/ResourceDataSourceItem.h"
 #include "Contacts/Resources/ResourceDataSourceMode.h"
 #include "Observables/CompositeDisposable.h"
@@ -18,6 +17,7 @@
 namespace orvanta {
 
 class Analytics;
+class ResourceDataSource;
 
 // The adaptor of the contact sidebar's table: one contact's threads, files,
 // notes, tracking events and the load-more row, over a ResourceDataSource.

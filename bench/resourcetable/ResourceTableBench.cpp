@@ -46,12 +46,12 @@ ResourceDataSourceItem item(int index)
     switch (index % 4) {
     case 0: {
         const QString when = date.toString(Qt::ISODate);
-        return ResourceDataSourceItem::thread(orvanta::Thread(QJsonObject { { "id", "t" + id }, { "account", "acc1" },
-            { "box", "inbox" }, { "status", "resolved" }, { "subject", "Thread subject number " + id },
-            { "internal", when }, { "sort", when },
-            { "messages",
-                QJsonArray { QJsonObject { { "id", "m" + id }, { "from", "Kira Novak <kira@tailspin.invalid>" },
-                    { "internal", when }, { "subject", "Thread subject number " + id } } } } }));
+        return ResourceDataSourceItem::thread(orvanta::Thread(
+            QJsonObject { { "id", "t" + id }, { "account", "acc1" }, { "box", "inbox" }, { "status", "resolved" },
+                { "subject", "Thread subject number " + id }, { "internal", when }, { "sort", when },
+                { "messages",
+                    QJsonArray { QJsonObject { { "id", "m" + id }, { "from", "Kira Novak <kira@tailspin.invalid>" },
+                        { "internal", when }, { "subject", "Thread subject number " + id } } } } }));
     }
     case 1: {
         orvanta::Attachment file;
@@ -141,7 +141,8 @@ void registerCells(orvanta::KitTableView &table)
     using orvanta::ResourceDataSourceDelegate;
     table.registerCell(ResourceDataSourceDelegate::threadCell(),
         [] { return orvanta::ThreadTableCellView::make(orvanta::ThreadTableCellView::compactIdentifier()); });
-    table.registerCell(ResourceDataSourceDelegate::attachmentCell(), [] { return new orvanta::AttachmentTableCellView; });
+    table.registerCell(
+        ResourceDataSourceDelegate::attachmentCell(), [] { return new orvanta::AttachmentTableCellView; });
     table.registerCell(
         ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new orvanta::NotePreviewTableCellView; });
     table.registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new orvanta::NoteTableCellView; });
@@ -207,7 +208,8 @@ public:
     QHash<QString, bool> expanded;
 
 private:
-    const orvanta::ThreadsDataSourceMode none = orvanta::ThreadsDataSourceMode::of(orvanta::ThreadsDataSourceMode::Kind::none);
+    const orvanta::ThreadsDataSourceMode none
+        = orvanta::ThreadsDataSourceMode::of(orvanta::ThreadsDataSourceMode::Kind::none);
 };
 
 struct AdaptorTable {
@@ -325,8 +327,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    orvanta::bench::reportFigure("contact resource table, " + std::to_string(rowCount)
-            + " mixed rows: a viewport scrolled and painted",
+    orvanta::bench::reportFigure(
+        "contact resource table, " + std::to_string(rowCount) + " mixed rows: a viewport scrolled and painted",
         { reporter.figures["BM_AdaptorScroll"].realTime, "us" },
         { reporter.figures["BM_BareScroll"].realTime, "us (a bare kit table with a label cell at the same heights)" },
         orvanta::bench::Goal::atMost, 1.5);

@@ -11,6 +11,7 @@
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactNote.h"
+#include "Contacts/Resources/ResourceDataSource.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
