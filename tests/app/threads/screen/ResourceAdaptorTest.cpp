@@ -37,6 +37,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <cmath>
@@ -301,6 +302,9 @@ TEST_F(ResourceAdaptorTest, ANoteOpensToItsReportedHeightAndKeepsItWhenClosed)
     const int below = row + 1;
     QWidget *neighbour = table->viewAt(0, below);
     ASSERT_TRUE(neighbour);
+    // Row views are made anew for every row the table lays out from scratch.
+    const QPointer<KitRowView> neighbourRow = table->rowViewAt(below);
+    const QPointer<KitRowView> noteRow = table->rowViewAt(row);
 
     struct Step {
         const char *name;
@@ -321,8 +325,10 @@ TEST_F(ResourceAdaptorTest, ANoteOpensToItsReportedHeightAndKeepsItWhenClosed)
         EXPECT_EQ(table->rectOfRow(row).height(), step.height);
         EXPECT_EQ(table->rectOfRow(below).top(), table->rectOfRow(row).bottom() + 1);
         EXPECT_EQ(KitTableView::identifier(table->viewAt(0, row)), QString::fromLatin1(step.cell));
-        // Only the note's own row is made again.
+        // Only the note's own cell is made again, in its row.
         EXPECT_EQ(table->viewAt(0, below), neighbour);
+        EXPECT_TRUE(neighbourRow && noteRow);
+        EXPECT_EQ(table->rowViewAt(below), neighbourRow.data());
     }
     auto *open = dynamic_cast<NoteTableCellView *>(table->viewAt(0, row));
     ASSERT_TRUE(open && open->note());
@@ -375,21 +381,24 @@ TEST_F(ResourceAdaptorTest, AReportedHeightRemeasuresOnlyItsListedRow)
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(select("contactNote-n2"), true);
     QCoreApplication::processEvents();
-    QWidget *opened = cellOf("contactNote-n2");
-    ASSERT_TRUE(dynamic_cast<NoteTableCellView *>(opened));
+    auto *opened = dynamic_cast<NoteTableCellView *>(cellOf("contactNote-n2"));
+    ASSERT_TRUE(opened);
+    // A reload would configure the cell again, text and all.
+    opened->bodyLabel()->setText(QStringLiteral("as shown"));
     const QRect before = table->rectOfRow(rowOf("contactNote-n1"));
 
     adaptor->updateNoteHeight(resourceNote("n2", QString(), 8), 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(heightOf("contactNote-n2"), 340);
-    EXPECT_EQ(cellOf("contactNote-n2"), opened) << "re-measured, not reloaded";
+    EXPECT_EQ(cellOf("contactNote-n2"), opened);
+    EXPECT_EQ(opened->bodyLabel()->text(), "as shown") << "re-measured, not reloaded";
     EXPECT_EQ(table->rectOfRow(rowOf("contactNote-n1")), before);
 
     // A note not listed: kept for when it is, nothing in the table changes.
     adaptor->updateNoteHeight(resourceNote("elsewhere", QString(), 8), 90);
     EXPECT_EQ(adaptor->expandedNoteHeight().value("elsewhere"), 90);
     EXPECT_EQ(heightOf("contactNote-n2"), 340);
-    EXPECT_EQ(cellOf("contactNote-n2"), opened);
+    EXPECT_EQ(opened->bodyLabel()->text(), "as shown");
     // A collapsed note's report waits for it to open.
     adaptor->updateNoteHeight(resourceNote("n1", QString(), 11), 50);
     EXPECT_EQ(heightOf("contactNote-n1"), 80);
