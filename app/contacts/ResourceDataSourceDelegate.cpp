@@ -223,17 +223,22 @@ std::optional<bool> ResourceDataSourceDelegate::shouldSelectRow(KitTableView *ta
             return false;
         // Looked up once the click's own work is done; runs to its end on its
         // own. The value comes without a completion, which would hand it on
-        // at once instead of after the wait.
-        NextEmitObservable(true)
-            .debounce(durationFromSeconds(attachmentFollowUpSeconds), Scheduler::main())
-            .observeOn(Scheduler::main())
-            .subscribe([id = *threadId](bool) {
-                const std::optional<Thread> thread = ThreadStore::instance().fetchThread(id);
-                if (!thread)
-                    return;
-                StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::mail });
-                StateStore::sharedInstance().emit(StateStoreAction::InteractionSelected { *thread });
-            });
+        // at once instead of after the wait; the subscription ends itself
+        // when the value is in, which lets the wait's timer go.
+        auto lookup = std::make_shared<std::optional<Disposable>>();
+        *lookup = NextEmitObservable(true)
+                      .debounce(durationFromSeconds(attachmentFollowUpSeconds), Scheduler::main())
+                      .observeOn(Scheduler::main())
+                      .subscribe([id = *threadId, lookup](bool) {
+                          if (std::optional<Disposable> own = std::exchange(*lookup, std::nullopt))
+                              own->dispose();
+                          const std::optional<Thread> thread = ThreadStore::instance().fetchThread(id);
+                          if (!thread)
+                              return;
+                          StateStore::sharedInstance().emit(
+                              StateStoreAction::LsbFooterItemSelected { LSBFooterItem::mail });
+                          StateStore::sharedInstance().emit(StateStoreAction::InteractionSelected { *thread });
+                      });
         return true;
     }
     case Case::contactNote: {
