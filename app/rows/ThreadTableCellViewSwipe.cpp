@@ -309,9 +309,8 @@ void ThreadTableCellView::slide(int target, std::function<void(bool attached)> e
     animation->setEndValue(target);
     m_slide = animation;
     m_slideEnd = std::move(end);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, this, [bar](const QVariant &value) {
-        bar->setValue(value.toInt());
-    });
+    QObject::connect(animation, &QVariantAnimation::valueChanged, this,
+        [bar](const QVariant &value) { bar->setValue(value.toInt()); });
     QObject::connect(animation, &QAbstractAnimation::finished, this, [this, animation, target] {
         if (m_slide != animation)
             return;

@@ -68,9 +68,9 @@ orvanta::Thread benchThread()
         { "to", QJsonArray { "me@example.invalid" } }, { "read", false },
         { "snippet", "Thanks for the quick reply; the numbers look right to me." },
         { "internal", "2024-03-05T09:30:00.000Z" } } };
-    return orvanta::Thread(QJsonObject { { "id", "t1" }, { "account", "a" }, { "box", "inbox" },
-        { "status", "resolved" }, { "subject", "Thread subject" }, { "internal", "2024-03-05T09:30:00.000Z" },
-        { "messages", messages } });
+    return orvanta::Thread(
+        QJsonObject { { "id", "t1" }, { "account", "a" }, { "box", "inbox" }, { "status", "resolved" },
+            { "subject", "Thread subject" }, { "internal", "2024-03-05T09:30:00.000Z" }, { "messages", messages } });
 }
 
 void BM_RowSwipe(benchmark::State &state)
@@ -78,7 +78,8 @@ void BM_RowSwipe(benchmark::State &state)
     std::unique_ptr<orvanta::ThreadTableCellView> row(
         orvanta::ThreadTableCellView::make(orvanta::ThreadTableCellView::normalIdentifier()));
     row->resize(rowSize);
-    row->configure(benchThread(), true, orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox)));
+    row->configure(
+        benchThread(), true, orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox)));
     row->show();
     QScrollBar *bar = row->scrollView()->horizontalScrollBar();
     QImage canvas(rowSize, QImage::Format_ARGB32_Premultiplied);

@@ -2475,8 +2475,8 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
     const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
         QWidget *target = cell->scrollView()->viewport();
         const QPoint at(target->width() / 2, target->height() / 2);
-        QWheelEvent event(at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier,
-            phase, false);
+        QWheelEvent event(
+            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
         timestamp += 40;
         event.setTimestamp(ulong(timestamp));
         QCoreApplication::sendEvent(target, &event);
@@ -2498,8 +2498,8 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
     ASSERT_LT(row->scrollView()->contentX(), 160);
     EXPECT_TRUE(row->rightSwipeBackgroundView()->isVisible());
     EXPECT_EQ(row->rightSwipeBackgroundView()->backgroundColor(), ColorPalette::mint());
-    EXPECT_EQ(row->rightThreadActionIcon()->pixmap().cacheKey(),
-        kit::namedImage(QStringLiteral("ArchiveIcon")).cacheKey());
+    EXPECT_EQ(
+        row->rightThreadActionIcon()->pixmap().cacheKey(), kit::namedImage(QStringLiteral("ArchiveIcon")).cacheKey());
     saveScreenshot(window, QStringLiteral("thread-list-swipe-archive"));
 
     // Let go: the row slides out, leaves the list, and the move is reported.
