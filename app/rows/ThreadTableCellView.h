@@ -167,8 +167,8 @@ public:
         const std::shared_ptr<List> &list = nullptr);
     // After the slide-out: inbox, archive and delete tell the delegate and
     // then move the thread into that box of its own account (delete into the
-    // trash); list and read later slide back (their pop-overs are not made
-    // yet); nothing else happens.
+    // trash); the others slide back (list and read later until their
+    // pop-overs are made), changing nothing.
     void completeSwipeAction(std::optional<ThreadAction> action, const Thread &thread);
     // Flips the read state the row shows and sends it for the thread; a row
     // whose dot stays hidden whatever it is given (back from read later, an

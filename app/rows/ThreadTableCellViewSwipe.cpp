@@ -273,8 +273,12 @@ void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action
         return;
     case ThreadAction::compose:
     case ThreadAction::unsubscribe:
-    case ThreadAction::markAsUnread:
     case ThreadAction::markAsSpam:
+        // Not offered as swipes, yet readable from the preferences: the row
+        // comes back rather than staying out over a thread left in place.
+        resetSwipe();
+        return;
+    case ThreadAction::markAsUnread:
     case ThreadAction::star:
     case ThreadAction::none:
         return;

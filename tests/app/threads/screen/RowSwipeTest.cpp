@@ -485,13 +485,14 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         { ThreadAction::readLater, "" },
         { ThreadAction::star, "thread-star" },
         { ThreadAction::markAsSpam, "" },
+        { ThreadAction::compose, "" },
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.shortLeft).toStdString());
         setSwipes(ThreadAction::star, ThreadAction::markAsUnread, c.shortLeft, ThreadAction::delete_);
         const QString id = QStringLiteral("s%1").arg(n++);
-        showOne({ .id = id });
+        show({ swipeThread({ .id = id }), swipeThread({ .id = id + "-next" }) });
         ThreadTableCellView *cell = cellAt(0);
         table.selectRowIndexes({ 0 }, false);
         log.clear();
@@ -499,12 +500,11 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         cell->swipeEnded(true);
         run(800ms);
         EXPECT_FALSE(cell->isSliding());
-        // Spam has no slide back here: it stays out, doing nothing.
-        if (c.shortLeft != ThreadAction::markAsSpam) {
-            EXPECT_EQ(cell->scrollView()->contentX(), 0);
-            EXPECT_FALSE(cell->swipeCompleted());
-        }
-        EXPECT_FALSE(log.contains(QStringLiteral("selected ") + id));
+        EXPECT_EQ(cell->scrollView()->contentX(), 0);
+        EXPECT_FALSE(cell->swipeCompleted());
+        EXPECT_EQ(cell->rightSwipeBackgroundView()->backgroundColor(), QColor(Qt::white));
+        // The thread stays on the list: the selection stays with it.
+        EXPECT_FALSE(log.contains(QStringLiteral("selected %1-next").arg(id)));
         EXPECT_EQ(commitsLogged(),
             c.commit.isEmpty() ? QStringList() : QStringList { QStringLiteral("commit %1 %2 at 0").arg(c.commit, id) });
     }
