@@ -630,7 +630,10 @@ TEST_F(RowSwipeTest, TwoFingerGesturesWithAndWithoutPhases)
 
 TEST_F(RowSwipeTest, ARowWithNoActionsNarrowRowsAndRowsWithoutThreadsDoNothing)
 {
-    setSwipes(swipeNone, swipeNone, swipeNone, swipeNone);
+    // Raw values the preferences do not know (case matters) are none.
+    signIn(R"({"id": "u", "accounts": [{"id": "acc1", "type": "google", "email": "me@example.invalid"}],
+        "preferences": {"swipeLongRight": "Archive", "swipeShortRight": "", "swipeShortLeft": "archive ",
+                        "swipeLongLeft": 3}})");
     showOne({ .id = "n0" });
     ThreadTableCellView *cell = cellAt(0);
     for (const int dx : { -30, 30 }) {
