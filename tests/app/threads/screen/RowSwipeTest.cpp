@@ -47,7 +47,6 @@ namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Settings = Preferences::Settings;
 
 constexpr ThreadAction swipeNone = ThreadAction::none;
 
@@ -166,7 +165,7 @@ protected:
     static void setSwipes(
         ThreadAction longRight, ThreadAction shortRight, ThreadAction shortLeft, ThreadAction longLeft)
     {
-        Preferences::sharedPreferences()->update([&](Settings &s) {
+        Preferences::sharedPreferences()->update([&](Preferences::Settings &s) {
             s.swipeLongRight = longRight;
             s.swipeShortRight = shortRight;
             s.swipeShortLeft = shortLeft;
