@@ -527,7 +527,7 @@ TEST_F(RowSwipeTest, QuickSwipesAndListCommandsSlideTowardsTheirSide)
             [](ThreadTableCellView *cell) { cell->performWithSwipe(ThreadAction::archive); },
             "move-inbox-acc1-to-archive-acc1", -1, false },
         { "command with an action no swipe names",
-            [this](ThreadTableCellView *cell) {
+            [](ThreadTableCellView *cell) {
                 cell->performWithSwipe(ThreadAction::readLater, TimeSource::instance().currentDateTime().addDays(1));
             },
             "move-inbox-acc1-to-later", 1, false },
