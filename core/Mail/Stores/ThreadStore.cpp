@@ -13,7 +13,9 @@
 #include "User/List.h"
 #include "User/User.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <iterator>
@@ -315,10 +317,36 @@ Observable<std::vector<Thread>> ThreadStore::page(
                 if (store->route(threads, stored, saved))
                     store->resolvePagination(threads, query, box, forceInternal);
             }
-            store->announceArrivals(saved);
+            const QSet<QString> announced = store->announceArrivals(saved);
             store->run();
-            return stored;
+            return pageAsStored(threads, stored, saved, announced);
         });
+}
+
+std::vector<Thread> ThreadStore::pageAsStored(const std::vector<Thread> &page, const std::vector<Thread> &stored,
+    const std::vector<Thread> &saved, const QSet<QString> &announced)
+{
+    // The list that asked for the page shows all of it: the announced threads
+    // reached it with every list, and the new ones that no list was told of
+    // (a sent thread lies in the archive, whose range is another list's) come
+    // here. One still to be read comes with its provider.
+    QHash<QString, const Thread *> known;
+    for (const Thread &thread : stored)
+        known.insert(thread.id, &thread);
+    for (const Thread &thread : saved) {
+        if (thread.status == Thread::Status::resolved && !announced.contains(thread.id))
+            known.insert(thread.id, &thread);
+    }
+    std::vector<Thread> shown;
+    QSet<QString> placed;
+    for (const Thread &thread : page) {
+        const auto found = known.constFind(thread.id);
+        if (found != known.constEnd() && !placed.contains(thread.id)) {
+            placed.insert(thread.id);
+            shown.push_back(**found);
+        }
+    }
+    return shown;
 }
 
 std::vector<Thread> ThreadStore::route(const std::vector<Thread> &threads)
@@ -350,7 +378,7 @@ bool ThreadStore::route(const std::vector<Thread> &threads, std::vector<Thread> 
     return true;
 }
 
-void ThreadStore::announceArrivals(const std::vector<Thread> &saved)
+QSet<QString> ThreadStore::announceArrivals(const std::vector<Thread> &saved)
 {
     // A thread whose content is still to be read is announced by its mail
     // provider once resolved; one that came resolved is never handed to a
@@ -360,8 +388,12 @@ void ThreadStore::announceArrivals(const std::vector<Thread> &saved)
     std::vector<Thread> shown;
     std::copy_if(saved.begin(), saved.end(), std::back_inserter(shown),
         [this](const Thread &thread) { return thread.status == Thread::Status::resolved && inLoadedRange(thread); });
+    QSet<QString> announced;
+    for (const Thread &thread : shown)
+        announced.insert(thread.id);
     if (!shown.empty())
         emit(StoreAction::batch(shown));
+    return announced;
 }
 
 bool ThreadStore::inLoadedRange(const Thread &thread) const

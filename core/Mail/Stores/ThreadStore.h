@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -141,11 +142,13 @@ public:
     // Stops and drops the providers, publishes cleared and runs again.
     void reset();
 
-    // A page of a mailbox from the service: the threads already stored, in
-    // their stored form (new ones are stored as received, and those that
-    // came resolved and lie in the range their box has loaded are published
-    // as one batch, in the page's order, before the page is yielded); advances the mailbox's paging record and runs.
-    // filters and count are not sent.
+    // A page of a mailbox from the service: new threads are stored as
+    // received, and those that came resolved and lie in the range their own
+    // box has loaded are published as one batch, in the page's order, before
+    // the page is yielded. It yields, in the page's order, the threads
+    // already stored, in their stored form, and the other new resolved ones
+    // (a sent thread's own box is the archive). Advances the mailbox's paging
+    // record and runs. filters and count are not sent.
     Observable<std::vector<Thread>> get(const MailBox &box, const std::optional<QString> &from = std::nullopt,
         const Filters &filters = {}, int count = FetchLimit);
     // The same for the threads exchanged with an address.
@@ -263,9 +266,13 @@ private:
     // route(), saying whether the new threads reached the store, and
     // giving those it saved.
     bool route(const std::vector<Thread> &threads, std::vector<Thread> &stored, std::vector<Thread> &saved);
+    // What a page yields: route()'s stored threads and the resolved ones it
+    // saved that were not announced, in the page's order.
+    static std::vector<Thread> pageAsStored(const std::vector<Thread> &page, const std::vector<Thread> &stored,
+        const std::vector<Thread> &saved, const QSet<QString> &announced);
     // Publishes as one batch the new threads of a page that came resolved
-    // and lie in the range their box has loaded.
-    void announceArrivals(const std::vector<Thread> &saved);
+    // and lie in the range their box has loaded; gives their ids.
+    QSet<QString> announceArrivals(const std::vector<Thread> &saved);
     bool inLoadedRange(const Thread &thread) const;
     Observable<std::vector<Thread>> page(
         QJsonObject parameters, APIQuery query, std::optional<MailBox> box, bool forceInternal);

@@ -2311,11 +2311,36 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
 // What the Sent list holds, for a failure: each thread's account, tracking and stored state.
 std::string sentListDescription(ThreadsViewController *pane, ThreadsTableView *table)
 {
-    QStringList lines { QStringLiteral("rows %1 of %2").arg(table->numberOfRows()).arg(pane->count()) };
+    const MailBox sent(MailBox::Kind::sent);
+    ThreadStore &store = ThreadStore::instance();
+    const std::optional<APIQuery> record = store.queries().fetch(ThreadStore::queryId(sent));
+    QStringList lines { QStringLiteral("rows %1 of %2; sent threads stored %3, with those waiting for content %4; "
+                                       "paging record %5 from %6 done %7; resolved in the cache %8")
+                            .arg(table->numberOfRows())
+                            .arg(pane->count())
+                            .arg(store.count(sent))
+                            .arg(store.count(sent, std::nullopt, true))
+                            .arg(record ? record->id : QStringLiteral("none"))
+                            .arg(record && record->from ? record->from->toString(Qt::ISODateWithMs) : QString())
+                            .arg(record && record->done)
+                            .arg(store.fetchCache(sent).size()) };
+    Outcome<std::vector<Thread>> fetched;
+    fetched.subscribe(store.fetch(sent));
+    fetched.waitForEnd();
+    for (const std::vector<Thread> &threads : fetched.values()) {
+        lines.append(QStringLiteral("fetch gives %1").arg(threads.size()));
+        for (const Thread &thread : threads)
+            lines.append(QStringLiteral("  %1 lastSent %2 sortDate %3 box %4 belongs %5")
+                             .arg(thread.id, thread.lastSent ? thread.lastSent->toString(Qt::ISODate) : QString(),
+                                 thread.sortDate.toString(Qt::ISODate), QString::number(int(thread.box)))
+                             .arg(thread.belongs(pane->currentMode())));
+    }
     for (qint64 at = 0; at < pane->count(); ++at) {
         const std::optional<Thread> thread = pane->item(at).threadValue();
-        if (!thread)
+        if (!thread) {
+            lines.append(pane->item(at).identifier());
             continue;
+        }
         const std::optional<Thread> stored = ThreadStore::instance().fetchThread(thread->id);
         lines.append(QStringLiteral("%1 %2 tracked %3 tracks %4 status %5 stored tracks %6")
                          .arg(thread->id, thread->accountId)

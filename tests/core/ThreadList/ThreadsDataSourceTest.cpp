@@ -361,6 +361,42 @@ TEST_F(ThreadsDataSourceTest, AFirstPageOfNewThreadsFromTheServiceGoesInInOneBat
     ASSERT_TRUE(service.verify());
 }
 
+TEST_F(ThreadsDataSourceTest, ASentListShowsTheNewThreadsOfItsPagesThoughTheyLieInAnotherBox)
+{
+    // Sent threads lie in the archive, which was never paged: no list of
+    // their own box is told of them, so the list that asked must show them.
+    const auto sentThread = [](const QString &id, int sort) {
+        QJsonObject json = threadJson(id, sort, sort, "archive");
+        json.insert("lastSent", at(sort));
+        json.insert(
+            "messages", QJsonArray { QJsonObject { { "id", id + "-m" }, { "internal", at(sort) }, { "sent", true } } });
+        return json;
+    };
+    QJsonArray first;
+    for (int i = 0; i < ThreadStore::FetchLimit; ++i)
+        first.append(sentThread(QStringLiteral("s%1").arg(i), i));
+    // One of them was stored before: the page gives its stored form, in place.
+    store({ Thread(sentThread("s1", 1)) });
+    service.expect("GET", "/service/v2/threads?sent=true").reply(200, QJsonValue(first));
+    show(Mode::mail(MailBox(Kind::sent)));
+    ASSERT_TRUE(waitFor([&] { return list->count() == ThreadStore::FetchLimit + 1; }));
+    settle();
+    QStringList expected;
+    for (int i = 0; i < ThreadStore::FetchLimit; ++i)
+        expected << QStringLiteral("thread-s%1").arg(i);
+    EXPECT_EQ(rows(), expected + QStringList { "loadMore" });
+    ASSERT_TRUE(service.verify());
+
+    // The next page's new threads come in too, with the load-more row gone
+    // once the mailbox is done.
+    service.expect("GET", "/service/v2/threads?sent=true&from=" + at(ThreadStore::FetchLimit - 1).toUtf8())
+        .reply(200, QJsonValue(QJsonArray { sentThread("older", ThreadStore::FetchLimit + 5) }));
+    list->nextPage();
+    ASSERT_TRUE(
+        waitFor([&] { return list->count() == ThreadStore::FetchLimit + 1 && rows().last() == "thread-older"; }));
+    ASSERT_TRUE(service.verify());
+}
+
 TEST_F(ThreadsDataSourceTest, APageDroppedWhileOnItsWayNeverReachesTheList)
 {
     const MailBox archive(Kind::archive, "acc1");
