@@ -38,6 +38,7 @@
 #include "Contacts/TeamContactSync.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
+#include "Drafts/DraftSync.h"
 #include "History/HistoryPageApplier.h"
 #include "History/HistorySync.h"
 #include "Integrations/IntegrationStore.h"
@@ -212,10 +213,33 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
     };
 }
 
+namespace {
+// Whether the draft engine was made: clearing marks it only when it exists,
+// since making it starts its passes.
+std::atomic<bool> draftSyncMade = false;
+} // namespace
+
+const std::shared_ptr<DraftSync> &DraftSync::sharedInstance()
+{
+    static auto *const engine = [] {
+        auto *made = new std::shared_ptr<DraftSync>(create<DraftSync>(APISyncDependencies::standard()));
+        draftSyncMade = true;
+        return made;
+    }();
+    return *engine;
+}
+
 DraftStore &DraftStore::sharedInstance()
 {
-    static auto *store = new DraftStore;
-    return *store;
+    static auto *const store = [] {
+        auto *made = new std::shared_ptr<DraftStore>(make(DraftSync::sharedInstance(), Cache::sharedInstance()));
+        // The engine's first pass began when it was made and may have
+        // published pages before the store listened: a fresh full pass
+        // brings them again.
+        DraftSync::sharedInstance()->sync(true);
+        return made;
+    }();
+    return **store;
 }
 
 MessageStore &MessageStore::instance()
@@ -624,6 +648,11 @@ const ResetHookRegistration threadStoreOnReset(CacheResetHooks::ThreadStoreReset
 // A wipe makes every history engine drop the page it is waiting for.
 const ResetHookRegistration historyClearedOnReset(
     CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });
+// A wipe makes the draft engine drop its next page.
+const ResetHookRegistration draftsClearedOnReset(CacheResetHooks::DraftSyncCleared, [] {
+    if (draftSyncMade)
+        DraftSync::sharedInstance()->setCleared(true);
+});
 // A wipe makes the template engines drop their next page; the team engine
 // forgets its team.
 const ResetHookRegistration messageTemplatesClearedOnReset(CacheResetHooks::MessageTemplateSyncCleared, [] {

@@ -12,6 +12,7 @@
 #include "Mail/Stores/MailSearch.h"
 #include "Mail/Stores/MessageStore.h"
 
+#include "support/IdleDraftStore.h"
 #include "support/ListBoxes.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -564,7 +565,8 @@ protected:
         return draft;
     }
 
-    DraftStore drafts { Cache::sharedInstance() };
+    std::shared_ptr<DraftStore> draftStore = idleDraftStore();
+    DraftStore &drafts = *draftStore;
 };
 
 } // namespace
