@@ -485,7 +485,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             draft.insert(QStringLiteral("body"),
                 draft.value(QLatin1String("body")).toString()
                     + QStringLiteral("<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite\" id=\"%1\">"
-                                     "Planning</div></div>")
+                                     " Invitation: Planning</div></div>")
                           .arg(inviteId));
         }
         records.drafts[id] = draft;
