@@ -468,8 +468,8 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             const QJsonObject &file = attachmentFiles.front();
             const QString name = file.value(QLatin1String("filename")).toString();
             draft.insert(QStringLiteral("attachments"),
-                QJsonArray { QJsonObject { { QStringLiteral("id"), id.left(20) },
-                    { QStringLiteral("filename"), name }, { QStringLiteral("type"), file.value(QLatin1String("mime")) },
+                QJsonArray { QJsonObject { { QStringLiteral("id"), id.left(20) }, { QStringLiteral("filename"), name },
+                    { QStringLiteral("type"), file.value(QLatin1String("mime")) },
                     { QStringLiteral("length"), int(attachmentBytes[name].size()) } } });
         }
         // One inviting to a meeting, with its card in the body.
@@ -477,7 +477,8 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             // Ids of their own without drawing: later records keep theirs.
             const QString inviteId = id.right(12) + id.left(12);
             draft.insert(QStringLiteral("calendarInvite"),
-                QJsonObject { { QStringLiteral("id"), inviteId }, { QStringLiteral("name"), QStringLiteral("Planning") },
+                QJsonObject { { QStringLiteral("id"), inviteId },
+                    { QStringLiteral("name"), QStringLiteral("Planning") },
                     { QStringLiteral("recipients"), QJsonArray { address(to) } },
                     { QStringLiteral("start"), wireText(m_start.addSecs(3600 * 26)) },
                     { QStringLiteral("end"), wireText(m_start.addSecs(3600 * 27)) },

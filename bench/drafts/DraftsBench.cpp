@@ -57,7 +57,8 @@ std::vector<Draft> generateDrafts(long n)
         draft.body = paragraph(size) + QStringLiteral("<div id=\"osignature\"><div>-- <br>Ada</div></div>");
         if (i % 2 == 0) {
             draft.threadId = QStringLiteral("thread-%1").arg(i);
-            draft.history = QStringLiteral("<div class=\"gmail_extra\">") + paragraph(size / 2) + QStringLiteral("</div>");
+            draft.history
+                = QStringLiteral("<div class=\"gmail_extra\">") + paragraph(size / 2) + QStringLiteral("</div>");
         }
         draft.updatedDate = base.addSecs(i);
         draft.createdDate = draft.updatedDate;
@@ -71,7 +72,8 @@ void BM_DraftsList(benchmark::State &state)
 {
     qsizetype characters = 0;
     for (auto _ : state) {
-        const std::vector<Draft> drafts = Cache::sharedInstance().fetchAll<Draft>(Query { .entity = Draft::entityName() });
+        const std::vector<Draft> drafts
+            = Cache::sharedInstance().fetchAll<Draft>(Query { .entity = Draft::entityName() });
         for (const Draft &draft : drafts)
             characters += draft.snippet().size();
         benchmark::DoNotOptimize(characters);
@@ -122,8 +124,8 @@ int main(int argc, char **argv)
     const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
     const int repetitions = int(bench::benchSize(5, 2));
     bench::medianOf(benchmark::RegisterBenchmark("drafts_list", BM_DraftsList), benchmark::kMillisecond, repetitions);
-    bench::medianOf(benchmark::RegisterBenchmark("bare_select", BM_BareSelect, path), benchmark::kMillisecond,
-        repetitions);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("bare_select", BM_BareSelect, path), benchmark::kMillisecond, repetitions);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -132,8 +134,7 @@ int main(int argc, char **argv)
     const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
     bench::reportFigure("drafts list, " + std::to_string(draftCount)
             + " stored drafts (2-20 KB bodies, half with history) read back and each snippet taken",
-        { time("drafts_list"), "ms" },
-        { time("bare_select"), "ms (bare select, same columns, bodies stripped)" },
+        { time("drafts_list"), "ms" }, { time("bare_select"), "ms (bare select, same columns, bodies stripped)" },
         bench::Goal::atMost, 2.00);
     Session::instance().setCurrentUser(nullptr);
     return 0;

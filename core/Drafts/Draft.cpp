@@ -142,8 +142,8 @@ std::optional<QList<QJsonObject>> storedAttachmentObjects(const ManagedObject &o
 // line breaks.
 bool isLeadingBlank(char32_t codePoint)
 {
-    return codePoint == U'\t' || codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\v'
-        || codePoint == U'\f' || codePoint == 0x85 || QChar::category(codePoint) == QChar::Separator_Space
+    return codePoint == U'\t' || codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\v' || codePoint == U'\f'
+        || codePoint == 0x85 || QChar::category(codePoint) == QChar::Separator_Space
         || QChar::category(codePoint) == QChar::Separator_Line
         || QChar::category(codePoint) == QChar::Separator_Paragraph;
 }
@@ -169,8 +169,8 @@ std::shared_ptr<Account> resolvedAccount(const std::optional<QString> &accountId
 
 QJsonObject draftJson(const Draft &draft, const std::shared_ptr<Account> &account)
 {
-    QJsonObject json { { QStringLiteral("id"), draft.id },
-        { QStringLiteral("subject"), stripNewLineCharacters(draft.subject) },
+    QJsonObject json {
+        { QStringLiteral("id"), draft.id }, { QStringLiteral("subject"), stripNewLineCharacters(draft.subject) },
         { QStringLiteral("status"), rawValue(draft.status) }, { QStringLiteral("track"), draft.track },
         { QStringLiteral("to"), QJsonArray::fromStringList(draft.to) },
         { QStringLiteral("cc"), QJsonArray::fromStringList(draft.cc) },
@@ -178,7 +178,8 @@ QJsonObject draftJson(const Draft &draft, const std::shared_ptr<Account> &accoun
         { QStringLiteral("body"), draft.body + draft.history.value_or(QString()) },
         { QStringLiteral("scheduled"),
             draft.scheduledDate ? QJsonValue(toISO8601String(*draft.scheduledDate)) : QJsonValue(QJsonValue::Null) },
-        { QStringLiteral("waiting"), draft.waiting ? QJsonValue(draft.waiting->json()) : QJsonValue(QJsonValue::Null) } };
+        { QStringLiteral("waiting"), draft.waiting ? QJsonValue(draft.waiting->json()) : QJsonValue(QJsonValue::Null) }
+    };
     if (account) {
         json.insert(QStringLiteral("from"), account->email());
         json.insert(QStringLiteral("account"), account->id());
@@ -186,7 +187,8 @@ QJsonObject draftJson(const Draft &draft, const std::shared_ptr<Account> &accoun
         json.insert(QStringLiteral("account"), *draft.accountId);
     }
     for (const auto &[key, value] : { std::pair { QStringLiteral("thread"), &draft.threadApiId },
-             std::pair { QStringLiteral("threadV2"), &draft.threadId }, std::pair { QStringLiteral("smtp"), &draft.smtpId },
+             std::pair { QStringLiteral("threadV2"), &draft.threadId },
+             std::pair { QStringLiteral("smtp"), &draft.smtpId },
              std::pair { QStringLiteral("message"), &draft.messageId },
              std::pair { QStringLiteral("template"), &draft.template_ } }) {
         if (*value)

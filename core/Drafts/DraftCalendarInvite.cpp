@@ -129,7 +129,8 @@ QString DraftCalendarInvite::toHTML() const
     setSection(dictionary, "NOTES", "notes", notes);
     std::string output;
     if (!ctemplate::ExpandTemplate(inviteTemplateName, ctemplate::DO_NOT_STRIP, &dictionary, &output)) {
-        qCWarning(systemLog) << "Failed to render calendar template" << "calinvite.html could not be expanded";
+        qCWarning(systemLog) << "Failed to render calendar template"
+                             << "calinvite.html could not be expanded";
         return QString();
     }
     Analytics::sharedInstance().track(AnalyticsEvent::CalendarInviteCreated);

@@ -31,8 +31,9 @@ void registerImageRoutes(RouteTable &table)
     using P = const QStringList &;
     table.add(
         "GET", "v1/img/link-preview/:", [](Context &, const Call &, P p) { return linkPreviewImage(p[0]); }, false);
-    table.add("GET", "v1/img/calendar-invite/:",
-        [](Context &, const Call &, P p) { return calendarInviteImage(p[0]); }, false);
+    table.add(
+        "GET", "v1/img/calendar-invite/:", [](Context &, const Call &, P p) { return calendarInviteImage(p[0]); },
+        false);
 }
 
 } // namespace orvanta::localservice::routes

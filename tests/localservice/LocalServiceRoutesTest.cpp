@@ -234,7 +234,8 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
 
 TEST_F(LocalServiceTest, CardButtonsAreServedWithoutASession)
 {
-    for (const char *path : { "link-preview/close@3x.png", "link-preview/link@3x.png", "calendar-invite/close@3x.png" }) {
+    for (const char *path :
+        { "link-preview/close@3x.png", "link-preview/link@3x.png", "calendar-invite/close@3x.png" }) {
         const Answer answer = send(request("GET", QStringLiteral("/service/v1/img/") + path));
         EXPECT_EQ(answer.status, 200) << path;
         EXPECT_TRUE(answer.body.startsWith("\x89PNG")) << path;

@@ -79,6 +79,7 @@
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactSync.h"
 #include "Contacts/ContactsDataSource.h"
+#include "Drafts/DraftStore.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -91,7 +92,6 @@
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
-#include "Drafts/DraftStore.h"
 #include "Tabs/TabsDataSource.h"
 #include "User/Account.h"
 #include "User/Device.h"
@@ -2536,9 +2536,9 @@ TEST_F(EndToEndTest, TheDraftsAndSendLaterTabsListTheDemosDrafts)
     // An edit made at the service: its frame brings it to the row.
     const Draft edited = *draftCells().at(1)->item()->draftValue();
     Outcome<std::optional<QJsonValue>> patched;
-    patched.subscribe(API::create()->request(HTTPMethod::patch,
-        QStringLiteral("v1/drafts/") + API::pathSegment(edited.id),
-        QJsonObject { { "subject", "Edited at the service" } }));
+    patched.subscribe(
+        API::create()->request(HTTPMethod::patch, QStringLiteral("v1/drafts/") + API::pathSegment(edited.id),
+            QJsonObject { { "subject", "Edited at the service" } }));
     ASSERT_TRUE(patched.waitForEnd());
     ASSERT_TRUE(settle(clock,
         [&] {

@@ -41,9 +41,10 @@ TEST(CalendarInviteScript, AHostileIdAddsOneLinkAndNoOtherElement)
     QSignalSpy loads(&view, &QWebEngineView::loadFinished);
     view.show();
     // One card with a hostile id, one that has its bar already.
-    view.setHtml(QStringLiteral("<html><body><div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite\" id=\"c1\">"
-                                "card</div></div><div class=\"ov-calendar-invite\" id=\"c2\"><div "
-                                "class=\"ov-lp-close-buttons\"></div>kept</div></body></html>"));
+    view.setHtml(
+        QStringLiteral("<html><body><div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite\" id=\"c1\">"
+                       "card</div></div><div class=\"ov-calendar-invite\" id=\"c2\"><div "
+                       "class=\"ov-lp-close-buttons\"></div>kept</div></body></html>"));
     ASSERT_TRUE(waitFor([&] { return !loads.isEmpty(); }));
     ASSERT_TRUE(loads.first().first().toBool());
     const QString idLiteral = QString::fromUtf8(QJsonDocument(QJsonArray { hostile }).toJson(QJsonDocument::Compact));
@@ -70,8 +71,8 @@ TEST(CalendarInviteScript, AHostileIdAddsOneLinkAndNoOtherElement)
                     .toString()
                     .endsWith("v1/img/calendar-invite/close@3x.png"));
     EXPECT_EQ(inviteScriptResult(view.page(), "String(window.hit)").toString(), "undefined");
-    EXPECT_EQ(inviteScriptResult(view.page(), "document.getElementById('c2').getElementsByTagName('*').length").toInt(),
-        1);
+    EXPECT_EQ(
+        inviteScriptResult(view.page(), "document.getElementById('c2').getElementsByTagName('*').length").toInt(), 1);
 }
 
 } // namespace

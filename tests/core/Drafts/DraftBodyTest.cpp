@@ -70,7 +70,8 @@ TEST_F(DraftBodyTest, TheCleanUpsOfASave)
         QString expected;
         bool keepsInvite;
     } cases[] = {
-        { "close bars go", "<div id=\"ov-lp-id-1\"><div class=\"ov-lp-close-buttons\"><a href=\"close-1\">x</a></div>card</div>",
+        { "close bars go",
+            "<div id=\"ov-lp-id-1\"><div class=\"ov-lp-close-buttons\"><a href=\"close-1\">x</a></div>card</div>",
             "<div id=\"ov-lp-id-1\">card</div>", false },
         { "an invitation card keeps the invitation",
             "<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite ov-x\" id=\"i\"><div "

@@ -37,7 +37,8 @@ TEST_F(DraftCalendarInviteTest, TheJsonForm)
         const char *json;
         std::function<void(const DraftCalendarInvite &)> check;
     } cases[] = {
-        { "everything", R"({"id": "i1", "name": "Plan", "recipients": ["a@x", "b@x"], "start": "2024-03-06T09:00:00.000Z",
+        { "everything",
+            R"({"id": "i1", "name": "Plan", "recipients": ["a@x", "b@x"], "start": "2024-03-06T09:00:00.000Z",
             "end": "2024-03-06T10:00:00+01:00", "location": "Room", "notes": "Bring"})",
             [](const DraftCalendarInvite &i) {
                 EXPECT_EQ(i.id, "i1");

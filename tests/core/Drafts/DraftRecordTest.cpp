@@ -452,7 +452,8 @@ TEST_F(DraftRecordTest, RelativeFollowUpsLandOnTheMorningOfTheirDay)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        clock.advance(std::chrono::milliseconds(c.now.toMSecsSinceEpoch() - clock.currentDateTime().toMSecsSinceEpoch()));
+        clock.advance(
+            std::chrono::milliseconds(c.now.toMSecsSinceEpoch() - clock.currentDateTime().toMSecsSinceEpoch()));
         EXPECT_EQ(Draft::dateForRelativeFollowUp(c.interval), c.expected);
     }
     // The user's own morning.

@@ -54,8 +54,8 @@ TEST_F(DraftSnippetTest, PlainTextWithoutTheSignatureCutAndTrimmed)
         { "blanks before the cut count", "&nbsp;&nbsp;" + hundred, "a2", QString(98, QLatin1Char('y')) },
         // User-perceived characters: an emoji and a letter with its mark are one each.
         { "an emoji is one", QString(99, QLatin1Char('x')) + emoji + "y", "a2", QString(99, QLatin1Char('x')) + emoji },
-        { "a combining mark stays with its letter", QString(99, QLatin1Char('x')) + QString::fromUtf8("e\xCC\x81z"), "a2",
-            QString(99, QLatin1Char('x')) + QString::fromUtf8("e\xCC\x81") },
+        { "a combining mark stays with its letter", QString(99, QLatin1Char('x')) + QString::fromUtf8("e\xCC\x81z"),
+            "a2", QString(99, QLatin1Char('x')) + QString::fromUtf8("e\xCC\x81") },
         { "all blanks", "<p>" + QString(120, QLatin1Char(' ')) + "tail</p>", "a2", "" },
         { "markup only", "<img src=x><br>", "a2", "" },
     };

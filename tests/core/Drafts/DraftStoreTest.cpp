@@ -2,8 +2,8 @@
 // on a real SQLite file.
 #include "Drafts/DraftStore.h"
 
-#include "support/IdleDraftStore.h"
 #include "support/Fixtures.h"
+#include "support/IdleDraftStore.h"
 #include "support/Outcome.h"
 #include "support/QtPrinters.h"
 #include "support/TestCoreConfiguration.h"

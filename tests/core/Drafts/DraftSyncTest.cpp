@@ -2,8 +2,8 @@
 // state of the test's own: full passes, "DraftUpdated" frames, history
 // deletions, deletion through the store and clearing, on virtual time and a
 // real store file.
-#include "Drafts/DraftStore.h"
 #include "Drafts/DraftSync.h"
+#include "Drafts/DraftStore.h"
 
 #include "Base/Network/API.h"
 #include "Base/RealTime/RealTime.h"
@@ -223,8 +223,8 @@ TEST_F(DraftSyncTest, FramesAndHistoryKeepTheStoreInStep)
 
     // An edit made at the service, announced by its frame.
     clock.advance(5s);
-    putOnService(QJsonObject { { "id", "d1" }, { "subject", "New" },
-        { "updated", toISO8601String(clock.currentDateTime()) } });
+    putOnService(
+        QJsonObject { { "id", "d1" }, { "subject", "New" }, { "updated", toISO8601String(clock.currentDateTime()) } });
     ASSERT_EQ(service.realtime().push("DraftUpdated"), 1);
     // Another resource's frame asks for nothing.
     ASSERT_EQ(service.realtime().push("TemplateUpdated"), 1);

@@ -9,12 +9,12 @@
 #include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
 #include "Drafts/DraftStore.h"
-#include "support/IdleDraftStore.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MessageStore.h"
 #include "User/ListStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
+#include "support/IdleDraftStore.h"
 
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"

@@ -233,12 +233,12 @@ TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrde
     // Lists made before the page: the inbox of every account hears of the
     // page's threads too, the archive of none of them.
     const auto other = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
-    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(
-        Mode::of(Mode::Kind::none), other, false, { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
+    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(Mode::of(Mode::Kind::none), other,
+        false, { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
     other->watch(everyInbox);
     record(MailBox(Kind::archive), utc(2020, 1, 1, 0, 0, 0), true);
-    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(
-        Mode::mail(MailBox(Kind::archive)), {}, false, { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
+    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(Mode::mail(MailBox(Kind::archive)), {},
+        false, { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
     everyInbox->set(Mode::mail(MailBox(Kind::inbox)));
     ASSERT_TRUE(waitFor([&] { return everyInbox->count() == 20; }));
 
@@ -659,8 +659,8 @@ TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHa
 {
     const std::shared_ptr<MailSearch> search
         = MailSearch::create({ .threads = threads, .messageStore = &MessageStore::instance() });
-    list = ThreadsDataSource::create(
-        Mode::of(Mode::Kind::none), delegate, false, { .threads = threads, .drafts = idleDrafts.get(), .search = search });
+    list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, false,
+        { .threads = threads, .drafts = idleDrafts.get(), .search = search });
     delegate->watch(list);
     list->set(Mode::search(QString(), MailBox(Kind::inbox, "acc1")));
     EXPECT_EQ(search->mailbox(), MailBox(Kind::inbox, "acc1"));
