@@ -216,6 +216,9 @@ TEST_F(DraftSyncTest, FramesAndHistoryKeepTheStoreInStep)
     putOnService(jsonObject(R"({"id": "d2", "subject": "Other", "updated": "2024-01-01T00:00:00.500Z"})"));
     makeStore();
     fullPass();
+    DraftSyncEvents notices;
+    const Disposable listening
+        = realtime->subscribeNext([&](const RealTimeEvent &event) { notices.add(event.description()); });
     realtime->connect();
     ASSERT_TRUE(service.realtime().waitForConnections(1));
     ASSERT_TRUE(waitFor([&] { return realtime->isConnected(); }));
@@ -223,11 +226,13 @@ TEST_F(DraftSyncTest, FramesAndHistoryKeepTheStoreInStep)
 
     // An edit made at the service, announced by its frame.
     clock.advance(5s);
-    putOnService(
-        QJsonObject { { "id", "d1" }, { "subject", "New" }, { "updated", toISO8601String(clock.currentDateTime()) } });
+    putOnService(QJsonObject {
+        { "id", "d1" }, { "subject", "New" }, { "updated", toISO8601String(clock.currentDateTime()) } });
     ASSERT_EQ(service.realtime().push("DraftUpdated"), 1);
     // Another resource's frame asks for nothing.
     ASSERT_EQ(service.realtime().push("TemplateUpdated"), 1);
+    // Both arrive before the debounce runs out.
+    ASSERT_TRUE(waitFor([&] { return notices.all().size() == 2; }));
     drain(Queue::Sync);
     clock.advance(1s);
     ASSERT_TRUE(waitFor([&] { return passes.count("completedIncremental") == 1; }));
@@ -241,6 +246,7 @@ TEST_F(DraftSyncTest, FramesAndHistoryKeepTheStoreInStep)
     drain(Queue::Sync);
     EXPECT_EQ(events.all(), QStringList({ "updated d1", "deleted d2" }));
     EXPECT_EQ(storedIds(), QStringList { "d1" });
+    listening.dispose();
 }
 
 TEST_F(DraftSyncTest, DeletingGoesThroughTheServiceFirst)
