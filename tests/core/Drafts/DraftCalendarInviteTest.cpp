@@ -7,7 +7,9 @@
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/Fixtures.h"
 #include "support/QtPrinters.h"
+#include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
+#include "support/Wait.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -21,9 +23,26 @@ namespace {
 
 class DraftCalendarInviteTest : public ::testing::Test {
 protected:
-    void SetUp() override { configuration = TestCoreConfiguration::configure(); }
+    void SetUp() override
+    {
+        configuration = TestCoreConfiguration::configure();
+        // The cards' usage events go to the double.
+        service.exportEnvironment();
+        service.allow("POST", "/service/v1/analytics/track");
+    }
+
+    QStringList trackedNames() const
+    {
+        QStringList names;
+        for (const HttpRequest &request : service.requests()) {
+            if (request.path == "/service/v1/analytics/track")
+                names << request.json.toObject().value("name").toString();
+        }
+        return names;
+    }
 
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ServiceDouble service;
 };
 
 TEST_F(DraftCalendarInviteTest, TheJsonForm)
@@ -98,6 +117,7 @@ TEST_F(DraftCalendarInviteTest, TheTimeLineAndTheCardShowTheirValuesAsText)
 
     const QString card = invite.toHTML();
     ASSERT_FALSE(card.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return trackedNames() == QStringList { "Calendar Invite Created" }; }));
     const HtmlDocument document(card);
     EXPECT_TRUE(document.select("script").isEmpty());
     EXPECT_TRUE(document.select("img").isEmpty());

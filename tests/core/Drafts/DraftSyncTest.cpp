@@ -226,8 +226,8 @@ TEST_F(DraftSyncTest, FramesAndHistoryKeepTheStoreInStep)
 
     // An edit made at the service, announced by its frame.
     clock.advance(5s);
-    putOnService(QJsonObject {
-        { "id", "d1" }, { "subject", "New" }, { "updated", toISO8601String(clock.currentDateTime()) } });
+    putOnService(
+        QJsonObject { { "id", "d1" }, { "subject", "New" }, { "updated", toISO8601String(clock.currentDateTime()) } });
     ASSERT_EQ(service.realtime().push("DraftUpdated"), 1);
     // Another resource's frame asks for nothing.
     ASSERT_EQ(service.realtime().push("TemplateUpdated"), 1);
