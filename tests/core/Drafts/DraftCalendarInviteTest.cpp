@@ -6,6 +6,7 @@
 
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
@@ -15,6 +16,10 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+// The library's compiled-in card templates.
+int qInitResources_orvanta_core_html();
+int qCleanupResources_orvanta_core_html();
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -145,6 +150,25 @@ TEST_F(DraftCalendarInviteTest, TheInsertionScriptCarriesTheCardAsOneStringLiter
     ASSERT_TRUE(parsed.isArray()) << literal.toStdString();
     EXPECT_EQ(parsed.array().at(0).toString(), invite.toHTML());
     EXPECT_FALSE(literal.contains('\n'));
+}
+
+TEST_F(DraftCalendarInviteTest, WithoutItsTemplateTheCardIsEmptyAndTheScriptWhole)
+{
+    // The templates taken out of the library before the first card.
+    qCleanupResources_orvanta_core_html();
+    DraftCalendarInvite invite;
+    invite.name = "Plan";
+    QString script;
+    {
+        ExpectLog missing("orvanta.system", "Failed to retrieve bundle");
+        script = invite.toJSString();
+        EXPECT_EQ(missing.matched(), 1);
+    }
+    qInitResources_orvanta_core_html();
+    EXPECT_EQ(script,
+        "document.execCommand('insertParagraph',false); document.execCommand('insertHTML', false, "
+        "'<div><br></div><div id=\"ov-calendar-invite\"></div><div><br></div>'); "
+        "document.getElementById('ov-calendar-invite').innerHTML = \"\";\n");
 }
 
 } // namespace
