@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -35,7 +36,10 @@ QVariant inviteScriptResult(QWebEnginePage *page, const QString &script)
 TEST(CalendarInviteScript, AHostileIdAddsOneLinkAndNoOtherElement)
 {
     const QString hostile = QStringLiteral("x\"><img src=q onerror=\"window.hit=1\"><a href=\"evil");
+    // An off-the-record profile of the test's own, which goes after the view.
+    QWebEngineProfile profile;
     QWebEngineView view;
+    view.setPage(new QWebEnginePage(&profile, &view));
     view.resize(400, 300);
     view.page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     QSignalSpy loads(&view, &QWebEngineView::loadFinished);
