@@ -444,11 +444,51 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
             { QStringLiteral("body"), QStringLiteral("<p>%1</p>").arg(random.pick(paragraphs)) },
             { QStringLiteral("created"), updated },
             { QStringLiteral("updated"), wireText(m_start.addSecs(-600 * (i + 1))) } };
-        if (i >= drafts)
-            draft.insert(QStringLiteral("sendAt"), wireText(m_start.addSecs(3600 * (3 + 5 * i))));
-        // One the service could not send, for the sidebar's status line.
-        if (i == 0)
-            draft.insert(QStringLiteral("status"), QStringLiteral("failed"));
+        // The send-later ones in an order of their own: the list shows the
+        // soonest first.
+        if (i >= drafts) {
+            draft.insert(QStringLiteral("status"), QStringLiteral("scheduled"));
+            draft.insert(
+                QStringLiteral("scheduled"), wireText(m_start.addSecs(3600 * (3 + 29 * ((i - drafts) * 2 % 3)))));
+        } else {
+            // One the service could not send, for the sidebar's status line.
+            draft.insert(QStringLiteral("status"), i == 0 ? QStringLiteral("failed") : QStringLiteral("draft"));
+        }
+        // A reply, quoting the message it answers.
+        if (i == 1 && !records.threads.empty()) {
+            draft.insert(QStringLiteral("threadV2"), records.threads.begin()->first);
+            draft.insert(QStringLiteral("body"),
+                draft.value(QLatin1String("body")).toString()
+                    + QStringLiteral("<div class=\"gmail_extra\"><br><div class=\"gmail_quote\">On Monday, %1 "
+                                     "wrote:<blockquote>%2</blockquote></div></div>")
+                          .arg(to.value(QLatin1String("name")).toString(), paragraphs.first()));
+        }
+        // One with a file attached.
+        if (i == 2 && !attachmentFiles.empty()) {
+            const QJsonObject &file = attachmentFiles.front();
+            const QString name = file.value(QLatin1String("filename")).toString();
+            draft.insert(QStringLiteral("attachments"),
+                QJsonArray { QJsonObject { { QStringLiteral("id"), id.left(20) }, { QStringLiteral("filename"), name },
+                    { QStringLiteral("type"), file.value(QLatin1String("mime")) },
+                    { QStringLiteral("length"), int(attachmentBytes[name].size()) } } });
+        }
+        // One inviting to a meeting, with its card in the body.
+        if (i == 3) {
+            // Ids of their own without drawing: later records keep theirs.
+            const QString inviteId = id.right(12) + id.left(12);
+            draft.insert(QStringLiteral("calendarInvite"),
+                QJsonObject { { QStringLiteral("id"), inviteId },
+                    { QStringLiteral("name"), QStringLiteral("Planning") },
+                    { QStringLiteral("recipients"), QJsonArray { address(to) } },
+                    { QStringLiteral("start"), wireText(m_start.addSecs(3600 * 26)) },
+                    { QStringLiteral("end"), wireText(m_start.addSecs(3600 * 27)) },
+                    { QStringLiteral("location"), QStringLiteral("Room 4") } });
+            draft.insert(QStringLiteral("body"),
+                draft.value(QLatin1String("body")).toString()
+                    + QStringLiteral("<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite\" id=\"%1\">"
+                                     " Invitation: Planning</div></div>")
+                          .arg(inviteId));
+        }
         records.drafts[id] = draft;
     }
     for (const QJsonValue &value : corpus->value(QLatin1String("templates")).toArray()) {

@@ -18,6 +18,8 @@
 #include "Contacts/TeamContactGroupSync.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "Contacts/TeamContactSync.h"
+#include "Drafts/DraftStore.h"
+#include "Drafts/DraftSync.h"
 #include "History/HistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/SystemLog.h"
@@ -144,7 +146,8 @@ void OSXCoreConfiguration::sync(bool full)
 {
     // The stores wire their own subscriptions when made.
     CommitStore::instance();
-    // The activity and draft stores join here.
+    // The activity store joins here.
+    DraftStore::sharedInstance();
     ContactStore::instance();
     MessageTemplateStore::sharedInstance();
     if (full) {
@@ -161,6 +164,7 @@ void OSXCoreConfiguration::sync(bool full)
     // groups and team groups; contact notes and team notes; the commit queue.
     // Engines not built yet have no start.
     const std::vector<std::function<void()>> starts {
+        [full] { DraftSync::sharedInstance()->sync(full); },
         [full] {
             ContactSync::instance().sync(full);
             TeamContactSync::instance().sync(full);

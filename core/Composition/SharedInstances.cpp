@@ -38,6 +38,7 @@
 #include "Contacts/TeamContactSync.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
+#include "Drafts/DraftSync.h"
 #include "History/HistoryPageApplier.h"
 #include "History/HistorySync.h"
 #include "Integrations/IntegrationStore.h"
@@ -51,6 +52,7 @@
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Observables/PublishSubject.h"
 #include "Observables/SingleEmitObservable.h"
 #include "Reporting/Analytics.h"
 #include "Reporting/RecordPoster.h"
@@ -212,10 +214,50 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
     };
 }
 
+namespace {
+// Whether the draft engine was made: clearing marks it only when it exists,
+// since making it starts its passes.
+std::atomic<bool> draftSyncMade = false;
+// The user's history stream, relayed from the moment it is made, so that an
+// engine can follow its deletions without making it (making it starts its
+// passes).
+std::atomic<bool> userHistoryMade = false;
+PublishSubject<HistorySyncAction> &userHistoryRelay()
+{
+    static auto *const relay = new PublishSubject<HistorySyncAction>();
+    return *relay;
+}
+} // namespace
+
+const std::shared_ptr<DraftSync> &DraftSync::sharedInstance()
+{
+    static auto *const engine = [] {
+        // The thread store makes the draft store, and so this engine, with
+        // itself. The engine's passes wait for the user's history stream,
+        // which the host's sync start makes before the drafts start, so
+        // that the thread store alone never sets drafts moving.
+        APISyncDependencies dependencies = APISyncDependencies::standard();
+        dependencies.userHistory
+            = [] { return std::optional<Observable<HistorySyncAction>>(userHistoryRelay().asObservable()); };
+        dependencies.hasSignedInUser = [] { return userHistoryMade && Session::instance().hasSignedInUser(); };
+        auto *made = new std::shared_ptr<DraftSync>(create<DraftSync>(std::move(dependencies)));
+        draftSyncMade = true;
+        return made;
+    }();
+    return *engine;
+}
+
 DraftStore &DraftStore::sharedInstance()
 {
-    static auto *store = new DraftStore;
-    return *store;
+    static auto *const store = [] {
+        auto *made = new std::shared_ptr<DraftStore>(make(DraftSync::sharedInstance(), Cache::sharedInstance()));
+        // The engine's first pass began when it was made and may have
+        // published pages before the store listened: a fresh full pass
+        // brings them again.
+        DraftSync::sharedInstance()->sync(true);
+        return made;
+    }();
+    return **store;
 }
 
 MessageStore &MessageStore::instance()
@@ -297,7 +339,14 @@ CommitSync &CommitSync::instance()
 HistorySync &HistorySync::sharedInstance()
 {
     // Everything it starts lives as long as it does.
-    static auto *const engine = new std::shared_ptr<HistorySync>(create());
+    static auto *const engine = [] {
+        auto *made = new std::shared_ptr<HistorySync>(create());
+        (*made)
+            ->subscribeNext([](const HistorySyncAction &action) { userHistoryRelay().onNext(action); })
+            .addTo((*made)->forever());
+        userHistoryMade = true;
+        return made;
+    }();
     return **engine;
 }
 
@@ -624,6 +673,11 @@ const ResetHookRegistration threadStoreOnReset(CacheResetHooks::ThreadStoreReset
 // A wipe makes every history engine drop the page it is waiting for.
 const ResetHookRegistration historyClearedOnReset(
     CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });
+// A wipe makes the draft engine drop its next page.
+const ResetHookRegistration draftsClearedOnReset(CacheResetHooks::DraftSyncCleared, [] {
+    if (draftSyncMade)
+        DraftSync::sharedInstance()->setCleared(true);
+});
 // A wipe makes the template engines drop their next page; the team engine
 // forgets its team.
 const ResetHookRegistration messageTemplatesClearedOnReset(CacheResetHooks::MessageTemplateSyncCleared, [] {

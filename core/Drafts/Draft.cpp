@@ -2,28 +2,34 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/Session.h"
+#include "Base/Store/AttributeCodec.h"
 #include "Base/Store/EntityRegistry.h"
 #include "Mail/Records/MailDomain.h"
 #include "Mail/Records/Message.h"
+#include "SupportingFiles/CalendarDates.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
+#include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/StringHelpers.h"
 #include "SupportingFiles/WireDates.h"
 #include "User/Account.h"
+#include "User/Preferences.h"
 #include "User/User.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QChar>
+#include <QJsonArray>
 #include <QJsonValue>
-
-#include <algorithm>
+#include <QSettings>
 
 namespace orvanta {
 
 namespace {
 
-constexpr qsizetype previewLength = 100;
-
 // The status and need of resolution are indexed for the draft counts and
-// the worker that takes the drafts awaiting resolution.
+// the worker that takes the drafts awaiting resolution. Columns added later
+// come last: the store's migration only adds.
 const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
     {
         { QStringLiteral("id"), AttributeType::String },
@@ -35,6 +41,23 @@ const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
         { QStringLiteral("createdDate"), AttributeType::Date },
         { QStringLiteral("updatedDate"), AttributeType::Date },
         { QStringLiteral("scheduled"), AttributeType::Date },
+        { QStringLiteral("from"), AttributeType::String },
+        { QStringLiteral("to"), AttributeType::Transformable },
+        { QStringLiteral("cc"), AttributeType::Transformable },
+        { QStringLiteral("bcc"), AttributeType::Transformable },
+        { QStringLiteral("subject"), AttributeType::String },
+        { QStringLiteral("body"), AttributeType::String },
+        { QStringLiteral("smtpId"), AttributeType::String },
+        { QStringLiteral("history"), AttributeType::String },
+        { QStringLiteral("attachments"), AttributeType::Transformable },
+        { QStringLiteral("track"), AttributeType::Boolean },
+        { QStringLiteral("error"), AttributeType::String },
+        { QStringLiteral("threadApiId"), AttributeType::String },
+        { QStringLiteral("messageId"), AttributeType::String },
+        { QStringLiteral("isNew"), AttributeType::Boolean },
+        { QStringLiteral("resolveDate"), AttributeType::Date },
+        { QStringLiteral("calendarInvite"), AttributeType::Transformable },
+        { QStringLiteral("template"), AttributeType::String },
     },
     {
         { { QStringLiteral("id") } },
@@ -42,30 +65,157 @@ const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
         { { QStringLiteral("needsResolve") } },
     }));
 
-std::optional<QDateTime> jsonDate(const QJsonObject &json, const QString &key)
+QVariant optionalText(const std::optional<QString> &text)
 {
-    const QJsonValue value = json.value(key);
-    return value.isString() ? dateFromISO8601String(value.toString()) : std::nullopt;
+    return text ? QVariant(*text) : QVariant();
 }
 
-// Tabs and Unicode's space separators, the no-break space among them.
+QVariant optionalDate(const std::optional<QDateTime> &date)
+{
+    return date ? QVariant(*date) : QVariant();
+}
+
+QVariant storedStrings(const QStringList &list)
+{
+    QCborArray array;
+    for (const QString &text : list)
+        array.append(text);
+    return AttributeCodec::cbor(QCborValue(std::move(array)));
+}
+
+QVariant storedObject(const QJsonObject &json)
+{
+    return AttributeCodec::cbor(QCborValue(QCborMap::fromJsonObject(json)));
+}
+
+// A stored list of strings; absent as a whole when any element is not one.
+std::optional<QStringList> readStrings(const ManagedObject &object, QAnyStringView key)
+{
+    const QCborValue value = object.cborValue(key);
+    if (!value.isArray())
+        return std::nullopt;
+    const QCborArray array = value.toArray();
+    QStringList list;
+    list.reserve(array.size());
+    for (const QCborValue &element : array) {
+        if (!element.isString())
+            return std::nullopt;
+        list << element.toString();
+    }
+    return list;
+}
+
+std::optional<QJsonObject> readObject(const ManagedObject &object, QAnyStringView key)
+{
+    const QCborValue value = object.cborValue(key);
+    if (!value.isMap())
+        return std::nullopt;
+    return value.toMap().toJsonObject();
+}
+
+std::optional<QList<std::shared_ptr<Attachment>>> attachmentsFrom(const std::optional<QList<QJsonObject>> &objects)
+{
+    if (!objects)
+        return std::nullopt;
+    QList<std::shared_ptr<Attachment>> read;
+    read.reserve(objects->size());
+    for (const QJsonObject &object : *objects)
+        read.append(std::make_shared<Attachment>(object));
+    return read;
+}
+
+std::optional<QList<QJsonObject>> storedAttachmentObjects(const ManagedObject &object)
+{
+    const QCborValue value = object.cborValue(u"attachments");
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> objects;
+    for (const QCborValue &element : value.toArray()) {
+        if (!element.isMap())
+            return std::nullopt;
+        objects.append(element.toMap().toJsonObject());
+    }
+    return objects;
+}
+
+// Tabs and Unicode's space separators, the no-break space among them, and
+// line breaks.
 bool isLeadingBlank(char32_t codePoint)
 {
-    return codePoint == U'\t' || QChar::category(codePoint) == QChar::Separator_Space;
+    return codePoint == U'\t' || codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\v' || codePoint == U'\f'
+        || codePoint == 0x85 || QChar::category(codePoint) == QChar::Separator_Space
+        || QChar::category(codePoint) == QChar::Separator_Line
+        || QChar::category(codePoint) == QChar::Separator_Paragraph;
 }
 
 QString previewOf(const QString &html)
 {
     const QString text = stripNewLineCharacters(stringByDecodingHTMLEntities(stripHTML(html)));
     // Cut first, then trim: a preview may be shorter than the limit.
-    return trimLeft(leftGraphemes(text, previewLength), isLeadingBlank);
+    return trimLeft(leftGraphemes(text, Draft::snippetLength), isLeadingBlank);
+}
+
+std::shared_ptr<Account> resolvedAccount(const std::optional<QString> &accountId)
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    if (!user)
+        return nullptr;
+    if (accountId) {
+        if (std::shared_ptr<Account> account = user->accountForId(*accountId))
+            return account;
+    }
+    return user->defaultFromAccount();
+}
+
+QJsonObject draftJson(const Draft &draft, const std::shared_ptr<Account> &account)
+{
+    QJsonObject json {
+        { QStringLiteral("id"), draft.id }, { QStringLiteral("subject"), stripNewLineCharacters(draft.subject) },
+        { QStringLiteral("status"), rawValue(draft.status) }, { QStringLiteral("track"), draft.track },
+        { QStringLiteral("to"), QJsonArray::fromStringList(draft.to) },
+        { QStringLiteral("cc"), QJsonArray::fromStringList(draft.cc) },
+        { QStringLiteral("bcc"), QJsonArray::fromStringList(draft.bcc) },
+        { QStringLiteral("body"), draft.body + draft.history.value_or(QString()) },
+        { QStringLiteral("scheduled"),
+            draft.scheduledDate ? QJsonValue(toISO8601String(*draft.scheduledDate)) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("waiting"), draft.waiting ? QJsonValue(draft.waiting->json()) : QJsonValue(QJsonValue::Null) }
+    };
+    if (account) {
+        json.insert(QStringLiteral("from"), account->email());
+        json.insert(QStringLiteral("account"), account->id());
+    } else if (draft.accountId) {
+        json.insert(QStringLiteral("account"), *draft.accountId);
+    }
+    for (const auto &[key, value] : { std::pair { QStringLiteral("thread"), &draft.threadApiId },
+             std::pair { QStringLiteral("threadV2"), &draft.threadId },
+             std::pair { QStringLiteral("smtp"), &draft.smtpId },
+             std::pair { QStringLiteral("message"), &draft.messageId },
+             std::pair { QStringLiteral("template"), &draft.template_ } }) {
+        if (*value)
+            json.insert(key, **value);
+    }
+    if (!draft.attachments.isEmpty()) {
+        QJsonArray array;
+        for (const std::shared_ptr<Attachment> &attachment : draft.attachments) {
+            if (attachment)
+                array.append(attachment->json());
+        }
+        json.insert(QStringLiteral("attachments"), array);
+    }
+    if (draft.calendarInvite)
+        json.insert(QStringLiteral("calendarInvite"), draft.calendarInvite->json());
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
+    json.insert(QStringLiteral("trackLinks"), preferences && preferences->settings().defaultLinkTracking);
+    return json;
 }
 
 } // namespace
 
 Draft::Draft()
-    : createdDate(TimeSource::instance().currentDateTime())
-    , updatedDate(createdDate)
+    : resolveDate(TimeSource::instance().currentDateTime())
+    , createdDate(resolveDate)
+    , updatedDate(resolveDate)
 {
     if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
         const QList<std::shared_ptr<Account>> accounts = user->accounts();
@@ -77,52 +227,101 @@ Draft::Draft()
 Draft::Draft(const QJsonObject &json)
     : Draft()
 {
-    if (const QJsonValue value = json.value(QStringLiteral("id")); value.isString())
-        id = value.toString();
-    if (const QJsonValue value = json.value(QStringLiteral("threadV2")); value.isString())
-        threadId = value.toString();
-    if (const QJsonValue value = json.value(QStringLiteral("account")); value.isString()) {
-        accountId = value.toString();
+    id = jsonString(json, u"id").value_or(id);
+    if (const std::optional<QString> text = jsonString(json, u"smtp"))
+        smtpId = text;
+    if (const std::optional<QDateTime> date = jsonDate(json, u"updated")) {
+        updatedDate = *date;
+        resolveDate = *date;
+    }
+    createdDate = jsonDate(json, u"created").value_or(createdDate);
+    from = jsonString(json, u"from").value_or(from);
+    to = jsonStringArray(json, u"to").value_or(to);
+    cc = jsonStringArray(json, u"cc").value_or(cc);
+    bcc = jsonStringArray(json, u"bcc").value_or(bcc);
+    if (const std::optional<QString> text = jsonString(json, u"thread"))
+        threadApiId = text;
+    if (const std::optional<QString> text = jsonString(json, u"threadV2"))
+        threadId = text;
+    body = jsonString(json, u"body").value_or(body);
+    subject = jsonString(json, u"subject").value_or(subject);
+    if (std::optional<QList<std::shared_ptr<Attachment>>> read = attachmentsFrom(jsonObjectArray(json, u"attachments")))
+        attachments = std::move(*read);
+    if (const std::optional<QString> text = jsonString(json, u"account")) {
+        accountId = text;
         if (const std::shared_ptr<Account> resolved = account())
             from = resolved->email();
     }
-    if (const QJsonValue value = json.value(QStringLiteral("status")); value.isString())
-        status = draftStatusFromRawValue(value.toString()).value_or(status);
-    if (const QJsonValue value = json.value(QStringLiteral("waiting")); value.isObject())
-        waiting = ThreadWaiting(value.toObject());
-    if (const std::optional<QDateTime> date = jsonDate(json, QStringLiteral("created")))
-        createdDate = *date;
-    if (const std::optional<QDateTime> date = jsonDate(json, QStringLiteral("updated")))
-        updatedDate = *date;
-    scheduledDate = jsonDate(json, QStringLiteral("scheduled"));
+    if (const std::optional<QString> text = jsonString(json, u"status"))
+        status = draftStatusFromRawValue(*text).value_or(status);
+    scheduledDate = jsonDate(json, u"scheduled");
+    track = jsonBool(json, u"track").value_or(track);
+    if (const std::optional<QString> text = jsonString(json, u"error"))
+        error = text;
+    cancelBy = jsonDate(json, u"cancelBy");
+    if (const std::optional<QString> text = jsonString(json, u"message"))
+        messageId = text;
+    if (const std::optional<QJsonObject> object = jsonObject(json, u"waiting"))
+        waiting = ThreadWaiting(*object);
+    if (const std::optional<QJsonObject> object = jsonObject(json, u"calendarInvite"))
+        calendarInvite = DraftCalendarInvite(*object);
+    if (const std::optional<QString> text = jsonString(json, u"template"))
+        template_ = text;
+    isNew = false;
+    splitBodyAndHistory();
 }
 
 Draft::Draft(const ManagedObject &object)
     : Draft()
 {
-    id = object.string(u"id").value_or(QString());
+    id = object.string(u"id").value_or(id);
+    smtpId = object.string(u"smtpId");
+    from = object.string(u"from").value_or(from);
+    to = readStrings(object, u"to").value_or(to);
+    cc = readStrings(object, u"cc").value_or(cc);
+    bcc = readStrings(object, u"bcc").value_or(bcc);
+    subject = object.string(u"subject").value_or(subject);
+    history = object.string(u"history");
+    if (std::optional<QList<std::shared_ptr<Attachment>>> read = attachmentsFrom(storedAttachmentObjects(object)))
+        attachments = std::move(*read);
     threadId = object.string(u"threadId");
+    messageId = object.string(u"messageId");
+    threadApiId = object.string(u"threadApiId");
+    body = object.string(u"body").value_or(body);
     accountId = object.string(u"accountId");
+    updatedDate = object.date(u"updatedDate").value_or(updatedDate);
+    createdDate = object.date(u"createdDate").value_or(createdDate);
+    scheduledDate = object.date(u"scheduled");
     if (const std::optional<QString> text = object.string(u"status"))
         status = draftStatusFromRawValue(*text).value_or(status);
-    const QJsonValue storedWaiting = QJsonValue::fromVariant(object.value(u"waiting"));
-    if (storedWaiting.isObject())
-        waiting = ThreadWaiting(storedWaiting.toObject());
-    needsResolve = object.value(u"needsResolve").toBool();
-    createdDate = object.date(u"createdDate").value_or(createdDate);
-    updatedDate = object.date(u"updatedDate").value_or(updatedDate);
-    scheduledDate = object.date(u"scheduled");
+    track = object.boolean(u"track").value_or(track);
+    error = object.string(u"error");
+    isNew = object.boolean(u"isNew").value_or(isNew);
+    needsResolve = object.boolean(u"needsResolve").value_or(needsResolve);
+    resolveDate = object.date(u"resolveDate").value_or(updatedDate);
+    if (const std::optional<QJsonObject> stored = readObject(object, u"waiting")) {
+        waiting = ThreadWaiting(*stored);
+        // A relative follow-up counts from every load.
+        if (waiting->whenRelative != 0) {
+            if (const std::optional<QDateTime> when = dateForRelativeFollowUp(waiting->whenRelative))
+                waiting->when = *when;
+        }
+    }
+    if (const std::optional<QJsonObject> stored = readObject(object, u"calendarInvite"))
+        calendarInvite = DraftCalendarInvite(*stored);
+    template_ = object.string(u"template");
+    splitBodyAndHistory();
+}
+
+QJsonObject Draft::json()
+{
+    const std::shared_ptr<Account> resolved = account();
+    return draftJson(*this, resolved);
 }
 
 QJsonObject Draft::json() const
 {
-    QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("status"), rawValue(status) },
-        { QStringLiteral("waiting"), waiting ? QJsonValue(waiting->json()) : QJsonValue(QJsonValue::Null) } };
-    if (threadId)
-        json.insert(QStringLiteral("threadV2"), *threadId);
-    if (accountId)
-        json.insert(QStringLiteral("account"), *accountId);
-    return json;
+    return draftJson(*this, resolvedAccount(accountId));
 }
 
 Query Draft::singleQuery() const
@@ -134,14 +333,36 @@ ManagedObject &Draft::managedObject(ManagedObjectContext &context) const
 {
     ManagedObject &object = context.insertNewObject(entityName());
     object.setValue(u"id", id);
-    object.setValue(u"threadId", threadId ? QVariant(*threadId) : QVariant());
-    object.setValue(u"accountId", accountId ? QVariant(*accountId) : QVariant());
-    object.setValue(u"status", rawValue(status));
-    object.setValue(u"waiting", waiting ? QVariant(waiting->json()) : QVariant());
-    object.setValue(u"needsResolve", needsResolve);
-    object.setValue(u"createdDate", createdDate);
+    object.setValue(u"from", from);
+    object.setValue(u"to", storedStrings(to));
+    object.setValue(u"cc", storedStrings(cc));
+    object.setValue(u"bcc", storedStrings(bcc));
+    object.setValue(u"subject", stripNewLineCharacters(subject));
+    object.setValue(u"body", body + history.value_or(QString()));
+    object.setValue(u"smtpId", optionalText(smtpId));
+    object.setValue(u"history", optionalText(history));
+    object.setValue(u"threadId", optionalText(threadId));
+    object.setValue(u"accountId", optionalText(accountId));
+    QCborArray stored;
+    for (const std::shared_ptr<Attachment> &attachment : attachments) {
+        if (attachment)
+            stored.append(QCborMap::fromJsonObject(attachment->json()));
+    }
+    object.setValue(u"attachments", AttributeCodec::cbor(QCborValue(std::move(stored))));
     object.setValue(u"updatedDate", updatedDate);
-    object.setValue(u"scheduled", scheduledDate ? QVariant(*scheduledDate) : QVariant());
+    object.setValue(u"createdDate", createdDate);
+    object.setValue(u"status", rawValue(status));
+    object.setValue(u"scheduled", optionalDate(scheduledDate));
+    object.setValue(u"track", track);
+    object.setValue(u"error", optionalText(error));
+    object.setValue(u"threadApiId", optionalText(threadApiId));
+    object.setValue(u"messageId", optionalText(messageId));
+    object.setValue(u"isNew", isNew);
+    object.setValue(u"needsResolve", needsResolve);
+    object.setValue(u"resolveDate", resolveDate);
+    object.setValue(u"waiting", waiting ? storedObject(waiting->json()) : QVariant());
+    object.setValue(u"calendarInvite", calendarInvite ? storedObject(calendarInvite->json()) : QVariant());
+    object.setValue(u"template", optionalText(template_));
     return object;
 }
 
@@ -160,36 +381,80 @@ std::shared_ptr<Account> Draft::account()
     return fallback;
 }
 
+std::shared_ptr<Account> Draft::sendingAccount() const
+{
+    return resolvedAccount(accountId);
+}
+
 QString Draft::snippet() const
 {
     QString text = plainText(body);
-    std::shared_ptr<Account> sender;
-    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
-        sender = accountId ? user->accountForId(*accountId) : nullptr;
-        if (!sender)
-            sender = user->defaultFromAccount();
-    }
-    if (sender) {
+    if (const std::shared_ptr<Account> sender = sendingAccount()) {
         if (const std::optional<QString> signature = sender->signature()) {
             const QString signatureText = plainText(*signature);
             // A signature of blanks alone would cut blanks out of the text.
-            if (!signatureText.trimmed().isEmpty()) {
-                const qsizetype at = text.lastIndexOf(signatureText);
-                if (at >= 0)
-                    text.remove(at, signatureText.size());
-            }
+            if (!signatureText.trimmed().isEmpty())
+                text.remove(signatureText);
         }
     }
-    qsizetype length = std::min(text.size(), snippetLength);
-    if (length > 0 && length < text.size() && text.at(length - 1).isHighSurrogate())
-        --length;
-    text.truncate(length);
-    qsizetype start = 0;
-    while (start < text.size()
-        && (text.at(start) == u' ' || text.at(start) == u'\t' || text.at(start) == u'\n' || text.at(start) == u'\r'
-            || text.at(start) == QChar::Nbsp))
-        ++start;
-    return text.mid(start);
+    return trimLeft(leftGraphemes(text, snippetLength), isLeadingBlank);
+}
+
+QString Draft::webDomain()
+{
+    QString value = qEnvironmentVariable("ORVANTA_WEB_DOMAIN");
+    if (value.isEmpty()) {
+        const QSettings settings; // one per use: QSettings is not thread-safe
+        value = settings.value(QStringLiteral("Network/webDomain")).toString();
+    }
+    if (value.isEmpty())
+        value = QStringLiteral("orvanta.invalid");
+    return value;
+}
+
+bool Draft::orvantaSignature() const
+{
+    const std::shared_ptr<Account> sender = sendingAccount();
+    if (!sender)
+        return false;
+    const std::optional<QString> signature = sender->signature();
+    return signature && signature->contains(webDomain());
+}
+
+int Draft::linkPreviews() const
+{
+    return int(body.count(QLatin1String("ov-lp-id-")));
+}
+
+bool Draft::availabilities() const
+{
+    return body.contains(QLatin1String("ov-calendar-availability"));
+}
+
+bool Draft::isTemplate() const
+{
+    return body.contains(QLatin1String("ov-mt"));
+}
+
+bool Draft::hasAutoBcc() const
+{
+    const std::shared_ptr<Account> sender = sendingAccount();
+    if (!sender)
+        return false;
+    const std::optional<QString> address = sender->autoBcc();
+    return address && bcc.contains(*address, Qt::CaseSensitive);
+}
+
+std::optional<QDateTime> Draft::dateForRelativeFollowUp(qint64 interval)
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
+    const double morning = preferences ? preferences->settings().laterMorning : Preferences::Settings().laterMorning;
+    const QDateTime later = TimeSource::instance().currentDateTime().addSecs(interval);
+    const std::optional<QDateTime> midnight = dateAtTime(later, 0, 0);
+    if (!midnight)
+        return std::nullopt;
+    return midnight->addSecs(qint64(morning));
 }
 
 // A member of Message, defined here because the drafts sit above the messages.

@@ -3,6 +3,7 @@
 #include "Base/Store/ManagedObject.h"
 #include "Base/Store/ManagedObjectContext.h"
 #include "Base/Store/Query.h"
+#include "Drafts/DraftCalendarInvite.h"
 #include "Drafts/DraftStatus.h"
 #include "Drafts/MessageNewDraftOptions.h"
 #include "Mail/Records/Attachment.h"
@@ -20,13 +21,34 @@
 namespace orvanta {
 
 class Account;
+class HtmlDocument;
+struct Message;
 
-// An e-mail being written. For now the fields a sent draft hands on to the
-// message it becomes and those the thread store reads of a sent one; the
-// compose view and the draft store fill in the rest.
+// An e-mail being written: read from the service's "drafts" resource and the
+// local store and written back to both, edited by the compose view through a
+// shared instance (std::shared_ptr<Draft>), copied freely otherwise.
+//
+// The quoted history of a reply is kept apart from body: both outside forms
+// carry body followed by history, and both readers split them again at the
+// first "<div class=\"gmail_extra\">" of a draft that has a thread id.
+//
+// Service form ("drafts"): "id", "subject" (line breaks and tabs written as
+// blanks), "status", "track", "to", "cc", "bcc", "body", "scheduled" and
+// "waiting" (null when absent), "trackLinks" (the signed-in user's link
+// tracking preference) always; "from" and "account" of the resolved sending
+// account; "thread", "threadV2", "smtp", "message", "calendarInvite",
+// "template" and "attachments" when present. Read only: "updated" (also the
+// resolve date), "created", "error", "cancelBy". Reading takes a key only
+// with its kind of value (a list only when every element is of its kind, a
+// date only when it parses) and keeps the default otherwise; it never fails.
+//
+// Stored form (entity "Draft"): the fields under their own names ("scheduled"
+// for scheduledDate) but cancelBy, which is never stored. A relative
+// follow-up is anchored afresh at every load.
 struct Draft {
+    // Made on this device and not yet known to the service.
+    bool isNew = false;
     QString id;
-    DraftStatus status = DraftStatus::Draft;
     // The sending address shown in the composer.
     QString from;
     QStringList to;
@@ -35,40 +57,48 @@ struct Draft {
     QString subject;
     // The HTML the user writes, without the quoted history.
     QString body;
+    DraftStatus status = DraftStatus::Draft;
+    // The SMTP id of the message answered.
+    std::optional<QString> smtpId;
+    // The thread the draft answers in ("threadV2").
     std::optional<QString> threadId;
+    // The service id of the message answered ("message").
+    std::optional<QString> messageId;
     // The quoted earlier conversation, kept apart from the body.
     std::optional<QString> history;
     std::optional<QString> accountId;
     QList<std::shared_ptr<Attachment>> attachments;
     // The sent message is to be tracked.
     bool track = true;
-    // The thread's id in the mail provider's own interface.
+    // The last error the service reported for the draft.
+    std::optional<QString> error;
+    // The thread's id in the mail provider's own interface ("thread").
     std::optional<QString> threadApiId;
-    // Until when the service can still cancel the send.
-    std::optional<QDateTime> cancelBy;
     // The follow-up reminder asked for the sent message.
     std::optional<ThreadWaiting> waiting;
-    // Local changes the service has not confirmed yet.
+    std::optional<DraftCalendarInvite> calendarInvite;
+    // The message template inserted into the draft.
+    std::optional<QString> template_;
+    // Local changes the service has not confirmed yet; resolveDate orders
+    // the drafts awaiting it, earliest first.
     bool needsResolve = false;
-    // When the draft was made (the drafts list's order) and last changed;
-    // both the time of making for a new draft.
+    QDateTime resolveDate;
+    // When the draft was made and last changed; all three dates the time of
+    // making for a new draft.
     QDateTime createdDate;
     QDateTime updatedDate;
     // When a scheduled draft is to be sent.
     std::optional<QDateTime> scheduledDate;
+    // Until when the service can still cancel the send; read from the
+    // service, handed to the sent message, never written or stored.
+    std::optional<QDateTime> cancelBy;
 
     // Empty, sent from the address of the signed-in user's first account
     // (empty with nobody signed in or no account).
     Draft();
-    // The service's object: "id", "status" (a raw value; any other text keeps
-    // the status), "threadV2", "account" (then the sending account is
-    // resolved, which may put the default account's id in its place),
-    // "waiting" (an object), and "created", "updated" and "scheduled" (ISO
-    // 8601 dates), each only with its kind of value. Never fails.
+    // The service's object (see above). Never fails.
     explicit Draft(const QJsonObject &json);
-    // A stored row ("id", "threadId", "accountId", "status", "waiting",
-    // "needsResolve", "createdDate", "updatedDate", "scheduled"); never fails,
-    // and resolves no account.
+    // A stored row; never fails, and resolves no account.
     explicit Draft(const ManagedObject &object);
     // A new draft. recipients, when given, become the To list; without
     // fromAccount the user's default sending account sends it. A mail link
@@ -79,8 +109,10 @@ struct Draft {
     Draft(const MessageNewDraftOptions &options, const std::optional<QStringList> &recipients,
         const std::shared_ptr<Account> &fromAccount);
 
-    // "id", "status", "waiting" (null when there is none), and "threadV2" and
-    // "account" when present.
+    // The service's object. The sending account is resolved for "from" and
+    // "account"; on a draft that may change, that fills accountId as
+    // account() does, while a const one (the sync engine's) stays as it is.
+    QJsonObject json();
     QJsonObject json() const;
 
     static QString entityName() { return QStringLiteral("Draft"); }
@@ -94,12 +126,59 @@ struct Draft {
     std::shared_ptr<Account> account();
 
     // The body as plain text for a list row: markup stripped and entities
-    // decoded, the sending account's signature text taken out (its last
-    // occurrence), cut to the first 100 characters (never inside a surrogate
-    // pair), then stripped of leading blanks and line breaks. Reads the
-    // signed-in user; resolves no account.
+    // decoded, every copy of the sending account's signature text taken out,
+    // cut to the first 100 user-perceived characters, then stripped of
+    // leading blanks and line breaks. With nobody signed in, the body's text
+    // alone. Reads the signed-in user; writes nothing.
     QString snippet() const;
     static constexpr qsizetype snippetLength = 100;
+    // The sending account's signature mentions the product's web domain
+    // (webDomain()); false without an account or signature.
+    bool orvantaSignature() const;
+    // Markers in body (never in history), wherever they stand: link preview
+    // cards ("ov-lp-id-"), offered meeting times ("ov-calendar-availability"),
+    // an inserted template ("ov-mt").
+    int linkPreviews() const;
+    bool availabilities() const;
+    bool isTemplate() const;
+    // The sending account's auto-Bcc address is, exactly, one of bcc.
+    bool hasAutoBcc() const;
+
+    // The signed-in user's morning time (default preferences with nobody
+    // signed in) on the day interval seconds from now, local time: local
+    // midnight plus that many seconds, so 09:00 on the wall after a night
+    // that lost an hour. Absent when the day cannot be formed.
+    static std::optional<QDateTime> dateForRelativeFollowUp(qint64 interval);
+
+    // Puts account's signature, rendered for the editor, where the first
+    // signature block (#osignature) stood, dropping every other; at the end
+    // of a body without one. An account without signature changes nothing.
+    void replaceSignature(const Account &account);
+    // The clean-ups of a save and a send, on the parsed body (each sees what
+    // the ones before changed): close bars of cards removed; the invitation
+    // dropped when its card is gone; inline and this draft's signature
+    // images given their saved sources ("cid:" + content id, the image id).
+    // Each writes body back from the document only when it changed something.
+    void removeLinkPreviewAccessory(HtmlDocument &document);
+    void checkForCalendarInvite(HtmlDocument &document);
+    void updateInlineImages(HtmlDocument &document);
+    // The three in order, when the body parses whole; a body that gives no
+    // document or whose parse stopped early is left as it is (false).
+    bool cleanUpBody();
+    // The message that stands for the draft in its thread once sent: an alias
+    // draft's belongs to the real account, a first message is its own thread,
+    // this draft's signature images show the local files, and the body is
+    // sanitised and rebuilt. Without an account signature images stay.
+    Message toMessage();
+
+    // The domain of the product's web pages: ORVANTA_WEB_DOMAIN, else the
+    // setting "Network/webDomain", else "orvanta.invalid". Read at every call.
+    static QString webDomain();
+
+private:
+    void splitBodyAndHistory();
+    void writeBodyBack(const HtmlDocument &document);
+    std::shared_ptr<Account> sendingAccount() const;
 };
 
 } // namespace orvanta

@@ -3,6 +3,7 @@
 #include "Base/Store/Predicate.h"
 #include "Base/Store/Query.h"
 #include "Base/Store/QuerySort.h"
+#include "SupportingFiles/SystemLog.h"
 
 namespace orvanta {
 
@@ -18,19 +19,19 @@ Predicate withStatus(const QList<DraftStatus> &statuses)
 
 } // namespace
 
-DraftStore::DraftStore()
-    : DraftStore(Cache::sharedInstance())
+std::shared_ptr<DraftStore> DraftStore::make(std::shared_ptr<APISync<Draft>> syncInstance, Cache &cache)
 {
+    return create<DraftStore>(std::move(syncInstance), cache);
 }
 
-DraftStore::DraftStore(Cache &cache)
-    : m_cache(cache)
+DraftStore::DraftStore(std::shared_ptr<APISync<Draft>> syncInstance, Cache &cache)
+    : APIStore(std::move(syncInstance), ModelStoreDependencies { .api = nullptr, .cache = &cache, .currentTeam = {} })
 {
 }
 
 Observable<std::vector<Draft>> DraftStore::fetch(const QList<DraftStatus> &statuses) const
 {
-    Cache *cache = &m_cache;
+    Cache *cache = &this->cache();
     return Observable<std::vector<Draft>>::create([cache, statuses](const Observer<std::vector<Draft>> &observer) {
         const bool scheduledOnly = statuses == QList { DraftStatus::Scheduled };
         observer.onNext(cache->fetchAll<Draft>(Query { .entity = Draft::entityName(),
@@ -44,7 +45,18 @@ Observable<std::vector<Draft>> DraftStore::fetch(const QList<DraftStatus> &statu
 
 qint64 DraftStore::count(const QList<DraftStatus> &statuses) const
 {
-    return m_cache.count(Query { .entity = Draft::entityName(), .predicate = withStatus(statuses) });
+    return cache().count(Query { .entity = Draft::entityName(), .predicate = withStatus(statuses) });
+}
+
+void DraftStore::delete_(const Draft &draft)
+{
+    // The engine publishes deleted(id) once the service confirms, which
+    // removes the stored draft and announces it.
+    const QString id = draft.id;
+    syncInstance()->delete_(id).subscribe([](const Empty &) {},
+        [id](const Error &error) {
+            qCWarning(systemLog).noquote() << "Deleting draft" << id << "at the service failed:" << error.description();
+        });
 }
 
 } // namespace orvanta

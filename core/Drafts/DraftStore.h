@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Base/Runtime/Store.h"
 #include "Base/Store/Cache.h"
-#include "Base/Sync/APIStoreAction.h"
+#include "Base/Sync/APIStore.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStatus.h"
 #include "Drafts/DraftStoreAction.h"
@@ -10,35 +9,41 @@
 
 #include <QList>
 
+#include <memory>
 #include <vector>
 
 namespace orvanta {
 
 // The one entry for what happens to a draft after the user has typed it,
-// and the bus that tells everybody about it: created, updated and deleted
-// drafts, and the store's own events (DraftStoreAction) as completed. For
-// now the bus and the stored drafts' queries; saving, sending and the
-// resolve worker come with the compose view.
-class DraftStore : public Store<APIStoreAction<Draft, DraftStoreAction>> {
+// and the bus that tells everybody about it: the drafts the engine brings
+// are stored and announced as created, updated and deleted (APIStore), and
+// the store's own events (DraftStoreAction) come as completed. For now the
+// engine's records, deletion and the stored drafts' queries; saving, sending
+// and the resolve worker come with the compose view.
+class DraftStore : public APIStore<Draft, DraftStoreAction> {
 public:
-    using StoreAction = APIStoreAction<Draft, DraftStoreAction>;
-
-    // Over the process's local store, or another.
-    DraftStore();
-    explicit DraftStore(Cache &cache);
+    // A store subscribed to the engine, over the local store given.
+    static std::shared_ptr<DraftStore> make(std::shared_ptr<APISync<Draft>> syncInstance, Cache &cache);
 
     // Yields once the stored drafts of those statuses: by scheduled date,
     // earliest first, for the scheduled ones alone; else most recently
     // changed first. Read when subscribed.
     Observable<std::vector<Draft>> fetch(const QList<DraftStatus> &statuses) const;
+    using APIStore::fetch;
     // How many stored drafts have one of the statuses, counted in the store.
     qint64 count(const QList<DraftStatus> &statuses) const;
+    using APIStore::count;
 
-    // The process-wide store, made on first use and never destroyed.
+    // Deletes the draft at the service (DELETE v1/drafts/<id>; one the
+    // service does not have counts as deleted), then removes the stored one
+    // and publishes deleted(draft). Any other failure is logged and keeps it.
+    void delete_(const Draft &draft) override;
+
+    // The process-wide store over DraftSync::sharedInstance(), made on first
+    // use and never destroyed.
     static DraftStore &sharedInstance();
 
-private:
-    Cache &m_cache;
+    DraftStore(std::shared_ptr<APISync<Draft>> syncInstance, Cache &cache);
 };
 
 } // namespace orvanta

@@ -291,6 +291,20 @@ void HtmlNode::removeFromParent()
         libxml_support::discardNode(m_node);
 }
 
+void HtmlNode::insertBefore(const HtmlNode &reference)
+{
+    if (!m_node || !reference.m_node || m_node == reference.m_node || m_node->type != XML_ELEMENT_NODE
+        || m_document != reference.m_document || !reference.m_node->parent || !isInDocument()
+        || !reference.isInDocument())
+        return;
+    for (xmlNodePtr node = reference.m_node; node; node = node->parent) {
+        if (node == m_node)
+            return;
+    }
+    xmlUnlinkNode(m_node);
+    xmlAddPrevSibling(reference.m_node, m_node);
+}
+
 HtmlNode HtmlNode::parent() const
 {
     if (!m_node || !m_node->parent)

@@ -42,6 +42,10 @@ public:
     // without a parent. The node and handles to it stay usable until the
     // document goes.
     void removeFromParent();
+    // Moves this element (with what it holds) in front of reference, a node
+    // of the same document. Nothing when either is not in the document, this
+    // is no element, or it holds reference.
+    void insertBefore(const HtmlNode &reference);
 
     // The child elements, in order.
     QList<HtmlNode> children() const;

@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+
 using namespace orvanta;
 using namespace orvanta::test;
 
@@ -80,16 +83,29 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(google, 190); // two thirds of 285
     EXPECT_EQ(withAttachment, 29); // one in ten
     EXPECT_EQ(demo.drafts.size(), 11u);
-    EXPECT_EQ(std::count_if(
-                  demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("sendAt"); }),
+    const auto draftsWhere = [&](const std::function<bool(const QJsonObject &)> &test) {
+        return std::count_if(demo.drafts.begin(), demo.drafts.end(), [&](const auto &d) { return test(d.second); });
+    };
+    // Every draft says where it stands; the send-later ones have a date.
+    EXPECT_EQ(draftsWhere([](const QJsonObject &d) { return d.value("status").isString(); }), 11);
+    EXPECT_EQ(draftsWhere([](const QJsonObject &d) {
+        return d.value("status") == "scheduled" && d.value("scheduled").isString();
+    }),
         3);
+    EXPECT_EQ(draftsWhere([](const QJsonObject &d) { return d.contains("scheduled") || d.contains("sendAt"); }), 3);
     // One the service could not send, and it is no scheduled one.
-    const auto failed = std::find_if(demo.drafts.begin(), demo.drafts.end(),
-        [](const auto &d) { return d.second.value("status").toString() == "failed"; });
-    ASSERT_NE(failed, demo.drafts.end());
-    EXPECT_FALSE(failed->second.contains("sendAt"));
-    EXPECT_EQ(std::count_if(
-                  demo.drafts.begin(), demo.drafts.end(), [](const auto &d) { return d.second.contains("status"); }),
+    EXPECT_EQ(draftsWhere([](const QJsonObject &d) { return d.value("status") == "failed"; }), 1);
+    // A reply whose body ends in the quote it answers, one with a file, one
+    // with an invitation.
+    EXPECT_EQ(draftsWhere([&](const QJsonObject &d) {
+        return demo.threads.count(d.value("threadV2").toString()) == 1
+            && d.value("body").toString().contains("<div class=\"gmail_extra\">");
+    }),
+        1);
+    EXPECT_EQ(draftsWhere([](const QJsonObject &d) { return d.value("attachments").toArray().size() == 1; }), 1);
+    EXPECT_EQ(draftsWhere([](const QJsonObject &d) {
+        return d.value("calendarInvite").isObject() && d.value("body").toString().contains("ov-calendar-invite");
+    }),
         1);
     EXPECT_EQ(demo.templates.size(), 3u);
     EXPECT_EQ(demo.contacts.size(), 60u);

@@ -31,6 +31,7 @@
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
+#include "support/IdleDraftStore.h"
 #include "support/Outcome.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -221,7 +222,8 @@ TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)
     ASSERT_TRUE(signIn());
     const std::optional<QString> token = SessionToken::read();
     ASSERT_TRUE(token);
-    DraftStore drafts;
+    const std::shared_ptr<DraftStore> draftStore = idleDraftStore();
+    DraftStore &drafts = *draftStore;
     const std::shared_ptr<ThreadStore> threads = ThreadStore::create(ThreadStore::Dependencies { .api = api,
         .cache = &Cache::sharedInstance(),
         .messageStore = &MessageStore::instance(),

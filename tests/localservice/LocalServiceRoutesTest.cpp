@@ -232,14 +232,16 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     EXPECT_TRUE(frames().empty());
 }
 
-TEST_F(LocalServiceTest, LinkPreviewButtonsAreServedWithoutASession)
+TEST_F(LocalServiceTest, CardButtonsAreServedWithoutASession)
 {
-    for (const char *name : { "close@3x.png", "link@3x.png" }) {
-        const Answer answer = send(request("GET", QStringLiteral("/service/v1/img/link-preview/") + name));
-        EXPECT_EQ(answer.status, 200) << name;
-        EXPECT_TRUE(answer.body.startsWith("\x89PNG")) << name;
+    for (const char *path :
+        { "link-preview/close@3x.png", "link-preview/link@3x.png", "calendar-invite/close@3x.png" }) {
+        const Answer answer = send(request("GET", QStringLiteral("/service/v1/img/") + path));
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_TRUE(answer.body.startsWith("\x89PNG")) << path;
     }
-    EXPECT_EQ(send(request("GET", "/service/v1/img/link-preview/other.png")).status, 404);
+    for (const char *path : { "link-preview/other.png", "calendar-invite/link@3x.png" })
+        EXPECT_EQ(send(request("GET", QStringLiteral("/service/v1/img/") + path)).status, 404) << path;
 }
 
 TEST_F(LocalServiceTest, TemplatesAreListedByTeam)

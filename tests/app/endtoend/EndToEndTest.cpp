@@ -86,6 +86,7 @@
 #include "Contacts/ContactSync.h"
 #include "Contacts/ContactsDataSource.h"
 #include "Contacts/Resources/ResourceDataSource.h"
+#include "Drafts/DraftStore.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -2726,6 +2727,135 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
         run(100ms);
         return serviceBox(trashed) == QLatin1String("trash");
     })) << serviceBox(trashed).toStdString();
+}
+
+// The Drafts and Send later tabs after the demo sign-in, as a user opens
+// them: the demo's drafts with their snippets (a reply's without its quote,
+// the failed one marked), an edit made at the service brought in by its
+// frame; then the send-later drafts, soonest first, with their "Send at"
+// texts.
+TEST_F(EndToEndTest, TheDraftsAndSendLaterTabsListTheDemosDrafts)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left);
+    const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
+    ASSERT_TRUE(tabs);
+    TableView *sidebar = left->tableView();
+    // The thread list made wider by its edge, to read the rows.
+    SplitView *split = main->splitView();
+    QSplitterHandle *edge = split->handle(2);
+    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
+    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
+    const QPoint wider(split->position(0) + 420 - edge->geometry().x(), grab.y());
+    QTest::mouseMove(edge, wider);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    run(100ms);
+    const auto clickDraftTab = [&](const Tab &tab) {
+        int at = -1;
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            at = int(tabs->position(tab.identifier()).value_or(-1));
+            return at >= 0 && at < sidebar->numberOfRows();
+        }));
+        sidebar->scrollRowToVisible(at);
+        click(
+            sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+        run(300ms);
+    };
+    const auto draftCells = [&] {
+        std::vector<ThreadTableCellView *> cells;
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row));
+            if (cell && cell->item() && cell->item()->draftValue())
+                cells.push_back(cell);
+        }
+        return cells;
+    };
+    const auto rowsOfDrafts = [&](int count) {
+        const bool shown = waitFor([&] {
+            run(50ms);
+            if (pane->count() != count || table->numberOfRows() != count)
+                return false;
+            for (qint64 at = 0; at < count; ++at) {
+                if (!pane->item(at).draftValue())
+                    return false;
+            }
+            // Rows below the pane's bottom have no cell yet.
+            return int(draftCells().size()) >= std::min(count, 5);
+        });
+        if (!shown)
+            ADD_FAILURE() << "rows: " << pane->count() << " in the list, " << table->numberOfRows() << " in the table, "
+                          << draftCells().size() << " of drafts";
+        return shown;
+    };
+    // The demo's drafts come with the first syncs.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count({ DraftStatus::Draft, DraftStatus::Failed }) == 8
+            && drafts.count({ DraftStatus::Scheduled }) == 3;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+
+    clickDraftTab(Tab::drafts(0));
+    ASSERT_TRUE(rowsOfDrafts(8));
+    bool reply = false;
+    int failed = 0;
+    for (ThreadTableCellView *cell : draftCells()) {
+        const Draft &draft = *cell->item()->draftValue();
+        EXPECT_FALSE(draft.snippet().isEmpty()) << draft.id.toStdString();
+        EXPECT_EQ(cell->previewLabel()->fullText(), draft.snippet());
+        EXPECT_TRUE(cell->participantsLabel()->fullText().startsWith(QStringLiteral("Draft to ")));
+        if (draft.threadId) {
+            reply = true;
+            ASSERT_TRUE(draft.history);
+            EXPECT_FALSE(draft.snippet().contains(QStringLiteral("wrote:")));
+        }
+        failed += cell->readLaterLabel()->fullText() == QStringLiteral("Failed To Send");
+    }
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(failed, 1);
+
+    // An edit made at the service: its frame brings it to the row.
+    const Draft edited = *draftCells().at(1)->item()->draftValue();
+    Outcome<std::optional<QJsonValue>> patched;
+    patched.subscribe(
+        API::create()->request(HTTPMethod::patch, QStringLiteral("v1/drafts/") + API::pathSegment(edited.id),
+            QJsonObject { { "subject", "Edited at the service" } }));
+    ASSERT_TRUE(patched.waitForEnd());
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            for (ThreadTableCellView *cell : draftCells()) {
+                if (cell->item()->draftValue()->id == edited.id)
+                    return cell->subjectLabel()->fullText() == QStringLiteral("Edited at the service");
+            }
+            return false;
+        },
+        100ms, { Queue::Sync }));
+    ASSERT_TRUE(rowsOfDrafts(8));
+    run(300ms);
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts"));
+
+    clickDraftTab(Tab::sendLater(0));
+    ASSERT_TRUE(rowsOfDrafts(3));
+    std::optional<QDateTime> previous;
+    for (ThreadTableCellView *cell : draftCells()) {
+        const Draft &draft = *cell->item()->draftValue();
+        EXPECT_EQ(draft.status, DraftStatus::Scheduled);
+        ASSERT_TRUE(draft.scheduledDate);
+        if (previous) {
+            EXPECT_LT(*previous, *draft.scheduledDate) << "soonest first";
+        }
+        previous = draft.scheduledDate;
+        EXPECT_TRUE(cell->readLaterLabel()->fullText().startsWith(QStringLiteral("🕒 Send at ")))
+            << cell->readLaterLabel()->fullText().toStdString();
+    }
+    run(300ms);
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-send-later"));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "Base/Store/Cache.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
+#include "Drafts/DraftSync.h"
 #include "History/HistorySync.h"
 #include "Mail/Stores/MailSource.h"
 #include "Mail/Stores/MessageStore.h"
@@ -891,6 +892,10 @@ protected:
         LeftSideBarTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(holdMailSources(m_held));
         m_accounts = currentUser()->accounts();
+        // The demo's drafts, one of them failed, come with the sign-in: once
+        // the draft engine is at rest they make way for the test's own.
+        ASSERT_TRUE(settle(clock, [] { return !DraftSync::sharedInstance()->isSyncing(); }, 100ms, { Queue::Sync }));
+        Cache::sharedInstance().delete_(Query { .entity = Draft::entityName() });
     }
     void TearDown() override
     {

@@ -49,10 +49,14 @@ TEST_F(DraftSnippetTest, PlainTextWithoutTheSignatureCutAndTrimmed)
         // The first account sends when none is named.
         { "the default account's signature", "Hi<div>-- <br>Ada &amp; Co</div>", std::nullopt, "Hi" },
         { "another account keeps it", "Hi<div>-- <br>Ada &amp; Co</div>", "a2", "Hi-- Ada & Co" },
-        { "only the last copy", "-- Ada & CoX-- Ada & Co", "a1", "-- Ada & CoX" },
+        { "every copy", "-- Ada & CoX-- Ada & Co", "a1", "X" },
         { "cut to 100", hundred + "zzz", "a2", hundred },
         { "blanks before the cut count", "&nbsp;&nbsp;" + hundred, "a2", QString(98, QLatin1Char('y')) },
-        { "never half a character", QString(99, QLatin1Char('x')) + emoji, "a2", QString(99, QLatin1Char('x')) },
+        // User-perceived characters: an emoji and a letter with its mark are one each.
+        { "an emoji is one", QString(99, QLatin1Char('x')) + emoji + "y", "a2", QString(99, QLatin1Char('x')) + emoji },
+        { "a combining mark stays with its letter", QString(99, QLatin1Char('x')) + QString::fromUtf8("e\xCC\x81z"),
+            "a2", QString(99, QLatin1Char('x')) + QString::fromUtf8("e\xCC\x81") },
+        { "all blanks", "<p>" + QString(120, QLatin1Char(' ')) + "tail</p>", "a2", "" },
         { "markup only", "<img src=x><br>", "a2", "" },
     };
     for (const Case &c : cases) {

@@ -3,6 +3,7 @@
 #include "Drafts/DraftStore.h"
 
 #include "support/Fixtures.h"
+#include "support/IdleDraftStore.h"
 #include "support/Outcome.h"
 #include "support/QtPrinters.h"
 #include "support/TestCoreConfiguration.h"
@@ -49,7 +50,8 @@ protected:
 
     VirtualClock &clock = VirtualClock::install(utc(2024, 3, 5, 12, 0, 0));
     std::shared_ptr<TestCoreConfiguration> configuration;
-    DraftStore store { Cache::sharedInstance() };
+    std::shared_ptr<DraftStore> draftStore = idleDraftStore();
+    DraftStore &store = *draftStore;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
 
+#include "support/IdleDraftStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -134,7 +135,8 @@ protected:
             Query { .entity = entity, .parameters = QueryParameters { { QStringLiteral("id"), id } } });
     }
 
-    DraftStore drafts;
+    std::shared_ptr<DraftStore> draftStore = idleDraftStore();
+    DraftStore &drafts = *draftStore;
     std::shared_ptr<ThreadStore> threads;
     Disposable threadEvents;
     Disposable draftEvents;

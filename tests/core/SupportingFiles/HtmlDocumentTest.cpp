@@ -397,3 +397,37 @@ TEST(HtmlDocument, ParseGivesTheDocumentTheParserMakes)
     EXPECT_TRUE(HtmlDocument::parse("").value().body().isNull());
     EXPECT_EQ(HtmlDocument::parse("plain words").value().body().innerHtml(), "<p>plain words</p>");
 }
+
+TEST(HtmlDocument, AnElementMovesInFrontOfAnotherOnlyWithinTheDocument)
+{
+    const auto bodyOf = [](const HtmlDocument &document) { return document.body().innerHtml(); };
+    const QString page = "<div id=\"a\"><p id=\"in\">x</p></div><div id=\"b\"></div>";
+    {
+        HtmlDocument document(page);
+        document.select("#b").first().insertBefore(document.select("#in").first());
+        EXPECT_EQ(bodyOf(document), "<div id=\"a\"><div id=\"b\"></div><p id=\"in\">x</p></div>");
+    }
+    {
+        // Into itself: nothing moves.
+        HtmlDocument document(page);
+        document.select("#a").first().insertBefore(document.select("#in").first());
+        EXPECT_EQ(bodyOf(document), HtmlDocument(page).body().innerHtml());
+    }
+    {
+        // A node taken out stays out; before one taken out, nothing moves.
+        HtmlDocument document(page);
+        HtmlNode gone = document.select("#in").first();
+        gone.removeFromParent();
+        gone.insertBefore(document.select("#b").first());
+        document.select("#b").first().insertBefore(gone);
+        EXPECT_EQ(bodyOf(document), "<div id=\"a\"></div><div id=\"b\"></div>");
+    }
+    {
+        // Another document's node, a null one.
+        HtmlDocument document(page);
+        const HtmlDocument other(page);
+        document.select("#b").first().insertBefore(other.select("#in").first());
+        document.select("#b").first().insertBefore(HtmlNode());
+        EXPECT_EQ(bodyOf(document), HtmlDocument(page).body().innerHtml());
+    }
+}

@@ -188,20 +188,20 @@ TEST_F(TabCountsTest, DraftCountsComeOnceASecondAfterABurst)
     signInUser(1, {});
     show();
     ASSERT_EQ((QStringList { row("6"), row("7") }), QStringList({ "6=0", "7=0" }));
-    std::vector<Draft> drafts;
+    std::vector<Draft> saved;
     const std::vector<DraftStatus> statuses { DraftStatus::Draft, DraftStatus::Failed, DraftStatus::Scheduled,
         DraftStatus::Sending, DraftStatus::Unknown };
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         Draft draft;
         draft.id = QStringLiteral("d%1").arg(i);
         draft.status = statuses[i];
-        drafts.push_back(draft);
+        saved.push_back(draft);
     }
-    ASSERT_TRUE(Cache::sharedInstance().saveBatch(drafts));
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(saved));
 
     delegate->takeReports();
     for (int i = 0; i < 10; ++i) {
-        DraftStore::sharedInstance().emit(DraftStore::StoreAction::updated(drafts[i % drafts.size()]));
+        drafts->emit(DraftStore::StoreAction::updated(saved[i % saved.size()]));
         clock.advance(0.9);
         settle();
     }

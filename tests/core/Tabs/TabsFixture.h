@@ -14,6 +14,7 @@
 #include "User/ListStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
+#include "support/IdleDraftStore.h"
 
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -118,7 +119,9 @@ protected:
 
     void show(TabsDataSourceMode mode = TabsDataSourceMode::expanded)
     {
-        list = TabsDataSource::create(mode, delegate, { .threads = threads, .drafts = nullptr, .lists = nullptr });
+        if (!drafts)
+            drafts = idleDraftStore();
+        list = TabsDataSource::create(mode, delegate, { .threads = threads, .drafts = drafts.get(), .lists = nullptr });
         delegate->watch(list);
         settle();
     }
@@ -184,6 +187,8 @@ protected:
     }
 
     std::shared_ptr<ThreadStore> threads;
+    // The tabs follow a draft store of their own, whose engine runs no pass.
+    std::shared_ptr<DraftStore> drafts;
     std::shared_ptr<RecordingDataSourceDelegate<TabsDataSource>> delegate
         = std::make_shared<RecordingDataSourceDelegate<TabsDataSource>>();
     std::shared_ptr<TabsDataSource> list;

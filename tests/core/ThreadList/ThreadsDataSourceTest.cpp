@@ -12,6 +12,7 @@
 #include "Mail/Stores/MailSearch.h"
 #include "Mail/Stores/MessageStore.h"
 
+#include "support/IdleDraftStore.h"
 #include "support/ListBoxes.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -95,7 +96,7 @@ protected:
     void show(const Mode &mode, bool enableInboxZero = false)
     {
         list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, enableInboxZero,
-            { .threads = threads, .drafts = nullptr, .search = nullptr });
+            { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
         delegate->watch(list);
         list->set(mode);
     }
@@ -113,6 +114,8 @@ protected:
     }
 
     std::shared_ptr<ThreadStore> threads;
+    // The lists follow a draft store whose engine runs no pass.
+    std::shared_ptr<DraftStore> idleDrafts = idleDraftStore();
     std::shared_ptr<RecordingDataSourceDelegate<ThreadsDataSource>> delegate
         = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
     std::shared_ptr<ThreadsDataSource> list;
@@ -230,12 +233,12 @@ TEST_F(ThreadsDataSourceTest, ANextPagesNewThreadsReachEveryListOfTheirBoxInOrde
     // Lists made before the page: the inbox of every account hears of the
     // page's threads too, the archive of none of them.
     const auto other = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
-    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(
-        Mode::of(Mode::Kind::none), other, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
+    const std::shared_ptr<ThreadsDataSource> everyInbox = ThreadsDataSource::create(Mode::of(Mode::Kind::none), other,
+        false, { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
     other->watch(everyInbox);
     record(MailBox(Kind::archive), utc(2020, 1, 1, 0, 0, 0), true);
-    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(
-        Mode::mail(MailBox(Kind::archive)), {}, false, { .threads = threads, .drafts = nullptr, .search = nullptr });
+    const std::shared_ptr<ThreadsDataSource> archive = ThreadsDataSource::create(Mode::mail(MailBox(Kind::archive)), {},
+        false, { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
     everyInbox->set(Mode::mail(MailBox(Kind::inbox)));
     ASSERT_TRUE(waitFor([&] { return everyInbox->count() == 20; }));
 
@@ -600,7 +603,8 @@ protected:
         return draft;
     }
 
-    DraftStore drafts { Cache::sharedInstance() };
+    std::shared_ptr<DraftStore> draftStore = idleDraftStore();
+    DraftStore &drafts = *draftStore;
 };
 
 } // namespace
@@ -691,8 +695,8 @@ TEST_F(ThreadsDataSourceTest, SearchResultsGoInWhereTheyBelongInTheModeTheListHa
 {
     const std::shared_ptr<MailSearch> search
         = MailSearch::create({ .threads = threads, .messageStore = &MessageStore::instance() });
-    list = ThreadsDataSource::create(
-        Mode::of(Mode::Kind::none), delegate, false, { .threads = threads, .drafts = nullptr, .search = search });
+    list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, false,
+        { .threads = threads, .drafts = idleDrafts.get(), .search = search });
     delegate->watch(list);
     list->set(Mode::search(QString(), MailBox(Kind::inbox, "acc1")));
     EXPECT_EQ(search->mailbox(), MailBox(Kind::inbox, "acc1"));

@@ -1,0 +1,175 @@
+#include "Drafts/DraftCalendarInvite.h"
+
+#include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/ServiceBases.h"
+#include "Drafts/Draft.h"
+#include "Reporting/Analytics.h"
+#include "SupportingFiles/DisplayDates.h"
+#include "SupportingFiles/JsonValues.h"
+#include "SupportingFiles/MongoObjectId.h"
+#include "SupportingFiles/SystemLog.h"
+#include "SupportingFiles/WireDates.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <ctemplate/template.h>
+
+#include <mutex>
+
+namespace orvanta {
+
+namespace {
+
+const char *const inviteTemplateName = "orvanta-core-html/calinvite.html";
+
+// Hands our card template to ctemplate once; false when the resource is not
+// in the library.
+bool inviteTemplateRegistered()
+{
+    static bool registered = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFile file(QStringLiteral(":/orvanta-core-html/calinvite.html"));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = file.readAll();
+        registered = ctemplate::StringToTemplateCache(inviteTemplateName,
+            ctemplate::TemplateString(text.constData(), size_t(text.size())), ctemplate::DO_NOT_STRIP);
+    });
+    return registered;
+}
+
+void setValue(ctemplate::TemplateDictionary &dictionary, const char *name, const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    dictionary.SetValue(name, ctemplate::TemplateString(bytes.constData(), size_t(bytes.size())));
+}
+
+void setSection(ctemplate::TemplateDictionary &dictionary, const char *section, const char *name,
+    const std::optional<QString> &value)
+{
+    if (!value)
+        return;
+    setValue(dictionary, name, *value);
+    dictionary.ShowSection(section);
+}
+
+// The text as one JSON (and so JavaScript) string literal.
+QString stringLiteral(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+DraftCalendarInvite::DraftCalendarInvite()
+    : id(MongoObjectId())
+{
+}
+
+DraftCalendarInvite::DraftCalendarInvite(const Draft &draft)
+    : DraftCalendarInvite()
+{
+    recipients = draft.to + draft.cc;
+}
+
+DraftCalendarInvite::DraftCalendarInvite(const QJsonObject &json)
+    : DraftCalendarInvite()
+{
+    id = jsonString(json, u"id").value_or(id);
+    if (const std::optional<QString> text = jsonString(json, u"name"))
+        name = text;
+    recipients = jsonStringArray(json, u"recipients").value_or(recipients);
+    start = jsonDate(json, u"start");
+    end = jsonDate(json, u"end");
+    location = jsonString(json, u"location");
+    notes = jsonString(json, u"notes");
+}
+
+QJsonObject DraftCalendarInvite::json() const
+{
+    QJsonObject json { { QStringLiteral("id"), id }, { QStringLiteral("name"), name.value_or(QString()) },
+        { QStringLiteral("recipients"), QJsonArray::fromStringList(recipients) } };
+    if (start)
+        json.insert(QStringLiteral("start"), toISO8601String(*start));
+    if (end)
+        json.insert(QStringLiteral("end"), toISO8601String(*end));
+    if (location)
+        json.insert(QStringLiteral("location"), *location);
+    if (notes)
+        json.insert(QStringLiteral("notes"), *notes);
+    return json;
+}
+
+QString DraftCalendarInvite::timeString() const
+{
+    if (!start || !end)
+        return QString();
+    return toShortDateString(*start) + QStringLiteral(" at ") + toTimeString(*start) + QStringLiteral(" - ")
+        + toTimeString(*end);
+}
+
+QString DraftCalendarInvite::toHTML() const
+{
+    if (!inviteTemplateRegistered()) {
+        qCWarning(systemLog) << "Failed to retrieve bundle";
+        return QString();
+    }
+    ctemplate::TemplateDictionary dictionary("invite");
+    setValue(dictionary, "id", id);
+    setValue(dictionary, "name", name.value_or(QString()));
+    setValue(dictionary, "time", timeString());
+    for (const QString &recipient : recipients)
+        setValue(*dictionary.AddSectionDictionary("PARTICIPANT"), "participant", recipient);
+    setValue(dictionary, "timeZone", TimeSource::instance().currentDateTime().toLocalTime().timeZoneAbbreviation());
+    setSection(dictionary, "LOCATION", "location", location);
+    setSection(dictionary, "NOTES", "notes", notes);
+    std::string output;
+    if (!ctemplate::ExpandTemplate(inviteTemplateName, ctemplate::DO_NOT_STRIP, &dictionary, &output)) {
+        qCWarning(systemLog) << "Failed to render calendar template"
+                             << "calinvite.html could not be expanded";
+        return QString();
+    }
+    Analytics::sharedInstance().track(AnalyticsEvent::CalendarInviteCreated);
+    return QString::fromStdString(output);
+}
+
+QString DraftCalendarInvite::toJSString() const
+{
+    return QStringLiteral("document.execCommand('insertParagraph',false); document.execCommand('insertHTML', false, "
+                          "'<div><br></div><div id=\"ov-calendar-invite\"></div><div><br></div>'); "
+                          "document.getElementById('ov-calendar-invite').innerHTML = ")
+        + stringLiteral(toHTML()) + QStringLiteral(";\n");
+}
+
+QString DraftCalendarInvite::closeButtonsJSString()
+{
+    const QString icon = stringLiteral(serviceBaseUrl(ServiceBase::Service) + "v1/img/calendar-invite/close@3x.png");
+    return QStringLiteral(R"js((function () {
+    var icon = %1;
+    var cards = document.getElementsByClassName('ov-calendar-invite');
+    for (var i = 0; i < cards.length; i++) {
+        var card = cards[i];
+        if (card.getElementsByClassName('ov-lp-close-buttons').length !== 0)
+            continue;
+        var bar = document.createElement('div');
+        bar.setAttribute('class', 'ov-lp-close-buttons');
+        bar.setAttribute('style', 'position:relative; right: -1px;');
+        var link = document.createElement('a');
+        link.setAttribute('href', 'close-' + card.id);
+        var image = document.createElement('img');
+        image.setAttribute('src', icon);
+        image.setAttribute('style', 'width:11px;position:absolute;right:15px;top:15px;');
+        link.appendChild(image);
+        bar.appendChild(link);
+        card.insertBefore(bar, card.firstChild);
+    }
+})();
+)js")
+        .arg(icon);
+}
+
+} // namespace orvanta

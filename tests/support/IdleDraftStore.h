@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Drafts/DraftStore.h"
+
+#include <memory>
+
+namespace orvanta::test {
+
+// A draft store over the process's local store whose engine never runs a
+// pass (nobody counts as signed in for it) nor hears realtime frames or
+// history: for tests of the store's bus and queries.
+std::shared_ptr<DraftStore> idleDraftStore();
+
+} // namespace orvanta::test
