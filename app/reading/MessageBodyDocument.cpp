@@ -57,8 +57,8 @@ MessageBodyDocument MessageBodyDocument::make(const Message &message, bool showH
                 source = attachment->contentId;
             // Percent-encoded: a name is a path here, never markup.
             if (source)
-                appended += QStringLiteral("<img style=\"max-width: 100%;\" src=\"") + QString::fromLatin1(QUrl::toPercentEncoding(*source))
-                    + QStringLiteral("\">");
+                appended += QStringLiteral("<img style=\"max-width: 100%;\" src=\"")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(*source)) + QStringLiteral("\">");
         }
         html += appended;
     }

@@ -1,7 +1,7 @@
 // The document a message cell shows for a message, and what following a link
 // in it does, over the real parser, the core's folders and the mail domain.
-#include "kit/MessageBodyProfile.h"
 #include "reading/MessageBodyDocument.h"
+#include "kit/MessageBodyProfile.h"
 #include "reading/MessageLinkPolicy.h"
 
 #include "Mail/Records/AttachmentFiles.h"
@@ -50,10 +50,12 @@ TEST(MessageBodyDocument, AssemblesTheBodyHistoryAndImagesIntoOneFrame)
             QStringLiteral("<!DOCTYPE html><html><head><title>T</title></head><body><p>Hi</p></body></html>") },
         { "a fragment has no head", QStringLiteral("<p>Hi</p>"), {}, false, false, {},
             QStringLiteral("<!DOCTYPE html><html><body><p>Hi</p></body></html>") },
-        { "no body at all", std::nullopt, {}, false, false, {}, QStringLiteral("<!DOCTYPE html><html><body></body></html>") },
+        { "no body at all", std::nullopt, {}, false, false, {},
+            QStringLiteral("<!DOCTYPE html><html><body></body></html>") },
         { "history shown", QStringLiteral("<p>Now</p>"), QStringLiteral("<div class=\"gmail_extra\">Then</div>"), true,
             false, {},
-            QStringLiteral("<!DOCTYPE html><html><body><p>Now</p><div class=\"gmail_extra\">Then</div></body></html>") },
+            QStringLiteral(
+                "<!DOCTYPE html><html><body><p>Now</p><div class=\"gmail_extra\">Then</div></body></html>") },
         { "history not asked for", QStringLiteral("<p>Now</p>"), QStringLiteral("<div>Then</div>"), false, false, {},
             QStringLiteral("<!DOCTYPE html><html><body><p>Now</p></body></html>") },
         { "cid references become relative, an inline image shown is not repeated",
