@@ -22,8 +22,10 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace orvanta {
 
@@ -229,6 +231,36 @@ std::optional<QString> MessageBodyProfile::filePath(const QString &token, const 
     if (canonicalFolder.isEmpty() || !info.canonicalFilePath().startsWith(canonicalFolder + QLatin1Char('/')))
         return std::nullopt;
     return current;
+}
+
+namespace {
+
+QList<QPointer<QObject>> &retiredViews()
+{
+    static QList<QPointer<QObject>> views;
+    return views;
+}
+
+} // namespace
+
+void MessageBodyProfile::retire(QObject *view)
+{
+    if (!view)
+        return;
+    if (view->isWidgetType())
+        static_cast<QWidget *>(view)->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+    QList<QPointer<QObject>> &views = retiredViews();
+    views.removeAll(QPointer<QObject>());
+    views.append(view);
+}
+
+void MessageBodyProfile::deleteRetired()
+{
+    const QList<QPointer<QObject>> views = std::exchange(retiredViews(), {});
+    for (const QPointer<QObject> &view : views)
+        delete view.data();
 }
 
 void MessageBodyProfile::expectDownload(const QUrl &url, DownloadDone done)

@@ -43,6 +43,13 @@ public:
     // folder or a symbolic link.
     static std::optional<QString> filePath(const QString &token, const QString &path);
 
+    // Takes a body view out of use: hidden, out of its parent, deleted on
+    // the next turn of the event loop (a view may be let go from inside one
+    // of its own callbacks). deleteRetired() deletes those still waiting, so
+    // that no page outlives the profile at exit.
+    static void retire(QObject *view);
+    static void deleteRetired();
+
     // Lets one download of url through the profile's and the page's request
     // rules and into a private folder; done gets the downloaded file, or none
     // when it failed. A later download of the same address is refused again.

@@ -120,6 +120,8 @@ MessageTableCellView::MessageTableCellView(QWidget *parent)
 MessageTableCellView::~MessageTableCellView()
 {
     cleanup();
+    // Never inside a callback of a body view: what waits can go now.
+    MessageBodyProfile::deleteRetired();
 }
 
 void MessageTableCellView::setMessage(const std::shared_ptr<Message> &message)
@@ -300,14 +302,11 @@ void MessageTableCellView::clearWebView()
     for (QWidget *view : inside) {
         if (auto *body = qobject_cast<MessageWebView *>(view))
             body->cleanup();
-        view->hide();
-        view->setParent(nullptr);
-        view->deleteLater();
+        MessageBodyProfile::retire(view);
     }
     if (MessageWebView *view = m_webView) {
         view->cleanup();
-        view->setParent(nullptr);
-        view->deleteLater();
+        MessageBodyProfile::retire(view);
     }
     m_webView = nullptr;
 }

@@ -127,17 +127,17 @@ TEST_F(BodyEngineTest, RefreshesFormsStyleSheetsFontsAndFramesReachNothing)
 {
     service.allow("GET", "/pic/ok.png").reply(HttpReply::raw(200, bodyEnginePng(4), "image/png"));
     const QString o = origin(QStringLiteral("127.0.0.1"));
-    MessageWebView *view = show(QStringLiteral(
-        "<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0;url=%1/refresh\">"
-        "<link rel=stylesheet href=\"%1/sheet.css\"><style>@import url(%1/import.css);"
-        "@font-face{font-family:f;src:url(%1/font.woff)} p{font-family:f}</style>"
-        "<base href=\"%1/base/\"></head><body style=\"margin:0\">"
-        "<form action=\"%1/form\" method=post><input type=submit id=go value=Go "
-        "style=\"position:absolute;left:0;top:0;width:200px;height:60px\"></form>"
-        "<p style=\"margin-top:80px\">text</p><iframe src=\"%1/frame.html\"></iframe>"
-        "<object data=\"%1/object.pdf\"></object><embed src=\"%1/embed.swf\">"
-        "<img src=\"%1/pic/ok.png\"></body></html>")
-                                    .arg(o));
+    MessageWebView *view
+        = show(QStringLiteral("<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0;url=%1/refresh\">"
+                              "<link rel=stylesheet href=\"%1/sheet.css\"><style>@import url(%1/import.css);"
+                              "@font-face{font-family:f;src:url(%1/font.woff)} p{font-family:f}</style>"
+                              "<base href=\"%1/base/\"></head><body style=\"margin:0\">"
+                              "<form action=\"%1/form\" method=post><input type=submit id=go value=Go "
+                              "style=\"position:absolute;left:0;top:0;width:200px;height:60px\"></form>"
+                              "<p style=\"margin-top:80px\">text</p><iframe src=\"%1/frame.html\"></iframe>"
+                              "<object data=\"%1/object.pdf\"></object><embed src=\"%1/embed.swf\">"
+                              "<img src=\"%1/pic/ok.png\"></body></html>")
+                   .arg(o));
     QStringList refused;
     QObject::connect(view->bodyPage(), &MessageBodyPage::refused, [&](const QUrl &url) { refused << url.path(); });
     ASSERT_TRUE(waitFor([&] { return imagesSettled(view); }));
@@ -157,14 +157,15 @@ TEST_F(BodyEngineTest, TheTrackersHostGetsNoCssSrcsetOrBackgroundRequestAndAKept
     const QString tracker = origin(QStringLiteral("127.0.0.1"));
     const QString other = origin(QStringLiteral("localhost"));
     const QString kept = tracker + QStringLiteral("/pic/kept.png");
-    MessageWebView *view = show(QStringLiteral("<!DOCTYPE html><html><head><style>"
-                                               "body{background-image:url(%1/pic/sheet.png)}</style></head><body>"
-                                               "<div style=\"width:9px;height:9px;background:url(%1/pic/css.png)\"></div>"
-                                               "<img srcset=\"%1/pic/srcset.png 1x\" src=\"%2/pic/fallback.png\">"
-                                               "<table background=\"%1/pic/table.png\"><tr><td>x</td></tr></table>"
-                                               "<img src=\"%3\"><img src=\"%2/pic/other.png\"></body></html>")
-                                    .arg(tracker, other, kept),
-        QStringLiteral("127.0.0.1"), { kept, other + QStringLiteral("/pic/other.png") });
+    MessageWebView *view
+        = show(QStringLiteral("<!DOCTYPE html><html><head><style>"
+                              "body{background-image:url(%1/pic/sheet.png)}</style></head><body>"
+                              "<div style=\"width:9px;height:9px;background:url(%1/pic/css.png)\"></div>"
+                              "<img srcset=\"%1/pic/srcset.png 1x\" src=\"%2/pic/fallback.png\">"
+                              "<table background=\"%1/pic/table.png\"><tr><td>x</td></tr></table>"
+                              "<img src=\"%3\"><img src=\"%2/pic/other.png\"></body></html>")
+                   .arg(tracker, other, kept),
+            QStringLiteral("127.0.0.1"), { kept, other + QStringLiteral("/pic/other.png") });
     ASSERT_TRUE(waitFor([&] { return imagesSettled(view) && service.requestCount() >= 2; }));
     EXPECT_EQ(paths(), QStringList({ QStringLiteral("/pic/kept.png"), QStringLiteral("/pic/other.png") }));
 }
@@ -207,7 +208,8 @@ TEST_F(BodyEngineTest, OnlyTheViewsOwnRegularFilesLoad)
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
     writeFile(folder.path() + QStringLiteral("/sub/deep.png"), bodyEnginePng(6));
     writeFile(outside.path() + QStringLiteral("/secret.png"), bodyEnginePng(5));
-    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/secret.png"), folder.path() + QStringLiteral("/link.png")));
+    ASSERT_TRUE(
+        QFile::link(outside.path() + QStringLiteral("/secret.png"), folder.path() + QStringLiteral("/link.png")));
     const QString otherToken = MessageBodyProfile::registerFolder(outside.path(), QByteArray());
     MessageWebView *view = show(QStringLiteral("<!DOCTYPE html><html><body>"
                                                "<img id=own src=\"own.png\"><img id=deep src=\"sub/deep.png\">"
@@ -217,8 +219,9 @@ TEST_F(BodyEngineTest, OnlyTheViewsOwnRegularFilesLoad)
                                                "</body></html>")
                                     .arg(outside.path(), otherToken, outside.path().mid(1)));
     ASSERT_TRUE(waitFor([&] { return imagesSettled(view); }));
-    const QString widths = evaluate(view, QStringLiteral("Array.from(document.images).map(function(i){"
-                                                         "return i.id+'='+i.naturalWidth;}).join(' ')"))
+    const QString widths = evaluate(view,
+        QStringLiteral("Array.from(document.images).map(function(i){"
+                       "return i.id+'='+i.naturalWidth;}).join(' ')"))
                                .toString();
     EXPECT_EQ(widths.toStdString(), "own=7 deep=6 file=0 token=0 up=0 link=0");
     MessageBodyProfile::unregisterToken(otherToken);
@@ -226,8 +229,8 @@ TEST_F(BodyEngineTest, OnlyTheViewsOwnRegularFilesLoad)
 
 TEST_F(BodyEngineTest, NoCookieIsKeptOrSent)
 {
-    service.allow("GET", "/pic/*").reply(
-        HttpReply::raw(200, bodyEnginePng(4), "image/png").withHeader("Set-Cookie", "seen=1; Path=/"));
+    service.allow("GET", "/pic/*")
+        .reply(HttpReply::raw(200, bodyEnginePng(4), "image/png").withHeader("Set-Cookie", "seen=1; Path=/"));
     const QString o = origin(QStringLiteral("127.0.0.1"));
     MessageWebView *first = show(QStringLiteral("<img src=\"%1/pic/first.png\">").arg(o));
     ASSERT_TRUE(waitFor([&] { return imagesSettled(first) && service.requestCount() == 1; }));
