@@ -1,5 +1,7 @@
-// Answers GET v1/img/link-preview/<name>.
+// Answers GET v1/img/link-preview/<name> and v1/img/demo/<name>.
 #include "localservice/routes/RouteSupport.h"
+
+#include <QFile>
 
 namespace orvanta::localservice::routes {
 
@@ -16,6 +18,17 @@ Outcome linkPreviewImage(const QString &name)
     return { 200, {}, pixel, "image/png" };
 }
 
+// The pictures the demo mail shows from the service.
+Outcome demoImage(const QString &name)
+{
+    if (name != QLatin1String("site-visit.png"))
+        return failure(404, QStringLiteral("no such image"));
+    QFile file(QStringLiteral(":/localservice/demo/attachments/site-plan.png"));
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(404, QStringLiteral("no such image"));
+    return { 200, {}, file.readAll(), "image/png" };
+}
+
 } // namespace
 
 void registerImageRoutes(RouteTable &table)
@@ -23,6 +36,8 @@ void registerImageRoutes(RouteTable &table)
     using P = const QStringList &;
     table.add(
         "GET", "v1/img/link-preview/:", [](Context &, const Call &, P p) { return linkPreviewImage(p[0]); }, false);
+    table.add(
+        "GET", "v1/img/demo/:", [](Context &, const Call &, P p) { return demoImage(p[0]); }, false);
 }
 
 } // namespace orvanta::localservice::routes

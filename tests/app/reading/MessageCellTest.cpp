@@ -212,7 +212,8 @@ TEST_F(MessageCellTest, TheFirstHeightReconfiguresAndLaterOnesOnlyGrowAfterTheLa
     // page that shrank meanwhile reports nothing.
     evaluate(cell->webView(), QStringLiteral("document.getElementById('box').style.height='100px'"));
     clock.advance(1.0);
-    ASSERT_TRUE(waitFor([&] { return evaluate(cell->webView(), QStringLiteral("document.body.offsetHeight")).toInt() == 100; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return evaluate(cell->webView(), QStringLiteral("document.body.offsetHeight")).toInt() == 100; }));
     EXPECT_EQ(delegate.reports.size(), 1u);
 
     // One that grew reports the larger height, once.
@@ -311,7 +312,8 @@ TEST_F(MessageCellTest, TheContainerTheHistoryButtonAndTheStripFollowTheMessage)
     const Strip strips[] = {
         { "none", {}, 0, 0, 12 },
         { "left out: inline, cloud, an image with a content id",
-            { inlined, cloud, cellFile(QStringLiteral("logo.png"), QStringLiteral("image/png"), QStringLiteral("l@x")) },
+            { inlined, cloud,
+                cellFile(QStringLiteral("logo.png"), QStringLiteral("image/png"), QStringLiteral("l@x")) },
             0, 0, 12 },
         { "a PDF with a content id and an image without one",
             { cellFile(QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QStringLiteral("p@x")),
@@ -434,13 +436,14 @@ TEST_F(MessageCellTest, ClickedLinksBecomeDraftsOrGoToTheDesktopAndTheViewStays)
             drafts.push_back(selected->draft->to.join(','));
     }));
     const QString box = QStringLiteral("position:absolute;left:0;width:300px;height:40px;display:block");
-    cell->configure(cellMessage(QStringLiteral("<a href=\"mailto:bo@x.org\" style=\"%1;top:0\">mail</a>"
-                                               "<a href=\"https://x.org/a?b=1\" style=\"%1;top:50px\">web</a>"
-                                               "<a href=\"www.example.org\" style=\"%1;top:100px\">bare</a>"
-                                               "<a href=\"javascript:document.title='ran'\" style=\"%1;top:150px\">js</a>"
-                                               "<a href=\"//cdn.example.org/p?q=1\" target=_blank style=\"%1;top:200px\">"
-                                               "new</a><div style=\"height:260px\"></div>")
-                                    .arg(box)),
+    cell->configure(
+        cellMessage(QStringLiteral("<a href=\"mailto:bo@x.org\" style=\"%1;top:0\">mail</a>"
+                                   "<a href=\"https://x.org/a?b=1\" style=\"%1;top:50px\">web</a>"
+                                   "<a href=\"www.example.org\" style=\"%1;top:100px\">bare</a>"
+                                   "<a href=\"javascript:document.title='ran'\" style=\"%1;top:150px\">js</a>"
+                                   "<a href=\"//cdn.example.org/p?q=1\" target=_blank style=\"%1;top:200px\">"
+                                   "new</a><div style=\"height:260px\"></div>")
+                        .arg(box)),
         &delegate, false, false);
     ASSERT_TRUE(waitFor([&] { return !delegate.reports.empty(); }));
     ASSERT_TRUE(bodyLoaded());
@@ -468,8 +471,10 @@ TEST_F(MessageCellTest, ClickedLinksBecomeDraftsOrGoToTheDesktopAndTheViewStays)
 TEST_F(MessageCellTest, TheImageMenuHasNoReloadAndSavesTheImageAsTiff)
 {
     QTemporaryDir target;
-    auto message = cellMessage(QStringLiteral("<img src=\"cid:pic@x\" style=\"display:block;width:80px;height:80px\">"));
-    message->attachments = { cellFile(QStringLiteral("pic.png"), QStringLiteral("image/png"), QStringLiteral("pic@x")) };
+    auto message
+        = cellMessage(QStringLiteral("<img src=\"cid:pic@x\" style=\"display:block;width:80px;height:80px\">"));
+    message->attachments
+        = { cellFile(QStringLiteral("pic.png"), QStringLiteral("image/png"), QStringLiteral("pic@x")) };
     message->attachments[0]->messageId = message->id;
     const QString path = message->attachments[0]->expectedFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -480,9 +485,8 @@ TEST_F(MessageCellTest, TheImageMenuHasNoReloadAndSavesTheImageAsTiff)
     cell->configure(message, &delegate, false, false);
     ASSERT_TRUE(waitFor([&] { return !delegate.reports.empty(); }));
     ASSERT_TRUE(bodyLoaded());
-    ASSERT_TRUE(waitFor([&] {
-        return evaluate(cell->webView(), QStringLiteral("document.images[0].naturalWidth")).toInt() == 12;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return evaluate(cell->webView(), QStringLiteral("document.images[0].naturalWidth")).toInt() == 12; }));
     click(cell->webView()->focusProxy(), QPoint(30, 30), Qt::RightButton);
     ASSERT_TRUE(waitFor([&] { return shownMenu() != nullptr; }));
     QMenu *menu = shownMenu();
