@@ -359,8 +359,9 @@ void MessageTableCellView::layoutChildren()
     m_actions->setGeometry(cardWidth - actions.width() - 8, 8, actions.width(), actions.height());
     m_actions->raise();
     const QSize tracking = m_trackingBlocked->sizeHint();
+    // Left of the disclosure button, on the header's second line.
     m_trackingBlocked->setGeometry(
-        cardWidth - tracking.width() - 8, headerHeight - tracking.height() - 2, tracking.width(), tracking.height());
+        cardWidth - tracking.width() - 30, headerHeight - tracking.height() - 4, tracking.width(), tracking.height());
 }
 
 void MessageTableCellView::resizeEvent(QResizeEvent *event)
