@@ -276,16 +276,16 @@ void addRichThreads(UserRecords &records, const QJsonObject &google, const QJson
             const QString shownSubject = step == 0 ? subject : QStringLiteral("Re: ") + subject;
             QList<RichPart> parts;
             if (step == 0)
-                parts = { { QStringLiteral("image/png"), QStringLiteral("site-plan.png"), {}, picture },
-                    { QStringLiteral("application/pdf"), QStringLiteral("project-brief.pdf"), {}, pdf } };
+                parts = { { QStringLiteral("image/png"), QStringLiteral("entrance-plan.png"), {}, picture },
+                    { QStringLiteral("application/pdf"), QStringLiteral("entrance-brief.pdf"), {}, pdf } };
             else if (step == 1)
                 parts = { { QStringLiteral("image/png"), QStringLiteral("ramp.png"),
                     QStringLiteral("ramp@demo.orvanta.invalid"), picture } };
             else
                 parts = { { QStringLiteral("image/png"), QStringLiteral("entrance.png"),
                               QStringLiteral("entrance@demo.orvanta.invalid"), picture },
-                    { QStringLiteral("image/png"), QStringLiteral("site-plan.png"), {}, picture },
-                    { QStringLiteral("application/pdf"), QStringLiteral("project-brief.pdf"), {}, pdf } };
+                    { QStringLiteral("image/png"), QStringLiteral("entrance-plan.png"), {}, picture },
+                    { QStringLiteral("application/pdf"), QStringLiteral("entrance-brief.pdf"), {}, pdf } };
             const QString html = gmail
                 ? richBody(step, sender, QStringLiteral("{{tracker}}"), QStringLiteral("{{origin}}"))
                 : richBody(step, sender, QStringLiteral("http://localhost"), QString());

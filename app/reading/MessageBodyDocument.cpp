@@ -29,7 +29,9 @@ MessageBodyDocument MessageBodyDocument::make(const Message &message, bool showH
 {
     QString html = message.body.value_or(QString());
     QString head;
-    if (std::optional<HtmlDocument> parsed = HtmlDocument::parse(html)) {
+    // A parse cut short (too deep, a text too large) would lose the rest:
+    // such a body is used as it is.
+    if (std::optional<HtmlDocument> parsed = HtmlDocument::parse(html); parsed && !parsed->stoppedEarly()) {
         const HtmlNode headNode = parsed->head();
         head = headNode.isNull() ? QString() : headNode.outerHtml();
         const HtmlNode bodyNode = parsed->body();

@@ -124,6 +124,16 @@ MessageTableCellView::~MessageTableCellView()
     MessageBodyProfile::deleteRetired();
 }
 
+MessageWebView *MessageTableCellView::webView() const
+{
+    return m_webView;
+}
+
+bool MessageTableCellView::bodyLoaded() const
+{
+    return m_webView && m_measured;
+}
+
 void MessageTableCellView::setMessage(const std::shared_ptr<Message> &message)
 {
     m_message = message;

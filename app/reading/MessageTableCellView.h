@@ -63,9 +63,9 @@ public:
 
     const std::shared_ptr<Message> &message() const { return m_message; }
     MessageTableCellViewDelegate *delegate() const { return m_delegate; }
-    MessageWebView *webView() const { return m_webView; }
+    MessageWebView *webView() const;
     // The body view's document has loaded (and was measured).
-    bool bodyLoaded() const { return m_webView && m_measured; }
+    bool bodyLoaded() const;
     bool shouldShowParticipants() const { return m_showParticipants; }
     bool shouldShowMessageHistory() const { return m_showHistory; }
     const QStringList &toRecipients() const { return m_to; }

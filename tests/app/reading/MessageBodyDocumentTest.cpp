@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace orvanta::test {
@@ -106,6 +108,56 @@ TEST(MessageBodyDocument, KeepsTheSourcesOfTheImagesItShows)
     message.attachments = { bodyDocumentFile(QStringLiteral("b.png"), QStringLiteral("image/png")) };
     EXPECT_EQ(MessageBodyDocument::make(message, false).keptImageSources,
         QStringList({ QStringLiteral("https://t.example/p.gif"), QStringLiteral("b.png") }));
+}
+
+TEST(MessageBodyDocument, HostileBodiesAreFramedWholeAndNameNothingOutsideTheFolder)
+{
+    auto configuration = TestCoreConfiguration::configure();
+    struct Case {
+        const char *name;
+        QString body;
+        QString mustContain;
+    };
+    QString deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += QStringLiteral("<div>");
+    deep += QStringLiteral("bottom");
+    QString huge = QStringLiteral("<p>");
+    huge += QString(20 * 1024 * 1024, u'a');
+    huge += QStringLiteral("</p><p>end</p>");
+    const QString surrogate = QStringLiteral("<p>a") + QChar(0xd800) + QStringLiteral("b</p>");
+    const Case cases[] = {
+        { "20 MB, too large to parse, is framed as it is", huge, QStringLiteral("<p>end</p></body></html>") },
+        { "10,000 deep", deep, QStringLiteral("<!DOCTYPE html><html>") },
+        { "a lone surrogate", surrogate, QStringLiteral("b</p>") },
+        { "a base and a script stay text for the locked view",
+            QStringLiteral("<base href=\"file:///\"><script>x()</script>"), QStringLiteral("<script>x()</script>") },
+        { "cid:../x is a relative path", QStringLiteral("<img src=\"cid:../x\">"), QStringLiteral("src=\"../x\"") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Message message;
+        message.id = QStringLiteral("m1");
+        message.body = c.body;
+        const MessageBodyDocument made = MessageBodyDocument::make(message, false);
+        EXPECT_TRUE(made.document.startsWith(QStringLiteral("<!DOCTYPE html><html>")));
+        EXPECT_TRUE(made.document.endsWith(QStringLiteral("</body></html>")));
+        EXPECT_TRUE(made.document.contains(c.mustContain));
+    }
+    // Whatever a path says, the files served are the folder's own.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString token = MessageBodyProfile::registerFolder(folder.path(), QByteArray());
+    QFile inside(folder.path() + QStringLiteral("/x"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    for (const char *path : { "/x", "x", "//x" })
+        EXPECT_EQ(MessageBodyProfile::filePath(token, QString::fromLatin1(path)), folder.path() + QStringLiteral("/x"))
+            << path;
+    for (const char *path : { "/", "/nothing", "/../x", "/%2e%2e/x", "/../../etc/passwd", "/.." })
+        EXPECT_EQ(MessageBodyProfile::filePath(token, QString::fromLatin1(path)), std::nullopt) << path;
+    EXPECT_EQ(MessageBodyProfile::filePath(QStringLiteral("unknown"), QStringLiteral("/x")), std::nullopt);
+    MessageBodyProfile::unregisterToken(token);
 }
 
 TEST(MessageLinkPolicy, LinksBecomeDraftsOpenedAddressesOrNothing)

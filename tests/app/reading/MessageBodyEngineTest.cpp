@@ -149,6 +149,22 @@ TEST_F(BodyEngineTest, RefreshesFormsStyleSheetsFontsAndFramesReachNothing)
     EXPECT_EQ(view->url(), MessageBodyProfile::documentUrl(view->token()));
 }
 
+TEST_F(BodyEngineTest, OnlyTheFirstLoadOfTheOwnDocumentIsFollowed)
+{
+    // A refresh of the document itself would load it again, and again.
+    MessageWebView *view = show(QStringLiteral("<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0\">"
+                                               "</head><body>once</body></html>"));
+    QStringList refused;
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    QObject::connect(view->bodyPage(), &MessageBodyPage::refused, [&](const QUrl &url) { refused << url.toString(); });
+    EXPECT_TRUE(waitFor([&] { return refused.contains(MessageBodyProfile::documentUrl(view->token()).toString()); }))
+        << refused.join(' ').toStdString();
+    // The refused load ends as a failed one; the page stays as it was.
+    for (const QList<QVariant> &load : loads)
+        EXPECT_FALSE(load.first().toBool());
+    EXPECT_EQ(evaluate(view, QStringLiteral("document.body.textContent")).toString().toStdString(), "once");
+}
+
 TEST_F(BodyEngineTest, TheTrackersHostGetsNoCssSrcsetOrBackgroundRequestAndAKeptImageLoads)
 {
     // The tracker is 127.0.0.1; the same double under another name stands
