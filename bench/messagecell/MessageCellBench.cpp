@@ -218,7 +218,8 @@ int main(int argc, char **argv)
 
     const int repetitions = int(bench::benchSize(5, 1));
     const int iterations = int(bench::benchSize(3, 1));
-    bench::medianOf(benchmark::RegisterBenchmark("message_cells", BM_MessageCells), benchmark::kMillisecond, repetitions)
+    bench::medianOf(
+        benchmark::RegisterBenchmark("message_cells", BM_MessageCells), benchmark::kMillisecond, repetitions)
         ->Iterations(iterations);
     bench::medianOf(benchmark::RegisterBenchmark("bare_views_reference", BM_BareViewsReference),
         benchmark::kMillisecond, repetitions)
@@ -229,7 +230,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
-    bench::reportFigure(std::to_string(g_messages) + " demo-like messages in message cells up to each first height report",
+    bench::reportFigure(
+        std::to_string(g_messages) + " demo-like messages in message cells up to each first height report",
         { time("message_cells"), "ms" },
         { time("bare_views_reference"), "ms (bare QWebEngineViews on the same profile loading the same documents)" },
         bench::Goal::atMost, 1.30);

@@ -40,6 +40,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 
 #include <cmath>
@@ -524,6 +526,49 @@ TEST_F(MessageCellTest, TheImageMenuHasNoReloadAndSavesTheImageAsTiff)
     QImage image;
     ASSERT_TRUE(image.loadFromData(bytes, "TIFF"));
     EXPECT_EQ(image.size(), QSize(12, 12));
+}
+
+TEST_F(MessageCellTest, ARemoteImageIsSavedThroughOneDownloadAndAnyOtherDownloadIsRefused)
+{
+    service.allow("GET", "/pic/remote.png").reply(HttpReply::raw(200, cellPng(9, Qt::red), "image/png"));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/pic/remote.png").arg(service.port());
+    cell->configure(cellMessage(QStringLiteral("<img src=\"%1\">").arg(address)), &delegate, false, false);
+    ASSERT_TRUE(waitFor([&] { return !delegate.reports.empty(); }));
+    ASSERT_TRUE(bodyLoaded());
+    // Not asked for by the user: the profile refuses it.
+    QWebEngineDownloadRequest *unasked = nullptr;
+    QObject::connect(MessageBodyProfile::instance(), &QWebEngineProfile::downloadRequested,
+        [&](QWebEngineDownloadRequest *download) { unasked = download; });
+    cell->webView()->page()->download(QUrl(address));
+    ASSERT_TRUE(waitFor([&] { return unasked != nullptr; }));
+    EXPECT_EQ(unasked->state(), QWebEngineDownloadRequest::DownloadCancelled);
+
+    QSignalSpy dialogs(cell, &MessageTableCellView::saveDialogOpened);
+    cell->downloadImage(QUrl(address));
+    ASSERT_TRUE(waitFor([&] { return !dialogs.isEmpty(); }));
+    QFileDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+            dialog = found;
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLineEdit *>()->text().toStdString(), "remote.png");
+    QTemporaryDir target;
+    const QString saved = target.path() + QStringLiteral("/remote.tiff");
+    dialog->setDirectory(target.path());
+    dialog->selectFile(saved);
+    QSignalSpy chosen(dialog, &QFileDialog::fileSelected);
+    QMetaObject::invokeMethod(dialog, "accept");
+    // The file the user confirmed, in the folder chosen.
+    ASSERT_EQ(chosen.size(), 1);
+    const QString confirmed = chosen.first().first().toString();
+    EXPECT_TRUE(confirmed.startsWith(target.path())) << confirmed.toStdString();
+    QImage image;
+    QFile written(confirmed);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(image.loadFromData(written.readAll(), "TIFF"));
+    EXPECT_EQ(image.size(), QSize(9, 9));
+    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
 }
 
 } // namespace
