@@ -2481,34 +2481,58 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     ASSERT_TRUE(user->preferences());
     EXPECT_TRUE(user->preferences()->settings().blockTrackingPixels);
 
-    // The rich Gmail-style thread, as the service lists the inbox.
-    std::optional<Thread> rich;
-    std::optional<QString> from;
-    for (int page = 0; page < 10 && !rich; ++page) {
-        QJsonObject query { { "box", "inbox" }, { "account", "google" } };
-        if (from)
-            query.insert("from", *from);
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-        ASSERT_TRUE(answer.waitForEnd() && answer.values().size() == 1 && answer.values().front());
-        const QJsonArray threads = answer.values().front()->toArray();
-        if (threads.isEmpty())
-            break;
-        for (const QJsonValue &json : threads) {
-            if (json.toObject().value("id").toString() == QLatin1String("richthread00000000000001"))
-                rich = Thread(json.toObject());
-            from = json.toObject().value("sort").toString();
+    // The rich thread of an account, as the service lists the inbox, read
+    // from its mailbox, oldest first.
+    const auto richMessages = [&](const QString &account, const QString &id) {
+        std::optional<Thread> rich;
+        std::optional<QString> from;
+        for (int page = 0; page < 10 && !rich; ++page) {
+            QJsonObject query { { "box", "inbox" }, { "account", account } };
+            if (from)
+                query.insert("from", *from);
+            Outcome<std::optional<QJsonValue>> answer;
+            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+                break;
+            const QJsonArray threads = answer.values().front()->toArray();
+            if (threads.isEmpty())
+                break;
+            for (const QJsonValue &json : threads) {
+                if (json.toObject().value("id").toString() == id)
+                    rich = Thread(json.toObject());
+                from = json.toObject().value("sort").toString();
+            }
         }
-    }
-    ASSERT_TRUE(rich);
-    Outcome<QList<Message>> fetched;
-    fetched.subscribe(MessageStore::instance().fetch(*rich));
-    ASSERT_TRUE(fetched.waitForEnd());
-    QList<Message> messages;
-    for (const QList<Message> &list : fetched.values())
-        messages += list;
+        QList<Message> messages;
+        EXPECT_TRUE(rich) << id.toStdString();
+        if (!rich)
+            return messages;
+        for (const ThreadMessage &meta : rich->messages) {
+            Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+            fetched.subscribe(MessageStore::instance().fetch(meta));
+            EXPECT_TRUE(fetched.waitForEnd());
+            EXPECT_FALSE(fetched.error()) << (fetched.error() ? fetched.error()->description().toStdString() : "");
+            if (!fetched.values().empty() && fetched.values().front())
+                messages += fetched.values().front()->message;
+        }
+        std::sort(messages.begin(), messages.end(), [](const Message &a, const Message &b) { return a.date < b.date; });
+        return messages;
+    };
+    // The IMAP-style one as the mail server has it: the HTML part as the
+    // body, the pictures and the PDF as files, the tracker taken out.
+    const QList<Message> imap = richMessages(QStringLiteral("imap"), QStringLiteral("richthread00000000000002"));
+    ASSERT_EQ(imap.size(), 3);
+    EXPECT_TRUE(imap.last().body && imap.last().body->contains(QStringLiteral("Good catch")));
+    EXPECT_TRUE(imap.last().blockedPixel);
+    QStringList imapFiles;
+    for (const std::shared_ptr<Attachment> &file : imap.last().attachments)
+        imapFiles << file->name + QLatin1Char('/') + file->contentId.value_or(QString());
+    for (const char *file :
+        { "entrance.png/entrance@demo.orvanta.invalid", "entrance-plan.png/", "entrance-brief.pdf/" })
+        EXPECT_TRUE(imapFiles.contains(QLatin1String(file))) << file << ": " << imapFiles.join(' ').toStdString();
+
+    QList<Message> messages = richMessages(QStringLiteral("google"), QStringLiteral("richthread00000000000001"));
     ASSERT_EQ(messages.size(), 3);
-    std::sort(messages.begin(), messages.end(), [](const Message &a, const Message &b) { return a.date < b.date; });
     ASSERT_TRUE(messages.last().blockedPixel);
     EXPECT_TRUE(messages.last().history);
     // The pane's part: the files on disk before the bodies show them.
