@@ -10,7 +10,7 @@
 // applicationDidBecomeActive.
 
 #include "kit/AnimationDriver.h"
-#include "kit/BodyWebView.h"
+#include "kit/MessageBodyProfile.h"
 #include "kit/PopoverOwner.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     catchTerminationSignals();
     // Before the application, as the web engine asks.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    orvanta::BodyWebView::registerScheme();
+    orvanta::registerWebSchemes();
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QString::fromLatin1(ORVANTA_VERSION));

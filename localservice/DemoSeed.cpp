@@ -162,6 +162,202 @@ QJsonArray jsonStrings(const QStringList &texts)
     return QJsonArray::fromStringList(texts);
 }
 
+// The two rich threads of the demo, in both accounts: three HTML messages
+// each, with an inline picture named by content id, a picture and a PDF
+// attached, quoted history, a tracking pixel whose host the message's style
+// and a table's background name again, a picture of the service's, and the
+// links and the form a received message may carry. Their ids are fixed and
+// they take no draws, so every other record stays as it was. A Gmail-style
+// message names the service as {{origin}} and the tracker's host (the same
+// port as "localhost") as {{tracker}}, filled in when it is served; an IMAP
+// message, stored once, names the tracker without a port.
+struct RichPart {
+    QString mime;
+    QString name;
+    QString contentId;
+    QByteArray bytes;
+};
+
+QString richBody(int step, const QString &sender, const QString &tracker, const QString &origin)
+{
+    const QString greeting = QStringLiteral("<div style=\"font-family:sans-serif;font-size:14px\">");
+    if (step == 0)
+        return greeting
+            + QStringLiteral("<p>Hi,</p><p>The site plan and the brief for the new entrance are attached. "
+                             "Could you look at the drawing before Thursday?</p><p>%1</p></div>")
+                  .arg(sender.section(u' ', 0, 0));
+    if (step == 1)
+        return greeting
+            + QStringLiteral("<p>Thanks, that looks right. One question about the ramp: here is the detail "
+                             "I mean.</p><p><img src=\"cid:ramp@demo.orvanta.invalid\" alt=\"ramp\" width=\"200\"></p>"
+                             "<p>Demo</p></div>");
+    QString body = greeting
+        + QStringLiteral("<p>Hi Demo,</p><p>Good catch. The ramp as drawn now:</p>"
+                         "<p><img src=\"cid:entrance@demo.orvanta.invalid\" alt=\"entrance\" width=\"240\"></p>");
+    if (!origin.isEmpty())
+        body += QStringLiteral(
+            "<p>And the picture from the visit:<br>"
+            "<img src=\"%1/service/v1/img/demo/site-visit.png\" alt=\"site visit\" width=\"240\"></p>")
+                    .arg(origin);
+    body += QStringLiteral(
+        "<div style=\"padding:8px;border:1px solid #dde;background-image:url(%1/service/v1/img/demo/css-beacon.png)\">"
+        "Quarterly numbers are in the brief.</div>"
+        "<table background=\"%1/service/v1/img/demo/table-beacon.png\" cellpadding=\"6\"><tr><td>Room booked for "
+        "Thursday 10:00.</td></tr></table>"
+        "<p>Write to <a href=\"mailto:kira.novak@tailspin.invalid?subject=Entrance\">me</a>, see "
+        "<a href=\"www.tailspin.invalid\">www.tailspin.invalid</a>, the plan "
+        "<a href=\"//cdn.tailspin.invalid/plans/entrance.html?rev=3\" target=\"_blank\">online</a>, or "
+        "<a href=\"javascript:alert('hi')\">run this</a>.</p>"
+        "<form action=\"%1/service/v1/form\" method=\"post\"><input name=\"attend\" value=\"yes\">"
+        "<input type=\"submit\" value=\"Confirm\"></form>"
+        "<p>Kira</p><img src=\"%1/service/v1/img/demo/open.gif\" width=\"1\" height=\"1\"></div>")
+                .arg(tracker);
+    body += QStringLiteral("<div class=\"gmail_extra\"><br><div class=\"gmail_quote\">On Tue, Demo wrote:"
+                           "<blockquote class=\"gmail_quote\" style=\"margin:0 0 0 .8ex;border-left:1px #ccc solid;"
+                           "padding-left:1ex\">Thanks, that looks right. One question about the ramp.</blockquote>"
+                           "</div></div>");
+    return body;
+}
+
+QByteArray richMime(const QString &from, const QStringList &to, const QString &subject, const QDateTime &date,
+    const QString &messageId, const QString &html, const QList<RichPart> &parts)
+{
+    const QByteArray boundary = "rich-" + messageId.toUtf8().toHex().left(24);
+    QByteArray message = "From: " + from.toUtf8() + "\r\nTo: " + to.join(QStringLiteral(", ")).toUtf8()
+        + "\r\nSubject: " + subject.toUtf8() + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8()
+        + "\r\nMessage-ID: " + messageId.toUtf8()
+        + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    message += "--" + boundary
+        + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + html.toUtf8().toBase64() + "\r\n";
+    for (const RichPart &part : parts) {
+        message += "--" + boundary + "\r\nContent-Type: " + part.mime.toUtf8() + "; name=\"" + part.name.toUtf8()
+            + "\"\r\nContent-Transfer-Encoding: base64\r\n";
+        if (!part.contentId.isEmpty())
+            message += "Content-ID: <" + part.contentId.toUtf8() + ">\r\nContent-Disposition: inline; filename=\""
+                + part.name.toUtf8() + "\"\r\n";
+        else
+            message += "Content-Disposition: attachment; filename=\"" + part.name.toUtf8() + "\"\r\n";
+        message += "\r\n" + part.bytes.toBase64() + "\r\n";
+    }
+    message += "--" + boundary + "--\r\n";
+    return message;
+}
+
+void addRichThreads(UserRecords &records, const QJsonObject &google, const QJsonObject &imap,
+    const QJsonObject &correspondent, const QDateTime &start, const std::map<QString, QByteArray> &files)
+{
+    const QByteArray picture
+        = files.count(QStringLiteral("site-plan.png")) ? files.at(QStringLiteral("site-plan.png")) : QByteArray();
+    const QByteArray pdf = files.count(QStringLiteral("project-brief.pdf"))
+        ? files.at(QStringLiteral("project-brief.pdf"))
+        : QByteArray();
+    const QString sender = address(correspondent);
+    for (const QJsonObject *account : { &google, &imap }) {
+        const bool gmail = account == &google;
+        const QString accountId = account->value(QLatin1String("id")).toString();
+        const QString own = QStringLiteral("%1 <%2>").arg(
+            account->value(QLatin1String("name")).toString(), account->value(QLatin1String("email")).toString());
+        const QString threadId
+            = gmail ? QStringLiteral("richthread00000000000001") : QStringLiteral("richthread00000000000002");
+        const QString apiId = QStringLiteral("a1c0ffee00000001");
+        const QString subject = QStringLiteral("Entrance drawings");
+        QJsonArray messages;
+        QDateTime last;
+        for (int step = 0; step < 3; ++step) {
+            const QDateTime date = start.addSecs(-qint64(26 - 2 * step) * 3600 - (gmail ? 0 : 300));
+            last = date;
+            const bool fromUser = step == 1;
+            const QString from = fromUser ? own : sender;
+            const QStringList to { fromUser ? sender : own };
+            const QString messageId = gmail ? QStringLiteral("richmessage0000%1").arg(step + 1)
+                                            : threadId + QStringLiteral("-%1").arg(step + 1);
+            const QString rfcId = QStringLiteral("<%1@demo.orvanta.invalid>").arg(messageId);
+            const QString shownSubject = step == 0 ? subject : QStringLiteral("Re: ") + subject;
+            QList<RichPart> parts;
+            if (step == 0)
+                parts = { { QStringLiteral("image/png"), QStringLiteral("entrance-plan.png"), {}, picture },
+                    { QStringLiteral("application/pdf"), QStringLiteral("entrance-brief.pdf"), {}, pdf } };
+            else if (step == 1)
+                parts = { { QStringLiteral("image/png"), QStringLiteral("ramp.png"),
+                    QStringLiteral("ramp@demo.orvanta.invalid"), picture } };
+            else
+                parts = { { QStringLiteral("image/png"), QStringLiteral("entrance.png"),
+                              QStringLiteral("entrance@demo.orvanta.invalid"), picture },
+                    { QStringLiteral("image/png"), QStringLiteral("entrance-plan.png"), {}, picture },
+                    { QStringLiteral("application/pdf"), QStringLiteral("entrance-brief.pdf"), {}, pdf } };
+            const QString html = gmail
+                ? richBody(step, sender, QStringLiteral("{{tracker}}"), QStringLiteral("{{origin}}"))
+                : richBody(step, sender, QStringLiteral("http://localhost"), QString());
+            const QString snippet = step == 2 ? QStringLiteral("Good catch. The ramp as drawn now")
+                                              : QStringLiteral("The site plan and the brief for the new entrance");
+            QJsonArray attachments;
+            QJsonArray gmailParts { QJsonObject { { QStringLiteral("partId"), QStringLiteral("0") },
+                { QStringLiteral("mimeType"), QStringLiteral("text/html") },
+                { QStringLiteral("body"),
+                    QJsonObject { { QStringLiteral("size"), int(html.toUtf8().size()) },
+                        { QStringLiteral("data"), base64Url(html.toUtf8()) } } } } };
+            int partNumber = 1;
+            for (const RichPart &part : parts) {
+                const QString attachmentId
+                    = QStringLiteral("richpart%1%2%3").arg(gmail ? 1 : 2).arg(step).arg(partNumber);
+                attachments.append(
+                    QJsonObject { { QStringLiteral("id"), attachmentId }, { QStringLiteral("filename"), part.name },
+                        { QStringLiteral("mime"), part.mime }, { QStringLiteral("length"), int(part.bytes.size()) } });
+                QJsonArray headers;
+                if (!part.contentId.isEmpty())
+                    headers.append(QJsonObject { { QStringLiteral("name"), QStringLiteral("Content-Id") },
+                        { QStringLiteral("value"), QStringLiteral("<%1>").arg(part.contentId) } });
+                gmailParts.append(QJsonObject { { QStringLiteral("partId"), QString::number(partNumber++) },
+                    { QStringLiteral("mimeType"), part.mime }, { QStringLiteral("filename"), part.name },
+                    { QStringLiteral("headers"), headers },
+                    { QStringLiteral("body"),
+                        QJsonObject { { QStringLiteral("size"), int(part.bytes.size()) },
+                            { QStringLiteral("attachmentId"), attachmentId },
+                            { QStringLiteral("data"), paddedBase64Url(part.bytes) } } } });
+            }
+            QJsonObject message { { QStringLiteral("id"), messageId }, { QStringLiteral("subject"), shownSubject },
+                { QStringLiteral("from"), from }, { QStringLiteral("to"), jsonStrings(to) },
+                { QStringLiteral("cc"), QJsonArray() }, { QStringLiteral("bcc"), QJsonArray() },
+                { QStringLiteral("snippet"), snippet }, { QStringLiteral("internal"), wireText(date) },
+                { QStringLiteral("sent"), fromUser }, { QStringLiteral("read"), true },
+                { QStringLiteral("starred"), false }, { QStringLiteral("status"), QStringLiteral("resolved") },
+                { QStringLiteral("rfcId"), rfcId }, { QStringLiteral("attachments"), attachments } };
+            if (gmail) {
+                QJsonArray headers;
+                for (const auto &[name, value] : std::initializer_list<std::pair<const char *, QString>> {
+                         { "From", from }, { "To", to.join(QStringLiteral(", ")) }, { "Subject", shownSubject },
+                         { "Message-ID", rfcId }, { "Date", date.toString(Qt::RFC2822Date) } })
+                    headers.append(QJsonObject {
+                        { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
+                records.gmailMessages[messageId] = QJsonObject { { QStringLiteral("id"), messageId },
+                    { QStringLiteral("threadId"), apiId }, { QStringLiteral("snippet"), snippet },
+                    { QStringLiteral("internalDate"), QString::number(date.toMSecsSinceEpoch()) },
+                    { QStringLiteral("withOrigin"), true },
+                    { QStringLiteral("payload"),
+                        QJsonObject { { QStringLiteral("partId"), QString() },
+                            { QStringLiteral("mimeType"), QStringLiteral("multipart/mixed") },
+                            { QStringLiteral("headers"), headers }, { QStringLiteral("parts"), gmailParts } } } };
+            } else {
+                const QString folder = fromUser ? QStringLiteral("Sent") : QStringLiteral("INBOX");
+                std::vector<QByteArray> &stored = records.imapFolders[folder];
+                stored.push_back(richMime(from, to, shownSubject, date, rfcId, html, parts));
+                message.insert(QStringLiteral("imap"),
+                    QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
+                        { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } });
+            }
+            messages.append(message);
+        }
+        QJsonObject thread { { QStringLiteral("id"), threadId }, { QStringLiteral("account"), accountId },
+            { QStringLiteral("subject"), subject }, { QStringLiteral("box"), QStringLiteral("inbox") },
+            { QStringLiteral("messages"), messages }, { QStringLiteral("status"), QStringLiteral("resolved") },
+            { QStringLiteral("internal"), wireText(last) }, { QStringLiteral("sort"), wireText(last) },
+            { QStringLiteral("lastSent"), wireText(last.addSecs(-7200)) } };
+        if (gmail)
+            thread.insert(QStringLiteral("apiId"), apiId);
+        records.threads[threadId] = thread;
+    }
+}
 } // namespace
 
 QString DemoSeed::contactKey(const QString &userId, const QString &email)
@@ -519,6 +715,8 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         note.insert(QStringLiteral("contact"), contactKeys.value(contact, contact));
         records.contactNotes[note.value(QLatin1String("id")).toString()] = note;
     }
+
+    addRichThreads(records, google, imap, senders.first(), m_start, attachmentBytes);
 
     const QString userId = records.id;
     state.users[userId] = std::move(records);

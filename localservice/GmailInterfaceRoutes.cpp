@@ -29,6 +29,9 @@ Answer gmailError(int status, const QString &message)
 struct Mailbox {
     const UserRecords *owner = nullptr;
     QString accountId;
+    // "http://" and the Host the request came to, for the demo messages
+    // that name the service's own pictures.
+    QString origin;
 
     bool ownsThread(const QString &apiId) const { return owner->accountHasThread(accountId, apiId); }
     const QJsonObject *message(const QString &id) const
@@ -41,6 +44,38 @@ struct Mailbox {
     }
 };
 
+// A message as served: the HTML parts of one marked "withOrigin" name the
+// origin the request came to where they say {{origin}}, and the same port
+// as "localhost" (the demo's tracker) where they say {{tracker}}.
+QJsonObject served(const Mailbox &mailbox, const QJsonObject &message)
+{
+    if (!message.value(QLatin1String("withOrigin")).toBool())
+        return message;
+    QJsonObject shown = message;
+    shown.remove(QStringLiteral("withOrigin"));
+    QJsonObject payload = shown.value(QLatin1String("payload")).toObject();
+    QJsonArray parts = payload.value(QLatin1String("parts")).toArray();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QJsonObject part = parts[i].toObject();
+        if (part.value(QLatin1String("mimeType")).toString() != QLatin1String("text/html"))
+            continue;
+        QJsonObject body = part.value(QLatin1String("body")).toObject();
+        QByteArray html = QByteArray::fromBase64(
+            body.value(QLatin1String("data")).toString().toLatin1(), QByteArray::Base64UrlEncoding);
+        html.replace("{{origin}}", mailbox.origin.toUtf8());
+        QString tracker = mailbox.origin;
+        tracker.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        html.replace("{{tracker}}", tracker.toUtf8());
+        body.insert(QStringLiteral("data"), QString::fromLatin1(html.toBase64(QByteArray::Base64UrlEncoding)));
+        body.insert(QStringLiteral("size"), int(html.size()));
+        part.insert(QStringLiteral("body"), body);
+        parts[i] = part;
+    }
+    payload.insert(QStringLiteral("parts"), parts);
+    shown.insert(QStringLiteral("payload"), payload);
+    return shown;
+}
+
 // Reads "v1/users/me/..." (segments decoded once) for the account:
 // "v1/users/me/messages/<id>", "v1/users/me/messages/<id>/attachments/<id>"
 // and "v1/users/me/threads/<id>", alone or embedded in a batch.
@@ -51,7 +86,8 @@ Answer read(const Mailbox &mailbox, const QStringList &segments)
         return gmailError(404, QStringLiteral("Not Found"));
     if (segments.size() == 5 && segments[3] == QLatin1String("messages")) {
         const QJsonObject *message = mailbox.message(segments[4]);
-        return message ? Answer { 200, *message } : gmailError(404, QStringLiteral("Requested entity was not found."));
+        return message ? Answer { 200, served(mailbox, *message) }
+                       : gmailError(404, QStringLiteral("Requested entity was not found."));
     }
     if (segments.size() == 7 && segments[3] == QLatin1String("messages")
         && segments[5] == QLatin1String("attachments")) {
@@ -72,7 +108,7 @@ Answer read(const Mailbox &mailbox, const QStringList &segments)
         QJsonArray messages;
         for (const auto &[id, message] : mailbox.owner->gmailMessages) {
             if (message.value(QLatin1String("threadId")).toString() == segments[4])
-                messages.append(message);
+                messages.append(served(mailbox, message));
         }
         return { 200, QJsonObject { { QStringLiteral("id"), segments[4] }, { QStringLiteral("messages"), messages } } };
     }
@@ -154,6 +190,7 @@ std::optional<HttpReply> GmailInterfaceRoutes::handle(const HttpRequest &request
     const QByteArray authorization = request.header("Authorization");
     std::lock_guard lock(m_state->mutex);
     Mailbox mailbox;
+    mailbox.origin = QStringLiteral("http://") + QString::fromLatin1(request.header("Host"));
     if (authorization.startsWith("Bearer ")) {
         const auto token = m_state->providerTokens.find(QString::fromLatin1(authorization.mid(7)));
         if (token != m_state->providerTokens.end()) {

@@ -1,5 +1,7 @@
-// Answers GET v1/img/link-preview/<name> and GET v1/img/calendar-invite/<name>.
+// Answers GET v1/img/link-preview/<name>, v1/img/calendar-invite/<name> and v1/img/demo/<name>.
 #include "localservice/routes/RouteSupport.h"
+
+#include <QFile>
 
 namespace orvanta::localservice::routes {
 
@@ -24,6 +26,17 @@ Outcome calendarInviteImage(const QString &name)
     return linkPreviewImage(name);
 }
 
+// The pictures the demo mail shows from the service.
+Outcome demoImage(const QString &name)
+{
+    if (name != QLatin1String("site-visit.png"))
+        return failure(404, QStringLiteral("no such image"));
+    QFile file(QStringLiteral(":/localservice/demo/attachments/site-plan.png"));
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(404, QStringLiteral("no such image"));
+    return { 200, {}, file.readAll(), "image/png" };
+}
+
 } // namespace
 
 void registerImageRoutes(RouteTable &table)
@@ -34,6 +47,8 @@ void registerImageRoutes(RouteTable &table)
     table.add(
         "GET", "v1/img/calendar-invite/:", [](Context &, const Call &, P p) { return calendarInviteImage(p[0]); },
         false);
+    table.add(
+        "GET", "v1/img/demo/:", [](Context &, const Call &, P p) { return demoImage(p[0]); }, false);
 }
 
 } // namespace orvanta::localservice::routes

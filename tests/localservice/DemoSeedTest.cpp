@@ -74,14 +74,14 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         EXPECT_TRUE(sort < demoStart && sort >= demoStart.addDays(-60)) << id.toStdString();
     }
     const std::map<QString, int> expected
-        = { { "inbox", 120 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
-    EXPECT_EQ(perBox, expected); // archive holds the 80 archived and the 40 sent
+        = { { "inbox", 122 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
+    EXPECT_EQ(perBox, expected); // archive holds the 80 archived and the 40 sent; two rich threads in the inbox
     EXPECT_EQ(inboxUnread, 40);
     EXPECT_EQ(starred, 20);
-    EXPECT_EQ(sent, 40);
+    EXPECT_EQ(sent, 42); // the 40 sent threads and the two rich ones
     EXPECT_EQ(followUps, 5); // four sent threads, and one inbox thread whose time has passed
-    EXPECT_EQ(google, 190); // two thirds of 285
-    EXPECT_EQ(withAttachment, 29); // one in ten
+    EXPECT_EQ(google, 191); // two thirds of 285, and one rich thread
+    EXPECT_EQ(withAttachment, 31); // one in ten, and the rich threads
     EXPECT_EQ(demo.drafts.size(), 11u);
     const auto draftsWhere = [&](const std::function<bool(const QJsonObject &)> &test) {
         return std::count_if(demo.drafts.begin(), demo.drafts.end(), [&](const auto &d) { return test(d.second); });
@@ -289,7 +289,7 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         }
         ++read;
     }
-    EXPECT_EQ(read, 190);
+    EXPECT_EQ(read, 191); // with the rich thread
 }
 
 TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
@@ -299,7 +299,7 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
         "id": "demo-user", "email": "demo@orvanta.invalid", "firstName": "Dana", "lastName": "Demo",
         "organization": "Orvanta Demo", "position": "Product lead",
         "preferences": {"swipeShortLeft": "archive", "swipeLongLeft": "trash", "swipeShortRight": "later",
-                        "swipeLongRight": "list"},
+                        "swipeLongRight": "list", "blockTrackingPixels": true},
         "photoUrl": "http://127.0.0.1:1/service/img/avatar/7.png",
         "updated": "2026-01-05T09:00:00.000Z", "devices": [],
         "lists": [{"id": "projects", "name": "Projects", "color": "#3478f6", "hide": false,

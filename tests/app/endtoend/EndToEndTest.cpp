@@ -16,6 +16,7 @@
 #include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
+#include "controls/MessageWebView.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
@@ -23,6 +24,7 @@
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
 #include "kit/KitTableView.h"
+#include "kit/MessageBodyPage.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
 #include "kit/PopoverWindow.h"
@@ -41,6 +43,8 @@
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessageParticipantsView.h"
+#include "reading/MessageTableCellView.h"
+#include "reading/MessageTableCellViewDelegate.h"
 #include "reading/ThreadDetailViewController.h"
 #include "reading/TokenField.h"
 #include "rows/RowTextField.h"
@@ -2856,6 +2860,209 @@ TEST_F(EndToEndTest, TheDraftsAndSendLaterTabsListTheDemosDrafts)
     }
     run(300ms);
     saveScreenshot(pane->view(), QStringLiteral("thread-list-send-later"));
+}
+
+// Keeps the heights the cells report on their messages and lays the cells
+// out again, as the reading pane does.
+class RichThreadCells final : public MessageTableCellViewDelegate {
+public:
+    std::function<void()> relayout;
+
+    void messageTableCellViewCollapseCellClicked(MessageTableCellView *) override { }
+    void messageTableCellViewDidUpdateHeight(MessageTableCellView *, bool, bool) override { }
+    void messageTableCellViewDidGetMessageContentHeight(
+        MessageTableCellView *cell, double height, bool forFullContent) override
+    {
+        Message &message = *cell->message();
+        const bool first = !message.bodyContentHeight;
+        (forFullContent ? message.fullContentHeight : message.bodyContentHeight) = height;
+        if (first && !forFullContent)
+            cell->configure(cell->message(), this, cell->shouldShowParticipants(), cell->shouldShowMessageHistory());
+        else
+            cell->setWebViewContainerHeight(height);
+        if (relayout)
+            relayout();
+    }
+    void messageTableCellViewReplyButtonPressed(MessageTableCellView *, Button *) override { }
+    void messageTableCellViewReplyAllButtonPressed(MessageTableCellView *, Button *) override { }
+    void messageTableCellViewForwardButtonPressed(MessageTableCellView *, Button *) override { }
+};
+
+TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsked)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    const int paneWidth = std::max(480, main->threadDetailViewController()->view()->width());
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(user->preferences());
+    EXPECT_TRUE(user->preferences()->settings().blockTrackingPixels);
+
+    // The rich thread of an account, as the service lists the inbox, read
+    // from its mailbox, oldest first.
+    const auto richMessages = [&](const QString &account, const QString &id) {
+        std::optional<Thread> rich;
+        std::optional<QString> from;
+        for (int page = 0; page < 10 && !rich; ++page) {
+            QJsonObject query { { "box", "inbox" }, { "account", account } };
+            if (from)
+                query.insert("from", *from);
+            Outcome<std::optional<QJsonValue>> answer;
+            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+                break;
+            const QJsonArray threads = answer.values().front()->toArray();
+            if (threads.isEmpty())
+                break;
+            for (const QJsonValue &json : threads) {
+                if (json.toObject().value("id").toString() == id)
+                    rich = Thread(json.toObject());
+                from = json.toObject().value("sort").toString();
+            }
+        }
+        QList<Message> messages;
+        EXPECT_TRUE(rich) << id.toStdString();
+        if (!rich)
+            return messages;
+        for (const ThreadMessage &meta : rich->messages) {
+            Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+            fetched.subscribe(MessageStore::instance().fetch(meta));
+            EXPECT_TRUE(fetched.waitForEnd());
+            EXPECT_FALSE(fetched.error()) << (fetched.error() ? fetched.error()->description().toStdString() : "");
+            if (!fetched.values().empty() && fetched.values().front())
+                messages += fetched.values().front()->message;
+        }
+        std::sort(messages.begin(), messages.end(), [](const Message &a, const Message &b) { return a.date < b.date; });
+        return messages;
+    };
+    // The IMAP-style one as the mail server has it: the HTML part as the
+    // body, the pictures and the PDF as files, the tracker taken out.
+    const QList<Message> imap = richMessages(QStringLiteral("imap"), QStringLiteral("richthread00000000000002"));
+    ASSERT_EQ(imap.size(), 3);
+    EXPECT_TRUE(imap.last().body && imap.last().body->contains(QStringLiteral("Good catch")));
+    EXPECT_TRUE(imap.last().blockedPixel);
+    QStringList imapFiles;
+    for (const std::shared_ptr<Attachment> &file : imap.last().attachments)
+        imapFiles << file->name + QLatin1Char('/') + file->contentId.value_or(QString());
+    for (const char *file :
+        { "entrance.png/entrance@demo.orvanta.invalid", "entrance-plan.png/", "entrance-brief.pdf/" })
+        EXPECT_TRUE(imapFiles.contains(QLatin1String(file))) << file << ": " << imapFiles.join(' ').toStdString();
+
+    QList<Message> messages = richMessages(QStringLiteral("google"), QStringLiteral("richthread00000000000001"));
+    ASSERT_EQ(messages.size(), 3);
+    ASSERT_TRUE(messages.last().blockedPixel);
+    EXPECT_TRUE(messages.last().history);
+    // The pane's part: the files on disk before the bodies show them.
+    for (const Message &message : messages) {
+        Outcome<QList<std::shared_ptr<Attachment>>> files;
+        files.subscribe(MessageStore::instance().fetchAttachments(message));
+        ASSERT_TRUE(files.waitForEnd());
+        EXPECT_FALSE(files.error());
+    }
+
+    // The three messages in cells, in a window of the pane's width.
+    QWidget window;
+    QPalette grey = window.palette();
+    grey.setColor(QPalette::Window, QColor(0xf2, 0xf3, 0xf5));
+    window.setPalette(grey);
+    window.setAutoFillBackground(true);
+    RichThreadCells cells;
+    std::vector<MessageTableCellView *> rows;
+    cells.relayout = [&] {
+        int y = 0;
+        for (MessageTableCellView *row : rows) {
+            const int height = row->fittingHeight(paneWidth);
+            row->setGeometry(0, y, paneWidth, height);
+            y += height;
+        }
+        window.resize(paneWidth, std::max(y, 100));
+    };
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        auto *row = new MessageTableCellView(&window);
+        row->setGeometry(0, 0, paneWidth, 300);
+        rows.push_back(row);
+    }
+    showActive(&window);
+    for (int i = 0; i < int(rows.size()); ++i)
+        rows[size_t(i)]->configure(std::make_shared<Message>(messages[i]), &cells, false, i == 0);
+    cells.relayout();
+    MessageTableCellView *last = rows.back();
+    QStringList refused;
+    const auto watchRefusals = [&] {
+        QObject::connect(
+            last->webView()->bodyPage(), &MessageBodyPage::refused, [&](const QUrl &url) { refused << url.path(); });
+    };
+    watchRefusals();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        for (MessageTableCellView *row : rows) {
+            if (!row->message()->bodyContentHeight || !row->bodyLoaded())
+                return false;
+        }
+        return true;
+    }));
+    watchRefusals();
+    // Every picture of the last message has loaded or failed.
+    const auto evaluate = [&](const QString &script) {
+        QVariant value;
+        bool done = false;
+        last->webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+            value = result;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return evaluate(QStringLiteral("Array.from(document.images).every(function(i){return i.complete;})")).toBool();
+    }));
+    const QString loaded = evaluate(QStringLiteral("Array.from(document.images).map(function(i){"
+                                                   "return i.alt+'='+(i.naturalWidth>0);}).join(' ')"))
+                               .toString();
+    EXPECT_EQ(loaded.toStdString(), "entrance=true site visit=true =true");
+    // The tracker's one pixel was taken out; what names its host again never
+    // left the view (the page refused it, so no request was made).
+    const QString &body = *last->message()->body;
+    EXPECT_FALSE(body.contains(QStringLiteral("open.gif")));
+    ASSERT_TRUE(body.contains(QStringLiteral("css-beacon.png")));
+    EXPECT_TRUE(waitFor([&] {
+        for (const char *beacon : { "css-beacon.png", "table-beacon.png" }) {
+            if (body.contains(QLatin1String(beacon))
+                && !refused.contains(QStringLiteral("/service/v1/img/demo/") + QLatin1String(beacon)))
+                return false;
+        }
+        return true;
+    })) << refused.join(' ').toStdString();
+    EXPECT_TRUE(last->trackingBlockedView()->isVisible());
+    EXPECT_EQ(last->attachmentCollectionView()->content().size(), 2); // the plan and the brief
+    // The late measure sizes each body to its whole document.
+    run(1200ms);
+    for (MessageTableCellView *row : rows) {
+        QVariant whole;
+        bool done = false;
+        row->webView()->page()->runJavaScript(QStringLiteral("document.documentElement.offsetHeight"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                whole = result;
+                done = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_TRUE(waitFor([&] { return row->webViewContainerHeight() >= whole.toDouble(); }))
+            << row->webViewContainerHeight() << " " << whole.toDouble();
+    }
+    // The pointer away from every cell: no actions shown.
+    QCursor::setPos(window.mapToGlobal(QPoint(-40, -40)));
+    for (MessageTableCellView *row : rows)
+        leave(row);
+    run(600ms);
+    for (MessageTableCellView *row : rows)
+        EXPECT_FALSE(row->replyActionsContainerView()->isVisible());
+    saveScreenshot(&window, QStringLiteral("message-cell-rich"));
+
+    QCursor::setPos(last->mapToGlobal(QPoint(paneWidth / 2, 30)));
+    enter(last, QPoint(paneWidth / 2, 30));
+    run(500ms);
+    EXPECT_TRUE(last->replyActionsContainerView()->isVisible());
+    saveScreenshot(&window, QStringLiteral("message-cell-hover"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // another (scripts/screenshot.sh --xvfb uses xcb).
 #include "KeyValue/MemoryKeychain.h"
 #include "kit/AnimationDriver.h"
-#include "kit/BodyWebView.h"
+#include "kit/MessageBodyProfile.h"
 #include "kit/PopoverOwner.h"
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Before the application, as the web engine asks.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    orvanta::BodyWebView::registerScheme();
+    orvanta::registerWebSchemes();
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication app(argc, argv);

@@ -1,0 +1,285 @@
+#include "kit/MessageBodyProfile.h"
+
+#include "kit/BodyWebView.h"
+
+#include "SupportingFiles/SafeFileNames.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+
+namespace orvanta {
+
+namespace {
+
+Q_LOGGING_CATEGORY(messageBodyLog, "orvanta.messagebody")
+
+struct RegisteredFolder {
+    QString folder;
+    QByteArray document;
+};
+
+QHash<QString, RegisteredFolder> &registeredFolders()
+{
+    static QHash<QString, RegisteredFolder> folders;
+    return folders;
+}
+
+struct ExpectedDownload {
+    QUrl url;
+    MessageBodyProfile::DownloadDone done;
+    bool passedProfile = false;
+    bool passedPage = false;
+};
+
+std::optional<ExpectedDownload> &expectedDownload()
+{
+    static std::optional<ExpectedDownload> expected;
+    return expected;
+}
+
+QString downloadFolder()
+{
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
+bool isWebAddress(const QUrl &address)
+{
+    return address.scheme() == u"http" || address.scheme() == u"https";
+}
+
+class MessageSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const QUrl address = job->requestUrl();
+        const QString token = address.host();
+        const auto found = registeredFolders().constFind(token);
+        if (found == registeredFolders().constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QString path = address.path(QUrl::FullyDecoded);
+        if (path.isEmpty() || path == u"/") {
+            auto *buffer = new QBuffer(job);
+            buffer->setData(found->document);
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+            return;
+        }
+        const std::optional<QString> file = MessageBodyProfile::filePath(token, path);
+        if (!file) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *device = new QFile(*file, job);
+        if (!device->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(*file, device);
+        job->reply(type.name().toUtf8(), device);
+    }
+};
+
+// Only the scheme's documents and files, and http and https images, leave a
+// body's page; the page's own rules narrow it further.
+class MessageProfileInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl address = info.requestUrl();
+        if (address.scheme() == QLatin1String(MessageBodyProfile::scheme))
+            return;
+        if (isWebAddress(address) && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage)
+            return;
+        if (MessageBodyProfile::passesAsDownload(address, false))
+            return;
+        info.block(true);
+    }
+};
+
+void takeDownload(QWebEngineDownloadRequest *download)
+{
+    std::optional<ExpectedDownload> &expected = expectedDownload();
+    if (!expected || download->url() != expected->url) {
+        qCInfo(messageBodyLog) << "download refused:" << download->url().scheme() << download->url().host();
+        download->cancel();
+        return;
+    }
+    MessageBodyProfile::DownloadDone done = std::move(expected->done);
+    expected.reset();
+    download->setDownloadDirectory(downloadFolder());
+    download->setDownloadFileName(QStringLiteral("image-%1").arg(QRandomGenerator::global()->generate64(), 0, 16));
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, done] {
+        if (!download->isFinished())
+            return;
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+            done(download->downloadDirectory() + QLatin1Char('/') + download->downloadFileName());
+        else
+            done(std::nullopt);
+    });
+    download->accept();
+}
+
+} // namespace
+
+void registerWebSchemes()
+{
+    BodyWebView::registerScheme();
+    QWebEngineUrlScheme scheme(MessageBodyProfile::scheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QWebEngineProfile *MessageBodyProfile::instance()
+{
+    static QPointer<QWebEngineProfile> profile = [] {
+        auto *made = new QWebEngineProfile(QCoreApplication::instance());
+        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        made->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &) { return false; });
+        made->setUrlRequestInterceptor(new MessageProfileInterceptor(made));
+        made->installUrlSchemeHandler(scheme, new MessageSchemeHandler(made));
+        QObject::connect(made, &QWebEngineProfile::downloadRequested, made, &takeDownload);
+        return made;
+    }();
+    return profile;
+}
+
+QString MessageBodyProfile::registerFolder(const QString &folder, const QByteArray &document)
+{
+    QString token;
+    do {
+        token = QString::number(QRandomGenerator::system()->generate64(), 16)
+            + QString::number(QRandomGenerator::system()->generate64(), 16);
+    } while (registeredFolders().contains(token));
+    registeredFolders().insert(token, { folder, document });
+    return token;
+}
+
+void MessageBodyProfile::unregisterToken(const QString &token)
+{
+    registeredFolders().remove(token);
+}
+
+bool MessageBodyProfile::isRegistered(const QString &token)
+{
+    return registeredFolders().contains(token);
+}
+
+QUrl MessageBodyProfile::documentUrl(const QString &token)
+{
+    QUrl address;
+    address.setScheme(QString::fromLatin1(scheme));
+    address.setHost(token);
+    address.setPath(QStringLiteral("/"));
+    return address;
+}
+
+std::optional<QString> MessageBodyProfile::filePath(const QString &token, const QString &path)
+{
+    const auto found = registeredFolders().constFind(token);
+    if (found == registeredFolders().constEnd() || found->folder.isEmpty())
+        return std::nullopt;
+    QString folder = found->folder;
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    std::optional<QString> current = folder;
+    bool any = false;
+    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current = pathInside(*current, safeFileName(segment));
+        if (!current)
+            return std::nullopt;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    const QFileInfo info(*current);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    // A folder on the way may be a link out of the folder.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || !info.canonicalFilePath().startsWith(canonicalFolder + QLatin1Char('/')))
+        return std::nullopt;
+    return current;
+}
+
+namespace {
+
+QList<QPointer<QObject>> &retiredViews()
+{
+    static QList<QPointer<QObject>> views;
+    return views;
+}
+
+} // namespace
+
+void MessageBodyProfile::retire(QObject *view)
+{
+    if (!view)
+        return;
+    if (view->isWidgetType())
+        static_cast<QWidget *>(view)->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+    QList<QPointer<QObject>> &views = retiredViews();
+    views.removeAll(QPointer<QObject>());
+    views.append(view);
+}
+
+void MessageBodyProfile::deleteRetired()
+{
+    const QList<QPointer<QObject>> views = std::exchange(retiredViews(), {});
+    for (const QPointer<QObject> &view : views)
+        delete view.data();
+}
+
+void MessageBodyProfile::expectDownload(const QUrl &url, DownloadDone done)
+{
+    if (std::optional<ExpectedDownload> &earlier = expectedDownload(); earlier && earlier->done)
+        earlier->done(std::nullopt);
+    expectedDownload() = ExpectedDownload { url, std::move(done) };
+}
+
+bool MessageBodyProfile::passesAsDownload(const QUrl &url, bool pageRule)
+{
+    std::optional<ExpectedDownload> &expected = expectedDownload();
+    if (!expected || expected->url != url)
+        return false;
+    bool &passed = pageRule ? expected->passedPage : expected->passedProfile;
+    if (passed)
+        return false;
+    passed = true;
+    return true;
+}
+
+} // namespace orvanta

@@ -1,0 +1,76 @@
+#include "reading/MessageBodyDocument.h"
+
+#include "Mail/Records/AttachmentFiles.h"
+#include "Mail/Records/MailDomain.h"
+#include "Mail/Records/Message.h"
+#include "SupportingFiles/HtmlDocument.h"
+
+#include <QUrl>
+
+namespace orvanta {
+
+namespace {
+
+// The draft a scheduled message comes from: its id without "<" and without
+// the service's own mail domain suffix.
+QString scheduledDraftId(const QString &messageId)
+{
+    if (const std::optional<QString> draftId = draftIdFromSentMessageId(messageId))
+        return *draftId;
+    QString id = messageId;
+    id.remove(QLatin1Char('<'));
+    id.remove(QLatin1Char('@') + mailDomain() + QLatin1Char('>'));
+    return id;
+}
+
+} // namespace
+
+MessageBodyDocument MessageBodyDocument::make(const Message &message, bool showHistory)
+{
+    QString html = message.body.value_or(QString());
+    QString head;
+    // A parse cut short (too deep, a text too large) would lose the rest:
+    // such a body is used as it is.
+    if (std::optional<HtmlDocument> parsed = HtmlDocument::parse(html); parsed && !parsed->stoppedEarly()) {
+        const HtmlNode headNode = parsed->head();
+        head = headNode.isNull() ? QString() : headNode.outerHtml();
+        const HtmlNode bodyNode = parsed->body();
+        if (!bodyNode.isNull())
+            html = bodyNode.innerHtml();
+    }
+    if (showHistory && message.history)
+        html += *message.history;
+
+    MessageBodyDocument made;
+    made.folder = message.cancelBy ? attachmentsDirectory(std::nullopt, scheduledDraftId(message.id))
+                                   : attachmentsDirectory(message.id, std::nullopt);
+    html.remove(QStringLiteral("cid:"));
+    if (html.contains(QLatin1String("<pre")))
+        html.prepend(QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-line !important;}</style>"));
+    if (!message.cancelBy) {
+        QString appended;
+        for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
+            if (!attachment || !attachment->fileType.startsWith(QLatin1String("im")))
+                continue;
+            std::optional<QString> source;
+            if (!attachment->contentId)
+                source = attachment->name;
+            else if (!html.contains(*attachment->contentId))
+                source = attachment->contentId;
+            // Percent-encoded: a name is a path here, never markup.
+            if (source)
+                appended += QStringLiteral("<img style=\"max-width: 100%;\" src=\"")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(*source)) + QStringLiteral("\">");
+        }
+        html += appended;
+    }
+    made.document = QStringLiteral("<!DOCTYPE html><html>") + head + QStringLiteral("<body>") + html
+        + QStringLiteral("</body></html>");
+    if (std::optional<HtmlDocument> shown = HtmlDocument::parse(made.document)) {
+        for (const HtmlNode &image : shown->select(QStringLiteral("img[src]")))
+            made.keptImageSources.append(image.attribute(QStringLiteral("src")));
+    }
+    return made;
+}
+
+} // namespace orvanta

@@ -1,0 +1,524 @@
+#include "reading/MessageTableCellView.h"
+
+#include "reading/MessageBodyDocument.h"
+#include "reading/MessageLinkPolicy.h"
+#include "reading/MessageParticipantsView.h"
+#include "reading/MessageTableCellViewDelegate.h"
+
+#include "controls/AttachmentCollectionView.h"
+#include "controls/Button.h"
+#include "controls/ColorPalette.h"
+#include "controls/DesignableView.h"
+#include "controls/MessageWebView.h"
+#include "controls/Spinner.h"
+#include "controls/ViewFades.h"
+#include "kit/MessageBodyPage.h"
+#include "kit/MessageBodyProfile.h"
+#include "kit/OpenURL.h"
+#include "popovers/GemButton.h"
+#include "popovers/OnboardingTip.h"
+#include "state/AppGlobals.h"
+#include "state/HotkeyStoreAction.h"
+#include "state/StateStore.h"
+#include "state/StateStoreAction.h"
+
+#include "Drafts/Draft.h"
+#include "Drafts/MessageNewDraftOptions.h"
+#include "Mail/Records/AttachmentFiles.h"
+#include "Mail/Records/Message.h"
+#include "User/Session/UserStore.h"
+
+#include <QBuffer>
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineScript>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+Q_LOGGING_CATEGORY(messageCellLog, "orvanta.messagecell")
+
+// Larger images are not decoded for saving.
+constexpr qint64 savedImagePixelLimit = qint64(64) * 1024 * 1024;
+
+const char *measureNow = "(function(){var b=document.body;return b?b.scrollHeight:-1;})()";
+const char *measureAgain = "(function(){var b=document.body,d=document.documentElement;"
+                           "return b&&d?Math.max(b.offsetHeight,d.offsetHeight):-1;})()";
+
+Button *actionButton(const QString &title, QWidget *parent)
+{
+    auto *button = new Button(title, parent);
+    button->setFlat(true);
+    button->setTitleTextColor(ColorPalette::blue());
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+MessageTableCellView::MessageTableCellView(QWidget *parent)
+    : KitCellView(parent)
+    , m_contentView(new DesignableView(this))
+    , m_participants(new MessageParticipantsView(m_contentView))
+    , m_separator(new DesignableView(m_contentView))
+    , m_container(new DesignableView(m_contentView))
+    , m_historyButton(new Button(QStringLiteral("Show history"), m_contentView))
+    , m_strip(new AttachmentCollectionView(m_contentView))
+    , m_actions(new DesignableView(m_contentView))
+    , m_shareButton(new GemButton(QStringLiteral("Share"), m_actions))
+    , m_replyButton(actionButton(QStringLiteral("Reply"), m_actions))
+    , m_replyAllButton(actionButton(QStringLiteral("Reply All"), m_actions))
+    , m_forwardButton(actionButton(QStringLiteral("Forward"), m_actions))
+    , m_spinner(new Spinner(m_actions))
+    , m_trackingBlocked(new DesignableView(m_contentView))
+    , m_trackingButton(new Button(QStringLiteral("Trackers blocked"), m_trackingBlocked))
+{
+    setObjectName(QStringLiteral("messageCell"));
+    m_contentView->setBackgroundColor(ColorPalette::messageWhite());
+    m_contentView->setCornerRadius(4);
+    m_separator->setBackgroundColor(ColorPalette::whiteSmoke());
+    m_historyButton->setFlat(true);
+    m_historyButton->setTitleTextColor(ColorPalette::blue());
+    m_historyButton->hide();
+    m_strip->setAttachmentCollectionViewItemDelegate(this);
+
+    m_actions->setBackgroundColor(ColorPalette::messageWhite());
+    m_shareButton->setFlat(true);
+    m_shareButton->setTitleTextColor(ColorPalette::blue());
+    auto *actionsRow = new QHBoxLayout(m_actions);
+    actionsRow->setContentsMargins(4, 0, 4, 0);
+    actionsRow->setSpacing(2);
+    actionsRow->addWidget(m_spinner);
+    for (Button *button : { static_cast<Button *>(m_shareButton), m_replyButton, m_replyAllButton, m_forwardButton })
+        actionsRow->addWidget(button);
+    m_spinner->hide();
+    m_actions->hide();
+    m_replyButton->setHoverTipText(HotkeyStoreAction(HotkeyStoreAction::Kind::reply).hoverText());
+    m_replyAllButton->setHoverTipText(HotkeyStoreAction(HotkeyStoreAction::Kind::replyAll).hoverText());
+    m_forwardButton->setHoverTipText(HotkeyStoreAction(HotkeyStoreAction::Kind::forward).hoverText());
+
+    m_trackingButton->setFlat(true);
+    m_trackingButton->setTitleTextColor(ColorPalette::steelBlue());
+    auto *trackingRow = new QHBoxLayout(m_trackingBlocked);
+    trackingRow->setContentsMargins(0, 0, 0, 0);
+    trackingRow->addWidget(m_trackingButton);
+    m_trackingBlocked->hide();
+}
+
+MessageTableCellView::~MessageTableCellView()
+{
+    cleanup();
+    // Never inside a callback of a body view: what waits can go now.
+    MessageBodyProfile::deleteRetired();
+}
+
+MessageWebView *MessageTableCellView::webView() const
+{
+    return m_webView;
+}
+
+bool MessageTableCellView::bodyLoaded() const
+{
+    return m_webView && m_measured;
+}
+
+void MessageTableCellView::setMessage(const std::shared_ptr<Message> &message)
+{
+    m_message = message;
+    if (!message)
+        return;
+    setRecipients(message->to, message->cc, message->bcc);
+    m_historyButton->setHidden(!message->history);
+}
+
+void MessageTableCellView::setRecipients(const QStringList &to, const QStringList &cc, const QStringList &bcc)
+{
+    m_to = to;
+    m_cc = cc;
+    m_bcc = bcc;
+    m_participants->setRecipientTokens(m_to, m_cc, m_bcc);
+}
+
+void MessageTableCellView::setShowParticipants(bool show)
+{
+    m_showParticipants = show;
+    m_participants->showParticipants(show);
+}
+
+void MessageTableCellView::setShowHistory(bool show)
+{
+    m_showHistory = show;
+    if (show)
+        m_historyButton->hide();
+}
+
+void MessageTableCellView::configure(const std::shared_ptr<Message> &message, MessageTableCellViewDelegate *delegate,
+    bool showParticipants, bool showHistory)
+{
+    setMessage(message);
+    m_delegate = delegate;
+    if (message)
+        m_participants->configure(*message);
+    setShowParticipants(showParticipants);
+    setShowHistory(showHistory);
+    makeBodyView();
+
+    if (message && message->fullContentHeight && m_showHistory)
+        m_containerHeight = std::clamp(*message->fullContentHeight, 0.0, maxContentHeight);
+    else if (message && message->bodyContentHeight)
+        m_containerHeight = std::clamp(*message->bodyContentHeight, 0.0, maxContentHeight);
+    else
+        m_containerHeight = defaultWebViewContainerHeight;
+
+    if (message && message->blockedPixel)
+        fadeIn(m_trackingBlocked, 0.5);
+    else
+        fadeOut(m_trackingBlocked, 0.1);
+    configureStrip();
+    configureGems();
+    layoutChildren();
+}
+
+void MessageTableCellView::makeBodyView()
+{
+    // A body left by an earlier configure of this cell goes first.
+    clearWebView();
+    if (!m_message)
+        return;
+    const MessageBodyDocument body = MessageBodyDocument::make(*m_message, m_showHistory);
+    layoutChildren();
+    const bool scrolling = !m_message->bodyContentHeight;
+    auto *view = new MessageWebView(body.document, body.folder, m_container->width(), scrolling, m_container);
+    MessageBodyPage *page = view->bodyPage();
+    if (m_message->blockedPixel && m_message->blockedPixel->url)
+        page->setTrackingHost(QUrl(*m_message->blockedPixel->url).host());
+    page->setKeptImageSources(body.keptImageSources);
+    view->setContextMenuBuilder(
+        [this](QMenu *menu, const QWebEngineContextMenuRequest &request) { buildBodyMenu(menu, request); });
+    connect(page, &MessageBodyPage::linkClicked, this, &MessageTableCellView::linkClicked);
+    connect(page, &MessageBodyPage::newWindowLink, this, &MessageTableCellView::newWindowLink);
+    connect(view, &QWebEngineView::loadFinished, this, &MessageTableCellView::bodyLoadFinished);
+    m_measured = false;
+    m_webView = view;
+}
+
+void MessageTableCellView::bodyLoadFinished(bool ok)
+{
+    // A refused navigation ends as a failed load: nothing is measured again.
+    if (!ok || m_measured || !m_webView)
+        return;
+    m_measured = true;
+    measure(false);
+    QPointer<MessageTableCellView> cell(this);
+    QPointer<MessageWebView> view(m_webView);
+    app::delay(1.0, [cell, view] {
+        if (cell && view && cell->m_webView == view)
+            cell->measure(true);
+    });
+}
+
+void MessageTableCellView::measure(bool again)
+{
+    QPointer<MessageTableCellView> cell(this);
+    QPointer<MessageWebView> view(m_webView);
+    m_webView->page()->runJavaScript(QString::fromLatin1(again ? measureAgain : measureNow),
+        QWebEngineScript::ApplicationWorld, [cell, view, again](const QVariant &result) {
+            if (!cell || !view || cell->m_webView != view || !result.isValid())
+                return;
+            bool isNumber = false;
+            const double height = result.toDouble(&isNumber);
+            if (!isNumber || height < 0)
+                return;
+            if (!again) {
+                if (!cell->m_message || !cell->m_message->bodyContentHeight)
+                    cell->receiveHeight(height);
+            } else if (height > cell->m_containerHeight) {
+                cell->receiveHeight(height);
+            }
+        });
+}
+
+void MessageTableCellView::receiveHeight(double height)
+{
+    if (!std::isfinite(height))
+        return;
+    const double h = std::clamp(height, 0.0, maxContentHeight);
+    if (m_message && m_message->bodyContentHeight && !(h > *m_message->bodyContentHeight && h > 0))
+        return;
+    if (!m_delegate)
+        return;
+    // The delegate may configure the cell again: the message is read afresh.
+    if (m_message && h > m_message->fullContentHeight.value_or(0) && m_showHistory)
+        m_delegate->messageTableCellViewDidGetMessageContentHeight(this, h, true);
+    if (m_delegate && (!m_message || m_message->bodyContentHeight.value_or(0) < h))
+        m_delegate->messageTableCellViewDidGetMessageContentHeight(this, h, false);
+}
+
+void MessageTableCellView::setWebViewContainerHeight(double height)
+{
+    m_containerHeight = std::isfinite(height) ? std::clamp(height, 0.0, maxContentHeight) : 0.0;
+    layoutChildren();
+}
+
+int MessageTableCellView::stripWidth() const
+{
+    // Until the strip is laid out it has the row's width.
+    const int own = m_strip->width();
+    return own > 0 && m_strip->isVisible() ? own : std::max(1, width() - 2 * cardMargin);
+}
+
+void MessageTableCellView::configureStrip()
+{
+    QList<std::shared_ptr<Attachment>> visible;
+    if (m_message) {
+        for (const std::shared_ptr<Attachment> &attachment : m_message->attachments) {
+            if (attachment && !attachment->inline_ && !attachment->cloud
+                && (!attachment->contentId || !attachment->fileType.startsWith(QLatin1String("im"))))
+                visible.append(attachment);
+        }
+    }
+    const double rows = visible.isEmpty() ? 0 : std::ceil(double(visible.size()) * minCellWidth / stripWidth());
+    m_stripHeight = rows * cellHeight;
+    m_stripBottom = visible.isEmpty() ? 12 : 32;
+    m_strip->setContent(visible);
+}
+
+void MessageTableCellView::configureGems()
+{
+    if (StateStore::sharedInstance().inOnboarding())
+        return;
+    const std::optional<Onboarding> onboarding = UserStore::onboarding();
+    if (!onboarding || onboarding->shareLinkGem)
+        return;
+    m_shareButton->setOnboardingTip(OnboardingTip(OnboardingTip::Kind::ShareLink));
+    m_shareButton->toggleGem(true);
+}
+
+void MessageTableCellView::clearWebView()
+{
+    const QList<QWidget *> inside = m_container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *view : inside) {
+        if (auto *body = qobject_cast<MessageWebView *>(view))
+            body->cleanup();
+        MessageBodyProfile::retire(view);
+    }
+    if (MessageWebView *view = m_webView) {
+        view->cleanup();
+        MessageBodyProfile::retire(view);
+    }
+    m_webView = nullptr;
+}
+
+void MessageTableCellView::cleanup()
+{
+    clearWebView();
+    m_spinner->stopAnimation();
+}
+
+void MessageTableCellView::prepareForReuse()
+{
+    cleanup();
+    KitCellView::prepareForReuse();
+}
+
+void MessageTableCellView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *)
+{
+    // Opening and downloading a tile's file belong to the cell's actions.
+}
+
+int MessageTableCellView::fittingHeight(int width) const
+{
+    Q_UNUSED(width);
+    int height = cardMargin + m_participants->sizeHint().height() + 1 + bodyGap + int(std::ceil(m_containerHeight));
+    if (!m_historyButton->isHidden())
+        height += historyButtonHeight;
+    height += int(m_stripHeight) + int(m_stripBottom) + cardMargin;
+    return height;
+}
+
+void MessageTableCellView::layoutChildren()
+{
+    const int cardWidth = std::max(0, width() - 2 * cardMargin);
+    m_contentView->setGeometry(cardMargin, cardMargin, cardWidth, std::max(0, height() - 2 * cardMargin));
+    const int headerHeight = m_participants->sizeHint().height();
+    m_participants->setGeometry(0, 0, cardWidth, headerHeight);
+    m_separator->setGeometry(0, headerHeight, cardWidth, 1);
+    int y = headerHeight + 1 + bodyGap;
+    const int inset = 12;
+    m_container->setGeometry(inset, y, std::max(0, cardWidth - 2 * inset), int(std::ceil(m_containerHeight)));
+    y += m_container->height();
+    if (!m_historyButton->isHidden()) {
+        m_historyButton->setGeometry(inset, y, m_historyButton->sizeHint().width(), historyButtonHeight);
+        y += historyButtonHeight;
+    }
+    m_strip->setGeometry(inset, y, std::max(0, cardWidth - 2 * inset), int(m_stripHeight));
+    m_strip->setVisible(m_stripHeight > 0);
+    const QSize actions = m_actions->sizeHint();
+    m_actions->setGeometry(cardWidth - actions.width() - 8, 8, actions.width(), actions.height());
+    m_actions->raise();
+    const QSize tracking = m_trackingBlocked->sizeHint();
+    // Left of the disclosure button, on the header's second line.
+    m_trackingBlocked->setGeometry(
+        cardWidth - tracking.width() - 30, headerHeight - tracking.height() - 4, tracking.width(), tracking.height());
+}
+
+void MessageTableCellView::resizeEvent(QResizeEvent *event)
+{
+    KitCellView::resizeEvent(event);
+    layoutChildren();
+}
+
+void MessageTableCellView::enterEvent(QEnterEvent *event)
+{
+    KitCellView::enterEvent(event);
+    fadeIn(m_actions, 0.3);
+}
+
+void MessageTableCellView::leaveEvent(QEvent *event)
+{
+    KitCellView::leaveEvent(event);
+    // Leaving the row for a part of the card that lies over it keeps them.
+    const QPoint inCard = m_contentView->mapFromGlobal(QCursor::pos());
+    if (!m_contentView->rect().contains(inCard))
+        fadeOut(m_actions, 0.3);
+}
+
+void MessageTableCellView::linkClicked(const QUrl &url)
+{
+    const QString token = m_webView ? m_webView->token() : QString();
+    const MessageLinkDecision decision = decideMessageLink(url, MessageLinkRequest::clicked, token);
+    if (decision.kind == MessageLinkDecision::Kind::newDraft)
+        StateStore::sharedInstance().emit(StateStoreAction::DraftSelected {
+            std::make_shared<Draft>(MessageNewDraftOptions::mailTo(decision.mailTo), std::nullopt, nullptr) });
+    else if (decision.kind == MessageLinkDecision::Kind::open)
+        openURLWithBackgroundOption(decision.url);
+}
+
+void MessageTableCellView::newWindowLink(const QUrl &url)
+{
+    const QString token = m_webView ? m_webView->token() : QString();
+    const MessageLinkDecision decision = decideMessageLink(url, MessageLinkRequest::newWindow, token);
+    if (decision.kind == MessageLinkDecision::Kind::newDraft)
+        StateStore::sharedInstance().emit(StateStoreAction::DraftSelected {
+            std::make_shared<Draft>(MessageNewDraftOptions::mailTo(decision.mailTo), std::nullopt, nullptr) });
+    else if (decision.kind == MessageLinkDecision::Kind::open)
+        openURLWithBackgroundOption(decision.url);
+}
+
+void MessageTableCellView::buildBodyMenu(QMenu *menu, const QWebEngineContextMenuRequest &request)
+{
+    if (!m_webView)
+        return;
+    QWebEnginePage *page = m_webView->page();
+    for (QWebEnginePage::WebAction gone : { QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Stop,
+             QWebEnginePage::Reload, QWebEnginePage::ReloadAndBypassCache, QWebEnginePage::ViewSource,
+             QWebEnginePage::SavePage, QWebEnginePage::InspectElement, QWebEnginePage::OpenLinkInThisWindow,
+             QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadMediaToDisk })
+        menu->removeAction(page->action(gone));
+    const bool image = request.mediaType() == QWebEngineContextMenuRequest::MediaTypeImage;
+    const QUrl address = request.mediaUrl();
+    QAction *downloadStandard = page->action(QWebEnginePage::DownloadImageToDisk);
+    if (image && address.isValid()) {
+        // The engine has no open of its own: both go before its download.
+        QAction *before = menu->actions().contains(downloadStandard) ? downloadStandard : nullptr;
+        auto *open = new QAction(QStringLiteral("Open Image"), menu);
+        connect(open, &QAction::triggered, this, [this, address] { openImage(address); });
+        menu->insertAction(before, open);
+        auto *download = new QAction(QStringLiteral("Download Image"), menu);
+        connect(download, &QAction::triggered, this, [this, address] { downloadImage(address); });
+        menu->insertAction(before, download);
+    }
+    menu->removeAction(downloadStandard);
+}
+
+void MessageTableCellView::openImage(const QUrl &address)
+{
+    openURLWithBackgroundOption(address);
+}
+
+void MessageTableCellView::downloadImage(const QUrl &address)
+{
+    if (!m_webView)
+        return;
+    const QString name = address.fileName(QUrl::FullyDecoded);
+    if (address.scheme() == QLatin1String(MessageBodyProfile::scheme)) {
+        // The view's own file; another token's is none of this view's.
+        if (address.host() != m_webView->token())
+            return;
+        const std::optional<QString> path = MessageBodyProfile::filePath(address.host(), address.path());
+        QFile file(path.value_or(QString()));
+        if (!path || !file.open(QIODevice::ReadOnly))
+            return;
+        saveImageBytes(file.readAll(), name);
+        return;
+    }
+    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))
+        return;
+    QPointer<MessageTableCellView> cell(this);
+    MessageBodyProfile::expectDownload(address, [cell, name](std::optional<QString> path) {
+        if (!path)
+            return;
+        QFile file(*path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        file.remove();
+        if (cell && !bytes.isEmpty())
+            cell->saveImageBytes(bytes, name);
+    });
+    m_webView->page()->download(address);
+}
+
+void MessageTableCellView::saveImageBytes(const QByteArray &bytes, const QString &name)
+{
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > savedImagePixelLimit) {
+        qCWarning(messageCellLog) << "image not saved: no size or too large" << size;
+        return;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qCWarning(messageCellLog) << "image not saved:" << reader.errorString();
+        return;
+    }
+    QByteArray tiff;
+    QBuffer target(&tiff);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, "tiff");
+    if (!writer.write(image)) {
+        qCWarning(messageCellLog) << "image not saved:" << writer.errorString();
+        return;
+    }
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Save File"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("File Name"));
+    dialog->selectFile(name.isEmpty() ? QStringLiteral("image") : name);
+    connect(dialog, &QFileDialog::fileSelected, this, [tiff](const QString &chosen) {
+        if (chosen.isEmpty())
+            return;
+        const QFileInfo target(chosen);
+        writeAttachmentFile(tiff, QUrl::fromLocalFile(chosen), target.fileName());
+    });
+    dialog->open();
+    Q_EMIT saveDialogOpened();
+}
+
+} // namespace orvanta
