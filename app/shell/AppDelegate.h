@@ -167,6 +167,9 @@ public:
 
 private:
     void signedIn(const std::shared_ptr<User> &user, bool showCreateTeam);
+    // Opens the onboarding pop-over when the onboarding record (fetched now
+    // if not yet held) says the first message is still to be sent.
+    void showOnboardingWhenDue();
     void handleUserStoreAction(const UserStoreAction &action);
     void handleStateAction(const StateStoreAction &action);
     void handleApplicationUrl(const QUrl &url);

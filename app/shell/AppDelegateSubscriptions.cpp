@@ -1,6 +1,7 @@
 // The application delegate's reactions to the stores' events.
 #include "shell/AppDelegate.h"
 
+#include "kit/DockTile.h"
 #include "state/AppGlobals.h"
 #include "state/LSBFooterItem.h"
 #include "state/StateStore.h"
@@ -75,7 +76,8 @@ void AppDelegate::handleUserStoreAction(const UserStoreAction &action)
         showAddAccountWindow();
         break;
     case Case::logout:
-        // The launcher badge is cleared here once it exists.
+        DockTile::sharedInstance().setBadgeLabel(QString());
+        DockTile::sharedInstance().setShowsApplicationBadge(false);
         loadUIFromLoginState(false);
         break;
     default:
