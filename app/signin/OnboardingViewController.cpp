@@ -74,6 +74,7 @@ OnboardingViewController::OnboardingViewController()
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_webView->setPage(page);
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -133,8 +134,9 @@ void OnboardingViewController::show()
     delete held.data();
     held = new PopoverWindowController(controller, false, 0.0, false, PopoverOwner::parentFor(qApp));
     QWidget *content = controller->view();
-    content->hide();
     held->show(main, std::nullopt, width, height);
+    // Hidden until its fade reveals it (the panel shows its content).
+    content->hide();
     controller->configureVideo();
     held->makeKey();
     QPointer<OnboardingViewController> self(controller);
