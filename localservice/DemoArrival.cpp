@@ -44,13 +44,13 @@ std::optional<QString> DemoArrival::land(LocalServiceState &state, const QString
             google.value(QLatin1String("name")).toString(), google.value(QLatin1String("email")).toString());
         const QString rfcId = QStringLiteral("<%1@demo.orvanta.invalid>").arg(messageId);
         const QString when = arrivalTime(now);
-        const QJsonObject message { { QStringLiteral("id"), messageId }, { QStringLiteral("subject"), QString(subject) },
-            { QStringLiteral("from"), QString(sender) }, { QStringLiteral("to"), QJsonArray { own } },
-            { QStringLiteral("cc"), QJsonArray() }, { QStringLiteral("bcc"), QJsonArray() },
-            { QStringLiteral("snippet"), arrivalText.left(120) }, { QStringLiteral("internal"), when },
-            { QStringLiteral("sent"), false }, { QStringLiteral("read"), false }, { QStringLiteral("starred"), false },
-            { QStringLiteral("status"), QStringLiteral("resolved") }, { QStringLiteral("rfcId"), rfcId },
-            { QStringLiteral("attachments"), QJsonArray() } };
+        const QJsonObject message { { QStringLiteral("id"), messageId },
+            { QStringLiteral("subject"), QString(subject) }, { QStringLiteral("from"), QString(sender) },
+            { QStringLiteral("to"), QJsonArray { own } }, { QStringLiteral("cc"), QJsonArray() },
+            { QStringLiteral("bcc"), QJsonArray() }, { QStringLiteral("snippet"), arrivalText.left(120) },
+            { QStringLiteral("internal"), when }, { QStringLiteral("sent"), false }, { QStringLiteral("read"), false },
+            { QStringLiteral("starred"), false }, { QStringLiteral("status"), QStringLiteral("resolved") },
+            { QStringLiteral("rfcId"), rfcId }, { QStringLiteral("attachments"), QJsonArray() } };
         const QJsonObject thread { { QStringLiteral("id"), threadId },
             { QStringLiteral("account"), google.value(QLatin1String("id")) }, { QStringLiteral("apiId"), apiId },
             { QStringLiteral("subject"), QString(subject) }, { QStringLiteral("box"), QStringLiteral("inbox") },
@@ -61,10 +61,11 @@ std::optional<QString> DemoArrival::land(LocalServiceState &state, const QString
 
         const QByteArray text = arrivalText.toUtf8();
         QJsonArray headers;
-        for (const auto &[name, value] : { std::pair { "From", QString(sender) }, std::pair { "To", own },
-                 std::pair { "Subject", QString(subject) }, std::pair { "Message-ID", rfcId },
-                 std::pair { "Date", now.toUTC().toString(Qt::RFC2822Date) } })
-            headers.append(QJsonObject { { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
+        for (const auto &[name, value] :
+            { std::pair { "From", QString(sender) }, std::pair { "To", own }, std::pair { "Subject", QString(subject) },
+                std::pair { "Message-ID", rfcId }, std::pair { "Date", now.toUTC().toString(Qt::RFC2822Date) } })
+            headers.append(
+                QJsonObject { { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
         const QJsonObject part { { QStringLiteral("partId"), QStringLiteral("0") },
             { QStringLiteral("mimeType"), QStringLiteral("text/plain") },
             { QStringLiteral("body"),
@@ -82,15 +83,16 @@ std::optional<QString> DemoArrival::land(LocalServiceState &state, const QString
 
         historyId = state.appendHistory(userId,
             QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") },
-                { QStringLiteral("new"), QJsonArray { threadId } }, { QStringLiteral("threads"), QJsonArray { thread } } });
+                { QStringLiteral("new"), QJsonArray { threadId } },
+                { QStringLiteral("threads"), QJsonArray { thread } } });
         notification = QJsonObject { { QStringLiteral("type"), QStringLiteral("mail") },
             { QStringLiteral("title"), QStringLiteral("Kira Novak") },
             { QStringLiteral("body"), QString(subject) + QStringLiteral("\n") + arrivalText },
             { QStringLiteral("thread"), threadId } };
     }
     state.announce(userId,
-        realtimeFrame(QStringLiteral("HistoryUpdated"),
-            QJsonObject { { QStringLiteral("id"), QString::number(historyId) } }));
+        realtimeFrame(
+            QStringLiteral("HistoryUpdated"), QJsonObject { { QStringLiteral("id"), QString::number(historyId) } }));
     state.announce(userId, realtimeFrame(QStringLiteral("Notification"), notification));
     return threadId;
 }

@@ -39,8 +39,8 @@ UserNotificationCenter::UserNotificationCenter(const QDBusConnection &bus, QObje
         return;
     // A closed entry stays kept: a server may report the close before the
     // click that caused it.
-    m_watching = m_bus.connect(serverName, serverPath, serverName, QStringLiteral("ActionInvoked"), this,
-        SLOT(actionInvoked(uint, QString)));
+    m_watching = m_bus.connect(
+        serverName, serverPath, serverName, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
 }
 
 UserNotificationCenter::~UserNotificationCenter() = default;

@@ -37,8 +37,9 @@ QWidget *ActivityNotificationViewController::loadView()
     m_textField->setAlignment(Qt::AlignCenter);
     m_textField->setTextFormat(Qt::PlainText);
     m_textField->setMinimumSize(36, 36);
-    m_textField->setStyleSheet(QStringLiteral("QLabel#textField { background: #00aaff; color: white; border-radius: 18px;"
-                                              " padding: 0 10px; font-weight: bold; }"));
+    m_textField->setStyleSheet(
+        QStringLiteral("QLabel#textField { background: #00aaff; color: white; border-radius: 18px;"
+                       " padding: 0 10px; font-weight: bold; }"));
     layout->addWidget(m_textField);
     root->resize(36, 36);
     return root;

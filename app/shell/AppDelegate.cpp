@@ -182,9 +182,12 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
         return;
     }
 
+    // A local copy without mailboxes may predate the first one just added:
+    // then the service's copy decides.
+    UserStore &users = UserStore::sharedInstance();
+    const std::shared_ptr<User> known = users.currentUser();
     m_disposable.add(
-        UserStore::sharedInstance()
-            .fetch(true)
+        (known && known->accounts().isEmpty() ? users.refresh() : users.fetch(true))
             .observeOn(Scheduler::main())
             .subscribe([this, showCreateTeam](const std::shared_ptr<User> &user) { signedIn(user, showCreateTeam); },
                 [](const Error &) {
@@ -236,9 +239,12 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
     }
     if (windowController)
         windowController->showWindow();
-    // The team prompt, offered through showCreateTeam, is not built yet; the
-    // onboarding waits for it and for the first sync of every mailbox.
-    if (!showCreateTeam && user->isSynced() && windowController && windowController->window()->isVisible())
+    // The prompt that offers to create a team is not built yet, so
+    // showCreateTeam offers nothing and the onboarding does not wait for it;
+    // it waits for the first sync of every mailbox.
+    const bool teamOffered = false;
+    (void)showCreateTeam;
+    if (!teamOffered && user->isSynced() && windowController && windowController->window()->isVisible())
         showOnboardingWhenDue();
     store.checkForInvalidAccounts();
 }

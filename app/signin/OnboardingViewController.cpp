@@ -4,6 +4,7 @@
 #include "controls/HexColor.h"
 #include "controls/ViewFades.h"
 #include "kit/PopoverOwner.h"
+#include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "state/AppGlobals.h"
 #include "state/StateStore.h"
@@ -13,6 +14,7 @@
 #include "User/Session/UserStore.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -81,6 +83,8 @@ OnboardingViewController::OnboardingViewController()
 
 OnboardingViewController::~OnboardingViewController()
 {
+    if (m_mainWindow)
+        m_mainWindow->removeEventFilter(this);
     // The page goes before its profile.
     delete m_webView.data();
 }
@@ -135,6 +139,12 @@ void OnboardingViewController::show()
     held = new PopoverWindowController(controller, false, 0.0, false, PopoverOwner::parentFor(qApp));
     QWidget *content = controller->view();
     held->show(main, std::nullopt, width, height);
+    // Above the tips and menus already open in the window.
+    if (held->window())
+        held->window()->raise();
+    // Centred again whenever the main window is resized.
+    main->installEventFilter(controller);
+    controller->m_mainWindow = main;
     // Hidden until its fade reveals it (the panel shows its content).
     content->hide();
     controller->configureVideo();
@@ -204,6 +214,16 @@ QWidget *OnboardingViewController::loadView()
             self->skipButtonClicked();
     });
     return root;
+}
+
+bool OnboardingViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == QEvent::Resize) {
+        PopoverWindowController *shown = heldPopover();
+        if (shown && shown->contentViewController() == this && shown->isShown() && !shown->isClosing())
+            shown->show(m_mainWindow, std::nullopt, width, height);
+    }
+    return ViewController::eventFilter(watched, event);
 }
 
 void OnboardingViewController::configureVideo()

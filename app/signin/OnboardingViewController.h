@@ -29,7 +29,8 @@ class PopoverWindowController;
 // the intro page's own site. It is placed once the 2-second fade-in has
 // ended, as an opacity effect over a web view renders unreliably. Escape
 // and clicks outside leave the pop-over open; the Close command closes the
-// main window. Main thread only.
+// main window. It stays centred as the main window is resized, never larger
+// than it. Main thread only.
 class OnboardingViewController : public ViewController, public PopoverContentRules, public MainWindowContent {
 public:
     OnboardingViewController();
@@ -67,6 +68,7 @@ public:
 
 protected:
     QWidget *loadView() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeWebView();
@@ -75,6 +77,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     QPointer<QWebEngineView> m_webView;
     QPointer<QWidget> m_onboardingWebView;
+    QPointer<QWidget> m_mainWindow;
     Button *m_continueButton = nullptr;
     Button *m_skipButton = nullptr;
     bool m_faded = false;

@@ -158,6 +158,11 @@ TEST_F(OnboardingPopoverTest, ItIsCentredFadesInAndPlacesTheVideoAtTheEnd)
     ASSERT_TRUE(shown());
     EXPECT_TRUE(host->rect().contains(OnboardingViewController::popover()->frame()));
     EXPECT_NE(shown(), onboarding);
+    // and a resize centres it again, at its full size where there is room.
+    host->resize(1300, 950);
+    run(50ms);
+    EXPECT_EQ(OnboardingViewController::popover()->frame().size(), QSize(600, 800));
+    EXPECT_EQ(OnboardingViewController::popover()->frame().center(), host->rect().center());
 }
 
 TEST_F(OnboardingPopoverTest, SkipRemovesTheOverlayThenFinishesAndMarksTheStepDone)

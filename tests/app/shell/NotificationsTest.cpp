@@ -7,8 +7,8 @@
 #include "state/StateStore.h"
 
 #include "Base/RealTime/RealTimeEvent.h"
-#include "Configuration/CoreManager.h"
 #include "Base/Store/Cache.h"
+#include "Configuration/CoreManager.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/ThreadStore.h"
@@ -248,8 +248,7 @@ TEST_F(NotificationsTest, ThreadStoreActionsRecountOnceAQuietPeriodHasPassed)
     ASSERT_TRUE(waitFor([&] { return launcher.updates.size() >= 1; }));
     QStringList labels;
     for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(Cache::sharedInstance().save(
-            notificationsThread(QStringLiteral("new-%1").arg(i), "inbox", false)));
+        ASSERT_TRUE(Cache::sharedInstance().save(notificationsThread(QStringLiteral("new-%1").arg(i), "inbox", false)));
         emitThreadStoreAction();
         run(50ms);
         labels << tile->badgeLabel();
