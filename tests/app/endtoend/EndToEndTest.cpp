@@ -2645,6 +2645,15 @@ TEST_F(EndToEndTest, ANewUserWithAFirstMailboxIsGreetedByTheOnboardingPopover)
     run(300ms);
     saveScreenshot(window, QStringLiteral("onboarding-popover"));
 
+    // The Close command given over it closes the main window, pop-over and
+    // all; reopening the program brings both back.
+    showActive(window);
+    delegate.closeMenuItemSelected();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(OnboardingViewController::popover()->isShown());
+
     // Skip marks the step done on the service.
     click(onboarding->skipButton());
     run(1000ms);
