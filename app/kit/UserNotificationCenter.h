@@ -46,6 +46,9 @@ public:
     // A click on one of ours: its user info (empty when it had none).
     std::function<void(const QVariantMap &userInfo)> didActivate;
 
+    // Whether clicks are followed: a bus was there to listen on.
+    bool isWatching() const { return m_watching; }
+
     void deliver(const UserNotification &notification);
     // Closes every entry still kept and forgets them.
     void removeAllDeliveredNotifications();

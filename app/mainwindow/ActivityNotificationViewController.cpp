@@ -15,7 +15,6 @@ ActivityNotificationViewController::ActivityNotificationViewController(ActivityS
     : ViewController(parent)
     , m_store(store ? *store : ActivityStore::sharedInstance())
 {
-    m_count = 0;
 }
 
 ActivityNotificationViewController::~ActivityNotificationViewController()

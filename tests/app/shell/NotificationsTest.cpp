@@ -67,6 +67,7 @@ protected:
         connection = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("program")));
         tile = std::make_unique<DockTile>(*connection);
         center = std::make_unique<UserNotificationCenter>(*connection);
+        ASSERT_TRUE(center->isWatching());
         center->didActivate = [this](const QVariantMap &userInfo) { activated.push_back(userInfo); };
         ASSERT_TRUE(signInAndLoad());
         notifications = std::make_unique<Notifications>(*tile, *center);
@@ -440,6 +441,7 @@ TEST(NotificationsWithoutBus, NothingIsDeliveredAndThatIsLoggedOnce)
     EXPECT_EQ(tileLines, 1);
     EXPECT_EQ(tile.badgeLabel(), QStringLiteral("4"));
     EXPECT_TRUE(center.deliveredIds().empty());
+    EXPECT_FALSE(center.isWatching());
 }
 
 TEST_F(NotificationsTest, AServerThatIsGoneIsLoggedOnceAndDeliveriesResumeWhenItIsBack)
