@@ -9,7 +9,8 @@ TEST_F(LocalServiceTest, AnArrivalLandsInTheInboxIsRecordedThenNotified)
 {
     const size_t historyBefore = historySize();
     const size_t threadsBefore = demo().threads.size();
-    const std::optional<QString> landed = localservice::DemoArrival::land(*state, QStringLiteral("demo-user"), demoStart);
+    const std::optional<QString> landed
+        = localservice::DemoArrival::land(*state, QStringLiteral("demo-user"), demoStart);
     ASSERT_TRUE(landed);
 
     // An unread inbox thread of the Gmail-style account, whose message the
@@ -47,7 +48,7 @@ TEST_F(LocalServiceTest, AnArrivalLandsInTheInboxIsRecordedThenNotified)
 TEST_F(LocalServiceTest, ANewUserHasItsFirstMessageToSendAndTheIntroPageIsOurs)
 {
     ASSERT_EQ(send(request("POST", QStringLiteral("/service/v1/me"),
-                  QJsonObject { { "email", "new@orvanta.invalid" }, { "password", "a-long-password" } }))
+                       QJsonObject { { "email", "new@orvanta.invalid" }, { "password", "a-long-password" } }))
                   .status,
         200);
     const QString newToken = signIn(QStringLiteral("new@orvanta.invalid"), QStringLiteral("a-long-password"));
