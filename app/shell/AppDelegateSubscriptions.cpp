@@ -2,6 +2,7 @@
 #include "shell/AppDelegate.h"
 
 #include "kit/DockTile.h"
+#include "signin/OnboardingViewController.h"
 #include "state/AppGlobals.h"
 #include "state/LSBFooterItem.h"
 #include "state/StateStore.h"
@@ -78,6 +79,12 @@ void AppDelegate::handleUserStoreAction(const UserStoreAction &action)
     case Case::logout:
         DockTile::sharedInstance().setBadgeLabel(QString());
         DockTile::sharedInstance().setShowsApplicationBadge(false);
+        // The onboarding of the user gone goes with them; their record is
+        // cleared already, so lifting the overlay sends nothing.
+        if (StateStore::sharedInstance().inOnboarding()) {
+            OnboardingViewController::dismiss();
+            StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::ToggleOverlay { false }));
+        }
         loadUIFromLoginState(false);
         break;
     default:

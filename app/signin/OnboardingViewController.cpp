@@ -158,6 +158,16 @@ void OnboardingViewController::show()
     });
 }
 
+void OnboardingViewController::dismiss()
+{
+    PopoverWindowController *shown = heldPopover();
+    if (!shown)
+        return;
+    shown->closeNow();
+    if (auto *controller = dynamic_cast<OnboardingViewController *>(shown->contentViewController()))
+        controller->stopVideo();
+}
+
 QWidget *OnboardingViewController::loadView()
 {
     auto *root = new QWidget;

@@ -39,6 +39,9 @@ public:
     // Opens the pop-over unless the onboarding record says the first message
     // was sent (no record does not stop it) or there is no main window.
     static void show();
+    // Closes the pop-over at once and stops its video, as a sign-out does;
+    // the overlay and the onboarding flag are the caller's.
+    static void dismiss();
     // The pop-over on display; an empty one before the first show().
     static PopoverWindowController *popover();
     // How show() finds the main window; the shell installs it.

@@ -223,6 +223,23 @@ TEST_F(OnboardingPopoverTest, ContinueHandsOnTheFirstDraftAndLeavesTheOverlay)
         EXPECT_FALSE(request.method == "PATCH" && request.path == QStringLiteral("/service/v1/me/onboarding"));
 }
 
+TEST_F(OnboardingPopoverTest, ADismissalClosesItAtOnceAndStopsTheVideo)
+{
+    UserStore::setOnboarding(std::nullopt);
+    OnboardingViewController::show();
+    run(2100ms);
+    OnboardingViewController *controller = shown();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(controller->webView());
+    seen.clear();
+    OnboardingViewController::dismiss();
+    EXPECT_FALSE(OnboardingViewController::popover()->isShown());
+    EXPECT_FALSE(controller->webView());
+    // The bus hears nothing of it: the overlay is the caller's.
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(overlayUp());
+}
+
 TEST(OnboardingDraftLink, TheAddressComesFromTheEnvironmentThenTheSetting)
 {
     TestCoreConfiguration::configure();
