@@ -191,17 +191,15 @@ bool PopoverWindowController::place(QWidget *in, QRect frame)
 void PopoverWindowController::fadeIn(QWidget *in)
 {
     PopoverWindow *panel = window();
-    if (m_closing) {
-        // Reopened while fading out: the pending close is off.
-        m_closing = false;
-        ++m_closeGeneration;
-        if (panel->isVisible()) {
+    // Any show calls off a pending close, also one asked while hidden.
+    const bool wasFadingOut = m_closing;
+    m_closing = false;
+    ++m_closeGeneration;
+    if (panel->isVisible()) {
+        if (wasFadingOut)
             kit::animateAlpha(panel, 1.0, fadeInSeconds);
-            return;
-        }
-    }
-    if (panel->isVisible())
         return;
+    }
     Q_UNUSED(in);
     kit::setAlpha(panel, 0.0);
     panel->show();

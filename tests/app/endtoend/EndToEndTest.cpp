@@ -1,6 +1,9 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
 #include "contacts/ContactsViewController.h"
+#include "contacts/NotePreviewTableCellView.h"
+#include "contacts/NoteTableCellView.h"
+#include "contacts/ResourceDataSourceDelegate.h"
 #include "controls/AttachmentCollectionView.h"
 #include "controls/AttachmentCollectionViewItem.h"
 #include "controls/AttachmentCollectionViewItemDelegate.h"
@@ -12,6 +15,7 @@
 #include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
+#include "controls/NotificationTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TextField.h"
 #include "controls/TextFieldViewController.h"
@@ -31,6 +35,7 @@
 #include "mainwindow/LSBFooterViewController.h"
 #include "mainwindow/LeftSideBarTableCellView.h"
 #include "mainwindow/LeftSideBarViewController.h"
+#include "mainwindow/RightSideBarViewController.h"
 #include "popovers/ContactTextField.h"
 #include "popovers/SearchViewController.h"
 #include "popovers/ThreadActionButton.h"
@@ -84,6 +89,7 @@
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactSync.h"
 #include "Contacts/ContactsDataSource.h"
+#include "Contacts/Resources/ResourceDataSource.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -2665,6 +2671,141 @@ TEST_F(EndToEndTest, ANewUserWithAFirstMailboxIsGreetedByTheOnboardingPopover)
         return flags.waitForEnd() && !flags.values().empty() && flags.values().front()
             && flags.values().front()->toObject().value("sendMessage").toBool();
     }));
+}
+
+// The contact sidebar's resources table, as that sidebar will host it in its
+// pane: the cells registered, the adaptor over the four callbacks onto its
+// list, the list made with the adaptor as its delegate, the bus's note
+// heights handed on.
+struct ContactResourcesPane {
+    explicit ContactResourcesPane(QWidget *pane)
+    {
+        table = new KitTableView(pane);
+        pane->layout()->addWidget(table);
+        table->registerCell(ResourceDataSourceDelegate::threadCell(),
+            [] { return ThreadTableCellView::make(ThreadTableCellView::compactIdentifier()); });
+        table->registerCell(ResourceDataSourceDelegate::attachmentCell(), [] { return new AttachmentTableCellView; });
+        table->registerCell(
+            ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
+        table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
+        table->registerCell(
+            ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; });
+        table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
+        adaptor = std::make_shared<ResourceDataSourceDelegate>(
+            table, [this](qint64 row) { return (*list)[row]; }, [this] { return list->mode(); },
+            [this] { return list; }, [this] { return list ? list->count() : 0; });
+        list = ResourceDataSource::create(ResourceDataSourceMode::none, adaptor);
+        heights
+            = StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
+                  if (const auto *reported = a.payload<StateStoreAction::ContactNoteHeight>();
+                      reported && reported->note)
+                      adaptor->updateNoteHeight(*reported->note, reported->height);
+              });
+    }
+    ~ContactResourcesPane()
+    {
+        heights.dispose();
+        list->cleanup();
+        adaptor.reset();
+        list.reset();
+        delete table;
+    }
+    int rowOf(const QString &identifier) const { return int(list->position(identifier).value_or(-1)); }
+    QPoint centreOf(int row) const
+    {
+        return table->rectOfRow(row).translated(0, -table->verticalScrollBar()->value()).center();
+    }
+
+    KitTableView *table = nullptr;
+    std::shared_ptr<ResourceDataSourceDelegate> adaptor;
+    std::shared_ptr<ResourceDataSource> list;
+    Disposable heights;
+};
+
+// After the first contact and note syncs, one contact's threads and notes in
+// the contact sidebar's pane: a click opens a note in place, a click on a
+// thread switches the sidebar to mail and shows the thread.
+TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClick)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    const Contact kira = Contact::withEmail(QStringLiteral("kira.novak@tailspin.invalid"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !ContactSync::instance().isFullSyncing() && !ContactNoteStore::instance().fetch(kira).empty();
+    }));
+    RightSideBarViewController *sidebar = main->rightSideBarViewController();
+    ASSERT_TRUE(sidebar);
+    sidebar->configureEmptyWithNoContactSelected(false);
+    ContactResourcesPane pane(sidebar->view());
+    // The sidebar at its first width.
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    pane.list->configure(kira, ResourceDataSourceMode::all);
+
+    const auto kinds = [&] {
+        std::map<ResourceDataSourceItem::Case, int> found;
+        for (const ResourceDataSourceItem &item : *pane.list)
+            ++found[item.kind()];
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const auto found = kinds();
+        return found.count(ResourceDataSourceItem::Case::thread)
+            && found.count(ResourceDataSourceItem::Case::contactNote)
+            && pane.table->numberOfRows() == int(pane.list->count());
+    }));
+    run(300ms);
+    for (const ResourceDataSourceItem &item : *pane.list) {
+        if (const Thread *thread = item.threadValue()) {
+            EXPECT_TRUE(ResourceDataSource::involves(*thread, kira.email)) << thread->id.toStdString();
+        }
+    }
+
+    // Her note, as she has it on the service, opens where it is listed.
+    const QString noteRow = QStringLiteral("contactNote-n1");
+    const int note = pane.rowOf(noteRow);
+    ASSERT_GE(note, 0);
+    pane.table->scrollRowToVisible(note);
+    run(100ms);
+    auto *preview = dynamic_cast<NotePreviewTableCellView *>(pane.table->viewAt(0, note));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->previewLabel()->fullText(), QStringLiteral("Prefers calls before 10."));
+    click(pane.table->viewport(), pane.centreOf(note));
+    run(300ms);
+    auto *opened = dynamic_cast<NoteTableCellView *>(pane.table->viewAt(0, note));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->bodyLabel()->text(), QStringLiteral("Prefers calls before 10."));
+    EXPECT_EQ(pane.table->rectOfRow(note).height(), 120);
+    EXPECT_EQ(pane.table->selectedRowIndexes(), std::set<int> { note });
+    // A height the note's cell reports reaches its row through the bus.
+    StateStore::sharedInstance().emit(StateStoreAction::ContactNoteHeight {
+        std::make_shared<ContactNote>(*(*pane.list)[note].contactNoteValue()), 100 });
+    run(100ms);
+    EXPECT_EQ(pane.table->rectOfRow(note).height(), 140);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("contact-resources-table"));
+
+    // A thread of hers: the sidebar goes to mail, the thread is shown.
+    QStringList seen;
+    const Disposable watching
+        = StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([&](const StateStoreAction &a) {
+              if (const auto *footer = a.payload<StateStoreAction::LsbFooterItemSelected>())
+                  seen << QStringLiteral("footer %1").arg(footer->item == LSBFooterItem::mail ? "mail" : "other");
+              else if (const auto *shown = a.payload<StateStoreAction::InteractionSelected>())
+                  seen << QStringLiteral("interactionSelected %1").arg(shown->thread.id);
+          });
+    int threadRow = -1;
+    for (qint64 row = 0; row < pane.list->count() && threadRow < 0; ++row)
+        threadRow = (*pane.list)[row].kind() == ResourceDataSourceItem::Case::thread ? int(row) : -1;
+    ASSERT_GE(threadRow, 0);
+    const QString threadId = (*pane.list)[threadRow].threadValue()->id;
+    pane.table->scrollRowToVisible(threadRow);
+    run(100ms);
+    click(pane.table->viewport(), pane.centreOf(threadRow));
+    run(300ms);
+    watching.dispose();
+    EXPECT_EQ(seen, (QStringList { "footer mail", "interactionSelected " + threadId }));
+    EXPECT_EQ(pane.table->selectedRowIndexes(), std::set<int> { threadRow });
 }
 
 } // namespace

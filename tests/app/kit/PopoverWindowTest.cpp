@@ -176,6 +176,15 @@ TEST_F(PopoverWindowTest, ClosesThreeTenthsOfASecondAfterCloseUnlessShownAgain)
     EXPECT_FALSE(controller.isShown());
     // clearOnClose drops the content with the close.
     EXPECT_EQ(controller.contentViewController(), nullptr);
+
+    // A close while hidden, then a show before its 0.3 s: the show stands.
+    controller.setContentViewController(new RuledContent);
+    controller.close();
+    settle(100ms);
+    controller.show(&window, std::nullopt, 200, 100);
+    settle(600ms);
+    EXPECT_TRUE(controller.isShown());
+    EXPECT_NE(controller.contentViewController(), nullptr);
 }
 
 TEST_F(PopoverWindowTest, EscapeClosesUnlessModifiedOrTheContentSaysNo)
