@@ -76,7 +76,8 @@ AppDelegate::~AppDelegate()
 {
     PopUpController::setCurrentWindow({});
     OnboardingViewController::setMainWindowProvider({});
-    UserNotificationCenter::defaultUserNotificationCenter().didActivate = nullptr;
+    if (m_handlesNotificationClicks)
+        UserNotificationCenter::defaultUserNotificationCenter().didActivate = nullptr;
     m_mainMenu.reset();
     m_disposable.dispose();
     m_forever.dispose();
@@ -101,6 +102,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Notifications::sharedInstance();
     UserNotificationCenter::defaultUserNotificationCenter().didActivate
         = [this](const QVariantMap &userInfo) { userNotificationCenterDidActivate(userInfo); };
+    m_handlesNotificationClicks = true;
     subscribeUserStore();
     subscribePreferenceStore();
     subscribeStateStore();

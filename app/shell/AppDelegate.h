@@ -189,6 +189,8 @@ private:
     // kind is handled once no other of that kind followed it for 0.5 s.
     std::map<StateStoreAction::Kind, quint64> m_stateGenerations;
     int m_adoptions = 0;
+    // Clicks on the desktop's notifications come here (set at launch).
+    bool m_handlesNotificationClicks = false;
 };
 
 } // namespace orvanta
