@@ -1,5 +1,8 @@
 #include "localservice/LocalServiceHost.h"
 
+#include "localservice/DemoArrival.h"
+#include "localservice/DemoSeed.h"
+
 #include "localservice/wire/HttpConnection.h"
 #include "localservice/wire/HttpServer.h"
 #include "localservice/wire/LoopbackBases.h"
@@ -9,6 +12,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <cstdio>
@@ -34,8 +38,18 @@ LocalServiceHost::LocalServiceHost(std::shared_ptr<LocalServiceState> state, QOb
     m_webSockets->onOpened = [this](int id, const QUrl &url) {
         const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
         std::lock_guard lock(m_state->mutex);
-        if (const UserRecords *user = m_state->userBySession(token))
-            m_clients[id] = user->id;
+        const UserRecords *user = m_state->userBySession(token);
+        if (!user)
+            return;
+        m_clients[id] = user->id;
+        if (m_arrivalSeconds > 0 && !m_arrivalScheduled
+            && user->user.value(QLatin1String("email")).toString() == DemoSeed::demoEmail()) {
+            m_arrivalScheduled = true;
+            QTimer::singleShot(std::chrono::seconds(m_arrivalSeconds), this, [this, userId = user->id] {
+                if (!DemoArrival::land(*m_state, userId, QDateTime::currentDateTimeUtc()))
+                    log(QStringLiteral("demo arrival: the demo user has no Gmail-style mailbox"));
+            });
+        }
     };
     m_webSockets->onClosed = [this](int id) { m_clients.erase(id); };
     // Frames are announced on the thread that handled the change.

@@ -34,6 +34,10 @@ public:
     bool listen(quint16 port);
     quint16 port() const { return m_port; }
 
+    // A new mail for the demo user that many seconds after its first
+    // realtime connection (DemoArrival); 0, as by default, is none.
+    void setDemoArrival(int seconds) { m_arrivalSeconds = seconds; }
+
     // Where the log lines go; stderr unless replaced.
     std::function<void(const QString &line)> log;
 
@@ -57,6 +61,8 @@ private:
     loopback::WebSocketHub *m_webSockets = nullptr;
     std::map<int, QString> m_clients; // websocket id -> user id
     quint16 m_port = 0;
+    int m_arrivalSeconds = 0;
+    bool m_arrivalScheduled = false;
 };
 
 // The ready file's text: NAME=value for every ORVANTA_*_URL on that port,

@@ -52,7 +52,10 @@ int main(int argc, char **argv)
     const QCommandLineOption demoOption(QStringLiteral("demo-dir"),
         QStringLiteral("Read the demo JSON from this folder instead of the built-in copy."), QStringLiteral("folder"));
     const QCommandLineOption noImapOption(QStringLiteral("no-imap"), QStringLiteral("Serve no IMAP mail."));
-    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption });
+    const QCommandLineOption arrivalOption(QStringLiteral("demo-arrival"),
+        QStringLiteral("A new mail for the demo user this many seconds after it first connects; 0 for none."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption });
     parser.process(app);
 
     bool ok = false;
@@ -64,6 +67,11 @@ int main(int argc, char **argv)
     const uint seed = parser.value(seedOption).toUInt(&ok);
     if (!ok) {
         fail(QStringLiteral("--seed needs a whole number"));
+        return 2;
+    }
+    const uint arrival = parser.value(arrivalOption).toUInt(&ok);
+    if (!ok || arrival > 86400) {
+        fail(QStringLiteral("--demo-arrival needs a number of seconds from 0 to 86400"));
         return 2;
     }
 
@@ -88,6 +96,7 @@ int main(int argc, char **argv)
     }
 
     orvanta::localservice::LocalServiceHost host(state);
+    host.setDemoArrival(int(arrival));
     if (!host.listen(quint16(port))) {
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
         return 1;

@@ -54,7 +54,8 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 0' TERM INT
 
-"$service_program" --port 0 --ready-file "$ready" &
+# A new mail arrives 30 s after the demo user connects, to show the notification.
+"$service_program" --port 0 --ready-file "$ready" --demo-arrival 30 &
 service_pid=$!
 
 for _ in $(seq 1 300); do

@@ -1,6 +1,7 @@
 // The main split view: its panes, the dividers' rules, the kept widths, both
 // sidebars and the keys the panes leave.
 #include "mainwindow/BaseViewController.h"
+#include "mainwindow/ActivityNotificationViewController.h"
 
 #include "apps/AppsViewController.h"
 #include "contacts/ContactsViewController.h"
@@ -112,6 +113,8 @@ void BaseViewController::viewDidLoad()
         pane->setParent(this);
     m_rightSideBar->setDelegate(this);
     m_splitView->setDelegate(this);
+    m_activityNotification = new ActivityNotificationViewController(nullptr, this);
+    m_activityNotification->view();
 
     m_splitView->addWidget(m_leftSideBar->view());
     m_splitView->addWidget(m_threads->view());
@@ -148,6 +151,10 @@ void BaseViewController::viewDidLoad()
 void BaseViewController::viewDidAppear()
 {
     restoreWidths();
+    // Over the whole window, as the split view takes every child as a pane.
+    if (QWidget *window = m_splitView->window();
+        window != m_splitView && m_activityNotification->view()->parentWidget() != window)
+        m_activityNotification->showOnView(window);
     // The keys go to the window's content, not to the bare window.
     if (QWidget *window = m_splitView->window(); window && !window->focusWidget())
         m_splitView->setFocus(Qt::OtherFocusReason);

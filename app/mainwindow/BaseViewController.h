@@ -15,6 +15,7 @@
 
 namespace orvanta {
 
+class ActivityNotificationViewController;
 class AppsViewController;
 class ContactsViewController;
 class HotkeyStoreAction;
@@ -66,6 +67,8 @@ public:
     ContactsViewController *contactsViewController() const { return m_contacts; }
     AppsViewController *appsViewController() const { return m_apps; }
     UndoPopUpController *undoPopUpController() const { return m_undoPopUp; }
+    // The count of new tracking activity, in the window's bottom-right corner.
+    ActivityNotificationViewController *activityNotificationViewController() const { return m_activityNotification; }
     // The dimming overlay last made; it may have been removed since.
     BlockingView *overlayView() const { return m_overlay; }
 
@@ -129,6 +132,7 @@ private:
     quint64 m_overlayGeneration = 0;
     // Owned by its pop-over window controller, which the thread list's view holds.
     QPointer<UndoPopUpController> m_undoPopUp;
+    ActivityNotificationViewController *m_activityNotification = nullptr;
     CompositeDisposable m_forever;
     ThreadsViewController *m_threads = nullptr;
     ThreadDetailViewController *m_threadDetail = nullptr;

@@ -150,6 +150,9 @@ void LSBFooterViewController::viewDidAppear()
 
 void LSBFooterViewController::offerOnboardingTip()
 {
+    // Not over the onboarding pop-over, whose buttons are the way on.
+    if (StateStore::sharedInstance().inOnboarding())
+        return;
     // One tip per appearance; whether it really shows is the tooltip's call.
     const OnboardingTip apps(OnboardingTip::Kind::Vuradadu);
     if (m_appsItemCell && !apps.isShown()) {

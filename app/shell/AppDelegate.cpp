@@ -4,10 +4,12 @@
 #include "controls/PopUpController.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
+#include "kit/UserNotificationCenter.h"
 #include "shell/ApplicationMover.h"
 #include "shell/CrashReporter.h"
 #include "shell/DefaultMailApp.h"
 #include "shell/MainMenu.h"
+#include "shell/Notifications.h"
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SelfUpdater.h"
 #include "shell/ShellControllers.h"
@@ -15,6 +17,7 @@
 #include "shell/Window.h"
 #include "shell/WindowController.h"
 #include "signin/LoginWindowController.h"
+#include "signin/OnboardingViewController.h"
 #include "state/AppGlobals.h"
 #include "state/StateStore.h"
 #include "state/WindowFrames.h"
@@ -60,11 +63,21 @@ AppDelegate::AppDelegate()
     quitMenuItem->setShortcutContext(Qt::ApplicationShortcut);
     connect(quitMenuItem, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     BaseWindowController::addToEveryWindow(quitMenuItem);
+    // The onboarding pop-over opens over the main window once it is shown.
+    OnboardingViewController::setMainWindowProvider([this]() -> QWidget * {
+        if (!mainWindowController || !mainWindowController->isWindowLoaded())
+            return nullptr;
+        QWidget *window = mainWindowController->window();
+        return window->isVisible() ? window : nullptr;
+    });
 }
 
 AppDelegate::~AppDelegate()
 {
     PopUpController::setCurrentWindow({});
+    OnboardingViewController::setMainWindowProvider({});
+    if (m_handlesNotificationClicks)
+        UserNotificationCenter::defaultUserNotificationCenter().didActivate = nullptr;
     m_mainMenu.reset();
     m_disposable.dispose();
     m_forever.dispose();
@@ -86,7 +99,10 @@ void AppDelegate::applicationDidFinishLaunching()
     SelfUpdater::sharedInstance().setAutomaticallyDownloadsUpdates(false);
     CrashReporter::sharedInstance().start();
     VCardAddressBook::install();
-    // The notification centre is made here once it exists.
+    Notifications::sharedInstance();
+    UserNotificationCenter::defaultUserNotificationCenter().didActivate
+        = [this](const QVariantMap &userInfo) { userNotificationCenterDidActivate(userInfo); };
+    m_handlesNotificationClicks = true;
     subscribeUserStore();
     subscribePreferenceStore();
     subscribeStateStore();
@@ -100,6 +116,7 @@ bool AppDelegate::applicationShouldHandleReopen()
 {
     if (!UserStore::isLoggedIn())
         return false;
+    UserNotificationCenter::defaultUserNotificationCenter().removeAllDeliveredNotifications();
     NetworkStore::sharedInstance().checkConnectivity();
     CoreManager::sharedConfiguration()->sync(false);
     if (windowController && windowController->isWindowLoaded())
@@ -167,9 +184,12 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
         return;
     }
 
+    // A local copy without mailboxes may predate the first one just added:
+    // then the service's copy decides.
+    UserStore &users = UserStore::sharedInstance();
+    const std::shared_ptr<User> known = users.currentUser();
     m_disposable.add(
-        UserStore::sharedInstance()
-            .fetch(true)
+        (known && known->accounts().isEmpty() ? users.refresh() : users.fetch(true))
             .observeOn(Scheduler::main())
             .subscribe([this, showCreateTeam](const std::shared_ptr<User> &user) { signedIn(user, showCreateTeam); },
                 [](const Error &) {
@@ -195,7 +215,7 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
     preferencesMenuItem->setEnabled(true);
     // Only the id: the address stays with us.
     CrashReporter::sharedInstance().setUserIdentifier(user->id());
-    // The launcher badge is refreshed here once notifications exist.
+    Notifications::sharedInstance().updateBadge();
     RealTime::sharedInstance().connect();
     CoreManager::sharedConfiguration()->sync(false);
 
@@ -221,9 +241,36 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
     }
     if (windowController)
         windowController->showWindow();
-    // The create-team and onboarding prompts are shown here once they exist.
+    // The prompt that offers to create a team is not built yet, so
+    // showCreateTeam offers nothing and the onboarding does not wait for it;
+    // it waits for the first sync of every mailbox.
+    const bool teamOffered = false;
     (void)showCreateTeam;
+    if (!teamOffered && user->isSynced() && windowController && windowController->window()->isVisible())
+        showOnboardingWhenDue();
     store.checkForInvalidAccounts();
+}
+
+void AppDelegate::showOnboardingWhenDue()
+{
+    const auto due = [](const Onboarding &onboarding) {
+        return !onboarding.sendMessage && !StateStore::sharedInstance().inOnboarding();
+    };
+    if (const std::optional<Onboarding> onboarding = UserStore::onboarding()) {
+        if (due(*onboarding))
+            OnboardingViewController::show();
+        return;
+    }
+    // Not fetched yet: the record the service holds decides.
+    m_disposable.add(UserStore::sharedInstance()
+                         .getOnboarding(false)
+                         .observeOn(Scheduler::main())
+                         .subscribe(
+                             [due](const Onboarding &onboarding) {
+                                 if (due(onboarding) && UserStore::isLoggedIn())
+                                     OnboardingViewController::show();
+                             },
+                             [](const Error &) {}));
 }
 
 } // namespace orvanta

@@ -167,6 +167,9 @@ public:
 
 private:
     void signedIn(const std::shared_ptr<User> &user, bool showCreateTeam);
+    // Opens the onboarding pop-over when the onboarding record (fetched now
+    // if not yet held) says the first message is still to be sent.
+    void showOnboardingWhenDue();
     void handleUserStoreAction(const UserStoreAction &action);
     void handleStateAction(const StateStoreAction &action);
     void handleApplicationUrl(const QUrl &url);
@@ -186,6 +189,8 @@ private:
     // kind is handled once no other of that kind followed it for 0.5 s.
     std::map<StateStoreAction::Kind, quint64> m_stateGenerations;
     int m_adoptions = 0;
+    // Clicks on the desktop's notifications come here (set at launch).
+    bool m_handlesNotificationClicks = false;
 };
 
 } // namespace orvanta

@@ -1,6 +1,8 @@
 // The application delegate's reactions to the stores' events.
 #include "shell/AppDelegate.h"
 
+#include "kit/DockTile.h"
+#include "signin/OnboardingViewController.h"
 #include "state/AppGlobals.h"
 #include "state/LSBFooterItem.h"
 #include "state/StateStore.h"
@@ -75,7 +77,14 @@ void AppDelegate::handleUserStoreAction(const UserStoreAction &action)
         showAddAccountWindow();
         break;
     case Case::logout:
-        // The launcher badge is cleared here once it exists.
+        DockTile::sharedInstance().setBadgeLabel(QString());
+        DockTile::sharedInstance().setShowsApplicationBadge(false);
+        // The onboarding of the user gone goes with them; their record is
+        // cleared already, so lifting the overlay sends nothing.
+        if (StateStore::sharedInstance().inOnboarding()) {
+            OnboardingViewController::dismiss();
+            StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::ToggleOverlay { false }));
+        }
         loadUIFromLoginState(false);
         break;
     default:

@@ -2,6 +2,8 @@
 #include "state/UserDefaults.h"
 
 #include "Base/Dispatch/Dispatch.h"
+#include "Base/Network/ServiceBases.h"
+#include "Base/Network/StagingMode.h"
 #include "Base/Store/CoreDataStackManager.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,12 @@ QString supportAddress()
 {
     const QString stored = userDefaults()->value(QStringLiteral("supportAddress")).toString().trimmed();
     return stored.isEmpty() ? QStringLiteral("support@orvanta.invalid") : stored;
+}
+
+QString introVideoURL()
+{
+    return serviceBaseUrl(IsStagingMode ? ServiceBase::StagingAccountWeb : ServiceBase::AccountWeb)
+        + QStringLiteral("onboarding/intro");
 }
 
 void main(std::function<void()> closure)

@@ -17,7 +17,9 @@ inline const QString stagingMarkerFileName = QStringLiteral("stagingPrivilegesEn
 
 // Where feedback goes: the user default "supportAddress", else ours.
 QString supportAddress();
-inline const QString introVideoURL = QStringLiteral("https://video.orvanta.invalid/embed/intro");
+// The onboarding's introduction page: the account web base (the staging one
+// in staging mode) followed by "onboarding/intro".
+QString introVideoURL();
 
 inline constexpr double leftSideBarCollapsedWidth = 78;
 inline constexpr double leftSideBarMinimumWidth = 155;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Activity/Activity.h"
+#include "Base/Runtime/Store.h"
+#include "Base/Sync/APIStoreAction.h"
 
 #include <vector>
 
@@ -9,10 +11,18 @@ namespace orvanta {
 class Cache;
 struct Contact;
 
+// The store's own events; nothing sends them until the activity sync does.
+enum class ActivityStoreEvent { syncFinished };
+using ActivityStoreAction = APIStoreAction<Activity, ActivityStoreEvent>;
+
 // The local copy of the user's tracking activity, read back newest first.
 // The queries run on the caller's thread, each in a context of its own, and
 // yield an empty list when the store cannot be read.
-class ActivityStore {
+//
+// It publishes what is written to it (created for each newly stored
+// activity), on the thread that wrote it; until the activity sync writes
+// here it publishes nothing of its own.
+class ActivityStore : public Store<ActivityStoreAction> {
 public:
     // Over the shared local store; made on first use, never released.
     static ActivityStore &sharedInstance();

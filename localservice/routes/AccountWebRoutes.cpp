@@ -24,6 +24,31 @@ QByteArray legalPage(const QString &title)
         .toUtf8();
 }
 
+// The onboarding's introduction, drawn by the page itself in place of a
+// video: a message is sent, opened, and the sender told.
+QByteArray onboardingIntroPage()
+{
+    return QByteArrayLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Orvanta: know when it is read</title><style>"
+        "html,body{margin:0;height:100%;background:#101a29;color:#fff;font-family:sans-serif;overflow:hidden}"
+        "main{display:flex;flex-direction:column;align-items:center;justify-content:center;height:100%;gap:28px}"
+        ".stage{position:relative;width:320px;height:200px}"
+        ".mail{position:absolute;left:20px;top:70px;width:80px;height:56px;border-radius:6px;background:#00aaff;"
+        "animation:fly 4s ease-in-out infinite}"
+        ".mail:after{content:'';position:absolute;left:0;top:0;border-left:40px solid transparent;"
+        "border-right:40px solid transparent;border-top:28px solid #0088cc}"
+        ".eye{position:absolute;right:20px;top:60px;width:76px;height:76px;border-radius:50%;border:4px solid #fff;"
+        "opacity:0;animation:seen 4s ease-in-out infinite}"
+        ".eye:after{content:'';position:absolute;left:24px;top:24px;width:28px;height:28px;border-radius:50%;"
+        "background:#fff}"
+        "@keyframes fly{0%{transform:translateX(0)}45%,100%{transform:translateX(200px);opacity:.15}}"
+        "@keyframes seen{0%,45%{opacity:0}60%,90%{opacity:1}100%{opacity:0}}"
+        "h1{margin:0;font-size:28px}p{margin:0;max-width:420px;text-align:center;line-height:1.5;color:#c8d6ea}"
+        "</style></head><body><main><div class=\"stage\"><div class=\"mail\"></div><div class=\"eye\"></div>"
+        "</div><h1>Know when it is read</h1><p>Orvanta tracks the messages you send and tells you the moment "
+        "they are opened, links clicked or files downloaded.</p></main></body></html>");
+}
+
 // The Google sign-in of the local service: the address the client opens in
 // the browser, holding a one-time grant for the signed-in user.
 Outcome googleSignInStart(Context &context, const Call &call)
@@ -361,6 +386,8 @@ std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequ
             if (request.path == accountWebPrefix + QLatin1String(path))
                 return HttpReply::raw(200, legalPage(QString::fromLatin1(title)), "text/html; charset=utf-8");
         }
+        if (request.path == accountWebPrefix + QLatin1String("onboarding/intro"))
+            return HttpReply::raw(200, onboardingIntroPage(), "text/html; charset=utf-8");
         if (request.path.startsWith(accountWebPrefix + QLatin1String("google/"))) {
             std::vector<Frame> frames;
             std::optional<HttpReply> page;

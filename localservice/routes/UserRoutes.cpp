@@ -77,6 +77,8 @@ Outcome signUp(Context &context, const Call &call)
         if (body.value(QLatin1String(key)).isString())
             records.user.insert(QLatin1String(key), body.value(QLatin1String(key)));
     }
+    // A new user has still to send a first tracked message.
+    records.onboarding = QJsonObject { { QStringLiteral("sendMessage"), false } };
     const QJsonObject user = records.user;
     context.state.users.emplace(records.id, std::move(records));
     return answer(user);

@@ -23,6 +23,7 @@
 #include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
+#include "kit/DockTile.h"
 #include "kit/KitTableView.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/NamedImage.h"
@@ -31,6 +32,7 @@
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
 #include "kit/ViewAlpha.h"
+#include "mainwindow/ActivityNotificationViewController.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LSBFooterItemTableCellView.h"
 #include "mainwindow/LSBFooterViewController.h"
@@ -62,6 +64,8 @@
 #include "signin/EnterEmailViewController.h"
 #include "signin/LoginViewController.h"
 #include "signin/LoginWindowController.h"
+#include "signin/OnboardingViewController.h"
+#include "signin/SignUpViewController.h"
 #include "signin/TitleViewController.h"
 #include "signin/WebViewController.h"
 #include "state/AppGlobals.h"
@@ -71,6 +75,7 @@
 #include "threads/ThreadsTableView.h"
 #include "threads/ThreadsViewController.h"
 
+#include "Activity/ActivityStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"
@@ -110,6 +115,7 @@
 #include "User/Preferences.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
+#include "localservice/DemoArrival.h"
 
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
@@ -118,6 +124,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/NotificationServer.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
@@ -291,7 +298,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         const QString ready = folder.filePath(QStringLiteral("ready.env"));
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        service.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM), { "--port", "0", "--ready-file", ready });
+        service.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM),
+            QStringList { "--port", "0", "--ready-file", ready } + serviceArguments);
         ASSERT_TRUE(service.waitForStarted());
         ASSERT_TRUE(waitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }));
         for (const auto &[key, value] : readReadyFile(ready))
@@ -395,6 +403,8 @@ protected:
     }
 
     VirtualClock &clock = VirtualClock::install();
+    // Further arguments of the local service, set before SetUp.
+    QStringList serviceArguments;
     std::shared_ptr<HistoryPageHandOff> stores; // the stores' own, put back at the end
     QTemporaryDir folder;
     QProcess service;
@@ -2496,6 +2506,203 @@ TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
     saveScreenshot(pane->view(), QStringLiteral("thread-list-rows-compact"));
     Preferences::setDisplayMode(DisplayMode::Expanded);
     run(300ms);
+}
+
+// The desktop of the test: a session bus of its own with a notification
+// server and a launcher listening; the local service lands a new mail 1 s
+// after the demo user connects.
+class DesktopEndToEndTest : public EndToEndTest {
+protected:
+    DesktopEndToEndTest() { serviceArguments = { "--demo-arrival", "1" }; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning());
+        ASSERT_TRUE(notificationServer.isRegistered());
+        ASSERT_TRUE(launcher.isListening());
+        EndToEndTest::SetUp();
+    }
+
+    PrivateSessionBus bus;
+    RecordingNotificationServer notificationServer { bus,
+        { QStringLiteral("actions"), QStringLiteral("body-markup") } };
+    LauncherListener launcher { bus };
+};
+
+TEST_F(DesktopEndToEndTest, ANewMailIsNotifiedItsClickOpensItAndTheLauncherCountsTheInbox)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    std::vector<Thread> selected;
+    Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *notification = action.payload<StateStoreAction::NotificationSelected>())
+            selected.push_back(notification->thread);
+    });
+
+    // The arrival reaches the desktop, and its thread the local store.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return !notificationServer.notified.empty();
+    }));
+    const RecordingNotificationServer::Notified shown = notificationServer.notified.front();
+    EXPECT_EQ(shown.summary, QStringLiteral("Kira Novak"));
+    EXPECT_TRUE(shown.body.startsWith(QString(localservice::DemoArrival::subject)));
+    EXPECT_EQ(shown.hints.value("desktop-entry").toString(), QStringLiteral("orvanta"));
+    const auto arrived = [] {
+        for (const Thread &thread : ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox))) {
+            if (thread.subject == QString(localservice::DemoArrival::subject))
+                return std::optional(thread);
+        }
+        return std::optional<Thread>();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return arrived().has_value();
+    }));
+
+    // Once the list shows it, a click on the notification brings the mail
+    // section forward with that thread open.
+    const std::shared_ptr<ThreadsDataSource> &list = main->threadsViewController()->threadsDataSource();
+    ASSERT_TRUE(list);
+    const auto arrivedRow = [&]() -> std::optional<int> {
+        for (qint64 i = 0; i < list->count(); ++i) {
+            if ((*list)[i].threadValue() && (*list)[i].threadValue()->id == arrived()->id)
+                return int(i);
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return arrivedRow().has_value();
+    }));
+    notificationServer.invokeAction(shown.id);
+    ASSERT_TRUE(waitFor([&] { return !selected.empty(); }));
+    EXPECT_EQ(selected.front().id, arrived()->id);
+    run(1500ms);
+    EXPECT_EQ(StateStore::sharedInstance().selectedLeftSideBarSection(), LSBFooterItem::mail);
+    ASSERT_TRUE(arrivedRow());
+    EXPECT_EQ(main->threadsViewController()->tableView()->selectedRowIndexes(), std::set<int> { *arrivedRow() });
+    // The reopen closed the entry it came from.
+    ASSERT_TRUE(waitFor([&] { return !notificationServer.closed.empty(); }));
+    EXPECT_EQ(notificationServer.closed.front(), shown.id);
+    watching.dispose();
+
+    // Once the syncs rest, the launcher shows the inbox count (all threads).
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+    const qint64 inbox = ThreadStore::instance().count(MailBox(MailBox::Kind::inbox));
+    ASSERT_GT(inbox, 0);
+    EXPECT_EQ(DockTile::sharedInstance().badgeLabel(), QString::number(inbox));
+    ASSERT_TRUE(waitFor([&] {
+        return !launcher.updates.empty() && launcher.updates.back().properties.value("count").toLongLong() == inbox;
+    }));
+    EXPECT_TRUE(launcher.updates.back().properties.value("count-visible").toBool());
+
+    // New tracking activity is counted in the window's corner.
+    ActivityNotificationViewController *activity = main->activityNotificationViewController();
+    for (int i = 0; i < 3; ++i)
+        ActivityStore::sharedInstance().emit(ActivityStoreAction::created(Activity()));
+    run(100ms);
+    EXPECT_TRUE(activity->view()->isVisible());
+    EXPECT_EQ(activity->textField()->text(), QStringLiteral("3"));
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("activity-popup-count"));
+}
+
+TEST_F(EndToEndTest, ANewUserWithAFirstMailboxIsGreetedByTheOnboardingPopover)
+{
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.loginWindowController);
+    LoginWindowController *login = delegate.loginWindowController.get();
+    showActive(login->window());
+    click(login->titleViewController()->getStartedButton());
+    run(600ms);
+    SignUpViewController *form = login->signUpViewController();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(login->shownScreen(), form);
+    const QString email = QStringLiteral("first.steps@orvanta.invalid");
+    click(form->emailTextField());
+    type(form->emailTextField(), email);
+    click(form->confirmEmailTextField());
+    type(form->confirmEmailTextField(), email);
+    click(form->passwordTextField());
+    type(form->passwordTextField(), QStringLiteral("a-long-password"));
+    click(form->signUpButton());
+
+    // Without a mailbox the provider chooser comes; iCloud is picked.
+    ASSERT_TRUE(waitFor([&] {
+        return delegate.loginWindowController && delegate.loginWindowController.get() != login
+            && delegate.loginWindowController->window()->isVisible();
+    }));
+    login = delegate.loginWindowController.get();
+    showActive(login->window());
+    run(400ms);
+    auto *chooser = dynamic_cast<AddAccountViewController *>(login->shownScreen());
+    ASSERT_TRUE(chooser);
+    const auto found = std::find(chooser->providers.begin(), chooser->providers.end(), MailProviderType::icloud);
+    ASSERT_NE(found, chooser->providers.end());
+    const int row = int(found - chooser->providers.begin());
+    KitTableView *table = chooser->tableView();
+    table->scrollRowToVisible(row);
+    click(table->viewport(), table->rectOfRow(row).center() - QPoint(0, table->verticalScrollBar()->value()));
+    run(600ms);
+    auto *icloud = dynamic_cast<AddImapAccountViewController *>(login->contentViewController());
+    ASSERT_TRUE(icloud);
+    PopoverWindowController *prompt = AppPasswordViewController::popover();
+    ASSERT_TRUE(prompt && prompt->isShown());
+    click(static_cast<AppPasswordViewController *>(prompt->contentViewController())->continueButton());
+    run(300ms);
+    showActive(login->window());
+    click(icloud->emailTextField());
+    type(icloud->emailTextField(), QStringLiteral("first.steps@icloud.com"));
+    click(icloud->passwordTextField());
+    type(icloud->passwordTextField(), QStringLiteral("abcd-efgh-ijkl-mnop"));
+    click(icloud->addAccountButton());
+
+    // The main window opens, dimmed, under the pop-over; its video is placed
+    // once the content has faded in.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible()
+            && OnboardingViewController::popover()->isShown();
+    }));
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1200, 900);
+    run(2500ms);
+    auto *onboarding
+        = dynamic_cast<OnboardingViewController *>(OnboardingViewController::popover()->contentViewController());
+    ASSERT_TRUE(onboarding);
+    EXPECT_TRUE(StateStore::sharedInstance().inOnboarding());
+    ASSERT_TRUE(onboarding->webView());
+    EXPECT_EQ(onboarding->webView()->parentWidget(), onboarding->onboardingWebView());
+    // The intro page of the service is shown.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return onboarding->webView()
+            && onboarding->webView()->title() == QStringLiteral("Orvanta: know when it is read");
+    }));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("onboarding-popover"));
+
+    // The Close command given over it closes the main window, pop-over and
+    // all; reopening the program brings both back.
+    showActive(window);
+    delegate.closeMenuItemSelected();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(OnboardingViewController::popover()->isShown());
+
+    // Skip marks the step done on the service.
+    click(onboarding->skipButton());
+    run(1000ms);
+    EXPECT_FALSE(OnboardingViewController::popover()->isShown());
+    EXPECT_FALSE(StateStore::sharedInstance().inOnboarding());
+    ASSERT_TRUE(waitFor([&] {
+        Outcome<std::optional<QJsonValue>> flags;
+        flags.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/me/onboarding"), std::nullopt));
+        return flags.waitForEnd() && !flags.values().empty() && flags.values().front()
+            && flags.values().front()->toObject().value("sendMessage").toBool();
+    }));
 }
 
 // The contact sidebar's resources table, as that sidebar will host it in its

@@ -109,7 +109,10 @@ TEST(AppGlobalsTest, ValuesOfTheApplication)
     EXPECT_EQ(app::leftSideBarMaximumWidth, 260);
     EXPECT_EQ(app::checkUpdatesKey, QStringLiteral("check-updates"));
     EXPECT_TRUE(QUrl(app::helpCenterURL).host().endsWith(QStringLiteral(".invalid")));
-    EXPECT_TRUE(QUrl(app::introVideoURL).host().endsWith(QStringLiteral(".invalid")));
+    // The intro page is ours, under the account web base of the mode in force.
+    qputenv("ORVANTA_ACCOUNT_WEB_URL", "http://127.0.0.1:9/account-web");
+    EXPECT_EQ(app::introVideoURL(), QStringLiteral("http://127.0.0.1:9/account-web/onboarding/intro"));
+    qunsetenv("ORVANTA_ACCOUNT_WEB_URL");
 }
 
 } // namespace
