@@ -90,6 +90,7 @@ QWidget *ListsViewController::loadView()
 
     // The field takes the keys: typing filters at once.
     root->setFocusProxy(m_textField);
+    root->installEventFilter(this);
     return root;
 }
 
@@ -192,6 +193,11 @@ std::optional<bool> ListsViewController::shouldSelectRow(KitTableView *, int row
 
 void ListsViewController::choose(int row)
 {
+    // A click on the selected row is asked about twice; one choice is made
+    // in each showing.
+    if (m_chosen)
+        return;
+    m_chosen = true;
     m_clickedRow = row;
     const std::vector<std::shared_ptr<List>> shown = lists();
     QPointer<ListsViewController> self(this);
@@ -246,6 +252,8 @@ void ListsViewController::viewWillDisappear()
 
 bool ListsViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_backgroundView && event->type() == QEvent::Show)
+        m_chosen = false;
     if (watched == m_textField && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Arrows and Return belong to the table: the field never takes a

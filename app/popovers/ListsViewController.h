@@ -33,7 +33,8 @@ public:
 // The list picker ("ThreadDetail"/"listsViewController"): a filter field over
 // a table of the signed-in user's lists, and a last row that offers to create
 // a list named as typed. A choice (a click, Return, keys in the table) tells
-// the delegate, then dismisses the picker. It files nothing, creates nothing
+// the delegate, then dismisses the picker; one choice is made in each
+// showing. It files nothing, creates nothing
 // and keeps nothing: every use reads the user's lists afresh. Names are plain
 // text. Main thread only.
 class ListsViewController : public ViewController, public TableDataSource, public TableDelegate {
@@ -92,6 +93,7 @@ private:
 
     ListsViewControllerDelegate *m_delegate = nullptr;
     std::optional<int> m_clickedRow;
+    bool m_chosen = false;
     QPointer<DesignableView> m_backgroundView;
     QPointer<TextField> m_textField;
     QPointer<TableView> m_tableView;
