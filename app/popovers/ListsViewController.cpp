@@ -119,6 +119,8 @@ QString ListsViewController::filterText() const
 
 std::vector<std::shared_ptr<List>> ListsViewController::lists() const
 {
+    if (m_reloadLists)
+        return *m_reloadLists;
     const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
     if (!user)
         return {};
@@ -235,7 +237,11 @@ void ListsViewController::filterDidChange()
 {
     if (!m_tableView)
         return;
+    // One reload, and the cells it lays out, read the lists once.
+    m_reloadLists = lists();
     m_tableView->reloadData();
+    m_tableView->layoutSubtreeIfNeeded();
+    m_reloadLists.reset();
     const int rows = m_tableView->numberOfRows();
     // Past the last row the last one stays selected.
     const int next = std::min(m_tableView->selectedRow() + 1, rows - 1);

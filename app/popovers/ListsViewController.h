@@ -58,7 +58,8 @@ public:
     // The row last chosen; none before a choice.
     std::optional<int> clickedRow() const { return m_clickedRow; }
 
-    // The signed-in user's lists but those being deleted, those whose
+    // The signed-in user's lists (read afresh at each use, but once for all
+    // the rows of a filter change's reload) but those being deleted, those whose
     // lower-cased name holds the lower-cased filter text (when there is
     // one), ordered by lower-cased name in code points after canonical
     // composition: never the locale's order. None with nobody signed in.
@@ -94,6 +95,8 @@ private:
     ListsViewControllerDelegate *m_delegate = nullptr;
     std::optional<int> m_clickedRow;
     bool m_chosen = false;
+    // The lists as one reload reads them, while it runs.
+    std::optional<std::vector<std::shared_ptr<List>>> m_reloadLists;
     QPointer<DesignableView> m_backgroundView;
     QPointer<TextField> m_textField;
     QPointer<TableView> m_tableView;
