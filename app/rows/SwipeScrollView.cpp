@@ -143,7 +143,9 @@ void SwipeScrollView::changed(const QWheelEvent &event)
 void SwipeScrollView::ended(double timestamp)
 {
     m_startPending = false;
-    const bool held = timestamp - m_timeBegan > heldSeconds;
+    // Timestamps are whole milliseconds: compared as such, exactly 0.2 s is
+    // not held, which a difference of seconds in floating point can make it.
+    const bool held = std::llround((timestamp - m_timeBegan) * 1000) > std::llround(heldSeconds * 1000);
     if (SwipeScrollViewDelegate *target = delegate())
         target->swipeEnded(held);
 }

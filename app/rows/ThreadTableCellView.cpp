@@ -35,6 +35,8 @@ constexpr int subjectHeight = 20;
 constexpr int previewTop = 53;
 constexpr int timestampWidth = 96;
 constexpr int gap = 6;
+constexpr int swipeIconSize = 16;
+constexpr int swipeIconInset = 30;
 
 QFont rowFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -86,6 +88,11 @@ ThreadTableCellView::~ThreadTableCellView()
 {
     m_cancelable.dispose();
     m_forever.dispose();
+    // A slide still running goes with the row, its end unrun.
+    if (m_slide) {
+        QObject::disconnect(m_slide, nullptr, this, nullptr);
+        m_slide->stop();
+    }
     // The pop-over's view is watched by this row.
     if (m_tracksView)
         m_tracksView->removeEventFilter(this);
@@ -220,6 +227,8 @@ void ThreadTableCellView::prepareForReuse()
         m_backgroundView->setBackgroundColor(Qt::transparent);
         m_backgroundView->setCornerRadius(0);
     }
+    // A slide still running gives up; what it was finishing is still done.
+    detachSlide();
     m_scrollView->prepareForReuse();
     m_leftSwipeBackgroundView->setBackgroundColor(Qt::white);
     m_rightSwipeBackgroundView->setBackgroundColor(Qt::white);
@@ -260,33 +269,6 @@ void ThreadTableCellView::setPopover(Popover *popover)
         popover->setParent(this);
 }
 
-void ThreadTableCellView::scrollViewDidScroll()
-{
-    updateBreakpoints();
-    // Uncovered by a swipe only; at rest the list's selection shows through.
-    const bool moved = m_scrollView->contentX() != 0;
-    m_leftSwipeBackgroundView->setVisible(moved);
-    m_rightSwipeBackgroundView->setVisible(moved);
-}
-
-void ThreadTableCellView::updateBreakpoints()
-{
-    const double width = this->width();
-    m_breakpoints = { width - 160, width - 70, width + 70, width + 160 };
-}
-
-void ThreadTableCellView::swipeEnded(bool) { }
-
-bool ThreadTableCellView::shouldSwipeLeft()
-{
-    return false;
-}
-
-bool ThreadTableCellView::shouldSwipeRight()
-{
-    return false;
-}
-
 bool ThreadTableCellView::allowsSwipeActions() const
 {
     return m_scrollView->swipingEnabled();
@@ -324,9 +306,11 @@ void ThreadTableCellView::resizeEvent(QResizeEvent *event)
     const QRect all = rect();
     m_leftSwipeBackgroundView->setGeometry(0, 0, all.width() / 2, all.height());
     m_rightSwipeBackgroundView->setGeometry(all.width() / 2, 0, all.width() - all.width() / 2, all.height());
-    m_leftThreadActionIcon->setGeometry(sideMargin, (all.height() - 20) / 2, 20, 20);
+    // Each icon a fixed distance in from the row's outer edge.
+    const int iconTop = (all.height() - swipeIconSize) / 2;
+    m_leftThreadActionIcon->setGeometry(swipeIconInset, iconTop, swipeIconSize, swipeIconSize);
     m_rightThreadActionIcon->setGeometry(
-        m_rightSwipeBackgroundView->width() - sideMargin - 20, (all.height() - 20) / 2, 20, 20);
+        m_rightSwipeBackgroundView->width() - swipeIconInset - swipeIconSize, iconTop, swipeIconSize, swipeIconSize);
     m_scrollView->setGeometry(all);
     // The content's bounds change with the row's size.
     if (m_awake)

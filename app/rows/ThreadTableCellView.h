@@ -5,22 +5,31 @@
 #include "Observables/CompositeDisposable.h"
 #include "Observables/PublishSubject.h"
 #include "ThreadList/ThreadsDataSourceItem.h"
+#include "User/ThreadAction.h"
 #include "kit/KitTableView.h"
 #include "rows/SwipeScrollView.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QColor;
 class QLabel;
+class QPixmap;
+class QVariantAnimation;
 
 namespace orvanta {
 
 class DesignableView;
 class ImageView;
+class List;
 class Popover;
 class RowTextField;
 class ThreadTableCellView;
@@ -47,7 +56,12 @@ public:
 // Resting the pointer on the tracking indicator of a tracked thread for 0.25 s
 // opens the tracking pop-over (when the "Threads"/"tracksViewController"
 // controller is registered); leaving the indicator, and the pop-over, closes
-// whatever pop-over the row holds 0.25 s later. Main thread only.
+// whatever pop-over the row holds 0.25 s later.
+//
+// A sideways swipe slides the content over two strips that show, while it
+// moves, the colour and icon of the action a release there would perform;
+// on release the content slides back, or slides out and the action is
+// carried out (ThreadTableCellViewSwipe.cpp). Main thread only.
 class ThreadTableCellView : public KitCellView, public SwipeScrollViewDelegate {
 public:
     static constexpr double SwipeAnimationDuration = 0.2;
@@ -118,14 +132,51 @@ public:
     void setSwipeCompleted(bool completed) { m_swipeCompleted = completed; }
     const CancelableDisposable &cancelable() const { return m_cancelable; }
 
-    // The swipe feedback's hook on every move of the content.
+    // The live feedback, on every move of the content by a gesture or a
+    // slide: the strips take the colour and white icon of the action a
+    // release would perform, white without one; left alone while a swipe is
+    // being finished.
     void scrollViewDidScroll();
+    // From the row's current width.
     void updateBreakpoints();
-    // SwipeScrollViewDelegate: the row's swipe actions come with the swipe
-    // behaviour; until then a swipe never starts.
+    // The action a release now performs, by its index in the thread's four
+    // swipe actions (long right, short right, short left, long left).
+    std::optional<int> swipeActionIndex() const;
+    // SwipeScrollViewDelegate: the end of a gesture (held: it lasted more
+    // than 0.2 s) finishes the swipe or slides back; a swipe from rest may
+    // start towards a side unless both its actions are none.
     void swipeEnded(bool held) override;
     bool shouldSwipeLeft() override;
     bool shouldSwipeRight() override;
+    // Carries out a released action: markAsUnread and star slide back first
+    // and then change the thread, none only slides back; any other action (or
+    // none given) slides the content to target (a horizontal bar value) in
+    // the action's colour and then completes it for the thread as it is now.
+    // Nothing without a thread.
+    void finishSwipe(std::optional<ThreadAction> action, int target);
+    // Slides the content back to rest; at the end the strips turn white, the
+    // swipe is idle again and completion runs.
+    void resetSwipe(std::function<void()> completion = {});
+    // The list's quick-swipe keys: the short action of that side, slid out
+    // towards it.
+    void quickSwipe(bool right);
+    // A list command on this row: slides out (right for one of the right swipe
+    // actions, left otherwise) and then performs the action on the thread as
+    // it is now, telling nobody.
+    void performWithSwipe(ThreadAction action, const std::optional<QDateTime> &date = std::nullopt,
+        const std::shared_ptr<List> &list = nullptr);
+    // After the slide-out: inbox, archive and delete tell the delegate and
+    // then move the thread into that box of its own account (delete into the
+    // trash); list and read later slide back (their pop-overs are not made
+    // yet); nothing else happens.
+    void completeSwipeAction(std::optional<ThreadAction> action, const Thread &thread);
+    // Flips the read state the row shows and sends it for the thread; a row
+    // whose dot stays hidden whatever it is given (back from read later, an
+    // overdue follow-up in the inbox) sends the opposite of the thread's own.
+    void toggleReadAfterSwipe(const Thread &thread);
+    static void toggleStarAfterSwipe(const Thread &thread);
+    // Whether a slide runs.
+    bool isSliding() const { return m_slide != nullptr; }
 
     // Whether swiping is on, as the last configuration set it.
     bool allowsSwipeActions() const;
@@ -169,6 +220,23 @@ private:
     void display(const Thread::Message &message);
     void loadAvatar(const QString &email);
     void hovered(bool entered);
+    // Whether displayReadState keeps the unread dot hidden for the thread
+    // whatever it is given.
+    static bool unreadDotStaysHidden(const Thread &thread, const QDateTime &now);
+    std::array<ThreadAction, 4> swipeActions() const;
+    std::span<const ThreadAction> swipeActionsOf(const std::array<ThreadAction, 4> &actions) const;
+    void showSwipeAction(const QColor &color, const QPixmap &icon);
+    void fillContentWhileMoved(bool moved);
+    // One slide of the content to target; end runs when it arrives (attached
+    // true) or, posted, when the slide is given up for another slide or a
+    // reuse (attached false: it acts on its thread and draws nothing).
+    void slide(int target, std::function<void(bool attached)> end);
+    void detachSlide();
+    // What every slide back does when it arrives: white strips, no icons, the
+    // swipe idle.
+    void endResetSwipe();
+    // The swipe of a row that shows another item now: given up, at rest.
+    void abandonSwipe();
 
     Layout m_layout;
     ThreadTableCellViewDelegate *m_delegate = nullptr;
@@ -181,6 +249,9 @@ private:
     QPointer<QWidget> m_tracksView;
     std::vector<double> m_breakpoints;
     bool m_swipeCompleted = false;
+    // A child of the row; forgotten before it is deleted.
+    QVariantAnimation *m_slide = nullptr;
+    std::function<void(bool attached)> m_slideEnd;
     bool m_awake = false;
     CompositeDisposable m_forever;
     CancelableDisposable m_cancelable;

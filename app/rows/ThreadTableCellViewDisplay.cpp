@@ -90,6 +90,10 @@ void ThreadTableCellView::configure(
 
 void ThreadTableCellView::configure(const Thread &thread, bool swipingEnabled, const ThreadsDataSourceMode &mode)
 {
+    // The same conversation refreshed keeps its swipe; another one starts at
+    // rest.
+    if (m_thread && m_thread->id != thread.id)
+        abandonSwipe();
     m_thread = thread;
     m_scrollView->setSwipingEnabled(swipingEnabled);
     const QDateTime now = TimeSource::instance().currentDateTime();
@@ -202,6 +206,7 @@ void ThreadTableCellView::loadAvatar(const QString &email)
 
 void ThreadTableCellView::configure(const Draft &draft)
 {
+    abandonSwipe();
     m_scrollView->setSwipingEnabled(false);
     displayReadState(true);
     QString participants = QStringLiteral("Draft");
@@ -259,21 +264,23 @@ void ThreadTableCellView::displayReadState(bool read)
     if (m_participantsLabel->font().weight() != weight)
         m_participantsLabel->setFont(weighted(m_participantsLabel->font(), 12, read));
     const QDateTime now = TimeSource::instance().currentDateTime();
-    if (m_thread) {
-        const Thread &thread = *m_thread;
-        const bool backFromLater
-            = thread.when && *thread.when > thread.internalDate && thread.box != Box::later && !thread.waiting;
-        const bool overdueInInbox = thread.waiting && thread.waiting->when < now && thread.box == Box::inbox;
-        if (backFromLater || overdueInInbox) {
-            fadeIn(m_readLaterIcon, fadeSeconds);
-            fadeOut(m_unreadIcon, fadeSeconds);
-            return;
-        }
+    if (m_thread && unreadDotStaysHidden(*m_thread, now)) {
+        fadeIn(m_readLaterIcon, fadeSeconds);
+        fadeOut(m_unreadIcon, fadeSeconds);
+        return;
     }
     if (read)
         fadeOut(m_unreadIcon, fadeSeconds);
     else
         fadeIn(m_unreadIcon, fadeSeconds);
+}
+
+bool ThreadTableCellView::unreadDotStaysHidden(const Thread &thread, const QDateTime &now)
+{
+    const bool backFromLater
+        = thread.when && *thread.when > thread.internalDate && thread.box != Box::later && !thread.waiting;
+    const bool overdueInInbox = thread.waiting && thread.waiting->when < now && thread.box == Box::inbox;
+    return backFromLater || overdueInInbox;
 }
 
 void ThreadTableCellView::displayStarred(bool starred)

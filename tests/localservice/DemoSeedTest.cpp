@@ -281,7 +281,9 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
     const QJsonObject user = call("GET", "/service/v1/me").json.toObject();
     const QJsonObject expectedUser = QJsonDocument::fromJson(R"({
         "id": "demo-user", "email": "demo@orvanta.invalid", "firstName": "Dana", "lastName": "Demo",
-        "organization": "Orvanta Demo", "position": "Product lead", "preferences": {},
+        "organization": "Orvanta Demo", "position": "Product lead",
+        "preferences": {"swipeShortLeft": "archive", "swipeLongLeft": "trash", "swipeShortRight": "later",
+                        "swipeLongRight": "list"},
         "photoUrl": "http://127.0.0.1:1/service/img/avatar/7.png",
         "updated": "2026-01-05T09:00:00.000Z", "devices": [],
         "lists": [{"id": "projects", "name": "Projects", "color": "#3478f6", "hide": false,

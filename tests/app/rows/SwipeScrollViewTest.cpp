@@ -155,13 +155,17 @@ TEST_F(SwipeScrollViewTest, TheDelegateMayRefuseASwipeFromRest)
 TEST_F(SwipeScrollViewTest, TheEndReportsWhetherTheFingersWereHeld)
 {
     const struct {
+        qint64 beginMs;
         qint64 endMs;
         bool held;
-    } cases[] = { { 1100, false }, { 1200, false }, { 1250, true } };
+    } cases[] = { { 1000, 1100, false }, { 1000, 1200, false }, { 1000, 1250, true },
+        // 3.0 - 2.8 is a little more than 0.2 in seconds.
+        { 2800, 3000, false }, { 2800, 3001, true } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.endMs);
         delegate.ended.clear();
-        swipe(10);
+        scroll(Qt::ScrollBegin, {}, c.beginMs);
+        scroll(Qt::ScrollUpdate, QPoint(10, 0), c.beginMs + 10);
         scroll(Qt::ScrollEnd, {}, c.endMs);
         EXPECT_EQ(delegate.ended, std::vector<bool> { c.held });
     }
