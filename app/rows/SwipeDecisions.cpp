@@ -51,8 +51,9 @@ SwipeRelease swipeRelease(double x, double width, bool slow, std::span<const Thr
     if (slow) {
         if (!index)
             return SwipeRelease { .slideBack = false, .completed = false, .action = std::nullopt, .target = 0 };
-        return SwipeRelease { .slideBack = false, .completed = true, .action = actionAt(actions, size_t(*index)),
-            .target = out };
+        return SwipeRelease {
+            .slideBack = false, .completed = true, .action = actionAt(actions, size_t(*index)), .target = out
+        };
     }
     if (!index)
         return SwipeRelease { .slideBack = true, .completed = false, .action = std::nullopt, .target = 0 };

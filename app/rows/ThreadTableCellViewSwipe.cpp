@@ -267,14 +267,18 @@ void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action
         return;
     case ThreadAction::list:
     case ThreadAction::readLater:
-        // Their pop-overs pick the list or the date; until they come, the
-        // row only goes back.
-        resetSwipe();
+        // Their pop-overs pick the list or the date; the delegate hears of
+        // the choice.
+        showActionPopover(*action, thread);
         return;
     case ThreadAction::compose:
     case ThreadAction::unsubscribe:
-    case ThreadAction::markAsUnread:
     case ThreadAction::markAsSpam:
+        // Nothing moves; the list hears of the swipe only.
+        if (m_delegate)
+            m_delegate->swipeActionDidFinish(this);
+        return;
+    case ThreadAction::markAsUnread:
     case ThreadAction::star:
     case ThreadAction::none:
         return;
@@ -309,9 +313,8 @@ void ThreadTableCellView::slide(int target, std::function<void(bool attached)> e
     animation->setEndValue(target);
     m_slide = animation;
     m_slideEnd = std::move(end);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, this, [bar](const QVariant &value) {
-        bar->setValue(value.toInt());
-    });
+    QObject::connect(animation, &QVariantAnimation::valueChanged, this,
+        [bar](const QVariant &value) { bar->setValue(value.toInt()); });
     QObject::connect(animation, &QAbstractAnimation::finished, this, [this, animation, target] {
         if (m_slide != animation)
             return;

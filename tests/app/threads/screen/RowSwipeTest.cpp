@@ -68,9 +68,8 @@ Thread swipeThread(const SwipeThreadSpec &spec)
 {
     QJsonArray messages;
     for (int i = 0; i < spec.messages; ++i)
-        messages.append(QJsonObject { { "id", QStringLiteral("%1-m%2").arg(spec.id).arg(i) },
-{ "read", spec.read }, { "starred", spec.starred },
-            { "internal", "2026-11-30T10:00:00.000Z" } });
+        messages.append(QJsonObject { { "id", QStringLiteral("%1-m%2").arg(spec.id).arg(i) }, { "read", spec.read },
+            { "starred", spec.starred }, { "internal", "2026-11-30T10:00:00.000Z" } });
     QJsonObject record { { "id", spec.id }, { "account", spec.account }, { "box", "inbox" }, { "status", "resolved" },
         { "subject", "Subject " + spec.id }, { "internal", "2026-11-30T10:00:00.000Z" },
         { "sort", "2026-11-30T10:00:00.000Z" }, { "messages", messages } };
@@ -155,10 +154,7 @@ protected:
         log.clear();
     }
     void showOne(const SwipeThreadSpec &spec) { show({ swipeThread(spec) }); }
-    ThreadTableCellView *cellAt(int row) const
-    {
-        return dynamic_cast<ThreadTableCellView *>(table.viewAt(0, row));
-    }
+    ThreadTableCellView *cellAt(int row) const { return dynamic_cast<ThreadTableCellView *>(table.viewAt(0, row)); }
     void run(std::chrono::milliseconds span)
     {
         for (auto t = 0ms; t < span; t += 16ms) {
@@ -167,7 +163,8 @@ protected:
         }
         QCoreApplication::processEvents();
     }
-    static void setSwipes(ThreadAction longRight, ThreadAction shortRight, ThreadAction shortLeft, ThreadAction longLeft)
+    static void setSwipes(
+        ThreadAction longRight, ThreadAction shortRight, ThreadAction shortLeft, ThreadAction longLeft)
     {
         Preferences::sharedPreferences()->update([&](Settings &s) {
             s.swipeLongRight = longRight;
@@ -185,8 +182,7 @@ protected:
     {
         QWidget *target = cell->scrollView()->viewport();
         const QPoint at(target->width() / 2, target->height() / 2);
-        QWheelEvent event(
-            at, target->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier, phase, false);
+        QWheelEvent event(at, target->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier, phase, false);
         event.setTimestamp(ulong(atMs));
         QCoreApplication::sendEvent(target, &event);
     }
@@ -230,8 +226,8 @@ TEST(SwipeDecisionsTest, ZonesOfARow400Wide)
 {
     const std::array<ThreadAction, 4> all
         = { ThreadAction::star, ThreadAction::markAsUnread, ThreadAction::archive, ThreadAction::delete_ };
-    const std::array<ThreadAction, 4> longsNone = { swipeNone, ThreadAction::markAsUnread, ThreadAction::archive,
-        swipeNone };
+    const std::array<ThreadAction, 4> longsNone
+        = { swipeNone, ThreadAction::markAsUnread, ThreadAction::archive, swipeNone };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -363,7 +359,8 @@ TEST_F(RowSwipeTest, TheStripsShowTheActionOfTheZoneAndKeepItWhileFinishing)
     // The preferences are read at each move.
     setSwipes(ThreadAction::star, ThreadAction::markAsUnread, ThreadAction::inbox, ThreadAction::delete_);
     moveTo(cell, 101);
-    EXPECT_EQ(cell->rightSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::inbox));
+    EXPECT_EQ(
+        cell->rightSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::inbox));
 
     // Released slowly on the archive: while the content slides out through
     // the long zone, the strips stay in the archive's colour.
@@ -373,12 +370,14 @@ TEST_F(RowSwipeTest, TheStripsShowTheActionOfTheZoneAndKeepItWhileFinishing)
     EXPECT_TRUE(cell->swipeCompleted());
     run(100ms);
     EXPECT_GT(cell->scrollView()->contentX(), 160);
-    EXPECT_EQ(cell->leftSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::archive));
+    EXPECT_EQ(
+        cell->leftSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::archive));
     EXPECT_EQ(cell->leftThreadActionIcon()->pixmap().cacheKey(),
         ThreadActionPresentation::icon(ThreadAction::archive, false).cacheKey());
     run(200ms);
     EXPECT_EQ(cell->scrollView()->contentX(), width);
-    EXPECT_EQ(cell->rightSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::archive));
+    EXPECT_EQ(
+        cell->rightSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::archive));
 }
 
 TEST_F(RowSwipeTest, TheMovedContentCoversTheStripAndUncoversItOnTheSideItLeaves)
@@ -394,8 +393,8 @@ TEST_F(RowSwipeTest, TheMovedContentCoversTheStripAndUncoversItOnTheSideItLeaves
     EXPECT_NE(shot.pixelColor(cell->width() / 2, shot.height() - 3).rgb(), mint.rgb());
     EXPECT_NE(shot.pixelColor(4, middle).rgb(), mint.rgb());
     // The icon sits 30 points in from the row's outer edge.
-    const QRect icon = cell->rightThreadActionIcon()->geometry().translated(
-        cell->rightSwipeBackgroundView()->geometry().topLeft());
+    const QRect icon
+        = cell->rightThreadActionIcon()->geometry().translated(cell->rightSwipeBackgroundView()->geometry().topLeft());
     EXPECT_EQ(cell->width() - icon.right() - 1, 30);
     EXPECT_EQ(cell->leftThreadActionIcon()->geometry().left(), 30);
 }
@@ -441,7 +440,8 @@ TEST_F(RowSwipeTest, ReleasesSlideBackOrOutAndCommitOnce)
         } else {
             // Back-first actions commit with the content at rest, the others
             // once it is out.
-            EXPECT_EQ(commitsLogged(), QStringList { QStringLiteral("commit %1 %2 at %3").arg(c.commit, id).arg(c.endsAt * width) });
+            EXPECT_EQ(commitsLogged(),
+                QStringList { QStringLiteral("commit %1 %2 at %3").arg(c.commit, id).arg(c.endsAt * width) });
             EXPECT_EQ(cell->swipeCompleted(), c.endsAt != 0);
         }
     }
@@ -456,7 +456,9 @@ TEST_F(RowSwipeTest, AFinishedMoveTellsTheListFirstAndGoesToTheBoxOfTheThreadsAc
     cell->swipeEnded(true);
     run(400ms);
     // The list moved its selection on before the thread left.
-    EXPECT_EQ(log, (QStringList { "selected a2", QStringLiteral("commit move-inbox-acc2-to-trash-acc2 a1 at %1").arg(cell->width()) }));
+    EXPECT_EQ(log,
+        (QStringList {
+            "selected a2", QStringLiteral("commit move-inbox-acc2-to-trash-acc2 a1 at %1").arg(cell->width()) }));
     // A move into that account's trash, never a deletion.
     const std::optional<QJsonObject> sent = sentFor(QStringLiteral("a1"));
     ASSERT_TRUE(sent);
@@ -464,8 +466,9 @@ TEST_F(RowSwipeTest, AFinishedMoveTellsTheListFirstAndGoesToTheBoxOfTheThreadsAc
     const QJsonObject body
         = QJsonDocument::fromJson(QByteArray::fromBase64(sent->value("body").toString().toLatin1())).object();
     EXPECT_EQ(body.value("box").toString(), MailBox(MailBox::Kind::trash, QStringLiteral("acc2")).apiLabel());
-    const std::optional<Thread> stored = Cache::sharedInstance().fetchSingle<Thread>(Query { .entity
-        = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), QStringLiteral("a1") } } });
+    const std::optional<Thread> stored
+        = Cache::sharedInstance().fetchSingle<Thread>(Query { .entity = Thread::entityName(),
+            .parameters = QueryParameters { { QStringLiteral("id"), QStringLiteral("a1") } } });
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->box, Box::trash);
     EXPECT_EQ(stored->accountId, QStringLiteral("acc2"));
@@ -477,9 +480,8 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         ThreadAction shortLeft;
         QString commit;
     } cases[] = {
+        // List and read later open their pop-overs (RowActionsTest).
         { ThreadAction::none, "" },
-        { ThreadAction::list, "" },
-        { ThreadAction::readLater, "" },
         { ThreadAction::star, "thread-star" },
         { ThreadAction::markAsSpam, "" },
     };
@@ -517,13 +519,13 @@ TEST_F(RowSwipeTest, QuickSwipesAndListCommandsSlideTowardsTheirSide)
         int endsAt;
         bool delegateTold;
     } cases[] = {
-        { "quick swipe right", [](ThreadTableCellView *cell) { cell->quickSwipe(true); }, "move-inbox-acc1-to-archive-acc1", -1,
-            true },
-        { "quick swipe left", [](ThreadTableCellView *cell) { cell->quickSwipe(false); }, "move-inbox-acc1-to-trash-acc1", 1,
-            true },
+        { "quick swipe right", [](ThreadTableCellView *cell) { cell->quickSwipe(true); },
+            "move-inbox-acc1-to-archive-acc1", -1, true },
+        { "quick swipe left", [](ThreadTableCellView *cell) { cell->quickSwipe(false); },
+            "move-inbox-acc1-to-trash-acc1", 1, true },
         { "command with a right action",
-            [](ThreadTableCellView *cell) { cell->performWithSwipe(ThreadAction::archive); }, "move-inbox-acc1-to-archive-acc1",
-            -1, false },
+            [](ThreadTableCellView *cell) { cell->performWithSwipe(ThreadAction::archive); },
+            "move-inbox-acc1-to-archive-acc1", -1, false },
         { "command with an action no swipe names",
             [this](ThreadTableCellView *cell) {
                 cell->performWithSwipe(ThreadAction::readLater, TimeSource::instance().currentDateTime().addDays(1));
@@ -591,10 +593,12 @@ TEST_F(RowSwipeTest, TwoFingerGesturesWithAndWithoutPhases)
     const int moved = first->scrollView()->contentX();
     EXPECT_GE(moved, 70);
     EXPECT_LT(moved, 160);
-    EXPECT_EQ(first->rightSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::archive));
+    EXPECT_EQ(
+        first->rightSwipeBackgroundView()->backgroundColor(), ThreadActionPresentation::color(ThreadAction::archive));
     wheel(first, Qt::ScrollEnd, {}, 1500);
     run(400ms);
-    EXPECT_EQ(commitsLogged(), QStringList { QStringLiteral("commit move-inbox-acc1-to-archive-acc1 g0 at %1").arg(first->width()) });
+    EXPECT_EQ(commitsLogged(),
+        QStringList { QStringLiteral("commit move-inbox-acc1-to-archive-acc1 g0 at %1").arg(first->width()) });
 
     // Exactly 0.2 s is quick: far to the right, the short right action.
     log.clear();
@@ -619,7 +623,8 @@ TEST_F(RowSwipeTest, TwoFingerGesturesWithAndWithoutPhases)
     EXPECT_LE(third->scrollView()->contentX(), third->width());
     EXPECT_GE(third->scrollView()->contentX(), 160);
     run(600ms);
-    EXPECT_EQ(commitsLogged(), QStringList { QStringLiteral("commit move-inbox-acc1-to-trash-acc1 g2 at %1").arg(third->width()) });
+    EXPECT_EQ(commitsLogged(),
+        QStringList { QStringLiteral("commit move-inbox-acc1-to-trash-acc1 g2 at %1").arg(third->width()) });
 }
 
 TEST_F(RowSwipeTest, ARowWithNoActionsNarrowRowsAndRowsWithoutThreadsDoNothing)
