@@ -60,15 +60,34 @@ void ImageView::paintEvent(QPaintEvent *)
 {
     if (m_image.isNull())
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_cornerRadius > 0) {
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-        painter.setClipPath(clip);
+    // Scaled and rounded once per picture, size and radius: rows repaint
+    // their avatars at every step of a swipe or a scroll.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_scaled.isNull() || m_scaledFrom != m_image.cacheKey() || m_scaled.size() != pixels
+        || m_scaledRadius != m_cornerRadius) {
+        QPixmap made(pixels);
+        made.fill(Qt::transparent);
+        QPainter painter(&made);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF all(QPointF(0, 0), QSizeF(pixels));
+        if (m_cornerRadius > 0) {
+            QPainterPath clip;
+            clip.addRoundedRect(all, m_cornerRadius * ratio, m_cornerRadius * ratio);
+            painter.setClipPath(clip);
+        }
+        painter.drawPixmap(all, m_image, QRectF(m_image.rect()));
+        painter.end();
+        made.setDevicePixelRatio(ratio);
+        m_scaled = made;
+        m_scaledFrom = m_image.cacheKey();
+        m_scaledRadius = m_cornerRadius;
     }
-    painter.drawPixmap(rect(), m_image);
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), m_scaled);
 }
 
 } // namespace orvanta

@@ -44,6 +44,10 @@ private:
     QPixmap m_placeholder;
     std::optional<QString> m_imageUrl;
     QPixmap m_image;
+    // m_image at the view's size with its corners, and what it was made from.
+    QPixmap m_scaled;
+    qint64 m_scaledFrom = 0;
+    double m_scaledRadius = 0;
     double m_cornerRadius = 0;
 };
 

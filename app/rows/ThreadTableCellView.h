@@ -175,7 +175,8 @@ public:
     // After the slide-out: inbox, archive and delete tell the delegate and
     // then move the thread into that box of its own account (delete into the
     // trash); list and read later open their pop-over; markAsSpam,
-    // unsubscribe and compose only tell the delegate; nothing else happens.
+    // unsubscribe and compose tell the delegate and slide back; the others
+    // slide back, changing nothing.
     void completeSwipeAction(std::optional<ThreadAction> action, const Thread &thread);
     // Flips the read state the row shows and sends it for the thread; a row
     // whose dot stays hidden whatever it is given (back from read later, an

@@ -274,9 +274,11 @@ void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action
     case ThreadAction::compose:
     case ThreadAction::unsubscribe:
     case ThreadAction::markAsSpam:
-        // Nothing moves; the list hears of the swipe only.
+        // Nothing moves: the list hears of the swipe, and the row comes back
+        // rather than staying out over a thread left in place.
         if (m_delegate)
             m_delegate->swipeActionDidFinish(this);
+        resetSwipe();
         return;
     case ThreadAction::markAsUnread:
     case ThreadAction::star:

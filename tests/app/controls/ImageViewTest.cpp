@@ -183,6 +183,30 @@ TEST_F(ImageViewTest, FreshCachedAnswersShowWithoutARequest)
     }
 }
 
+// The picture is scaled and rounded once for painting: a new picture, size or
+// radius must show at once.
+TEST_F(ImageViewTest, PaintsTheCurrentPictureAtTheCurrentSizeAndCorners)
+{
+    const auto solid = [](QColor colour) {
+        QPixmap picture(8, 8);
+        picture.fill(colour);
+        return picture;
+    };
+    const auto at = [&](QPoint point) { return view.grab().toImage().pixelColor(point); };
+    view.setImage(solid(Qt::red));
+    EXPECT_EQ(at(QPoint(20, 20)), QColor(Qt::red));
+    EXPECT_EQ(at(QPoint(0, 0)), QColor(Qt::red));
+    view.setImage(solid(Qt::blue));
+    EXPECT_EQ(at(QPoint(20, 20)), QColor(Qt::blue));
+    view.resize(60, 30);
+    EXPECT_EQ(at(QPoint(58, 28)), QColor(Qt::blue));
+    view.setCornerRadius(15);
+    EXPECT_NE(at(QPoint(0, 0)), QColor(Qt::blue));
+    EXPECT_EQ(at(QPoint(30, 15)), QColor(Qt::blue));
+    view.setCornerRadius(0);
+    EXPECT_EQ(at(QPoint(0, 0)), QColor(Qt::blue));
+}
+
 TEST(ImageLoaderTest, LargePicturesAreScaledAndHugeOnesRefused)
 {
     const QImage scaled = ImageLoader::decode(png(Qt::red, QSize(3000, 1500)));

@@ -6,6 +6,7 @@
 #include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
+#include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageLoader.h"
@@ -143,6 +144,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <sqlite3.h>
 
@@ -2458,6 +2460,106 @@ TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
     saveScreenshot(pane->view(), QStringLiteral("thread-list-rows-compact"));
     Preferences::setDisplayMode(DisplayMode::Expanded);
     run(300ms);
+}
+
+// Two fingers sideways over an inbox row, as a touchpad sends it: the strip
+// the content leaves shows the action a release would perform, and the
+// release carries it out through the commit queue to the service.
+TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    UndoPopUpController *toast = main->undoPopUpController();
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 3 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
+    }));
+    // The first syncs over: a change they dispatch would take the move's report.
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+
+    const auto serviceBox = [&](const QString &id) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QString();
+        return answer.values().front()->toObject().value(QStringLiteral("box")).toString();
+    };
+    qint64 timestamp = 100000;
+    const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
+        QWidget *target = cell->scrollView()->viewport();
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QWheelEvent event(
+            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
+        timestamp += 40;
+        event.setTimestamp(ulong(timestamp));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    // Fingers down, then moving left until the content has gone far enough.
+    const auto swipeLeftTo = [&](ThreadTableCellView *cell, int atLeast) {
+        wheel(cell, Qt::ScrollBegin, 0);
+        for (int step = 0; step < 60 && cell->scrollView()->contentX() < atLeast; ++step)
+            wheel(cell, Qt::ScrollUpdate, -24);
+    };
+    const auto firstRow = [&] { return dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0)); };
+
+    ThreadTableCellView *row = firstRow();
+    ASSERT_TRUE(row && row->thread());
+    const QString archived = row->thread()->id;
+    swipeLeftTo(row, 100);
+    ASSERT_GE(row->scrollView()->contentX(), 100);
+    ASSERT_LT(row->scrollView()->contentX(), 160);
+    EXPECT_TRUE(row->rightSwipeBackgroundView()->isVisible());
+    EXPECT_EQ(row->rightSwipeBackgroundView()->backgroundColor(), ColorPalette::mint());
+    EXPECT_EQ(
+        row->rightThreadActionIcon()->pixmap().cacheKey(), kit::namedImage(QStringLiteral("ArchiveIcon")).cacheKey());
+    saveScreenshot(window, QStringLiteral("thread-list-swipe-archive"));
+
+    // Let go: the row slides out, leaves the list, and the move is reported.
+    wheel(row, Qt::ScrollEnd, 0);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        for (qint64 at = 0; at < pane->count(); ++at) {
+            const std::optional<Thread> thread = pane->item(at).threadValue();
+            if (thread && thread->id == archived)
+                return false;
+        }
+        return true;
+    })) << "the archived thread stayed on the list";
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return toast->popover()->isShown() && toast->messageLabel()->text() == QStringLiteral("Moved to Archive");
+    }));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("thread-list-swipe-archived"));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(archived) == QLatin1String("archive");
+    })) << serviceBox(archived).toStdString();
+
+    // Further on the next row: into the trash.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        ThreadTableCellView *next = firstRow();
+        return next && next->thread() && next->thread()->id != archived && !next->isSliding()
+            && next->scrollView()->contentX() == 0;
+    }));
+    row = firstRow();
+    const QString trashed = row->thread()->id;
+    swipeLeftTo(row, 170);
+    ASSERT_GE(row->scrollView()->contentX(), 170);
+    EXPECT_EQ(row->rightSwipeBackgroundView()->backgroundColor(), ColorPalette::coral());
+    wheel(row, Qt::ScrollEnd, 0);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(trashed) == QLatin1String("trash");
+    })) << serviceBox(trashed).toStdString();
 }
 
 } // namespace

@@ -47,7 +47,6 @@ namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Settings = Preferences::Settings;
 
 constexpr ThreadAction swipeNone = ThreadAction::none;
 
@@ -166,7 +165,7 @@ protected:
     static void setSwipes(
         ThreadAction longRight, ThreadAction shortRight, ThreadAction shortLeft, ThreadAction longLeft)
     {
-        Preferences::sharedPreferences()->update([&](Settings &s) {
+        Preferences::sharedPreferences()->update([&](Preferences::Settings &s) {
             s.swipeLongRight = longRight;
             s.swipeShortRight = shortRight;
             s.swipeShortLeft = shortLeft;
@@ -484,13 +483,14 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         { ThreadAction::none, "" },
         { ThreadAction::star, "thread-star" },
         { ThreadAction::markAsSpam, "" },
+        { ThreadAction::compose, "" },
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.shortLeft).toStdString());
         setSwipes(ThreadAction::star, ThreadAction::markAsUnread, c.shortLeft, ThreadAction::delete_);
         const QString id = QStringLiteral("s%1").arg(n++);
-        showOne({ .id = id });
+        show({ swipeThread({ .id = id }), swipeThread({ .id = id + "-next" }) });
         ThreadTableCellView *cell = cellAt(0);
         table.selectRowIndexes({ 0 }, false);
         log.clear();
@@ -498,12 +498,13 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         cell->swipeEnded(true);
         run(800ms);
         EXPECT_FALSE(cell->isSliding());
-        // Spam has no slide back here: it stays out, doing nothing.
-        if (c.shortLeft != ThreadAction::markAsSpam) {
-            EXPECT_EQ(cell->scrollView()->contentX(), 0);
-            EXPECT_FALSE(cell->swipeCompleted());
-        }
-        EXPECT_FALSE(log.contains(QStringLiteral("selected ") + id));
+        EXPECT_EQ(cell->scrollView()->contentX(), 0);
+        EXPECT_FALSE(cell->swipeCompleted());
+        EXPECT_EQ(cell->rightSwipeBackgroundView()->backgroundColor(), QColor(Qt::white));
+        // The thread stays on the list; spam and compose still tell the list
+        // of the swipe, which moves the selection on.
+        const bool told = c.shortLeft == ThreadAction::markAsSpam || c.shortLeft == ThreadAction::compose;
+        EXPECT_EQ(log.contains(QStringLiteral("selected %1-next").arg(id)), told);
         EXPECT_EQ(commitsLogged(),
             c.commit.isEmpty() ? QStringList() : QStringList { QStringLiteral("commit %1 %2 at 0").arg(c.commit, id) });
     }
@@ -629,7 +630,10 @@ TEST_F(RowSwipeTest, TwoFingerGesturesWithAndWithoutPhases)
 
 TEST_F(RowSwipeTest, ARowWithNoActionsNarrowRowsAndRowsWithoutThreadsDoNothing)
 {
-    setSwipes(swipeNone, swipeNone, swipeNone, swipeNone);
+    // Raw values the preferences do not know (case matters) are none.
+    signIn(R"({"id": "u", "accounts": [{"id": "acc1", "type": "google", "email": "me@example.invalid"}],
+        "preferences": {"swipeLongRight": "Archive", "swipeShortRight": "", "swipeShortLeft": "archive ",
+                        "swipeLongLeft": 3}})");
     showOne({ .id = "n0" });
     ThreadTableCellView *cell = cellAt(0);
     for (const int dx : { -30, 30 }) {
