@@ -428,6 +428,13 @@ TEST_F(RowActionsTest, AFailedOrGarbledSaveMovesNothingAndTellsNobody)
     } cases[] = { { "500", ListSaveAnswer::failed }, { "garbage", ListSaveAnswer::garbage },
         { "no answer", ListSaveAnswer::dropped } };
     size_t sent = 0;
+    const LogCapture capture;
+    const auto failuresSeen = [](const LogCapture &logs) {
+        size_t count = 0;
+        for (const LogRecord &record : logs.inCategory(QStringLiteral("orvanta.system")))
+            count += record.message.contains(QStringLiteral("was not created")) ? 1 : 0;
+        return count;
+    };
     const ExpectLog apiErrors(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,7 +447,12 @@ TEST_F(RowActionsTest, AFailedOrGarbledSaveMovesNothingAndTellsNobody)
         QTest::keyClicks(picker->textField(), "Broken");
         QTest::keyClick(picker->textField(), Qt::Key_Return);
         ASSERT_TRUE(waitForListRequests(++sent));
-        run(2000ms);
+        // The failure reaches the row once the answer is read.
+        ASSERT_TRUE(waitFor([&] {
+            run(16ms);
+            return failuresSeen(capture) == sent;
+        }));
+        run(500ms);
         EXPECT_TRUE(log.filter("commit ").isEmpty());
         EXPECT_TRUE(log.filter("told ").isEmpty());
         EXPECT_FALSE(userList("Broken"));
