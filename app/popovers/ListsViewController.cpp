@@ -12,6 +12,7 @@
 #include "User/User.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -54,8 +55,8 @@ QWidget *ListsViewController::loadView()
     root->setCornerRadius(3);
 
     auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(4);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(0);
 
     m_textField = new TextField;
     m_textField->setUsesSingleLineMode(true);
@@ -68,10 +69,22 @@ QWidget *ListsViewController::loadView()
     m_textField->setPalette(fieldColors);
     m_textField->setTextColor(ColorPalette::white());
     m_textField->setInsertionPointColor(ColorPalette::white());
-    m_textField->setContentsMargins(8, 0, 8, 0);
+    m_textField->setFixedHeight(30);
     m_textField->installEventFilter(this);
     QObject::connect(m_textField, &QTextEdit::textChanged, this, [this] { filterDidChange(); });
-    layout->addWidget(m_textField);
+    // Inset as the rows' texts are.
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setContentsMargins(8, 0, 8, 0);
+    fieldRow->addWidget(m_textField);
+    layout->addLayout(fieldRow);
+    // A faint rule between the field and the lists.
+    auto *rule = new QWidget;
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette ruleColors = rule->palette();
+    ruleColors.setColor(QPalette::Window, QColor(255, 255, 255, 70));
+    rule->setPalette(ruleColors);
+    layout->addWidget(rule);
 
     m_tableView = new TableView;
     m_tableView->setFrameShape(QFrame::NoFrame);

@@ -7,6 +7,7 @@
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
+#include "controls/DatePicker.h"
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageLoader.h"
@@ -14,6 +15,7 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
 #include "controls/Spinner.h"
+#include "controls/TableView.h"
 #include "controls/TextField.h"
 #include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
@@ -21,6 +23,7 @@
 #include "kit/KitTableView.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
+#include "kit/Popover.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
@@ -2560,6 +2563,154 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
         run(100ms);
         return serviceBox(trashed) == QLatin1String("trash");
     })) << serviceBox(trashed).toStdString();
+}
+
+TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLater)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 4 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+
+    // The thread as the service holds it.
+    const auto serviceThread = [&](const QString &id) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject();
+    };
+    const auto userList = [](const QString &name) -> std::shared_ptr<List> {
+        for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
+            if (list->name() == name)
+                return list;
+        return nullptr;
+    };
+    qint64 timestamp = 200000;
+    const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
+        QWidget *target = cell->scrollView()->viewport();
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QWheelEvent event(
+            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
+        timestamp += 40;
+        event.setTimestamp(ulong(timestamp));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    // Fingers moving slowly right until the content has gone that far, and
+    // let go: past 160 points the long action, from 70 the short one.
+    const auto swipeRight = [&](ThreadTableCellView *cell, int past) {
+        wheel(cell, Qt::ScrollBegin, 0);
+        for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
+            wheel(cell, Qt::ScrollUpdate, 8);
+        wheel(cell, Qt::ScrollEnd, 0);
+    };
+    const auto restingRow = [&](const QStringList &gone) -> ThreadTableCellView * {
+        ThreadTableCellView *found = nullptr;
+        waitFor([&] {
+            run(50ms);
+            auto *row = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0));
+            if (row && row->thread() && !gone.contains(row->thread()->id) && !row->isSliding()
+                && row->scrollView()->contentX() == 0)
+                found = row;
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto shownPicker = [&](ThreadTableCellView *row) -> ListsViewController * {
+        ListsViewController *picker = nullptr;
+        waitFor([&] {
+            run(50ms);
+            Popover *popover = row->popover();
+            picker = popover && popover->isShown()
+                ? dynamic_cast<ListsViewController *>(popover->contentViewController())
+                : nullptr;
+            return picker != nullptr;
+        });
+        return picker;
+    };
+
+    // A long swipe right: the list picker under the row, the demo lists
+    // indented by level.
+    ThreadTableCellView *row = restingRow({});
+    ASSERT_TRUE(row);
+    const QString toTrips = row->thread()->id;
+    swipeRight(row, 175);
+    ListsViewController *picker = shownPicker(row);
+    ASSERT_TRUE(picker) << "no list picker after a long swipe right: the row at " << row->scrollView()->contentX();
+    TableView *lists = picker->tableView();
+    QStringList shown;
+    for (int at = 0; at < lists->numberOfRows(); ++at) {
+        if (auto *cell = dynamic_cast<ElidedLabel *>(lists->viewAt(0, at)))
+            shown << cell->fullText();
+    }
+    EXPECT_EQ(shown, (QStringList { "   Clients", "      Work", "   Projects", "      2026" }));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("thread-list-list-picker"));
+
+    // "Trips" and Return: made at the service, the thread filed there.
+    QTest::keyClicks(picker->textField(), QStringLiteral("Trips"));
+    QTest::keyClick(picker->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return userList(QStringLiteral("Trips")) != nullptr;
+    })) << "the new list never came back from the service";
+    const QString tripsId = userList(QStringLiteral("Trips"))->id();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const QJsonObject thread = serviceThread(toTrips);
+        return thread.value("box").toString() == QLatin1String("list") && thread.value("list").toString() == tripsId;
+    })) << QJsonDocument(serviceThread(toTrips)).toJson().toStdString();
+
+    // Another row into Projects, picked with the pointer.
+    row = restingRow({ toTrips });
+    ASSERT_TRUE(row);
+    const QString toProjects = row->thread()->id;
+    swipeRight(row, 175);
+    picker = shownPicker(row);
+    ASSERT_TRUE(picker);
+    QTest::keyClicks(picker->textField(), QStringLiteral("proj"));
+    lists = picker->tableView();
+    lists->layoutSubtreeIfNeeded();
+    QTest::mouseClick(lists->viewport(), Qt::LeftButton, {}, lists->rectOfRow(0).center());
+    const QString projectsId = userList(QStringLiteral("Projects"))->id();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const QJsonObject thread = serviceThread(toProjects);
+        return thread.value("box").toString() == QLatin1String("list") && thread.value("list").toString() == projectsId;
+    })) << QJsonDocument(serviceThread(toProjects)).toJson().toStdString();
+
+    // A short swipe right: the read-later chooser; tomorrow at ten, scheduled.
+    row = restingRow({ toTrips, toProjects });
+    ASSERT_TRUE(row);
+    const QString later = row->thread()->id;
+    swipeRight(row, 110);
+    LaterViewController *chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        Popover *popover = row->popover();
+        chooser = popover && popover->isShown() ? dynamic_cast<LaterViewController *>(popover->contentViewController())
+                                                : nullptr;
+        return chooser != nullptr;
+    })) << "no read-later chooser after a short swipe right";
+    chooser->timePicker()->setTime(QTime(10, 0));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("thread-list-later-picker"));
+    const QDateTime when = chooser->customDate();
+    EXPECT_EQ(when.toLocalTime().date(), clock.currentDateTime().toLocalTime().date().addDays(1));
+    QTest::mouseClick(chooser->scheduleButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceThread(later).value("box").toString() == QLatin1String("later");
+    })) << QJsonDocument(serviceThread(later)).toJson().toStdString();
 }
 
 } // namespace
