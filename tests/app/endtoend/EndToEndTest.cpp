@@ -1657,7 +1657,7 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     };
     const QStringList expected { "All Inboxes", Tab::inbox(accounts[0], 0).displayName(),
         Tab::inbox(accounts[1], 0).displayName(), "Read Later", "Starred", "Archive", "Trash", "Spam", "Sent",
-        "Send Later", "Follow Up", "Drafts", "Lists", "Projects" };
+        "Send Later", "Follow Up", "Drafts", "Lists", "Clients", "Projects" };
     const auto countOf = [&](Tab::Kind kind) -> std::optional<qint64> {
         for (const TabsDataSourceItem &item : *tabs) {
             if (item.tab.kind() == kind)
@@ -1718,8 +1718,9 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
         // Both layouts end with the lists hidden under "Lists".
-        return left->state() == LeftSideBarState::expanded && shownTitles() == expected.mid(0, expected.size() - 1)
-            && countsMatchTheStore() && shownRowsMatchTheList();
+        return left->state() == LeftSideBarState::expanded
+            && shownTitles() == expected.mid(0, expected.indexOf("Lists") + 1) && countsMatchTheStore()
+            && shownRowsMatchTheList();
     })) << "starred "
         << countOf(Tab::Kind::starred).value_or(-1) << " against "
         << ThreadStore::instance().count(MailBox(MailBox::Kind::starred));
@@ -2199,11 +2200,13 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
         return title->hasFocus();
     }));
     title->selectAll();
-    type(title, QStringLiteral("Clients"));
-    ASSERT_EQ(title->text(), "Clients");
+    type(title, QStringLiteral("Ventures"));
+    ASSERT_EQ(title->text(), "Ventures");
     run(100ms);
     saveScreenshot(window, QStringLiteral("left-sidebar-list-rename"));
     const std::shared_ptr<User> beforeRename = UserStore::sharedInstance().currentUser();
+    // Its sublist follows it; the demo's other lists stay.
+    const QStringList renamedLists { "Ventures", "Ventures/2026", "Clients", "Clients/Work" };
     pressKey(title, Key::return_);
     // The row shows the user as the service has it again, refreshed after
     // its notice: the next action starts on rows laid out for good.
@@ -2213,22 +2216,22 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     };
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        return serviceLists() == QStringList { "Clients" } && UserStore::sharedInstance().currentUser() != beforeRename
-            && rowCaughtUp("Clients");
+        return serviceLists() == renamedLists && UserStore::sharedInstance().currentUser() != beforeRename
+            && rowCaughtUp("Ventures");
     })) << serviceLists().join(", ").toStdString();
     run(500ms);
 
     // A nested list from the menu, shown with its parent's disclosure.
-    LeftSideBarTableCellView *clients = cellOf(Tab::list(userList("Clients"), 0));
-    enter(clients);
+    LeftSideBarTableCellView *ventures = cellOf(Tab::list(userList("Ventures"), 0));
+    enter(ventures);
     run(300ms);
-    click(clients->optionsButton());
+    click(ventures->optionsButton());
     run(300ms);
     menu = MenuViewController::current();
     ASSERT_TRUE(menu);
     click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(0).center());
     run(300ms);
-    // The field on screen, whichever row shows Clients by now (a refresh of
+    // The field on screen, whichever row shows Ventures by now (a refresh of
     // the user may have laid the rows out again).
     QLineEdit *field = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -2252,19 +2255,19 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     pressKey(field, Key::return_);
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        clients = cellOf(Tab::list(userList("Clients"), 0));
-        return serviceLists().contains("Clients/Acme") && UserStore::sharedInstance().currentUser() != beforeCreate
-            && rowCaughtUp("Clients") && clients && !clients->leftDisclosureButton()->isHidden();
+        ventures = cellOf(Tab::list(userList("Ventures"), 0));
+        return serviceLists().contains("Ventures/Acme") && UserStore::sharedInstance().currentUser() != beforeCreate
+            && rowCaughtUp("Ventures") && ventures && !ventures->leftDisclosureButton()->isHidden();
     })) << serviceLists().join(", ").toStdString()
-        << " / shown: " << (clients ? clients->title().toStdString() : "");
+        << " / shown: " << (ventures ? ventures->title().toStdString() : "");
     LeftSideBarTableCellView *acme = nullptr;
     const auto acmeShown = [&] {
-        acme = rowCaughtUp("Clients/Acme") ? cellOf(Tab::list(userList("Clients/Acme"), 0)) : nullptr;
+        acme = rowCaughtUp("Ventures/Acme") ? cellOf(Tab::list(userList("Ventures/Acme"), 0)) : nullptr;
         return acme != nullptr;
     };
     run(500ms);
     if (!acmeShown()) {
-        click(cellOf(Tab::list(userList("Clients"), 0))->leftDisclosureButton());
+        click(cellOf(Tab::list(userList("Ventures"), 0))->leftDisclosureButton());
         ASSERT_TRUE(waitFor([&] {
             run(100ms);
             return acmeShown();
@@ -2284,7 +2287,7 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(2).center());
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        return serviceLists() == QStringList { "Clients" } && !userList("Clients/Acme");
+        return serviceLists() == renamedLists && !userList("Ventures/Acme");
     })) << serviceLists().join(", ").toStdString();
 
     // The new-message button: the Mail section first, then a draft.
