@@ -372,16 +372,20 @@ TEST_F(RowActionsTest, ReadLaterRefusesAPastMomentAndFilesTheThreadAtOneFromNowO
     swipe(cell, ThreadAction::readLater);
     chooser = shownContent<LaterViewController>(cell);
     ASSERT_TRUE(chooser);
+    const QDateTime scheduled = chooser->customDate();
     QTest::mouseClick(chooser->scheduleButton(), Qt::LeftButton);
     run(400ms);
     EXPECT_EQ(log, (QStringList { "told r2", "commit move-inbox-acc2-to-later r2" }));
-    const std::optional<Thread> stored
-        = Cache::sharedInstance().fetchSingle<Thread>(Query { .entity = Thread::entityName(),
+    // The commit queue stores the change on its own queue.
+    std::optional<Thread> stored;
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        stored = Cache::sharedInstance().fetchSingle<Thread>(Query { .entity = Thread::entityName(),
             .parameters = QueryParameters { { QStringLiteral("id"), QStringLiteral("r2") } } });
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->box, Box::later);
+        return stored && stored->box == Box::later;
+    }));
     ASSERT_TRUE(stored->when);
-    EXPECT_EQ(*stored->when, chooser->customDate());
+    EXPECT_EQ(*stored->when, scheduled);
 }
 
 TEST_F(RowActionsTest, AnExistingListTellsThenMovesANewOneIsCreatedThenMovesThenTells)
