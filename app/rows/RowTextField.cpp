@@ -1,6 +1,8 @@
 #include "rows/RowTextField.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -98,6 +100,37 @@ void RowTextField::refresh()
         = wrap ? shown : fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, contentsRect().width()));
     if (line != text())
         setText(line);
+}
+
+void RowTextField::paintEvent(QPaintEvent *)
+{
+    const QString &shown = text();
+    if (shown.isEmpty())
+        return;
+    const QRect area = contentsRect();
+    const bool wrap = wordWrap();
+    const int width = wrap ? area.width() : -1;
+    if (m_laidOut.text() != shown || m_laidOutWidth != width || m_laidOutFont != font()) {
+        m_laidOut.setTextFormat(Qt::PlainText);
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        m_laidOut.setTextOption(option);
+        m_laidOut.setTextWidth(width);
+        m_laidOut.setText(shown);
+        m_laidOut.prepare(QTransform(), font());
+        m_laidOutWidth = width;
+        m_laidOutFont = font();
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.setClipRect(area);
+    qreal x = area.left();
+    if (alignment() & Qt::AlignRight)
+        x = area.right() + 1 - m_laidOut.size().width();
+    else if (alignment() & Qt::AlignHCenter)
+        x = area.left() + (area.width() - m_laidOut.size().width()) / 2;
+    painter.drawStaticText(QPointF(x, area.top()), m_laidOut);
 }
 
 } // namespace orvanta

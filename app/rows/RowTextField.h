@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStaticText>
 #include <QString>
 
 namespace orvanta {
@@ -33,9 +34,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Drawn from a layout kept until the text, font or width changes: rows
+    // repaint at every step of a swipe or a scroll.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
+
+    QStaticText m_laidOut;
+    QFont m_laidOutFont;
+    int m_laidOutWidth = -1;
 
     QString m_fullText;
     LineBreak m_lineBreak = LineBreak::truncatingTail;

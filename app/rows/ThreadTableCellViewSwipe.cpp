@@ -137,6 +137,12 @@ void ThreadTableCellView::swipeEnded(bool held)
     const std::array<ThreadAction, 4> actions = swipeActions();
     const SwipeRelease release
         = swipeRelease(width() + m_scrollView->contentX(), width(), held, swipeActionsOf(actions));
+    // The end of every up-and-down scroll over the row: at rest already,
+    // there is nothing to slide back.
+    if (!release.completed && m_scrollView->contentX() == 0 && !m_slide) {
+        showSwipeAction(Qt::white, QPixmap());
+        return;
+    }
     if (release.slideBack) {
         m_swipeCompleted = false;
         resetSwipe();

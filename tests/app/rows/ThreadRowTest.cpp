@@ -45,6 +45,7 @@
 #include <QScrollBar>
 
 #include <climits>
+#include <functional>
 
 namespace orvanta::test {
 namespace {
@@ -670,6 +671,53 @@ TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
     made->configure(rowItem(rowThread({}, { { "subject", "Empty" } })), true, rowInbox());
     EXPECT_EQ(made->participantsLabel()->fullText(), QStringLiteral("Mallory to 20000 others"));
     EXPECT_EQ(made->subjectText(), QStringLiteral("Empty"));
+}
+
+// Texts are laid out once and drawn again from that: after each change a
+// label that has painted before draws what a new one with the same settings
+// draws.
+TEST(RowTextFieldTest, PaintsWhatItHoldsAfterEachChange)
+{
+    const auto look = [](RowTextField &label) { return label.grab().toImage(); };
+    const auto inked = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    RowTextField kept;
+    kept.resize(120, 40);
+    kept.setFullText(QStringLiteral("First words"));
+    const QImage first = look(kept);
+    EXPECT_TRUE(inked(first));
+    const struct {
+        const char *name;
+        std::function<void(RowTextField &)> change;
+    } changes[] = {
+        { "text", [](RowTextField &l) { l.setFullText(QStringLiteral("Other words that wrap on two lines")); } },
+        { "wrapping", [](RowTextField &l) { l.setLineBreakMode(RowTextField::LineBreak::wordWrapping); } },
+        { "width", [](RowTextField &l) { l.resize(70, 40); } },
+        { "font", [](RowTextField &l) { l.setFont(QFont(l.font().family(), 15, QFont::DemiBold)); } },
+        { "alignment", [](RowTextField &l) { l.setAlignment(Qt::AlignRight | Qt::AlignTop); } },
+    };
+    RowTextField fresh;
+    fresh.resize(120, 40);
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change(kept);
+        c.change(fresh);
+        RowTextField again;
+        again.resize(fresh.size());
+        again.setFont(fresh.font());
+        again.setAlignment(fresh.alignment());
+        again.setLineBreakMode(fresh.lineBreakMode());
+        again.setFullText(fresh.fullText());
+        const QImage now = look(kept);
+        EXPECT_TRUE(inked(now));
+        EXPECT_EQ(now, look(again));
+        EXPECT_NE(now, first);
+    }
 }
 
 TEST_F(ThreadRowTest, HoverOnTheTrackingIndicatorOpensThePopover)

@@ -528,7 +528,7 @@ TEST_F(RowSwipeTest, QuickSwipesAndListCommandsSlideTowardsTheirSide)
             [](ThreadTableCellView *cell) { cell->performWithSwipe(ThreadAction::archive); },
             "move-inbox-acc1-to-archive-acc1", -1, false },
         { "command with an action no swipe names",
-            [this](ThreadTableCellView *cell) {
+            [](ThreadTableCellView *cell) {
                 cell->performWithSwipe(ThreadAction::readLater, TimeSource::instance().currentDateTime().addDays(1));
             },
             "move-inbox-acc1-to-later", 1, false },
@@ -586,8 +586,15 @@ TEST_F(RowSwipeTest, TwoFingerGesturesWithAndWithoutPhases)
 {
     const QString ids[] = { "g0", "g1", "g2" };
     show({ swipeThread({ .id = ids[0] }), swipeThread({ .id = ids[1] }), swipeThread({ .id = ids[2] }) });
-    // Phased: begun without moving, then moves to the left, held 0.5 s.
+    // Up and down over a row: the row stays as it is.
     ThreadTableCellView *first = cellAt(0);
+    wheel(first, Qt::ScrollBegin, {}, 500);
+    wheel(first, Qt::ScrollUpdate, QPoint(0, -30), 510);
+    wheel(first, Qt::ScrollEnd, {}, 900);
+    EXPECT_EQ(first->scrollView()->contentX(), 0);
+    EXPECT_FALSE(first->isSliding());
+
+    // Phased: begun without moving, then moves to the left, held 0.5 s.
     wheel(first, Qt::ScrollBegin, {}, 1000);
     for (int step = 0; step < 6; ++step)
         wheel(first, Qt::ScrollUpdate, QPoint(-30, 0), 1010 + step * 10);
@@ -641,6 +648,8 @@ TEST_F(RowSwipeTest, ARowWithNoActionsNarrowRowsAndRowsWithoutThreadsDoNothing)
         wheel(cell, Qt::ScrollUpdate, QPoint(dx, 0), 1010);
         EXPECT_EQ(cell->scrollView()->contentX(), 0);
         wheel(cell, Qt::ScrollEnd, {}, 1500);
+        // At rest: nothing to slide back.
+        EXPECT_FALSE(cell->isSliding());
     }
     run(400ms);
     EXPECT_TRUE(commitsLogged().isEmpty());
