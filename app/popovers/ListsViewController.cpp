@@ -42,8 +42,8 @@ ListsViewController::~ListsViewController()
         m_tableView->setDataSource(nullptr);
         m_tableView->setDelegate(nullptr);
     }
-    if (m_textField)
-        m_textField->removeEventFilter(this);
+    if (m_fieldWidget)
+        m_fieldWidget->removeEventFilter(this);
 }
 
 QWidget *ListsViewController::loadView()
@@ -104,6 +104,8 @@ QWidget *ListsViewController::loadView()
     // The field takes the keys: typing filters at once.
     root->setFocusProxy(m_textField);
     root->installEventFilter(this);
+    m_rootWidget = root;
+    m_fieldWidget = m_textField.data();
     return root;
 }
 
@@ -271,9 +273,11 @@ void ListsViewController::viewWillDisappear()
 
 bool ListsViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_backgroundView && event->type() == QEvent::Show)
+    // Compared as plain widgets: a view being destroyed is no longer of
+    // its class.
+    if (event->type() == QEvent::Show && watched == m_rootWidget.data())
         m_chosen = false;
-    if (watched == m_textField && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched == m_fieldWidget.data()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Arrows and Return belong to the table: the field never takes a
         // line break. Escape and the rest go on.

@@ -100,6 +100,9 @@ private:
     QPointer<DesignableView> m_backgroundView;
     QPointer<TextField> m_textField;
     QPointer<TableView> m_tableView;
+    // The same views, for the event filter.
+    QPointer<QWidget> m_rootWidget;
+    QPointer<QWidget> m_fieldWidget;
 };
 
 } // namespace orvanta

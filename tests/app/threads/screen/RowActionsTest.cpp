@@ -96,12 +96,11 @@ protected:
             [] { return new ListsViewController; });
         // The last route given is tried first.
         service.allow("POST", "/service/*").reply(200, "{}");
-        service.allow("POST", "/service/v2/batch").handle([this](const HttpRequest &request) {
+        service.allow("POST", "/service/v2/batch").handle([](const HttpRequest &request) {
             QJsonArray answer;
-            for (const QJsonValue &part : request.json.toObject().value("requests").toArray()) {
-                (void)part;
+            const qsizetype parts = request.json.toObject().value("requests").toArray().size();
+            for (qsizetype part = 0; part < parts; ++part)
                 answer.append(QJsonObject { { "code", 200 } });
-            }
             return HttpReply::json(200, answer);
         });
         listRoute = service.allow("POST", "/service/v1/me/lists");
