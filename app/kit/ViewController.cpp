@@ -1,5 +1,7 @@
 #include "kit/ViewController.h"
 
+#include "kit/Popover.h"
+
 namespace orvanta {
 
 ViewController::ViewController(QObject *parent)
@@ -27,6 +29,20 @@ QWidget *ViewController::view()
 ViewController *ViewController::parentViewController() const
 {
     return dynamic_cast<ViewController *>(parent());
+}
+
+void ViewController::dismissController()
+{
+    // A popover owns the controller it shows; a child controller is shown
+    // by whatever shows its parent.
+    for (QObject *owner = parent(); owner; owner = owner->parent()) {
+        if (auto *popover = dynamic_cast<Popover *>(owner)) {
+            popover->close();
+            return;
+        }
+        if (!dynamic_cast<ViewController *>(owner))
+            return;
+    }
 }
 
 QWidget *ViewController::loadView()

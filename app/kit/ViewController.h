@@ -30,6 +30,10 @@ public:
     virtual void viewWillDisappear() { }
     virtual void viewDidDisappear() { }
 
+    // Closes the popover showing this controller, which tells it
+    // viewWillDisappear() first; nothing when none shows it.
+    void dismissController();
+
 protected:
     // Makes the root widget; the default is an empty QWidget.
     virtual QWidget *loadView();

@@ -4,6 +4,7 @@
 #include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/LaterViewController.h"
+#include "popovers/ListsViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "preferences/PreferencesViewController.h"
 #include "reading/ThreadDetailViewController.h"
@@ -28,6 +29,8 @@ void registerMainWindowControllers()
         ControllerFactory::registerViewController(QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"),
             [] { return new LaterViewController; });
         registerThreadsControllers();
+        ControllerFactory::registerViewController(ListsViewController::storyboard(), ListsViewController::identifier(),
+            [] { return new ListsViewController; });
         return true;
     }();
     (void)registered;

@@ -5,6 +5,7 @@
 #include "controls/ViewFades.h"
 #include "kit/ControllerFactory.h"
 #include "popovers/UndoPopUpController.h"
+#include "reading/InboxZeroView.h"
 #include "state/StateStore.h"
 
 #include <QGridLayout>
@@ -24,6 +25,11 @@ QWidget *ThreadDetailViewController::inboxZeroContainerView()
 {
     view();
     return m_inboxZeroContainer;
+}
+
+InboxZeroView *ThreadDetailViewController::inboxZeroView() const
+{
+    return static_cast<InboxZeroView *>(m_inboxZeroView.data());
 }
 
 QLabel *ThreadDetailViewController::noSelectionLabel()
@@ -89,6 +95,11 @@ void ThreadDetailViewController::configureWithIsInboxZero(bool isInboxZero)
     view();
     m_thread.reset();
     if (isInboxZero) {
+        // One view is kept; it is made again only once it left the container.
+        if (!m_inboxZeroView || m_inboxZeroView->parentWidget() != m_inboxZeroContainer) {
+            delete m_inboxZeroView.data();
+            m_inboxZeroView = InboxZeroView::inView(m_inboxZeroContainer);
+        }
         fadeIn(m_inboxZeroContainer, zeroInboxAnimationDuration);
         fadeOut(m_noSelection, zeroInboxAnimationDuration);
     } else {

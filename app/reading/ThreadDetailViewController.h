@@ -15,6 +15,7 @@ class QLabel;
 namespace orvanta {
 
 class Button;
+class InboxZeroView;
 
 // The reading pane of the main window. For now it shows its empty states
 // alone: the no-selection text, or the empty-inbox container in its place,
@@ -31,6 +32,8 @@ public:
     Button *contactButton();
     // Holds the empty-inbox view; hidden unless the inbox is empty.
     QWidget *inboxZeroContainerView();
+    // The empty-inbox view in that container, once it was shown.
+    InboxZeroView *inboxZeroView() const;
     QLabel *noSelectionLabel();
     // The toast of a sent message over the pane; owned by its pop-over window
     // controller, which the pane's view holds.
@@ -55,6 +58,7 @@ private:
     QWidget *m_inboxZeroContainer = nullptr;
     QLabel *m_noSelection = nullptr;
     QPointer<UndoPopUpController> m_undoPopUp;
+    QPointer<QWidget> m_inboxZeroView;
 };
 
 } // namespace orvanta

@@ -7,6 +7,8 @@
 #include "ThreadList/ThreadsDataSourceItem.h"
 #include "User/ThreadAction.h"
 #include "kit/KitTableView.h"
+#include "popovers/LaterViewController.h"
+#include "popovers/ListsViewController.h"
 #include "rows/SwipeScrollView.h"
 
 #include <QDateTime>
@@ -61,8 +63,13 @@ public:
 // A sideways swipe slides the content over two strips that show, while it
 // moves, the colour and icon of the action a release there would perform;
 // on release the content slides back, or slides out and the action is
-// carried out (ThreadTableCellViewSwipe.cpp). Main thread only.
-class ThreadTableCellView : public KitCellView, public SwipeScrollViewDelegate {
+// carried out (ThreadTableCellViewSwipe.cpp). The list and read-later
+// actions open their pop-over at the row and act on the choice
+// (ThreadTableCellViewActions.cpp). Main thread only.
+class ThreadTableCellView : public KitCellView,
+                            public SwipeScrollViewDelegate,
+                            public LaterViewControllerDelegate,
+                            public ListsViewControllerDelegate {
 public:
     static constexpr double SwipeAnimationDuration = 0.2;
     static constexpr double hoverDebounceSeconds = 0.25;
@@ -167,8 +174,9 @@ public:
         const std::shared_ptr<List> &list = nullptr);
     // After the slide-out: inbox, archive and delete tell the delegate and
     // then move the thread into that box of its own account (delete into the
-    // trash); the others slide back (list and read later until their
-    // pop-overs are made), changing nothing.
+    // trash); list and read later open their pop-over; markAsSpam,
+    // unsubscribe and compose tell the delegate and slide back; the others
+    // slide back, changing nothing.
     void completeSwipeAction(std::optional<ThreadAction> action, const Thread &thread);
     // Flips the read state the row shows and sends it for the thread; a row
     // whose dot stays hidden whatever it is given (back from read later, an
@@ -177,6 +185,30 @@ public:
     static void toggleStarAfterSwipe(const Thread &thread);
     // Whether a slide runs.
     bool isSliding() const { return m_slide != nullptr; }
+
+    // A list command on this row without the slide: inbox, archive, delete
+    // (into the trash) and markAsSpam move the thread, list and readLater
+    // with the list or date given (none: nothing moves); then
+    // movedThreadWithoutSwipe is announced, also when nothing moved. Nothing
+    // at all without a thread. No date is checked.
+    void performWithoutSwipe(ThreadAction action, const std::optional<QDateTime> &date = std::nullopt,
+        const std::shared_ptr<List> &list = nullptr);
+    // The list picker (list) or the read-later chooser (readLater) in a
+    // transient pop-over under the row, for thread: its choice acts on that
+    // thread whatever the row shows by then. Closes a pop-over the row still
+    // shows; shows nothing outside a window or without the controller.
+    void showActionPopover(ThreadAction action, const Thread &thread);
+    // The thread the open action pop-over acts on; none once it acted or
+    // closed.
+    const std::optional<Thread> &popoverThread() const { return m_popoverThread; }
+    // The pop-overs' choices. A date in the past is refused with an alert and
+    // the chooser stays; a new list is created first and the thread moved
+    // once the service has it. Each close slides the row back.
+    void readLaterDateWasSelected(const QDateTime &date) override;
+    void laterViewControllerWillDisappear() override;
+    void listWasSelected(const std::shared_ptr<List> &list) override;
+    void newListWasEnteredWithName(const QString &name) override;
+    void listsViewControllerWillDisappear() override;
 
     // Whether swiping is on, as the last configuration set it.
     bool allowsSwipeActions() const;
@@ -255,6 +287,7 @@ private:
     bool m_awake = false;
     CompositeDisposable m_forever;
     CancelableDisposable m_cancelable;
+    std::optional<Thread> m_popoverThread;
     // Renewed by every reuse and avatar lookup: an answer for an older one is
     // dropped.
     quint64 m_avatarToken = 0;

@@ -273,15 +273,17 @@ void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action
         return;
     case ThreadAction::list:
     case ThreadAction::readLater:
-        // Their pop-overs pick the list or the date; until they come, the
-        // row only goes back.
-        resetSwipe();
+        // Their pop-overs pick the list or the date; the delegate hears of
+        // the choice.
+        showActionPopover(*action, thread);
         return;
     case ThreadAction::compose:
     case ThreadAction::unsubscribe:
     case ThreadAction::markAsSpam:
-        // Not offered as swipes, yet readable from the preferences: the row
-        // comes back rather than staying out over a thread left in place.
+        // Nothing moves: the list hears of the swipe, and the row comes back
+        // rather than staying out over a thread left in place.
+        if (m_delegate)
+            m_delegate->swipeActionDidFinish(this);
         resetSwipe();
         return;
     case ThreadAction::markAsUnread:

@@ -303,6 +303,12 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
         "photoUrl": "http://127.0.0.1:1/service/img/avatar/7.png",
         "updated": "2026-01-05T09:00:00.000Z", "devices": [],
         "lists": [{"id": "projects", "name": "Projects", "color": "#3478f6", "hide": false,
+                   "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"},
+                  {"id": "projects-2026", "name": "Projects/2026", "color": "#3478f6", "hide": false,
+                   "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"},
+                  {"id": "clients", "name": "Clients", "color": "#d347ae", "hide": false,
+                   "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"},
+                  {"id": "clients-work", "name": "Clients/Work", "color": "#d347ae", "hide": false,
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
         "accounts": [
           {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",

@@ -94,8 +94,10 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
     for (const auto &account : user->accounts())
         accounts << account->id() + " " + rawValue(account->type());
     EXPECT_EQ(accounts, (QStringList { "google google", "imap imap" }));
-    ASSERT_EQ(user->lists().size(), 1);
-    EXPECT_EQ(user->lists().front()->name(), "Projects");
+    QStringList lists;
+    for (const auto &list : user->lists())
+        lists << list->name();
+    EXPECT_EQ(lists, (QStringList { "Projects", "Projects/2026", "Clients", "Clients/Work" }));
 
     // A page of a box, then each thread by id, read by the library's thread reader.
     auto page = runLibraryCall(api->requestArray<Thread>(

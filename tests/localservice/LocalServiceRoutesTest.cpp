@@ -98,7 +98,7 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
             { "MeUpdated" }, nullptr,
             [](const auto &d) {
                 const QJsonObject added = d.user.value("lists").toArray().last().toObject();
-                return d.user.value("lists").toArray().size() == 2 && added.value("name") == "Work/Clients"
+                return d.user.value("lists").toArray().size() == 5 && added.value("name") == "Work/Clients"
                     && added.value("color") == "#fff" && added.value("status") == "ok"
                     && !added.value("id").isUndefined();
             } },
@@ -706,7 +706,11 @@ TEST_F(LocalServiceTest, ADeletedListsThreadsGoToTheArchive)
     EXPECT_EQ(answer.json.toObject().value("id"), "projects");
     EXPECT_EQ(answer.json.toObject().value("name"), "Projects");
     const localservice::UserRecords after = demo();
-    EXPECT_TRUE(after.user.value("lists").toArray().isEmpty());
+    // The other lists stay, its sublist Projects/2026 among them.
+    QStringList left;
+    for (const QJsonValue &list : after.user.value("lists").toArray())
+        left << list.toObject().value("id").toString();
+    EXPECT_EQ(left, (QStringList { "projects-2026", "clients", "clients-work" }));
     for (const QString &id : filed) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(after.threads.at(id).value("box"), "archive");
@@ -736,5 +740,5 @@ TEST_F(LocalServiceTest, ListNamesAreCountedInCharactersAndRefusedWithASentence)
     const Answer refused = call("POST", "/service/v1/me/lists", QJsonObject { { "name", emoji + "x" } });
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(refused.json.toObject().value("description"), "A list name can have at most 200 characters.");
-    EXPECT_EQ(demo().user.value("lists").toArray().size(), 3);
+    EXPECT_EQ(demo().user.value("lists").toArray().size(), 6);
 }

@@ -10,6 +10,7 @@
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
+#include "controls/DatePicker.h"
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageLoader.h"
@@ -19,6 +20,7 @@
 #include "controls/MessageWebView.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/Spinner.h"
+#include "controls/TableView.h"
 #include "controls/TextField.h"
 #include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
@@ -28,6 +30,7 @@
 #include "kit/MessageBodyPage.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
+#include "kit/Popover.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
@@ -1675,7 +1678,7 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     };
     const QStringList expected { "All Inboxes", Tab::inbox(accounts[0], 0).displayName(),
         Tab::inbox(accounts[1], 0).displayName(), "Read Later", "Starred", "Archive", "Trash", "Spam", "Sent",
-        "Send Later", "Follow Up", "Drafts", "Lists", "Projects" };
+        "Send Later", "Follow Up", "Drafts", "Lists", "Clients", "Projects" };
     const auto countOf = [&](Tab::Kind kind) -> std::optional<qint64> {
         for (const TabsDataSourceItem &item : *tabs) {
             if (item.tab.kind() == kind)
@@ -1736,8 +1739,9 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
         // Both layouts end with the lists hidden under "Lists".
-        return left->state() == LeftSideBarState::expanded && shownTitles() == expected.mid(0, expected.size() - 1)
-            && countsMatchTheStore() && shownRowsMatchTheList();
+        return left->state() == LeftSideBarState::expanded
+            && shownTitles() == expected.mid(0, expected.indexOf("Lists") + 1) && countsMatchTheStore()
+            && shownRowsMatchTheList();
     })) << "starred "
         << countOf(Tab::Kind::starred).value_or(-1) << " against "
         << ThreadStore::instance().count(MailBox(MailBox::Kind::starred));
@@ -2217,11 +2221,13 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
         return title->hasFocus();
     }));
     title->selectAll();
-    type(title, QStringLiteral("Clients"));
-    ASSERT_EQ(title->text(), "Clients");
+    type(title, QStringLiteral("Ventures"));
+    ASSERT_EQ(title->text(), "Ventures");
     run(100ms);
     saveScreenshot(window, QStringLiteral("left-sidebar-list-rename"));
     const std::shared_ptr<User> beforeRename = UserStore::sharedInstance().currentUser();
+    // Its sublist follows it; the demo's other lists stay.
+    const QStringList renamedLists { "Ventures", "Ventures/2026", "Clients", "Clients/Work" };
     pressKey(title, Key::return_);
     // The row shows the user as the service has it again, refreshed after
     // its notice: the next action starts on rows laid out for good.
@@ -2231,22 +2237,22 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     };
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        return serviceLists() == QStringList { "Clients" } && UserStore::sharedInstance().currentUser() != beforeRename
-            && rowCaughtUp("Clients");
+        return serviceLists() == renamedLists && UserStore::sharedInstance().currentUser() != beforeRename
+            && rowCaughtUp("Ventures");
     })) << serviceLists().join(", ").toStdString();
     run(500ms);
 
     // A nested list from the menu, shown with its parent's disclosure.
-    LeftSideBarTableCellView *clients = cellOf(Tab::list(userList("Clients"), 0));
-    enter(clients);
+    LeftSideBarTableCellView *ventures = cellOf(Tab::list(userList("Ventures"), 0));
+    enter(ventures);
     run(300ms);
-    click(clients->optionsButton());
+    click(ventures->optionsButton());
     run(300ms);
     menu = MenuViewController::current();
     ASSERT_TRUE(menu);
     click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(0).center());
     run(300ms);
-    // The field on screen, whichever row shows Clients by now (a refresh of
+    // The field on screen, whichever row shows Ventures by now (a refresh of
     // the user may have laid the rows out again).
     QLineEdit *field = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -2270,19 +2276,19 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     pressKey(field, Key::return_);
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        clients = cellOf(Tab::list(userList("Clients"), 0));
-        return serviceLists().contains("Clients/Acme") && UserStore::sharedInstance().currentUser() != beforeCreate
-            && rowCaughtUp("Clients") && clients && !clients->leftDisclosureButton()->isHidden();
+        ventures = cellOf(Tab::list(userList("Ventures"), 0));
+        return serviceLists().contains("Ventures/Acme") && UserStore::sharedInstance().currentUser() != beforeCreate
+            && rowCaughtUp("Ventures") && ventures && !ventures->leftDisclosureButton()->isHidden();
     })) << serviceLists().join(", ").toStdString()
-        << " / shown: " << (clients ? clients->title().toStdString() : "");
+        << " / shown: " << (ventures ? ventures->title().toStdString() : "");
     LeftSideBarTableCellView *acme = nullptr;
     const auto acmeShown = [&] {
-        acme = rowCaughtUp("Clients/Acme") ? cellOf(Tab::list(userList("Clients/Acme"), 0)) : nullptr;
+        acme = rowCaughtUp("Ventures/Acme") ? cellOf(Tab::list(userList("Ventures/Acme"), 0)) : nullptr;
         return acme != nullptr;
     };
     run(500ms);
     if (!acmeShown()) {
-        click(cellOf(Tab::list(userList("Clients"), 0))->leftDisclosureButton());
+        click(cellOf(Tab::list(userList("Ventures"), 0))->leftDisclosureButton());
         ASSERT_TRUE(waitFor([&] {
             run(100ms);
             return acmeShown();
@@ -2302,7 +2308,7 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(2).center());
     EXPECT_TRUE(waitFor([&] {
         run(100ms);
-        return serviceLists() == QStringList { "Clients" } && !userList("Clients/Acme");
+        return serviceLists() == renamedLists && !userList("Ventures/Acme");
     })) << serviceLists().join(", ").toStdString();
 
     // The new-message button: the Mail section first, then a draft.
@@ -3270,6 +3276,154 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     run(500ms);
     EXPECT_TRUE(last->replyActionsContainerView()->isVisible());
     saveScreenshot(&window, QStringLiteral("message-cell-hover"));
+}
+
+TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLater)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 4 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+
+    // The thread as the service holds it.
+    const auto serviceThread = [&](const QString &id) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject();
+    };
+    const auto userList = [](const QString &name) -> std::shared_ptr<List> {
+        for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
+            if (list->name() == name)
+                return list;
+        return nullptr;
+    };
+    qint64 timestamp = 200000;
+    const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
+        QWidget *target = cell->scrollView()->viewport();
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QWheelEvent event(
+            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
+        timestamp += 40;
+        event.setTimestamp(ulong(timestamp));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    // Fingers moving slowly right until the content has gone that far, and
+    // let go: past 160 points the long action, from 70 the short one.
+    const auto swipeRight = [&](ThreadTableCellView *cell, int past) {
+        wheel(cell, Qt::ScrollBegin, 0);
+        for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
+            wheel(cell, Qt::ScrollUpdate, 8);
+        wheel(cell, Qt::ScrollEnd, 0);
+    };
+    const auto restingRow = [&](const QStringList &gone) -> ThreadTableCellView * {
+        ThreadTableCellView *found = nullptr;
+        waitFor([&] {
+            run(50ms);
+            auto *row = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0));
+            if (row && row->thread() && !gone.contains(row->thread()->id) && !row->isSliding()
+                && row->scrollView()->contentX() == 0)
+                found = row;
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto shownPicker = [&](ThreadTableCellView *row) -> ListsViewController * {
+        ListsViewController *picker = nullptr;
+        waitFor([&] {
+            run(50ms);
+            Popover *popover = row->popover();
+            picker = popover && popover->isShown()
+                ? dynamic_cast<ListsViewController *>(popover->contentViewController())
+                : nullptr;
+            return picker != nullptr;
+        });
+        return picker;
+    };
+
+    // A long swipe right: the list picker under the row, the demo lists
+    // indented by level.
+    ThreadTableCellView *row = restingRow({});
+    ASSERT_TRUE(row);
+    const QString toTrips = row->thread()->id;
+    swipeRight(row, 175);
+    ListsViewController *picker = shownPicker(row);
+    ASSERT_TRUE(picker) << "no list picker after a long swipe right: the row at " << row->scrollView()->contentX();
+    TableView *lists = picker->tableView();
+    QStringList shown;
+    for (int at = 0; at < lists->numberOfRows(); ++at) {
+        if (auto *cell = dynamic_cast<ElidedLabel *>(lists->viewAt(0, at)))
+            shown << cell->fullText();
+    }
+    EXPECT_EQ(shown, (QStringList { "   Clients", "      Work", "   Projects", "      2026" }));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("thread-list-list-picker"));
+
+    // "Trips" and Return: made at the service, the thread filed there.
+    QTest::keyClicks(picker->textField(), QStringLiteral("Trips"));
+    QTest::keyClick(picker->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return userList(QStringLiteral("Trips")) != nullptr;
+    })) << "the new list never came back from the service";
+    const QString tripsId = userList(QStringLiteral("Trips"))->id();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const QJsonObject thread = serviceThread(toTrips);
+        return thread.value("box").toString() == QLatin1String("list") && thread.value("list").toString() == tripsId;
+    })) << QJsonDocument(serviceThread(toTrips)).toJson().toStdString();
+
+    // Another row into Projects, picked with the pointer.
+    row = restingRow({ toTrips });
+    ASSERT_TRUE(row);
+    const QString toProjects = row->thread()->id;
+    swipeRight(row, 175);
+    picker = shownPicker(row);
+    ASSERT_TRUE(picker);
+    QTest::keyClicks(picker->textField(), QStringLiteral("proj"));
+    lists = picker->tableView();
+    lists->layoutSubtreeIfNeeded();
+    QTest::mouseClick(lists->viewport(), Qt::LeftButton, {}, lists->rectOfRow(0).center());
+    const QString projectsId = userList(QStringLiteral("Projects"))->id();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const QJsonObject thread = serviceThread(toProjects);
+        return thread.value("box").toString() == QLatin1String("list") && thread.value("list").toString() == projectsId;
+    })) << QJsonDocument(serviceThread(toProjects)).toJson().toStdString();
+
+    // A short swipe right: the read-later chooser; tomorrow at ten, scheduled.
+    row = restingRow({ toTrips, toProjects });
+    ASSERT_TRUE(row);
+    const QString later = row->thread()->id;
+    swipeRight(row, 110);
+    LaterViewController *chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        Popover *popover = row->popover();
+        chooser = popover && popover->isShown() ? dynamic_cast<LaterViewController *>(popover->contentViewController())
+                                                : nullptr;
+        return chooser != nullptr;
+    })) << "no read-later chooser after a short swipe right";
+    chooser->timePicker()->setTime(QTime(10, 0));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("thread-list-later-picker"));
+    const QDateTime when = chooser->customDate();
+    EXPECT_EQ(when.toLocalTime().date(), clock.currentDateTime().toLocalTime().date().addDays(1));
+    QTest::mouseClick(chooser->scheduleButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceThread(later).value("box").toString() == QLatin1String("later");
+    })) << QJsonDocument(serviceThread(later)).toJson().toStdString();
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 namespace orvanta::test {
 namespace {
 
@@ -99,6 +102,69 @@ TEST_F(PopoverTest, SemitransientClosesOnAClickElsewhereInItsWindowOnly)
     EXPECT_TRUE(popover.isShown());
     QTest::mouseClick(right, Qt::LeftButton);
     EXPECT_FALSE(popover.isShown());
+}
+
+// Counts how often it was told it goes away.
+class DisappearingController : public ViewController {
+public:
+    using ViewController::ViewController;
+    int disappearances = 0;
+    void viewWillDisappear() override { ++disappearances; }
+
+protected:
+    QWidget *loadView() override
+    {
+        auto *label = new QLabel(QStringLiteral("Going"));
+        label->setMinimumSize(100, 40);
+        return label;
+    }
+};
+
+TEST_F(PopoverTest, ContentIsToldOnceOfEachDisappearanceAndDismissesItsOwnPopover)
+{
+    auto *content = new DisappearingController;
+    popover.setContentViewController(content);
+    popover.setBehavior(Popover::Behavior::transient);
+    const std::vector<std::pair<const char *, std::function<void()>>> closings {
+        { "close", [&] { popover.close(); } },
+        { "outside click", [&] { QTest::mouseClick(right, Qt::LeftButton); } },
+        { "escape", [&] { QTest::keyClick(left, Qt::Key_Escape); } },
+        { "dismissController", [&] { content->dismissController(); } },
+    };
+    int expected = 0;
+    for (const auto &[name, closing] : closings) {
+        SCOPED_TRACE(name);
+        popover.show(left, left->rect(), Popover::Edge::top);
+        ASSERT_TRUE(popover.isShown());
+        closing();
+        EXPECT_FALSE(popover.isShown());
+        EXPECT_EQ(content->disappearances, ++expected);
+        // Closing what is hidden tells nobody again.
+        popover.close();
+        content->dismissController();
+        EXPECT_EQ(content->disappearances, expected);
+    }
+}
+
+TEST_F(PopoverTest, DismissingReachesThePopoverThroughParentControllersOnly)
+{
+    auto *content = new DisappearingController;
+    popover.setContentViewController(content);
+    auto *child = new DisappearingController(content);
+    popover.show(left, left->rect(), Popover::Edge::top);
+    child->dismissController();
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_EQ(content->disappearances, 1);
+
+    // A controller shown by no popover, and one under a plain object.
+    DisappearingController alone;
+    alone.dismissController();
+    QObject holder;
+    auto *held = new DisappearingController(&holder);
+    popover.show(left, left->rect(), Popover::Edge::top);
+    held->dismissController();
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(alone.disappearances + held->disappearances, 0);
 }
 
 } // namespace

@@ -479,9 +479,8 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         ThreadAction shortLeft;
         QString commit;
     } cases[] = {
+        // List and read later open their pop-overs (RowActionsTest).
         { ThreadAction::none, "" },
-        { ThreadAction::list, "" },
-        { ThreadAction::readLater, "" },
         { ThreadAction::star, "thread-star" },
         { ThreadAction::markAsSpam, "" },
         { ThreadAction::compose, "" },
@@ -502,8 +501,10 @@ TEST_F(RowSwipeTest, ActionsThatStayOnTheListOnlySlideBack)
         EXPECT_EQ(cell->scrollView()->contentX(), 0);
         EXPECT_FALSE(cell->swipeCompleted());
         EXPECT_EQ(cell->rightSwipeBackgroundView()->backgroundColor(), QColor(Qt::white));
-        // The thread stays on the list: the selection stays with it.
-        EXPECT_FALSE(log.contains(QStringLiteral("selected %1-next").arg(id)));
+        // The thread stays on the list; spam and compose still tell the list
+        // of the swipe, which moves the selection on.
+        const bool told = c.shortLeft == ThreadAction::markAsSpam || c.shortLeft == ThreadAction::compose;
+        EXPECT_EQ(log.contains(QStringLiteral("selected %1-next").arg(id)), told);
         EXPECT_EQ(commitsLogged(),
             c.commit.isEmpty() ? QStringList() : QStringList { QStringLiteral("commit %1 %2 at 0").arg(c.commit, id) });
     }
