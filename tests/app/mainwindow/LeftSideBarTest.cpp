@@ -1568,11 +1568,28 @@ protected:
         ASSERT_TRUE(settleTabs());
     }
 
+    // The list's row in view: a change of the lists reloads the table on a
+    // later turn, so the row and its cell are looked up until both stand.
     Cell *listCell(const QString &name)
     {
-        const std::optional<int> row = name.isEmpty() ? rowOf(Tab::allLists()) : rowOf(Tab::list(userList(name), 0));
-        EXPECT_TRUE(row) << name.toStdString();
-        return row ? cellAt(*row) : nullptr;
+        const auto rowOfList
+            = [&] { return name.isEmpty() ? rowOf(Tab::allLists()) : rowOf(Tab::list(userList(name), 0)); };
+        Cell *cell = nullptr;
+        const bool found = waitFor([&] {
+            const std::optional<int> row = rowOfList();
+            if (!row || *row >= table()->numberOfRows()) {
+                run(16ms);
+                return false;
+            }
+            table()->scrollRowToVisible(*row);
+            QCoreApplication::processEvents();
+            cell = cellAt(*row);
+            if (!cell)
+                run(16ms);
+            return cell != nullptr;
+        });
+        EXPECT_TRUE(found) << name.toStdString();
+        return cell;
     }
     // The list requests that reached the service, as "METHOD id name".
     QStringList listRequests() const
