@@ -9,6 +9,7 @@
 #include "SupportingFiles/MongoObjectId.h"
 #include "SupportingFiles/SystemLog.h"
 #include "SupportingFiles/WireDates.h"
+#include "Templates/CardTemplates.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -23,38 +24,6 @@ namespace orvanta {
 namespace {
 
 const char *const inviteTemplateName = "orvanta-core-html/calinvite.html";
-
-// Hands our card template to ctemplate once; false when the resource is not
-// in the library.
-bool inviteTemplateRegistered()
-{
-    static bool registered = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QFile file(QStringLiteral(":/orvanta-core-html/calinvite.html"));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray text = file.readAll();
-        registered = ctemplate::StringToTemplateCache(inviteTemplateName,
-            ctemplate::TemplateString(text.constData(), size_t(text.size())), ctemplate::DO_NOT_STRIP);
-    });
-    return registered;
-}
-
-void setValue(ctemplate::TemplateDictionary &dictionary, const char *name, const QString &value)
-{
-    const QByteArray bytes = value.toUtf8();
-    dictionary.SetValue(name, ctemplate::TemplateString(bytes.constData(), size_t(bytes.size())));
-}
-
-void setSection(ctemplate::TemplateDictionary &dictionary, const char *section, const char *name,
-    const std::optional<QString> &value)
-{
-    if (!value)
-        return;
-    setValue(dictionary, name, *value);
-    dictionary.ShowSection(section);
-}
 
 // The text as one JSON (and so JavaScript) string literal.
 QString stringLiteral(const QString &text)
@@ -114,19 +83,20 @@ QString DraftCalendarInvite::timeString() const
 
 QString DraftCalendarInvite::toHTML() const
 {
-    if (!inviteTemplateRegistered()) {
+    if (!cardtemplates::registered(inviteTemplateName)) {
         qCWarning(systemLog) << "Failed to retrieve bundle";
         return QString();
     }
     ctemplate::TemplateDictionary dictionary("invite");
-    setValue(dictionary, "id", id);
-    setValue(dictionary, "name", name.value_or(QString()));
-    setValue(dictionary, "time", timeString());
+    cardtemplates::setValue(dictionary, "id", id);
+    cardtemplates::setValue(dictionary, "name", name.value_or(QString()));
+    cardtemplates::setValue(dictionary, "time", timeString());
     for (const QString &recipient : recipients)
-        setValue(*dictionary.AddSectionDictionary("PARTICIPANT"), "participant", recipient);
-    setValue(dictionary, "timeZone", TimeSource::instance().currentDateTime().toLocalTime().timeZoneAbbreviation());
-    setSection(dictionary, "LOCATION", "location", location);
-    setSection(dictionary, "NOTES", "notes", notes);
+        cardtemplates::setValue(*dictionary.AddSectionDictionary("PARTICIPANT"), "participant", recipient);
+    cardtemplates::setValue(
+        dictionary, "timeZone", TimeSource::instance().currentDateTime().toLocalTime().timeZoneAbbreviation());
+    cardtemplates::setSection(dictionary, "LOCATION", "location", location);
+    cardtemplates::setSection(dictionary, "NOTES", "notes", notes);
     std::string output;
     if (!ctemplate::ExpandTemplate(inviteTemplateName, ctemplate::DO_NOT_STRIP, &dictionary, &output)) {
         qCWarning(systemLog) << "Failed to render calendar template"

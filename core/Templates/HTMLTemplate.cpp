@@ -10,6 +10,7 @@
 #include "SupportingFiles/MongoObjectId.h"
 #include "SupportingFiles/StringHelpers.h"
 #include "SupportingFiles/SystemLog.h"
+#include "Templates/CardTemplates.h"
 
 #include <ctemplate/template.h>
 
@@ -38,39 +39,6 @@ bool isWebAddress(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         && !url.host().isEmpty();
-}
-
-// Hands our card template to ctemplate once; false when the resource is not
-// in the library.
-bool cardTemplateRegistered()
-{
-    static bool registered = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QFile file(QStringLiteral(":/orvanta-core-html/link_preview.html"));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray text = file.readAll();
-        ctemplate::StringToTemplateCache(cardTemplateName,
-            ctemplate::TemplateString(text.constData(), size_t(text.size())), ctemplate::DO_NOT_STRIP);
-        registered = true;
-    });
-    return registered;
-}
-
-void setValue(ctemplate::TemplateDictionary &dictionary, const char *name, const QString &value)
-{
-    const QByteArray bytes = value.toUtf8();
-    dictionary.SetValue(name, ctemplate::TemplateString(bytes.constData(), size_t(bytes.size())));
-}
-
-void setSection(ctemplate::TemplateDictionary &dictionary, const char *section, const char *name,
-    const std::optional<QString> &value)
-{
-    if (!value)
-        return;
-    setValue(dictionary, name, *value);
-    dictionary.ShowSection(section);
 }
 
 // A cut page may end inside a character: its last whole one ends the text.
@@ -303,17 +271,17 @@ void HTMLTemplate::parseAppleTouchIcon(const HtmlNode &element)
 
 QString HTMLTemplate::toHtml() const
 {
-    if (!cardTemplateRegistered()) {
+    if (!cardtemplates::registered(cardTemplateName)) {
         qCWarning(systemLog) << "Failed to retrieve bundle";
         return {};
     }
     ctemplate::TemplateDictionary dictionary("card");
-    setValue(dictionary, "id", id);
-    setValue(dictionary, "url", url.value_or(QString()));
-    setSection(dictionary, "IMAGE", "imageUrl", imageUrl);
-    setSection(dictionary, "DESCRIPTION", "description", description);
-    setSection(dictionary, "TITLE", "title", title);
-    setSection(dictionary, "SITE", "siteName", siteName);
+    cardtemplates::setValue(dictionary, "id", id);
+    cardtemplates::setValue(dictionary, "url", url.value_or(QString()));
+    cardtemplates::setSection(dictionary, "IMAGE", "imageUrl", imageUrl);
+    cardtemplates::setSection(dictionary, "DESCRIPTION", "description", description);
+    cardtemplates::setSection(dictionary, "TITLE", "title", title);
+    cardtemplates::setSection(dictionary, "SITE", "siteName", siteName);
     std::string output;
     if (!ctemplate::ExpandTemplate(cardTemplateName, ctemplate::DO_NOT_STRIP, &dictionary, &output)) {
         qCWarning(systemLog) << "Failed to render link_preview.html";

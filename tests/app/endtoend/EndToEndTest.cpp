@@ -370,6 +370,18 @@ protected:
         QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
         run(50ms);
     }
+    // What the service holds of a thread, as the user's session reads it;
+    // empty when it has none or the read fails.
+    static QJsonObject serviceThread(const QString &id)
+    {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject();
+    }
+    static QString serviceBox(const QString &id) { return serviceThread(id).value(QStringLiteral("box")).toString(); }
     // Lets the thread store's pass, the history sync, the commit queue and
     // the contact syncs end.
     bool syncsAtRest()
@@ -1225,16 +1237,6 @@ TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheSer
     UndoPopUpController *toast = main->undoPopUpController();
     ASSERT_TRUE(toast);
     ASSERT_EQ(toast->containerView(), main->threadsViewController()->view());
-
-    // What the service holds of a thread, as the user's session reads it.
-    const auto serviceBox = [&](const QString &id) {
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(
-            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            return QString();
-        return answer.values().front()->toObject().value(QStringLiteral("box")).toString();
-    };
 
     // The first syncs over: a change they dispatch right after the move
     // would take its report's place, as it does for a user.
@@ -2866,14 +2868,6 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
     ASSERT_TRUE(syncsAtRest());
     run(500ms);
 
-    const auto serviceBox = [&](const QString &id) {
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(
-            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            return QString();
-        return answer.values().front()->toObject().value(QStringLiteral("box")).toString();
-    };
     qint64 timestamp = 100000;
     const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
         QWidget *target = cell->scrollView()->viewport();
@@ -3292,15 +3286,6 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
     ASSERT_TRUE(syncsAtRest());
     run(500ms);
 
-    // The thread as the service holds it.
-    const auto serviceThread = [&](const QString &id) {
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(
-            API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads/") + API::pathSegment(id), {}));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            return QJsonObject();
-        return answer.values().front()->toObject();
-    };
     const auto userList = [](const QString &name) -> std::shared_ptr<List> {
         for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
             if (list->name() == name)
