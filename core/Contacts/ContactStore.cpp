@@ -173,9 +173,16 @@ std::vector<Contact> ContactStore::merged(
 
 // Merge side
 
+std::recursive_mutex &ContactStore::computeMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 Contact ContactStore::computed(const QString &email, bool force, bool ignoreSave) const
 {
     const QString address = extractEmailString(email, true);
+    const std::lock_guard lock(computeMutex());
     if (!force) {
         if (std::optional<Contact> stored = cache().fetchSingle<Contact>(Query { .entity = Contact::entityName(),
                 .parameters = QueryParameters { { QStringLiteral("email"), address },

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     // With no records the new contact stays generated and is stored; in
     // every other case nothing is written.
     Contact compute(const QString &email, const QList<Contact> &contacts) const;
+    // Held while computed contacts are read, merged and stored, by computed()
+    // and by a contact page's rebuild of them: a merge read before a page came
+    // and stored after it would outlive the page's records (a picture lost).
+    static std::recursive_mutex &computeMutex();
     // Merges next into old and returns it (team over personal over the rest).
     static Contact patch(Contact old, const Contact &next);
     // Asks the service for the address's enriched record when it is due (at

@@ -23,6 +23,22 @@ void InitialContactSync::handleSave(const QList<Contact> &models)
         contact.patchLevel = patchLevel(type);
         emails << contact.email;
     }
+    ContactStore &store = ContactStore::instance();
+    std::vector<Contact> computed;
+    {
+        // No computed contact of these addresses may be stored between the
+        // deletion and the rebuild, or the rebuild would keep it as it is.
+        const std::lock_guard lock(ContactStore::computeMutex());
+        rebuild(page, emails, store, computed);
+    }
+    for (const Contact &contact : computed)
+        store.emit(APIStoreAction<Contact, ContactStoreAction>::updated(contact));
+}
+
+void InitialContactSync::rebuild(
+    const std::vector<Contact> &page, const QStringList &emails, ContactStore &store, std::vector<Contact> &computed)
+{
+    const ContactType type = contactType();
     const Predicate addresses = Predicate::format(QStringLiteral("email IN %@"), { emails });
     const Predicate kinds = Predicate::format(
         QStringLiteral("type IN %@"), { QStringList { rawValue(type), rawValue(ContactType::computed) } });
@@ -40,14 +56,10 @@ void InitialContactSync::handleSave(const QList<Contact> &models)
             order << contact.email;
         byEmail[contact.email].append(contact);
     }
-    ContactStore &store = ContactStore::instance();
-    std::vector<Contact> computed;
     computed.reserve(size_t(order.size()));
     for (const QString &email : order)
         computed.push_back(store.compute(email, byEmail.value(email)));
     cache().saveBatch(computed, false);
-    for (const Contact &contact : computed)
-        store.emit(APIStoreAction<Contact, ContactStoreAction>::updated(contact));
 }
 
 } // namespace orvanta

@@ -3,7 +3,11 @@
 #include "Base/Sync/InitialAPISync.h"
 #include "Contacts/Contact.h"
 
+#include <vector>
+
 namespace orvanta {
+
+class ContactStore;
 
 // The initial full sync of contacts (v2/contacts), on the Contact queue.
 // Every contact of a page becomes of kind contactType() with that kind's
@@ -25,6 +29,11 @@ public:
 
 protected:
     void handleSave(const QList<Contact> &models) override;
+
+private:
+    // Replaces the records and gives the addresses' new computed contacts.
+    void rebuild(const std::vector<Contact> &page, const QStringList &emails, ContactStore &store,
+        std::vector<Contact> &computed);
 };
 
 } // namespace orvanta

@@ -1618,7 +1618,9 @@ TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
     header->setRecipientTokens(message->to, message->cc, message->bcc);
     const Contact sender = ContactStore::instance().computed(message->from);
     ASSERT_TRUE(sender.photoUrl);
-    EXPECT_TRUE(sender.photoUrl->contains(QStringLiteral("/img/avatar/")));
+    EXPECT_TRUE(sender.photoUrl->contains(QStringLiteral("/img/avatar/")))
+        << sender.photoUrl->toStdString() << " for " << message->from.toStdString() << ", thread "
+        << gmail->id.toStdString();
     ASSERT_TRUE(settled());
     EXPECT_EQ(header->avatarImageView()->imageUrl(), sender.photoUrl);
     EXPECT_NE(header->avatarImageView()->image().toImage(), header->avatarImageView()->placeholderImage().toImage());
