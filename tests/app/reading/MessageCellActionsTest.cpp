@@ -72,14 +72,11 @@ public:
     void messageTableCellViewCollapseCellClicked(MessageTableCellView *) override { calls.push_back("collapse"); }
     void messageTableCellViewDidUpdateHeight(MessageTableCellView *, bool participants, bool history) override
     {
-        calls.push_back(std::string("height ") + (participants ? "participants" : "-") + " "
-            + (history ? "history" : "-"));
+        calls.push_back(
+            std::string("height ") + (participants ? "participants" : "-") + " " + (history ? "history" : "-"));
     }
     void messageTableCellViewDidGetMessageContentHeight(MessageTableCellView *, double, bool) override { }
-    void messageTableCellViewReplyButtonPressed(MessageTableCellView *, Button *) override
-    {
-        calls.push_back("reply");
-    }
+    void messageTableCellViewReplyButtonPressed(MessageTableCellView *, Button *) override { calls.push_back("reply"); }
     void messageTableCellViewReplyAllButtonPressed(MessageTableCellView *, Button *) override
     {
         calls.push_back("replyAll");
@@ -96,7 +93,8 @@ protected:
     {
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(200);
-        service.allow("POST", "/service/v1/analytics/track").reply(200, "{}");
+        analytics = service.allow("POST", "/service/v1/analytics/track");
+        analytics->reply(200, "{}");
         configuration = TestCoreConfiguration::configure();
         signIn(cellActionsUser);
         UserStore::setOnboarding(std::nullopt);
@@ -175,6 +173,8 @@ protected:
     MessageTableCellView *cell = nullptr;
     CellActionsRecorder recorder;
     QStringList opened;
+    // A share link counts as a usage event, posted on its own queue.
+    std::optional<ServiceExpectation> analytics;
 };
 
 TEST_F(MessageCellActionsTest, EachControlReachesOnlyItsDelegateCallAndNothingWithoutADelegate)
@@ -192,15 +192,14 @@ TEST_F(MessageCellActionsTest, EachControlReachesOnlyItsDelegateCallAndNothingWi
         { "reply all", false, false, [](auto *c) { c->replyAllButton()->click(); }, { "replyAll" } },
         { "forward", false, false, [](auto *c) { c->forwardButton()->click(); }, { "forward" } },
         { "another sender", false, false, [&](auto *c) { c->replyActionsPressed(&stranger); }, {} },
-        { "history keeps the participants flag", true, false,
-            [](auto *c) { c->showMessageHistoryButtonPressed(); }, { "height participants history" } },
-        { "history asks to show even when shown", false, true,
-            [](auto *c) { c->showMessageHistoryButtonPressed(); }, { "height - history" } },
-        { "disclosure opens", false, true,
-            [](auto *c) { c->messageParticipantsView()->disclosureButton()->click(); },
+        { "history keeps the participants flag", true, false, [](auto *c) { c->showMessageHistoryButtonPressed(); },
             { "height participants history" } },
-        { "disclosure closes", true, false,
-            [](auto *c) { c->messageParticipantsView()->disclosureButton()->click(); }, { "height - -" } },
+        { "history asks to show even when shown", false, true, [](auto *c) { c->showMessageHistoryButtonPressed(); },
+            { "height - history" } },
+        { "disclosure opens", false, true, [](auto *c) { c->messageParticipantsView()->disclosureButton()->click(); },
+            { "height participants history" } },
+        { "disclosure closes", true, false, [](auto *c) { c->messageParticipantsView()->disclosureButton()->click(); },
+            { "height - -" } },
         { "a press on the header collapses", false, false,
             [](auto *c) { click(c->messageParticipantsView(), QPoint(c->messageParticipantsView()->width() / 2, 2)); },
             { "collapse" } },
@@ -244,6 +243,7 @@ TEST_F(MessageCellActionsTest, AShareLinkGoesToTheClipboardAndItsCardOpensItInTh
     card.button()->click();
     ASSERT_TRUE(waitFor([&] { return links.opened.size() == 1; }));
     EXPECT_EQ(links.opened.front(), QUrl(QStringLiteral("https://share.example/s/1")));
+    EXPECT_TRUE(waitFor([&] { return analytics->calls() == 1; }));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
@@ -286,6 +286,8 @@ TEST_F(MessageCellActionsTest, AFailedOrUnsafeShareLeavesNothingOpenedAndTheButt
         QCoreApplication::processEvents();
         EXPECT_TRUE(links.opened.isEmpty());
     }
+    // Only the links that came count.
+    EXPECT_TRUE(waitFor([&] { return analytics->calls() == 2; }));
     for (const char *scheme : { "https", "http", "javascript", "file" })
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
