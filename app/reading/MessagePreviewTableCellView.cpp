@@ -50,8 +50,8 @@ ElidedLabel *previewText(QWidget *parent, const QColor &colour, int pixelSize)
 // Real attachments: no content id, or one whose type is not an image.
 bool previewHasFiles(const Message &message)
 {
-    return std::any_of(message.attachments.cbegin(), message.attachments.cend(),
-        [](const std::shared_ptr<Attachment> &attachment) {
+    return std::any_of(
+        message.attachments.cbegin(), message.attachments.cend(), [](const std::shared_ptr<Attachment> &attachment) {
             return attachment && (!attachment->contentId || !attachment->fileType.startsWith(QLatin1String("im")));
         });
 }
@@ -74,8 +74,8 @@ MessagePreviewTableCellView::MessagePreviewTableCellView(QWidget *parent)
     kit::setAlpha(m_contentView, 0.5);
     m_avatar->setPlaceholderImage(kit::namedImage(QStringLiteral("UserAvatar")));
     m_avatar->setIsCircle(true);
-    static_cast<QLabel *>(m_clip)->setPixmap(kit::namedImage(QStringLiteral("AttachmentIcon")).scaled(
-        12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    static_cast<QLabel *>(m_clip)->setPixmap(kit::namedImage(QStringLiteral("AttachmentIcon"))
+                                                 .scaled(12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_timestamp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setClipShown(false);
     m_clipWidth = 0;
@@ -117,8 +117,8 @@ void MessagePreviewTableCellView::configure(const Message &message, MessagePrevi
     });
     m_from->setFromEmail(message.from, false);
     m_preview->setFullText(message.preview.value_or(QString()).simplified());
-    m_timestamp->setFullText(message.date.isValid() ? toTimeStampString(message.date, TimeSource::instance().currentDateTime())
-                                                     : QString());
+    m_timestamp->setFullText(
+        message.date.isValid() ? toTimeStampString(message.date, TimeSource::instance().currentDateTime()) : QString());
     setClipShown(previewHasFiles(message));
 }
 

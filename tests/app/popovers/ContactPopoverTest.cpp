@@ -32,8 +32,7 @@ protected:
     // A popover for email shown on its own, its completion counted.
     std::unique_ptr<ContactPopoverViewController> open(const QString &email)
     {
-        auto controller
-            = std::make_unique<ContactPopoverViewController>(email, [this] { ++completions; });
+        auto controller = std::make_unique<ContactPopoverViewController>(email, [this] { ++completions; });
         KitTableView *table = controller->tableView();
         table->resize(240, controller->tableHeight());
         showActive(table);

@@ -145,7 +145,8 @@ TEST_F(MessagePreviewCellTest, TheRowIsFadedItsTextsArePlainAndTheTimeFollowsThe
 {
     EXPECT_EQ(kit::alpha(row->contentView()), 0.5);
     Message hostile = previewMessage(QStringLiteral("<b>Eve</b> <eve@x.org>"));
-    hostile.preview = QStringLiteral("<img src=x onerror=alert(1)> \u05e9\u05dc\u05d5\u05dd e\u0301") + QString(100000, 'x');
+    hostile.preview
+        = QStringLiteral("<img src=x onerror=alert(1)> \u05e9\u05dc\u05d5\u05dd e\u0301") + QString(100000, 'x');
     row->configure(hostile, &clicks);
     EXPECT_EQ(row->previewLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(row->previewLabel()->fullText().startsWith("<img src=x onerror=alert(1)>"));
