@@ -12,6 +12,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanta {
 
@@ -21,6 +22,17 @@ const QString cellIdentifier = QStringLiteral("contactPopoverCell");
 constexpr int horizontalMargin = 12;
 
 } // namespace
+
+QString contactOptionTitle(ContactOption option, const QString &email)
+{
+    switch (option) {
+    case ContactOption::showProfile:
+        return QStringLiteral("Show Profile");
+    case ContactOption::copyEmail:
+        return QStringLiteral("Copy \"") + email + QLatin1Char('"');
+    }
+    return {};
+}
 
 ContactPopoverViewController::ContactPopoverViewController(
     const QString &email, std::function<void()> completion, QObject *parent)
@@ -47,6 +59,7 @@ QWidget *ContactPopoverViewController::loadView()
     m_table->setDataSource(this);
     m_table->setDelegate(this);
     m_pressPicks = new RowPickOnPress(m_table);
+    m_table->setFixedHeight(tableHeight());
     m_table->reloadData();
     return m_table;
 }
@@ -59,11 +72,23 @@ KitTableView *ContactPopoverViewController::tableView()
 
 QString ContactPopoverViewController::titleOfRow(int row) const
 {
-    if (row == showProfileRow)
-        return QStringLiteral("Show Profile");
-    if (row == copyRow)
-        return QStringLiteral("Copy \"") + m_email + QLatin1Char('"');
-    return {};
+    if (row < 0 || row >= m_options.size())
+        return {};
+    return contactOptionTitle(m_options.at(row), m_email);
+}
+
+void ContactPopoverViewController::setRowHeight(double height)
+{
+    m_rowHeight = height > 0 ? height : rowHeight;
+    if (m_table) {
+        m_table->setFixedHeight(tableHeight());
+        m_table->reloadData();
+    }
+}
+
+int ContactPopoverViewController::tableHeight() const
+{
+    return int(std::ceil(m_rowHeight * double(m_options.size())));
 }
 
 QSize ContactPopoverViewController::preferredSize(int minimumWidth) const
@@ -71,12 +96,12 @@ QSize ContactPopoverViewController::preferredSize(int minimumWidth) const
     const QFontMetrics metrics(QGuiApplication::font());
     const int widest = std::max(
         metrics.horizontalAdvance(titleOfRow(showProfileRow)), metrics.horizontalAdvance(titleOfRow(copyRow)));
-    return QSize(std::max(minimumWidth, widest + 2 * horizontalMargin + 4), int(2 * rowHeight));
+    return QSize(std::max(minimumWidth, widest + 2 * horizontalMargin + 4), tableHeight());
 }
 
 int ContactPopoverViewController::numberOfRows(KitTableView *)
 {
-    return 2;
+    return int(m_options.size());
 }
 
 QWidget *ContactPopoverViewController::viewFor(KitTableView *table, int, int row)
@@ -95,25 +120,26 @@ QWidget *ContactPopoverViewController::viewFor(KitTableView *table, int, int row
 
 KitRowView *ContactPopoverViewController::rowViewForRow(KitTableView *table, int row)
 {
-    QColor selected = ColorPalette::translucentMist();
-    selected.setAlphaF(0.5f);
-    return new TableRowView(row, table, selected, ColorPalette::translucentMist());
+    return new TableRowView(row, table, ColorPalette::mist(), ColorPalette::translucentMist());
 }
 
 std::optional<double> ContactPopoverViewController::heightOfRow(KitTableView *, int)
 {
-    return rowHeight;
+    return m_rowHeight;
 }
 
 std::optional<bool> ContactPopoverViewController::shouldSelectRow(KitTableView *, int row)
 {
-    if (row == showProfileRow) {
+    if (row < 0 || row >= m_options.size())
+        return false;
+    switch (m_options.at(row)) {
+    case ContactOption::showProfile:
         StateStore::sharedInstance().emit(
             StateStoreAction(StateStoreAction::ContactEmailSelected { extractEmailString(m_email), true }));
-    } else if (row == copyRow) {
+        break;
+    case ContactOption::copyEmail:
         QGuiApplication::clipboard()->setText(m_email);
-    } else {
-        return false;
+        break;
     }
     // The completion may close the popover and with it this controller.
     if (const std::function<void()> completion = m_completion)

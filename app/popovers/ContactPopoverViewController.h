@@ -8,11 +8,18 @@
 #include <QSize>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 
 namespace orvanta {
 
 class RowPickOnPress;
+
+// The rows of the address popover, top to bottom.
+enum class ContactOption { showProfile, copyEmail };
+// "Show Profile", or "Copy " and the address between straight double quotes.
+QString contactOptionTitle(ContactOption option, const QString &email);
 
 // The popover for one e-mail address: "Show Profile" (the contact sidebar
 // shows the address's contact) and a row that copies the address. After
@@ -29,6 +36,8 @@ public:
     ~ContactPopoverViewController() override;
 
     const QString &email() const { return m_email; }
+    // Always showProfile, then copyEmail.
+    const QList<ContactOption> &options() const { return m_options; }
     KitTableView *tableView();
     // The row's title: "Show Profile", or "Copy " and the address in quotes.
     QString titleOfRow(int row) const;
@@ -36,6 +45,11 @@ public:
     QSize preferredSize(int minimumWidth) const;
 
     static constexpr double rowHeight = 32.0;
+    // The height of every row; the table is as tall as all of them, so
+    // nothing scrolls.
+    double currentRowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height);
+    int tableHeight() const;
 
     int numberOfRows(KitTableView *table) override;
     QWidget *viewFor(KitTableView *table, int column, int row) override;
@@ -51,7 +65,9 @@ protected:
     QWidget *loadView() override;
 
 private:
+    QList<ContactOption> m_options { ContactOption::showProfile, ContactOption::copyEmail };
     QString m_email;
+    double m_rowHeight = rowHeight;
     std::function<void()> m_completion;
     QPointer<KitTableView> m_table;
     RowPickOnPress *m_pressPicks = nullptr;

@@ -6,38 +6,60 @@
 #include "reading/MessageTableCellViewDelegate.h"
 
 #include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "controls/MessageWebView.h"
+#include "controls/PopUpController.h"
 #include "controls/Spinner.h"
 #include "controls/ViewFades.h"
+#include "kit/ClickModifiers.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/MessageBodyProfile.h"
+#include "kit/NamedImage.h"
+#include "kit/OpenLocalFile.h"
 #include "kit/OpenURL.h"
+#include "kit/ViewAlpha.h"
 #include "popovers/GemButton.h"
 #include "popovers/OnboardingTip.h"
+#include "popovers/TooltipViewController.h"
 #include "state/AppGlobals.h"
 #include "state/HotkeyStoreAction.h"
 #include "state/StateStore.h"
 #include "state/StateStoreAction.h"
 
+#include "Base/Dispatch/Dispatch.h"
+#include "Base/Network/APIDownload.h"
+#include "Configuration/CoreManager.h"
 #include "Drafts/Draft.h"
 #include "Drafts/MessageNewDraftOptions.h"
+#include "Mail/Records/Attachment.h"
 #include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Stores/MessageStore.h"
+#include "Observables/Scheduler.h"
+#include "SupportingFiles/SafeFileNames.h"
+#include "User/Account.h"
 #include "User/Session/UserStore.h"
+#include "User/User.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QToolButton>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
 
@@ -56,6 +78,32 @@ constexpr qint64 savedImagePixelLimit = qint64(64) * 1024 * 1024;
 const char *measureNow = "(function(){var b=document.body;return b?b.scrollHeight:-1;})()";
 const char *measureAgain = "(function(){var b=document.body,d=document.documentElement;"
                            "return b&&d?Math.max(b.offsetHeight,d.offsetHeight):-1;})()";
+
+// The signed-in user's account of the attachment; none stops a press.
+std::shared_ptr<Account> messageCellAccountOf(const Attachment &attachment)
+{
+    if (!attachment.accountId)
+        return nullptr;
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    return user ? user->accountForId(*attachment.accountId) : nullptr;
+}
+
+// A file on disk is opened only when it is a regular file (no link) inside
+// one of the folders this cell writes to.
+bool messageCellOpensFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    const QString real = info.canonicalFilePath();
+    const std::shared_ptr<CoreConfiguration> config = CoreManager::sharedConfiguration();
+    for (const QString &folder : { config->downloadsDirectory(), config->messagesDirectory() }) {
+        const QString root = QDir(folder).canonicalPath();
+        if (!root.isEmpty() && real.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 
 Button *actionButton(const QString &title, QWidget *parent)
 {
@@ -115,10 +163,23 @@ MessageTableCellView::MessageTableCellView(QWidget *parent)
     trackingRow->setContentsMargins(0, 0, 0, 0);
     trackingRow->addWidget(m_trackingButton);
     m_trackingBlocked->hide();
+
+    for (Button *button : { m_replyButton, m_replyAllButton, m_forwardButton })
+        connect(button, &QPushButton::clicked, this, [this, button] { replyActionsPressed(button); });
+    connect(m_shareButton, &QPushButton::clicked, this, &MessageTableCellView::shareButtonPressed);
+    connect(m_historyButton, &QPushButton::clicked, this, &MessageTableCellView::showMessageHistoryButtonPressed);
+    // The header's button shows the state it was given: a click asks for the other.
+    connect(m_participants, &MessageParticipantsView::disclosureClicked, this,
+        [this] { disclosureButtonValueChanged(!m_participants->disclosureButton()->isChecked()); });
+    connect(m_trackingButton, &QPushButton::clicked, this, &MessageTableCellView::blockedTrackingButtonPressed);
+    // Presses on the header that its buttons and fields leave.
+    m_participants->installEventFilter(this);
 }
 
 MessageTableCellView::~MessageTableCellView()
 {
+    m_cancelable.dispose();
+    m_forever.dispose();
     cleanup();
     // Never inside a callback of a body view: what waits can go now.
     MessageBodyProfile::deleteRetired();
@@ -333,9 +394,210 @@ void MessageTableCellView::prepareForReuse()
     KitCellView::prepareForReuse();
 }
 
-void MessageTableCellView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *)
+bool MessageTableCellView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Opening and downloading a tile's file belong to the cell's actions.
+    if (watched == m_participants && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        clickReceived();
+    return KitCellView::eventFilter(watched, event);
+}
+
+void MessageTableCellView::replyActionsPressed(Button *sender)
+{
+    if (!m_delegate || !sender)
+        return;
+    if (sender == m_replyButton)
+        m_delegate->messageTableCellViewReplyButtonPressed(this, sender);
+    else if (sender == m_replyAllButton)
+        m_delegate->messageTableCellViewReplyAllButtonPressed(this, sender);
+    else if (sender == m_forwardButton)
+        m_delegate->messageTableCellViewForwardButtonPressed(this, sender);
+}
+
+void MessageTableCellView::showMessageHistoryButtonPressed()
+{
+    // Only ever asks to show the history; the delegate configures the row again.
+    if (m_delegate)
+        m_delegate->messageTableCellViewDidUpdateHeight(this, m_showParticipants, true);
+}
+
+void MessageTableCellView::disclosureButtonValueChanged(bool on)
+{
+    if (m_delegate)
+        m_delegate->messageTableCellViewDidUpdateHeight(this, on, m_showHistory);
+}
+
+void MessageTableCellView::clickReceived()
+{
+    if (m_delegate)
+        m_delegate->messageTableCellViewCollapseCellClicked(this);
+}
+
+void MessageTableCellView::blockedTrackingButtonPressed()
+{
+    TooltipViewController::show(OnboardingTip(OnboardingTip::Kind::BlockTracking), m_trackingButton);
+}
+
+void MessageTableCellView::shareButtonPressed()
+{
+    if (!m_message)
+        return;
+    m_cancelable.dispose();
+    m_spinner->show();
+    m_spinner->startAnimation();
+    m_shareButton->hide();
+    const QPointer<MessageTableCellView> cell(this);
+    const auto idle = [cell] {
+        if (!cell)
+            return;
+        cell->m_spinner->stopAnimation();
+        cell->m_spinner->hide();
+        cell->m_shareButton->show();
+        kit::setAlpha(cell->m_shareButton, 1.0);
+    };
+    m_cancelable.add(MessageStore::instance()
+                         .shareLink(*m_message)
+                         .observeOn(Scheduler::main())
+                         .subscribe(
+                             [cell, idle](const QString &link) {
+                                 idle();
+                                 if (!cell)
+                                     return;
+                                 QGuiApplication::clipboard()->setText(link);
+                                 const QUrl url(link, QUrl::StrictMode);
+                                 PopUpController::sharedInstance().show(QStringLiteral("Share Link Copied!"),
+                                     QStringLiteral("The Share Link for this message has been copied to your "
+                                                    "clipboard and is ready to share!"),
+                                     kit::namedImage(QStringLiteral("ShareEmailIcon-Background")).toImage(),
+                                     QStringLiteral("View in Browser"), [url] {
+                                         // Only http, https and mailto are handed on.
+                                         if (url.isValid())
+                                             openURLWithBackgroundOption(url);
+                                     });
+                             },
+                             // The request logs its own failure; the user sees the button back.
+                             [idle](const Error &) { idle(); }));
+}
+
+std::optional<double> MessageTableCellView::tileDownloadFraction(
+    double fraction, double totalCompleted, double fileSize)
+{
+    const double value = fraction > 0 && std::isfinite(fraction) ? fraction : totalCompleted / fileSize;
+    if (!(value > 0) || !std::isfinite(value))
+        return std::nullopt;
+    return std::min(value, 1.0);
+}
+
+void MessageTableCellView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *)
+{
+    if (!m_message || !item || !item->attachment())
+        return;
+    std::shared_ptr<Attachment> attachment;
+    for (const std::shared_ptr<Attachment> &candidate : m_message->attachments) {
+        if (candidate && *candidate == *item->attachment()) {
+            attachment = candidate;
+            break;
+        }
+    }
+    if (!attachment || !messageCellAccountOf(*attachment))
+        return;
+    if (item->url() && item->url()->isLocalFile() && QFileInfo::exists(item->url()->toLocalFile())) {
+        const QString path = item->url()->toLocalFile();
+        if (messageCellOpensFile(path))
+            kit::openLocalFile(path);
+        else
+            qCWarning(messageCellLog) << "not opened: not a file this program wrote" << attachment->id;
+        return;
+    }
+    if (kit::clickModifiers().contains(KeyModifier::alt)) {
+        saveAttachmentAs(attachment, item);
+        return;
+    }
+    QString destination;
+    if (attachment->name.endsWith(QLatin1String(".ics"))) {
+        // The attachment's own file: written there, or used as it is.
+        downloadAttachment(attachment, std::nullopt, item);
+        return;
+    } else {
+        // One harmless component: a name from mail never picks the folder.
+        const std::optional<QString> inside
+            = pathInside(CoreManager::sharedConfiguration()->downloadsDirectory(), safeFileName(attachment->name));
+        if (!inside)
+            return;
+        destination = *inside;
+    }
+    downloadAttachment(attachment, QUrl::fromLocalFile(destination), item);
+}
+
+void MessageTableCellView::saveAttachmentAs(
+    const std::shared_ptr<Attachment> &attachment, AttachmentCollectionViewItem *item)
+{
+    const std::shared_ptr<Account> account = messageCellAccountOf(*attachment);
+    if (!account)
+        return;
+    QPointer<AttachmentCollectionViewItem> tile(item);
+    QFileDialog panel(window(), QStringLiteral("Save File"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.setLabelText(QFileDialog::FileName, QStringLiteral("File Name"));
+    panel.setDirectory(CoreManager::sharedConfiguration()->downloadsDirectory());
+    panel.selectFile(safeFileName(attachment->name));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return;
+    const QString chosen = panel.selectedFiles().constFirst();
+    if (chosen.isEmpty() || !tile)
+        return;
+    if (account->type() == AccountType::google) {
+        downloadAttachment(attachment, QUrl::fromLocalFile(chosen), tile);
+        return;
+    }
+    const QString source = attachment->expectedFilePath();
+    const QFileInfo info(source);
+    if (info.isSymLink() || !info.isFile())
+        return;
+    background([source, chosen] {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(messageCellLog) << "attachment not read:" << source << file.errorString();
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        QSaveFile copy(chosen);
+        if (!(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit()))
+            qCWarning(messageCellLog) << "attachment not saved:" << chosen << copy.errorString();
+    });
+}
+
+void MessageTableCellView::downloadAttachment(const std::shared_ptr<Attachment> &attachment,
+    const std::optional<QUrl> &destination, AttachmentCollectionViewItem *item)
+{
+    QPointer<AttachmentCollectionViewItem> tile(item);
+    const double size = double(attachment->fileSize);
+    const std::optional<QUrl> target = destination;
+    const QUrl fallback = destination.value_or(QUrl::fromLocalFile(attachment->expectedFilePath()));
+    m_forever.add(MessageStore::instance()
+                      .fetchWithProgress(attachment, target)
+                      .observeOn(Scheduler::main())
+                      .subscribe(
+                          [tile, size, fallback](const APIDownload &event) {
+                              if (!tile)
+                                  return;
+                              if (event.kind() == APIDownload::Kind::progress) {
+                                  if (const std::optional<double> value
+                                      = tileDownloadFraction(event.fraction(), event.totalCompleted(), size))
+                                      tile->showDownloadProgress(*value);
+                                  return;
+                              }
+                              tile->showDownloadProgress(1.0);
+                              tile->setUrl(event.url().value_or(fallback));
+                          },
+                          [tile, id = attachment->id](const Error &error) {
+                              qCWarning(messageCellLog) << "attachment download failed:" << id << error.description();
+                              if (tile)
+                                  tile->showDownloadProgress(std::nullopt);
+                          }));
 }
 
 int MessageTableCellView::fittingHeight(int width) const

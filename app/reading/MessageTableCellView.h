@@ -3,6 +3,9 @@
 #include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "kit/KitTableView.h"
 
+#include "Observables/CancelableDisposable.h"
+#include "Observables/CompositeDisposable.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -64,6 +67,21 @@ public:
     const std::shared_ptr<Message> &message() const { return m_message; }
     MessageTableCellViewDelegate *delegate() const { return m_delegate; }
     MessageWebView *webView() const;
+    // The actions: replies, collapse, the history and the participants go to
+    // the delegate (none: nothing happens); the share link is asked of the
+    // message store and copied to the clipboard.
+    void replyActionsPressed(Button *sender);
+    void shareButtonPressed();
+    void showMessageHistoryButtonPressed();
+    void disclosureButtonValueChanged(bool on);
+    void clickReceived();
+    void blockedTrackingButtonPressed();
+    Button *trackingButton() const { return m_trackingButton; }
+    // What a download's progress step shows on its tile: the fraction when it
+    // is above 0, else the bytes done of fileSize; nothing when that is not a
+    // positive finite value.
+    static std::optional<double> tileDownloadFraction(double fraction, double totalCompleted, double fileSize);
+
     // The body view's document has loaded (and was measured).
     bool bodyLoaded() const;
     bool shouldShowParticipants() const { return m_showParticipants; }
@@ -133,6 +151,11 @@ private:
     void layoutChildren();
     int stripWidth() const;
     void saveImageBytes(const QByteArray &bytes, const QString &name);
+    void saveAttachmentAs(const std::shared_ptr<Attachment> &attachment, AttachmentCollectionViewItem *item);
+    // To destination, else to the attachment's own file.
+    void downloadAttachment(const std::shared_ptr<Attachment> &attachment, const std::optional<QUrl> &destination,
+        AttachmentCollectionViewItem *item);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::shared_ptr<Message> m_message;
     MessageTableCellViewDelegate *m_delegate = nullptr;
@@ -162,6 +185,9 @@ private:
     Spinner *m_spinner;
     DesignableView *m_trackingBlocked;
     Button *m_trackingButton;
+    // The share request; downloads live in m_forever so a share never ends one.
+    CancelableDisposable m_cancelable;
+    CompositeDisposable m_forever;
 };
 
 } // namespace orvanta

@@ -19,6 +19,7 @@
 #include "controls/MenuViewController.h"
 #include "controls/MessageWebView.h"
 #include "controls/NotificationTableCellView.h"
+#include "controls/PopUpController.h"
 #include "controls/Spinner.h"
 #include "controls/TableView.h"
 #include "controls/TextField.h"
@@ -48,6 +49,8 @@
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessageParticipantsView.h"
+#include "reading/MessagePreviewTableCellView.h"
+#include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellView.h"
 #include "reading/MessageTableCellViewDelegate.h"
 #include "reading/ThreadDetailViewController.h"
@@ -135,6 +138,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -3411,6 +3415,128 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
         run(100ms);
         return serviceThread(later).value("box").toString() == QLatin1String("later");
     })) << QJsonDocument(serviceThread(later)).toJson().toStdString();
+}
+
+class RichThreadPreviewClicks final : public MessagePreviewTableCellViewDelegate {
+public:
+    int clicks = 0;
+    void messagePreviewCellClicked(MessagePreviewTableCellView *) override { ++clicks; }
+};
+
+TEST_F(EndToEndTest, ReadMessagesShowAsFadedRowsAndTheLastCellSharesAndDownloads)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    const int paneWidth = std::max(480, main->threadDetailViewController()->view()->width());
+    QStringList opened;
+    kit::setLocalFileOpener([&](const QUrl &url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+
+    // The google rich thread as the service lists it, read from the mailbox.
+    std::optional<Thread> rich;
+    std::optional<QString> from;
+    for (int page = 0; page < 10 && !rich; ++page) {
+        QJsonObject query { { "box", "inbox" }, { "account", "google" } };
+        if (from)
+            query.insert("from", *from);
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            break;
+        const QJsonArray threads = answer.values().front()->toArray();
+        if (threads.isEmpty())
+            break;
+        for (const QJsonValue &json : threads) {
+            if (json.toObject().value("id").toString() == "richthread00000000000001")
+                rich = Thread(json.toObject());
+            from = json.toObject().value("sort").toString();
+        }
+    }
+    ASSERT_TRUE(rich);
+    QList<Message> messages;
+    for (const ThreadMessage &meta : rich->messages) {
+        Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+        fetched.subscribe(MessageStore::instance().fetch(meta));
+        ASSERT_TRUE(fetched.waitForEnd());
+        if (!fetched.values().empty() && fetched.values().front())
+            messages += fetched.values().front()->message;
+    }
+    std::sort(messages.begin(), messages.end(), [](const Message &a, const Message &b) { return a.date < b.date; });
+    ASSERT_EQ(messages.size(), 3);
+
+    QWidget window;
+    QPalette grey = window.palette();
+    grey.setColor(QPalette::Window, QColor(0xf2, 0xf3, 0xf5));
+    window.setPalette(grey);
+    window.setAutoFillBackground(true);
+    RichThreadPreviewClicks previews;
+    RichThreadCells cells;
+    std::vector<MessagePreviewTableCellView *> collapsed;
+    for (int i = 0; i < 2; ++i) {
+        auto *row = new MessagePreviewTableCellView(&window);
+        row->setGeometry(
+            0, i * MessagePreviewTableCellView::rowHeight, paneWidth, MessagePreviewTableCellView::rowHeight);
+        row->configure(messages[i], &previews);
+        collapsed.push_back(row);
+    }
+    auto *last = new MessageTableCellView(&window);
+    const int top = 2 * MessagePreviewTableCellView::rowHeight;
+    cells.relayout = [&] {
+        const int height = last->fittingHeight(paneWidth);
+        last->setGeometry(0, top, paneWidth, height);
+        window.resize(paneWidth, top + height);
+    };
+    last->setGeometry(0, top, paneWidth, 300);
+    showActive(&window);
+    last->configure(std::make_shared<Message>(messages[2]), &cells, false, false);
+    cells.relayout();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return last->message()->bodyContentHeight && last->bodyLoaded() && collapsed[0]->pendingLookups() == 0
+            && collapsed[1]->pendingLookups() == 0 && ImageLoader::shared().loadsInFlight() == 0;
+    }));
+    run(1200ms);
+    click(collapsed[0]->previewLabel());
+    EXPECT_EQ(previews.clicks, 1);
+    saveScreenshot(&window, QStringLiteral("message-preview-rows"));
+
+    // A tile downloads into Downloads and opens on the next press.
+    AttachmentCollectionView *strip = last->attachmentCollectionView();
+    ASSERT_GT(strip->itemCount(), 0);
+    auto *tile = dynamic_cast<AttachmentCollectionViewItem *>(strip->itemAt(0));
+    ASSERT_TRUE(tile);
+    tile->downloadButton()->click();
+    ASSERT_TRUE(waitFor([&] { return tile->url().has_value(); }));
+    const QString downloads = CoreManager::sharedConfiguration()->downloadsDirectory();
+    EXPECT_EQ(QFileInfo(tile->url()->toLocalFile()).absolutePath().toStdString(),
+        QDir(downloads).absolutePath().toStdString());
+    EXPECT_TRUE(QFileInfo(tile->url()->toLocalFile()).size() > 0);
+    EXPECT_TRUE(opened.isEmpty());
+    tile->downloadButton()->click();
+    EXPECT_EQ(opened.join(' ').toStdString(), tile->url()->toLocalFile().toStdString());
+
+    // Share: the service's link on the clipboard and its card over the main window.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    last->shareButton()->click();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() != "before"; }));
+    const QUrl link(QGuiApplication::clipboard()->text());
+    EXPECT_TRUE(link.scheme() == "http" || link.scheme() == "https") << link.toString().toStdString();
+    PopUpController &card = PopUpController::sharedInstance();
+    ASSERT_TRUE(card.popover());
+    EXPECT_EQ(card.titleLabel()->text(), "Share Link Copied!");
+    run(300ms);
+    saveScreenshot(main->view()->window(), QStringLiteral("message-cell-share-popup"));
+    card.close();
+
+    // The sender of a collapsed row opens its address popover.
+    click(collapsed[1]->fromLabel());
+    run(400ms);
+    ASSERT_TRUE(collapsed[1]->fromLabel()->popover());
+    EXPECT_EQ(previews.clicks, 1);
+    saveScreenshot(collapsed[1]->fromLabel()->popover()->window(), QStringLiteral("address-popover"));
+    kit::setLocalFileOpener({});
 }
 
 } // namespace
