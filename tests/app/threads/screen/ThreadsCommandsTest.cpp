@@ -216,11 +216,21 @@ TEST_F(ThreadsCommandsTest, AfterAMoveTheRowBelowIsSelectedOrTheNearestAboveAtTh
         bool announcedAtOnce;
     };
     const Case cases[] = {
-        { "rows 3 to 5", [](int) { return std::set<int> { 3, 4, 5 }; }, [](int) { return 6; }, false },
+        { "rows 3 to 5",
+            [](int) {
+                return std::set<int> { 3, 4, 5 };
+            },
+            [](int) { return 6; }, false },
         { "the last row", [](int n) { return std::set<int> { n - 1 }; }, [](int n) { return n - 2; }, true },
-        { "the last two rows", [](int n) { return std::set<int> { n - 2, n - 1 }; }, [](int n) { return n - 3; },
-            true },
-        { "rows 1 and the last", [](int n) { return std::set<int> { 1, n - 2, n - 1 }; },
+        { "the last two rows",
+            [](int n) {
+                return std::set<int> { n - 2, n - 1 };
+            },
+            [](int n) { return n - 3; }, true },
+        { "rows 1 and the last",
+            [](int n) {
+                return std::set<int> { 1, n - 2, n - 1 };
+            },
             [](int n) { return n - 3; }, true },
     };
     for (const Case &c : cases) {
@@ -448,8 +458,8 @@ TEST_F(ThreadsCommandsTest, TheReadToggleFollowsTheFirstSelectedThread)
         int unreads;
     };
     const Case cases[] = {
-        { "first unread, then read", false, false, true, 2, 0 },
         { "first read, then unread", false, true, false, 0, 2 },
+        { "first unread, then read", false, false, true, 2, 0 },
         // Each row marked from its dot, then both from the first thread as
         // it was before: nothing is marked unread again.
         { "unread filter", true, false, false, 4, 0 },
@@ -462,8 +472,13 @@ TEST_F(ThreadsCommandsTest, TheReadToggleFollowsTheFirstSelectedThread)
                 durationFromSeconds(0.1), { Queue::Sync }));
             run(300ms);
         }
-        const std::set<int> rows = readPair(c.upperRead, c.lowerRead);
-        ASSERT_EQ(rows.size(), 2u);
+        // The rows show a change once the list has it and the dot has faded.
+        std::set<int> rows;
+        ASSERT_TRUE(waitFor([&] {
+            run(20ms);
+            rows = readPair(c.upperRead, c.lowerRead);
+            return rows.size() == 2;
+        }));
         commits.clear();
         select(rows);
         screen->toggleReadStatusForThreads();
