@@ -7,14 +7,18 @@
 
 #include "Base/Commits/CommitSync.h"
 #include "Base/RealTime/RealTime.h"
+#include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
+#include "Mail/Records/Message.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "ThreadList/ThreadsDataSource.h"
 #include "User/Session/UserStore.h"
+#include "controls/Spinner.h"
 #include "kit/BaseWindowController.h"
 #include "localservice/LocalServiceState.h"
 #include "rows/ThreadTableCellView.h"
@@ -494,6 +498,63 @@ TEST_F(ThreadsCommandsTest, TheReadToggleFollowsTheFirstSelectedThread)
     select({ 0 });
     screen->toggleReadStatusForThreads();
     EXPECT_TRUE(commits.isEmpty());
+}
+
+TEST_F(ThreadsCommandsTest, DraftsGiveTheFocusBackAndServiceSearchesShowTheIndicator)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    using DraftEvent = APIStoreAction<Draft, DraftStoreAction>;
+    const auto draftOf = [](const QString &threadId) {
+        Draft draft;
+        draft.threadId = threadId;
+        return draft;
+    };
+    select({ 2 });
+    const QString selectedThread = threadAt(2);
+    struct Case {
+        const char *name;
+        DraftEvent event;
+        bool focused;
+        int selectedRow;
+    };
+    const Case cases[] = {
+        { "created for the selected thread", DraftEvent::created(draftOf(selectedThread)), true, 2 },
+        { "created for another thread", DraftEvent::created(draftOf(threadAt(5))), false, 2 },
+        { "deleted for the selected thread", DraftEvent::deleted(draftOf(selectedThread)), true, 2 },
+        { "updated", DraftEvent::updated(draftOf(selectedThread)), false, 2 },
+        { "sent", DraftEvent::completed(DraftStoreAction::sent(draftOf(selectedThread), Message(), false)), true, 2 },
+        { "sent and archived", DraftEvent::completed(DraftStoreAction::sent(draftOf(threadAt(5)), Message(), true)),
+            true, 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select({ 2 });
+        screen->searchField()->setFocus();
+        run(20ms);
+        ASSERT_TRUE(screen->searchField()->hasFocus());
+        DraftStore::sharedInstance().emit(c.event);
+        run(20ms);
+        EXPECT_EQ(screen->tableView()->hasFocus(), c.focused);
+        EXPECT_EQ(screen->tableView()->selectedRow(), c.selectedRow);
+    }
+
+    // A service search shows the indicator; a finished one hides it 3 s on.
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    Spinner *indicator = screen->activityIndicator();
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
+    // Also lets the hides of the first syncs' ends run out.
+    run(3500ms);
+    EXPECT_FALSE(indicator->isVisible());
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::searchBegan));
+    run(20ms);
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_TRUE(indicator->isAnimating());
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::searchFinished));
+    run(2800ms);
+    EXPECT_TRUE(indicator->isVisible());
+    run(600ms);
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_FALSE(indicator->isAnimating());
 }
 
 } // namespace
