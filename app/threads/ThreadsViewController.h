@@ -154,8 +154,8 @@ public:
     bool searchFieldCommand(SearchFieldCommand command);
 
     // Moves the selected threads (rows on screen slide out, others move at
-    // once) and selects the row after them; false in the lists that hold no
-    // threads to move.
+    // once) and selects the row after them; false with nothing selected and
+    // in the lists that hold no threads to move.
     bool performActionOnSelectedThreads(ThreadAction action, const std::optional<QDateTime> &date = std::nullopt,
         const std::shared_ptr<List> &list = nullptr);
     // Gives the table the focus after a draft was dealt with: always without

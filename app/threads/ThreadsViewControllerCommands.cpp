@@ -49,6 +49,8 @@ bool ThreadsViewController::performActionOnSelectedThreads(
         return false;
     // A copy: a row step may change the selection through the rows.
     const std::set<int> selected = m_tableView->selectedRowIndexes();
+    if (selected.empty())
+        return false;
     for (const int row : selected)
         performAction(action, row, *mailbox, date, list);
     selectAfterMove(selected);
