@@ -298,20 +298,6 @@ void ThreadsViewController::filterButtonPressed()
     m_filterButton->setTitleTextColor(ColorPalette::gray());
 }
 
-bool ThreadsViewController::performActionOnSelectedThreads(ThreadAction /*action*/)
-{
-    return false;
-}
-
-// Selected threads are marked read by the store reactions; nothing yet.
-void ThreadsViewController::scheduleReadMarking(const Thread & /*thread*/) { }
-
-// The keyboard bus and the draft and thread stores are followed by the
-// commands on selected threads; nothing yet.
-void ThreadsViewController::subscribeHotkeyStore() { }
-void ThreadsViewController::subscribeDraftStore() { }
-void ThreadsViewController::subscribeThreadStore() { }
-
 void registerThreadsControllers()
 {
     static const bool registered = [] {

@@ -10,12 +10,14 @@
 #include "kit/ViewController.h"
 #include "popovers/SearchViewController.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -32,7 +34,14 @@ class ThreadsDataSource;
 class ThreadsDataSourceDelegate;
 class ThreadsDataSourceItem;
 class ThreadsTableView;
+class HotkeyStoreAction;
+class DraftStoreAction;
+enum class ThreadStoreAction;
+template<class T, class Action> class APIStoreAction;
+template<class Model, class Action> class LazyStoreAction;
+class List;
 struct Contact;
+struct Draft;
 
 // Kept with the screen; nothing reads it.
 enum class ThreadsViewControllerConfigurationSource { mailbox, account };
@@ -144,9 +153,32 @@ public:
     void searchFieldDidEndEditing();
     bool searchFieldCommand(SearchFieldCommand command);
 
-    // Commands on the selected threads; false while the list cannot act.
-    bool performActionOnSelectedThreads(ThreadAction action);
+    // Moves the selected threads (rows on screen slide out, others move at
+    // once) and selects the row after them; false with nothing selected and
+    // in the lists that hold no threads to move.
+    bool performActionOnSelectedThreads(ThreadAction action, const std::optional<QDateTime> &date = std::nullopt,
+        const std::shared_ptr<List> &list = nullptr);
+    // Gives the table the focus after a draft was dealt with: always without
+    // one, else only when the draft belongs to the selected thread.
+    void restoreListFocus();
+    void restoreListFocus(const Draft &draft);
+    // The threads of the selected thread rows, in row order.
+    std::vector<Thread> selectedThreads() const;
+    // Marks the thread read when its row is still the selected one 0.7 s on.
     void scheduleReadMarking(const Thread &thread);
+    void toggleReadStatusForThreads();
+    void handleHotkeyAction(const HotkeyStoreAction &action);
+    void handleDraftStoreAction(const APIStoreAction<Draft, DraftStoreAction> &action);
+    void handleThreadStoreAction(const LazyStoreAction<Thread, ThreadStoreAction> &action);
+
+    static constexpr double readMarkingSeconds = 0.7;
+    static constexpr double announceSeconds = 0.3;
+
+public Q_SLOTS:
+    // Each asks first, in an application-modal alert; "OK" acts on exactly
+    // the rows selected when it was asked.
+    void deleteSelectedThreads();
+    void performDiscardOperationOnSelectedDrafts();
 
 Q_SIGNALS:
     void mailboxTitleChanged(const QString &title);
@@ -175,6 +207,14 @@ private:
     // nothing outside the main window.
     void showSidebarTab();
     void afterHandedOnChanges(std::function<void()> action);
+    // One row of a move; returns the action the later rows get.
+    void performAction(ThreadAction action, int row, const MailBox &mailbox, const std::optional<QDateTime> &date,
+        const std::shared_ptr<List> &list);
+    void selectAfterMove(const std::set<int> &acted);
+    void announceSelectedRow();
+    void quickSwipeSelectedRow(bool right);
+    void toggleStarOfSelectedThreads();
+    void deleteForMode();
 
     QPointer<PopoverWindowController> m_popover;
     PublishSubject<QString> m_searchRequestStream;

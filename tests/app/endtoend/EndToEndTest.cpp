@@ -153,6 +153,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -173,6 +174,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -3537,6 +3539,113 @@ TEST_F(EndToEndTest, ReadMessagesShowAsFadedRowsAndTheLastCellSharesAndDownloads
     EXPECT_EQ(previews.clicks, 1);
     saveScreenshot(collapsed[1]->fromLabel()->popover()->window(), QStringLiteral("address-popover"));
     kit::setLocalFileOpener({});
+}
+
+TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromTheTrash)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 6 && table->numberOfRows() == int(pane->count());
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+    const auto cellOf = [&](int row) { return dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row)); };
+    ASSERT_TRUE(cellOf(1) && cellOf(3));
+    QStringList archived;
+    for (int row = 1; row <= 3; ++row)
+        archived << pane->item(row).threadValue()->id;
+    const QString next = pane->item(4).threadValue()->id;
+
+    // A click and a Shift-click select three rows; Return archives them.
+    click(cellOf(1));
+    run(100ms);
+    click(cellOf(3), QPoint(-1, -1), Qt::LeftButton, Qt::ShiftModifier);
+    run(100ms);
+    ASSERT_EQ(table->selectedRowIndexes(), (std::set<int> { 1, 2, 3 }));
+    pressKey(table, Key::return_);
+    run(100ms);
+    EXPECT_TRUE(cellOf(1) && cellOf(1)->isSliding());
+    QStringList selectedThreads;
+    const Disposable openedThreads = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *selected = action.payload<StateStoreAction::ThreadSelected>())
+            selectedThreads << selected->thread.id;
+    });
+    run(500ms);
+    EXPECT_EQ(pane->item(table->selectedRow()).threadValue()->id, next);
+    EXPECT_TRUE(selectedThreads.contains(next));
+    for (const QString &id : archived) {
+        EXPECT_TRUE(waitFor([&] {
+            run(100ms);
+            return serviceBox(id) == QLatin1String("archive");
+        })) << id.toStdString()
+            << " " << serviceBox(id).toStdString();
+    }
+    // The rows have left; the next thread is selected and open.
+    ASSERT_TRUE(syncsAtRest());
+    run(1000ms);
+    EXPECT_EQ(pane->item(table->selectedRow()).threadValue()->id, next);
+    saveScreenshot(window, QStringLiteral("thread-list-after-archive"));
+
+    // Ctrl+Z on the table brings the last moved thread back.
+    ASSERT_TRUE(syncsAtRest());
+    table->setFocus();
+    pressKey(table, Key::z, { KeyModifier::command });
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return std::ranges::count_if(archived, [](const QString &id) { return serviceBox(id) == "inbox"; }) == 1;
+    }));
+
+    // In the trash, Delete asks first; "OK" deletes the thread at the service.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left && left->dataSource());
+    TableView *sidebar = left->tableView();
+    int trash = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        trash = int(left->dataSource()->position(Tab::trash().identifier()).value_or(-1));
+        return trash >= 0 && trash < sidebar->numberOfRows();
+    }));
+    click(sidebar->viewport(), sidebar->rectOfRow(trash).center());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->currentMode().mailbox == MailBox(MailBox::Kind::trash) && pane->count() > 0
+            && table->numberOfRows() == int(pane->count()) && cellOf(0);
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    run(300ms);
+    const QString doomed = pane->item(0).threadValue()->id;
+    click(cellOf(0));
+    run(1000ms);
+    QString asked;
+    onNextModal([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        ASSERT_TRUE(box);
+        asked = box->text();
+        saveScreenshot(window, QStringLiteral("thread-list-delete-confirm"));
+        saveScreenshot(dialog, QStringLiteral("thread-list-delete-confirm-alert"));
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String("OK"))
+                button->click();
+        }
+    });
+    pressKey(table, Key::extendedDelete);
+    // The key reaches the list on a later turn, and the alert with it.
+    EXPECT_TRUE(waitFor([&] {
+        run(20ms);
+        return !asked.isEmpty();
+    }));
+    EXPECT_EQ(asked, QStringLiteral("Permanently delete this thread?"));
+    // Gone: the service answers the read with 404, which its client logs.
+    const ExpectLog notFound(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceThread(doomed).isEmpty();
+    })) << serviceBox(doomed).toStdString();
 }
 
 } // namespace

@@ -464,6 +464,9 @@ TEST_F(ThreadsScreenTest, TheBusActionsItHandlesAndThoseItIgnores)
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
     EXPECT_TRUE(screen->searchField()->text().isEmpty());
 
+    // The thread store's own finished passes hide the indicator 3 s on;
+    // those still pending run out first.
+    run(3500ms);
     // A search begun shows the indicator still; its end hides it 3 s later.
     emit(StateStoreAction::plain<StateStoreAction::Kind::searchBegan>());
     EXPECT_EQ(screen->currentMode().kind, Mode::Kind::search);
@@ -558,10 +561,13 @@ TEST_F(ThreadsScreenTest, TypingSearchesOncePerPauseAndErasingRestoresTheTab)
         run(10ms);
         return !screen->popover()->isShown();
     }));
-    // Editing ended with the field empty: the indicator goes.
+    // Editing ended with the field empty: the indicator goes (shown again by
+    // a service search the typing began, until 3 s after its end).
     screen->tableView()->setFocus();
-    run(300ms);
-    EXPECT_FALSE(screen->activityIndicator()->isVisible());
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return !screen->activityIndicator()->isVisible();
+    }));
 
     // On one account's inbox the title names the account; drafts keep theirs.
     const std::shared_ptr<Account> first = account(0);
@@ -737,8 +743,11 @@ TEST_F(ThreadsScreenTest, ASuggestionChosenTwiceSearchesOnceAndTheEmptyOneRestor
     emit(StateStoreAction(StateStoreAction::SearchCellSelected { QString() }));
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
     EXPECT_EQ(screen->currentMode().kind, Mode::Kind::mail);
-    run(300ms);
-    EXPECT_FALSE(screen->activityIndicator()->isVisible());
+    // The service search for "kira" may show it again, until 3 s after its end.
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return !screen->activityIndicator()->isVisible();
+    }));
 }
 
 TEST_F(ThreadsScreenTest, HostileSearchTextStaysPlainAndReachesTheServiceIntact)

@@ -1,0 +1,561 @@
+// The thread list's commands on its selected rows, its keyboard commands and
+// its read state: the screen offscreen in a window with its adaptor, rows
+// and list model, the real buses, dispatcher and commit queue, the service
+// double serving the local service's demo state, the modal helper answering
+// alerts, on virtual time.
+#include "threads/ThreadsViewController.h"
+
+#include "Base/Commits/CommitSync.h"
+#include "Base/RealTime/RealTime.h"
+#include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
+#include "History/HistorySync.h"
+#include "Mail/Records/MailBox.h"
+#include "Mail/Records/Message.h"
+#include "Mail/Stores/MailDispatcher.h"
+#include "Mail/Stores/ThreadStore.h"
+#include "Observables/Scheduler.h"
+#include "Reporting/Analytics.h"
+#include "ThreadList/ThreadsDataSource.h"
+#include "User/Session/UserStore.h"
+#include "controls/Spinner.h"
+#include "kit/BaseWindowController.h"
+#include "localservice/LocalServiceState.h"
+#include "rows/ThreadTableCellView.h"
+#include "state/HotkeyStore.h"
+#include "state/MainWindowContent.h"
+#include "state/StateStore.h"
+#include "threads/ThreadsTableView.h"
+
+#include "support/DemoService.h"
+#include "support/QueueWait.h"
+#include "support/ServiceDouble.h"
+#include "support/Settle.h"
+#include "support/TestCoreConfiguration.h"
+#include "support/VirtualClock.h"
+#include "support/Wait.h"
+#include "support/widgets/ModalDialogs.h"
+#include "support/widgets/UserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window's content as the thread list asks it.
+class ThreadsCommandsHost final : public ViewController, public MainWindowContent {
+public:
+    explicit ThreadsCommandsHost(ThreadsViewController *screen)
+        : m_screen(screen)
+    {
+        m_screen->setParent(this);
+    }
+    bool showSidebarTabInThreadList() override { return false; }
+
+protected:
+    QWidget *loadView() override
+    {
+        auto *root = new QWidget;
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_screen->view());
+        return root;
+    }
+
+private:
+    ThreadsViewController *m_screen;
+};
+
+class ThreadsCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state = serveDemoState(service);
+        ASSERT_TRUE(state);
+        configuration = TestCoreConfiguration::configure();
+        registerThreadsControllers();
+        ASSERT_TRUE(signInDemoUser());
+        StateStore::sharedInstance().setSelectedTab(Tab::allInboxes(0));
+        events = StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
+            if (const auto *selected = action.payload<StateStoreAction::ThreadSelected>())
+                opened << selected->thread.id;
+        });
+        dispatched = MailDispatcher::sharedInstance().subscribe(
+            [this](const MailAction &action) { commits << action.commit.identifier + " " + action.commit.resourceId; });
+    }
+    void TearDown() override
+    {
+        dispatched.dispose();
+        events.dispose();
+        EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
+        RealTime::sharedInstance().disconnect();
+        run(1500ms);
+        EXPECT_TRUE(settle(clock,
+            [] {
+                const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
+                return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing();
+            },
+            durationFromSeconds(0.1), { Queue::Sync, Queue::History, Queue::MailSearch }));
+        EXPECT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+            durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
+        window.reset();
+        UserStore::sharedInstance().clear();
+        StateStore::sharedInstance().setSelectedTab(Tab::allInboxes(0));
+        EXPECT_TRUE(waitForAnalyticsIdle());
+    }
+
+    // The screen in its window showing the tab, its rows in.
+    void open(const Tab &tab)
+    {
+        screen = new ThreadsViewController;
+        host = new ThreadsCommandsHost(screen);
+        window = std::make_unique<BaseWindowController>();
+        window->setContentViewController(host);
+        window->window()->resize(460, 700);
+        showActive(window->window());
+        run(400ms);
+        showTab(tab);
+    }
+    void showTab(const Tab &tab)
+    {
+        StateStore::sharedInstance().emit(StateStoreAction::TabSelected { tab });
+        ASSERT_TRUE(settle(clock,
+            [&] {
+                return screen->count() > 0 && screen->tableView()->numberOfRows() == int(screen->count())
+                    && !ThreadStore::instance().isRunning();
+            },
+            durationFromSeconds(0.1), { Queue::Sync }))
+            << "the tab's rows did not come";
+        run(200ms);
+        commits.clear();
+        opened.clear();
+    }
+    void run(std::chrono::milliseconds span)
+    {
+        for (auto t = 0ms; t < span; t += 10ms) {
+            QCoreApplication::processEvents();
+            clock.advance(10ms);
+        }
+        QCoreApplication::processEvents();
+    }
+    void select(const std::set<int> &rows) { screen->tableView()->selectRowIndexes(rows, false); }
+    QString threadAt(int row) const
+    {
+        const ThreadsDataSourceItem item = screen->item(row);
+        return item.threadValue() ? item.threadValue()->id : QString();
+    }
+    QStringList threadsAt(const std::set<int> &rows) const
+    {
+        QStringList ids;
+        for (const int row : rows)
+            ids << threadAt(row);
+        return ids;
+    }
+    // The commits made so far whose kind starts so, by thread.
+    QStringList committed(const QString &prefix) const
+    {
+        QStringList ids;
+        for (const QString &commit : commits) {
+            if (commit.startsWith(prefix))
+                ids << commit.section(' ', 1);
+        }
+        return ids;
+    }
+    ThreadTableCellView *cellAt(int row) const
+    {
+        return dynamic_cast<ThreadTableCellView *>(screen->tableView()->viewAt(0, row));
+    }
+    void press(HotkeyStoreAction action)
+    {
+        HotkeyStore::sharedInstance().emit(action);
+        run(20ms);
+    }
+    // The alert's texts, then the button pressed.
+    void answerNextAlert(const QString &button, QStringList *texts, std::function<void()> meanwhile = {})
+    {
+        onNextModal([=](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            ASSERT_TRUE(box);
+            *texts << box->text() << box->informativeText();
+            if (meanwhile)
+                meanwhile();
+            for (QAbstractButton *candidate : box->buttons()) {
+                if (candidate->text() == button)
+                    candidate->click();
+            }
+        });
+    }
+
+    VirtualClock &clock = VirtualClock::install();
+    ServiceDouble service;
+    std::shared_ptr<localservice::LocalServiceState> state;
+    std::shared_ptr<TestCoreConfiguration> configuration;
+    std::unique_ptr<BaseWindowController> window;
+    ThreadsViewController *screen = nullptr;
+    ThreadsCommandsHost *host = nullptr;
+    Disposable events;
+    Disposable dispatched;
+    QStringList commits;
+    QStringList opened;
+};
+
+TEST_F(ThreadsCommandsTest, AfterAMoveTheRowBelowIsSelectedOrTheNearestAboveAtTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::trash()));
+    struct Case {
+        const char *name;
+        std::function<std::set<int>(int rows)> selection;
+        std::function<int(int rows)> expected;
+        bool announcedAtOnce;
+    };
+    const Case cases[] = {
+        { "rows 3 to 5",
+            [](int) {
+                return std::set<int> { 3, 4, 5 };
+            },
+            [](int) { return 6; }, false },
+        { "the last row", [](int n) { return std::set<int> { n - 1 }; }, [](int n) { return n - 2; }, true },
+        { "the last two rows",
+            [](int n) {
+                return std::set<int> { n - 2, n - 1 };
+            },
+            [](int n) { return n - 3; }, true },
+        { "rows 1 and the last",
+            [](int n) {
+                return std::set<int> { 1, n - 2, n - 1 };
+            },
+            [](int n) { return n - 3; }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rows = screen->tableView()->numberOfRows();
+        ASSERT_GE(rows, 6);
+        const std::set<int> selection = c.selection(rows);
+        const QStringList moved = threadsAt(selection);
+        const int next = c.expected(rows);
+        const QString nextThread = threadAt(next);
+        select(selection);
+        opened.clear();
+        commits.clear();
+        EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::archive));
+        EXPECT_EQ(screen->tableView()->selectedRowIndexes(), std::set<int> { next });
+        if (c.announcedAtOnce) {
+            EXPECT_EQ(opened, QStringList { nextThread });
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+            run(250ms);
+            EXPECT_TRUE(opened.isEmpty());
+        }
+        // The slides end, the rows leave and what was below them is handed on.
+        ASSERT_TRUE(waitFor([&] {
+            run(20ms);
+            return screen->tableView()->numberOfRows() == rows - int(selection.size());
+        }));
+        run(200ms);
+        EXPECT_EQ(opened.value(0), nextThread);
+        EXPECT_EQ(threadAt(screen->tableView()->selectedRow()), nextThread);
+        QStringList archived = committed("move-trash");
+        archived.sort();
+        QStringList expectedMoves = moved;
+        expectedMoves.sort();
+        EXPECT_EQ(archived, expectedMoves) << commits.join(", ").toStdString();
+    }
+}
+
+TEST_F(ThreadsCommandsTest, MovesLeaveThreadsAlreadyThereAndToggleSpamPerThread)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    // Visible inbox rows asked into the inbox stay; one scrolled out of view
+    // is not looked at and moves.
+    int offScreen = -1;
+    for (int row = 0; row < screen->tableView()->numberOfRows(); ++row) {
+        if (!cellAt(row) && screen->item(row).kind() == ThreadsDataSourceItem::Kind::thread) {
+            offScreen = row;
+            break;
+        }
+    }
+    ASSERT_GT(offScreen, 2);
+    select({ 0, 1, offScreen });
+    EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::inbox));
+    run(400ms);
+    EXPECT_EQ(committed("move-"), QStringList { threadAt(offScreen) }) << commits.join(", ").toStdString();
+
+    // In spam, each thread goes back to the inbox; outside it, to spam.
+    commits.clear();
+    ASSERT_NO_FATAL_FAILURE(showTab(Tab::spam()));
+    const QStringList spam = threadsAt({ 0, 1 });
+    select({ 0, 1 });
+    EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::markAsSpam));
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return committed("move-spam").size() == 2;
+    }));
+    for (const QString &commit : commits)
+        EXPECT_TRUE(commit.contains("-to-inbox")) << commit.toStdString();
+    EXPECT_EQ(committed("move-spam"), spam);
+
+    // The tabs that list no threads act on nothing and keep the selection.
+    for (const Tab &tab : { Tab::drafts(0), Tab::sendLater(0) }) {
+        commits.clear();
+        StateStore::sharedInstance().emit(StateStoreAction::TabSelected { tab });
+        run(300ms);
+        select({ 0 });
+        const std::set<int> before = screen->tableView()->selectedRowIndexes();
+        EXPECT_FALSE(screen->performActionOnSelectedThreads(ThreadAction::archive));
+        run(400ms);
+        EXPECT_EQ(screen->tableView()->selectedRowIndexes(), before);
+        EXPECT_TRUE(committed("move-").isEmpty());
+    }
+}
+
+TEST_F(ThreadsCommandsTest, DeletingForGoodAsksFirstAndDeletesWhatWasSelectedWhenAsked)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::trash()));
+    QStringList texts;
+    select({ 2 });
+    answerNextAlert(QStringLiteral("Cancel"), &texts);
+    screen->deleteSelectedThreads();
+    run(300ms);
+    EXPECT_EQ(texts,
+        (QStringList { QStringLiteral("Permanently delete this thread?"),
+            QStringLiteral("Are you sure? This cannot be undone.") }));
+    EXPECT_TRUE(commits.isEmpty()) << commits.join(", ").toStdString();
+
+    // The list turns to the inbox while the alert is up: "OK" still deletes
+    // the three trash threads and no inbox thread.
+    texts.clear();
+    const QStringList trashed = threadsAt({ 0, 1, 2 });
+    select({ 0, 1, 2 });
+    answerNextAlert(QStringLiteral("OK"), &texts, [this] {
+        screen->showTab(Tab::allInboxes(0));
+        QCoreApplication::processEvents();
+    });
+    screen->deleteSelectedThreads();
+    run(300ms);
+    EXPECT_EQ(texts.value(0), QStringLiteral("Permanently delete 3 threads?"));
+    EXPECT_EQ(commits.size(), 3) << commits.join(", ").toStdString();
+    QStringList deleted;
+    for (const QString &commit : commits)
+        deleted << commit.section(' ', 1);
+    EXPECT_EQ(deleted, trashed);
+
+    // Outside the drafts lists nothing is discarded, and nothing asked.
+    commits.clear();
+    select({ 0 });
+    screen->performDiscardOperationOnSelectedDrafts();
+    run(100ms);
+    EXPECT_TRUE(commits.isEmpty());
+}
+
+TEST_F(ThreadsCommandsTest, KeyboardCommandsActOnTheSelectionByTheListShown)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    using K = HotkeyStoreAction::Kind;
+
+    // Ignored commands change nothing.
+    select({ 1 });
+    for (const K ignored : { K::reply, K::print, K::openTrash, K::hotkeyReference })
+        press(ignored);
+    run(300ms);
+    EXPECT_EQ(screen->tableView()->selectedRowIndexes(), std::set<int> { 1 });
+    EXPECT_TRUE(committed("move-").isEmpty());
+
+    // Star follows the first selected thread, for all of them.
+    const bool firstStarred = screen->item(1).threadValue()->starred();
+    select({ 1, 2, 3 });
+    press(K::toggleStar);
+    const QString starKind = firstStarred ? QStringLiteral("thread-unstar") : QStringLiteral("thread-star");
+    EXPECT_EQ(committed(starKind), threadsAt({ 1, 2, 3 })) << commits.join(", ").toStdString();
+
+    // A quick swipe slides the lowest selected row only.
+    select({ 2, 5 });
+    press(K::leftQuickSwipe);
+    ASSERT_TRUE(cellAt(2) && cellAt(5));
+    EXPECT_TRUE(cellAt(2)->isSliding());
+    EXPECT_FALSE(cellAt(5)->isSliding());
+    run(600ms);
+
+    // "/" puts the focus in the search field.
+    press(K::search);
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+
+    // Delete in the inbox moves into the trash; archive, then undo, brings
+    // the last moved thread back.
+    commits.clear();
+    const QString trashedThread = threadAt(4);
+    select({ 4 });
+    press(K::deleteThread);
+    run(600ms);
+    EXPECT_EQ(committed("move-inbox"), QStringList { trashedThread });
+    EXPECT_TRUE(commits.value(0).contains("-to-trash")) << commits.join(", ").toStdString();
+
+    // In the trash the same key asks before deleting for good.
+    ASSERT_NO_FATAL_FAILURE(showTab(Tab::trash()));
+    QStringList texts;
+    select({ 0 });
+    answerNextAlert(QStringLiteral("Cancel"), &texts);
+    press(K::deleteThread);
+    EXPECT_EQ(texts.value(0), QStringLiteral("Permanently delete this thread?"));
+    EXPECT_TRUE(commits.isEmpty());
+
+    // The unread filter key flips the list as the button does.
+    press(K::toggleUnread);
+    EXPECT_TRUE(screen->currentMode().filters.contains(ThreadsDataSourceModeFilter::unread));
+}
+
+TEST_F(ThreadsCommandsTest, ASelectedUnreadThreadIsMarkedReadOnceItStaysSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    std::vector<int> unread;
+    for (int row = 0; row < screen->tableView()->numberOfRows() && unread.size() < 2; ++row) {
+        const ThreadsDataSourceItem item = screen->item(row);
+        if (item.threadValue() && !item.threadValue()->read() && cellAt(row))
+            unread.push_back(row);
+    }
+    ASSERT_EQ(unread.size(), 2u);
+    // Another row selected within 0.7 s: the first is left unread.
+    click(cellAt(unread[0]));
+    run(300ms);
+    click(cellAt(unread[1]));
+    run(500ms);
+    EXPECT_TRUE(committed("thread-read").isEmpty()) << commits.join(", ").toStdString();
+    run(300ms);
+    EXPECT_EQ(committed("thread-read"), QStringList { threadAt(unread[1]) });
+}
+
+TEST_F(ThreadsCommandsTest, TheReadToggleFollowsTheFirstSelectedThread)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    // Two rows on screen, each read or not as asked and showing it.
+    const auto readPair = [this](bool upperRead, bool lowerRead) {
+        for (int upper = 0; upper < screen->tableView()->numberOfRows(); ++upper) {
+            const ThreadsDataSourceItem top = screen->item(upper);
+            if (!top.threadValue() || top.threadValue()->read() != upperRead || !cellAt(upper)
+                || cellAt(upper)->unreadIcon()->isHidden() != upperRead)
+                continue;
+            for (int lower = upper + 1; lower < screen->tableView()->numberOfRows(); ++lower) {
+                const ThreadsDataSourceItem below = screen->item(lower);
+                if (below.threadValue() && below.threadValue()->read() == lowerRead && cellAt(lower)
+                    && cellAt(lower)->unreadIcon()->isHidden() == lowerRead)
+                    return std::set<int> { upper, lower };
+            }
+        }
+        return std::set<int> {};
+    };
+    struct Case {
+        const char *name;
+        bool unreadFilter;
+        bool upperRead;
+        bool lowerRead;
+        int reads;
+        int unreads;
+    };
+    const Case cases[] = {
+        { "first read, then unread", false, true, false, 0, 2 },
+        { "first unread, then read", false, false, true, 2, 0 },
+        // Each row marked from its dot, then both from the first thread as
+        // it was before: nothing is marked unread again.
+        { "unread filter", true, false, false, 4, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unreadFilter) {
+            screen->filterButtonPressed();
+            ASSERT_TRUE(settle(clock, [&] { return screen->tableView()->numberOfRows() == int(screen->count()); },
+                durationFromSeconds(0.1), { Queue::Sync }));
+            run(300ms);
+        }
+        // The rows show a change once the list has it and the dot has faded.
+        std::set<int> rows;
+        ASSERT_TRUE(waitFor([&] {
+            run(20ms);
+            rows = readPair(c.upperRead, c.lowerRead);
+            return rows.size() == 2;
+        }));
+        commits.clear();
+        select(rows);
+        screen->toggleReadStatusForThreads();
+        EXPECT_EQ(committed("thread-read").size(), c.reads) << commits.join(", ").toStdString();
+        EXPECT_EQ(committed("thread-unread").size(), c.unreads) << commits.join(", ").toStdString();
+        run(300ms);
+    }
+
+    // Nothing but drafts selected: nothing is marked.
+    StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::drafts(0) });
+    run(300ms);
+    commits.clear();
+    select({ 0 });
+    screen->toggleReadStatusForThreads();
+    EXPECT_TRUE(commits.isEmpty());
+}
+
+TEST_F(ThreadsCommandsTest, DraftsGiveTheFocusBackAndServiceSearchesShowTheIndicator)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    using DraftEvent = APIStoreAction<Draft, DraftStoreAction>;
+    const auto draftOf = [](const QString &threadId) {
+        Draft draft;
+        draft.threadId = threadId;
+        return draft;
+    };
+    select({ 2 });
+    const QString selectedThread = threadAt(2);
+    struct Case {
+        const char *name;
+        DraftEvent event;
+        bool focused;
+        int selectedRow;
+    };
+    const Case cases[] = {
+        { "created for the selected thread", DraftEvent::created(draftOf(selectedThread)), true, 2 },
+        { "created for another thread", DraftEvent::created(draftOf(threadAt(5))), false, 2 },
+        { "deleted for the selected thread", DraftEvent::deleted(draftOf(selectedThread)), true, 2 },
+        { "updated", DraftEvent::updated(draftOf(selectedThread)), false, 2 },
+        { "sent", DraftEvent::completed(DraftStoreAction::sent(draftOf(selectedThread), Message(), false)), true, 2 },
+        { "sent and archived", DraftEvent::completed(DraftStoreAction::sent(draftOf(threadAt(5)), Message(), true)),
+            true, 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select({ 2 });
+        screen->searchField()->setFocus();
+        run(20ms);
+        ASSERT_TRUE(screen->searchField()->hasFocus());
+        DraftStore::sharedInstance().emit(c.event);
+        run(20ms);
+        EXPECT_EQ(screen->tableView()->hasFocus(), c.focused);
+        EXPECT_EQ(screen->tableView()->selectedRow(), c.selectedRow);
+    }
+
+    // A service search shows the indicator; a finished one hides it 3 s on.
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    Spinner *indicator = screen->activityIndicator();
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::syncBegan));
+    // Also lets the hides of the first syncs' ends run out.
+    run(3500ms);
+    EXPECT_FALSE(indicator->isVisible());
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::searchBegan));
+    run(20ms);
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_TRUE(indicator->isAnimating());
+    ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::searchFinished));
+    run(2800ms);
+    EXPECT_TRUE(indicator->isVisible());
+    run(600ms);
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_FALSE(indicator->isAnimating());
+}
+
+} // namespace
+} // namespace orvanta::test
