@@ -2574,6 +2574,8 @@ TEST_F(DesktopEndToEndTest, ANewMailIsNotifiedItsClickOpensItAndTheLauncherCount
         clock.advance(20ms);
         return arrived().has_value();
     }));
+    // Looked for among the unread: once opened, the list marks it read.
+    const QString arrivedId = arrived()->id;
 
     // Once the list shows it, a click on the notification brings the mail
     // section forward with that thread open.
@@ -2581,7 +2583,7 @@ TEST_F(DesktopEndToEndTest, ANewMailIsNotifiedItsClickOpensItAndTheLauncherCount
     ASSERT_TRUE(list);
     const auto arrivedRow = [&]() -> std::optional<int> {
         for (qint64 i = 0; i < list->count(); ++i) {
-            if ((*list)[i].threadValue() && (*list)[i].threadValue()->id == arrived()->id)
+            if ((*list)[i].threadValue() && (*list)[i].threadValue()->id == arrivedId)
                 return int(i);
         }
         return std::nullopt;
@@ -2592,11 +2594,17 @@ TEST_F(DesktopEndToEndTest, ANewMailIsNotifiedItsClickOpensItAndTheLauncherCount
     }));
     notificationServer.invokeAction(shown.id);
     ASSERT_TRUE(waitFor([&] { return !selected.empty(); }));
-    EXPECT_EQ(selected.front().id, arrived()->id);
+    EXPECT_EQ(selected.front().id, arrivedId);
     run(1500ms);
     EXPECT_EQ(StateStore::sharedInstance().selectedLeftSideBarSection(), LSBFooterItem::mail);
     ASSERT_TRUE(arrivedRow());
     EXPECT_EQ(main->threadsViewController()->tableView()->selectedRowIndexes(), std::set<int> { *arrivedRow() });
+    // Left open past the read delay, it is marked read.
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const std::optional<Thread> opened = ThreadStore::instance().fetchThread(arrivedId);
+        return opened && opened->read();
+    }));
     // The reopen closed the entry it came from.
     ASSERT_TRUE(waitFor([&] { return !notificationServer.closed.empty(); }));
     EXPECT_EQ(notificationServer.closed.front(), shown.id);
