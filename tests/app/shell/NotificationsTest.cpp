@@ -508,6 +508,8 @@ TEST_F(NotificationsTest, AClickOnAStoredThreadSelectsItAndTheReopenClosesTheEnt
     EXPECT_EQ(ThreadStore::instance().priorityThreadId(), QStringLiteral("gone-1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(seen.size(), 2u);
+    // The service refuses both reads of "gone-1", maybe after all this.
+    EXPECT_TRUE(waitFor([&] { return unknown.matched() >= 2; }));
     watching.dispose();
     shared.didActivate = nullptr;
 }
