@@ -447,7 +447,8 @@ TEST_F(MessageCellActionsTest, AltPressOnAGoogleFileDownloadsItFromTheMailboxToT
     const auto tiles = showFiles({ file });
     ASSERT_EQ(tiles.size(), 1u);
     AttachmentCollectionViewItem *tile = tiles.front();
-    const QString chosen = downloads() + "/chosen/c-copy.pdf";
+    // A folder of the user's, neither Downloads nor the messages folder.
+    const QString chosen = QFileInfo(downloads()).absolutePath() + "/Documents/c-copy.pdf";
     QDir().mkpath(QFileInfo(chosen).absolutePath());
 
     // Cancelled: nothing asked of the mailbox, nothing written.
@@ -474,7 +475,14 @@ TEST_F(MessageCellActionsTest, AltPressOnAGoogleFileDownloadsItFromTheMailboxToT
     EXPECT_EQ(contents(chosen), bytes);
     EXPECT_FALSE(QFileInfo::exists(file->expectedFilePath()));
     EXPECT_TRUE(opened.isEmpty());
-    // The next press opens the chosen copy.
+    // The next press opens the chosen copy; a file put there otherwise is
+    // still not opened.
+    press(tile);
+    EXPECT_EQ(opened, QStringList({ chosen }));
+    const QString planted = QFileInfo(chosen).absolutePath() + "/planted.pdf";
+    writeFile(planted, "planted");
+    tile->setUrl(QUrl::fromLocalFile(planted));
+    ExpectLog refused(QStringLiteral("orvanta.messagecell"), QStringLiteral("not opened"));
     press(tile);
     EXPECT_EQ(opened, QStringList({ chosen }));
 }
