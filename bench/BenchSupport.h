@@ -171,14 +171,12 @@ enum class Goal { atLeast, atMost };
 inline bool reportFigure(const std::string &name, Amount ours, Amount reference, Goal goal, double value)
 {
     const auto amount = [](Amount a) {
+        // The number alone in the buffer: a long unit (a reference's
+        // description) is appended whole.
         char text[64];
         const double magnitude = a.value < 0 ? -a.value : a.value;
-        std::snprintf(text, sizeof text,
-            magnitude >= 100      ? "%.0f %s"
-                : magnitude >= 10 ? "%.1f %s"
-                                  : "%.2f %s",
-            a.value, a.unit);
-        return std::string(text);
+        std::snprintf(text, sizeof text, magnitude >= 100 ? "%.0f " : magnitude >= 10 ? "%.1f " : "%.2f ", a.value);
+        return std::string(text) + a.unit;
     };
     const char *op = goal == Goal::atLeast ? ">=" : "<=";
     if (!(ours.value > 0) || !(reference.value > 0)) {

@@ -147,8 +147,8 @@ void ImageLoader::load(ImageView *view, const QUrl &url, const QPixmap &placehol
     if (!isWebAddress(url))
         return;
     const quint64 token = m_nextToken++;
-    if (const QImage *cached = m_memory.object(url)) {
-        view->setImage(QPixmap::fromImage(*cached));
+    if (const QPixmap *cached = m_memory.object(url)) {
+        view->setImage(*cached);
         return;
     }
     m_loads.insert(view, Load { token, nullptr });
@@ -253,9 +253,12 @@ void ImageLoader::deliver(QPointer<ImageView> view, quint64 token, const QUrl &u
         m_loads.erase(found);
     if (image.isNull())
         return;
-    m_memory.insert(url, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    // Kept as the pixmap the views show: every view of one address shares it,
+    // and with it its scaled copies.
+    const QPixmap picture = QPixmap::fromImage(image);
+    m_memory.insert(url, new QPixmap(picture), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     if (wanted)
-        view->setImage(QPixmap::fromImage(image));
+        view->setImage(picture);
 }
 
 QImage ImageLoader::decode(const QByteArray &body)

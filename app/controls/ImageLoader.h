@@ -30,12 +30,13 @@ class ImageView;
 // bodies over 10 MB or cut short of their announced length given up. Bodies
 // are decoded on the high-priority pool under an allocation limit and scaled
 // down to 1024 pixels a side; bodies go to a 50 MB disk cache under the cache
-// folder, decoded pictures to a small memory cache. A fresh answer in the disk
-// cache is read and decoded on the pool without a request (what the network
-// manager would answer from it); anything else goes to the network manager,
-// which asks the cache again. A picture
-// is shown only by a view that still exists and still wants its address; a
-// failed load leaves the view as it is and reports nothing.
+// folder, decoded pictures to a small memory cache (as the pixmaps the views
+// show, so that every view of one address shares one). A fresh answer in the
+// disk cache is read and decoded on the pool without a request (what the
+// network manager would answer from it); anything else goes to the network
+// manager, which asks the cache again. A picture is shown only by a view that
+// still exists and still wants its address; a failed load leaves the view as
+// it is and reports nothing.
 class ImageLoader : public QObject {
 public:
     static ImageLoader &shared();
@@ -70,7 +71,7 @@ private:
     void deliver(QPointer<ImageView> view, quint64 token, const QUrl &url, const QImage &image);
 
     QNetworkAccessManager *m_network;
-    QCache<QUrl, QImage> m_memory;
+    QCache<QUrl, QPixmap> m_memory;
     struct Load {
         quint64 token = 0;
         QPointer<QNetworkReply> reply;

@@ -4,9 +4,46 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QUrl>
 
 namespace orvanta {
+
+namespace {
+
+// The picture at that size with its corners, made once for every view that
+// shows it: reused rows change pictures at every scroll step, and an address's
+// views share one pixmap (ImageLoader).
+QPixmap scaledPicture(const QPixmap &image, QSize pixels, qreal ratio, double radius)
+{
+    const QString key = QStringLiteral("orvanta-image-view/%1/%2x%3/%4/%5")
+                            .arg(image.cacheKey())
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(ratio)
+                            .arg(radius);
+    QPixmap made;
+    if (QPixmapCache::find(key, &made))
+        return made;
+    made = QPixmap(pixels);
+    made.fill(Qt::transparent);
+    QPainter painter(&made);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF all(QPointF(0, 0), QSizeF(pixels));
+    if (radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(all, radius * ratio, radius * ratio);
+        painter.setClipPath(clip);
+    }
+    painter.drawPixmap(all, image, QRectF(image.rect()));
+    painter.end();
+    made.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, made);
+    return made;
+}
+
+} // namespace
 
 ImageView::ImageView(QWidget *parent)
     : QWidget(parent)
@@ -68,21 +105,7 @@ void ImageView::paintEvent(QPaintEvent *)
         return;
     if (m_scaled.isNull() || m_scaledFrom != m_image.cacheKey() || m_scaled.size() != pixels
         || m_scaledRadius != m_cornerRadius) {
-        QPixmap made(pixels);
-        made.fill(Qt::transparent);
-        QPainter painter(&made);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF all(QPointF(0, 0), QSizeF(pixels));
-        if (m_cornerRadius > 0) {
-            QPainterPath clip;
-            clip.addRoundedRect(all, m_cornerRadius * ratio, m_cornerRadius * ratio);
-            painter.setClipPath(clip);
-        }
-        painter.drawPixmap(all, m_image, QRectF(m_image.rect()));
-        painter.end();
-        made.setDevicePixelRatio(ratio);
-        m_scaled = made;
+        m_scaled = scaledPicture(m_image, pixels, ratio, m_cornerRadius);
         m_scaledFrom = m_image.cacheKey();
         m_scaledRadius = m_cornerRadius;
     }

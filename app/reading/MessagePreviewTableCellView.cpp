@@ -17,7 +17,9 @@
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
 #include "SupportingFiles/DisplayDates.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -101,6 +103,12 @@ void MessagePreviewTableCellView::setClipShown(bool shown)
 void MessagePreviewTableCellView::configure(const Message &message, MessagePreviewTableCellViewDelegate *delegate)
 {
     m_delegate = delegate;
+    // Configured in place for another sender: the earlier sender's photo
+    // goes before the lookup (which may find none).
+    const QString address = extractEmailString(message.from, true);
+    if (address != m_avatarAddress)
+        clearAvatar();
+    m_avatarAddress = address;
     const quint64 configure = ++m_configures;
     ++m_pendingLookups;
     // The lookup may write the computed contact: never on the main thread.
@@ -116,6 +124,7 @@ void MessagePreviewTableCellView::configure(const Message &message, MessagePrevi
         });
     });
     m_from->setFromEmail(message.from, false);
+    m_fromName = m_from->text();
     m_preview->setFullText(message.preview.value_or(QString()).simplified());
     m_timestamp->setFullText(
         message.date.isValid() ? toTimeStampString(message.date, TimeSource::instance().currentDateTime()) : QString());
@@ -142,12 +151,18 @@ void MessagePreviewTableCellView::clickReceived()
 void MessagePreviewTableCellView::prepareForReuse()
 {
     KitCellView::prepareForReuse();
-    m_avatar->setImageUrl(std::nullopt);
-    m_avatar->setImage(QPixmap());
+    clearAvatar();
+    m_avatarAddress.clear();
     m_from->prepareForReuse();
     m_clip->hide();
     m_clipWidth = 0;
     layoutChildren();
+}
+
+void MessagePreviewTableCellView::clearAvatar()
+{
+    m_avatar->setImageUrl(std::nullopt);
+    m_avatar->setImage(QPixmap());
 }
 
 void MessagePreviewTableCellView::mousePressEvent(QMouseEvent *event)
@@ -176,8 +191,12 @@ void MessagePreviewTableCellView::layoutChildren()
     const int middle = h / 2;
     m_avatar->setGeometry(previewMargin, middle - avatarSide / 2, avatarSide, avatarSide);
     int x = previewMargin + avatarSide + previewGap;
-    const int fromWidth = std::min(previewFromWidth, std::max(0, m_from->sizeHint().width()));
+    // The sender is elided as the preview is: a long name ends in an ellipsis.
+    const QFontMetrics metrics = m_from->fontMetrics();
+    const int nameWidth = metrics.horizontalAdvance(m_fromName) + 1;
+    const int fromWidth = std::min(previewFromWidth, nameWidth);
     m_from->setGeometry(x, middle - 10, fromWidth, 20);
+    m_from->setText(nameWidth <= fromWidth ? m_fromName : metrics.elidedText(m_fromName, Qt::ElideRight, fromWidth));
     x += fromWidth + previewGap;
     const int timeLeft = std::max(x, w - previewMargin - previewTimeWidth);
     m_timestamp->setGeometry(timeLeft, middle - 10, previewTimeWidth, 20);

@@ -55,6 +55,7 @@ protected:
 
 private:
     void setClipShown(bool shown);
+    void clearAvatar();
     void applyPhoto(const QString &url);
     void layoutChildren();
 
@@ -67,6 +68,10 @@ private:
     ElidedLabel *m_preview;
     ElidedLabel *m_timestamp;
     double m_clipWidth = 0;
+    // The sender's bare address the avatar is for, and the name shown
+    // (elided to the field's width).
+    QString m_avatarAddress;
+    QString m_fromName;
     // Each configure counts up: a lookup answered after the next is dropped.
     quint64 m_configures = 0;
     int m_pendingLookups = 0;

@@ -89,12 +89,15 @@ std::shared_ptr<Account> messageCellAccountOf(const Attachment &attachment)
 }
 
 // A file on disk is opened only when it is a regular file (no link) inside
-// one of the folders this cell writes to.
-bool messageCellOpensFile(const QString &path)
+// one of the folders this cell writes to, or one the user chose in its save
+// panel.
+bool messageCellOpensFile(const QString &path, const QSet<QString> &chosen)
 {
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile())
         return false;
+    if (chosen.contains(info.absoluteFilePath()))
+        return true;
     const QString real = info.canonicalFilePath();
     const std::shared_ptr<CoreConfiguration> config = CoreManager::sharedConfiguration();
     for (const QString &folder : { config->downloadsDirectory(), config->messagesDirectory() }) {
@@ -503,7 +506,7 @@ void MessageTableCellView::attachmentCollectionViewItemButtonPressed(AttachmentC
         return;
     if (item->url() && item->url()->isLocalFile() && QFileInfo::exists(item->url()->toLocalFile())) {
         const QString path = item->url()->toLocalFile();
-        if (messageCellOpensFile(path))
+        if (messageCellOpensFile(path, m_savedAs))
             kit::openLocalFile(path);
         else
             qCWarning(messageCellLog) << "not opened: not a file this program wrote" << attachment->id;
@@ -550,7 +553,7 @@ void MessageTableCellView::saveAttachmentAs(
     if (chosen.isEmpty() || !tile)
         return;
     if (account->type() == AccountType::google) {
-        downloadAttachment(attachment, QUrl::fromLocalFile(chosen), tile);
+        downloadAttachment(attachment, QUrl::fromLocalFile(chosen), tile, true);
         return;
     }
     const QString source = attachment->expectedFilePath();
@@ -571,9 +574,10 @@ void MessageTableCellView::saveAttachmentAs(
 }
 
 void MessageTableCellView::downloadAttachment(const std::shared_ptr<Attachment> &attachment,
-    const std::optional<QUrl> &destination, AttachmentCollectionViewItem *item)
+    const std::optional<QUrl> &destination, AttachmentCollectionViewItem *item, bool chosen)
 {
     QPointer<AttachmentCollectionViewItem> tile(item);
+    const QPointer<MessageTableCellView> cell(this);
     const double size = double(attachment->fileSize);
     const std::optional<QUrl> target = destination;
     const QUrl fallback = destination.value_or(QUrl::fromLocalFile(attachment->expectedFilePath()));
@@ -581,7 +585,7 @@ void MessageTableCellView::downloadAttachment(const std::shared_ptr<Attachment> 
                       .fetchWithProgress(attachment, target)
                       .observeOn(Scheduler::main())
                       .subscribe(
-                          [tile, size, fallback](const APIDownload &event) {
+                          [tile, cell, size, fallback, chosen](const APIDownload &event) {
                               if (!tile)
                                   return;
                               if (event.kind() == APIDownload::Kind::progress) {
@@ -590,8 +594,12 @@ void MessageTableCellView::downloadAttachment(const std::shared_ptr<Attachment> 
                                       tile->showDownloadProgress(*value);
                                   return;
                               }
+                              const QUrl written = event.url().value_or(fallback);
+                              // Where the user saved it, wherever that is, the next press opens it.
+                              if (chosen && cell)
+                                  cell->m_savedAs.insert(QFileInfo(written.toLocalFile()).absoluteFilePath());
                               tile->showDownloadProgress(1.0);
-                              tile->setUrl(event.url().value_or(fallback));
+                              tile->setUrl(written);
                           },
                           [tile, id = attachment->id](const Error &error) {
                               qCWarning(messageCellLog) << "attachment download failed:" << id << error.description();

@@ -7,6 +7,7 @@
 #include "Observables/CompositeDisposable.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -152,9 +153,10 @@ private:
     int stripWidth() const;
     void saveImageBytes(const QByteArray &bytes, const QString &name);
     void saveAttachmentAs(const std::shared_ptr<Attachment> &attachment, AttachmentCollectionViewItem *item);
-    // To destination, else to the attachment's own file.
+    // To destination, else to the attachment's own file; chosen: a place the
+    // user picked in the save panel.
     void downloadAttachment(const std::shared_ptr<Attachment> &attachment, const std::optional<QUrl> &destination,
-        AttachmentCollectionViewItem *item);
+        AttachmentCollectionViewItem *item, bool chosen = false);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::shared_ptr<Message> m_message;
@@ -188,6 +190,8 @@ private:
     // The share request; downloads live in m_forever so a share never ends one.
     CancelableDisposable m_cancelable;
     CompositeDisposable m_forever;
+    // Files the save panel's downloads wrote, which a tile may open.
+    QSet<QString> m_savedAs;
 };
 
 } // namespace orvanta

@@ -205,6 +205,25 @@ TEST_F(ImageViewTest, PaintsTheCurrentPictureAtTheCurrentSizeAndCorners)
     EXPECT_EQ(at(QPoint(30, 15)), QColor(Qt::blue));
     view.setCornerRadius(0);
     EXPECT_EQ(at(QPoint(0, 0)), QColor(Qt::blue));
+
+    // Views of one picture share its scaled copies, each still at its own
+    // size and corners.
+    const QPixmap shared = solid(Qt::green);
+    ImageView square;
+    ImageView round;
+    ImageView small;
+    for (ImageView *other : { &square, &round, &small }) {
+        other->resize(60, 30);
+        other->setImage(shared);
+    }
+    round.setCornerRadius(15);
+    small.resize(10, 10);
+    EXPECT_EQ(square.grab().toImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_NE(round.grab().toImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(round.grab().toImage().pixelColor(30, 15), QColor(Qt::green));
+    const QImage smallShown = small.grab().toImage();
+    EXPECT_EQ(smallShown.size(), QSize(10, 10) * small.devicePixelRatioF());
+    EXPECT_EQ(smallShown.pixelColor(9, 9), QColor(Qt::green));
 }
 
 TEST(ImageLoaderTest, LargePicturesAreScaledAndHugeOnesRefused)

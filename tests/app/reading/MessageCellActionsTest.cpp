@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -322,6 +323,8 @@ TEST_F(MessageCellActionsTest, ADownloadLandsAsOneFileInTheFolderItsNameAllows)
         const char *name;
         QString fileName;
         bool toOwnPath;
+        // A file of the user's own already has the name in Downloads.
+        bool taken = false;
     };
     const std::vector<Case> cases = {
         { "an invitation", QStringLiteral("invite.ics"), true },
@@ -329,11 +332,15 @@ TEST_F(MessageCellActionsTest, ADownloadLandsAsOneFileInTheFolderItsNameAllows)
         { "a parent folder", QStringLiteral("../x.desktop"), false },
         { "a sub folder", QStringLiteral("a/b.pdf"), false },
         { "an empty name", QString(), false },
+        { "a name already taken", QStringLiteral("report.pdf"), false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(downloads()).removeRecursively();
         QDir().mkpath(downloads());
+        const QString users = downloads() + "/" + c.fileName;
+        if (c.taken)
+            writeFile(users, "the user's own");
         const auto file = actionsFile(c.fileName);
         writeFile(file->expectedFilePath(), "bytes of " + c.fileName.toUtf8());
         const auto tiles = showFiles({ file });
@@ -348,8 +355,13 @@ TEST_F(MessageCellActionsTest, ADownloadLandsAsOneFileInTheFolderItsNameAllows)
         ASSERT_TRUE(waitFor([&] { return tiles.front()->url().has_value(); }));
         const QFileInfo landed(tiles.front()->url()->toLocalFile());
         EXPECT_EQ(landed.absolutePath(), QFileInfo(downloads()).absoluteFilePath());
-        EXPECT_EQ(QDir(downloads()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+        EXPECT_EQ(QDir(downloads()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+            c.taken ? 2 : 1);
         EXPECT_EQ(contents(landed.filePath()), "bytes of " + c.fileName.toUtf8());
+        if (c.taken) {
+            EXPECT_NE(landed.absoluteFilePath(), QFileInfo(users).absoluteFilePath());
+            EXPECT_EQ(contents(users), "the user's own");
+        }
     }
     // Nothing went beside the Downloads folder.
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(downloads()).absolutePath() + "/x.desktop"));
@@ -419,6 +431,60 @@ TEST_F(MessageCellActionsTest, AltPressOpensAFileOnDiskElseAsksWhereToSave)
     EXPECT_EQ(proposed, "b.pdf");
     ASSERT_TRUE(waitFor([&] { return contents(chosen) == "imap bytes"; }));
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(MessageCellActionsTest, AltPressOnAGoogleFileDownloadsItFromTheMailboxToTheChoice)
+{
+    service.allow("POST", "/service/v1/me/accounts/google/token")
+        .reply(200, R"({"token": "gmail-token", "ttl": 3600})");
+    const QByteArray bytes = "bytes from the mailbox";
+    ServiceExpectation mailbox
+        = service.allow("GET", "/google/gmail/v1/users/me/messages/m-actions/attachments/a-c.pdf");
+    mailbox.reply(200,
+        QJsonObject { { "size", int(bytes.size()) },
+            { "data", QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding)) } });
+    const auto file = actionsFile(QStringLiteral("c.pdf"));
+    const auto tiles = showFiles({ file });
+    ASSERT_EQ(tiles.size(), 1u);
+    AttachmentCollectionViewItem *tile = tiles.front();
+    // A folder of the user's, neither Downloads nor the messages folder.
+    const QString chosen = QFileInfo(downloads()).absolutePath() + "/Documents/c-copy.pdf";
+    QDir().mkpath(QFileInfo(chosen).absolutePath());
+
+    // Cancelled: nothing asked of the mailbox, nothing written.
+    onNextModal([](QWidget *dialog) {
+        auto *panel = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_TRUE(panel);
+        panel->reject();
+    });
+    kit::withClickModifiers(KeyModifiers { KeyModifier::alt }, [&] { press(tile); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mailbox.calls(), 0);
+    EXPECT_FALSE(tile->url());
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+
+    onNextModal([&](QWidget *dialog) {
+        auto *panel = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_TRUE(panel);
+        panel->selectFile(chosen);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    kit::withClickModifiers(KeyModifiers { KeyModifier::alt }, [&] { press(tile); });
+    ASSERT_TRUE(waitFor([&] { return tile->url().has_value(); }));
+    EXPECT_EQ(tile->url()->toLocalFile(), chosen);
+    EXPECT_EQ(contents(chosen), bytes);
+    EXPECT_FALSE(QFileInfo::exists(file->expectedFilePath()));
+    EXPECT_TRUE(opened.isEmpty());
+    // The next press opens the chosen copy; a file put there otherwise is
+    // still not opened.
+    press(tile);
+    EXPECT_EQ(opened, QStringList({ chosen }));
+    const QString planted = QFileInfo(chosen).absolutePath() + "/planted.pdf";
+    writeFile(planted, "planted");
+    tile->setUrl(QUrl::fromLocalFile(planted));
+    ExpectLog refused(QStringLiteral("orvanta.messagecell"), QStringLiteral("not opened"));
+    press(tile);
+    EXPECT_EQ(opened, QStringList({ chosen }));
 }
 
 TEST(MessageCellTileProgress, AStepShowsItsFractionOrTheBytesDoneOfTheFileSize)

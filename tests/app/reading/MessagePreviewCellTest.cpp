@@ -132,12 +132,25 @@ TEST_F(MessagePreviewCellTest, ThePaperClipShowsOnlyForRealAttachments)
         { "a content id on an application type", { previewFile("application/pdf", "c3") }, true },
         { "a file of no type", { previewFile("", std::nullopt) }, true },
     };
+    // Shown, the clip sits between the text and the time; hidden, its slot
+    // goes and the text comes 5 px nearer the time than the clip was.
+    int clipToTime = -1;
+    const auto gapToTime
+        = [&](const QWidget *left) { return row->timestampLabel()->geometry().left() - left->geometry().right() - 1; };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         row->configure(previewMessage(QStringLiteral("ann@x.org"), c.files), &clicks);
         EXPECT_EQ(!row->attachmentImageView()->isHidden(), c.shown);
         EXPECT_EQ(row->attachmentImageViewWidth(), c.shown ? 12.0 : -5.0);
+        if (c.shown) {
+            clipToTime = gapToTime(row->attachmentImageView());
+            EXPECT_EQ(row->attachmentImageView()->width(), 12);
+            EXPECT_LT(row->previewLabel()->geometry().right(), row->attachmentImageView()->geometry().left());
+        }
     }
+    ASSERT_GT(clipToTime, 5);
+    row->configure(previewMessage(QStringLiteral("ann@x.org")), &clicks);
+    EXPECT_EQ(gapToTime(row->previewLabel()), clipToTime - 5);
     ASSERT_TRUE(settled());
 }
 
@@ -153,6 +166,21 @@ TEST_F(MessagePreviewCellTest, TheRowIsFadedItsTextsArePlainAndTheTimeFollowsThe
     EXPECT_LE(row->previewLabel()->fontMetrics().horizontalAdvance(row->previewLabel()->text()),
         row->previewLabel()->width());
     EXPECT_EQ(row->fromLabel()->textFormat(), Qt::PlainText);
+
+    // A huge sender's name is elided to its field too; its address still
+    // opens the popover.
+    const QString longSender = QString(100000, u'N') + QStringLiteral(" <n@x.org>");
+    row->configure(previewMessage(longSender), &clicks);
+    const QString shownName = row->fromLabel()->text();
+    EXPECT_TRUE(shownName.startsWith(QStringLiteral("NNN")));
+    EXPECT_TRUE(shownName.endsWith(QChar(0x2026)));
+    EXPECT_GT(row->fromLabel()->width(), 0);
+    EXPECT_LE(row->fromLabel()->fontMetrics().horizontalAdvance(shownName), row->fromLabel()->width());
+    EXPECT_EQ(row->fromLabel()->email(), longSender);
+    // A short one shows whole.
+    row->configure(previewMessage(QStringLiteral("Ann Lee <ann@x.org>")), &clicks);
+    EXPECT_EQ(row->fromLabel()->text(), "Ann Lee");
+    EXPECT_LE(row->fromLabel()->fontMetrics().horizontalAdvance("Ann Lee"), row->fromLabel()->width());
 
     Message none = previewMessage(QStringLiteral("ann@x.org"));
     none.preview = std::nullopt;
@@ -210,6 +238,19 @@ TEST_F(MessagePreviewCellTest, TheSendersPhotoShowsIsClearedOnReuseAndALateAnswe
     // Configured again before Ann's lookup returns: her photo never lands.
     row->prepareForReuse();
     row->configure(previewMessage(QStringLiteral("ann@x.org")), &clicks);
+    row->configure(previewMessage(QStringLiteral("cy@x.org")), &clicks);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(showsPlaceholder());
+
+    // Configured in place, without a reuse: another sender's row drops Ann's
+    // photo; her own next message keeps it.
+    row->configure(previewMessage(QStringLiteral("Ann Lee <ann@x.org>")), &clicks);
+    ASSERT_TRUE(waitFor([&] { return previewCellColour(avatar) == QColor(Qt::red); }));
+    ASSERT_TRUE(settled());
+    row->configure(previewMessage(QStringLiteral("Ann <ANN@x.org>")), &clicks);
+    EXPECT_EQ(previewCellColour(avatar), QColor(Qt::red));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(previewCellColour(avatar), QColor(Qt::red));
     row->configure(previewMessage(QStringLiteral("cy@x.org")), &clicks);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(showsPlaceholder());
