@@ -153,8 +153,8 @@ void SegmentedControl::paintEvent(QPaintEvent *)
         }
         if (textWidth > 0) {
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
-            painter.drawText(QRect(x, area.top(), textWidth + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                content.label);
+            painter.drawText(
+                QRect(x, area.top(), textWidth + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft, content.label);
         }
         if (segment > 0) {
             painter.setPen(border);

@@ -117,6 +117,7 @@ std::optional<double> ThreadDetailViewController::heightOfRow(KitTableView *tabl
         QWidget *made = table->makeView(messageIdentifier);
         if (auto *cell = dynamic_cast<MessageTableCellView *>(made)) {
             cell->setParent(nullptr);
+            cell->setMakesBodyView(false);
             messageCell.reset(cell);
         } else {
             table->recycleView(made);
@@ -135,10 +136,7 @@ std::optional<double> ThreadDetailViewController::heightOfRow(KitTableView *tabl
     messageCell->clearWebView();
     messageCell->configure(message, this, threadDetailRowListed(showParticipantsRows, row),
         threadDetailRowListed(showMessageHistoryRows, row));
-    const double fitting = fittingHeightOfSizingCell();
-    // Only its fitting height was wanted: its body view goes at once.
-    messageCell->clearWebView();
-    return fitting;
+    return fittingHeightOfSizingCell();
 }
 
 std::optional<bool> ThreadDetailViewController::shouldSelectRow(KitTableView *, int)
