@@ -5,9 +5,9 @@
 // serving the demo state, the real buses and the virtual clock.
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
+#include "controls/CalendarInviteViewController.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
-#include "controls/CalendarInviteViewController.h"
 #include "controls/ElidedLabel.h"
 #include "controls/InitialSyncViewController.h"
 #include "kit/ControllerFactory.h"
@@ -143,7 +143,8 @@ protected:
             message.to = { QStringLiteral("demo@orvanta.invalid") };
             message.subject = thread.subject;
             message.preview = QStringLiteral("Message %1 of the plans").arg(i);
-            const QString body = size_t(i) < bodies.size() ? bodies[size_t(i)] : QStringLiteral("<p>Body %1</p>").arg(i);
+            const QString body
+                = size_t(i) < bodies.size() ? bodies[size_t(i)] : QStringLiteral("<p>Body %1</p>").arg(i);
             if (!body.isNull())
                 message.body = body;
             EXPECT_NE(Cache::sharedInstance().write(message), Cache::SaveResult::failed);
@@ -180,20 +181,6 @@ protected:
         return dynamic_cast<MessagePreviewTableCellView *>(table()->viewAt(0, row));
     }
     int rowHeight(int row) { return table()->rectOfRow(row).height(); }
-
-    // Every full row in view has its body loaded and measured.
-    bool measured()
-    {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table()->numberOfRows(); ++row) {
-                MessageTableCellView *cell = fullCell(row);
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    }
 
     // A point of the participants header that no control of it covers.
     static QPoint bareHeaderPoint(MessageTableCellView *cell)
@@ -256,12 +243,12 @@ TEST_F(ReadingPaneTest, AfterLoadingThePaneIsEmptyAndItsOutletsCarryTheirSetting
         ThreadDetailViewController::headerRemainder - pane->headerHeight());
     EXPECT_EQ(table()->geometry().top(), ThreadDetailViewController::headerRemainder);
 
-    const std::vector<ThreadAction> actions = { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater,
-        ThreadAction::archive, ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread,
-        ThreadAction::star };
-    const std::vector<ThreadActionButton *> buttons = { pane->inboxButton(), pane->listButton(),
-        pane->readLaterButton(), pane->archiveButton(), pane->deleteButton(), pane->unsubscribeButton(),
-        pane->markAsUnreadButton(), pane->starButton() };
+    const std::vector<ThreadAction> actions
+        = { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
+              ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star };
+    const std::vector<ThreadActionButton *> buttons
+        = { pane->inboxButton(), pane->listButton(), pane->readLaterButton(), pane->archiveButton(),
+              pane->deleteButton(), pane->unsubscribeButton(), pane->markAsUnreadButton(), pane->starButton() };
     ASSERT_EQ(pane->threadActionButtons(), buttons);
     for (size_t i = 0; i < actions.size(); ++i)
         EXPECT_EQ(buttons[i]->threadAction(), actions[i]) << i;
@@ -288,9 +275,8 @@ TEST_F(ReadingPaneTest, AfterLoadingThePaneIsEmptyAndItsOutletsCarryTheirSetting
 TEST_F(ReadingPaneTest, TheContactButtonsTipNamesTheShortcutsOfTheSchemeAtLoading)
 {
     const QString standard = pane->contactButton()->hoverTipText();
-    Preferences::sharedPreferences()->update([](Preferences::Settings &s) {
-        s.hotkeyPreference = HotkeyPreference::gmail;
-    });
+    Preferences::sharedPreferences()->update(
+        [](Preferences::Settings &s) { s.hotkeyPreference = HotkeyPreference::gmail; });
     // A pane already loaded keeps its tip.
     EXPECT_EQ(pane->contactButton()->hoverTipText(), standard);
     makePane();
@@ -324,8 +310,8 @@ TEST_F(ReadingPaneTest, ReadMessagesButTheLastShowCollapsed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pane->setThread(c.threadShown ? std::optional(readingPaneThread(QStringLiteral("collapse"), c.read))
-                                      : std::nullopt);
+        pane->setThread(
+            c.threadShown ? std::optional(readingPaneThread(QStringLiteral("collapse"), c.read)) : std::nullopt);
         pane->messages.clear();
         for (int i = 0; i < c.loaded; ++i)
             pane->messages.push_back(std::make_shared<Message>());
@@ -409,13 +395,15 @@ TEST_F(ReadingPaneTest, RowHeightsComeFromTheKindOfRowAndTheHeightsKeptOnTheMess
 TEST_F(ReadingPaneTest, ClicksCollapseAFullRowAndExpandItAtItsKeptHeight)
 {
     const Thread thread = readingPaneThread(QStringLiteral("clicks"), { false, false, false });
-    show(thread, storedMessages(thread, { QStringLiteral("<p>First</p><p>with two paragraphs</p>"),
-                                            QStringLiteral("<p>Second</p>"), QStringLiteral("<p>Third</p>") }));
-    ASSERT_TRUE(measured());
+    std::vector<std::shared_ptr<Message>> messages = storedMessages(thread);
+    // Measured before: the rows take their kept heights at once.
+    for (const std::shared_ptr<Message> &message : messages)
+        message->bodyContentHeight = 120;
+    show(thread, messages);
     ASSERT_TRUE(fullCell(0) && fullCell(2));
     const double kept = *pane->messages[0]->bodyContentHeight;
     const int fullHeight = rowHeight(0);
-    EXPECT_GE(fullHeight, int(kept + ThreadDetailViewController::minimumHeaderHeight) - 1);
+    EXPECT_EQ(fullHeight, int(kept + ThreadDetailViewController::minimumHeaderHeight));
 
     // A click on the first message's header collapses it.
     MessageTableCellView *first = fullCell(0);
