@@ -35,8 +35,6 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace orvanta;
 
 namespace {
@@ -58,7 +56,8 @@ Thread readingBenchThread()
     QJsonArray summaries;
     for (int i = 0; i < messageCount; ++i)
         summaries.append(QJsonObject { { "id", QStringLiteral("bench-%1").arg(i) }, { "read", !readingBenchUnread(i) },
-            { "internal", QDateTime(QDate(2026, 11, 1), QTime(8, 0), Qt::UTC).addSecs(i * 600).toString(Qt::ISODate) } });
+            { "internal",
+                QDateTime(QDate(2026, 11, 1), QTime(8, 0), Qt::UTC).addSecs(i * 600).toString(Qt::ISODate) } });
     return Thread(QJsonObject { { "id", "bench-thread" }, { "account", "google" }, { "box", "inbox" },
         { "status", "resolved" }, { "subject", "Entrance plans" }, { "messages", summaries } });
 }
@@ -104,7 +103,8 @@ public:
     QWidget *viewFor(KitTableView *table, int, int row) override
     {
         if (collapsed[size_t(row)]) {
-            auto *cell = static_cast<MessagePreviewTableCellView *>(table->makeView(QStringLiteral("messagePreviewCell")));
+            auto *cell
+                = static_cast<MessagePreviewTableCellView *>(table->makeView(QStringLiteral("messagePreviewCell")));
             cell->configure(*messages[size_t(row)], nullptr);
             return cell;
         }
@@ -142,8 +142,8 @@ struct PaneTable {
 };
 
 struct BareTable {
-    BareTable(const std::vector<std::shared_ptr<Message>> &messages, std::vector<double> heights,
-        std::vector<bool> collapsed)
+    BareTable(
+        const std::vector<std::shared_ptr<Message>> &messages, std::vector<double> heights, std::vector<bool> collapsed)
     {
         rows.messages = messages;
         rows.heights = std::move(heights);
@@ -267,12 +267,7 @@ void BM_BareScroll(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bench::prepareWebViewBench(home);
     registerWebSchemes();
     QApplication application(argc, argv);
     CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>(home.path()));
@@ -309,12 +304,11 @@ int main(int argc, char **argv)
     const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
     bench::reportFigure("reading pane table of 40 messages (30 collapsed, 10 full, heights kept) reloaded, laid out "
                         "and painted at 900 x 1200",
-        { time("pane_reload"), "ms" },
-        { time("bare_reload"), "ms (bare kit table, same cells)" },
-        bench::Goal::atMost, 1.5);
+        { time("pane_reload"), "ms" }, { time("bare_reload"), "ms (bare kit table, same cells)" }, bench::Goal::atMost,
+        1.5);
     bench::reportFigure("reading pane table, one of 40 scroll steps from top to bottom, painted",
-        { time("pane_scroll") / scrollSteps, "ms" },
-        { time("bare_scroll") / scrollSteps, "ms (bare kit table)" }, bench::Goal::atMost, 1.5);
+        { time("pane_scroll") / scrollSteps, "ms" }, { time("bare_scroll") / scrollSteps, "ms (bare kit table)" },
+        bench::Goal::atMost, 1.5);
     g_pane.reset();
     g_bare.reset();
     MessageBodyProfile::deleteRetired();

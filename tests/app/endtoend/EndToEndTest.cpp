@@ -3672,20 +3672,6 @@ std::optional<Thread> readingPaneDemoThread(const QString &account, const QStrin
     return std::nullopt;
 }
 
-// A point of a full cell's participants header that no control covers.
-QPoint readingPaneBareHeaderPoint(MessageTableCellView *cell)
-{
-    MessageParticipantsView *header = cell->messageParticipantsView();
-    for (int y = 2; y < header->height(); y += 3) {
-        for (int x = header->width() / 2; x < header->width() - 2; x += 7) {
-            if (!header->childAt(QPoint(x, y)))
-                return QPoint(x, y);
-        }
-    }
-    ADD_FAILURE() << "the header has no bare spot";
-    return QPoint(header->width() - 4, 4);
-}
-
 TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsThemByClicks)
 {
     BaseViewController *main = nullptr;
@@ -3762,7 +3748,9 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     const auto collapseByClick = [&](int row) {
         MessageTableCellView *cell = full(row);
         ASSERT_TRUE(cell);
-        click(cell->messageParticipantsView(), readingPaneBareHeaderPoint(cell));
+        const std::optional<QPoint> bare = uncoveredPoint(cell->messageParticipantsView());
+        ASSERT_TRUE(bare) << "the header has no bare spot";
+        click(cell->messageParticipantsView(), *bare);
         run(100ms);
     };
     const auto expandByClick = [&](int row) {

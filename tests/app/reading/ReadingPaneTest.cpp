@@ -13,7 +13,6 @@
 #include "kit/ControllerFactory.h"
 #include "kit/LayoutConstant.h"
 #include "kit/SegmentedControl.h"
-#include "mainwindow/MainWindowControllers.h"
 #include "popovers/ThreadActionButton.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/ComposeDraftTableCellView.h"
@@ -31,6 +30,7 @@
 #include "User/Preferences.h"
 #include "User/Session/UserStore.h"
 
+#include "app/mainwindow/MainWindowFixture.h"
 #include "support/DemoService.h"
 #include "support/Fixtures.h"
 #include "support/Outcome.h"
@@ -86,23 +86,18 @@ std::shared_ptr<Draft> readingPaneDraft(const QString &subject)
     return draft;
 }
 
-class ReadingPaneTest : public ::testing::Test {
+class ReadingPaneTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        state = serveDemoState(service);
-        ASSERT_TRUE(state);
-        configuration = TestCoreConfiguration::configure();
-        registerMainWindowControllers();
-        ASSERT_TRUE(signInDemoUser());
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(signIn());
         makePane();
     }
     void TearDown() override
     {
-        host.reset();
         pane.reset();
-        UserStore::sharedInstance().clear();
-        EXPECT_TRUE(waitForAnalyticsIdle());
+        MainWindowTest::TearDown();
     }
 
     void makePane(QSize size = QSize(700, 900))
@@ -118,15 +113,6 @@ protected:
         host->resize(size);
         showActive(host.get());
         run(100ms);
-    }
-
-    void run(std::chrono::milliseconds span)
-    {
-        for (auto t = 0ms; t < span; t += 16ms) {
-            QCoreApplication::processEvents();
-            clock.advance(16ms);
-        }
-        QCoreApplication::processEvents();
     }
 
     // The thread's messages stored and read back through the message store,
@@ -182,18 +168,12 @@ protected:
     }
     int rowHeight(int row) { return table()->rectOfRow(row).height(); }
 
-    // A point of the participants header that no control of it covers.
-    static QPoint bareHeaderPoint(MessageTableCellView *cell)
+    // A click on a full cell's header where none of its controls is.
+    static void clickHeader(MessageTableCellView *cell)
     {
-        MessageParticipantsView *header = cell->messageParticipantsView();
-        for (int y = 2; y < header->height(); y += 3) {
-            for (int x = header->width() / 2; x < header->width() - 2; x += 7) {
-                if (!header->childAt(QPoint(x, y)))
-                    return QPoint(x, y);
-            }
-        }
-        ADD_FAILURE() << "the header has no bare spot";
-        return QPoint(header->width() - 4, 4);
+        const std::optional<QPoint> bare = uncoveredPoint(cell->messageParticipantsView());
+        ASSERT_TRUE(bare) << "the header has no bare spot";
+        click(cell->messageParticipantsView(), *bare);
     }
 
     // The drafts the draft store announced as created or updated, by id.
@@ -211,7 +191,7 @@ protected:
         });
     }
     // The drafts written to the service.
-    qsizetype draftWrites() const
+    qsizetype draftWrites()
     {
         const std::vector<HttpRequest> requests = service.requests();
         return std::count_if(requests.begin(), requests.end(), [](const HttpRequest &request) {
@@ -219,12 +199,7 @@ protected:
         });
     }
 
-    VirtualClock &clock = VirtualClock::install(utc(2026, 12, 1, 12, 0, 0));
-    ServiceDouble service;
-    std::shared_ptr<localservice::LocalServiceState> state;
-    std::shared_ptr<TestCoreConfiguration> configuration;
     std::unique_ptr<ThreadDetailViewController> pane;
-    std::unique_ptr<QWidget> host;
 };
 
 TEST_F(ReadingPaneTest, AfterLoadingThePaneIsEmptyAndItsOutletsCarryTheirSettings)
@@ -406,8 +381,7 @@ TEST_F(ReadingPaneTest, ClicksCollapseAFullRowAndExpandItAtItsKeptHeight)
     EXPECT_EQ(fullHeight, int(kept + ThreadDetailViewController::minimumHeaderHeight));
 
     // A click on the first message's header collapses it.
-    MessageTableCellView *first = fullCell(0);
-    click(first->messageParticipantsView(), bareHeaderPoint(first));
+    ASSERT_NO_FATAL_FAILURE(clickHeader(fullCell(0)));
     EXPECT_EQ(pane->showMessagePreviewRows, (std::vector<int> { 0 }));
     ASSERT_TRUE(collapsedCell(0));
     EXPECT_EQ(rowHeight(0), int(ThreadDetailViewController::collapsedRowHeight));
@@ -423,7 +397,7 @@ TEST_F(ReadingPaneTest, ClicksCollapseAFullRowAndExpandItAtItsKeptHeight)
 
     // The last message stays full.
     MessageTableCellView *last = fullCell(2);
-    click(last->messageParticipantsView(), bareHeaderPoint(last));
+    ASSERT_NO_FATAL_FAILURE(clickHeader(last));
     EXPECT_TRUE(pane->showMessagePreviewRows.empty());
     EXPECT_EQ(fullCell(2), last);
 }
