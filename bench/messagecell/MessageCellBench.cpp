@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace orvanta;
 
 namespace {
@@ -183,7 +185,12 @@ void BM_BareViewsReference(benchmark::State &state)
 int main(int argc, char **argv)
 {
     const bench::TemporaryDataHome home;
-    bench::prepareWebViewBench(home);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerWebSchemes();
     QApplication application(argc, argv);
     CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
