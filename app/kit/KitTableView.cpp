@@ -481,8 +481,10 @@ void KitTableView::reloadData(const std::set<int> &rows, const std::set<int> &co
                 continue;
             recycleCell(entry.cells[size_t(column)]);
             QWidget *cell = m_delegate ? m_delegate->viewFor(this, column, row) : nullptr;
-            if (cell)
+            if (cell) {
+                adoptCell(cell);
                 cell->setParent(entry.rowView);
+            }
             entry.cells[size_t(column)] = cell;
         }
     }
@@ -530,6 +532,36 @@ QRect KitTableView::rectOfRow(int row) const
     const int top = int(std::lround(m_heights.y(row)));
     const int bottom = int(std::lround(m_heights.y(row + 1)));
     return QRect(0, top, viewport()->width(), bottom - top);
+}
+
+void KitTableView::scrollToEnd()
+{
+    delete m_scrollToEnd.data();
+    QScrollBar *bar = verticalScrollBar();
+    const int start = bar->value();
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(std::lround(scrollToEndSeconds * 1000)));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, bar, start](const QVariant &value) {
+        const int end = bar->maximum();
+        m_scrollingByAnimation = true;
+        bar->setValue(start + int(std::lround((end - start) * value.toDouble())));
+        m_scrollingByAnimation = false;
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, bar] {
+        m_scrollingByAnimation = true;
+        bar->setValue(bar->maximum());
+        m_scrollingByAnimation = false;
+    });
+    m_scrollToEnd = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool KitTableView::isScrollingToEnd() const
+{
+    return m_scrollToEnd && m_scrollToEnd->state() == QAbstractAnimation::Running;
 }
 
 void KitTableView::scrollRowToVisible(int row)
@@ -698,6 +730,9 @@ void KitTableView::resizeEvent(QResizeEvent *event)
 
 void KitTableView::scrollContentsBy(int, int)
 {
+    // Any other scroll takes over from the animation.
+    if (!m_scrollingByAnimation && m_scrollToEnd)
+        delete m_scrollToEnd.data();
     layoutRows();
 }
 
@@ -708,7 +743,8 @@ bool KitTableView::viewportEvent(QEvent *event)
 
 void KitTableView::mousePressEvent(QMouseEvent *event)
 {
-    setFocus(Qt::MouseFocusReason);
+    if (focusPolicy() & Qt::ClickFocus)
+        setFocus(Qt::MouseFocusReason);
     const int row = rowAt(event->position().toPoint());
     m_pressRow = event->button() == Qt::LeftButton ? row : -1;
     m_pressPosition = event->position().toPoint();
@@ -1053,6 +1089,14 @@ void KitTableView::recycleCell(QWidget *cell)
     m_reuse[identifier].push_back(cell);
 }
 
+void KitTableView::adoptCell(QWidget *cell)
+{
+    const auto pool = m_reuse.find(cell->property(identifierProperty).toString());
+    if (pool == m_reuse.end())
+        return;
+    std::erase_if(*pool, [cell](const QPointer<QWidget> &waiting) { return waiting == cell; });
+}
+
 void KitTableView::dropAllRows()
 {
     while (!m_rows.empty())
@@ -1079,6 +1123,7 @@ void KitTableView::layoutRows()
         return;
 
     const int width = viewport()->width();
+    std::vector<std::pair<int, QPointer<KitRowView>>> added;
     for (int row = first; row <= last; ++row) {
         Row &entry = m_rows[row];
         if (!entry.rowView) {
@@ -1088,6 +1133,7 @@ void KitTableView::layoutRows()
             rowView->setParent(viewport());
             entry.rowView = rowView;
             entry.cells.clear();
+            added.emplace_back(row, rowView);
         }
         // Columns added since the row was made get their cells now; those of
         // removed columns went with them.
@@ -1097,8 +1143,10 @@ void KitTableView::layoutRows()
         }
         while (int(entry.cells.size()) < columnCount()) {
             QWidget *cell = m_delegate ? m_delegate->viewFor(this, int(entry.cells.size()), row) : nullptr;
-            if (cell)
+            if (cell) {
+                adoptCell(cell);
                 cell->setParent(entry.rowView);
+            }
             entry.cells.emplace_back(cell);
         }
         const QRect rect = rectOfRow(row).translated(0, -top);
@@ -1120,6 +1168,12 @@ void KitTableView::layoutRows()
     for (auto &[row, entry] : m_rows) {
         if (entry.rowView)
             entry.rowView->refreshHover();
+    }
+    // Told once the rows are in place; a delegate that changes the table
+    // from here finds it laid out.
+    for (const auto &[row, rowView] : added) {
+        if (rowView && m_delegate && rowViewAt(row) == rowView)
+            m_delegate->didAddRowView(this, rowView, row);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QDrag;
+class QVariantAnimation;
 class QMimeData;
 
 namespace orvanta {
@@ -115,13 +116,17 @@ public:
     // show as selected): the application's table asks it on every selection
     // by code; selectRowIndexes() never does.
     virtual bool decidesSelection() const { return false; }
+    // A row view was put into the table with its cells, laid out: a row
+    // coming into view, made again by a reload, or new.
+    virtual void didAddRowView(KitTableView *, KitRowView *, int /*row*/) { }
 };
 
 // A view-based table: each row is a row view holding a cell widget per
 // column, made only for the rows in view and reused by identifier as rows
 // scroll out. Rows may have varied heights. Selection follows clicks and the
 // arrow keys (Shift extends when multiple selection is allowed), each asked of
-// the delegate's shouldSelectRow.
+// the delegate's shouldSelectRow. A click takes the keyboard focus only
+// under a focus policy that accepts clicks.
 class KitTableView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -194,6 +199,12 @@ public:
     // The row's rectangle in content coordinates (unscrolled).
     QRect rectOfRow(int row) const;
     void scrollRowToVisible(int row);
+    // Scrolls to the end of the rows, animated over scrollToEndSeconds on the
+    // animation driver; the end is taken afresh at each step, so rows that
+    // change meanwhile are followed. A scroll by the user or by code stops it.
+    void scrollToEnd();
+    bool isScrollingToEnd() const;
+    static constexpr double scrollToEndSeconds = 0.25;
 
     // A cell widget of this identifier that scrolled out (a KitCellView is
     // told prepareForReuse()), or null: make one and give it the identifier
@@ -201,7 +212,8 @@ public:
     // A registered identifier is made by its factory when none waits.
     QWidget *makeView(const QString &identifier);
     void registerCell(const QString &identifier, std::function<QWidget *()> factory);
-    // A cell from makeView() that was not used, back to wait for reuse.
+    // A cell from makeView() that was not used, back to wait for reuse. A
+    // cell the delegate hands out again while it waits leaves the pool.
     void recycleView(QWidget *cell) { recycleCell(cell); }
     static void setIdentifier(QWidget *cell, const QString &identifier);
     static QString identifier(const QWidget *cell);
@@ -284,6 +296,8 @@ private:
     void layoutRows();
     void recycle(int row);
     void recycleCell(QWidget *cell);
+    // A cell the delegate gave for a row: out of the pool if it waits there.
+    void adoptCell(QWidget *cell);
     void insertRange(int row, int count);
     void removeRange(int row, int count, TableAnimation animation = TableAnimation::none);
     // Lays out now, or at the end of the batch.
@@ -334,6 +348,8 @@ private:
     int m_dropRow = -1;
     TableDropOperation m_dropOperation = TableDropOperation::on;
     QPointer<QWidget> m_dropOverlay;
+    QPointer<QVariantAnimation> m_scrollToEnd;
+    bool m_scrollingByAnimation = false;
 };
 
 } // namespace orvanta

@@ -259,7 +259,7 @@ void MessageTableCellView::makeBodyView()
 {
     // A body left by an earlier configure of this cell goes first.
     clearWebView();
-    if (!m_message)
+    if (!m_message || !m_makesBodyView)
         return;
     const MessageBodyDocument body = MessageBodyDocument::make(*m_message, m_showHistory);
     layoutChildren();

@@ -58,6 +58,10 @@ public:
 
     void configure(const std::shared_ptr<Message> &message, MessageTableCellViewDelegate *delegate,
         bool showParticipants, bool showHistory);
+    // A cell that only measures rows (their fitting height needs no body)
+    // makes no body view when configured. Off by default.
+    bool makesBodyView() const { return m_makesBodyView; }
+    void setMakesBodyView(bool makes) { m_makesBodyView = makes; }
     // Removes the body view and stops the share spinner.
     void cleanup();
     // Removes the body view: every view in the container and the last one made.
@@ -168,6 +172,7 @@ private:
     bool m_showHistory = false;
     QPointer<MessageWebView> m_webView;
     bool m_measured = false;
+    bool m_makesBodyView = true;
     bool m_itemsEditable = false;
     double m_containerHeight = defaultWebViewContainerHeight;
     double m_stripHeight = 0;

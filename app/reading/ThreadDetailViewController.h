@@ -1,43 +1,162 @@
 #pragma once
 
-#include "Mail/Records/Thread.h"
+#include "kit/KitTableView.h"
 #include "kit/ViewController.h"
 #include "popovers/UndoPopUpController.h"
+#include "reading/MessagePreviewTableCellViewDelegate.h"
+#include "reading/MessageTableCellViewDelegate.h"
+
+#include "Mail/Records/Message.h"
+#include "Mail/Records/Thread.h"
+#include "Observables/CancelableDisposable.h"
+#include "Observables/CompositeDisposable.h"
+#include "Observables/PublishSubject.h"
+#include "Tabs/Tab.h"
 
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 
 namespace orvanta {
 
 class Button;
+class CalendarInviteViewController;
+class ComposeDraftTableCellView;
+class DesignableView;
+class ElidedLabel;
 class InboxZeroView;
+class InitialSyncViewController;
+class LaterViewController;
+class MessageTableCellView;
+class Popover;
+class SegmentedControl;
+class ThreadActionButton;
+class UserStoreAction;
+struct Draft;
 
-// The reading pane of the main window. For now it shows its empty states
-// alone: the no-selection text, or the empty-inbox container in its place,
-// and the button that opens the contact sidebar.
-class ThreadDetailViewController : public ViewController {
+namespace kit {
+class LayoutConstant;
+}
+
+// The reading pane of the main window ("ThreadDetail"): a header (the action
+// bar, the reply control, the subject, participants and list), the message
+// table, the invitation card and the empty states in the table's place.
+//
+// The table has one row per message of messages, in order, and one more, the
+// inline draft, while draftMessage is set. Read messages other than the last
+// show collapsed (showMessagePreviewRows); a click collapses a full row or
+// expands a collapsed one, and the last message always stays full. Heights a
+// cell measures are kept on its shared message (bodyContentHeight,
+// fullContentHeight), so a row measured once is never measured again while
+// the same messages are shown; an unmeasured full row is measured by one
+// sizing cell that lives in no window. Callbacks from a cell in no row, or
+// for a row past messages, change nothing.
+//
+// The table shows no selection and never takes the keyboard focus, so keys
+// reach the pane. Its stored state is public under its names; the outlets
+// are read through accessors, which load the view. Main thread only.
+class ThreadDetailViewController : public ViewController,
+                                   public TableDataSource,
+                                   public TableDelegate,
+                                   public MessageTableCellViewDelegate,
+                                   public MessagePreviewTableCellViewDelegate {
 public:
-    ThreadDetailViewController() = default;
+    ThreadDetailViewController();
+    ~ThreadDetailViewController() override;
 
     static constexpr double zeroInboxAnimationDuration = 0.5;
+    static constexpr double defaultDraftHeight = 480;
+    static constexpr double collapsedRowHeight = 54;
+    // The least a measured full row has above its content.
+    static constexpr double minimumHeaderHeight = 108;
+    // Content heights counted: finite ones, clamped to this.
+    static constexpr double maxContentHeight = 200000;
+    // The inline draft scrolls into view this long after its row appears.
+    static constexpr double draftScrollDelay = 0.1;
+    // What stays of the header when it is out.
+    static constexpr int headerRemainder = 20;
+    static constexpr int listRowHeight = 20;
+
+    // Stored state, in declaration order.
+    // The print view's loads; the pane prints once they settle.
+    PublishSubject<QString> printStream;
+    std::vector<std::shared_ptr<Message>> messages;
+    // The inline draft, shown as the last row.
+    std::shared_ptr<Draft> draftMessage;
+    // The inline draft row's height; none: defaultDraftHeight.
+    std::optional<double> draftHeight;
+    // Rows of messages, by index: participants shown, history shown, shown
+    // collapsed. An index is in a list when it occurs at least once.
+    std::vector<int> showParticipantsRows;
+    std::vector<int> showMessageHistoryRows;
+    std::vector<int> showMessagePreviewRows;
+    QPointer<LaterViewController> laterViewController;
+    // Threads to show, debounced before the pane is configured.
+    PublishSubject<Thread> configureThreadStream;
+    // The lists or read-later pop-over while it is open.
+    QPointer<Popover> popover;
+    // The first-sync screen, shown in the empty state while the user's first
+    // sync runs; it starts no web engine until it appears.
+    std::unique_ptr<InitialSyncViewController> initialSyncViewController;
+    // The tab last selected on the state bus.
+    std::optional<Tab> selectedTab;
+    // The pane's subscriptions for its life, and those of the thread shown.
+    CompositeDisposable forever;
+    CancelableDisposable cancelable;
+    // The inline draft cell, kept once made (the table owns the widget).
+    QPointer<ComposeDraftTableCellView> composeDraftTableCellView;
+    // The sizing cell: measures unmeasured full rows; in no window, no row.
+    std::unique_ptr<MessageTableCellView> messageCell;
 
     // The thread shown, or none.
     const std::optional<Thread> &thread() const { return m_thread; }
-    // Shows the contact sidebar; visible while that sidebar is hidden.
-    Button *contactButton();
-    // Holds the empty-inbox view; hidden unless the inbox is empty.
-    QWidget *inboxZeroContainerView();
-    // The empty-inbox view in that container, once it was shown.
+    void setThread(std::optional<Thread> thread) { m_thread = std::move(thread); }
+    // The empty-inbox view in its container, once it was shown.
     InboxZeroView *inboxZeroView() const;
-    QLabel *noSelectionLabel();
     // The toast of a sent message over the pane; owned by its pop-over window
     // controller, which the pane's view holds.
     UndoPopUpController *undoPopUpController() const { return m_undoPopUp; }
+
+    // Outlets.
+    QWidget *threadActionButtonsContainerView();
+    kit::LayoutConstant *threadActionButtonsContainerHeightConstraint();
+    ThreadActionButton *inboxButton();
+    ThreadActionButton *listButton();
+    ThreadActionButton *readLaterButton();
+    ThreadActionButton *archiveButton();
+    ThreadActionButton *deleteButton();
+    ThreadActionButton *unsubscribeButton();
+    ThreadActionButton *markAsUnreadButton();
+    ThreadActionButton *starButton();
+    // The eight, in the bar's order.
+    std::vector<ThreadActionButton *> threadActionButtons();
+    DesignableView *headerView();
+    // The header's top in the pane: 0 in, headerRemainder less its height out.
+    kit::LayoutConstant *headerViewTopConstraint();
+    DesignableView *headerViewBottomBorder();
+    // Plain text, cut at the right.
+    ElidedLabel *subjectLabel();
+    ElidedLabel *participantsLabel();
+    ElidedLabel *listLabel();
+    kit::LayoutConstant *listLabelContainerViewHeightConstraint();
+    // Shows the contact sidebar; visible while that sidebar is hidden.
+    Button *contactButton();
+    KitTableView *tableView();
+    // Holds the empty-inbox view or the first-sync screen; hidden unless the
+    // inbox is empty.
+    QWidget *inboxZeroContainerView();
+    QLabel *noSelectionLabel();
+    // Reply, Reply All, Forward; momentary.
+    SegmentedControl *replySegmentedControl();
+    CalendarInviteViewController *calendarInviteViewController();
+    // The header's height as laid out now.
+    int headerHeight();
 
     // Empties the pane and shows the empty-inbox container (true) or the
     // no-selection text (false), fading over zeroInboxAnimationDuration.
@@ -49,16 +168,78 @@ public:
     // shown.
     virtual void showThread(const Thread &thread, std::function<void()> completion = {});
 
+    // Which rows show collapsed: every read message (by the thread's summary
+    // at the same position) but the last; the list is made anew, so hand
+    // expansions are undone. The caller reloads the table.
+    void identifyMessagePreviewRows();
+    // The cell of the table's last row while the table holds it: the inline
+    // draft's, else the last message's; none for an empty table.
+    KitCellView *lastMessageCell();
+    // The cell of a row: inline draft, collapsed or full message.
+    QWidget *cellView(int row);
+
+    // Table.
+    int numberOfRows(KitTableView *table) override;
+    QWidget *viewFor(KitTableView *table, int column, int row) override;
+    std::optional<double> heightOfRow(KitTableView *table, int row) override;
+    std::optional<bool> shouldSelectRow(KitTableView *table, int row) override;
+    void didAddRowView(KitTableView *table, KitRowView *rowView, int row) override;
+
+    // Cells.
+    void messagePreviewCellClicked(MessagePreviewTableCellView *cell) override;
+    void messageTableCellViewCollapseCellClicked(MessageTableCellView *cell) override;
+    void messageTableCellViewDidUpdateHeight(
+        MessageTableCellView *cell, bool showAllParticipants, bool showMessageHistory) override;
+    void messageTableCellViewDidGetMessageContentHeight(
+        MessageTableCellView *cell, double height, bool forFullContent) override;
+    void messageTableCellViewReplyButtonPressed(MessageTableCellView *cell, Button *button) override;
+    void messageTableCellViewReplyAllButtonPressed(MessageTableCellView *cell, Button *button) override;
+    void messageTableCellViewForwardButtonPressed(MessageTableCellView *cell, Button *button) override;
+
 protected:
+    QWidget *loadView() override;
     void viewDidLoad() override;
 
+    void subscribeUserStore();
+    void handleUserStoreAction(const UserStoreAction &action);
+    void subscribeThreadStore();
+    void subscribeMessageStore();
+    void subscribeDraftStore();
+    void subscribeStateStore();
+    void subscribeHotkeyStore();
+    void subscribePrintStream();
+    void subscribeConfigureThreadStream();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The row of a message cell in the table, or -1: a cell in no row, the
+    // sizing cell, or one whose row is past messages.
+    int messageRowOf(const QWidget *cell) const;
+    double fittingHeightOfSizingCell() const;
+    void layoutPane();
+
     std::optional<Thread> m_thread;
-    Button *m_contactButton = nullptr;
-    QWidget *m_inboxZeroContainer = nullptr;
-    QLabel *m_noSelection = nullptr;
     QPointer<UndoPopUpController> m_undoPopUp;
     QPointer<QWidget> m_inboxZeroView;
+
+    QWidget *m_actionBar = nullptr;
+    kit::LayoutConstant *m_actionBarHeight = nullptr;
+    std::vector<ThreadActionButton *> m_actionButtons;
+    DesignableView *m_headerView = nullptr;
+    kit::LayoutConstant *m_headerTop = nullptr;
+    DesignableView *m_headerBottomBorder = nullptr;
+    ElidedLabel *m_subject = nullptr;
+    ElidedLabel *m_participants = nullptr;
+    QWidget *m_listContainer = nullptr;
+    ElidedLabel *m_list = nullptr;
+    kit::LayoutConstant *m_listHeight = nullptr;
+    Button *m_contactButton = nullptr;
+    KitTableView *m_tableView = nullptr;
+    QWidget *m_inboxZeroContainer = nullptr;
+    QLabel *m_noSelection = nullptr;
+    SegmentedControl *m_replyControl = nullptr;
+    std::unique_ptr<CalendarInviteViewController> m_calendarInvite;
 };
 
 } // namespace orvanta

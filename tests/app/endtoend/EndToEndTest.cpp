@@ -3656,5 +3656,188 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     })) << serviceBox(doomed).toStdString();
 }
 
+// A rich demo thread as the service lists the account's inbox.
+std::optional<Thread> readingPaneDemoThread(const QString &account, const QString &id)
+{
+    std::optional<QString> from;
+    for (int page = 0; page < 10; ++page) {
+        QJsonObject query { { "box", "inbox" }, { "account", account } };
+        if (from)
+            query.insert("from", *from);
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return std::nullopt;
+        const QJsonArray threads = answer.values().front()->toArray();
+        if (threads.isEmpty())
+            return std::nullopt;
+        for (const QJsonValue &json : threads) {
+            if (json.toObject().value("id").toString() == id)
+                return Thread(json.toObject());
+            from = json.toObject().value("sort").toString();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsThemByClicks)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 800), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    // All Inboxes clicked in the sidebar, now that the inbox is stored.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left && left->dataSource());
+    TableView *sidebar = left->tableView();
+    int inboxes = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        inboxes = int(left->dataSource()->position(Tab::allInboxes(0).identifier()).value_or(-1));
+        return inboxes >= 0 && inboxes < sidebar->numberOfRows();
+    }));
+    click(sidebar->viewport(), sidebar->rectOfRow(inboxes).center());
+    run(800ms);
+
+    // Right of the thread list, in its start state: nothing selected.
+    QWidget *list = main->threadsViewController()->view();
+    EXPECT_TRUE(pane->view()->isVisible());
+    EXPECT_GE(pane->view()->mapTo(window, QPoint(0, 0)).x(), list->mapTo(window, QPoint(list->width(), 0)).x());
+    EXPECT_TRUE(pane->noSelectionLabel()->isVisible());
+    EXPECT_FALSE(pane->inboxZeroContainerView()->isVisible());
+    EXPECT_EQ(pane->tableView()->numberOfRows(), 0);
+    EXPECT_FALSE(pane->thread());
+    saveScreenshot(window, QStringLiteral("reading-pane-start"));
+
+    KitTableView *table = pane->tableView();
+    const auto full = [&](int row) { return dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)); };
+    const auto collapsed = [&](int row) { return dynamic_cast<MessagePreviewTableCellView *>(table->viewAt(0, row)); };
+    const auto measured = [&] {
+        return waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                MessageTableCellView *cell = full(row);
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        });
+    };
+    // The thread's messages one by one through the message store, oldest
+    // first, their files on disk, shown as the pane shows a loaded thread.
+    const auto showInPane = [&](const Thread &thread) {
+        std::vector<std::shared_ptr<Message>> messages;
+        for (const ThreadMessage &summary : thread.messages) {
+            Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+            fetched.subscribe(MessageStore::instance().fetch(summary));
+            EXPECT_TRUE(fetched.waitForEnd());
+            EXPECT_FALSE(fetched.error()) << (fetched.error() ? fetched.error()->description().toStdString() : "");
+            const auto values = fetched.values();
+            if (values.empty() || !values.front())
+                continue;
+            Outcome<QList<std::shared_ptr<Attachment>>> files;
+            files.subscribe(MessageStore::instance().fetchAttachments(values.front()->message));
+            EXPECT_TRUE(files.waitForEnd());
+            messages.push_back(std::make_shared<Message>(values.front()->message));
+        }
+        std::sort(messages.begin(), messages.end(), [](const auto &a, const auto &b) { return a->date < b->date; });
+        EXPECT_EQ(messages.size(), size_t(thread.messages.size()));
+        pane->showThread(thread);
+        pane->setThread(thread);
+        pane->messages = std::move(messages);
+        pane->showParticipantsRows.clear();
+        pane->showMessageHistoryRows.clear();
+        pane->identifyMessagePreviewRows();
+        table->reloadData();
+        run(100ms);
+    };
+    const auto collapseByClick = [&](int row) {
+        MessageTableCellView *cell = full(row);
+        ASSERT_TRUE(cell);
+        const std::optional<QPoint> bare = uncoveredPoint(cell->messageParticipantsView());
+        ASSERT_TRUE(bare) << "the header has no bare spot";
+        click(cell->messageParticipantsView(), *bare);
+        run(100ms);
+    };
+    const auto expandByClick = [&](int row) {
+        ASSERT_TRUE(collapsed(row));
+        click(collapsed(row)->previewLabel());
+        run(100ms);
+    };
+    const auto shoot = [&](const QString &name) {
+        // The late measure of each body, then the pointer away from every
+        // cell: no reply actions shown.
+        ASSERT_TRUE(measured());
+        run(1200ms);
+        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            if (MessageTableCellView *cell = full(row))
+                leave(cell);
+        }
+        run(400ms);
+        saveScreenshot(window, name);
+    };
+    const int collapsedHeight = int(ThreadDetailViewController::collapsedRowHeight);
+
+    // The IMAP-style thread: its mailbox has every message unread, so all
+    // are full; the first folds by a click on its header and opens again by
+    // a click; the last stays full.
+    const std::optional<Thread> imap = readingPaneDemoThread("imap", "richthread00000000000002");
+    ASSERT_TRUE(imap);
+    ASSERT_EQ(imap->messages.size(), 3);
+    ASSERT_NO_FATAL_FAILURE(showInPane(*imap));
+    ASSERT_EQ(table->numberOfRows(), 3);
+    std::vector<int> expected;
+    for (int row = 0; row < 2; ++row) {
+        if (imap->messages[row].read)
+            expected.push_back(row);
+    }
+    EXPECT_EQ(pane->showMessagePreviewRows, expected);
+    if (collapsed(0)) {
+        ASSERT_NO_FATAL_FAILURE(expandByClick(0));
+    }
+    ASSERT_NO_FATAL_FAILURE(collapseByClick(0));
+    ASSERT_TRUE(collapsed(0));
+    EXPECT_EQ(table->rectOfRow(0).height(), collapsedHeight);
+    ASSERT_NO_FATAL_FAILURE(expandByClick(0));
+    ASSERT_TRUE(full(0));
+    EXPECT_GT(table->rectOfRow(0).height(), collapsedHeight);
+    table->scrollRowToVisible(2);
+    MessageTableCellView *last = full(2);
+    ASSERT_NO_FATAL_FAILURE(collapseByClick(2));
+    EXPECT_EQ(full(2), last);
+    table->verticalScrollBar()->setValue(0);
+    run(100ms);
+
+    // The Gmail-style thread: its read messages but the last show collapsed.
+    // Both open by clicks and the first folds again by its header; once the
+    // bodies are measured the first opens at the height it kept.
+    const std::optional<Thread> gmail = readingPaneDemoThread("google", "richthread00000000000001");
+    ASSERT_TRUE(gmail);
+    ASSERT_EQ(gmail->messages.size(), 3);
+    ASSERT_TRUE(gmail->messages[0].read && gmail->messages[1].read);
+    ASSERT_NO_FATAL_FAILURE(showInPane(*gmail));
+    EXPECT_EQ(pane->showMessagePreviewRows, (std::vector<int> { 0, 1 }));
+    ASSERT_TRUE(collapsed(0) && collapsed(1) && full(2));
+    EXPECT_EQ(table->rectOfRow(1).height(), collapsedHeight);
+    ASSERT_NO_FATAL_FAILURE(expandByClick(0));
+    ASSERT_NO_FATAL_FAILURE(expandByClick(1));
+    ASSERT_TRUE(full(0) && full(1));
+    EXPECT_TRUE(pane->showMessagePreviewRows.empty());
+    ASSERT_TRUE(measured());
+    EXPECT_TRUE(pane->messages[0]->bodyContentHeight && pane->messages[1]->bodyContentHeight);
+    const int measuredHeight = table->rectOfRow(0).height();
+    EXPECT_GT(measuredHeight, collapsedHeight);
+    ASSERT_NO_FATAL_FAILURE(collapseByClick(0));
+    ASSERT_TRUE(collapsed(0));
+    EXPECT_EQ(table->rectOfRow(0).height(), collapsedHeight);
+    EXPECT_EQ(pane->showMessagePreviewRows, (std::vector<int> { 0 }));
+    ASSERT_NO_FATAL_FAILURE(shoot(QStringLiteral("reading-pane-rows")));
+    ASSERT_NO_FATAL_FAILURE(expandByClick(0));
+    EXPECT_EQ(table->rectOfRow(0).height(), measuredHeight);
+}
+
 } // namespace
 } // namespace orvanta::test

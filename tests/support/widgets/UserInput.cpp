@@ -81,6 +81,17 @@ void click(QWidget *widget, QPoint at, Qt::MouseButton button, Qt::KeyboardModif
     QTest::mouseClick(widget, button, modifiers, pointIn(widget, at));
 }
 
+std::optional<QPoint> uncoveredPoint(const QWidget *widget)
+{
+    for (int y = 2; y < widget->height() - 1; y += 3) {
+        for (int x = widget->width() / 2; x < widget->width() - 2; x += 7) {
+            if (!widget->childAt(QPoint(x, y)))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
 void enter(QWidget *widget, QPoint at)
 {
     const QPoint local = pointIn(widget, at);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <Qt>
 
+#include <optional>
+
 class QWidget;
 
 namespace orvanta::test {
@@ -32,6 +34,10 @@ Qt::KeyboardModifiers qtModifiers(KeyModifiers modifiers);
 // A left click (by default) at a point of the widget, its centre by default.
 void click(QWidget *widget, QPoint at = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton,
     Qt::KeyboardModifiers modifiers = {});
+// A point of the widget that none of its visible children covers, looked
+// for from the middle of its top rows rightwards; none when it has no such
+// point (a click there reaches the widget itself).
+std::optional<QPoint> uncoveredPoint(const QWidget *widget);
 // The pointer enters or leaves the widget.
 void enter(QWidget *widget, QPoint at = QPoint(-1, -1));
 void leave(QWidget *widget);

@@ -1,4 +1,4 @@
-#include "signin/InitialSyncViewController.h"
+#include "controls/InitialSyncViewController.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

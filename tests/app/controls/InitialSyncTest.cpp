@@ -1,4 +1,4 @@
-#include "signin/InitialSyncViewController.h"
+#include "controls/InitialSyncViewController.h"
 
 #include "support/Wait.h"
 #include "support/widgets/Screenshot.h"

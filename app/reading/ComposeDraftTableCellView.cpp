@@ -1,0 +1,53 @@
+#include "reading/ComposeDraftTableCellView.h"
+
+#include "compose/ComposeDraftView.h"
+
+#include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
+
+namespace orvanta {
+
+ComposeDraftTableCellView::ComposeDraftTableCellView(QWidget *parent)
+    : KitCellView(parent)
+{
+    setObjectName(QStringLiteral("composeDraftCell"));
+}
+
+void ComposeDraftTableCellView::configure(const std::shared_ptr<Draft> &draft)
+{
+    if (!m_composeDraftView)
+        m_composeDraftView = ComposeDraftView::create();
+    m_composeDraftView->load(draft, false);
+    if (m_composeDraftView->parentWidget() != this)
+        m_composeDraftView->setParent(this);
+    m_composeDraftView->setGeometry(rect());
+    m_composeDraftView->show();
+}
+
+void ComposeDraftTableCellView::clearDraftWithDeleted(bool deleted)
+{
+    if (!m_composeDraftView)
+        return;
+    if (!deleted) {
+        if (const std::shared_ptr<Draft> draft = m_composeDraftView->draft())
+            DraftStore::sharedInstance().save(*draft);
+    }
+    m_composeDraftView->clearUndoHistory();
+    m_composeDraftView->setDraft(nullptr);
+}
+
+void ComposeDraftTableCellView::prepareForReuse()
+{
+    KitCellView::prepareForReuse();
+    if (m_composeDraftView)
+        m_composeDraftView->setDraft(nullptr);
+}
+
+void ComposeDraftTableCellView::resizeEvent(QResizeEvent *event)
+{
+    KitCellView::resizeEvent(event);
+    if (m_composeDraftView)
+        m_composeDraftView->setGeometry(rect());
+}
+
+} // namespace orvanta
