@@ -72,6 +72,8 @@ Draft::Draft(const MessageNewDraftOptions &options, const std::optional<QStringL
         from = sender->email();
     if (recipients)
         to = *recipients;
+    if (options.kind() == MessageNewDraftOptions::Kind::forward && options.message())
+        subject = QStringLiteral("Fwd: ") + options.message()->subject;
     if (options.kind() != MessageNewDraftOptions::Kind::mailTo)
         return;
 

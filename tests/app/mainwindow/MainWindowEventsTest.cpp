@@ -38,6 +38,12 @@ class RecordingThreadDetail : public ThreadDetailViewController {
 public:
     static inline std::vector<bool> inboxZeroCalls;
     static inline std::vector<QStringList> composed;
+    static inline QStringList shown;
+    void showThread(const Thread &thread, std::function<void()> completion) override
+    {
+        shown << thread.id;
+        ThreadDetailViewController::showThread(thread, std::move(completion));
+    }
     void configureWithIsInboxZero(bool isInboxZero) override
     {
         inboxZeroCalls.push_back(isInboxZero);
@@ -279,19 +285,21 @@ TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
     // A thread open: no check shows the state.
     left->setLastSelectedTab(Tab::inbox(imap, 0));
     imap->setMailSynced(std::nullopt);
-    main->threadWasSelected(storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox")));
-    EXPECT_TRUE(detail()->thread());
+    detail()->setThread(storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox")));
     main->checkInboxZero();
     EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
 }
 
 TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
 {
+    // The reading pane, subscribed to the bus first, empties itself on every
+    // tab change while it shows no thread (false); the split view's calls
+    // follow it.
     LeftSideBarViewController *left = main->leftSideBarViewController();
     left->setLastSelectedTab(Tab::allInboxes(0));
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(0) });
     run(600ms);
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, std::vector<bool> { true });
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { false, true }));
     EXPECT_TRUE(detail()->inboxZeroContainerView()->isVisible());
     EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
 
@@ -300,12 +308,14 @@ TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::archive() });
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
     run(600ms);
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { true, false }));
+    // The archive: the pane alone; all inboxes: the pane, then the split
+    // view, whose container is still fading out.
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { false, true, false, false, false }));
     EXPECT_FALSE(detail()->inboxZeroContainerView()->isVisible());
     EXPECT_TRUE(detail()->noSelectionLabel()->isVisible());
-    // Hidden already: nothing more.
+    // Hidden already: the split view calls nothing more.
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 2u);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 6u);
 }
 
 TEST_F(MainWindowEventsTest, TheOverlayDimsTheWholeWindowUnderItsPopovers)
@@ -436,8 +446,7 @@ TEST_F(MainWindowEventsTest, TheContactSidebarsRequestsReachTheReadingPane)
 
     const Thread thread = storedThread(QStringLiteral("t1"), QStringLiteral("google"), QStringLiteral("inbox"));
     main->threadWasSelected(thread);
-    ASSERT_TRUE(detail()->thread());
-    EXPECT_EQ(detail()->thread()->id, QStringLiteral("t1"));
+    EXPECT_EQ(RecordingThreadDetail::shown, QStringList { QStringLiteral("t1") });
     EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
     EXPECT_EQ(main->threadsViewController()->tableView()->selectedRow(), -1);
     EXPECT_FALSE(main->performActionOnSelectedThreads(ThreadAction::archive));
