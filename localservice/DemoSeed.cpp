@@ -71,13 +71,8 @@ std::optional<QByteArray> readFile(const QString &demoDir, const QString &name, 
     return file.readAll();
 }
 
-QString base64Url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// An attachment's bytes as Gmail serves them: base64url with its padding,
-// which the client's decoder requires.
+// A part's bytes as Gmail serves them, a body's as a file's: base64url with
+// its padding, which the client's decoder requires.
 QString paddedBase64Url(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
@@ -308,7 +303,7 @@ void addRichThreads(UserRecords &records, const QJsonObject &google, const QJson
                 { QStringLiteral("mimeType"), QStringLiteral("text/html") },
                 { QStringLiteral("body"),
                     QJsonObject { { QStringLiteral("size"), int(html.toUtf8().size()) },
-                        { QStringLiteral("data"), base64Url(html.toUtf8()) } } } } };
+                        { QStringLiteral("data"), paddedBase64Url(html.toUtf8()) } } } } };
             int partNumber = 1;
             for (const RichPart &part : parts) {
                 // An IMAP mailbox's files are listed under their part numbers
@@ -405,7 +400,7 @@ QJsonObject addDemoMessage(UserRecords &records, bool gmail, const QString &apiI
         { QStringLiteral("mimeType"), QStringLiteral("text/html") },
         { QStringLiteral("body"),
             QJsonObject { { QStringLiteral("size"), int(m.html.toUtf8().size()) },
-                { QStringLiteral("data"), base64Url(m.html.toUtf8()) } } } } };
+                { QStringLiteral("data"), paddedBase64Url(m.html.toUtf8()) } } } } };
     for (qsizetype i = 0; i < m.parts.size(); ++i) {
         const RichPart &part = m.parts.at(i);
         const QString attachmentId = gmail ? QStringLiteral("%1part%2").arg(m.id).arg(i + 1) : QString::number(i + 2);
@@ -747,7 +742,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                     { QStringLiteral("mimeType"), QStringLiteral("text/plain") },
                     { QStringLiteral("body"),
                         QJsonObject { { QStringLiteral("size"), int(text.toUtf8().size()) },
-                            { QStringLiteral("data"), base64Url(text.toUtf8()) } } } } };
+                            { QStringLiteral("data"), paddedBase64Url(text.toUtf8()) } } } } };
                 std::optional<RichPart> filed;
                 if (withAttachment && m == 0) {
                     const QJsonObject &file = attachmentFiles.at(threadNumber / 10 % attachmentFiles.size());

@@ -41,10 +41,10 @@ void ThreadDetailViewController::showThread(const Thread &thread, std::function<
 
 void ThreadDetailViewController::subscribeStateStore()
 {
-    forever.add(StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](
-                                                                                        const StateStoreAction &action) {
-        handleStateStoreAction(action);
-    }));
+    forever.add(
+        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &action) {
+            handleStateStoreAction(action);
+        }));
 }
 
 void ThreadDetailViewController::handleStateStoreAction(const StateStoreAction &action)

@@ -343,9 +343,10 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         for (const QJsonValue &body : bodies) {
             const QJsonObject text
                 = body.toObject().value("payload").toObject().value("parts").toArray().first().toObject();
-            EXPECT_FALSE(QByteArray::fromBase64(
-                text.value("body").toObject().value("data").toString().toLatin1(), QByteArray::Base64UrlEncoding)
-                             .isEmpty());
+            const QString data = text.value("body").toObject().value("data").toString();
+            EXPECT_FALSE(QByteArray::fromBase64(data.toLatin1(), QByteArray::Base64UrlEncoding).isEmpty());
+            // With its padding, as the client decodes it.
+            EXPECT_EQ(data.size() % 4, 0) << id.toStdString();
         }
         ++read;
     }

@@ -140,6 +140,36 @@ TEST_F(MainWindowEventsTest, EachSectionShowsItsPanesAndItsScreen)
     EXPECT_EQ(main->appsViewController()->item(), AppsMenuItem::campaigns);
 }
 
+// The mail section chosen again while it shows, as the sidebar's new message
+// does: the reading pane is put back in its place at the width it had, and
+// only a resize of the window moves the panes.
+TEST_F(MainWindowEventsTest, TheMailSectionChosenAgainKeepsEveryPanesWidth)
+{
+    const auto widths = [&] {
+        std::vector<int> all;
+        for (int pane = 0; pane < split()->count(); ++pane)
+            all.push_back(split()->isPaneCollapsed(pane) ? 0 : split()->widget(pane)->width());
+        return all;
+    };
+    // The window made smaller once shown, as the program's is to its frame.
+    host->resize(1300, 820);
+    run(100ms);
+    const std::vector<int> before = widths();
+    ASSERT_GT(before[BaseViewController::mainPane], 0);
+    for (int round = 0; round < 2; ++round) {
+        footer(LSBFooterItem::mail);
+        run(300ms);
+        EXPECT_EQ(widths(), before) << round;
+    }
+    EXPECT_EQ(split()->widget(BaseViewController::mainPane), detail()->view());
+    host->resize(host->width() + 100, host->height());
+    run(100ms);
+    const std::vector<int> wider = widths();
+    EXPECT_GT(wider[BaseViewController::mainPane] + wider[BaseViewController::rightSideBarPane],
+        before[BaseViewController::mainPane] + before[BaseViewController::rightSideBarPane]);
+    EXPECT_GT(wider[BaseViewController::mainPane], 0);
+}
+
 TEST_F(MainWindowEventsTest, PreferencesTakeTheWholeWindowAndGiveEachSectionBack)
 {
     const struct {
@@ -263,11 +293,14 @@ TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
     } cases[] = {
         // Still in its first sync: the imap inbox is counted alone.
         { Tab::inbox(imap, 0), false, { true } },
-        // Synced: all inboxes are, and they hold a thread.
-        { Tab::inbox(imap, 0), true, {} },
-        { Tab::allInboxes(0), false, {} },
-        // Not an inbox: nothing, whatever the count.
-        { Tab::archive(), false, {} },
+        // Synced: all inboxes are, and they hold a thread: the state shown
+        // while the inbox was loading goes, and once gone nothing more.
+        { Tab::inbox(imap, 0), true, { false } },
+        { Tab::allInboxes(0), true, {} },
+        { Tab::inbox(imap, 0), false, { true } },
+        // Not an inbox: the state is only taken away.
+        { Tab::archive(), true, { false } },
+        { Tab::archive(), true, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tab.identifier().toStdString() + (c.imapSynced ? " synced" : ""));
@@ -276,6 +309,8 @@ TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
         RecordingThreadDetail::inboxZeroCalls.clear();
         main->checkInboxZero();
         EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, c.calls);
+        // The container's fade ends.
+        run(600ms);
     }
     // An archive tab with every inbox empty: showing the state changes nothing.
     left->setLastSelectedTab(Tab::archive());
@@ -315,6 +350,7 @@ TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
     EXPECT_TRUE(detail()->noSelectionLabel()->isVisible());
     // Hidden already: the split view calls nothing more.
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
+    run(50ms);
     EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 6u);
 }
 
