@@ -176,7 +176,7 @@ public:
     // shows; until they come the pane shows what it showed. Another thread
     // first clears the inline draft, saving it. Work still pending for an
     // earlier configuration ends.
-    void configure(const Thread &thread);
+    virtual void configure(const Thread &thread);
     // Opens a stored draft: one that answers another thread shows that thread
     // (from the local store, else from the service) and its stored draft;
     // one of its own thread shows alone, the header out.
