@@ -207,6 +207,33 @@ TEST_F(ThreadShowingTest, TheFirstUnreadRowIsCentredAtOnceElseTheEndScrollsIntoV
     }
 }
 
+TEST_F(ThreadShowingTest, ALoadThatFailsOrBringsNothingKeepsWhatThePaneShows)
+{
+    const Thread shown = roadThread(QStringLiteral("kept"), { true, false });
+    storedMessages(shown);
+    configureAndLoad(shown);
+    ASSERT_EQ(pane->thread()->id, shown.id);
+    const std::vector<const Message *> before = [&] {
+        std::vector<const Message *> objects;
+        for (const std::shared_ptr<Message> &message : pane->messages)
+            objects.push_back(message.get());
+        return objects;
+    }();
+    // Nothing stored and no mailbox thread to read it from: the load fails.
+    const Thread unreadable = roadThread(QStringLiteral("unreadable"), { true });
+    configureAndLoad(unreadable);
+    // A thread without account loads nothing at all.
+    Thread accountless = roadThread(QStringLiteral("accountless"), { true });
+    accountless.accountId.clear();
+    configureAndLoad(accountless);
+    EXPECT_EQ(road()->configured.size(), 3u);
+    EXPECT_EQ(pane->thread()->id, shown.id);
+    ASSERT_EQ(pane->messages.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(pane->messages[i].get(), before[i]);
+    EXPECT_EQ(table()->numberOfRows(), 2);
+}
+
 TEST_F(ThreadShowingTest, OnlyTheLastMessagesFirstCalendarFileOpensTheInvitationCard)
 {
     struct Case {
