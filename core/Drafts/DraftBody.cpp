@@ -8,6 +8,8 @@
 #include "User/Account.h"
 #include "User/SignatureFolders.h"
 
+#include <functional>
+
 namespace orvanta {
 
 namespace {
@@ -28,7 +30,99 @@ std::optional<HtmlDocument> wholeDocument(const QString &html)
     return document;
 }
 
+const QString inviteSelector = QStringLiteral("#ov-calendar-invite");
+const QString availabilitySelector = QStringLiteral("#ov-calendar-availability");
+const QString spacerSelector = QStringLiteral(".ov-spacer");
+const QString spacerLine = QStringLiteral("<div class=\"ov-spacer\"><br></div>");
+
+// The first element the selector matches, or a null node.
+HtmlNode firstOf(const HtmlDocument &document, const QString &selector)
+{
+    const QList<HtmlNode> found = document.select(selector);
+    return found.isEmpty() ? HtmlNode() : found.first();
+}
+
+void removeSpacers(const HtmlDocument &document)
+{
+    for (HtmlNode spacer : document.select(spacerSelector))
+        spacer.removeFromParent();
+}
+
+QString headPart(const HtmlDocument &document)
+{
+    const HtmlNode head = document.head();
+    return head.isNull() ? QString() : head.outerHtml();
+}
+
+// What the body element holds; text itself when there is no body element.
+QString bodyPart(const HtmlDocument &document, const QString &text)
+{
+    const HtmlNode body = document.body();
+    return body.isNull() ? text : body.innerHtml();
+}
+
+// text with the block the selector names moved just before the signature
+// and one spacer line put before the block; none when text does not parse
+// whole. beforePlacing changes the document first.
+std::optional<QString> placedBlock(
+    const QString &text, const QString &selector, const std::function<void(const HtmlDocument &)> &beforePlacing)
+{
+    const std::optional<HtmlDocument> document = wholeDocument(text);
+    if (!document)
+        return std::nullopt;
+    if (beforePlacing)
+        beforePlacing(*document);
+    HtmlNode block = firstOf(*document, selector);
+    const HtmlNode signature = firstOf(*document, signatureSelector);
+    if (!block.isNull() && !signature.isNull())
+        block.insertBefore(signature);
+    const QString head = headPart(*document);
+    QString content = bodyPart(*document, text);
+    if (!block.isNull() && block.isInDocument()) {
+        const qsizetype at = content.indexOf(block.outerHtml());
+        if (at >= 0)
+            content.insert(at, spacerLine);
+    }
+    return head + content;
+}
+
 } // namespace
+
+void Draft::injectCalendarInvite(const DraftCalendarInvite &invite)
+{
+    calendarInvite = invite;
+    if (const std::optional<HtmlDocument> document = wholeDocument(body)) {
+        firstOf(*document, inviteSelector).removeFromParent();
+        firstOf(*document, availabilitySelector).removeFromParent();
+        removeSpacers(*document);
+        body = headPart(*document) + bodyPart(*document, body);
+    }
+    body += QStringLiteral("<div id=\"ov-calendar-invite\">") + invite.toHTML() + QStringLiteral("</div>");
+    if (const std::optional<QString> placed = placedBlock(body, inviteSelector, {}))
+        body = *placed;
+}
+
+void Draft::injectCalendarAvailabilities(const QString &html)
+{
+    // Offered times replace a fixed meeting: its card goes, and with it the
+    // invitation.
+    const auto removeInvite = [this](const HtmlDocument &document) {
+        HtmlNode card = firstOf(document, inviteSelector);
+        if (card.isNull())
+            return;
+        card.removeFromParent();
+        calendarInvite.reset();
+    };
+    if (const std::optional<HtmlDocument> document = wholeDocument(body)) {
+        removeSpacers(*document);
+        firstOf(*document, availabilitySelector).removeFromParent();
+        removeInvite(*document);
+        body = headPart(*document) + bodyPart(*document, body);
+    }
+    body += QStringLiteral("<div id=\"ov-calendar-availability\">") + html + QStringLiteral("</div>");
+    if (const std::optional<QString> placed = placedBlock(body, availabilitySelector, removeInvite))
+        body = *placed;
+}
 
 void Draft::writeBodyBack(const HtmlDocument &document)
 {
