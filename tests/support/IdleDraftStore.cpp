@@ -18,7 +18,15 @@ std::shared_ptr<DraftStore> idleDraftStore()
         .userTeam = [] { return std::optional<QString>(); },
         .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),
     });
-    return DraftStore::make(engine, Cache::sharedInstance());
+    // No network store: the resolve worker never starts by itself.
+    return DraftStore::make(DraftStore::Dependencies {
+        .api = API::create(),
+        .sync = engine,
+        .cache = &Cache::sharedInstance(),
+        .networkStore = nullptr,
+        .storedTemplate = {},
+        .resolveDeletedTemplateAttachments = {},
+    });
 }
 
 } // namespace orvanta::test

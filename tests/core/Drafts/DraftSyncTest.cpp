@@ -109,7 +109,14 @@ protected:
                     passes.add("completedIncremental");
             })
             .addTo(engine->forever());
-        store = DraftStore::make(engine, Cache::sharedInstance());
+        store = DraftStore::make(DraftStore::Dependencies {
+            .api = API::create(),
+            .sync = engine,
+            .cache = &Cache::sharedInstance(),
+            .networkStore = nullptr,
+            .storedTemplate = {},
+            .resolveDeletedTemplateAttachments = {},
+        });
         store
             ->subscribeNext([this](const DraftStore::StoreAction &action) {
                 using Case = DraftStore::StoreAction::Case;
