@@ -101,6 +101,11 @@ void DraftStore::save(Draft &draft, bool sending)
     {
         std::lock_guard lock(m_writeMutex);
         const std::optional<Draft> stored = cache().fetchSingle<Draft>(draft.singleQuery());
+        // What the user saves replaces what is stored, also a copy stamped by
+        // a service clock ahead of this one; it is then stamped just after
+        // that copy, so that the worker still finds it the newer one.
+        if (!sending && stored && stored->updatedDate >= draft.updatedDate)
+            draft.updatedDate = stored->updatedDate.addMSecs(1);
         if (!stored || stored->updatedDate <= draft.updatedDate) {
             // Once the service has the draft, a change is sent as a change:
             // a second creation would be refused.
@@ -179,8 +184,9 @@ void DraftStore::handleSaveBatchNew(const QList<Draft> &models, bool skipDelete)
     const Query awaiting { .entity = Draft::entityName(),
         .predicate = Predicate::andPredicate({ Predicate::format(QStringLiteral("id IN %@"), { QVariant(ids) }),
             Predicate::format(QStringLiteral("needsResolve == 1")) }) };
+    const std::vector<QVariantList> columns = cache().fetchColumns(awaiting, { QStringLiteral("id") });
     QSet<QString> kept;
-    for (const QVariant &id : cache().fetchColumns(awaiting, { QStringLiteral("id") }).front())
+    for (const QVariant &id : columns.front())
         kept.insert(id.toString());
     QList<Draft> replacing = models;
     replacing.removeIf([&](const Draft &model) { return kept.contains(model.id); });

@@ -92,10 +92,12 @@ public:
     // reachable. The body's clean-ups run first (close bars of cards, a lost
     // invitation, inline images). Unless sending, saveStatus(saved) is
     // published and the draft is marked needsResolve with updatedDate and
-    // resolveDate now. A stored copy changed later than the draft wins
-    // (nothing stored or published); else created or updated is published
-    // before save returns. A draft the service already has (its stored copy
-    // is not new) stops being new. Changes draft, the caller's instance.
+    // resolveDate now (updatedDate just after the stored copy's when that is
+    // later, as a copy stamped by a service clock ahead of ours is). When
+    // sending, a stored copy changed later than the draft wins (nothing
+    // stored or published). Otherwise created or updated is published before
+    // save returns. A draft the service already has (its stored copy is not
+    // new) stops being new. Changes draft, the caller's instance.
     void save(Draft &draft, bool sending = false);
     // save() of a copy.
     void save(const Draft &draft) override;
