@@ -8,6 +8,7 @@
 #include "User/Account.h"
 #include "User/SignatureFolders.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace orvanta {
@@ -156,30 +157,48 @@ void Draft::replaceSignature(const Account &account)
     writeBodyBack(*document);
 }
 
-void Draft::removeLinkPreviewAccessory(HtmlDocument &document)
+namespace {
+
+const QString closeBarClass = QStringLiteral("ov-lp-close-buttons");
+
+// Whether a class attribute names the class, as a CSS class selector reads it.
+bool hasClass(const QString &classes, const QString &name)
 {
-    const QList<HtmlNode> bars = document.select(QStringLiteral(".ov-lp-close-buttons"));
+    qsizetype at = 0;
+    while (at < classes.size()) {
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; };
+        while (at < classes.size() && blank(classes.at(at)))
+            ++at;
+        qsizetype end = at;
+        while (end < classes.size() && !blank(classes.at(end)))
+            ++end;
+        if (end > at && QStringView(classes).mid(at, end - at) == name)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// The close bars among the elements taken out; whether there were any.
+bool removeCloseBars(const QList<HtmlNode> &bars)
+{
     // Only from a parent element: the root element has none.
     for (HtmlNode bar : bars) {
         if (bar.parent().isElement())
             bar.removeFromParent();
     }
-    if (!bars.isEmpty())
-        writeBodyBack(document);
+    return !bars.isEmpty();
 }
 
-void Draft::checkForCalendarInvite(HtmlDocument &document)
-{
-    if (document.select(QStringLiteral("#ov-calendar-invite")).isEmpty())
-        calendarInvite.reset();
-}
-
-void Draft::updateInlineImages(HtmlDocument &document)
+// Inline images and the draft's signature images still in the document
+// given their saved sources; whether any changed.
+bool giveImagesSavedSources(
+    const QList<HtmlNode> &images, const QList<HtmlNode> &signatureImages, const QString &draftId)
 {
     bool changed = false;
-    for (HtmlNode image : document.select(QStringLiteral("img"))) {
+    for (HtmlNode image : images) {
         if (!image.hasAttribute(QStringLiteral("id")) || !image.hasAttribute(QStringLiteral("src"))
-            || !image.hasAttribute(QStringLiteral("class")))
+            || !image.hasAttribute(QStringLiteral("class")) || !image.isInDocument())
             continue;
         const QString source = image.attribute(QStringLiteral("src"));
         if (source.startsWith(QLatin1String("cid:"))
@@ -192,13 +211,33 @@ void Draft::updateInlineImages(HtmlDocument &document)
         image.setAttribute(QStringLiteral("src"), QStringLiteral("cid:") + contentId);
         changed = true;
     }
-    for (HtmlNode image : document.select(signatureImageSelector)) {
-        if (!image.hasAttribute(draftIdAttribute) || image.attribute(draftIdAttribute) != id)
+    for (HtmlNode image : signatureImages) {
+        if (!image.hasAttribute(draftIdAttribute) || image.attribute(draftIdAttribute) != draftId
+            || !image.isInDocument())
             continue;
         image.setAttribute(QStringLiteral("src"), image.attribute(signatureImageAttribute));
         changed = true;
     }
-    if (changed)
+    return changed;
+}
+
+} // namespace
+
+void Draft::removeLinkPreviewAccessory(HtmlDocument &document)
+{
+    if (removeCloseBars(document.select(QLatin1Char('.') + closeBarClass)))
+        writeBodyBack(document);
+}
+
+void Draft::checkForCalendarInvite(HtmlDocument &document)
+{
+    if (document.select(QStringLiteral("#ov-calendar-invite")).isEmpty())
+        calendarInvite.reset();
+}
+
+void Draft::updateInlineImages(HtmlDocument &document)
+{
+    if (giveImagesSavedSources(document.select(QStringLiteral("img")), document.select(signatureImageSelector), id))
         writeBodyBack(document);
 }
 
@@ -207,9 +246,25 @@ bool Draft::cleanUpBody()
     std::optional<HtmlDocument> document = wholeDocument(body);
     if (!document)
         return false;
-    removeLinkPreviewAccessory(*document);
-    checkForCalendarInvite(*document);
-    updateInlineImages(*document);
+    // The three clean-ups in one walk of the tree, as each would see it after
+    // the ones before: what the close bars took out no longer counts. The
+    // body is written back once; each write would replace the one before.
+    const QList<QList<HtmlNode>> found = document->selectEach(
+        { QStringLiteral("[class]"), QStringLiteral("[id]"), QStringLiteral("img"), signatureImageSelector });
+    QList<HtmlNode> bars;
+    for (const HtmlNode &element : found[0]) {
+        if (hasClass(element.attribute(QStringLiteral("class")), closeBarClass))
+            bars.append(element);
+    }
+    bool changed = removeCloseBars(bars);
+    const bool card = std::any_of(found[1].begin(), found[1].end(), [](const HtmlNode &element) {
+        return element.attribute(QStringLiteral("id")) == QLatin1String("ov-calendar-invite") && element.isInDocument();
+    });
+    if (!card)
+        calendarInvite.reset();
+    changed = giveImagesSavedSources(found[2], found[3], id) || changed;
+    if (changed)
+        writeBodyBack(*document);
     return true;
 }
 

@@ -33,6 +33,22 @@ Query threadDrafts(const QString &threadId, const QList<DraftStatus> &statuses)
             { Predicate::format(QStringLiteral("threadId == %@"), { threadId }), withStatus(statuses) }) };
 }
 
+// What a save compares with the stored copy, read without the rest of its
+// row (a body may be large).
+struct StoredStamp {
+    QDateTime updatedDate;
+    bool isNew = false;
+};
+
+std::optional<StoredStamp> storedStamp(const Cache &cache, const Draft &draft)
+{
+    const std::vector<QVariantList> columns
+        = cache.fetchColumns(draft.singleQuery(), { QStringLiteral("updatedDate"), QStringLiteral("isNew") });
+    if (columns.size() != 2 || columns.front().isEmpty())
+        return std::nullopt;
+    return StoredStamp { .updatedDate = columns[0].front().toDateTime(), .isNew = columns[1].front().toBool() };
+}
+
 // The drafts awaiting resolution, the one saved longest ago first.
 Query awaitingResolution()
 {
@@ -100,7 +116,7 @@ void DraftStore::save(Draft &draft, bool sending)
     std::optional<bool> created;
     {
         std::lock_guard lock(m_writeMutex);
-        const std::optional<Draft> stored = cache().fetchSingle<Draft>(draft.singleQuery());
+        const std::optional<StoredStamp> stored = storedStamp(cache(), draft);
         // What the user saves replaces what is stored, also a copy stamped by
         // a service clock ahead of this one; it is then stamped just after
         // that copy, so that the worker still finds it the newer one.
