@@ -26,14 +26,16 @@ using namespace orvanta::test;
 
 namespace {
 
-// Ada's mailboxes: a1 (signature, automatic Bcc) with the alias ann@x.com
-// (signature of its own), a2 (neither) with the alias boss@work.example.
+// Ada's mailboxes: a1 (signature, automatic Bcc) with the aliases ann@x.com
+// (signature of its own) and Zoë@Bücher.example, a2 (neither) with the alias
+// boss@work.example.
 const char *const newDraftUserJson = R"({"id": "u", "email": "ada@example.com", "accounts": [
     {"id": "a1", "type": "google", "email": "Ada@Example.com", "signature": "<b>Ada</b>",
         "autoBcc": "archive@example.com"},
     {"id": "a2", "type": "imap", "email": "ada@work.example"},
     {"id": "al", "type": "alias", "account": "a1", "email": "ann@x.com", "signature": "<i>Ann</i>"},
-    {"id": "bo", "type": "alias", "account": "a2", "email": "boss@work.example"}]})";
+    {"id": "bo", "type": "alias", "account": "a2", "email": "boss@work.example"},
+    {"id": "zo", "type": "alias", "account": "a1", "email": "Zoë@Bücher.example"}]})";
 
 const QString plainBody = QStringLiteral("<div><br><br></div>");
 const QString adaSignature = QStringLiteral("<div id=\"osignature\"><b>Ada</b></div>");
@@ -205,6 +207,12 @@ TEST_F(DraftNewTest, AReplyToAllAnswersEveryoneButTheUser)
                 m.to = { "Ada <ada@example.com>" };
             },
             { "Bob Roe <Bob@Y.example>" }, {} },
+        { "own addresses match in any case and script; other odd addresses stay as written",
+            [](Message &m) {
+                m.to = { "ZOË@BÜCHER.EXAMPLE", "Ünï <Ü@bücher.example>", "ada@example.com\u200b" };
+                m.cc = { "Zoë <zoë@bücher.EXAMPLE>", "\"<<>>\" <>" };
+            },
+            { "Bob Roe <Bob@Y.example>", "Ünï <Ü@bücher.example>", "ada@example.com\u200b" }, { "\"<<>>\" <>" } },
         { "a message the user sent: its To list, nothing added",
             [](Message &m) {
                 m.from = "ada@example.com";
