@@ -8,58 +8,17 @@
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/MongoObjectId.h"
+#include "SupportingFiles/StringEncodingHelpers.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/Account.h"
 #include "User/Preferences.h"
 #include "User/User.h"
 
 #include <QSet>
-#include <QStringDecoder>
 
 namespace orvanta {
 
 namespace {
-
-int hexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-// Percent-decoded as UTF-8; none when an escape is broken or the bytes are
-// not UTF-8.
-std::optional<QString> percentDecoded(const QString &text)
-{
-    if (!text.contains(u'%'))
-        return text;
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    const QByteArray utf8 = text.toUtf8();
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes.append(utf8[i]);
-            continue;
-        }
-        if (i + 2 >= utf8.size())
-            return std::nullopt;
-        const int high = hexValue(QChar::fromLatin1(utf8[i + 1]));
-        const int low = hexValue(QChar::fromLatin1(utf8[i + 2]));
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
 
 // The pieces between commas, each decoded (or kept as written when it does
 // not decode), empty ones dropped; blanks around them stay.

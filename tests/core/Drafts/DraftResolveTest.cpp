@@ -7,10 +7,9 @@
 #include "Base/Network/API.h"
 #include "Base/Network/NetworkStore.h"
 #include "Drafts/DraftSync.h"
-#include "KeyValue/KeyValueStore.h"
-#include "Observables/PublishSubject.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/IdleDraftStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -36,15 +35,7 @@ protected:
     void SetUp() override
     {
         ServiceRequestFixture::SetUp();
-        state = std::make_shared<localservice::LocalServiceState>(clock.currentDateTime().toMSecsSinceEpoch());
-        {
-            std::lock_guard lock(state->mutex);
-            localservice::UserRecords &user = state->users[QStringLiteral("u1")];
-            user.id = QStringLiteral("u1");
-            user.user = QJsonObject { { "id", "u1" } };
-            state->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-        }
-        service.serveLocalState(state);
+        state = serveSignedInUser();
         auto scripted = std::make_unique<ScriptedReachabilityMonitor>();
         monitor = scripted.get();
         network = std::make_unique<NetworkStore>(std::move(scripted));
@@ -65,23 +56,8 @@ protected:
     {
         // The engine runs no pass of its own: only the worker talks to the
         // service.
-        engine = APISync<Draft>::create<DraftSync>(APISyncDependencies {
-            .api = API::create(),
-            .keyValues = &KeyValueStore::sharedInstance(),
-            .realtime = PublishSubject<RealTimeEvent>().asObservable(),
-            .userHistory = {},
-            .hasSignedInUser = [] { return false; },
-            .userTeam = [] { return std::optional<QString>(); },
-            .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),
-        });
-        store = DraftStore::make(DraftStore::Dependencies {
-            .api = API::create(),
-            .sync = engine,
-            .cache = &Cache::sharedInstance(),
-            .networkStore = network.get(),
-            .storedTemplate = {},
-            .resolveDeletedTemplateAttachments = {},
-        });
+        engine = idleDraftEngine();
+        store = draftStoreOver(engine, network.get());
         drawsBefore = random.bounds().size();
         store
             ->subscribeNext([this](const DraftStore::StoreAction &action) {
