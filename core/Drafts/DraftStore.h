@@ -38,9 +38,10 @@ class NetworkStore;
 // | isNew        | POST v1/drafts                  | the service's copy stored resolved; saved            |
 // | known        | GET v1/drafts/<id>, and a PATCH | PATCH only when the service's copy is older; the    |
 // |              | of the local one when needed    | local (or patched) copy stored resolved; saved       |
-// | refused      | 400 or another 4xx              | stored resolved as it is; error                      |
+// | refused      | 400 (badRequest, clientError)   | stored resolved as it is; error                      |
 // | gone         | 404                             | the stored draft deleted, silently                   |
-// | failing      | 5xx, no answer, offline, 401... | kept marked; the worker backs off                    |
+// | failing      | any other failure: 5xx, 401,    | kept marked; the worker backs off                    |
+// |              | 403, no answer, not JSON...     |                                                      |
 //
 // An outcome is stored only while the draft is stored as the pass took it: a
 // save made while the request was out stays marked and goes next (a draft the
@@ -49,8 +50,9 @@ class NetworkStore;
 //
 // Passes start no sooner than 0.1 s apart and back to back when a request took
 // longer; after a failure the worker stops and runs again after a random
-// whole number of seconds below a bound that starts at 1, doubles with each
-// failure up to 300 and goes back to 1 with the first success. run() comes
+// whole number of seconds below a bound that doubles with each failure from
+// 1 (below 2 after the first) up to 300, and is 1 again after the first
+// success. run() comes
 // 1 s after the store is made, whenever the network becomes reachable, after
 // each save made while it is reachable and after each back-off.
 //
