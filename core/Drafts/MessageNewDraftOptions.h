@@ -1,20 +1,39 @@
 #pragma once
 
+#include "Mail/Records/Message.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace orvanta {
 
-// How a new draft starts. The reply and forward kinds come with the composer,
-// which makes them from the message they answer.
+// How a new draft starts, with what it answers: a reply, a reply to all or a
+// forward of a message, a draft from the text of a "mailto:" link, or a new
+// message. A value; the message is shared read-only between copies.
 class MessageNewDraftOptions {
 public:
-    enum class Kind { mailTo, newThread };
+    enum class Kind { reply, replyAll, forward, mailTo, newThread };
 
+    static MessageNewDraftOptions reply(Message message)
+    {
+        return MessageNewDraftOptions(Kind::reply, std::move(message));
+    }
+    static MessageNewDraftOptions replyAll(Message message)
+    {
+        return MessageNewDraftOptions(Kind::replyAll, std::move(message));
+    }
+    static MessageNewDraftOptions forward(Message message)
+    {
+        return MessageNewDraftOptions(Kind::forward, std::move(message));
+    }
     // A draft from the complete text of a "mailto:" link.
     static MessageNewDraftOptions mailTo(const QString &link) { return MessageNewDraftOptions(Kind::mailTo, link); }
     static MessageNewDraftOptions newThread() { return MessageNewDraftOptions(Kind::newThread, QString()); }
 
     Kind kind() const { return m_kind; }
+    // The message answered or forwarded; null for mailTo and newThread.
+    const Message *message() const { return m_message.get(); }
     // The link text of mailTo; empty otherwise.
     const QString &link() const { return m_link; }
 
@@ -24,8 +43,14 @@ private:
         , m_link(std::move(link))
     {
     }
+    MessageNewDraftOptions(Kind kind, Message message)
+        : m_kind(kind)
+        , m_message(std::make_shared<const Message>(std::move(message)))
+    {
+    }
 
     Kind m_kind;
+    std::shared_ptr<const Message> m_message;
     QString m_link;
 };
 

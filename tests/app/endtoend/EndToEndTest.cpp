@@ -3839,5 +3839,103 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     EXPECT_EQ(table->rectOfRow(0).height(), measuredHeight);
 }
 
+TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTheService)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ThreadsViewController *pane = main->threadsViewController();
+    const std::shared_ptr<ThreadsDataSource> &list = pane->threadsDataSource();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return list->count() > 1 && (*list)[0].threadValue();
+    }));
+    // The newest inbox thread's last message, read from its mailbox, as the
+    // reading pane shows it.
+    const Thread thread = *(*list)[0].threadValue();
+    ASSERT_FALSE(thread.messages.isEmpty());
+    Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+    fetched.subscribe(MessageStore::instance().fetch(thread.messages.last()));
+    ASSERT_TRUE(fetched.waitForEnd());
+    ASSERT_TRUE(!fetched.values().empty() && fetched.values().front());
+    const Message message = fetched.values().front()->message;
+    DraftStore &drafts = DraftStore::sharedInstance();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count({ DraftStatus::Draft, DraftStatus::Failed }) == 8;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+
+    // The reply the reading pane makes, typed into and saved as the composer
+    // will: stored at once.
+    auto reply = std::make_shared<Draft>(MessageNewDraftOptions::reply(message), std::nullopt, nullptr);
+    ASSERT_TRUE(reply->threadId);
+    ASSERT_TRUE(reply->history);
+    reply->body = QStringLiteral("<p>Thanks, Thursday works for me.</p>") + reply->body;
+    drafts.save(*reply);
+    ASSERT_TRUE(drafts.fetch(reply->id));
+    EXPECT_EQ(drafts.count({ DraftStatus::Draft, DraftStatus::Failed }), 9);
+
+    // A click on the Drafts tab lists it with the others, in a list made
+    // wider by its edge to read the rows.
+    QSplitterHandle *edge = main->splitView()->handle(2);
+    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
+    const QPoint wider(main->splitView()->position(0) + 420 - edge->geometry().x(), grab.y());
+    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(edge, wider);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left && left->dataSource());
+    TableView *sidebar = left->tableView();
+    int at = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        at = int(left->dataSource()->position(Tab::drafts(0).identifier()).value_or(-1));
+        return at >= 0 && at < sidebar->numberOfRows();
+    }));
+    sidebar->scrollRowToVisible(at);
+    click(sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    ThreadsTableView *table = pane->tableView();
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < table->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == reply->id)
+                row = cell;
+        }
+        return pane->count() == 9 && row;
+    }));
+    EXPECT_TRUE(row->participantsLabel()->fullText().startsWith(QStringLiteral("Draft to ")));
+    EXPECT_EQ(row->subjectLabel()->fullText(), message.subject);
+    EXPECT_TRUE(row->previewLabel()->fullText().startsWith(QStringLiteral("Thanks, Thursday works for me.")))
+        << row->previewLabel()->fullText().toStdString();
+    EXPECT_FALSE(row->previewLabel()->fullText().contains(QStringLiteral("wrote:")));
+    run(300ms);
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-reply"));
+
+    // The worker has given it to the service: in its thread, with the quote.
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            const std::optional<Draft> stored = drafts.fetch(reply->id);
+            return stored && !stored->needsResolve && !drafts.isRunning();
+        },
+        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QJsonObject onService = held.values().front()->toObject();
+    EXPECT_EQ(onService.value(QStringLiteral("threadV2")).toString(), thread.id);
+    EXPECT_EQ(onService.value(QStringLiteral("subject")).toString(), message.subject);
+    const QString body = onService.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<p>Thanks, Thursday works for me.</p>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<div class=\"gmail_extra\">")));
+    EXPECT_TRUE(body.contains(QStringLiteral(" wrote:")));
+    EXPECT_TRUE(body.endsWith(*reply->history));
+}
+
 } // namespace
 } // namespace orvanta::test
