@@ -51,6 +51,7 @@ bool ThreadsViewController::performActionOnSelectedThreads(
     const std::set<int> selected = m_tableView->selectedRowIndexes();
     if (selected.empty())
         return false;
+    forgetLeftThreads();
     for (const int row : selected)
         performAction(action, row, *mailbox, date, list);
     selectAfterMove(selected);
@@ -65,22 +66,26 @@ void ThreadsViewController::performAction(ThreadAction action, int row, const Ma
         if (row >= count())
             return;
         const ThreadsDataSourceItem found = item(row);
-        if (found.kind() == ThreadsDataSourceItem::Kind::thread && found.threadValue()) {
+        if (found.kind() == ThreadsDataSourceItem::Kind::thread && found.threadValue()
+            && !m_leaving.contains(found.threadValue()->id)) {
             const Thread &thread = *found.threadValue();
+            m_leaving.insert(thread.id);
             ThreadActionPresentation::perform(threadsCommandRowAction(action, thread), thread, date, list);
         }
         return;
     }
-    if (!cell->thread())
+    if (!cell->thread() || m_leaving.contains(cell->thread()->id))
         return;
     const Thread &thread = *cell->thread();
     const ThreadAction rowAction = threadsCommandRowAction(action, thread);
     if (mailbox.kind() == MailBox::Kind::sent) {
+        m_leaving.insert(thread.id);
         cell->performWithoutSwipe(rowAction, date, list);
         return;
     }
     if (threadsCommandLeavesInPlace(thread.mailbox().kind(), rowAction))
         return;
+    m_leaving.insert(thread.id);
     if (currentMode().kind == ThreadsDataSourceMode::Kind::search)
         cell->performWithoutSwipe(rowAction, date, list);
     else
@@ -97,7 +102,7 @@ void ThreadsViewController::selectAfterMove(const std::set<int> &acted)
         // Below the last row there is nothing: the nearest row above that
         // stays in the list, which the acted-on rows do not shift.
         int above = last - 1;
-        while (above >= 0 && acted.contains(above))
+        while (above >= 0 && (acted.contains(above) || isLeaving(above)))
             --above;
         if (above < 0) {
             m_tableView->deselectAll();
@@ -118,6 +123,24 @@ void ThreadsViewController::selectAfterMove(const std::set<int> &acted)
                 self->announceSelectedRow();
         });
     });
+}
+
+bool ThreadsViewController::isLeaving(int row) const
+{
+    if (m_leaving.empty() || row < 0 || row >= count())
+        return false;
+    const ThreadsDataSourceItem found = item(row);
+    return found.kind() == ThreadsDataSourceItem::Kind::thread && found.threadValue()
+        && m_leaving.contains(found.threadValue()->id);
+}
+
+void ThreadsViewController::forgetLeftThreads()
+{
+    if (!m_dataSource) {
+        m_leaving.clear();
+        return;
+    }
+    std::erase_if(m_leaving, [this](const QString &id) { return !m_dataSource->position("thread-" + id); });
 }
 
 void ThreadsViewController::announceSelectedRow()
