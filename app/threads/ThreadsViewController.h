@@ -219,6 +219,9 @@ private:
     void quickSwipeSelectedRow(bool right);
     void toggleStarOfSelectedThreads();
     void deleteForMode();
+    // Shows the confirmation, and on "OK" runs confirmed; nothing while
+    // another confirmation is up.
+    void confirm(const QString &message, const QString &informative, const std::function<void()> &confirmed);
 
     QPointer<PopoverWindowController> m_popover;
     PublishSubject<QString> m_searchRequestStream;
@@ -246,6 +249,9 @@ private:
     // and no row is selected onto them. An id goes once the thread store
     // reports the thread changed or gone, or the list no longer holds it.
     std::set<QString> m_leaving;
+    // A confirmation is up: commands the bus delivers inside its event loop
+    // (keys pressed before it came) ask nothing more.
+    bool m_confirming = false;
 };
 
 // "Threads" (this screen) and "Main"/"searchViewController" (its drop-down).

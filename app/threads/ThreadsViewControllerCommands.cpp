@@ -166,11 +166,10 @@ void ThreadsViewController::deleteSelectedThreads()
     const qsizetype n = qsizetype(selected.size());
     const QString message = n == 1 ? QStringLiteral("Permanently delete this thread?")
                                    : QStringLiteral("Permanently delete %1 threads?").arg(n);
-    Alert::show(message, QStringLiteral("Are you sure? This cannot be undone."), QStringLiteral("OK"),
-        QStringLiteral("Cancel"), [&threads] {
-            for (const Thread &thread : threads)
-                MailDispatcher::sharedInstance().delete_(thread);
-        });
+    confirm(message, QStringLiteral("Are you sure? This cannot be undone."), [&threads] {
+        for (const Thread &thread : threads)
+            MailDispatcher::sharedInstance().delete_(thread);
+    });
 }
 
 void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
@@ -195,10 +194,23 @@ void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
     const QString informative = n == 1
         ? QStringLiteral("This will remove the selected draft. This action is not reversible. Is this ok with you?")
         : QStringLiteral("This will remove all selected drafts. This action is not reversible. Is this ok with you?");
-    Alert::show(message, informative, QStringLiteral("OK"), QStringLiteral("Cancel"), [&drafts] {
+    confirm(message, informative, [&drafts] {
         for (const Draft &draft : drafts)
             DraftStore::sharedInstance().delete_(draft);
     });
+}
+
+void ThreadsViewController::confirm(
+    const QString &message, const QString &informative, const std::function<void()> &confirmed)
+{
+    if (m_confirming)
+        return;
+    m_confirming = true;
+    // The window, and the screen with it, may go while the alert is up.
+    QPointer<ThreadsViewController> self(this);
+    Alert::show(message, informative, QStringLiteral("OK"), QStringLiteral("Cancel"), confirmed);
+    if (self)
+        m_confirming = false;
 }
 
 void ThreadsViewController::restoreListFocus()

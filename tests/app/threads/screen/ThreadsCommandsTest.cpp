@@ -43,11 +43,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -1127,6 +1129,34 @@ TEST_F(ThreadsCommandsTest, ABurstOfCommandsActsOnEachThreadOnce)
     unloaded.deleteSelectedThreads();
     unloaded.performDiscardOperationOnSelectedDrafts();
     run(300ms);
+}
+
+TEST_F(ThreadsCommandsTest, ABurstOfDeletesInTheTrashAsksOnceAndDeletesOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::trash()));
+    const QString doomed = threadAt(0);
+    select({ 0 });
+    // Every alert that comes is answered "OK", however many come.
+    int alerts = 0;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ++alerts;
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String("OK"))
+                button->click();
+        }
+    });
+    answering.start(20);
+    for (int i = 0; i < 3; ++i)
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::deleteThread);
+    run(500ms);
+    answering.stop();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(commits.size(), 1) << commits.join(", ").toStdString();
+    EXPECT_EQ(committed(QString()), QStringList { doomed });
 }
 
 } // namespace
