@@ -387,7 +387,7 @@ TEST_F(ThreadsCommandsTest, MovesLeaveThreadsAlreadyThereAndToggleSpamPerThread)
     EXPECT_EQ(committed("move-spam"), spam);
 
     // The tabs that list no threads act on nothing and keep the selection.
-    for (const Tab &tab : { Tab::drafts(0), Tab::sendLater(0) }) {
+    for (const Tab &tab : { Tab::drafts(0), Tab::sendLater(0), Tab::allLists() }) {
         commits.clear();
         StateStore::sharedInstance().emit(StateStoreAction::TabSelected { tab });
         run(300ms);
@@ -1157,6 +1157,37 @@ TEST_F(ThreadsCommandsTest, ABurstOfDeletesInTheTrashAsksOnceAndDeletesOnce)
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(commits.size(), 1) << commits.join(", ").toStdString();
     EXPECT_EQ(committed(QString()), QStringList { doomed });
+}
+
+TEST_F(ThreadsCommandsTest, AMoveToWhereAVisibleThreadAlreadyIsLeavesItsRowAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::archive()));
+    struct Case {
+        const char *name;
+        Tab tab;
+        ThreadAction action;
+    };
+    const Case cases[] = {
+        { "archive in the archive", Tab::archive(), ThreadAction::archive },
+        { "delete in the trash", Tab::trash(), ThreadAction::delete_ },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(showTab(c.tab));
+        // The archive lists its rows' own boxes; the trash too.
+        int offScreen = -1;
+        for (int row = 0; row < screen->tableView()->numberOfRows() && offScreen < 0; ++row) {
+            if (!cellAt(row) && screen->item(row).threadValue())
+                offScreen = row;
+        }
+        ASSERT_GT(offScreen, 1);
+        ASSERT_TRUE(cellAt(0) && cellAt(1));
+        select({ 0, 1, offScreen });
+        EXPECT_TRUE(screen->performActionOnSelectedThreads(c.action));
+        run(400ms);
+        EXPECT_FALSE(cellAt(0)->isSliding());
+        EXPECT_EQ(committed("move-"), QStringList { threadAt(offScreen) }) << commits.join(", ").toStdString();
+    }
 }
 
 } // namespace
