@@ -67,8 +67,8 @@ std::vector<Thread> makeThreads(int generation)
     for (int i = 0; i < listCount; ++i) {
         const QString id = QStringLiteral("g%1-t%2").arg(generation).arg(i, 5, 10, QLatin1Char('0'));
         // Newest first in row order.
-        const QString internal = QDateTime::fromSecsSinceEpoch(1700000000 - qint64(i) * 60, Qt::UTC)
-                                     .toString(Qt::ISODateWithMs);
+        const QString internal
+            = QDateTime::fromSecsSinceEpoch(1700000000 - qint64(i) * 60, Qt::UTC).toString(Qt::ISODateWithMs);
         threads.emplace_back(QJsonObject { { "id", id }, { "account", "acc1" }, { "box", "inbox" },
             { "status", "resolved" }, { "apiId", "api-" + id }, { "subject", "Thread subject " + id },
             { "internal", internal }, { "sort", internal },
@@ -270,8 +270,8 @@ int main(int argc, char **argv)
     const int repetitions = int(bench::benchSize(5, 1));
     for (const auto &[name, function] : { std::pair { "archive_selection", &BM_ArchiveSelection },
              std::pair { "bare_moves", &BM_BareMoves }, std::pair { "bare_animations", &BM_BareAnimations } }) {
-        bench::medianOf(benchmark::RegisterBenchmark(name, function)->Iterations(1), benchmark::kMillisecond,
-            repetitions);
+        bench::medianOf(
+            benchmark::RegisterBenchmark(name, function)->Iterations(1), benchmark::kMillisecond, repetitions);
     }
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
@@ -279,8 +279,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
-    bench::reportFigure("archive of " + std::to_string(selectedCount) + " selected rows (" + std::to_string(onScreenCount)
-            + " with cells on screen, sliding out) up to the last commit",
+    bench::reportFigure("archive of " + std::to_string(selectedCount) + " selected rows ("
+            + std::to_string(onScreenCount) + " with cells on screen, sliding out) up to the last commit",
         { time("archive_selection"), "ms" },
         { time("bare_moves") + time("bare_animations"),
             "ms (as many bare handleMove calls, and a bare QVariantAnimation per row on screen, on the same driver)" },
