@@ -120,8 +120,8 @@ int rowsWithCells()
     return cells;
 }
 
-// The list back to every thread in the inbox, scrolled to the top, the
-// first rows selected; what the last run moved has reached the list first.
+// A fresh inbox listed, scrolled to the top, its first rows selected and
+// its fades ended; what the last run moved has left the list first.
 const char *resetList()
 {
     if (g_moved && !stepUntil([] { return g_screen->count() <= listCount - selectedCount; }))
