@@ -3622,16 +3622,10 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     click(cellOf(0));
     run(1000ms);
     QString asked;
-    onNextModal([&](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        ASSERT_TRUE(box);
+    answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) {
         asked = box->text();
         saveScreenshot(window, QStringLiteral("thread-list-delete-confirm"));
-        saveScreenshot(dialog, QStringLiteral("thread-list-delete-confirm-alert"));
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QLatin1String("OK"))
-                button->click();
-        }
+        saveScreenshot(box, QStringLiteral("thread-list-delete-confirm-alert"));
     });
     pressKey(table, Key::extendedDelete);
     // The key reaches the list on a later turn, and the alert with it.
@@ -3701,16 +3695,10 @@ TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
     run(300ms);
     ASSERT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
     QStringList asked;
-    onNextModal([&](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        ASSERT_TRUE(box);
+    answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) {
         asked << box->text() << box->informativeText();
         saveScreenshot(window, QStringLiteral("thread-list-discard-confirm"));
-        saveScreenshot(dialog, QStringLiteral("thread-list-discard-confirm-alert"));
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QLatin1String("OK"))
-                button->click();
-        }
+        saveScreenshot(box, QStringLiteral("thread-list-discard-confirm-alert"));
     });
     pressKey(table, Key::extendedDelete);
     EXPECT_TRUE(waitFor([&] {

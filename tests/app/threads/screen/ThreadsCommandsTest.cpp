@@ -265,16 +265,10 @@ protected:
     // The alert's texts, then the button pressed.
     void answerNextAlert(const QString &button, QStringList *texts, std::function<void()> meanwhile = {})
     {
-        onNextModal([=](QWidget *dialog) {
-            auto *box = qobject_cast<QMessageBox *>(dialog);
-            ASSERT_TRUE(box);
+        answerNextMessageBox(button, [=](QMessageBox *box) {
             *texts << box->text() << box->informativeText();
             if (meanwhile)
                 meanwhile();
-            for (QAbstractButton *candidate : box->buttons()) {
-                if (candidate->text() == button)
-                    candidate->click();
-            }
         });
     }
 
