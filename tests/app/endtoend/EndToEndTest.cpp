@@ -3630,16 +3630,10 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     click(cellOf(0));
     run(1000ms);
     QString asked;
-    onNextModal([&](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        ASSERT_TRUE(box);
+    answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) {
         asked = box->text();
         saveScreenshot(window, QStringLiteral("thread-list-delete-confirm"));
-        saveScreenshot(dialog, QStringLiteral("thread-list-delete-confirm-alert"));
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QLatin1String("OK"))
-                button->click();
-        }
+        saveScreenshot(box, QStringLiteral("thread-list-delete-confirm-alert"));
     });
     pressKey(table, Key::extendedDelete);
     // The key reaches the list on a later turn, and the alert with it.
@@ -3935,6 +3929,89 @@ TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTh
     EXPECT_TRUE(body.contains(QStringLiteral("<div class=\"gmail_extra\">")));
     EXPECT_TRUE(body.contains(QStringLiteral(" wrote:")));
     EXPECT_TRUE(body.endsWith(*reply->history));
+}
+
+TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    const auto cellOf = [&](int row) { return dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row)); };
+    // The demo's drafts come with the first syncs.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    const QList<DraftStatus> unsent { DraftStatus::Draft, DraftStatus::Failed };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count(unsent) == 8;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    // What the service holds of a draft; empty once it has none (its client
+    // logs the 404).
+    const auto serviceDraft = [](const QString &id) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject();
+    };
+
+    // Drafts, through the sidebar.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left && left->dataSource());
+    TableView *sidebar = left->tableView();
+    int tab = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        tab = int(left->dataSource()->position(Tab::drafts(0).identifier()).value_or(-1));
+        return tab >= 0 && tab < sidebar->numberOfRows();
+    }));
+    sidebar->scrollRowToVisible(tab);
+    click(sidebar->viewport(), sidebar->rectOfRow(tab).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->currentMode().kind == ThreadsDataSourceMode::Kind::drafts && pane->count() == 8
+            && table->numberOfRows() == 8 && cellOf(1);
+    }));
+    run(300ms);
+    const Draft doomed = *pane->item(1).draftValue();
+    ASSERT_FALSE(serviceDraft(doomed.id).isEmpty());
+
+    // A click selects the draft; Delete asks, and "OK" discards it.
+    click(cellOf(1));
+    run(300ms);
+    ASSERT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    QStringList asked;
+    answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) {
+        asked << box->text() << box->informativeText();
+        saveScreenshot(window, QStringLiteral("thread-list-discard-confirm"));
+        saveScreenshot(box, QStringLiteral("thread-list-discard-confirm-alert"));
+    });
+    pressKey(table, Key::extendedDelete);
+    EXPECT_TRUE(waitFor([&] {
+        run(20ms);
+        return !asked.isEmpty();
+    }));
+    EXPECT_EQ(asked,
+        (QStringList { QStringLiteral("Delete This Draft"),
+            QStringLiteral(
+                "This will remove the selected draft. This action is not reversible. Is this ok with you?") }));
+
+    // Gone from the list, from the store and at the service.
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->count() == 7 && table->numberOfRows() == 7;
+    }));
+    for (qint64 row = 0; row < pane->count(); ++row) {
+        ASSERT_TRUE(pane->item(row).draftValue());
+        EXPECT_NE(pane->item(row).draftValue()->id, doomed.id);
+    }
+    EXPECT_EQ(drafts.count(unsent), 7);
+    const ExpectLog notFound(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
+    EXPECT_TRUE(serviceDraft(doomed.id).isEmpty());
+    ASSERT_TRUE(syncsAtRest());
 }
 
 } // namespace
