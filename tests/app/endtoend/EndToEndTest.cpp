@@ -388,6 +388,36 @@ protected:
         return answer.values().front()->toObject();
     }
     static QString serviceBox(const QString &id) { return serviceThread(id).value(QStringLiteral("box")).toString(); }
+    // The first thread of an account's inbox, as the service lists it page by
+    // page, that is wanted.
+    static std::optional<Thread> serviceInboxThread(
+        const QString &account, const std::function<bool(const Thread &)> &wanted)
+    {
+        std::optional<QString> from;
+        for (int page = 0; page < 10; ++page) {
+            QJsonObject query { { "box", "inbox" }, { "account", account } };
+            if (from)
+                query.insert("from", *from);
+            Outcome<std::optional<QJsonValue>> answer;
+            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+                return std::nullopt;
+            const QJsonArray threads = answer.values().front()->toArray();
+            if (threads.isEmpty())
+                return std::nullopt;
+            for (const QJsonValue &json : threads) {
+                const Thread thread(json.toObject());
+                if (wanted(thread))
+                    return thread;
+                from = json.toObject().value("sort").toString();
+            }
+        }
+        return std::nullopt;
+    }
+    static std::optional<Thread> serviceInboxThread(const QString &account, const QString &id)
+    {
+        return serviceInboxThread(account, [&](const Thread &thread) { return thread.id == id; });
+    }
     // Lets the thread store's pass, the history sync, the commit queue and
     // the contact syncs end.
     bool syncsAtRest()
@@ -1363,31 +1393,16 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
 
     // The demo's Gmail-style inbox threads with the brief and the plan, as
     // the service lists them page by page.
-    const auto withFile = [&](const QString &name) -> std::optional<Thread> {
-        std::optional<QString> from;
-        for (int page = 0; page < 10; ++page) {
-            QJsonObject query { { "box", "inbox" }, { "account", google } };
-            if (from)
-                query.insert("from", *from);
-            Outcome<std::optional<QJsonValue>> answer;
-            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-                return std::nullopt;
-            const QJsonArray threads = answer.values().front()->toArray();
-            if (threads.isEmpty())
-                return std::nullopt;
-            for (const QJsonValue &json : threads) {
-                const Thread thread(json.toObject());
-                for (const ThreadMessage &message : thread.messages) {
-                    for (const ThreadMessageAttachment &file : message.attachments) {
-                        if (file.filename == name)
-                            return thread;
-                    }
+    const auto withFile = [&](const QString &name) {
+        return serviceInboxThread(google, [&](const Thread &thread) {
+            for (const ThreadMessage &message : thread.messages) {
+                for (const ThreadMessageAttachment &file : message.attachments) {
+                    if (file.filename == name)
+                        return true;
                 }
-                from = json.toObject().value("sort").toString();
             }
-        }
-        return std::nullopt;
+            return false;
+        });
     };
     const auto filesOf = [&](const Thread &thread, const QString &name) {
         Outcome<QList<Message>> messages;
@@ -3124,25 +3139,7 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     // The rich thread of an account, as the service lists the inbox, read
     // from its mailbox, oldest first.
     const auto richMessages = [&](const QString &account, const QString &id) {
-        std::optional<Thread> rich;
-        std::optional<QString> from;
-        for (int page = 0; page < 10 && !rich; ++page) {
-            QJsonObject query { { "box", "inbox" }, { "account", account } };
-            if (from)
-                query.insert("from", *from);
-            Outcome<std::optional<QJsonValue>> answer;
-            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-                break;
-            const QJsonArray threads = answer.values().front()->toArray();
-            if (threads.isEmpty())
-                break;
-            for (const QJsonValue &json : threads) {
-                if (json.toObject().value("id").toString() == id)
-                    rich = Thread(json.toObject());
-                from = json.toObject().value("sort").toString();
-            }
-        }
+        const std::optional<Thread> rich = serviceInboxThread(account, id);
         QList<Message> messages;
         EXPECT_TRUE(rich) << id.toStdString();
         if (!rich)
@@ -3445,25 +3442,7 @@ TEST_F(EndToEndTest, ReadMessagesShowAsFadedRowsAndTheLastCellSharesAndDownloads
     });
 
     // The google rich thread as the service lists it, read from the mailbox.
-    std::optional<Thread> rich;
-    std::optional<QString> from;
-    for (int page = 0; page < 10 && !rich; ++page) {
-        QJsonObject query { { "box", "inbox" }, { "account", "google" } };
-        if (from)
-            query.insert("from", *from);
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            break;
-        const QJsonArray threads = answer.values().front()->toArray();
-        if (threads.isEmpty())
-            break;
-        for (const QJsonValue &json : threads) {
-            if (json.toObject().value("id").toString() == "richthread00000000000001")
-                rich = Thread(json.toObject());
-            from = json.toObject().value("sort").toString();
-        }
-    }
+    const std::optional<Thread> rich = serviceInboxThread("google", "richthread00000000000001");
     ASSERT_TRUE(rich);
     QList<Message> messages;
     for (const ThreadMessage &meta : rich->messages) {
@@ -3650,30 +3629,6 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     })) << serviceBox(doomed).toStdString();
 }
 
-// A rich demo thread as the service lists the account's inbox.
-std::optional<Thread> readingPaneDemoThread(const QString &account, const QString &id)
-{
-    std::optional<QString> from;
-    for (int page = 0; page < 10; ++page) {
-        QJsonObject query { { "box", "inbox" }, { "account", account } };
-        if (from)
-            query.insert("from", *from);
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            return std::nullopt;
-        const QJsonArray threads = answer.values().front()->toArray();
-        if (threads.isEmpty())
-            return std::nullopt;
-        for (const QJsonValue &json : threads) {
-            if (json.toObject().value("id").toString() == id)
-                return Thread(json.toObject());
-            from = json.toObject().value("sort").toString();
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsThemByClicks)
 {
     BaseViewController *main = nullptr;
@@ -3778,7 +3733,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     // The IMAP-style thread: its mailbox has every message unread, so all
     // are full; the first folds by a click on its header and opens again by
     // a click; the last stays full.
-    const std::optional<Thread> imap = readingPaneDemoThread("imap", "richthread00000000000002");
+    const std::optional<Thread> imap = serviceInboxThread("imap", "richthread00000000000002");
     ASSERT_TRUE(imap);
     ASSERT_EQ(imap->messages.size(), 3);
     ASSERT_NO_FATAL_FAILURE(showInPane(*imap));
@@ -3808,7 +3763,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     // The Gmail-style thread: its read messages but the last show collapsed.
     // Both open by clicks and the first folds again by its header; once the
     // bodies are measured the first opens at the height it kept.
-    const std::optional<Thread> gmail = readingPaneDemoThread("google", "richthread00000000000001");
+    const std::optional<Thread> gmail = serviceInboxThread("google", "richthread00000000000001");
     ASSERT_TRUE(gmail);
     ASSERT_EQ(gmail->messages.size(), 3);
     ASSERT_TRUE(gmail->messages[0].read && gmail->messages[1].read);
