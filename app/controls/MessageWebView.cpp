@@ -68,6 +68,8 @@ MessageWebView::~MessageWebView()
     if (m_filteredProxy)
         m_filteredProxy->removeEventFilter(this);
     MessageBodyProfile::unregisterToken(m_token);
+    // The container may take another view.
+    delete m_layout.data();
     // The page before the view it draws in.
     delete m_page;
 }
@@ -77,6 +79,8 @@ void MessageWebView::makeEditingForm(const Options &options)
     m_bridge = new kit::WebPageBridge(m_page, { QStringLiteral(":/app/editor.js") }, this);
     connect(m_bridge, &kit::WebPageBridge::reported, this, &MessageWebView::takeReport);
     if (m_container) {
+        // An earlier editor's, whose view is gone or going.
+        delete dynamic_cast<MessageWebViewLayout *>(m_container->layout());
         m_layout = new MessageWebViewLayout(m_container, this, options.padding);
         m_layout->setGap(options.padding);
     }
@@ -198,6 +202,17 @@ void MessageWebView::cleanup()
     // the last it is asked.
     m_page->triggerAction(QWebEnginePage::Stop);
     MessageBodyProfile::unregisterToken(m_token);
+}
+
+void MessageWebView::dropEvent(QDropEvent *event)
+{
+    // A drop finds the first widget that accepts drops: the view, not its proxy.
+    if (m_dragOperation && !m_cleanedUp) {
+        const DragOperation operation = m_dragOperation;
+        event->setAccepted(operation(event));
+        return;
+    }
+    QWebEngineView::dropEvent(event);
 }
 
 void MessageWebView::childEvent(QChildEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/MessageWebViewLayout.h"
 #include "controls/TextFormattingState.h"
 
 #include <QJsonObject>
@@ -20,7 +21,6 @@ namespace orvanta {
 class MessageBodyPage;
 class MessageWebViewEditingDelegate;
 class MessageWebViewFormatter;
-class MessageWebViewLayout;
 
 namespace kit {
 class LayoutConstant;
@@ -139,6 +139,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void childEvent(QChildEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void makeEditingForm(const Options &options);
@@ -154,7 +155,7 @@ private:
     double m_padding;
     ContextMenuBuilder m_menuBuilder;
     kit::WebPageBridge *m_bridge = nullptr;
-    MessageWebViewLayout *m_layout = nullptr;
+    QPointer<MessageWebViewLayout> m_layout;
     kit::LayoutConstant *m_topConstraint = nullptr;
     MessageWebViewEditingDelegate *m_editingDelegate = nullptr;
     MessageWebViewFormatter *m_formatter = nullptr;

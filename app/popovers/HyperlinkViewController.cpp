@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace orvanta {
 
 HyperlinkViewController::HyperlinkViewController(QObject *parent)
@@ -62,6 +64,8 @@ QWidget *HyperlinkViewController::loadView()
     row->setSpacing(4);
     m_field = new QLineEdit;
     m_field->setFrame(false);
+    // A pasted address is never cut short (the field's own limit is 32767).
+    m_field->setMaxLength(std::numeric_limits<int>::max());
     m_field->setPlaceholderText(QStringLiteral("Link address"));
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);

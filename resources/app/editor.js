@@ -12,11 +12,13 @@
     var proto = Document.prototype;
     var getById = proto.getElementById;
     var exec = proto.execCommand;
+    var createRange = proto.createRange;
     var queryState = proto.queryCommandState;
     var queryValue = proto.queryCommandValue;
     var activeElementOf = Object.getOwnPropertyDescriptor(proto, 'activeElement').get;
     var readyStateOf = Object.getOwnPropertyDescriptor(proto, 'readyState').get;
-    var getSelection = Window.prototype.getSelection;
+    // The global's own operations: no element name can shadow them.
+    var getSelection = window.getSelection;
     var addListener = EventTarget.prototype.addEventListener;
     var doc = document;
     var win = window;
@@ -80,6 +82,24 @@
         exec.call(doc, name, false, value);
     }
 
+    // With the caret inside a link, the link as a whole: changing or
+    // removing a link needs it selected, and the engine does nothing for a
+    // bare caret.
+    function selectEnclosingLink() {
+        var selection = getSelection.call(win);
+        if (!selection || !selection.isCollapsed || !selection.anchorNode)
+            return;
+        for (var node = selection.anchorNode; node; node = node.parentNode) {
+            if (node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href')) {
+                var range = createRange.call(doc);
+                range.selectNodeContents(node);
+                selection.removeAllRanges();
+                selection.addRange(range);
+                return;
+            }
+        }
+    }
+
     function text(args, key) {
         var value = args ? args[key] : undefined;
         return typeof value === 'string' ? value : null;
@@ -99,6 +119,8 @@
     function perform(name, args) {
         if (name === 'state')
             return null;
+        if (name === 'unlink' || name === 'createLink')
+            selectEnclosingLink();
         if (Object.prototype.hasOwnProperty.call(plain, name)) {
             run(plain[name]);
             return null;
