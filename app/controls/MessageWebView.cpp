@@ -204,15 +204,28 @@ void MessageWebView::cleanup()
     MessageBodyProfile::unregisterToken(m_token);
 }
 
-void MessageWebView::dropEvent(QDropEvent *event)
+void MessageWebView::setDragOperation(DragOperation operation)
 {
-    // A drop finds the first widget that accepts drops: the view, not its proxy.
+    m_dragOperation = std::move(operation);
+    if (m_dragOperation)
+        setAcceptDrops(true);
+}
+
+bool MessageWebView::performDragOperation(QDropEvent *event)
+{
     if (m_dragOperation && !m_cleanedUp) {
         const DragOperation operation = m_dragOperation;
         event->setAccepted(operation(event));
-        return;
+        return event->isAccepted();
     }
     QWebEngineView::dropEvent(event);
+    return event->isAccepted();
+}
+
+void MessageWebView::dropEvent(QDropEvent *event)
+{
+    // A drop finds the first widget that accepts drops: the view or its proxy.
+    performDragOperation(event);
 }
 
 void MessageWebView::childEvent(QChildEvent *event)
@@ -318,9 +331,7 @@ bool MessageWebView::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Drop:
         if (m_dragOperation && !m_cleanedUp) {
-            auto *drop = static_cast<QDropEvent *>(event);
-            const DragOperation operation = m_dragOperation;
-            drop->setAccepted(operation(drop));
+            performDragOperation(static_cast<QDropEvent *>(event));
             return true;
         }
         break;

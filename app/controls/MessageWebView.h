@@ -108,7 +108,10 @@ public:
     // Decides what a drop does, in place of the page; its answer is the drop's.
     using DragOperation = std::function<bool(QDropEvent *event)>;
     const DragOperation &dragOperation() const { return m_dragOperation; }
-    void setDragOperation(DragOperation operation) { m_dragOperation = std::move(operation); }
+    void setDragOperation(DragOperation operation);
+    // A drop on the view: the hook's answer when one is set, the page's
+    // otherwise.
+    bool performDragOperation(QDropEvent *event);
 
     // Kept for the view's users; the view never reads it.
     bool isFirstResponder() const { return m_isFirstResponder; }

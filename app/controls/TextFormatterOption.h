@@ -63,8 +63,7 @@ public:
     Command command() const;
 
 private:
-    TextFormatterOption(
-        Kind kind, QString text = {}, int number = 0, JustificationSide side = JustificationSide::Left)
+    TextFormatterOption(Kind kind, QString text = {}, int number = 0, JustificationSide side = JustificationSide::Left)
         : m_kind(kind)
         , m_text(std::move(text))
         , m_number(number)

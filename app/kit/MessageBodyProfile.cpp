@@ -176,7 +176,8 @@ void enableSpelling(QWebEngineProfile *profile)
         profile->setSpellCheckEnabled(true);
         return;
     }
-    qCInfo(messageBodyLog).noquote() << "Spelling is off: no" << dictionary << "in" << folders.join(QStringLiteral(", "));
+    qCInfo(messageBodyLog).noquote() << "Spelling is off: no" << dictionary << "in"
+                                     << folders.join(QStringLiteral(", "));
 }
 
 } // namespace

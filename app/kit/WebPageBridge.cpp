@@ -57,8 +57,8 @@ WebPageBridge::WebPageBridge(QWebEnginePage *page, const QStringList &scripts, Q
     m_channel->registerObject(QStringLiteral("bridge"), m_endpoint);
     page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     QWebEngineScriptCollection &collection = page->scripts();
-    collection.insert(
-        applicationWorldScript(QStringLiteral("ov-webchannel"), scriptText(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    collection.insert(applicationWorldScript(
+        QStringLiteral("ov-webchannel"), scriptText(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
     for (const QString &path : scripts)
         collection.insert(applicationWorldScript(QStringLiteral("ov-script:") + path, scriptText(path)));
 }

@@ -99,7 +99,8 @@ QWidget *TextFormatterViewController::loadView()
     row->setSpacing(2);
     using Kind = TextFormatterOption::Kind;
     auto applying = [this](Kind kind) { return [this, kind] { apply(TextFormatterOption::plain(kind)); }; };
-    auto justifying = [this](JustificationSide side) { return [this, side] { apply(TextFormatterOption::justify(side)); }; };
+    auto justifying
+        = [this](JustificationSide side) { return [this, side] { apply(TextFormatterOption::justify(side)); }; };
 
     m_bold = makeButton(QStringLiteral("FormatBoldIcon"), QStringLiteral("Bold"), applying(Kind::bold));
     m_italic = makeButton(QStringLiteral("FormatItalicIcon"), QStringLiteral("Italic"), applying(Kind::italics));
@@ -119,18 +120,18 @@ QWidget *TextFormatterViewController::loadView()
     // The user's choice only: a selection the strip makes itself applies nothing.
     QObject::connect(m_fontPopUp, &QComboBox::activated, this, [this] { fontButtonWasSelected(); });
     row->addWidget(m_fontPopUp);
-    m_larger = makeButton(
-        QStringLiteral("FormatFontLargerIcon"), QStringLiteral("Larger"), [this] { increaseFontSize(); });
-    m_smaller = makeButton(
-        QStringLiteral("FormatFontSmallerIcon"), QStringLiteral("Smaller"), [this] { reduceFontSize(); });
+    m_larger
+        = makeButton(QStringLiteral("FormatFontLargerIcon"), QStringLiteral("Larger"), [this] { increaseFontSize(); });
+    m_smaller
+        = makeButton(QStringLiteral("FormatFontSmallerIcon"), QStringLiteral("Smaller"), [this] { reduceFontSize(); });
     row->addWidget(m_larger);
     row->addWidget(m_smaller);
     row->addSpacing(6);
 
     row->addWidget(makeButton(
         QStringLiteral("FormatAlignLeftIcon"), QStringLiteral("Align Left"), justifying(JustificationSide::Left)));
-    row->addWidget(makeButton(QStringLiteral("FormatAlignCenterIcon"), QStringLiteral("Center"),
-        justifying(JustificationSide::Center)));
+    row->addWidget(makeButton(
+        QStringLiteral("FormatAlignCenterIcon"), QStringLiteral("Center"), justifying(JustificationSide::Center)));
     row->addWidget(makeButton(
         QStringLiteral("FormatAlignRightIcon"), QStringLiteral("Align Right"), justifying(JustificationSide::Right)));
     row->addWidget(makeButton(
@@ -368,8 +369,8 @@ void TextFormatterViewController::showLinkEditor(HyperlinkViewController *editor
     }
     delete m_editingPopover;
     m_editingPopover = new PopoverWindowController(editor, true, 2.0, false, this);
-    const QRect anchor(
-        m_webView->geometry().x(), view()->geometry().y(), m_webView->geometry().width(), HyperlinkViewController::height);
+    const QRect anchor(m_webView->geometry().x(), view()->geometry().y(), m_webView->geometry().width(),
+        HyperlinkViewController::height);
     m_editingPopover->showRelativeTo(anchor, container, container->window());
     editor->viewDidAppear();
 }

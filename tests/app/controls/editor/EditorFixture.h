@@ -107,7 +107,10 @@ protected:
         EXPECT_TRUE(waitFor([&] { return done; }));
         return value;
     }
-    QString contentHtml() { return evaluate(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString(); }
+    QString contentHtml()
+    {
+        return evaluate(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString();
+    }
     // Selects the text of the first element matching selector (the content
     // itself by default) and waits until the strip has shown that state.
     void selectContents(const QString &selector = QStringLiteral("#ov-content"))
@@ -134,7 +137,8 @@ protected:
     // Runs the clock, frame by frame, until the strip's animations have ended.
     void finishAnimations()
     {
-        for (int frame = 0; frame < 200 && (view->topConstraint()->isAnimating() || formatter->heightConstraint()->isAnimating());
+        for (int frame = 0;
+             frame < 200 && (view->topConstraint()->isAnimating() || formatter->heightConstraint()->isAnimating());
              ++frame) {
             QCoreApplication::processEvents();
             clock.advance(0.016);

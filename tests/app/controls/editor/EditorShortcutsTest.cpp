@@ -47,23 +47,24 @@ TEST_F(EditorShortcutsTest, EachShortcutRunsItsCommandOnce)
         const char *expected;
     } rows[] = {
         // Applied twice, bold, italics and underline would undo themselves.
-        { Key::b, "<b>some words</b>" },
-        { Key::i, "<i>some words</i>" },
-        { Key::u, "<u>some words</u>" },
-        { Key::rightBracket, "<blockquote" },
-        { Key::equals, "size=\"4\"" },
-        { Key::minus, "size=\"2\"" },
+        { Key::b, "<b>words 0</b>" },
+        { Key::i, "<i>words 1</i>" },
+        { Key::u, "<u>words 2</u>" },
+        { Key::rightBracket, "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"r3\">" },
+        { Key::equals, "<font size=\"4\">words 4</font>" },
+        { Key::minus, "<font size=\"2\">words 5</font>" },
     };
-    for (const auto &row : rows) {
-        makeEditor(document(QStringLiteral("<p id=\"a\">some words</p>")));
-        focusEditor();
-        selectContents(QStringLiteral("#a"));
-        press(row.key, cmd);
+    QString paragraphs;
+    for (int row = 0; row < int(std::size(rows)); ++row)
+        paragraphs += QStringLiteral("<p id=\"r%1\">words %1</p>").arg(row);
+    makeEditor(document(paragraphs));
+    focusEditor();
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        selectContents(QStringLiteral("#r%1").arg(row));
+        press(rows[row].key, cmd);
         const QString html = contentAfterKeys();
-        EXPECT_TRUE(html.contains(QLatin1String(row.expected))) << displayName(row.key).toStdString() << ": "
-                                                                << html.toStdString();
-        delete view.data();
-        delegate = RecordingEditingDelegate();
+        EXPECT_TRUE(html.contains(QLatin1String(rows[row].expected)))
+            << displayName(rows[row].key).toStdString() << ": " << html.toStdString();
     }
 }
 
@@ -134,7 +135,8 @@ protected:
     {
         HyperlinkViewController *before = linkEditor();
         press(Key::k, { KeyModifier::command });
-        EXPECT_TRUE(waitFor([&] { return linkEditor() && linkEditor() != before && formatter->editingPopover()->isShown(); }));
+        EXPECT_TRUE(
+            waitFor([&] { return linkEditor() && linkEditor() != before && formatter->editingPopover()->isShown(); }));
         return linkEditor();
     }
 };

@@ -52,7 +52,8 @@ TEST_F(StripTest, TheFontPopUpNamesDefaultForTheEnginesStandardFont)
     EXPECT_EQ(fonts->currentText(), QStringLiteral("Default"));
 
     // The document's value with its quotes and slashes, however it comes.
-    for (const char *given : { "-webkit-standard", "'-webkit-standard'", "\"-webkit-standard\"", "/-webkit-standard/" }) {
+    for (const char *given :
+        { "-webkit-standard", "'-webkit-standard'", "\"-webkit-standard\"", "/-webkit-standard/" }) {
         TextFormattingState state;
         state.fontName = QString::fromLatin1(given);
         EXPECT_EQ(state.fontTitle(), QStringLiteral("Default")) << given;
