@@ -4,6 +4,7 @@
 #include "controls/TextFormatterOption.h"
 #include "controls/TextFormattingState.h"
 #include "kit/ViewController.h"
+#include "popovers/GemButton.h"
 #include "popovers/HyperlinkViewController.h"
 
 #include <QIcon>
@@ -17,7 +18,6 @@ class QComboBox;
 namespace orvanta {
 
 class Button;
-class GemButton;
 class MessageWebView;
 class PopoverWindowController;
 
