@@ -36,20 +36,21 @@ void MessageWebViewLayout::setStrip(QWidget *strip, QWidget *corner)
 
 void MessageWebViewLayout::setGap(double gap)
 {
-    if (m_gap == gap)
-        return;
-    m_gap = gap;
-    invalidate();
-    if (QWidget *container = parentWidget())
-        setGeometry(container->rect());
+    change(m_gap, gap);
 }
 
 void MessageWebViewLayout::setStripHeight(double height)
 {
-    if (m_stripHeight == height)
+    change(m_stripHeight, height);
+}
+
+void MessageWebViewLayout::change(double &field, double value)
+{
+    if (field == value)
         return;
-    m_stripHeight = height;
+    field = value;
     invalidate();
+    // At once: the constants animate frame by frame.
     if (QWidget *container = parentWidget())
         setGeometry(container->rect());
 }

@@ -38,6 +38,8 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
+    void change(double &field, double value);
+
     QList<QLayoutItem *> m_items;
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_strip;

@@ -80,9 +80,12 @@ public:
 
     // One command; the strip then shows the state it was answered with.
     void apply(const TextFormatterOption &option) override;
-    // Asks the document for its state and shows it.
+    // Asks the document for its state and shows it (one command).
     void updateSelections();
-    // Shows a state already known (a report's, an answer's).
+    // Shows a state already known (a report's, an answer's). An editor
+    // following the selection passes the view's lastState() on each
+    // selection report: the report carries the state after the change,
+    // and asking again costs a second round trip per change.
     void updateSelections(const TextFormattingState &state);
     // The state the strip shows; none before the first.
     const std::optional<TextFormattingState> &shownState() const { return m_shown; }

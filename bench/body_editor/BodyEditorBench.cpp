@@ -87,14 +87,19 @@ struct Editor {
     }
     ~Editor() { delete view; }
 
-    // Moves the caret into the bold or the plain paragraph, without waiting.
-    void moveCaret(bool intoBold)
+    // Moves the caret into the bold or the plain paragraph; done, when
+    // given, runs with the script's answer.
+    void moveCaret(bool intoBold, std::function<void(const QVariant &)> done = {})
     {
-        view->page()->runJavaScript(intoBold ? QStringLiteral("(function(){var t=document.querySelector('#a b')"
-                                                              ".firstChild;var s=getSelection();s.collapse(t,2);})()")
-                                             : QStringLiteral("(function(){var t=document.querySelector('#b')"
-                                                              ".firstChild;var s=getSelection();s.collapse(t,2);})()"),
-            QWebEngineScript::ApplicationWorld);
+        const QString script = intoBold
+            ? QStringLiteral("(function(){var t=document.querySelector('#a b')"
+                             ".firstChild;var s=getSelection();s.collapse(t,2);return 1;})()")
+            : QStringLiteral("(function(){var t=document.querySelector('#b')"
+                             ".firstChild;var s=getSelection();s.collapse(t,2);return 1;})()");
+        if (done)
+            view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(done));
+        else
+            view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     }
 };
 
@@ -131,14 +136,36 @@ void BM_StripAskingTheDocument(benchmark::State &state)
     followChanges(state, true);
 }
 
+// The change alone: each caret move awaited by its script's answer, the
+// engine's own work for a selection change (layout, the caret) included.
+void BM_CaretMovesReference(benchmark::State &state)
+{
+    Editor &editor = *g_editor;
+    editor.view->setEditingDelegate(nullptr);
+    bool bold = false;
+    for (auto _ : state) {
+        for (long change = 0; change < g_changes; ++change) {
+            bold = !bold;
+            bool answered = false;
+            editor.moveCaret(bold, [&answered](const QVariant &) { answered = true; });
+            if (!spinUntil([&] { return answered; })) {
+                state.SkipWithError("no answer");
+                return;
+            }
+        }
+    }
+    editor.view->setEditingDelegate(&editor.follower);
+    state.SetItemsProcessed(state.iterations() * g_changes);
+}
+
 void BM_BareRoundTripsReference(benchmark::State &state)
 {
     Editor &editor = *g_editor;
     for (auto _ : state) {
         for (long trip = 0; trip < g_changes; ++trip) {
             bool answered = false;
-            editor.view->page()->runJavaScript(
-                QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [&answered](const QVariant &) { answered = true; });
+            editor.view->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                [&answered](const QVariant &) { answered = true; });
             if (!spinUntil([&] { return answered; })) {
                 state.SkipWithError("no answer");
                 return;
@@ -173,6 +200,9 @@ int main(int argc, char **argv)
         bench::medianOf(benchmark::RegisterBenchmark("strip_asking_the_document", BM_StripAskingTheDocument),
             benchmark::kMillisecond, repetitions)
             ->Iterations(1);
+        bench::medianOf(benchmark::RegisterBenchmark("caret_moves_reference", BM_CaretMovesReference),
+            benchmark::kMillisecond, repetitions)
+            ->Iterations(1);
         bench::medianOf(benchmark::RegisterBenchmark("bare_round_trips_reference", BM_BareRoundTripsReference),
             benchmark::kMillisecond, repetitions)
             ->Iterations(1);
@@ -189,6 +219,10 @@ int main(int argc, char **argv)
         bench::reportFigure(changes + " selection changes, each to the strip's tints, asking the document",
             { time("strip_asking_the_document"), "ms" },
             { time("bare_round_trips_reference"), "ms (bare runJavaScript(\"0\") round trips in the same view)" },
+            bench::Goal::atMost, 1.50);
+        bench::reportFigure(changes + " selection changes, each to the strip's tints, from the selection reports",
+            { time("strip_from_reports"), "ms" },
+            { time("caret_moves_reference"), "ms (the same caret moves, each awaited by its script's answer)" },
             bench::Goal::atMost, 1.50);
         g_editor = nullptr;
     }
