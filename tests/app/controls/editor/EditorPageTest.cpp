@@ -96,12 +96,15 @@ TEST_F(EditorPageTest, ABodysScriptsAndHandlersNeverRunAndCannotReachTheBridge)
         "<img src=\"missing.png\" onerror=\"document.title='handler'\">")));
     EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
     const quint64 generation = view->bridge()->generation();
-    click(view->focusProxy(), QPoint(20, 12));
     selectContents(QStringLiteral("#a"));
     // Named elements shadow nothing of the editor's script.
     formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::bold));
     settle();
     EXPECT_TRUE(contentHtml().contains(QStringLiteral("<b>words</b>"))) << contentHtml().toStdString();
+    // A click on the paragraph moves the caret and runs no handler.
+    const int before = delegate.selections;
+    click(view->focusProxy(), QPoint(20, 12));
+    EXPECT_TRUE(waitFor([&] { return delegate.selections > before; }));
     EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QString());
     // Only the document itself attached, once.
     EXPECT_EQ(view->bridge()->generation(), generation);
