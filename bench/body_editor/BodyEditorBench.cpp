@@ -8,6 +8,7 @@
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "WebBench.h"
 
 #include "controls/MessageWebView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
@@ -179,16 +180,7 @@ void BM_BareRoundTripsReference(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerWebSchemes();
-    QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
+    const bench::WebBenchApplication application(argc, argv);
     g_changes = bench::benchSize(1000, 20);
     {
         Editor editor;

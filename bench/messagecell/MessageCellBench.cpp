@@ -6,6 +6,7 @@
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "WebBench.h"
 
 #include "kit/MessageBodyProfile.h"
 #include "reading/MessageTableCellView.h"
@@ -184,16 +185,7 @@ void BM_BareViewsReference(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerWebSchemes();
-    QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
+    const bench::WebBenchApplication application(argc, argv);
     g_messages = bench::benchSize(20, 4);
     QImage image(QSize(200, 120), QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
