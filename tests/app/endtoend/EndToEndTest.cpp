@@ -18,6 +18,7 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
 #include "controls/MessageWebView.h"
+#include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/PopUpController.h"
 #include "controls/Spinner.h"
@@ -44,7 +45,9 @@
 #include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/ContactTextField.h"
+#include "popovers/HyperlinkViewController.h"
 #include "popovers/SearchViewController.h"
+#include "popovers/TextFormatterViewController.h"
 #include "popovers/ThreadActionButton.h"
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
@@ -3967,6 +3970,166 @@ TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
     const ExpectLog notFound(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
     EXPECT_TRUE(serviceDraft(doomed.id).isEmpty());
     ASSERT_TRUE(syncsAtRest());
+}
+
+TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAndLinks)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *mainWindow = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 2 && table->numberOfRows() == int(pane->count());
+    }));
+    run(300ms);
+
+    // A demo thread selected as a user selects it; its bodies in message
+    // cells, each body through the body view, in the reading pane's place.
+    std::optional<Thread> selected;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *chosen = action.payload<StateStoreAction::ThreadSelected>())
+            selected = chosen->thread;
+    });
+    click(table->viewport(), table->rectOfRow(0).center());
+    ASSERT_TRUE(waitFor([&] { return selected.has_value(); }));
+    QList<Message> messages;
+    for (const ThreadMessage &meta : selected->messages) {
+        Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+        fetched.subscribe(MessageStore::instance().fetch(meta));
+        ASSERT_TRUE(fetched.waitForEnd());
+        if (!fetched.values().empty() && fetched.values().front())
+            messages += fetched.values().front()->message;
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    main->threadDetailViewController()->showThread(*selected);
+    QWidget *readingPane = main->threadDetailViewController()->view();
+    RichThreadCells cells;
+    auto *cell = new MessageTableCellView(readingPane);
+    cells.relayout = [&] {
+        cell->setGeometry(
+            0, 0, readingPane->width(), std::min(readingPane->height(), cell->fittingHeight(readingPane->width())));
+    };
+    cell->setGeometry(0, 0, readingPane->width(), readingPane->height());
+    cell->show();
+    cell->raise();
+    cell->configure(std::make_shared<Message>(messages.last()), &cells, false, false);
+    cells.relayout();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return cell->bodyLoaded() && cell->message()->bodyContentHeight;
+    }));
+    ASSERT_NE(cell->webView(), nullptr);
+    EXPECT_FALSE(cell->webView()->isEditingForm());
+    run(600ms);
+    saveScreenshot(mainWindow, QStringLiteral("body-view-reading-pane"));
+
+    // An editor as the composer makes it, in a window over the main window.
+    QWidget editorWindow;
+    editorWindow.setWindowTitle(QStringLiteral("New Message"));
+    editorWindow.resize(720, 360);
+    QPalette white = editorWindow.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    editorWindow.setPalette(white);
+    editorWindow.setAutoFillBackground(true);
+    auto *container = new QWidget(&editorWindow);
+    container->setGeometry(0, 0, 720, 360);
+    struct Follower : MessageWebViewEditingDelegate {
+        void webViewDidFinishLoad(MessageWebView *) override { loaded = true; }
+        void webViewDidChangeSelection(MessageWebView *view) override
+        {
+            if (auto *strip = dynamic_cast<TextFormatterViewController *>(view->formatter()))
+                strip->updateSelections();
+        }
+        bool loaded = false;
+    } follower;
+    MessageWebView::Options options;
+    options.html = QStringLiteral("<!DOCTYPE html><html><body><div id=\"ov-content\" contenteditable=\"true\"></div>"
+                                  "</body></html>");
+    options.width = 720;
+    options.container = container;
+    options.padding = MessageWebView::defaultPadding;
+    options.javascriptEnabled = true;
+    options.textFormattingEnabled = true;
+    options.editingDelegate = &follower;
+    auto *editor = new MessageWebView(options);
+    auto *strip = new TextFormatterViewController(editor);
+    showActive(&editorWindow);
+    ASSERT_TRUE(waitFor([&] { return follower.loaded; }));
+    strip->showFormattingButton(true);
+    // The demo user has not seen the strip's hint: the first click shows it.
+    if (strip->formattingButton()->gem()) {
+        click(strip->formattingButton());
+        run(300ms);
+        pressKey(&editorWindow, Key::escape);
+        run(500ms);
+    }
+    click(strip->formattingButton());
+    for (int frame = 0; frame < 60; ++frame) {
+        QCoreApplication::processEvents();
+        clock.advance(16ms);
+    }
+    ASSERT_FALSE(strip->view()->isHidden());
+    editor->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return editor->focusProxy() && editor->focusProxy()->hasFocus(); }));
+    const auto content = [&] {
+        QVariant value;
+        bool done = false;
+        editor->page()->runJavaScript(QStringLiteral("document.getElementById('ov-content').innerHTML"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value.toString();
+    };
+    ASSERT_TRUE(waitFor([&] { return editor->lastState() && editor->lastState()->focused; }));
+    type(editor->focusProxy(), QStringLiteral("Meeting notes for Friday"));
+    ASSERT_TRUE(waitFor([&] { return content().contains(QStringLiteral("Meeting notes for Friday")); }));
+    pressKey(editor->focusProxy(), Key::a, { KeyModifier::command });
+    // Keys and commands reach the page on separate channels: the selection first.
+    ASSERT_TRUE(waitFor([&] {
+        QVariant value;
+        bool done = false;
+        editor->page()->runJavaScript(QStringLiteral("window.getSelection().toString()"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        return waitFor([&] { return done; }) && value.toString() == u"Meeting notes for Friday";
+    }));
+    pressKey(editor->focusProxy(), Key::b, { KeyModifier::command });
+    ASSERT_TRUE(waitFor([&] { return content().contains(QStringLiteral("<b>Meeting notes for Friday</b>")); }))
+        << content().toStdString();
+    ASSERT_TRUE(waitFor([&] { return strip->shownState() && strip->shownState()->bold; }));
+    const QImage bold = strip->boldButton()->icon().pixmap(20, 20).toImage();
+    bool blue = false;
+    for (int y = 0; y < bold.height() && !blue; ++y)
+        for (int x = 0; x < bold.width() && !blue; ++x)
+            blue = bold.pixelColor(x, y).alpha() > 200 && bold.pixelColor(x, y).rgb() == ColorPalette::blue().rgb();
+    EXPECT_TRUE(blue);
+    run(300ms);
+    saveScreenshot(&editorWindow, QStringLiteral("body-editor-formatting"));
+
+    pressKey(editor->focusProxy(), Key::k, { KeyModifier::command });
+    ASSERT_TRUE(waitFor([&] { return strip->editingPopover() && strip->editingPopover()->isShown(); }));
+    auto *link = dynamic_cast<HyperlinkViewController *>(strip->editingPopover()->contentViewController());
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->url().isEmpty());
+    run(300ms);
+    ASSERT_TRUE(waitFor([&] { return link->textField()->hasFocus(); }));
+    type(link->textField(), QStringLiteral("orvanta.invalid/agenda"));
+    run(300ms);
+    saveScreenshot(&editorWindow, QStringLiteral("body-editor-link-editor"));
+    pressKey(link->textField(), Key::return_);
+    EXPECT_TRUE(waitFor([&] {
+        return content().contains(QStringLiteral("<a href=\"http://orvanta.invalid/agenda\">"));
+    })) << content().toStdString();
+    run(500ms);
+    EXPECT_FALSE(strip->editingPopover()->isShown());
+    editor->cleanup();
+    delete editor;
 }
 
 } // namespace
