@@ -120,8 +120,9 @@ void registerAttachmentRoutes(RouteTable &table)
     using P = const QStringList &;
     table.add("POST", "v1/drafts/:/attachments",
         [](Context &c, const Call &call, P p) { return addAttachment(c, call, attachedDraftKind, p[0]); });
-    table.add("DELETE", "v1/drafts/:/attachments/:",
-        [](Context &c, const Call &, P p) { return removeDraftAttachment(c, p[0], p[1]); });
+    table.add("DELETE", "v1/drafts/:/attachments/:", [](Context &c, const Call &, P p) {
+        return removeDraftAttachment(c, p[0], p[1]);
+    });
     table.add("POST", "v1/templates/:/attachments",
         [](Context &c, const Call &call, P p) { return addAttachment(c, call, attachedTemplateKind, p[0]); });
 }

@@ -308,7 +308,8 @@ TEST_F(AttachmentQueueTest, TemplateUploadsCarryTheCommitsIdOnTheQueuesStream)
     EXPECT_EQ(published(), QStringList({ "template progress t1", "template t1 " + commit.id }));
     MessageTemplate key;
     key.id = "t1";
-    const std::optional<MessageTemplate> stored = Cache::sharedInstance().fetchSingle<MessageTemplate>(key.singleQuery());
+    const std::optional<MessageTemplate> stored
+        = Cache::sharedInstance().fetchSingle<MessageTemplate>(key.singleQuery());
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->attachments.size(), 1);
     EXPECT_EQ(stored->attachments.front().template_, "t1");
