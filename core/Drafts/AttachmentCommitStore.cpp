@@ -45,6 +45,15 @@ std::optional<QByteArray> readFile(const QUrl &url)
     return file.readAll();
 }
 
+// The whole file the user attached; nothing (logged) when it cannot be read.
+std::optional<QByteArray> readUserFile(const QUrl &url, const QString &name)
+{
+    std::optional<QByteArray> data = readFile(url);
+    if (!data)
+        qCWarning(systemLog).noquote() << "An attachment's file could not be read; nothing was uploaded:" << name;
+    return data;
+}
+
 // A 404 from a DELETE: the service has it no longer, which is what was asked.
 Observable<Empty> notFoundAsDone(const Observable<Empty> &request)
 {
@@ -152,11 +161,9 @@ void AttachmentCommitStore::addAttachment(AttachmentCommit commit, const Draft &
 void AttachmentCommitStore::addAttachment(
     AttachmentCommit commit, const Draft &draft, const QUrl &url, const QString &name, bool inline_, bool forward)
 {
-    const std::optional<QByteArray> data = readFile(url);
-    if (!data) {
-        qCWarning(systemLog).noquote() << "An attachment's file could not be read; nothing was uploaded:" << name;
+    const std::optional<QByteArray> data = readUserFile(url, name);
+    if (!data)
         return;
-    }
     addAttachment(std::move(commit), draft, *data, name, inline_, forward);
 }
 
@@ -178,11 +185,9 @@ void AttachmentCommitStore::addAttachment(AttachmentCommit commit, const Message
 void AttachmentCommitStore::addAttachment(AttachmentCommit commit, const MessageTemplate &messageTemplate,
     const QUrl &url, const QString &name, bool inline_, bool forward)
 {
-    const std::optional<QByteArray> data = readFile(url);
-    if (!data) {
-        qCWarning(systemLog).noquote() << "An attachment's file could not be read; nothing was uploaded:" << name;
+    const std::optional<QByteArray> data = readUserFile(url, name);
+    if (!data)
         return;
-    }
     addAttachment(std::move(commit), messageTemplate, *data, name, inline_, forward);
 }
 

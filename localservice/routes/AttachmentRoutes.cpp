@@ -1,5 +1,5 @@
-// Answers POST v1/drafts/<id>/attachments, DELETE v1/drafts/<id>/attachments/<attachment id> and
-// POST v1/templates/<id>/attachments.
+// Answers POST v1/drafts/<id>/attachments, POST v1/templates/<id>/attachments and DELETE
+// <drafts or templates>/<id>/attachments/<attachment id>.
 #include "localservice/routes/RecordRoutes.h"
 
 #include <QJsonArray>
@@ -93,12 +93,13 @@ Outcome addAttachment(Context &context, const Call &call, const RecordKind &kind
     return answer(*record);
 }
 
-Outcome removeDraftAttachment(Context &context, const QString &id, const QString &attachmentId)
+// Every attachment of that id leaves the record; 404 when it has none.
+Outcome removeAttachment(Context &context, const RecordKind &kind, const QString &id, const QString &attachmentId)
 {
-    auto &drafts = context.user->drafts;
-    const auto found = drafts.find(id);
-    if (found == drafts.end())
-        return failure(404, QStringLiteral("no such draft"));
+    auto &records = context.user->*kind.records;
+    const auto found = records.find(id);
+    if (found == records.end())
+        return failure(404, QStringLiteral("no such %1").arg(QLatin1String(kind.historyObject)));
     QJsonArray kept;
     const QJsonArray attachments = found->second.value(QLatin1String("attachments")).toArray();
     for (const QJsonValue &attachment : attachments) {
@@ -109,7 +110,7 @@ Outcome removeDraftAttachment(Context &context, const QString &id, const QString
         return failure(404, QStringLiteral("no such attachment"));
     found->second.insert(QStringLiteral("attachments"), kept);
     found->second.insert(QStringLiteral("updated"), nowText());
-    recordChanged(context, attachedDraftKind, id, &found->second, false);
+    recordChanged(context, kind, id, &found->second, false);
     return answer(QJsonObject());
 }
 
@@ -121,10 +122,13 @@ void registerAttachmentRoutes(RouteTable &table)
     table.add("POST", "v1/drafts/:/attachments",
         [](Context &c, const Call &call, P p) { return addAttachment(c, call, attachedDraftKind, p[0]); });
     table.add("DELETE", "v1/drafts/:/attachments/:", [](Context &c, const Call &, P p) {
-        return removeDraftAttachment(c, p[0], p[1]);
+        return removeAttachment(c, attachedDraftKind, p[0], p[1]);
     });
     table.add("POST", "v1/templates/:/attachments",
         [](Context &c, const Call &call, P p) { return addAttachment(c, call, attachedTemplateKind, p[0]); });
+    table.add("DELETE", "v1/templates/:/attachments/:", [](Context &c, const Call &, P p) {
+        return removeAttachment(c, attachedTemplateKind, p[0], p[1]);
+    });
 }
 
 } // namespace orvanta::localservice::routes
