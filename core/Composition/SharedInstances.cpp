@@ -496,10 +496,20 @@ const std::shared_ptr<TeamTemplateSync> &TeamTemplateSync::sharedInstance()
     return *engine;
 }
 
+AttachmentCommitStore::Dependencies AttachmentCommitStore::Dependencies::standard()
+{
+    return Dependencies {
+        .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .drafts = &DraftStore::sharedInstance(),
+        .messages = &MessageStore::instance(),
+    };
+}
+
 AttachmentCommitStore &AttachmentCommitStore::sharedInstance()
 {
-    static auto *const store = new std::shared_ptr<AttachmentCommitStore>(
-        std::make_shared<AttachmentCommitStore>(API::create(), Cache::sharedInstance()));
+    static auto *const store
+        = new std::shared_ptr<AttachmentCommitStore>(std::make_shared<AttachmentCommitStore>(Dependencies::standard()));
     return **store;
 }
 

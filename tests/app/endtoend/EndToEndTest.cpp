@@ -104,6 +104,7 @@
 #include "Contacts/ContactSync.h"
 #include "Contacts/ContactsDataSource.h"
 #include "Contacts/Resources/ResourceDataSource.h"
+#include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
@@ -4130,6 +4131,91 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     EXPECT_FALSE(strip->editingPopover()->isShown());
     editor->cleanup();
     delete editor;
+}
+
+TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    DraftStore &drafts = DraftStore::sharedInstance();
+    const QList<DraftStatus> unsent { DraftStatus::Draft, DraftStatus::Failed };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count(unsent) == 8;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    // A demo draft without files yet.
+    Outcome<std::vector<Draft>> listed;
+    listed.subscribe(drafts.fetch(unsent));
+    ASSERT_TRUE(listed.waitForEnd() && listed.values().size() == 1);
+    const std::vector<Draft> demoDrafts = listed.values().front();
+    std::optional<Draft> draft;
+    for (const Draft &each : demoDrafts) {
+        if (each.attachments.isEmpty() && !draft)
+            draft = each;
+    }
+    ASSERT_TRUE(draft);
+
+    // A file of the user's, attached through the queue as the composer will.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("agenda.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1. Budget\n2. Hiring\n");
+    }
+    AttachmentCommitStore &attachments = AttachmentCommitStore::sharedInstance();
+    const AttachmentCommit commit(*draft, QUrl::fromLocalFile(path).toString());
+    attachments.addAttachment(commit, *draft, QUrl::fromLocalFile(path), QStringLiteral("agenda.txt"));
+    EXPECT_EQ(attachments.fetchUnresolvedCommits(draft->id).size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const std::optional<Draft> stored = drafts.fetch(draft->id);
+        return attachments.fetchUnresolvedCommits(draft->id).empty() && stored && stored->attachments.size() == 1;
+    }));
+
+    // The service's draft holds it, with the file's size.
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draft->id), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QJsonArray onService = held.values().front()->toObject().value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(onService.size(), 1);
+    EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("agenda.txt"));
+    EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("length")).toInt(), 20);
+
+    // A click on the Drafts tab: its row shows the attachment icon.
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(left && left->dataSource());
+    TableView *sidebar = left->tableView();
+    int tab = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        tab = int(left->dataSource()->position(Tab::drafts(0).identifier()).value_or(-1));
+        return tab >= 0 && tab < sidebar->numberOfRows();
+    }));
+    sidebar->scrollRowToVisible(tab);
+    click(sidebar->viewport(), sidebar->rectOfRow(tab).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < table->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == draft->id)
+                row = cell;
+        }
+        return pane->currentMode().kind == ThreadsDataSourceMode::Kind::drafts && row;
+    }));
+    table->scrollRowToVisible(table->rowForView(row));
+    run(300ms);
+    EXPECT_TRUE(row->attachmentIcon() && row->attachmentIcon()->isVisibleTo(row));
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-attachment"));
+    ASSERT_TRUE(syncsAtRest());
 }
 
 } // namespace

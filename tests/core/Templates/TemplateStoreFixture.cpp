@@ -141,7 +141,8 @@ void TemplateStoreFixture::makeStore(std::shared_ptr<APIProtocol> engineApi)
         .addTo(engine->forever());
     teamEngine->subscribeNext([this](const auto &action) { engineLog.add("team " + describe(action)); })
         .addTo(teamEngine->forever());
-    attachments = std::make_shared<AttachmentCommitStore>(API::create(), Cache::sharedInstance());
+    attachments = std::make_shared<AttachmentCommitStore>(
+        AttachmentCommitStore::Dependencies { .api = API::create(), .cache = &Cache::sharedInstance() });
     store = MessageTemplateStore::make(engine,
         MessageTemplateStoreDependencies {
             .api = API::create(),
