@@ -435,6 +435,22 @@ protected:
             },
             durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact });
     }
+    // A tab of the sidebar clicked as a user would, once the sidebar lists it.
+    void clickSidebarTab(BaseViewController *main, const Tab &tab)
+    {
+        LeftSideBarViewController *left = main->leftSideBarViewController();
+        ASSERT_TRUE(left && left->dataSource());
+        TableView *sidebar = left->tableView();
+        int row = -1;
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            row = int(left->dataSource()->position(tab.identifier()).value_or(-1));
+            return row >= 0 && row < sidebar->numberOfRows();
+        }));
+        sidebar->scrollRowToVisible(row);
+        click(sidebar->viewport(),
+            sidebar->rectOfRow(row).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    }
     // Signed in by typing, the demo's inbox stored, the window at this size:
     // the main window's content.
     void openMainWindow(QSize size, BaseViewController *&main)
@@ -3592,16 +3608,7 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     }));
 
     // In the trash, Delete asks first; "OK" deletes the thread at the service.
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int trash = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        trash = int(left->dataSource()->position(Tab::trash().identifier()).value_or(-1));
-        return trash >= 0 && trash < sidebar->numberOfRows();
-    }));
-    click(sidebar->viewport(), sidebar->rectOfRow(trash).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::trash()));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return pane->currentMode().mailbox == MailBox(MailBox::Kind::trash) && pane->count() > 0
@@ -3642,16 +3649,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     // All Inboxes clicked in the sidebar, now that the inbox is stored.
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int inboxes = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        inboxes = int(left->dataSource()->position(Tab::allInboxes(0).identifier()).value_or(-1));
-        return inboxes >= 0 && inboxes < sidebar->numberOfRows();
-    }));
-    click(sidebar->viewport(), sidebar->rectOfRow(inboxes).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::allInboxes(0)));
     run(800ms);
 
     // Right of the thread list, in its start state: nothing selected.
@@ -3837,17 +3835,7 @@ TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTh
     QTest::mousePress(edge, Qt::LeftButton, {}, grab);
     QTest::mouseMove(edge, wider);
     QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int at = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        at = int(left->dataSource()->position(Tab::drafts(0).identifier()).value_or(-1));
-        return at >= 0 && at < sidebar->numberOfRows();
-    }));
-    sidebar->scrollRowToVisible(at);
-    click(sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
     ThreadsTableView *table = pane->tableView();
     ThreadTableCellView *row = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -3918,17 +3906,7 @@ TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
     };
 
     // Drafts, through the sidebar.
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int tab = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        tab = int(left->dataSource()->position(Tab::drafts(0).identifier()).value_or(-1));
-        return tab >= 0 && tab < sidebar->numberOfRows();
-    }));
-    sidebar->scrollRowToVisible(tab);
-    click(sidebar->viewport(), sidebar->rectOfRow(tab).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return pane->currentMode().kind == ThreadsDataSourceMode::Kind::drafts && pane->count() == 8
@@ -4189,17 +4167,7 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("length")).toInt(), 20);
 
     // A click on the Drafts tab: its row shows the attachment icon.
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int tab = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        tab = int(left->dataSource()->position(Tab::drafts(0).identifier()).value_or(-1));
-        return tab >= 0 && tab < sidebar->numberOfRows();
-    }));
-    sidebar->scrollRowToVisible(tab);
-    click(sidebar->viewport(), sidebar->rectOfRow(tab).translated(0, -sidebar->verticalScrollBar()->value()).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
     ThreadTableCellView *row = nullptr;
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
