@@ -45,19 +45,6 @@ private:
     QTemporaryDir m_folder;
 };
 
-// Before the application object of a benchmark of web views: settings under
-// the data home, offscreen, a service nobody answers, the engine's sandbox off
-// where it cannot run (as root) and one shared graphics context.
-inline void prepareWebViewBench(const TemporaryDataHome &home)
-{
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
 // The raw reference: one SQLite handle with the settings the store's own
 // connections use and the benchmark's schema; statements prepared through it
 // are finalised with it.

@@ -28,6 +28,7 @@ const RouteTable &table()
         registerThreadRoutes(t);
         registerShareRoutes(t);
         registerDraftRoutes(t);
+        registerAttachmentRoutes(t);
         registerTemplateRoutes(t);
         registerContactRoutes(t);
         registerImageRoutes(t);

@@ -43,7 +43,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr int iconSide = 20;
+constexpr int tableIconSide = 20;
 constexpr int progressRange = 1000;
 
 // The signed-in user's account of the attachment; none stops a press.
@@ -78,7 +78,7 @@ AttachmentTableCellView::AttachmentTableCellView(QWidget *parent)
     row->setSpacing(10);
 
     m_iconView = new QLabel(this);
-    m_iconView->setFixedSize(iconSide, iconSide);
+    m_iconView->setFixedSize(tableIconSide, tableIconSide);
     m_iconView->setAlignment(Qt::AlignCenter);
     row->addWidget(m_iconView);
 
@@ -157,7 +157,7 @@ void AttachmentTableCellView::configure(std::shared_ptr<Attachment> attachment)
     const bool typed = m_attachment->name.contains(QLatin1Char('.'));
     m_iconView->setVisible(typed);
     if (typed)
-        m_iconView->setPixmap(kit::fileTypePixmap(kit::fileTypeOfName(m_attachment->name), iconSide));
+        m_iconView->setPixmap(kit::fileTypePixmap(kit::fileTypeOfName(m_attachment->name), tableIconSide));
 }
 
 void AttachmentTableCellView::prepareForReuse()

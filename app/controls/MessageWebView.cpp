@@ -1,24 +1,40 @@
 #include "controls/MessageWebView.h"
 
+#include "controls/MessageWebViewEditingDelegate.h"
+#include "controls/MessageWebViewFormatter.h"
+#include "controls/MessageWebViewLayout.h"
 #include "controls/ViewFades.h"
+#include "kit/Hotkey.h"
+#include "kit/LayoutConstant.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/MessageBodyProfile.h"
+#include "kit/SharedWebProfile.h"
+#include "kit/WebPageBridge.h"
+#include "state/HotkeyStore.h"
+#include "state/HotkeyStoreAction.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineSettings>
 
 namespace orvanta {
 
-MessageWebView::MessageWebView(const QString &html, const QString &baseFolder, double width, bool scrollingEnabled,
-    QWidget *container, double padding, bool javascriptEnabled, bool /*textFormattingEnabled*/)
-    : QWebEngineView(container)
-    , m_token(MessageBodyProfile::registerFolder(baseFolder, html.toUtf8()))
-    , m_page(new MessageBodyPage(m_token, javascriptEnabled, this))
-    , m_scrollingEnabled(scrollingEnabled)
+MessageWebView::MessageWebView(const Options &options)
+    : QWebEngineView(options.container)
+    , m_token(MessageBodyProfile::registerFolder(options.baseFolder, options.html.toUtf8()))
+    , m_page(new MessageBodyPage(m_token, false, this))
+    , m_scrollingEnabled(options.scrollingEnabled)
+    , m_container(options.container)
+    , m_padding(options.padding)
+    , m_editingDelegate(options.editingDelegate)
 {
+    // Cookies of the program's own pages are the service's alone.
+    SharedWebProfile::applyCookieRule();
     setPage(m_page);
     QWebEngineSettings *settings = m_page->settings();
     settings->setFontSize(QWebEngineSettings::DefaultFontSize, defaultFontSize);
@@ -27,19 +43,54 @@ MessageWebView::MessageWebView(const QString &html, const QString &baseFolder, d
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, family);
     settings->setFontFamily(QWebEngineSettings::SerifFont, family);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    resize(int(width), 0);
-    if (container) {
-        constrainInContainer(this, container, int(padding));
+    resize(int(options.width), 0);
+    if (options.textFormattingEnabled)
+        makeEditingForm(options);
+    else if (m_container)
+        constrainInContainer(this, m_container, int(options.padding));
+    if (m_container)
         show();
-    }
     m_page->loadDocument();
+}
+
+MessageWebView::MessageWebView(const QString &html, const QString &baseFolder, double width, bool scrollingEnabled,
+    QWidget *container, double padding)
+    : MessageWebView(Options { html, baseFolder, width, scrollingEnabled, container, padding })
+{
 }
 
 MessageWebView::~MessageWebView()
 {
+    // No answer or report reaches anyone from here on.
+    m_cleanedUp = true;
+    if (m_bridge)
+        m_bridge->detach();
+    if (m_filteredProxy)
+        m_filteredProxy->removeEventFilter(this);
     MessageBodyProfile::unregisterToken(m_token);
+    // The container may take another view.
+    delete m_layout.data();
     // The page before the view it draws in.
     delete m_page;
+}
+
+void MessageWebView::makeEditingForm(const Options &options)
+{
+    m_bridge = new kit::WebPageBridge(m_page, { QStringLiteral(":/app/editor.js") }, this);
+    connect(m_bridge, &kit::WebPageBridge::reported, this, &MessageWebView::takeReport);
+    if (m_container) {
+        // An earlier editor's, whose view is gone or going.
+        delete dynamic_cast<MessageWebViewLayout *>(m_container->layout());
+        m_layout = new MessageWebViewLayout(m_container, this, options.padding);
+        m_layout->setGap(options.padding);
+    }
+    m_topConstraint = new kit::LayoutConstant(options.padding, this);
+    QPointer<MessageWebViewLayout> layout(m_layout);
+    m_topConstraint->setApply([layout](double gap) {
+        if (layout)
+            layout->setGap(gap);
+    });
+    followFocusProxy();
 }
 
 QMenu *MessageWebView::buildContextMenu()
@@ -57,10 +108,241 @@ void MessageWebView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+void MessageWebView::sendCommand(const QString &name, const QJsonObject &arguments, StateAnswer answer)
+{
+    if (m_cleanedUp)
+        return;
+    if (!m_bridge) {
+        if (answer)
+            answer(std::nullopt);
+        return;
+    }
+    QPointer<MessageWebView> view(this);
+    m_bridge->send(name, arguments, [view, answer](const std::optional<QJsonObject> &state) {
+        if (!view || view->m_cleanedUp)
+            return;
+        std::optional<TextFormattingState> read;
+        if (state) {
+            read = TextFormattingState::fromJson(*state);
+            view->m_lastState = read;
+        }
+        if (answer)
+            answer(read);
+    });
+}
+
+void MessageWebView::takeReport(const kit::WebPageReport &report)
+{
+    if (m_cleanedUp)
+        return;
+    m_lastState = TextFormattingState::fromJson(report.state);
+    // A delegate may clean the view up, or let it go, in any of these.
+    QPointer<MessageWebView> view(this);
+    auto delegate = [&view]() -> MessageWebViewEditingDelegate * {
+        return view && !view->m_cleanedUp ? view->m_editingDelegate : nullptr;
+    };
+    if (report.loaded && delegate())
+        delegate()->webViewDidFinishLoad(this);
+    if (report.focusIn && delegate())
+        delegate()->webViewDidBeginEditing(this);
+    if (report.input && delegate())
+        delegate()->webViewDidChange(this);
+    if (report.selection && delegate())
+        delegate()->webViewDidChangeSelection(this);
+    if (report.focusOut && delegate())
+        delegate()->webViewDidEndEditing(this);
+}
+
+bool MessageWebView::attachFormatter(
+    QObject *controller, MessageWebViewFormatter *formatter, QWidget *strip, QWidget *corner)
+{
+    if (!m_bridge || m_cleanedUp || m_formatter || !formatter)
+        return false;
+    m_formatter = formatter;
+    m_formatterObject = controller;
+    if (controller)
+        controller->setParent(this);
+    if (m_layout) {
+        if (strip)
+            strip->setParent(m_container);
+        if (corner)
+            corner->setParent(m_container);
+        m_layout->setStrip(strip, corner);
+    }
+    return true;
+}
+
+void MessageWebView::setStripHeight(double height)
+{
+    if (m_layout)
+        m_layout->setStripHeight(height);
+}
+
+void MessageWebView::becomeFirstResponder()
+{
+    sendCommand(QStringLiteral("focusContent"));
+}
+
 void MessageWebView::cleanup()
 {
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    // The strip and its pop-over go; their views stay in the container.
+    m_formatter = nullptr;
+    if (QObject *controller = m_formatterObject.data()) {
+        m_formatterObject = nullptr;
+        controller->deleteLater();
+    }
+    m_editingDelegate = nullptr;
+    m_dragOperation = {};
+    if (m_bridge)
+        m_bridge->detach();
+    // The page refuses every navigation after its document: stopping is
+    // the last it is asked.
     m_page->triggerAction(QWebEnginePage::Stop);
     MessageBodyProfile::unregisterToken(m_token);
+}
+
+void MessageWebView::setDragOperation(DragOperation operation)
+{
+    m_dragOperation = std::move(operation);
+    if (m_dragOperation)
+        setAcceptDrops(true);
+}
+
+bool MessageWebView::performDragOperation(QDropEvent *event)
+{
+    if (m_dragOperation && !m_cleanedUp) {
+        const DragOperation operation = m_dragOperation;
+        event->setAccepted(operation(event));
+        return event->isAccepted();
+    }
+    QWebEngineView::dropEvent(event);
+    return event->isAccepted();
+}
+
+void MessageWebView::dropEvent(QDropEvent *event)
+{
+    // A drop finds the first widget that accepts drops: the view or its proxy.
+    performDragOperation(event);
+}
+
+void MessageWebView::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    // The engine puts its focus proxy in when it makes its render widget,
+    // and may replace it.
+    if (m_bridge && (event->added() || event->removed())) {
+        QPointer<MessageWebView> view(this);
+        QMetaObject::invokeMethod(
+            this,
+            [view] {
+                if (view)
+                    view->followFocusProxy();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MessageWebView::followFocusProxy()
+{
+    QWidget *proxy = focusProxy();
+    if (proxy == m_filteredProxy)
+        return;
+    if (m_filteredProxy)
+        m_filteredProxy->removeEventFilter(this);
+    m_filteredProxy = proxy;
+    if (proxy)
+        proxy->installEventFilter(this);
+}
+
+bool MessageWebView::shortcut(const QKeyEvent &event, bool perform)
+{
+    if (!m_formatter || m_cleanedUp)
+        return false;
+    const std::optional<Hotkey> hotkey = Hotkey::fromEvent(event);
+    if (!hotkey)
+        return false;
+    const KeyModifiers command { KeyModifier::command };
+    const KeyModifiers commandShift { KeyModifier::command, KeyModifier::shift };
+    std::function<void()> action;
+    if (hotkey->modifiers == commandShift) {
+        if (hotkey->key == Key::o)
+            action = [] { HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::openTemplates); };
+        else if (hotkey->key == Key::v)
+            action = [this] { m_page->triggerAction(QWebEnginePage::PasteAndMatchStyle); };
+    } else if (hotkey->modifiers == command) {
+        MessageWebViewFormatter *formatter = m_formatter;
+        switch (hotkey->key) {
+        case Key::b:
+            action = [formatter] { formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::bold)); };
+            break;
+        case Key::i:
+            action = [formatter] { formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::italics)); };
+            break;
+        case Key::u:
+            action
+                = [formatter] { formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::underline)); };
+            break;
+        case Key::rightBracket:
+            action = [formatter] { formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::indent)); };
+            break;
+        case Key::leftBracket:
+            action = [formatter] { formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::outdent)); };
+            break;
+        case Key::k:
+            action = [formatter] { formatter->showHyperlinkPopover(); };
+            break;
+        case Key::equals:
+            action = [formatter] { formatter->increaseFontSize(); };
+            break;
+        case Key::minus:
+            action = [formatter] { formatter->reduceFontSize(); };
+            break;
+        default:
+            break;
+        }
+    }
+    if (!action)
+        return false;
+    if (perform)
+        action();
+    return true;
+}
+
+bool MessageWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_filteredProxy)
+        return QWebEngineView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Ours before any application shortcut of the same keys.
+        if (shortcut(*static_cast<QKeyEvent *>(event), false)) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        // Consumed: the engine would apply bold, italics and underline a
+        // second time.
+        if (shortcut(*static_cast<QKeyEvent *>(event), true))
+            return true;
+        break;
+    case QEvent::Drop:
+        if (m_dragOperation && !m_cleanedUp) {
+            performDragOperation(static_cast<QDropEvent *>(event));
+            return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (!m_cleanedUp)
+            becomeFirstResponder();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 } // namespace orvanta

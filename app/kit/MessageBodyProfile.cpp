@@ -150,6 +150,36 @@ void takeDownload(QWebEngineDownloadRequest *download)
     download->accept();
 }
 
+// The editors spell-check in US English when the converted dictionary is
+// found: where the engine is told to look, beside the program, or in the
+// build's folder; without one spelling stays off.
+void enableSpelling(QWebEngineProfile *profile)
+{
+    const QString dictionary = QStringLiteral("en-US.bdic");
+    QStringList folders;
+    const QString configured = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+    if (!configured.isEmpty()) {
+        folders << configured;
+    } else {
+        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/qtwebengine_dictionaries");
+#ifdef ORVANTA_DICTIONARIES_DIR
+        folders << QStringLiteral(ORVANTA_DICTIONARIES_DIR);
+#endif
+    }
+    for (const QString &folder : folders) {
+        if (!QFileInfo(folder + QLatin1Char('/') + dictionary).isFile())
+            continue;
+        // The engine reads its folder once, when spelling first starts.
+        if (configured.isEmpty())
+            qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(folder));
+        profile->setSpellCheckLanguages({ QStringLiteral("en-US") });
+        profile->setSpellCheckEnabled(true);
+        return;
+    }
+    qCInfo(messageBodyLog).noquote() << "Spelling is off: no" << dictionary << "in"
+                                     << folders.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void registerWebSchemes()
@@ -170,6 +200,7 @@ QWebEngineProfile *MessageBodyProfile::instance()
         made->setUrlRequestInterceptor(new MessageProfileInterceptor(made));
         made->installUrlSchemeHandler(scheme, new MessageSchemeHandler(made));
         QObject::connect(made, &QWebEngineProfile::downloadRequested, made, &takeDownload);
+        enableSpelling(made);
         return made;
     }();
     return profile;

@@ -6,6 +6,7 @@
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QNetworkCookie>
 #include <QUrl>
 #include <QWebEngineCertificateError>
@@ -30,6 +31,26 @@ bool isWebScheme(const QUrl &address)
     return address.scheme() == u"http" || address.scheme() == u"https";
 }
 
+// The store's cookies as it announced them, by name, domain and path.
+QHash<QByteArray, QNetworkCookie> &knownCookies()
+{
+    static QHash<QByteArray, QNetworkCookie> cookies;
+    return cookies;
+}
+
+QByteArray cookieKey(const QNetworkCookie &cookie)
+{
+    return cookie.name() + '\n' + cookie.domain().toLower().toUtf8() + '\n' + cookie.path().toUtf8();
+}
+
+void followCookies(QWebEngineCookieStore *store)
+{
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
+        [](const QNetworkCookie &cookie) { knownCookies().insert(cookieKey(cookie), cookie); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
+        [](const QNetworkCookie &cookie) { knownCookies().remove(cookieKey(cookie)); });
+}
+
 } // namespace
 
 QWebEngineProfile *SharedWebProfile::instance()
@@ -44,6 +65,7 @@ QWebEngineProfile *SharedWebProfile::instance()
             qCInfo(systemLog) << "Web page: a download was refused";
             download->cancel();
         });
+        followCookies(made->cookieStore());
         return made;
     }();
     return profile;
@@ -61,6 +83,34 @@ bool SharedWebProfile::isOwnHost(const QString &host)
             return true;
     }
     return false;
+}
+
+bool SharedWebProfile::isServiceCookieDomain(const QString &cookieDomain, const QString &serviceDomain)
+{
+    QString domain = cookieDomain.toLower();
+    if (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    const QString service = serviceDomain.toLower();
+    if (domain.isEmpty() || service.isEmpty())
+        return false;
+    return domain == service || domain.endsWith(QLatin1Char('.') + service);
+}
+
+void SharedWebProfile::applyCookieRule()
+{
+    QWebEngineCookieStore *store = instance()->cookieStore();
+    static const bool filtered = [store] {
+        store->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &request) { return !request.thirdParty; });
+        return true;
+    }();
+    (void)filtered;
+    store->loadAllCookies();
+    const QString domain = serviceDomain();
+    const QList<QNetworkCookie> cookies = knownCookies().values();
+    for (const QNetworkCookie &cookie : cookies) {
+        if (!isServiceCookieDomain(cookie.domain(), domain))
+            store->deleteCookie(cookie);
+    }
 }
 
 void SharedWebProfile::setAuthCookieForUrl(const QString &host, const QString &tokenName)

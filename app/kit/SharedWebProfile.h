@@ -24,6 +24,17 @@ public:
     // Whether host is the host of one of Orvanta's own bases as configured
     // now (the service, realtime, apps, account and share bases, both modes).
     static bool isOwnHost(const QString &host);
+
+    // The cookie rule of the body views, run at each one's creation: every
+    // cookie of the store that is not of the service domain (serviceDomain())
+    // is deleted, and from then on the store takes no third-party cookie.
+    // The store's cookies are followed from the profile's creation on, so
+    // the rule sees every cookie the store has announced.
+    static void applyCookieRule();
+    // Whether a cookie's domain is of the service domain: less a leading
+    // ".", it equals the domain or ends with "." and the domain (so
+    // "evilorvanta.invalid" is not of "orvanta.invalid"). Case is ignored.
+    static bool isServiceCookieDomain(const QString &cookieDomain, const QString &serviceDomain);
 };
 
 // A page of the shared profile that keeps the person on it: a new window

@@ -29,9 +29,9 @@ constexpr int avatarLeft = 22;
 constexpr int sideMargin = 14;
 constexpr int iconSize = 14;
 constexpr int lineTop = 10;
-constexpr int participantsHeight = 18;
+constexpr int rowParticipantsHeight = 18;
 constexpr int subjectTop = 30;
-constexpr int subjectHeight = 20;
+constexpr int rowSubjectHeight = 20;
 constexpr int previewTop = 53;
 constexpr int timestampWidth = 96;
 constexpr int gap = 6;
@@ -327,18 +327,18 @@ void ThreadTableCellView::layoutContent()
     const int left = normal ? avatarLeft + avatarSize + 10 : avatarLeft;
     const int right = width - sideMargin;
 
-    m_unreadIcon->setGeometry(dotLeft, lineTop + (participantsHeight - dotSize) / 2, dotSize, dotSize);
+    m_unreadIcon->setGeometry(dotLeft, lineTop + (rowParticipantsHeight - dotSize) / 2, dotSize, dotSize);
     m_readLaterIcon->setGeometry(m_unreadIcon->geometry());
     if (m_avatarImageView)
         m_avatarImageView->setGeometry(avatarLeft, lineTop + 2, avatarSize, avatarSize);
 
-    m_timestampLabel->setGeometry(right - timestampWidth, lineTop + 1, timestampWidth, participantsHeight);
+    m_timestampLabel->setGeometry(right - timestampWidth, lineTop + 1, timestampWidth, rowParticipantsHeight);
     m_participantsLabel->setGeometry(
-        left, lineTop, std::max(0, right - timestampWidth - gap - left), participantsHeight);
+        left, lineTop, std::max(0, right - timestampWidth - gap - left), rowParticipantsHeight);
 
     // The marks at the end of the subject line, right to left.
     int marks = right;
-    const int iconTop = subjectTop + (subjectHeight - iconSize) / 2;
+    const int iconTop = subjectTop + (rowSubjectHeight - iconSize) / 2;
     if (m_starView && !m_starView->isHidden()) {
         m_starView->setGeometry(marks - iconSize, iconTop, iconSize, iconSize);
         marks -= iconSize + gap;
@@ -349,9 +349,9 @@ void ThreadTableCellView::layoutContent()
         const int labelWidth
             = m_trackLabel->text().isEmpty() ? 0 : m_trackLabel->fontMetrics().horizontalAdvance(m_trackLabel->text());
         const int trackWidth = iconSize + (labelWidth > 0 ? 3 + labelWidth : 0);
-        m_trackView->setGeometry(marks - trackWidth, subjectTop, trackWidth, subjectHeight);
-        m_trackIcon->setGeometry(0, (subjectHeight - iconSize) / 2, iconSize, iconSize);
-        m_trackLabel->setGeometry(iconSize + 3, 0, labelWidth, subjectHeight);
+        m_trackView->setGeometry(marks - trackWidth, subjectTop, trackWidth, rowSubjectHeight);
+        m_trackIcon->setGeometry(0, (rowSubjectHeight - iconSize) / 2, iconSize, iconSize);
+        m_trackLabel->setGeometry(iconSize + 3, 0, labelWidth, rowSubjectHeight);
         marks -= trackWidth + gap;
     }
     if (!m_attachmentIcon->isHidden()) {
@@ -361,10 +361,10 @@ void ThreadTableCellView::layoutContent()
     int subjectLeft = left;
     if (!m_messageCountLabel->isHidden() && !m_messageCountLabel->text().isEmpty()) {
         const int countWidth = m_messageCountLabel->fontMetrics().horizontalAdvance(m_messageCountLabel->text()) + 2;
-        m_messageCountLabel->setGeometry(left, subjectTop, countWidth, subjectHeight);
+        m_messageCountLabel->setGeometry(left, subjectTop, countWidth, rowSubjectHeight);
         subjectLeft += countWidth;
     }
-    m_subjectLabel->setGeometry(subjectLeft, subjectTop, std::max(0, marks - subjectLeft), subjectHeight);
+    m_subjectLabel->setGeometry(subjectLeft, subjectTop, std::max(0, marks - subjectLeft), rowSubjectHeight);
 
     const int lineHeight = m_previewLabel->fontMetrics().lineSpacing();
     const int statusHeight = m_readLaterLabel->fontMetrics().height() + 2;

@@ -239,8 +239,8 @@ void ThreadTableCellView::configure(const Draft &draft)
         setReadLaterString(QString());
         break;
     }
-    if (draft.attachments.isEmpty())
-        m_attachmentIcon->hide();
+    // Set either way: a reused row may have shown another draft's.
+    m_attachmentIcon->setHidden(draft.attachments.isEmpty());
     m_unreadIcon->hide();
     m_trackView->hide();
 }

@@ -211,10 +211,17 @@ private:
     void performAction(ThreadAction action, int row, const MailBox &mailbox, const std::optional<QDateTime> &date,
         const std::shared_ptr<List> &list);
     void selectAfterMove(const std::set<int> &acted);
+    // Whether the row holds a thread a move command has acted on that has
+    // not yet left the list (its slide running, its commit not applied).
+    bool isLeaving(int row) const;
+    void forgetLeftThreads();
     void announceSelectedRow();
     void quickSwipeSelectedRow(bool right);
     void toggleStarOfSelectedThreads();
     void deleteForMode();
+    // Shows the confirmation, and on "OK" runs confirmed; nothing while
+    // another confirmation is up.
+    void confirm(const QString &message, const QString &informative, const std::function<void()> &confirmed);
 
     QPointer<PopoverWindowController> m_popover;
     PublishSubject<QString> m_searchRequestStream;
@@ -237,6 +244,14 @@ private:
     // Choices made here and applied at once, whose copies on the bus are
     // still to come, oldest first.
     std::deque<QString> m_appliedChoices;
+    // The threads moved by a command and still listed: a later command (a
+    // held key, a burst) leaves them alone rather than moving them again,
+    // and no row is selected onto them. An id goes once the thread store
+    // reports the thread changed or gone, or the list no longer holds it.
+    std::set<QString> m_leaving;
+    // A confirmation is up: commands the bus delivers inside its event loop
+    // (keys pressed before it came) ask nothing more.
+    bool m_confirming = false;
 };
 
 // "Threads" (this screen) and "Main"/"searchViewController" (its drop-down).

@@ -51,6 +51,7 @@ bool ThreadsViewController::performActionOnSelectedThreads(
     const std::set<int> selected = m_tableView->selectedRowIndexes();
     if (selected.empty())
         return false;
+    forgetLeftThreads();
     for (const int row : selected)
         performAction(action, row, *mailbox, date, list);
     selectAfterMove(selected);
@@ -65,22 +66,26 @@ void ThreadsViewController::performAction(ThreadAction action, int row, const Ma
         if (row >= count())
             return;
         const ThreadsDataSourceItem found = item(row);
-        if (found.kind() == ThreadsDataSourceItem::Kind::thread && found.threadValue()) {
+        if (found.kind() == ThreadsDataSourceItem::Kind::thread && found.threadValue()
+            && !m_leaving.contains(found.threadValue()->id)) {
             const Thread &thread = *found.threadValue();
+            m_leaving.insert(thread.id);
             ThreadActionPresentation::perform(threadsCommandRowAction(action, thread), thread, date, list);
         }
         return;
     }
-    if (!cell->thread())
+    if (!cell->thread() || m_leaving.contains(cell->thread()->id))
         return;
     const Thread &thread = *cell->thread();
     const ThreadAction rowAction = threadsCommandRowAction(action, thread);
     if (mailbox.kind() == MailBox::Kind::sent) {
+        m_leaving.insert(thread.id);
         cell->performWithoutSwipe(rowAction, date, list);
         return;
     }
     if (threadsCommandLeavesInPlace(thread.mailbox().kind(), rowAction))
         return;
+    m_leaving.insert(thread.id);
     if (currentMode().kind == ThreadsDataSourceMode::Kind::search)
         cell->performWithoutSwipe(rowAction, date, list);
     else
@@ -97,7 +102,7 @@ void ThreadsViewController::selectAfterMove(const std::set<int> &acted)
         // Below the last row there is nothing: the nearest row above that
         // stays in the list, which the acted-on rows do not shift.
         int above = last - 1;
-        while (above >= 0 && acted.contains(above))
+        while (above >= 0 && (acted.contains(above) || isLeaving(above)))
             --above;
         if (above < 0) {
             m_tableView->deselectAll();
@@ -118,6 +123,24 @@ void ThreadsViewController::selectAfterMove(const std::set<int> &acted)
                 self->announceSelectedRow();
         });
     });
+}
+
+bool ThreadsViewController::isLeaving(int row) const
+{
+    if (m_leaving.empty() || row < 0 || row >= count())
+        return false;
+    const ThreadsDataSourceItem found = item(row);
+    return found.kind() == ThreadsDataSourceItem::Kind::thread && found.threadValue()
+        && m_leaving.contains(found.threadValue()->id);
+}
+
+void ThreadsViewController::forgetLeftThreads()
+{
+    if (!m_dataSource) {
+        m_leaving.clear();
+        return;
+    }
+    std::erase_if(m_leaving, [this](const QString &id) { return !m_dataSource->position("thread-" + id); });
 }
 
 void ThreadsViewController::announceSelectedRow()
@@ -143,11 +166,10 @@ void ThreadsViewController::deleteSelectedThreads()
     const qsizetype n = qsizetype(selected.size());
     const QString message = n == 1 ? QStringLiteral("Permanently delete this thread?")
                                    : QStringLiteral("Permanently delete %1 threads?").arg(n);
-    Alert::show(message, QStringLiteral("Are you sure? This cannot be undone."), QStringLiteral("OK"),
-        QStringLiteral("Cancel"), [&threads] {
-            for (const Thread &thread : threads)
-                MailDispatcher::sharedInstance().delete_(thread);
-        });
+    confirm(message, QStringLiteral("Are you sure? This cannot be undone."), [&threads] {
+        for (const Thread &thread : threads)
+            MailDispatcher::sharedInstance().delete_(thread);
+    });
 }
 
 void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
@@ -172,10 +194,23 @@ void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
     const QString informative = n == 1
         ? QStringLiteral("This will remove the selected draft. This action is not reversible. Is this ok with you?")
         : QStringLiteral("This will remove all selected drafts. This action is not reversible. Is this ok with you?");
-    Alert::show(message, informative, QStringLiteral("OK"), QStringLiteral("Cancel"), [&drafts] {
+    confirm(message, informative, [&drafts] {
         for (const Draft &draft : drafts)
             DraftStore::sharedInstance().delete_(draft);
     });
+}
+
+void ThreadsViewController::confirm(
+    const QString &message, const QString &informative, const std::function<void()> &confirmed)
+{
+    if (m_confirming)
+        return;
+    m_confirming = true;
+    // The window, and the screen with it, may go while the alert is up.
+    QPointer<ThreadsViewController> self(this);
+    Alert::show(message, informative, QStringLiteral("OK"), QStringLiteral("Cancel"), confirmed);
+    if (self)
+        m_confirming = false;
 }
 
 void ThreadsViewController::restoreListFocus()

@@ -71,6 +71,13 @@ void ThreadsViewController::handleDraftStoreAction(const APIStoreAction<Draft, D
 void ThreadsViewController::handleThreadStoreAction(const LazyStoreAction<Thread, ThreadStoreAction> &action)
 {
     using Case = LazyStoreAction<Thread, ThreadStoreAction>::Case;
+    if (action.kind() == Case::updated || action.kind() == Case::deleted) {
+        // The move reached the stored thread: gone from the list, or, where
+        // it stays listed, open to the next command.
+        if (const std::optional<Thread> thread = action.model())
+            m_leaving.erase(thread->id);
+        return;
+    }
     if (action.kind() != Case::completed || !action.action())
         return;
     view();

@@ -2,15 +2,27 @@
 // Cache::fetchAll and its snippet taken as a row does, beside a bare
 // prepared select of the same rows decoded into values and the markup of
 // each body stripped, on the same store file in the same run.
+//
+// The composer's autosave: DraftStore::save() of a 200 KB body with a
+// signature, inline images and link-preview cards (the parse, the three
+// clean-ups, the compare and the local write) on the main thread, beside a
+// parse and serialisation of the same body with HtmlDocument and a bare
+// Cache::save of the draft.
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
+#include "Base/Network/API.h"
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "Configuration/CoreManager.h"
 #include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
+#include "Drafts/DraftSync.h"
+#include "KeyValue/KeyValueStore.h"
+#include "Observables/PublishSubject.h"
+#include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "User/User.h"
 
@@ -104,6 +116,90 @@ void BM_BareSelect(benchmark::State &state, const QString &path)
     state.SetItemsProcessed(state.iterations() * draftCount);
 }
 
+// A body as the composer autosaves it: about 200 KB of paragraphs with ten
+// inline images and five link-preview cards (each with its close bar) among
+// them, and the signature with one of its pictures.
+Draft autosavedDraft()
+{
+    Draft draft;
+    draft.id = QStringLiteral("autosaved");
+    draft.accountId = QStringLiteral("a1");
+    draft.isNew = true;
+    draft.subject = QStringLiteral("Plans for the offsite");
+    draft.to = { QStringLiteral("Bo Park <bo@example.invalid>") };
+    std::mt19937 random(11);
+    const QStringList words = QString("thanks for the notes on the plan we should meet next week about budget "
+                                      "schedule invoice agenda draft review numbers team offsite")
+                                  .split(' ');
+    QString body;
+    for (int block = 0; body.size() < 200 * 1024; ++block) {
+        body += QStringLiteral("<p>");
+        for (int w = 0; w < 120; ++w)
+            body += (w % 17 == 0 ? QStringLiteral("<b>%1</b> ") : QStringLiteral("%1 "))
+                        .arg(words[int(random() % words.size())]);
+        body += QStringLiteral("</p>");
+        if (block % 8 == 3 && block < 80)
+            body += QStringLiteral("<img class=\"ov-inline\" id=\"ov-inline-id-commit%1\" "
+                                   "src=\"file:///home/ada/.cache/orvanta/inline%1.png\" style=\"max-width:100%\">")
+                        .arg(block);
+        if (block % 15 == 7 && block < 75)
+            body += QStringLiteral("<div class=\"ov-lp\" id=\"ov-lp-id-%1\"><div class=\"ov-lp-close-buttons\">"
+                                   "<a href=\"close-%1\"><img src=\"https://api.example.invalid/close.png\"></a></div>"
+                                   "<a href=\"https://example.invalid/%1\"><img src=\"https://example.invalid/%1.png\">"
+                                   "<div>Article %1</div></a><p>What the page says about itself.</p></div>")
+                        .arg(block);
+    }
+    body += QStringLiteral("<div id=\"osignature\"><div>-- <br>Ada Lovelace<br>Analytical Engines</div>"
+                           "<img data-ov-signature-image-id=\"sig1\" data-ov-draft-id=\"autosaved\" "
+                           "data-ov-account-id=\"a1\" src=\"/home/ada/.cache/orvanta/signatures/a1/sig1\"></div>");
+    draft.body = body;
+    return draft;
+}
+
+// A store whose engine never syncs and whose worker never starts: the save
+// alone is measured.
+std::shared_ptr<DraftStore> localDraftStore()
+{
+    const std::shared_ptr<DraftSync> engine = APISync<Draft>::create<DraftSync>(APISyncDependencies {
+        .api = API::create(),
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .realtime = PublishSubject<RealTimeEvent>().asObservable(),
+        .userHistory = {},
+        .hasSignedInUser = [] { return false; },
+        .userTeam = [] { return std::optional<QString>(); },
+        .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),
+    });
+    return DraftStore::make(DraftStore::Dependencies {
+        .api = API::create(),
+        .sync = engine,
+        .cache = &Cache::sharedInstance(),
+        .networkStore = nullptr,
+        .storedTemplate = {},
+        .resolveDeletedTemplateAttachments = {},
+    });
+}
+
+void BM_AutosaveSave(benchmark::State &state, DraftStore *store, const Draft *typed)
+{
+    for (auto _ : state) {
+        // The composer's instance as the user left it, saved again.
+        Draft draft = *typed;
+        store->save(draft);
+        benchmark::DoNotOptimize(draft.body.size());
+    }
+}
+
+void BM_ParseSerialiseSave(benchmark::State &state, const Draft *typed)
+{
+    for (auto _ : state) {
+        Draft draft = *typed;
+        const HtmlDocument document(draft.body);
+        draft.body = document.body().innerHtml();
+        Cache::sharedInstance().save(draft);
+        benchmark::DoNotOptimize(draft.body.size());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,6 +222,12 @@ int main(int argc, char **argv)
     bench::medianOf(benchmark::RegisterBenchmark("drafts_list", BM_DraftsList), benchmark::kMillisecond, repetitions);
     bench::medianOf(
         benchmark::RegisterBenchmark("bare_select", BM_BareSelect, path), benchmark::kMillisecond, repetitions);
+    const std::shared_ptr<DraftStore> store = localDraftStore();
+    const Draft typed = autosavedDraft();
+    bench::medianOf(benchmark::RegisterBenchmark("autosave_save", BM_AutosaveSave, store.get(), &typed),
+        benchmark::kMillisecond, repetitions);
+    bench::medianOf(benchmark::RegisterBenchmark("parse_serialise_save", BM_ParseSerialiseSave, &typed),
+        benchmark::kMillisecond, repetitions);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -136,6 +238,11 @@ int main(int argc, char **argv)
             + " stored drafts (2-20 KB bodies, half with history) read back and each snippet taken",
         { time("drafts_list"), "ms" }, { time("bare_select"), "ms (bare select, same columns, bodies stripped)" },
         bench::Goal::atMost, 2.00);
+    bench::reportFigure("draft autosave, DraftStore::save() of a " + std::to_string(typed.body.size() / 1024)
+            + " K-character body with a signature, 10 inline images and 5 link-preview cards",
+        { time("autosave_save"), "ms" },
+        { time("parse_serialise_save"), "ms (HtmlDocument parse and serialise of the body, bare Cache::save)" },
+        bench::Goal::atMost, 1.50);
     Session::instance().setCurrentUser(nullptr);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "WebBench.h"
 
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
@@ -484,18 +485,7 @@ void BM_LabelRowsReference(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    // The image cache too: the pictures the rows show are put there.
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerWebSchemes();
-    QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
+    const bench::WebBenchApplication application(argc, argv);
     g_messages = bench::benchSize(20, 4);
     QImage image(QSize(200, 120), QImage::Format_RGB32);
     image.fill(Qt::darkCyan);

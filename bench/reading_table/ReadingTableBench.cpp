@@ -10,6 +10,7 @@
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "WebBench.h"
 
 #include "kit/KitTableView.h"
 #include "kit/MessageBodyProfile.h"
@@ -266,11 +267,7 @@ void BM_BareScroll(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const bench::TemporaryDataHome home;
-    bench::prepareWebViewBench(home);
-    registerWebSchemes();
-    QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>(home.path()));
+    const bench::WebBenchApplication application(argc, argv);
     g_messages = readingBenchMessages(g_thread);
 
     g_pane = std::make_unique<PaneTable>();

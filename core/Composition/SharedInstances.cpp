@@ -247,10 +247,24 @@ const std::shared_ptr<DraftSync> &DraftSync::sharedInstance()
     return *engine;
 }
 
+DraftStore::Dependencies DraftStore::Dependencies::standard()
+{
+    // The template hooks stay empty until sending and template insertion
+    // use them.
+    return Dependencies {
+        .api = API::create(),
+        .sync = DraftSync::sharedInstance(),
+        .cache = &Cache::sharedInstance(),
+        .networkStore = &NetworkStore::sharedInstance(),
+        .storedTemplate = {},
+        .resolveDeletedTemplateAttachments = {},
+    };
+}
+
 DraftStore &DraftStore::sharedInstance()
 {
     static auto *const store = [] {
-        auto *made = new std::shared_ptr<DraftStore>(make(DraftSync::sharedInstance(), Cache::sharedInstance()));
+        auto *made = new std::shared_ptr<DraftStore>(make(Dependencies::standard()));
         // The engine's first pass began when it was made and may have
         // published pages before the store listened: a fresh full pass
         // brings them again.
@@ -482,10 +496,20 @@ const std::shared_ptr<TeamTemplateSync> &TeamTemplateSync::sharedInstance()
     return *engine;
 }
 
+AttachmentCommitStore::Dependencies AttachmentCommitStore::Dependencies::standard()
+{
+    return Dependencies {
+        .api = API::create(),
+        .cache = &Cache::sharedInstance(),
+        .drafts = &DraftStore::sharedInstance(),
+        .messages = &MessageStore::instance(),
+    };
+}
+
 AttachmentCommitStore &AttachmentCommitStore::sharedInstance()
 {
-    static auto *const store = new std::shared_ptr<AttachmentCommitStore>(
-        std::make_shared<AttachmentCommitStore>(API::create(), Cache::sharedInstance()));
+    static auto *const store
+        = new std::shared_ptr<AttachmentCommitStore>(std::make_shared<AttachmentCommitStore>(Dependencies::standard()));
     return **store;
 }
 

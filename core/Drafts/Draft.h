@@ -100,14 +100,33 @@ struct Draft {
     explicit Draft(const QJsonObject &json);
     // A stored row; never fails, and resolves no account.
     explicit Draft(const ManagedObject &object);
-    // A new draft. recipients, when given, become the To list; without
-    // fromAccount the user's default sending account sends it. A mail link
-    // gives To from the addresses before its "?" and Cc, Bcc, subject and
-    // body from its parameters, each percent-decoded (a piece that does not
-    // decode is kept as written); its body is plain text and becomes HTML
-    // that shows exactly that text.
+    // A new draft of the kind options names, not yet saved: a new object id,
+    // isNew, the user's tracking and follow-up defaults, the default body in
+    // the user's compose font, then by kind:
+    // - newThread and mailTo: sent from fromAccount, else the user's default
+    //   sending account; To from recipients (mailTo: from the link, whose
+    //   parameters give Cc, Bcc, subject and a plain-text body, each
+    //   percent-decoded, a piece that does not decode kept as written).
+    // - reply: from the message's account; to its sender, to its To list when
+    //   the user sent it, or to recipients and its reply-to. replyAll adds the
+    //   other recipients but the user's own addresses. Both keep the subject
+    //   and the thread, quote the message in history and move to the user's
+    //   alias the message was sent to (checkForAlias).
+    // - forward: "Fwd: " and the subject, the message quoted in the body, from
+    //   the alias it was addressed to, To from recipients.
+    // Every kind but forward then gets the sending account's signature and
+    // automatic Bcc; a forward gets both before its quote. A reply or forward
+    // without a signed-in user who has the message's account becomes a new
+    // message (and is logged). Every kind but mailTo records "Draft Created".
     Draft(const MessageNewDraftOptions &options, const std::optional<QStringList> &recipients,
         const std::shared_ptr<Account> &fromAccount);
+
+    // Moves a reply to the signed-in user's first alias whose address is the
+    // message's sender or one of its To addresses (whole addresses, case and
+    // display names aside), unless the draft is sent from it already: from,
+    // accountId and the alias's own entries in To and Cc change. The alias,
+    // or null when nothing changed.
+    std::shared_ptr<Account> checkForAlias(const Message &message);
 
     // The service's object. The sending account is resolved for "from" and
     // "account"; on a draft that may change, that fills accountId as
@@ -162,6 +181,15 @@ struct Draft {
     void removeLinkPreviewAccessory(HtmlDocument &document);
     void checkForCalendarInvite(HtmlDocument &document);
     void updateInlineImages(HtmlDocument &document);
+    // Meeting blocks in the body, at most one of each and never both: the
+    // invitation's card in "ov-calendar-invite" (which becomes calendarInvite)
+    // or the offered times, given as markup, in "ov-calendar-availability"
+    // (which clears calendarInvite when it removes a card). The earlier block
+    // and the spacer lines ("ov-spacer") go; the new block stands just before
+    // the signature, or ends the body, after one spacer line. A body that
+    // does not parse whole keeps what it holds and gets the block at its end.
+    void injectCalendarInvite(const DraftCalendarInvite &invite);
+    void injectCalendarAvailabilities(const QString &html);
     // The three in order, when the body parses whole; a body that gives no
     // document or whose parse stopped early is left as it is (false).
     bool cleanUpBody();
@@ -176,6 +204,18 @@ struct Draft {
     static QString webDomain();
 
 private:
+    // The empty first paragraph of a new body, in the user's compose font.
+    QString defaultBody() const;
+    void startReply(const Message &message, const Account &answering);
+    void startReplyAll(const Message &message, const Account &answering);
+    void startForward(const Message &message, const Account &answering);
+    // What replies of both kinds take of the message they answer.
+    void answer(const Message &message, const Account &answering);
+    void readMailLink(const QString &link);
+    // The sending account's signature block, followed by after; nothing
+    // without an account or signature.
+    void addSignature(const QString &after);
+    void addAutoBcc();
     void splitBodyAndHistory();
     void writeBodyBack(const HtmlDocument &document);
     std::shared_ptr<Account> sendingAccount() const;

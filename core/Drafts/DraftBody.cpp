@@ -8,6 +8,9 @@
 #include "User/Account.h"
 #include "User/SignatureFolders.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace orvanta {
 
 namespace {
@@ -28,7 +31,99 @@ std::optional<HtmlDocument> wholeDocument(const QString &html)
     return document;
 }
 
+const QString inviteSelector = QStringLiteral("#ov-calendar-invite");
+const QString availabilitySelector = QStringLiteral("#ov-calendar-availability");
+const QString spacerSelector = QStringLiteral(".ov-spacer");
+const QString spacerLine = QStringLiteral("<div class=\"ov-spacer\"><br></div>");
+
+// The first element the selector matches, or a null node.
+HtmlNode firstOf(const HtmlDocument &document, const QString &selector)
+{
+    const QList<HtmlNode> found = document.select(selector);
+    return found.isEmpty() ? HtmlNode() : found.first();
+}
+
+void removeSpacers(const HtmlDocument &document)
+{
+    for (HtmlNode spacer : document.select(spacerSelector))
+        spacer.removeFromParent();
+}
+
+QString headPart(const HtmlDocument &document)
+{
+    const HtmlNode head = document.head();
+    return head.isNull() ? QString() : head.outerHtml();
+}
+
+// What the body element holds; text itself when there is no body element.
+QString bodyPart(const HtmlDocument &document, const QString &text)
+{
+    const HtmlNode body = document.body();
+    return body.isNull() ? text : body.innerHtml();
+}
+
+// text with the block the selector names moved just before the signature
+// and one spacer line put before the block; none when text does not parse
+// whole. beforePlacing changes the document first.
+std::optional<QString> placedBlock(
+    const QString &text, const QString &selector, const std::function<void(const HtmlDocument &)> &beforePlacing)
+{
+    const std::optional<HtmlDocument> document = wholeDocument(text);
+    if (!document)
+        return std::nullopt;
+    if (beforePlacing)
+        beforePlacing(*document);
+    HtmlNode block = firstOf(*document, selector);
+    const HtmlNode signature = firstOf(*document, signatureSelector);
+    if (!block.isNull() && !signature.isNull())
+        block.insertBefore(signature);
+    const QString head = headPart(*document);
+    QString content = bodyPart(*document, text);
+    if (!block.isNull() && block.isInDocument()) {
+        const qsizetype at = content.indexOf(block.outerHtml());
+        if (at >= 0)
+            content.insert(at, spacerLine);
+    }
+    return head + content;
+}
+
 } // namespace
+
+void Draft::injectCalendarInvite(const DraftCalendarInvite &invite)
+{
+    calendarInvite = invite;
+    if (const std::optional<HtmlDocument> document = wholeDocument(body)) {
+        firstOf(*document, inviteSelector).removeFromParent();
+        firstOf(*document, availabilitySelector).removeFromParent();
+        removeSpacers(*document);
+        body = headPart(*document) + bodyPart(*document, body);
+    }
+    body += QStringLiteral("<div id=\"ov-calendar-invite\">") + invite.toHTML() + QStringLiteral("</div>");
+    if (const std::optional<QString> placed = placedBlock(body, inviteSelector, {}))
+        body = *placed;
+}
+
+void Draft::injectCalendarAvailabilities(const QString &html)
+{
+    // Offered times replace a fixed meeting: its card goes, and with it the
+    // invitation.
+    const auto removeInvite = [this](const HtmlDocument &document) {
+        HtmlNode card = firstOf(document, inviteSelector);
+        if (card.isNull())
+            return;
+        card.removeFromParent();
+        calendarInvite.reset();
+    };
+    if (const std::optional<HtmlDocument> document = wholeDocument(body)) {
+        removeSpacers(*document);
+        firstOf(*document, availabilitySelector).removeFromParent();
+        removeInvite(*document);
+        body = headPart(*document) + bodyPart(*document, body);
+    }
+    body += QStringLiteral("<div id=\"ov-calendar-availability\">") + html + QStringLiteral("</div>");
+    if (const std::optional<QString> placed = placedBlock(body, availabilitySelector, removeInvite))
+        body = *placed;
+}
 
 void Draft::writeBodyBack(const HtmlDocument &document)
 {
@@ -62,30 +157,48 @@ void Draft::replaceSignature(const Account &account)
     writeBodyBack(*document);
 }
 
-void Draft::removeLinkPreviewAccessory(HtmlDocument &document)
+namespace {
+
+const QString closeBarClass = QStringLiteral("ov-lp-close-buttons");
+
+// Whether a class attribute names the class, as a CSS class selector reads it.
+bool hasClass(const QString &classes, const QString &name)
 {
-    const QList<HtmlNode> bars = document.select(QStringLiteral(".ov-lp-close-buttons"));
+    qsizetype at = 0;
+    while (at < classes.size()) {
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; };
+        while (at < classes.size() && blank(classes.at(at)))
+            ++at;
+        qsizetype end = at;
+        while (end < classes.size() && !blank(classes.at(end)))
+            ++end;
+        if (end > at && QStringView(classes).mid(at, end - at) == name)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// The close bars among the elements taken out; whether there were any.
+bool removeCloseBars(const QList<HtmlNode> &bars)
+{
     // Only from a parent element: the root element has none.
     for (HtmlNode bar : bars) {
         if (bar.parent().isElement())
             bar.removeFromParent();
     }
-    if (!bars.isEmpty())
-        writeBodyBack(document);
+    return !bars.isEmpty();
 }
 
-void Draft::checkForCalendarInvite(HtmlDocument &document)
-{
-    if (document.select(QStringLiteral("#ov-calendar-invite")).isEmpty())
-        calendarInvite.reset();
-}
-
-void Draft::updateInlineImages(HtmlDocument &document)
+// Inline images and the draft's signature images still in the document
+// given their saved sources; whether any changed.
+bool giveImagesSavedSources(
+    const QList<HtmlNode> &images, const QList<HtmlNode> &signatureImages, const QString &draftId)
 {
     bool changed = false;
-    for (HtmlNode image : document.select(QStringLiteral("img"))) {
+    for (HtmlNode image : images) {
         if (!image.hasAttribute(QStringLiteral("id")) || !image.hasAttribute(QStringLiteral("src"))
-            || !image.hasAttribute(QStringLiteral("class")))
+            || !image.hasAttribute(QStringLiteral("class")) || !image.isInDocument())
             continue;
         const QString source = image.attribute(QStringLiteral("src"));
         if (source.startsWith(QLatin1String("cid:"))
@@ -98,13 +211,33 @@ void Draft::updateInlineImages(HtmlDocument &document)
         image.setAttribute(QStringLiteral("src"), QStringLiteral("cid:") + contentId);
         changed = true;
     }
-    for (HtmlNode image : document.select(signatureImageSelector)) {
-        if (!image.hasAttribute(draftIdAttribute) || image.attribute(draftIdAttribute) != id)
+    for (HtmlNode image : signatureImages) {
+        if (!image.hasAttribute(draftIdAttribute) || image.attribute(draftIdAttribute) != draftId
+            || !image.isInDocument())
             continue;
         image.setAttribute(QStringLiteral("src"), image.attribute(signatureImageAttribute));
         changed = true;
     }
-    if (changed)
+    return changed;
+}
+
+} // namespace
+
+void Draft::removeLinkPreviewAccessory(HtmlDocument &document)
+{
+    if (removeCloseBars(document.select(QLatin1Char('.') + closeBarClass)))
+        writeBodyBack(document);
+}
+
+void Draft::checkForCalendarInvite(HtmlDocument &document)
+{
+    if (document.select(QStringLiteral("#ov-calendar-invite")).isEmpty())
+        calendarInvite.reset();
+}
+
+void Draft::updateInlineImages(HtmlDocument &document)
+{
+    if (giveImagesSavedSources(document.select(QStringLiteral("img")), document.select(signatureImageSelector), id))
         writeBodyBack(document);
 }
 
@@ -113,9 +246,25 @@ bool Draft::cleanUpBody()
     std::optional<HtmlDocument> document = wholeDocument(body);
     if (!document)
         return false;
-    removeLinkPreviewAccessory(*document);
-    checkForCalendarInvite(*document);
-    updateInlineImages(*document);
+    // The three clean-ups in one walk of the tree, as each would see it after
+    // the ones before: what the close bars took out no longer counts. The
+    // body is written back once; each write would replace the one before.
+    const QList<QList<HtmlNode>> found = document->selectEach(
+        { QStringLiteral("[class]"), QStringLiteral("[id]"), QStringLiteral("img"), signatureImageSelector });
+    QList<HtmlNode> bars;
+    for (const HtmlNode &element : found[0]) {
+        if (hasClass(element.attribute(QStringLiteral("class")), closeBarClass))
+            bars.append(element);
+    }
+    bool changed = removeCloseBars(bars);
+    const bool card = std::any_of(found[1].begin(), found[1].end(), [](const HtmlNode &element) {
+        return element.attribute(QStringLiteral("id")) == QLatin1String("ov-calendar-invite") && element.isInDocument();
+    });
+    if (!card)
+        calendarInvite.reset();
+    changed = giveImagesSavedSources(found[2], found[3], id) || changed;
+    if (changed)
+        writeBodyBack(*document);
     return true;
 }
 

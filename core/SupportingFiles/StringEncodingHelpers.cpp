@@ -79,7 +79,7 @@ std::optional<QString> utf7ImapFormattedString(const QString &text)
     return convertToString(bytes);
 }
 
-QString removeUrlEncoding(const QString &text)
+std::optional<QString> percentDecoded(const QString &text)
 {
     const auto hexValue = [](QChar c) -> int {
         if (c >= u'0' && c <= u'9')
@@ -102,15 +102,20 @@ QString removeUrlEncoding(const QString &text)
         if (percent < 0)
             break;
         if (percent + 2 >= text.size())
-            return text;
+            return std::nullopt;
         const int high = hexValue(text.at(percent + 1));
         const int low = hexValue(text.at(percent + 2));
         if (high < 0 || low < 0)
-            return text;
+            return std::nullopt;
         bytes.append(char(high * 16 + low));
         position = percent + 3;
     }
-    return convertToString(bytes).value_or(text);
+    return convertToString(bytes);
+}
+
+QString removeUrlEncoding(const QString &text)
+{
+    return percentDecoded(text).value_or(text);
 }
 
 std::optional<QJsonObject> convertStringToJSON(const QString &text)

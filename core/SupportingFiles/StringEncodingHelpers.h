@@ -25,8 +25,10 @@ std::optional<QString> convertBase64ToString(const QString &text);
 // valid UTF-16.
 std::optional<QString> utf7ImapFormattedString(const QString &text);
 
-// Percent-escapes decoded as UTF-8; the input itself when an escape is
-// malformed or the bytes are not UTF-8.
+// Percent-escapes decoded as UTF-8; absent when an escape is malformed or
+// the bytes are not UTF-8.
+std::optional<QString> percentDecoded(const QString &text);
+// percentDecoded(), or the input itself when that is absent.
 QString removeUrlEncoding(const QString &text);
 
 // The JSON object the text holds; absent for any other top-level value and

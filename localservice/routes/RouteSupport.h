@@ -143,6 +143,7 @@ void registerHistoryRoutes(RouteTable &table);
 void registerThreadRoutes(RouteTable &table);
 void registerShareRoutes(RouteTable &table);
 void registerDraftRoutes(RouteTable &table);
+void registerAttachmentRoutes(RouteTable &table);
 void registerTemplateRoutes(RouteTable &table);
 void registerContactRoutes(RouteTable &table);
 void registerImageRoutes(RouteTable &table);

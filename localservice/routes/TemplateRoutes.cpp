@@ -1,4 +1,4 @@
-// Answers v1/templates: GET/POST, GET/PATCH/DELETE <id>, POST <id>/share, DELETE <id>/attachments/<attachment id>.
+// Answers v1/templates: GET/POST, GET/PATCH/DELETE <id>, POST <id>/share (attachments: AttachmentRoutes.cpp).
 #include "localservice/routes/RecordRoutes.h"
 
 namespace orvanta::localservice::routes {
@@ -22,26 +22,6 @@ Outcome shareTemplate(Context &context, const Call &call, const QString &id)
     return answer(found->second);
 }
 
-Outcome removeTemplateAttachment(Context &context, const QString &id, const QString &attachmentId)
-{
-    auto &templates = context.user->templates;
-    const auto found = templates.find(id);
-    if (found == templates.end())
-        return failure(404, QStringLiteral("no such template"));
-    QJsonArray kept;
-    const QJsonArray attachments = found->second.value(QLatin1String("attachments")).toArray();
-    for (const QJsonValue &attachment : attachments) {
-        if (attachment.toObject().value(QLatin1String("id")) != attachmentId)
-            kept.append(attachment);
-    }
-    if (kept.size() == attachments.size())
-        return failure(404, QStringLiteral("no such attachment"));
-    found->second.insert(QStringLiteral("attachments"), kept);
-    found->second.insert(QStringLiteral("updated"), nowText());
-    recordChanged(context, templateKind, id, &found->second, false);
-    return answer(QJsonObject());
-}
-
 } // namespace
 
 void registerTemplateRoutes(RouteTable &table)
@@ -50,9 +30,6 @@ void registerTemplateRoutes(RouteTable &table)
     registerRecordRoutes(table, "v1/templates", templateKind, true);
     table.add(
         "POST", "v1/templates/:/share", [](Context &c, const Call &call, P p) { return shareTemplate(c, call, p[0]); });
-    table.add("DELETE", "v1/templates/:/attachments/:", [](Context &c, const Call &, P p) {
-        return removeTemplateAttachment(c, p[0], p[1]);
-    });
 }
 
 } // namespace orvanta::localservice::routes

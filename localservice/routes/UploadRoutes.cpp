@@ -1,4 +1,4 @@
-// Answers POST v1/uploads/url and PUT uploads/<name>.
+// Answers POST v1/uploads/url, PUT uploads/<name> and GET uploads/<name> (the cloudUrl of an attachment).
 #include "localservice/routes/RouteSupport.h"
 
 namespace orvanta::localservice::routes {
@@ -25,6 +25,14 @@ Outcome putUpload(LocalServiceState &state, const Call &call, const QString &nam
     return { 200, {}, QByteArray(), "text/plain" };
 }
 
+Outcome getUpload(LocalServiceState &state, const QString &name)
+{
+    const auto found = state.uploads.find(name);
+    if (found == state.uploads.end())
+        return failure(404, QStringLiteral("no such upload"));
+    return { 200, {}, found->second, "application/octet-stream" };
+}
+
 } // namespace
 
 void registerUploadRoutes(RouteTable &table)
@@ -33,6 +41,8 @@ void registerUploadRoutes(RouteTable &table)
     table.add("POST", "v1/uploads/url", [](Context &c, const Call &call, P) { return uploadTarget(c, call); });
     table.add(
         "PUT", "uploads/:", [](Context &c, const Call &call, P p) { return putUpload(c.state, call, p[0]); }, false);
+    table.add(
+        "GET", "uploads/:", [](Context &c, const Call &, P p) { return getUpload(c.state, p[0]); }, false);
 }
 
 } // namespace orvanta::localservice::routes

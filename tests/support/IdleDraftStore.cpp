@@ -1,15 +1,14 @@
 #include "support/IdleDraftStore.h"
 
 #include "Base/Network/API.h"
-#include "Drafts/DraftSync.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Observables/PublishSubject.h"
 
 namespace orvanta::test {
 
-std::shared_ptr<DraftStore> idleDraftStore()
+std::shared_ptr<DraftSync> idleDraftEngine()
 {
-    const std::shared_ptr<DraftSync> engine = APISync<Draft>::create<DraftSync>(APISyncDependencies {
+    return APISync<Draft>::create<DraftSync>(APISyncDependencies {
         .api = API::create(),
         .keyValues = &KeyValueStore::sharedInstance(),
         .realtime = PublishSubject<RealTimeEvent>().asObservable(),
@@ -18,7 +17,23 @@ std::shared_ptr<DraftStore> idleDraftStore()
         .userTeam = [] { return std::optional<QString>(); },
         .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),
     });
-    return DraftStore::make(engine, Cache::sharedInstance());
+}
+
+std::shared_ptr<DraftStore> draftStoreOver(std::shared_ptr<APISync<Draft>> engine, NetworkStore *network)
+{
+    return DraftStore::make(DraftStore::Dependencies {
+        .api = API::create(),
+        .sync = std::move(engine),
+        .cache = &Cache::sharedInstance(),
+        .networkStore = network,
+        .storedTemplate = {},
+        .resolveDeletedTemplateAttachments = {},
+    });
+}
+
+std::shared_ptr<DraftStore> idleDraftStore()
+{
+    return draftStoreOver(idleDraftEngine());
 }
 
 } // namespace orvanta::test

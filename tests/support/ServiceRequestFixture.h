@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Network/SessionToken.h"
+#include "localservice/LocalServiceState.h"
 
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 namespace orvanta::test {
 
@@ -23,6 +25,22 @@ protected:
         ASSERT_TRUE(SessionToken::save("session-secret"));
     }
     void TearDown() override { SessionToken::remove(); }
+
+    // A state of the local service holding the user u1, signed in with the
+    // saved token, that answers what no route of the double takes.
+    std::shared_ptr<localservice::LocalServiceState> serveSignedInUser()
+    {
+        auto state = std::make_shared<localservice::LocalServiceState>(clock.currentDateTime().toMSecsSinceEpoch());
+        {
+            std::lock_guard lock(state->mutex);
+            localservice::UserRecords &user = state->users[QStringLiteral("u1")];
+            user.id = QStringLiteral("u1");
+            user.user = QJsonObject { { "id", "u1" } };
+            state->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
+        }
+        service.serveLocalState(state);
+        return state;
+    }
 
     VirtualClock &clock = VirtualClock::install();
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();

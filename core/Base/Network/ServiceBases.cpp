@@ -1,6 +1,10 @@
 #include "Base/Network/ServiceBases.h"
 
+#include "Base/Network/StagingMode.h"
+
+#include <QHostAddress>
 #include <QSettings>
+#include <QUrl>
 
 namespace orvanta {
 
@@ -60,6 +64,39 @@ QString serviceBaseUrl(ServiceBase base)
     if (!value.endsWith(QLatin1Char('/')))
         value.append(QLatin1Char('/'));
     return value;
+}
+
+namespace {
+
+QString bareDomain(QString domain)
+{
+    domain = domain.trimmed().toLower();
+    while (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    while (domain.endsWith(QLatin1Char('.')))
+        domain.chop(1);
+    return domain;
+}
+
+} // namespace
+
+QString serviceDomain()
+{
+    QString configured = qEnvironmentVariable("ORVANTA_SERVICE_DOMAIN");
+    if (configured.isEmpty()) {
+        const QSettings settings;
+        configured = settings.value(QStringLiteral("Network/serviceDomain")).toString();
+    }
+    if (!bareDomain(configured).isEmpty())
+        return bareDomain(configured);
+    const QString host = bareDomain(
+        QUrl(serviceBaseUrl(IsStagingMode.load() ? ServiceBase::StagingService : ServiceBase::Service)).host());
+    if (QHostAddress(host).isNull()) {
+        const QStringList labels = host.split(QLatin1Char('.'));
+        if (labels.size() >= 3)
+            return labels.mid(1).join(QLatin1Char('.'));
+    }
+    return host;
 }
 
 } // namespace orvanta

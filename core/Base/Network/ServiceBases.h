@@ -48,4 +48,12 @@ enum class ServiceBase {
 // The base as configured now (read at every call, never cached).
 QString serviceBaseUrl(ServiceBase base);
 
+// The domain the service's hosts share, whose cookies the web views keep:
+// ORVANTA_SERVICE_DOMAIN when set, else the QSettings value
+// "Network/serviceDomain", else the host of the service base in use
+// (staging or not), less its first label when it has three or more labels
+// and is no IP address ("api.orvanta.invalid" gives "orvanta.invalid").
+// Lower case, without a leading or trailing ".".
+QString serviceDomain();
+
 } // namespace orvanta

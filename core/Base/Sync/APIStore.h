@@ -173,6 +173,15 @@ protected:
         return models;
     }
 
+    virtual void handleDelete(const QString &id)
+    {
+        const std::optional<T> stored = fetch(id);
+        if (!stored)
+            return;
+        m_cache.delete_(stored->singleQuery());
+        this->emit(StoreAction::deleted(*stored));
+    }
+
     static bool awaitsResolution(const T &model)
     {
         if constexpr (requires { bool(model.needsResolve); })
@@ -233,15 +242,6 @@ private:
         case Case::completedIncremental:
             break;
         }
-    }
-
-    void handleDelete(const QString &id)
-    {
-        const std::optional<T> stored = fetch(id);
-        if (!stored)
-            return;
-        m_cache.delete_(stored->singleQuery());
-        this->emit(StoreAction::deleted(*stored));
     }
 
     QSet<QString> storedIds(const QList<T> &models) const

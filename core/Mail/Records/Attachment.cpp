@@ -167,6 +167,25 @@ Attachment::Attachment(const QJsonObject &json)
     localFile = jsonString(json, u"localFile");
 }
 
+Attachment Attachment::uploadedToDraft(
+    const QString &name, const QString &cloudFile, bool cloud, const std::optional<QString> &draftId)
+{
+    Attachment attachment;
+    attachment.name = name;
+    attachment.cloudFile = cloudFile;
+    attachment.cloud = cloud;
+    attachment.draftId = draftId;
+    return attachment;
+}
+
+Attachment Attachment::uploadedToTemplate(
+    const QString &name, const QString &cloudFile, bool cloud, const QString &templateId)
+{
+    Attachment attachment = uploadedToDraft(name, cloudFile, cloud, std::nullopt);
+    attachment.template_ = templateId;
+    return attachment;
+}
+
 Attachment::Attachment(const QJsonObject &part, const Message &message)
     : Attachment()
 {

@@ -90,6 +90,13 @@ struct Attachment {
     // with or without milliseconds, with "Z" or an offset.
     explicit Attachment(const QJsonObject &json);
 
+    // The record of a file just uploaded to a draft (or a template): the
+    // name, the service's file and the cloud flag, no id, both dates now.
+    static Attachment uploadedToDraft(
+        const QString &name, const QString &cloudFile, bool cloud, const std::optional<QString> &draftId);
+    static Attachment uploadedToTemplate(
+        const QString &name, const QString &cloudFile, bool cloud, const QString &templateId);
+
     // One part of a Gmail message payload: the id and size from its "body",
     // type and file name, the content id from a "Content-Id"/"Content-ID"
     // header (angle brackets taken off); message, thread, account and both

@@ -18,6 +18,7 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
 #include "controls/MessageWebView.h"
+#include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/PopUpController.h"
 #include "controls/Spinner.h"
@@ -46,7 +47,9 @@
 #include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/ContactTextField.h"
+#include "popovers/HyperlinkViewController.h"
 #include "popovers/SearchViewController.h"
+#include "popovers/TextFormatterViewController.h"
 #include "popovers/ThreadActionButton.h"
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
@@ -104,6 +107,7 @@
 #include "Contacts/ContactSync.h"
 #include "Contacts/ContactsDataSource.h"
 #include "Contacts/Resources/ResourceDataSource.h"
+#include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
@@ -392,6 +396,36 @@ protected:
         return answer.values().front()->toObject();
     }
     static QString serviceBox(const QString &id) { return serviceThread(id).value(QStringLiteral("box")).toString(); }
+    // The first thread of an account's inbox, as the service lists it page by
+    // page, that is wanted.
+    static std::optional<Thread> serviceInboxThread(
+        const QString &account, const std::function<bool(const Thread &)> &wanted)
+    {
+        std::optional<QString> from;
+        for (int page = 0; page < 10; ++page) {
+            QJsonObject query { { "box", "inbox" }, { "account", account } };
+            if (from)
+                query.insert("from", *from);
+            Outcome<std::optional<QJsonValue>> answer;
+            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
+            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+                return std::nullopt;
+            const QJsonArray threads = answer.values().front()->toArray();
+            if (threads.isEmpty())
+                return std::nullopt;
+            for (const QJsonValue &json : threads) {
+                const Thread thread(json.toObject());
+                if (wanted(thread))
+                    return thread;
+                from = json.toObject().value("sort").toString();
+            }
+        }
+        return std::nullopt;
+    }
+    static std::optional<Thread> serviceInboxThread(const QString &account, const QString &id)
+    {
+        return serviceInboxThread(account, [&](const Thread &thread) { return thread.id == id; });
+    }
     // Lets the thread store's pass, the history sync, the commit queue and
     // the contact syncs end.
     bool syncsAtRest()
@@ -404,6 +438,22 @@ protected:
                     && !ContactGroupSync::instance().isFullSyncing();
             },
             durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact });
+    }
+    // A tab of the sidebar clicked as a user would, once the sidebar lists it.
+    void clickSidebarTab(BaseViewController *main, const Tab &tab)
+    {
+        LeftSideBarViewController *left = main->leftSideBarViewController();
+        ASSERT_TRUE(left && left->dataSource());
+        TableView *sidebar = left->tableView();
+        int row = -1;
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            row = int(left->dataSource()->position(tab.identifier()).value_or(-1));
+            return row >= 0 && row < sidebar->numberOfRows();
+        }));
+        sidebar->scrollRowToVisible(row);
+        click(sidebar->viewport(),
+            sidebar->rectOfRow(row).translated(0, -sidebar->verticalScrollBar()->value()).center());
     }
     // Signed in by typing, the demo's inbox stored, the window at this size:
     // the main window's content.
@@ -1367,31 +1417,16 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
 
     // The demo's Gmail-style inbox threads with the brief and the plan, as
     // the service lists them page by page.
-    const auto withFile = [&](const QString &name) -> std::optional<Thread> {
-        std::optional<QString> from;
-        for (int page = 0; page < 10; ++page) {
-            QJsonObject query { { "box", "inbox" }, { "account", google } };
-            if (from)
-                query.insert("from", *from);
-            Outcome<std::optional<QJsonValue>> answer;
-            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-                return std::nullopt;
-            const QJsonArray threads = answer.values().front()->toArray();
-            if (threads.isEmpty())
-                return std::nullopt;
-            for (const QJsonValue &json : threads) {
-                const Thread thread(json.toObject());
-                for (const ThreadMessage &message : thread.messages) {
-                    for (const ThreadMessageAttachment &file : message.attachments) {
-                        if (file.filename == name)
-                            return thread;
-                    }
+    const auto withFile = [&](const QString &name) {
+        return serviceInboxThread(google, [&](const Thread &thread) {
+            for (const ThreadMessage &message : thread.messages) {
+                for (const ThreadMessageAttachment &file : message.attachments) {
+                    if (file.filename == name)
+                        return true;
                 }
-                from = json.toObject().value("sort").toString();
             }
-        }
-        return std::nullopt;
+            return false;
+        });
     };
     const auto filesOf = [&](const Thread &thread, const QString &name) {
         Outcome<QList<Message>> messages;
@@ -3128,25 +3163,7 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     // The rich thread of an account, as the service lists the inbox, read
     // from its mailbox, oldest first.
     const auto richMessages = [&](const QString &account, const QString &id) {
-        std::optional<Thread> rich;
-        std::optional<QString> from;
-        for (int page = 0; page < 10 && !rich; ++page) {
-            QJsonObject query { { "box", "inbox" }, { "account", account } };
-            if (from)
-                query.insert("from", *from);
-            Outcome<std::optional<QJsonValue>> answer;
-            answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-            if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-                break;
-            const QJsonArray threads = answer.values().front()->toArray();
-            if (threads.isEmpty())
-                break;
-            for (const QJsonValue &json : threads) {
-                if (json.toObject().value("id").toString() == id)
-                    rich = Thread(json.toObject());
-                from = json.toObject().value("sort").toString();
-            }
-        }
+        const std::optional<Thread> rich = serviceInboxThread(account, id);
         QList<Message> messages;
         EXPECT_TRUE(rich) << id.toStdString();
         if (!rich)
@@ -3449,25 +3466,7 @@ TEST_F(EndToEndTest, ReadMessagesShowAsFadedRowsAndTheLastCellSharesAndDownloads
     });
 
     // The google rich thread as the service lists it, read from the mailbox.
-    std::optional<Thread> rich;
-    std::optional<QString> from;
-    for (int page = 0; page < 10 && !rich; ++page) {
-        QJsonObject query { { "box", "inbox" }, { "account", "google" } };
-        if (from)
-            query.insert("from", *from);
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            break;
-        const QJsonArray threads = answer.values().front()->toArray();
-        if (threads.isEmpty())
-            break;
-        for (const QJsonValue &json : threads) {
-            if (json.toObject().value("id").toString() == "richthread00000000000001")
-                rich = Thread(json.toObject());
-            from = json.toObject().value("sort").toString();
-        }
-    }
+    const std::optional<Thread> rich = serviceInboxThread("google", "richthread00000000000001");
     ASSERT_TRUE(rich);
     QList<Message> messages;
     for (const ThreadMessage &meta : rich->messages) {
@@ -3613,16 +3612,7 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     }));
 
     // In the trash, Delete asks first; "OK" deletes the thread at the service.
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int trash = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        trash = int(left->dataSource()->position(Tab::trash().identifier()).value_or(-1));
-        return trash >= 0 && trash < sidebar->numberOfRows();
-    }));
-    click(sidebar->viewport(), sidebar->rectOfRow(trash).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::trash()));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return pane->currentMode().mailbox == MailBox(MailBox::Kind::trash) && pane->count() > 0
@@ -3634,16 +3624,10 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     click(cellOf(0));
     run(1000ms);
     QString asked;
-    onNextModal([&](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        ASSERT_TRUE(box);
+    answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) {
         asked = box->text();
         saveScreenshot(window, QStringLiteral("thread-list-delete-confirm"));
-        saveScreenshot(dialog, QStringLiteral("thread-list-delete-confirm-alert"));
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QLatin1String("OK"))
-                button->click();
-        }
+        saveScreenshot(box, QStringLiteral("thread-list-delete-confirm-alert"));
     });
     pressKey(table, Key::extendedDelete);
     // The key reaches the list on a later turn, and the alert with it.
@@ -3660,30 +3644,6 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     })) << serviceBox(doomed).toStdString();
 }
 
-// A rich demo thread as the service lists the account's inbox.
-std::optional<Thread> readingPaneDemoThread(const QString &account, const QString &id)
-{
-    std::optional<QString> from;
-    for (int page = 0; page < 10; ++page) {
-        QJsonObject query { { "box", "inbox" }, { "account", account } };
-        if (from)
-            query.insert("from", *from);
-        Outcome<std::optional<QJsonValue>> answer;
-        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/threads"), query));
-        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
-            return std::nullopt;
-        const QJsonArray threads = answer.values().front()->toArray();
-        if (threads.isEmpty())
-            return std::nullopt;
-        for (const QJsonValue &json : threads) {
-            if (json.toObject().value("id").toString() == id)
-                return Thread(json.toObject());
-            from = json.toObject().value("sort").toString();
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsThemByClicks)
 {
     BaseViewController *main = nullptr;
@@ -3693,16 +3653,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     // All Inboxes clicked in the sidebar, now that the inbox is stored.
-    LeftSideBarViewController *left = main->leftSideBarViewController();
-    ASSERT_TRUE(left && left->dataSource());
-    TableView *sidebar = left->tableView();
-    int inboxes = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        inboxes = int(left->dataSource()->position(Tab::allInboxes(0).identifier()).value_or(-1));
-        return inboxes >= 0 && inboxes < sidebar->numberOfRows();
-    }));
-    click(sidebar->viewport(), sidebar->rectOfRow(inboxes).center());
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::allInboxes(0)));
     run(800ms);
 
     // Right of the thread list, in its start state: nothing selected.
@@ -3788,7 +3739,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     // The IMAP-style thread: its mailbox has every message unread, so all
     // are full; the first folds by a click on its header and opens again by
     // a click; the last stays full.
-    const std::optional<Thread> imap = readingPaneDemoThread("imap", "richthread00000000000002");
+    const std::optional<Thread> imap = serviceInboxThread("imap", "richthread00000000000002");
     ASSERT_TRUE(imap);
     ASSERT_EQ(imap->messages.size(), 3);
     ASSERT_NO_FATAL_FAILURE(showInPane(*imap));
@@ -3818,7 +3769,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     // The Gmail-style thread: its read messages but the last show collapsed.
     // Both open by clicks and the first folds again by its header; once the
     // bodies are measured the first opens at the height it kept.
-    const std::optional<Thread> gmail = readingPaneDemoThread("google", "richthread00000000000001");
+    const std::optional<Thread> gmail = serviceInboxThread("google", "richthread00000000000001");
     ASSERT_TRUE(gmail);
     ASSERT_EQ(gmail->messages.size(), 3);
     ASSERT_TRUE(gmail->messages[0].read && gmail->messages[1].read);
@@ -4086,6 +4037,402 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
                 EXPECT_TRUE(file->saved()) << file->name.toStdString();
         }
     }
+}
+
+TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTheService)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ThreadsViewController *pane = main->threadsViewController();
+    const std::shared_ptr<ThreadsDataSource> &list = pane->threadsDataSource();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return list->count() > 1 && (*list)[0].threadValue();
+    }));
+    // The newest inbox thread's last message, read from its mailbox, as the
+    // reading pane shows it.
+    const Thread thread = *(*list)[0].threadValue();
+    ASSERT_FALSE(thread.messages.isEmpty());
+    Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+    fetched.subscribe(MessageStore::instance().fetch(thread.messages.last()));
+    ASSERT_TRUE(fetched.waitForEnd());
+    ASSERT_TRUE(!fetched.values().empty() && fetched.values().front());
+    const Message message = fetched.values().front()->message;
+    DraftStore &drafts = DraftStore::sharedInstance();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count({ DraftStatus::Draft, DraftStatus::Failed }) == 8;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+
+    // The reply the reading pane makes, typed into and saved as the composer
+    // will: stored at once.
+    auto reply = std::make_shared<Draft>(MessageNewDraftOptions::reply(message), std::nullopt, nullptr);
+    ASSERT_TRUE(reply->threadId);
+    ASSERT_TRUE(reply->history);
+    reply->body = QStringLiteral("<p>Thanks, Thursday works for me.</p>") + reply->body;
+    drafts.save(*reply);
+    ASSERT_TRUE(drafts.fetch(reply->id));
+    EXPECT_EQ(drafts.count({ DraftStatus::Draft, DraftStatus::Failed }), 9);
+
+    // A click on the Drafts tab lists it with the others, in a list made
+    // wider by its edge to read the rows.
+    QSplitterHandle *edge = main->splitView()->handle(2);
+    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
+    const QPoint wider(main->splitView()->position(0) + 420 - edge->geometry().x(), grab.y());
+    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(edge, wider);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
+    ThreadsTableView *table = pane->tableView();
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < table->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == reply->id)
+                row = cell;
+        }
+        return pane->count() == 9 && row;
+    }));
+    EXPECT_TRUE(row->participantsLabel()->fullText().startsWith(QStringLiteral("Draft to ")));
+    EXPECT_EQ(row->subjectLabel()->fullText(), message.subject);
+    EXPECT_TRUE(row->previewLabel()->fullText().startsWith(QStringLiteral("Thanks, Thursday works for me.")))
+        << row->previewLabel()->fullText().toStdString();
+    EXPECT_FALSE(row->previewLabel()->fullText().contains(QStringLiteral("wrote:")));
+    run(300ms);
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-reply"));
+
+    // The worker has given it to the service: in its thread, with the quote.
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            const std::optional<Draft> stored = drafts.fetch(reply->id);
+            return stored && !stored->needsResolve && !drafts.isRunning();
+        },
+        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QJsonObject onService = held.values().front()->toObject();
+    EXPECT_EQ(onService.value(QStringLiteral("threadV2")).toString(), thread.id);
+    EXPECT_EQ(onService.value(QStringLiteral("subject")).toString(), message.subject);
+    const QString body = onService.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<p>Thanks, Thursday works for me.</p>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<div class=\"gmail_extra\">")));
+    EXPECT_TRUE(body.contains(QStringLiteral(" wrote:")));
+    EXPECT_TRUE(body.endsWith(*reply->history));
+}
+
+TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    const auto cellOf = [&](int row) { return dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row)); };
+    // The demo's drafts come with the first syncs.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    const QList<DraftStatus> unsent { DraftStatus::Draft, DraftStatus::Failed };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count(unsent) == 8;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    // What the service holds of a draft; empty once it has none (its client
+    // logs the 404).
+    const auto serviceDraft = [](const QString &id) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(id), {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject();
+    };
+
+    // Drafts, through the sidebar.
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->currentMode().kind == ThreadsDataSourceMode::Kind::drafts && pane->count() == 8
+            && table->numberOfRows() == 8 && cellOf(1);
+    }));
+    run(300ms);
+    const Draft doomed = *pane->item(1).draftValue();
+    ASSERT_FALSE(serviceDraft(doomed.id).isEmpty());
+
+    // A click selects the draft; Delete asks, and "OK" discards it.
+    click(cellOf(1));
+    run(300ms);
+    ASSERT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    QStringList asked;
+    answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) {
+        asked << box->text() << box->informativeText();
+        saveScreenshot(window, QStringLiteral("thread-list-discard-confirm"));
+        saveScreenshot(box, QStringLiteral("thread-list-discard-confirm-alert"));
+    });
+    pressKey(table, Key::extendedDelete);
+    EXPECT_TRUE(waitFor([&] {
+        run(20ms);
+        return !asked.isEmpty();
+    }));
+    EXPECT_EQ(asked,
+        (QStringList { QStringLiteral("Delete This Draft"),
+            QStringLiteral(
+                "This will remove the selected draft. This action is not reversible. Is this ok with you?") }));
+
+    // Gone from the list, from the store and at the service.
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->count() == 7 && table->numberOfRows() == 7;
+    }));
+    for (qint64 row = 0; row < pane->count(); ++row) {
+        ASSERT_TRUE(pane->item(row).draftValue());
+        EXPECT_NE(pane->item(row).draftValue()->id, doomed.id);
+    }
+    EXPECT_EQ(drafts.count(unsent), 7);
+    const ExpectLog notFound(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
+    EXPECT_TRUE(serviceDraft(doomed.id).isEmpty());
+    ASSERT_TRUE(syncsAtRest());
+}
+
+TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAndLinks)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *mainWindow = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 2 && table->numberOfRows() == int(pane->count());
+    }));
+    run(300ms);
+
+    // A demo thread selected as a user selects it; its bodies in message
+    // cells, each body through the body view, in the reading pane's place.
+    std::optional<Thread> selected;
+    const Disposable watching = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        if (const auto *chosen = action.payload<StateStoreAction::ThreadSelected>())
+            selected = chosen->thread;
+    });
+    click(table->viewport(), table->rectOfRow(0).center());
+    ASSERT_TRUE(waitFor([&] { return selected.has_value(); }));
+    QList<Message> messages;
+    for (const ThreadMessage &meta : selected->messages) {
+        Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+        fetched.subscribe(MessageStore::instance().fetch(meta));
+        ASSERT_TRUE(fetched.waitForEnd());
+        if (!fetched.values().empty() && fetched.values().front())
+            messages += fetched.values().front()->message;
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    main->threadDetailViewController()->showThread(*selected);
+    QWidget *readingPane = main->threadDetailViewController()->view();
+    RichThreadCells cells;
+    auto *cell = new MessageTableCellView(readingPane);
+    cells.relayout = [&] {
+        cell->setGeometry(
+            0, 0, readingPane->width(), std::min(readingPane->height(), cell->fittingHeight(readingPane->width())));
+    };
+    cell->setGeometry(0, 0, readingPane->width(), readingPane->height());
+    cell->show();
+    cell->raise();
+    cell->configure(std::make_shared<Message>(messages.last()), &cells, false, false);
+    cells.relayout();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return cell->bodyLoaded() && cell->message()->bodyContentHeight;
+    }));
+    ASSERT_NE(cell->webView(), nullptr);
+    EXPECT_FALSE(cell->webView()->isEditingForm());
+    run(600ms);
+    saveScreenshot(mainWindow, QStringLiteral("body-view-reading-pane"));
+
+    // An editor as the composer makes it, in a window over the main window.
+    QWidget editorWindow;
+    editorWindow.setWindowTitle(QStringLiteral("New Message"));
+    editorWindow.resize(720, 360);
+    QPalette white = editorWindow.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    editorWindow.setPalette(white);
+    editorWindow.setAutoFillBackground(true);
+    auto *container = new QWidget(&editorWindow);
+    container->setGeometry(0, 0, 720, 360);
+    struct Follower : MessageWebViewEditingDelegate {
+        void webViewDidFinishLoad(MessageWebView *) override { loaded = true; }
+        void webViewDidChangeSelection(MessageWebView *view) override
+        {
+            if (auto *strip = dynamic_cast<TextFormatterViewController *>(view->formatter()))
+                strip->updateSelections();
+        }
+        bool loaded = false;
+    } follower;
+    MessageWebView::Options options;
+    options.html = QStringLiteral("<!DOCTYPE html><html><body><div id=\"ov-content\" contenteditable=\"true\"></div>"
+                                  "</body></html>");
+    options.width = 720;
+    options.container = container;
+    options.padding = MessageWebView::defaultPadding;
+    options.javascriptEnabled = true;
+    options.textFormattingEnabled = true;
+    options.editingDelegate = &follower;
+    auto *editor = new MessageWebView(options);
+    auto *strip = new TextFormatterViewController(editor);
+    showActive(&editorWindow);
+    ASSERT_TRUE(waitFor([&] { return follower.loaded; }));
+    strip->showFormattingButton(true);
+    // The demo user has not seen the strip's hint: the first click shows it.
+    if (strip->formattingButton()->gem()) {
+        click(strip->formattingButton());
+        run(300ms);
+        pressKey(&editorWindow, Key::escape);
+        run(500ms);
+    }
+    click(strip->formattingButton());
+    for (int frame = 0; frame < 60; ++frame) {
+        QCoreApplication::processEvents();
+        clock.advance(16ms);
+    }
+    ASSERT_FALSE(strip->view()->isHidden());
+    editor->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return editor->focusProxy() && editor->focusProxy()->hasFocus(); }));
+    const auto content = [&] {
+        QVariant value;
+        bool done = false;
+        editor->page()->runJavaScript(QStringLiteral("document.getElementById('ov-content').innerHTML"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value.toString();
+    };
+    ASSERT_TRUE(waitFor([&] { return editor->lastState() && editor->lastState()->focused; }));
+    type(editor->focusProxy(), QStringLiteral("Meeting notes for Friday"));
+    ASSERT_TRUE(waitFor([&] { return content().contains(QStringLiteral("Meeting notes for Friday")); }));
+    pressKey(editor->focusProxy(), Key::a, { KeyModifier::command });
+    // Keys and commands reach the page on separate channels: the selection first.
+    ASSERT_TRUE(waitFor([&] {
+        QVariant value;
+        bool done = false;
+        editor->page()->runJavaScript(QStringLiteral("window.getSelection().toString()"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        return waitFor([&] { return done; }) && value.toString() == u"Meeting notes for Friday";
+    }));
+    pressKey(editor->focusProxy(), Key::b, { KeyModifier::command });
+    ASSERT_TRUE(waitFor([&] { return content().contains(QStringLiteral("<b>Meeting notes for Friday</b>")); }))
+        << content().toStdString();
+    ASSERT_TRUE(waitFor([&] { return strip->shownState() && strip->shownState()->bold; }));
+    const QImage bold = strip->boldButton()->icon().pixmap(20, 20).toImage();
+    bool blue = false;
+    for (int y = 0; y < bold.height() && !blue; ++y)
+        for (int x = 0; x < bold.width() && !blue; ++x)
+            blue = bold.pixelColor(x, y).alpha() > 200 && bold.pixelColor(x, y).rgb() == ColorPalette::blue().rgb();
+    EXPECT_TRUE(blue);
+    run(300ms);
+    saveScreenshot(&editorWindow, QStringLiteral("body-editor-formatting"));
+
+    pressKey(editor->focusProxy(), Key::k, { KeyModifier::command });
+    ASSERT_TRUE(waitFor([&] { return strip->editingPopover() && strip->editingPopover()->isShown(); }));
+    auto *link = dynamic_cast<HyperlinkViewController *>(strip->editingPopover()->contentViewController());
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->url().isEmpty());
+    run(300ms);
+    ASSERT_TRUE(waitFor([&] { return link->textField()->hasFocus(); }));
+    type(link->textField(), QStringLiteral("orvanta.invalid/agenda"));
+    run(300ms);
+    saveScreenshot(&editorWindow, QStringLiteral("body-editor-link-editor"));
+    pressKey(link->textField(), Key::return_);
+    EXPECT_TRUE(waitFor([&] {
+        return content().contains(QStringLiteral("<a href=\"http://orvanta.invalid/agenda\">"));
+    })) << content().toStdString();
+    run(500ms);
+    EXPECT_FALSE(strip->editingPopover()->isShown());
+    editor->cleanup();
+    delete editor;
+}
+
+TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    DraftStore &drafts = DraftStore::sharedInstance();
+    const QList<DraftStatus> unsent { DraftStatus::Draft, DraftStatus::Failed };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return drafts.count(unsent) == 8;
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    // A demo draft without files yet.
+    Outcome<std::vector<Draft>> listed;
+    listed.subscribe(drafts.fetch(unsent));
+    ASSERT_TRUE(listed.waitForEnd() && listed.values().size() == 1);
+    const std::vector<Draft> demoDrafts = listed.values().front();
+    std::optional<Draft> draft;
+    for (const Draft &each : demoDrafts) {
+        if (each.attachments.isEmpty() && !draft)
+            draft = each;
+    }
+    ASSERT_TRUE(draft);
+
+    // A file of the user's, attached through the queue as the composer will.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("agenda.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1. Budget\n2. Hiring\n");
+    }
+    AttachmentCommitStore &attachments = AttachmentCommitStore::sharedInstance();
+    const AttachmentCommit commit(*draft, QUrl::fromLocalFile(path).toString());
+    attachments.addAttachment(commit, *draft, QUrl::fromLocalFile(path), QStringLiteral("agenda.txt"));
+    EXPECT_EQ(attachments.fetchUnresolvedCommits(draft->id).size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const std::optional<Draft> stored = drafts.fetch(draft->id);
+        return attachments.fetchUnresolvedCommits(draft->id).empty() && stored && stored->attachments.size() == 1;
+    }));
+
+    // The service's draft holds it, with the file's size.
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draft->id), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QJsonArray onService = held.values().front()->toObject().value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(onService.size(), 1);
+    EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("agenda.txt"));
+    EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("length")).toInt(), 20);
+
+    // A click on the Drafts tab: its row shows the attachment icon.
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < table->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == draft->id)
+                row = cell;
+        }
+        return pane->currentMode().kind == ThreadsDataSourceMode::Kind::drafts && row;
+    }));
+    table->scrollRowToVisible(table->rowForView(row));
+    run(300ms);
+    EXPECT_TRUE(row->attachmentIcon() && row->attachmentIcon()->isVisibleTo(row));
+    saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-attachment"));
+    ASSERT_TRUE(syncsAtRest());
 }
 
 } // namespace

@@ -242,11 +242,20 @@ TEST_F(LeftSideBarFooterTest, TheSidebarGivesTheFooterItsHeightAtItsFoot)
         EXPECT_LE(left->tableView()->geometry().bottom(), container.top());
     };
     check(left->view()->width(), 50, 4);
+    // The bus may hand the change on a few turns later on a busy machine.
+    const auto laidOutIn = [&](int columns) {
+        return waitFor([&] {
+            run(20ms);
+            return table()->columnCount() == columns;
+        });
+    };
     StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { true });
+    ASSERT_TRUE(laidOutIn(1));
     run(100ms);
     check(int(app::leftSideBarCollapsedWidth), 200, 1);
     EXPECT_EQ(itemsInColumn(table(), 0), fourItems);
     StateStore::sharedInstance().emit(StateStoreAction::LeftSideBarCollapsed { false });
+    ASSERT_TRUE(laidOutIn(4));
     run(100ms);
     check(left->view()->width(), 50, 4);
 }

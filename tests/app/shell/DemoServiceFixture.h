@@ -51,6 +51,8 @@ protected:
         // A socket closed halfway through its handshake makes Qt complain.
         EXPECT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
         RealTime::sharedInstance().disconnect();
+        // A usage event still posting when the user signs out is refused.
+        EXPECT_TRUE(waitForAnalyticsIdle());
         UserStore::sharedInstance().clear();
         EXPECT_TRUE(waitForAnalyticsIdle());
     }

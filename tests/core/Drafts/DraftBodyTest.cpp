@@ -77,6 +77,12 @@ TEST_F(DraftBodyTest, TheCleanUpsOfASave)
             "<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite ov-x\" id=\"i\"><div "
             "class=\"ov-lp-close-buttons\"></div>Meet</div></div>",
             "<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite ov-x\" id=\"i\">Meet</div></div>", true },
+        { "a card inside a close bar goes with it, and so does the invitation",
+            "<div class=\"ov-lp-close-buttons\"><div id=\"ov-calendar-invite\">Meet</div></div><p>Hi</p>", "<p>Hi</p>",
+            false },
+        { "a close bar among other classes goes; a longer class name is another one",
+            "<div class=\"card\tov-lp-close-buttons\">x</div><div class=\"ov-lp-close-buttons-wide\">y</div>",
+            "<div class=\"ov-lp-close-buttons-wide\">y</div>", false },
         { "an inline image gets its content id",
             "<img id=\"ov-inline-id-c42\" class=\"ov-inline-image\" src=\"file:///tmp/a.png\">",
             "<img id=\"ov-inline-id-c42\" class=\"ov-inline-image\" src=\"cid:c42\">", false },

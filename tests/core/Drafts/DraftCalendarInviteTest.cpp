@@ -1,4 +1,5 @@
-// A draft's meeting invitation: its JSON form, its time line and its card.
+// A draft's meeting invitation: its JSON form, its time line, its card, and
+// the card or the offered meeting times placed in a draft's body.
 #include "Drafts/DraftCalendarInvite.h"
 
 #include "Drafts/Draft.h"
@@ -8,6 +9,7 @@
 #include "support/Fixtures.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/Wait.h"
@@ -35,6 +37,8 @@ protected:
         service.exportEnvironment();
         service.allow("POST", "/service/v1/analytics/track");
     }
+    // The cards' usage events are posted before the double goes.
+    void TearDown() override { EXPECT_TRUE(waitForAnalyticsIdle()); }
 
     QStringList trackedNames() const
     {
@@ -169,6 +173,113 @@ TEST_F(DraftCalendarInviteTest, WithoutItsTemplateTheCardIsEmptyAndTheScriptWhol
         "document.execCommand('insertParagraph',false); document.execCommand('insertHTML', false, "
         "'<div><br></div><div id=\"ov-calendar-invite\"></div><div><br></div>'); "
         "document.getElementById('ov-calendar-invite').innerHTML = \"\";\n");
+}
+
+// The body's top-level elements: "invite", "times", "signature", "spacer"
+// or the element's name.
+QStringList calendarOutline(const QString &body)
+{
+    QStringList outline;
+    const HtmlDocument document(body);
+    for (const HtmlNode &child : document.body().children()) {
+        const QString id = child.attribute("id");
+        if (id == "ov-calendar-invite")
+            outline << "invite";
+        else if (id == "ov-calendar-availability")
+            outline << "times";
+        else if (id == "osignature")
+            outline << "signature";
+        else if (child.attribute("class") == "ov-spacer")
+            outline << "spacer";
+        else
+            outline << child.name();
+    }
+    return outline;
+}
+
+TEST_F(DraftCalendarInviteTest, OneMeetingBlockStandsJustBeforeTheSignature)
+{
+    const QString signature = "<div id=\"osignature\">Ada</div>";
+    const QString spacer = "<div class=\"ov-spacer\"><br></div>";
+    const QString card = "<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite\" id=\"old\">x</div></div>";
+    const QString times = "<div id=\"ov-calendar-availability\"><ul><li>Mon</li></ul></div>";
+    enum Step { invite, offer };
+    const struct {
+        const char *name;
+        QString body;
+        std::vector<Step> steps;
+        QStringList outline;
+        bool invited;
+    } cases[] = {
+        { "a card before the signature; stray spacers go", "<p>Hi</p>" + spacer + "<p>more</p>" + signature + spacer,
+            { invite }, { "p", "p", "spacer", "invite", "signature" }, true },
+        { "a card ends a body without signature", "<p>Hi</p>" + spacer, { invite }, { "p", "spacer", "invite" }, true },
+        { "a second card replaces the first", "<p>Hi</p>" + spacer + card + signature, { invite, invite },
+            { "p", "spacer", "invite", "signature" }, true },
+        { "a card replaces offered times", "<p>Hi</p>" + spacer + times + signature, { invite },
+            { "p", "spacer", "invite", "signature" }, true },
+        { "offered times replace a card and the invitation", "<p>Hi</p>" + spacer + card + signature, { offer },
+            { "p", "spacer", "times", "signature" }, false },
+        { "offered times twice leave the second", "<p>Hi</p>" + signature, { offer, offer },
+            { "p", "spacer", "times", "signature" }, false },
+        { "offered times end a body without signature", "<p>Hi</p>", { offer }, { "p", "spacer", "times" }, false },
+        { "an empty body", "", { invite }, { "spacer", "invite" }, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Draft draft;
+        draft.body = c.body;
+        // A card in the body stands for an invitation of the draft.
+        if (c.body.contains("ov-calendar-invite"))
+            draft.calendarInvite = DraftCalendarInvite();
+        DraftCalendarInvite last;
+        int offers = 0;
+        for (const Step step : c.steps) {
+            if (step == invite) {
+                last = DraftCalendarInvite();
+                last.name = "Plan";
+                draft.injectCalendarInvite(last);
+            } else {
+                draft.injectCalendarAvailabilities(QStringLiteral("<ul><li>Slot %1</li></ul>").arg(++offers));
+            }
+        }
+        EXPECT_EQ(calendarOutline(draft.body), c.outline) << draft.body.toStdString();
+        const HtmlDocument document(draft.body);
+        ASSERT_EQ(bool(draft.calendarInvite), c.invited);
+        if (c.invited) {
+            EXPECT_EQ(draft.calendarInvite, last);
+            const QList<HtmlNode> cards = document.select(".ov-calendar-invite");
+            ASSERT_EQ(cards.size(), 1);
+            EXPECT_EQ(cards.front().attribute("id"), last.id);
+        } else {
+            EXPECT_EQ(document.select("#ov-calendar-availability").front().text(), QString("Slot %1").arg(offers));
+        }
+        EXPECT_TRUE(draft.availabilities() != c.invited);
+    }
+}
+
+TEST_F(DraftCalendarInviteTest, ABodyThatDoesNotParseWholeKeepsWhatItHolds)
+{
+    // Nesting past the parser's limit: nothing is taken out or moved, the
+    // card goes at the end.
+    QString deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<div>";
+    deep += "<div class=\"ov-spacer\"><br></div><div id=\"osignature\">Ada</div>";
+    Draft draft;
+    draft.body = deep;
+    DraftCalendarInvite meeting;
+    draft.injectCalendarInvite(meeting);
+    EXPECT_TRUE(draft.body.startsWith(deep));
+    EXPECT_TRUE(
+        draft.body.mid(deep.size()).startsWith("<div id=\"ov-calendar-invite\"><div class=\"ov-calendar-invite\""));
+    EXPECT_EQ(draft.body.count("ov-spacer"), 1);
+    EXPECT_EQ(draft.calendarInvite, meeting);
+
+    Draft offered;
+    offered.body = deep;
+    offered.injectCalendarAvailabilities("<p>Tue</p>");
+    EXPECT_EQ(offered.body, deep + "<div id=\"ov-calendar-availability\"><p>Tue</p></div>");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "User/LoadedUserTeams.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/IdleDraftStore.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
@@ -65,15 +66,7 @@ protected:
     {
         ServiceRequestFixture::SetUp();
         ScriptedRandom::install(ScriptedRandom::Fallback::Lowest);
-        state = std::make_shared<localservice::LocalServiceState>(clock.currentDateTime().toMSecsSinceEpoch());
-        {
-            std::lock_guard lock(state->mutex);
-            localservice::UserRecords &user = state->users[QStringLiteral("u1")];
-            user.id = QStringLiteral("u1");
-            user.user = QJsonObject { { "id", "u1" } };
-            state->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-        }
-        service.serveLocalState(state);
+        state = serveSignedInUser();
         realtime = RealTime::create(std::make_unique<ScriptedReachabilityMonitor>(ReachabilityStatus::unknown));
         signIn(R"({"id": "u1", "accounts": [{"id": "acc1", "type": "google", "email": "ada@example.com"},
             {"id": "acc2", "type": "imap", "email": "ada@work.example"}]})");
@@ -109,7 +102,7 @@ protected:
                     passes.add("completedIncremental");
             })
             .addTo(engine->forever());
-        store = DraftStore::make(engine, Cache::sharedInstance());
+        store = draftStoreOver(engine);
         store
             ->subscribeNext([this](const DraftStore::StoreAction &action) {
                 using Case = DraftStore::StoreAction::Case;

@@ -99,15 +99,7 @@ void TemplateStoreFixture::SetUp()
 {
     ServiceRequestFixture::SetUp();
     ScriptedRandom::install(ScriptedRandom::Fallback::Lowest);
-    state = std::make_shared<localservice::LocalServiceState>(clock.currentDateTime().toMSecsSinceEpoch());
-    {
-        std::lock_guard lock(state->mutex);
-        localservice::UserRecords &user = state->users[QStringLiteral("u1")];
-        user.id = QStringLiteral("u1");
-        user.user = QJsonObject { { "id", "u1" } };
-        state->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-    }
-    service.serveLocalState(state);
+    state = serveSignedInUser();
     realtime = RealTime::create(std::make_unique<ScriptedReachabilityMonitor>(ReachabilityStatus::unknown));
     // The user's mailbox belongs to team T1.
     signIn(R"({"id": "u1", "accounts": [{"id": "acc1", "type": "google", "team": "T1"}]})");
@@ -149,7 +141,8 @@ void TemplateStoreFixture::makeStore(std::shared_ptr<APIProtocol> engineApi)
         .addTo(engine->forever());
     teamEngine->subscribeNext([this](const auto &action) { engineLog.add("team " + describe(action)); })
         .addTo(teamEngine->forever());
-    attachments = std::make_shared<AttachmentCommitStore>(API::create(), Cache::sharedInstance());
+    attachments = std::make_shared<AttachmentCommitStore>(
+        AttachmentCommitStore::Dependencies { .api = API::create(), .cache = &Cache::sharedInstance() });
     store = MessageTemplateStore::make(engine,
         MessageTemplateStoreDependencies {
             .api = API::create(),

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +47,26 @@ void clickInNextModal(const QString &buttonText)
             }
         }
         ADD_FAILURE() << "The modal dialog has no button " << buttonText.toStdString();
+    });
+}
+
+void answerNextMessageBox(const QString &buttonText, std::function<void(QMessageBox *box)> seen)
+{
+    onNextModal([buttonText, seen = std::move(seen)](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box) {
+            ADD_FAILURE() << "The modal dialog is no message box";
+            return;
+        }
+        if (seen)
+            seen(box);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "The message box has no button " << buttonText.toStdString();
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace orvanta::test {
@@ -14,6 +15,9 @@ namespace orvanta::test {
 void onNextModal(std::function<void(QWidget *dialog)> action);
 // Clicks the button of the next modal dialog that shows this text.
 void clickInNextModal(const QString &buttonText);
+// The next modal dialog, which must be a message box: seen (if given) reads
+// it first, then its button of this text is clicked.
+void answerNextMessageBox(const QString &buttonText, std::function<void(QMessageBox *box)> seen = {});
 // Presses a key in the next modal dialog (Return, Escape).
 void pressInNextModal(int qtKey);
 

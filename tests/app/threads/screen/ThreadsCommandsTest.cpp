@@ -5,10 +5,12 @@
 // alerts, on virtual time.
 #include "threads/ThreadsViewController.h"
 
+#include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/RealTime/RealTime.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
+#include "Drafts/DraftSync.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Records/Message.h"
@@ -17,6 +19,7 @@
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "ThreadList/ThreadsDataSource.h"
+#include "User/Preferences.h"
 #include "User/Session/UserStore.h"
 #include "controls/Spinner.h"
 #include "kit/BaseWindowController.h"
@@ -28,6 +31,7 @@
 #include "threads/ThreadsTableView.h"
 
 #include "support/DemoService.h"
+#include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/Settle.h"
@@ -39,12 +43,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -141,6 +150,78 @@ protected:
         commits.clear();
         opened.clear();
     }
+    // The demo's drafts in the store, as the draft engine's first pass brings
+    // them; its passes wait for the user's history engine to exist.
+    void syncDrafts()
+    {
+        HistorySync::sharedInstance();
+        DraftSync::sharedInstance()->sync(true);
+        ASSERT_TRUE(settle(clock,
+            [] {
+                return !DraftSync::sharedInstance()->isSyncing()
+                    && DraftStore::sharedInstance().count({ DraftStatus::Draft, DraftStatus::Failed }) > 0;
+            },
+            durationFromSeconds(0.1), { Queue::Sync }))
+            << "the demo's drafts did not come";
+    }
+    // The list shows the results of a search for the text.
+    void searchFor(const QString &text)
+    {
+        StateStore::sharedInstance().emit(StateStoreAction::SearchCellSelected { text });
+        ASSERT_TRUE(settle(clock,
+            [&] {
+                return screen->currentMode().kind == ThreadsDataSourceMode::Kind::search && screen->count() > 1
+                    && screen->tableView()->numberOfRows() == int(screen->count())
+                    && !ThreadStore::instance().isRunning();
+            },
+            durationFromSeconds(0.1), { Queue::Sync, Queue::MailSearch }))
+            << "no results for " << text.toStdString();
+        run(300ms);
+        commits.clear();
+        opened.clear();
+    }
+    // Leaves the service the first kept threads of the box, of every user.
+    void keepAtService(const QString &box, int kept)
+    {
+        std::lock_guard lock(state->mutex);
+        for (auto &[id, user] : state->users) {
+            int seen = 0;
+            for (auto thread = user.threads.begin(); thread != user.threads.end();) {
+                if (thread->second.value(QStringLiteral("box")).toString() == box && seen++ >= kept)
+                    thread = user.threads.erase(thread);
+                else
+                    ++thread;
+            }
+        }
+    }
+    // The draft ids the service was asked to delete, in order.
+    QStringList deletedDrafts() const
+    {
+        QStringList ids;
+        const QString prefix = QStringLiteral("/v1/drafts/");
+        for (const HttpRequest &request : service.requests()) {
+            const qsizetype at = request.path.indexOf(prefix);
+            if (request.method == "DELETE" && at >= 0)
+                ids << QUrl::fromPercentEncoding(request.path.mid(at + prefix.size()).toUtf8());
+        }
+        return ids;
+    }
+    QString draftAt(int row) const
+    {
+        const ThreadsDataSourceItem item = screen->item(row);
+        return item.draftValue() ? item.draftValue()->id : QString();
+    }
+    // The rows on screen holding threads in the box, top down.
+    std::vector<int> visibleRowsIn(MailBox::Kind box) const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < screen->tableView()->numberOfRows(); ++row) {
+            const ThreadsDataSourceItem item = screen->item(row);
+            if (cellAt(row) && item.threadValue() && item.threadValue()->mailbox().kind() == box)
+                rows.push_back(row);
+        }
+        return rows;
+    }
     void run(std::chrono::milliseconds span)
     {
         for (auto t = 0ms; t < span; t += 10ms) {
@@ -184,16 +265,10 @@ protected:
     // The alert's texts, then the button pressed.
     void answerNextAlert(const QString &button, QStringList *texts, std::function<void()> meanwhile = {})
     {
-        onNextModal([=](QWidget *dialog) {
-            auto *box = qobject_cast<QMessageBox *>(dialog);
-            ASSERT_TRUE(box);
+        answerNextMessageBox(button, [=](QMessageBox *box) {
             *texts << box->text() << box->informativeText();
             if (meanwhile)
                 meanwhile();
-            for (QAbstractButton *candidate : box->buttons()) {
-                if (candidate->text() == button)
-                    candidate->click();
-            }
         });
     }
 
@@ -306,7 +381,7 @@ TEST_F(ThreadsCommandsTest, MovesLeaveThreadsAlreadyThereAndToggleSpamPerThread)
     EXPECT_EQ(committed("move-spam"), spam);
 
     // The tabs that list no threads act on nothing and keep the selection.
-    for (const Tab &tab : { Tab::drafts(0), Tab::sendLater(0) }) {
+    for (const Tab &tab : { Tab::drafts(0), Tab::sendLater(0), Tab::allLists() }) {
         commits.clear();
         StateStore::sharedInstance().emit(StateStoreAction::TabSelected { tab });
         run(300ms);
@@ -555,6 +630,558 @@ TEST_F(ThreadsCommandsTest, DraftsGiveTheFocusBackAndServiceSearchesShowTheIndic
     run(600ms);
     EXPECT_FALSE(indicator->isVisible());
     EXPECT_FALSE(indicator->isAnimating());
+}
+
+TEST_F(ThreadsCommandsTest, WhenNoRowIsLeftBesideTheActedOnOnesNothingIsSelected)
+{
+    keepAtService(QStringLiteral("spam"), 1);
+    ASSERT_NO_FATAL_FAILURE(open(Tab::spam()));
+    ASSERT_EQ(screen->tableView()->numberOfRows(), 1);
+    struct Case {
+        const char *name;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        { "the one row of a table", [] {} },
+        { "every row of a table", [this] { showTab(Tab::trash()); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.show());
+        const int rows = screen->tableView()->numberOfRows();
+        std::set<int> all;
+        for (int row = 0; row < rows; ++row)
+            all.insert(row);
+        QStringList moved = threadsAt(all);
+        select(all);
+        EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::archive));
+        EXPECT_TRUE(screen->tableView()->selectedRowIndexes().empty());
+        ASSERT_TRUE(waitFor([&] {
+            run(20ms);
+            return committed("move-").size() == rows;
+        })) << commits.join(", ").toStdString();
+        run(400ms);
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+        EXPECT_TRUE(screen->tableView()->selectedRowIndexes().empty());
+        QStringList archived = committed("move-");
+        archived.sort();
+        moved.sort();
+        EXPECT_EQ(archived, moved);
+    }
+}
+
+TEST_F(ThreadsCommandsTest, InSentAndInSearchResultsRowsMoveAtOnceWithoutASlide)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::sent()));
+    int announced = 0;
+    const Disposable withoutSwipe = StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+        announced += action.payload<StateStoreAction::MovedThreadWithoutSwipe>() != nullptr;
+    });
+    struct Case {
+        const char *name;
+        std::function<void()> show;
+        MailBox::Kind from;
+        ThreadAction action;
+        const char *to;
+    };
+    const Case cases[] = {
+        // A sent thread lies in the archive; in Sent it moves all the same.
+        { "sent", [] {}, MailBox::Kind::archive, ThreadAction::archive, "-to-archive" },
+        { "search results", [this] { searchFor(QStringLiteral("kira")); }, MailBox::Kind::inbox, ThreadAction::delete_,
+            "-to-trash" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.show());
+        const std::vector<int> visible = visibleRowsIn(c.from);
+        ASSERT_GE(visible.size(), 2u);
+        const std::set<int> rows { visible[0], visible[1] };
+        select(rows);
+        commits.clear();
+        announced = 0;
+        EXPECT_TRUE(screen->performActionOnSelectedThreads(c.action));
+        // Committed before any time passes, and announced, each row as it is.
+        EXPECT_EQ(committed("move-"), threadsAt(rows)) << commits.join(", ").toStdString();
+        for (const QString &commit : commits)
+            EXPECT_TRUE(commit.contains(QLatin1String(c.to))) << commit.toStdString();
+        EXPECT_EQ(announced, 2);
+        for (const int row : rows)
+            EXPECT_FALSE(cellAt(row)->isSliding());
+        run(400ms);
+        EXPECT_EQ(committed("move-").size(), 2) << commits.join(", ").toStdString();
+    }
+}
+
+TEST_F(ThreadsCommandsTest, SpamIsDecidedForEachThreadOnScreenOrNot)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::spam()));
+    // Scrolled to the end: the first rows are out of view and walked first.
+    QScrollBar *bar = screen->tableView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    run(100ms);
+    const int rows = screen->tableView()->numberOfRows();
+    ASSERT_FALSE(cellAt(0));
+    ASSERT_TRUE(cellAt(rows - 1));
+    std::set<int> all;
+    for (int row = 0; row < rows; ++row)
+        all.insert(row);
+    QStringList spam = threadsAt(all);
+    select(all);
+    EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::markAsSpam));
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return committed("move-").size() == rows;
+    })) << commits.join(", ").toStdString();
+    for (const QString &commit : commits)
+        EXPECT_TRUE(commit.contains("-to-inbox")) << commit.toStdString();
+    QStringList moved = committed("move-spam");
+    moved.sort();
+    spam.sort();
+    EXPECT_EQ(moved, spam);
+
+    // Outside spam every thread goes there, on screen or not.
+    ASSERT_NO_FATAL_FAILURE(showTab(Tab::allInboxes(0)));
+    int offScreen = -1;
+    for (int row = 0; row < screen->tableView()->numberOfRows() && offScreen < 0; ++row) {
+        if (!cellAt(row) && screen->item(row).threadValue())
+            offScreen = row;
+    }
+    ASSERT_GT(offScreen, 1);
+    const std::set<int> chosen { 0, 1, offScreen };
+    QStringList inbox = threadsAt(chosen);
+    select(chosen);
+    EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::markAsSpam));
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return committed("move-").size() == 3;
+    })) << commits.join(", ").toStdString();
+    for (const QString &commit : commits)
+        EXPECT_TRUE(commit.contains("-to-spam")) << commit.toStdString();
+    moved = committed("move-");
+    moved.sort();
+    inbox.sort();
+    EXPECT_EQ(moved, inbox);
+}
+
+TEST_F(ThreadsCommandsTest, DiscardingDraftsAsksFirstAndDiscardsTheDraftsSelectedWhenAsked)
+{
+    ASSERT_NO_FATAL_FAILURE(syncDrafts());
+    ASSERT_NO_FATAL_FAILURE(open(Tab::drafts(0)));
+    const int rows = screen->tableView()->numberOfRows();
+    ASSERT_GE(rows, 4);
+    const QString singular
+        = QStringLiteral("This will remove the selected draft. This action is not reversible. Is this ok with you?");
+    const QString plural
+        = QStringLiteral("This will remove all selected drafts. This action is not reversible. Is this ok with you?");
+
+    // One row, "Cancel": nothing goes.
+    QStringList texts;
+    select({ 1 });
+    answerNextAlert(QStringLiteral("Cancel"), &texts);
+    screen->performDiscardOperationOnSelectedDrafts();
+    run(300ms);
+    EXPECT_EQ(texts, (QStringList { QStringLiteral("Delete This Draft"), singular }));
+    EXPECT_TRUE(deletedDrafts().isEmpty());
+    EXPECT_EQ(screen->tableView()->numberOfRows(), rows);
+
+    // Three rows, a new draft listed above them while the alert is up: "OK"
+    // discards the three asked about.
+    texts.clear();
+    QStringList asked { draftAt(1), draftAt(2), draftAt(3) };
+    select({ 1, 2, 3 });
+    Draft newer;
+    newer.id = QStringLiteral("written-meanwhile");
+    newer.createdDate = newer.updatedDate = QDateTime(QDate(2030, 1, 1), QTime(9, 0), Qt::UTC);
+    answerNextAlert(QStringLiteral("OK"), &texts, [&] {
+        DraftStore::sharedInstance().emit(APIStoreAction<Draft, DraftStoreAction>::created(newer));
+        QCoreApplication::processEvents();
+    });
+    screen->performDiscardOperationOnSelectedDrafts();
+    EXPECT_EQ(texts, (QStringList { QStringLiteral("Delete 3 Drafts"), plural }));
+    EXPECT_EQ(draftAt(0), newer.id);
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return deletedDrafts().size() >= 3;
+    }));
+    run(300ms);
+    QStringList deleted = deletedDrafts();
+    deleted.sort();
+    asked.sort();
+    EXPECT_EQ(deleted, asked);
+
+    // Deleting threads for good with drafts selected: asked for every row,
+    // no draft and no thread touched.
+    texts.clear();
+    commits.clear();
+    select({ 0, 1 });
+    answerNextAlert(QStringLiteral("OK"), &texts);
+    screen->deleteSelectedThreads();
+    run(300ms);
+    EXPECT_EQ(texts.value(0), QStringLiteral("Permanently delete 2 threads?"));
+    EXPECT_TRUE(commits.isEmpty()) << commits.join(", ").toStdString();
+    EXPECT_EQ(deletedDrafts().size(), 3);
+}
+
+TEST_F(ThreadsCommandsTest, FocusComesBackForTheSelectedThreadsDraftsAndAfterASendThatArchives)
+{
+    ASSERT_NO_FATAL_FAILURE(syncDrafts());
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    using DraftEvent = APIStoreAction<Draft, DraftStoreAction>;
+    const auto draftOf = [](std::optional<QString> threadId) {
+        Draft draft;
+        draft.id = QStringLiteral("d-") + threadId.value_or(QStringLiteral("new"));
+        draft.threadId = threadId;
+        return draft;
+    };
+    const int last = screen->tableView()->numberOfRows() - 1;
+    struct Case {
+        const char *name;
+        std::set<int> selection;
+        std::function<void()> act;
+        bool focused;
+        std::set<int> selectedAfter;
+        int openedRow; // -1: nothing opened
+    };
+    const Case cases[] = {
+        { "no draft", { 2 }, [this] { screen->restoreListFocus(); }, true, { 2 }, -1 },
+        { "the selected thread's draft", { 2 }, [&] { screen->restoreListFocus(draftOf(threadAt(2))); }, true, { 2 },
+            -1 },
+        { "another thread's draft", { 2 }, [&] { screen->restoreListFocus(draftOf(threadAt(3))); }, false, { 2 }, -1 },
+        { "a new conversation's draft", { 2 }, [&] { screen->restoreListFocus(draftOf(std::nullopt)); }, false, { 2 },
+            -1 },
+        { "nothing selected", {}, [&] { screen->restoreListFocus(draftOf(threadAt(2))); }, false, {}, -1 },
+        { "sent and archived: the next row opens", { 2 },
+            [&] {
+                DraftStore::sharedInstance().emit(
+                    DraftEvent::completed(DraftStoreAction::sent(draftOf(threadAt(2)), Message(), true)));
+            },
+            true, { 3 }, 3 },
+        { "sent and archived from the last row", { last },
+            [&] {
+                DraftStore::sharedInstance().emit(
+                    DraftEvent::completed(DraftStoreAction::sent(draftOf(threadAt(last)), Message(), true)));
+            },
+            true, { last }, -1 },
+        { "cleared", { 2 }, [] { DraftStore::sharedInstance().emit(DraftEvent::cleared()); }, false, { 2 }, -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.selection);
+        screen->searchField()->setFocus();
+        run(20ms);
+        ASSERT_TRUE(screen->searchField()->hasFocus());
+        opened.clear();
+        c.act();
+        run(20ms);
+        EXPECT_EQ(screen->tableView()->hasFocus(), c.focused);
+        EXPECT_EQ(screen->tableView()->selectedRowIndexes(), c.selectedAfter);
+        EXPECT_EQ(opened, c.openedRow < 0 ? QStringList() : QStringList { threadAt(c.openedRow) });
+    }
+
+    // A draft row selected holds no thread: its draft keeps the focus away.
+    ASSERT_NO_FATAL_FAILURE(showTab(Tab::drafts(0)));
+    select({ 0 });
+    screen->searchField()->setFocus();
+    run(20ms);
+    Draft selectedDraft = *screen->item(0).draftValue();
+    selectedDraft.threadId = selectedDraft.threadId.value_or(selectedDraft.id);
+    screen->restoreListFocus(selectedDraft);
+    run(20ms);
+    EXPECT_FALSE(screen->tableView()->hasFocus());
+}
+
+TEST_F(ThreadsCommandsTest, TheIndicatorHidesThreeSecondsAfterASyncOrSearchEndsWhateverBeganMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    Spinner *indicator = screen->activityIndicator();
+    // The hides of the first syncs' ends run out first.
+    run(3500ms);
+    ASSERT_FALSE(indicator->isVisible());
+    struct Case {
+        const char *name;
+        bool shown;
+        ThreadStoreAction end;
+        bool searchBegunMeanwhile;
+    };
+    const Case cases[] = {
+        { "a sync's end", true, ThreadStoreAction::syncFinished, false },
+        { "a search begun within the wait", true, ThreadStoreAction::searchFinished, true },
+        { "never shown", false, ThreadStoreAction::syncFinished, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shown)
+            ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::searchBegan));
+        run(20ms);
+        EXPECT_EQ(indicator->isVisible(), c.shown);
+        ThreadStore::instance().emit(ThreadEvent::completed(c.end));
+        run(1000ms);
+        if (c.searchBegunMeanwhile)
+            ThreadStore::instance().emit(ThreadEvent::completed(ThreadStoreAction::searchBegan));
+        run(1900ms);
+        EXPECT_EQ(indicator->isVisible(), c.shown);
+        // 3.0 s after the end, and the fade's 0.2 s.
+        run(400ms);
+        EXPECT_FALSE(indicator->isVisible());
+        EXPECT_FALSE(indicator->isAnimating());
+    }
+}
+
+TEST_F(ThreadsCommandsTest, AThreadIsMarkedReadOnlyWhenUnreadAndStillSelectedOnScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    const auto visibleRow = [this](bool read) {
+        for (int row = 0; row < screen->tableView()->numberOfRows(); ++row) {
+            const ThreadsDataSourceItem item = screen->item(row);
+            if (item.threadValue() && item.threadValue()->read() == read && cellAt(row))
+                return row;
+        }
+        return -1;
+    };
+    struct Case {
+        const char *name;
+        bool read;
+        bool scrolledAway;
+        int commitsAt800ms;
+    };
+    const Case cases[] = {
+        { "unread and kept", false, false, 1 },
+        { "already read", true, false, 0 },
+        { "scrolled out of view", false, true, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollBar *bar = screen->tableView()->verticalScrollBar();
+        bar->setValue(0);
+        run(100ms);
+        const int row = visibleRow(c.read);
+        ASSERT_GE(row, 0);
+        const QString thread = threadAt(row);
+        commits.clear();
+        click(cellAt(row));
+        run(100ms);
+        if (c.scrolledAway) {
+            bar->setValue(bar->maximum());
+            run(20ms);
+            ASSERT_FALSE(cellAt(row));
+        }
+        run(500ms);
+        EXPECT_TRUE(committed("thread-read").isEmpty()) << commits.join(", ").toStdString();
+        run(200ms);
+        EXPECT_EQ(committed("thread-read").size(), c.commitsAt800ms) << commits.join(", ").toStdString();
+        if (c.commitsAt800ms) {
+            EXPECT_EQ(committed("thread-read"), QStringList { thread });
+        }
+        run(300ms);
+    }
+}
+
+TEST_F(ThreadsCommandsTest, KeysOnTheFocusedTableGiveTheirCommandsInEitherScheme)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    enum class Effect { archived, trashed, readToggled, starToggled, undone, searchFocused, swiped };
+    struct Case {
+        HotkeyPreference scheme;
+        const char *name;
+        Key key;
+        KeyModifiers modifiers;
+        Effect effect;
+    };
+    const KeyModifiers none;
+    const KeyModifiers cmd { KeyModifier::command };
+    const KeyModifiers shift { KeyModifier::shift };
+    const KeyModifiers cmdShift { KeyModifier::command, KeyModifier::shift };
+    using H = HotkeyPreference;
+    const Case cases[] = {
+        { H::gmail, "E", Key::e, none, Effect::archived },
+        { H::gmail, "Z", Key::z, none, Effect::undone },
+        { H::gmail, "#", Key::num3, shift, Effect::trashed },
+        { H::gmail, "Shift+U", Key::u, shift, Effect::readToggled },
+        { H::gmail, "S", Key::s, none, Effect::starToggled },
+        { H::standard, "Return", Key::return_, none, Effect::archived },
+        { H::standard, "Ctrl+Z", Key::z, cmd, Effect::undone },
+        { H::standard, "Delete", Key::extendedDelete, none, Effect::trashed },
+        { H::standard, "Ctrl+Shift+U", Key::u, cmdShift, Effect::readToggled },
+        { H::standard, "Ctrl+Shift+L", Key::l, cmdShift, Effect::starToggled },
+        { H::standard, "/", Key::frontSlash, none, Effect::searchFocused },
+        { H::standard, "Left", Key::left, none, Effect::swiped },
+        { H::standard, "Right", Key::right, none, Effect::swiped },
+    };
+    QString lastMoved;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences::sharedPreferences()->update([&](Preferences::Settings &s) { s.hotkeyPreference = c.scheme; });
+        select({ 1 });
+        const QString thread = threadAt(1);
+        screen->tableView()->setFocus();
+        run(20ms);
+        commits.clear();
+        pressKey(screen->tableView(), c.key, c.modifiers);
+        run(20ms);
+        switch (c.effect) {
+        case Effect::archived:
+        case Effect::trashed:
+            ASSERT_TRUE(waitFor([&] {
+                run(20ms);
+                return !commits.isEmpty();
+            }));
+            EXPECT_EQ(committed("move-"), QStringList { thread });
+            EXPECT_TRUE(commits.value(0).contains(c.effect == Effect::archived ? "-to-archive" : "-to-trash"))
+                << commits.value(0).toStdString();
+            lastMoved = thread;
+            break;
+        case Effect::undone:
+            // The move just made is taken back: its thread is in the inbox again.
+            ASSERT_FALSE(lastMoved.isEmpty());
+            EXPECT_TRUE(waitFor([&] {
+                run(20ms);
+                const std::optional<Thread> stored = ThreadStore::instance().fetchThread(lastMoved);
+                return stored && stored->mailbox().kind() == MailBox::Kind::inbox;
+            }));
+            EXPECT_EQ(committed("move-"), QStringList { lastMoved }) << commits.join(", ").toStdString();
+            break;
+        case Effect::readToggled:
+            EXPECT_EQ(committed("thread-read") + committed("thread-unread"), QStringList { thread })
+                << commits.join(", ").toStdString();
+            break;
+        case Effect::starToggled:
+            EXPECT_EQ(committed("thread-star") + committed("thread-unstar"), QStringList { thread })
+                << commits.join(", ").toStdString();
+            break;
+        case Effect::searchFocused:
+            EXPECT_TRUE(screen->searchField()->hasFocus());
+            EXPECT_TRUE(commits.isEmpty());
+            break;
+        case Effect::swiped:
+            ASSERT_TRUE(cellAt(1));
+            EXPECT_TRUE(cellAt(1)->isSliding());
+            break;
+        }
+        // The short right swipe asks for a date, with a picker this fixture
+        // does not make.
+        std::optional<ExpectLog> noPicker;
+        if (c.key == Key::right)
+            noPicker.emplace(QStringLiteral("orvanta.system"), QStringLiteral("laterViewController"));
+        // The slides end and the moved rows leave.
+        run(800ms);
+        ASSERT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+            durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
+    }
+}
+
+TEST_F(ThreadsCommandsTest, ABurstOfCommandsActsOnEachThreadOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::allInboxes(0)));
+    const int rows = screen->tableView()->numberOfRows();
+    select({ 0 });
+    for (int i = 0; i < 100; ++i)
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::archiveThread);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return screen->tableView()->numberOfRows() < rows;
+    }));
+    run(1000ms);
+    QStringList moved = committed("move-");
+    EXPECT_FALSE(moved.isEmpty());
+    EXPECT_EQ(moved.removeDuplicates(), 0) << commits.join(", ").toStdString();
+
+    // A moved thread brought back by undo can be moved again.
+    ASSERT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+        durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
+    const QString last = moved.last();
+    const auto rowOf = [&](const QString &id) {
+        for (int row = 0; row < screen->tableView()->numberOfRows(); ++row) {
+            if (threadAt(row) == id)
+                return row;
+        }
+        return -1;
+    };
+    ASSERT_EQ(rowOf(last), -1);
+    press(HotkeyStoreAction::Kind::undo);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return rowOf(last) >= 0;
+    }));
+    commits.clear();
+    select({ rowOf(last) });
+    EXPECT_TRUE(screen->performActionOnSelectedThreads(ThreadAction::archive));
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return !commits.isEmpty();
+    }));
+    EXPECT_EQ(committed("move-"), QStringList { last });
+
+    // Nothing to undo, and commands before the view: nothing happens.
+    CommitStore::instance().tryUndo(QStringLiteral("nothing-moved-here"));
+    ThreadsViewController unloaded;
+    for (const HotkeyStoreAction::Kind kind : { HotkeyStoreAction::Kind::archiveThread,
+             HotkeyStoreAction::Kind::deleteThread, HotkeyStoreAction::Kind::toggleReadStatus,
+             HotkeyStoreAction::Kind::toggleStar, HotkeyStoreAction::Kind::rightQuickSwipe,
+             HotkeyStoreAction::Kind::undo, HotkeyStoreAction::Kind::search, HotkeyStoreAction::Kind::toggleUnread })
+        unloaded.handleHotkeyAction(kind);
+    unloaded.deleteSelectedThreads();
+    unloaded.performDiscardOperationOnSelectedDrafts();
+    run(300ms);
+}
+
+TEST_F(ThreadsCommandsTest, ABurstOfDeletesInTheTrashAsksOnceAndDeletesOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::trash()));
+    const QString doomed = threadAt(0);
+    select({ 0 });
+    // Every alert that comes is answered "OK", however many come.
+    int alerts = 0;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ++alerts;
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String("OK"))
+                button->click();
+        }
+    });
+    answering.start(20);
+    for (int i = 0; i < 3; ++i)
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::deleteThread);
+    run(500ms);
+    answering.stop();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(commits.size(), 1) << commits.join(", ").toStdString();
+    EXPECT_EQ(committed(QString()), QStringList { doomed });
+}
+
+TEST_F(ThreadsCommandsTest, AMoveToWhereAVisibleThreadAlreadyIsLeavesItsRowAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(open(Tab::archive()));
+    struct Case {
+        const char *name;
+        Tab tab;
+        ThreadAction action;
+    };
+    const Case cases[] = {
+        { "archive in the archive", Tab::archive(), ThreadAction::archive },
+        { "delete in the trash", Tab::trash(), ThreadAction::delete_ },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(showTab(c.tab));
+        // The archive lists its rows' own boxes; the trash too.
+        int offScreen = -1;
+        for (int row = 0; row < screen->tableView()->numberOfRows() && offScreen < 0; ++row) {
+            if (!cellAt(row) && screen->item(row).threadValue())
+                offScreen = row;
+        }
+        ASSERT_GT(offScreen, 1);
+        ASSERT_TRUE(cellAt(0) && cellAt(1));
+        select({ 0, 1, offScreen });
+        EXPECT_TRUE(screen->performActionOnSelectedThreads(c.action));
+        run(400ms);
+        EXPECT_FALSE(cellAt(0)->isSliding());
+        EXPECT_EQ(committed("move-"), QStringList { threadAt(offScreen) }) << commits.join(", ").toStdString();
+    }
 }
 
 } // namespace

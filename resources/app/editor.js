@@ -1,0 +1,222 @@
+// The editing logic of a body editor's page. It runs in the application world,
+// where the received mail in the document cannot reach it, and talks to C++
+// only through the "bridge" object of the web channel: commands come in by
+// name with JSON arguments and are answered with the state after them; what
+// happens in the page is reported at most once per task.
+//
+// The document's own names can shadow the document's methods (an element
+// named "getElementById"), so every document method is taken from the
+// prototype before the document has any content.
+(function () {
+    'use strict';
+    var proto = Document.prototype;
+    var getById = proto.getElementById;
+    var exec = proto.execCommand;
+    var createRange = proto.createRange;
+    var queryState = proto.queryCommandState;
+    var queryValue = proto.queryCommandValue;
+    var activeElementOf = Object.getOwnPropertyDescriptor(proto, 'activeElement').get;
+    var readyStateOf = Object.getOwnPropertyDescriptor(proto, 'readyState').get;
+    // The global's own operations: no element name can shadow them.
+    var getSelection = window.getSelection;
+    var addListener = EventTarget.prototype.addEventListener;
+    var doc = document;
+    var win = window;
+
+    var bridge = null;
+    var generation = 0;
+    var pending = null;
+    var flushing = false;
+    var focusedReported = false;
+    var channel = new MessageChannel();
+
+    function isEditable(node) {
+        return !!node && node.isContentEditable === true;
+    }
+
+    function focused() {
+        return isEditable(activeElementOf.call(doc));
+    }
+
+    function commandState(name) {
+        try {
+            return queryState.call(doc, name) === true;
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function commandValue(name) {
+        try {
+            var value = queryValue.call(doc, name);
+            return typeof value === 'string' ? value : '';
+        } catch (e) {
+            return '';
+        }
+    }
+
+    function anchorHref() {
+        var selection = getSelection.call(win);
+        var anchor = selection ? selection.anchorNode : null;
+        var parent = anchor ? anchor.parentNode : null;
+        var href = parent ? parent.href : '';
+        return typeof href === 'string' ? href : '';
+    }
+
+    // What the formatting strip shows.
+    function state() {
+        return {
+            bold: commandState('bold'),
+            italic: commandState('italic'),
+            underline: commandState('underline'),
+            unorderedList: commandState('insertUnorderedList'),
+            orderedList: commandState('insertOrderedList'),
+            fontName: commandValue('FontName'),
+            fontSize: commandValue('FontSize'),
+            href: anchorHref(),
+            focused: focused()
+        };
+    }
+
+    function run(name, value) {
+        exec.call(doc, name, false, value);
+    }
+
+    // With the caret inside a link, the link as a whole: changing or
+    // removing a link needs it selected, and the engine does nothing for a
+    // bare caret.
+    function selectEnclosingLink() {
+        var selection = getSelection.call(win);
+        if (!selection || !selection.isCollapsed || !selection.anchorNode)
+            return;
+        for (var node = selection.anchorNode; node; node = node.parentNode) {
+            if (node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href')) {
+                var range = createRange.call(doc);
+                range.selectNodeContents(node);
+                selection.removeAllRanges();
+                selection.addRange(range);
+                return;
+            }
+        }
+    }
+
+    function text(args, key) {
+        var value = args ? args[key] : undefined;
+        return typeof value === 'string' ? value : null;
+    }
+
+    // The commands, each taking the arguments and returning an error text or
+    // nothing.
+    var plain = {
+        bold: 'bold', italic: 'italic', underline: 'underline', indent: 'indent', outdent: 'outdent',
+        insertOrderedList: 'insertOrderedList', insertUnorderedList: 'insertUnorderedList',
+        justifyFull: 'justifyFull', justifyLeft: 'justifyLeft', justifyRight: 'justifyRight',
+        justifyCenter: 'justifyCenter', unlink: 'unlink'
+    };
+    var valued = { fontName: 'fontName', fontSize: 'fontSize', createLink: 'CreateLink', insertImage: 'insertImage',
+        insertText: 'insertText' };
+
+    function perform(name, args) {
+        if (name === 'state')
+            return null;
+        if (name === 'unlink' || name === 'createLink')
+            selectEnclosingLink();
+        if (Object.prototype.hasOwnProperty.call(plain, name)) {
+            run(plain[name]);
+            return null;
+        }
+        if (Object.prototype.hasOwnProperty.call(valued, name)) {
+            var value = text(args, 'value');
+            if (value === null)
+                return 'no value';
+            run(valued[name], value);
+            return null;
+        }
+        if (name === 'stepFontSize') {
+            var by = args ? args.by : undefined;
+            if (typeof by !== 'number' || !isFinite(by) || Math.floor(by) !== by)
+                return 'no step';
+            var size = commandValue('FontSize');
+            // A mixed selection has no size: nothing changes.
+            if (/^[0-9]+$/.test(size))
+                run('fontSize', String(parseInt(size, 10) + by));
+            return null;
+        }
+        if (name === 'focusContent') {
+            var content = getById.call(doc, 'ov-content');
+            if (content)
+                content.focus();
+            return null;
+        }
+        return 'unknown command';
+    }
+
+    function flush() {
+        flushing = false;
+        if (!bridge || !pending)
+            return;
+        var report = pending;
+        pending = null;
+        var now = focused();
+        if (now !== focusedReported) {
+            if (now)
+                report.focusIn = true;
+            else
+                report.focusOut = true;
+            focusedReported = now;
+        }
+        report.state = state();
+        bridge.report(generation, report);
+    }
+
+    function note(kind) {
+        if (!pending)
+            pending = {};
+        pending[kind] = true;
+        if (!flushing && bridge) {
+            flushing = true;
+            channel.port2.postMessage(0);
+        }
+    }
+
+    channel.port1.onmessage = flush;
+
+    addListener.call(doc, 'selectionchange', function () { note('selection'); }, true);
+    addListener.call(doc, 'input', function () { note('input'); }, true);
+    addListener.call(doc, 'focusin', function () { note('focus'); }, true);
+    addListener.call(doc, 'focusout', function () { note('focus'); }, true);
+
+    function loaded() {
+        note('loaded');
+    }
+
+    new QWebChannel(qt.webChannelTransport, function (webChannel) {
+        var endpoint = webChannel.objects.bridge;
+        endpoint.command.connect(function (forGeneration, serial, name, args) {
+            if (forGeneration !== generation)
+                return;
+            var error = null;
+            try {
+                error = perform(name, args);
+            } catch (e) {
+                error = 'failed';
+            }
+            if (error !== null)
+                endpoint.answer(generation, serial, { error: name + ': ' + error });
+            else
+                endpoint.answer(generation, serial, { state: state() });
+        });
+        endpoint.attach(function (given) {
+            generation = given;
+            bridge = endpoint;
+            if (readyStateOf.call(doc) === 'complete')
+                loaded();
+            else
+                addListener.call(win, 'load', loaded, true);
+            if (pending && !flushing) {
+                flushing = true;
+                channel.port2.postMessage(0);
+            }
+        });
+    });
+})();
