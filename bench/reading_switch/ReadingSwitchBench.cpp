@@ -10,9 +10,9 @@
 // work: new shared messages, the row rules, the header, the buttons, the
 // measuring of heights on the sizing cell, the scroll rule, the reload's
 // fade, the stored draft's query.
-#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "WebBench.h"
 
 #include "kit/KitTableView.h"
 #include "kit/MessageBodyProfile.h"
@@ -230,8 +230,8 @@ void switchBenchLearn(SwitchThread &thread)
     KitTableView *table = g_pane->table();
     for (int row = 0; row < table->numberOfRows(); ++row) {
         thread.heights.push_back(table->rectOfRow(row).height());
-        thread.collapsed.push_back(std::find(g_pane->pane.showMessagePreviewRows.begin(),
-                                       g_pane->pane.showMessagePreviewRows.end(), row)
+        thread.collapsed.push_back(
+            std::find(g_pane->pane.showMessagePreviewRows.begin(), g_pane->pane.showMessagePreviewRows.end(), row)
             != g_pane->pane.showMessagePreviewRows.end());
     }
     thread.scroll = table->verticalScrollBar()->value();
@@ -242,11 +242,7 @@ void switchBenchLearn(SwitchThread &thread)
 
 int main(int argc, char **argv)
 {
-    const bench::TemporaryDataHome home;
-    bench::prepareWebViewBench(home);
-    registerWebSchemes();
-    QApplication application(argc, argv);
-    CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>(home.path()));
+    const bench::WebBenchApplication application(argc, argv);
     g_short = switchBenchThread(QStringLiteral("short"), 6, [](int i) { return i >= 4; });
     g_long = switchBenchThread(QStringLiteral("long"), 30, [](int i) { return i % 5 == 4; });
 

@@ -33,8 +33,8 @@ protected:
         ASSERT_TRUE(user);
         const std::shared_ptr<Account> imap = user->accountForId(QStringLiteral("imap"));
         ASSERT_TRUE(imap);
-        imap->setMailSynced(state == UserState::syncing ? std::nullopt
-                                                        : std::optional(TimeSource::instance().currentDateTime()));
+        imap->setMailSynced(
+            state == UserState::syncing ? std::nullopt : std::optional(TimeSource::instance().currentDateTime()));
     }
     QWidget *container() { return pane->inboxZeroContainerView(); }
     QWidget *firstSyncView() { return pane->initialSyncViewController->view(); }

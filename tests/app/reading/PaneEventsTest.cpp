@@ -171,7 +171,8 @@ TEST_F(PaneEventsTest, AnEmptySelectionEmptiesThePaneUnlessADraftIsOpen)
             pane->showMessages(loaded(thread), thread);
         ASSERT_TRUE(pane->thread());
         const int rows = table()->numberOfRows();
-        emitState(StateStoreAction::ThreadsSelected { c.empty ? std::vector<Thread>() : std::vector { thread, thread } });
+        emitState(
+            StateStoreAction::ThreadsSelected { c.empty ? std::vector<Thread>() : std::vector { thread, thread } });
         EXPECT_EQ(!pane->thread(), c.emptied);
         EXPECT_EQ(table()->numberOfRows(), c.emptied ? 0 : rows);
     }

@@ -39,7 +39,9 @@ protected:
     QJsonObject createdDraft(const QStringList &to)
     {
         QJsonObject found;
+        // The store's passes are spaced on the virtual clock.
         EXPECT_TRUE(waitFor([&] {
+            run(50ms);
             for (const HttpRequest &request : service.requests()) {
                 const QJsonObject draft = request.json.toObject();
                 if (request.method == "POST" && request.path.endsWith(QLatin1String("v1/drafts"))
@@ -107,9 +109,9 @@ TEST_F(ThreadShowingTest, AThreadShowsItsSubjectParticipantsListAndButtonsByItsB
         EXPECT_EQ(pane->listLabel()->fullText(), QLatin1String(c.shownList));
         EXPECT_EQ(pane->listLabelContainerViewHeightConstraint()->constant(),
             *c.list ? ThreadDetailViewController::listRowHeight : 0);
-        const std::vector<ThreadActionButton *> buttons = { pane->inboxButton(), pane->listButton(),
-            pane->readLaterButton(), pane->archiveButton(), pane->deleteButton(), pane->markAsUnreadButton(),
-            pane->starButton() };
+        const std::vector<ThreadActionButton *> buttons
+            = { pane->inboxButton(), pane->listButton(), pane->readLaterButton(), pane->archiveButton(),
+                  pane->deleteButton(), pane->markAsUnreadButton(), pane->starButton() };
         for (size_t i = 0; i < buttons.size(); ++i)
             EXPECT_EQ(buttons[i]->isSelected(), c.selected[i]) << i;
         EXPECT_EQ(pane->unsubscribeButton()->isHidden(), !c.unsubscribable);
@@ -296,7 +298,8 @@ TEST_F(ThreadShowingTest, AMessageStillToBeTakenBackAsksForOneToastAfterItsDelay
         }
         ASSERT_EQ(toasts.shown.size(), 1u);
         EXPECT_EQ(toasts.shown.front().first, c.toasted);
-        const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(toasts.shown.front().second - loadedAt);
+        const auto after
+            = std::chrono::duration_cast<std::chrono::milliseconds>(toasts.shown.front().second - loadedAt);
         EXPECT_GE(after.count(), 400);
         EXPECT_LT(after.count(), 450);
     }
@@ -457,8 +460,8 @@ TEST_F(ThreadShowingTest, ANewMessageOrForwardOpensAloneAndIsSaved)
     // of the draft that came with the request.
     Message original = *pane->messages.front();
     original.subject = QStringLiteral("Entrance plans");
-    original.attachments = { fileOnDisk(original, "plan.png", "image/png"),
-        fileOnDisk(original, "brief.pdf", "application/pdf") };
+    original.attachments
+        = { fileOnDisk(original, "plan.png", "image/png"), fileOnDisk(original, "brief.pdf", "application/pdf") };
     auto given = readingPaneDraft(QStringLiteral("given"));
     given->to = { QStringLiteral("given@example.invalid") };
     struct Case {
