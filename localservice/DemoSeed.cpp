@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -69,13 +71,8 @@ std::optional<QByteArray> readFile(const QString &demoDir, const QString &name, 
     return file.readAll();
 }
 
-QString base64Url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// An attachment's bytes as Gmail serves them: base64url with its padding,
-// which the client's decoder requires.
+// A part's bytes as Gmail serves them, a body's as a file's: base64url with
+// its padding, which the client's decoder requires.
 QString paddedBase64Url(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
@@ -114,17 +111,34 @@ std::vector<std::pair<const char *, QString>> recipientHeaders(
     return headers;
 }
 
-// A plain-text message as an IMAP server stores it.
+// A file of a demo message: its type, name, content id (inline) and bytes.
+struct RichPart {
+    QString mime;
+    QString name;
+    QString contentId;
+    QByteArray bytes;
+};
+
+// A plain-text message as an IMAP server stores it; with a file, the text is
+// part 1 and the file part 2.
 QByteArray rfc5322(const QString &from, const QStringList &to, const QStringList &cc, const QStringList &bcc,
-    const QString &subject, const QDateTime &date, const QString &messageId, const QString &text)
+    const QString &subject, const QDateTime &date, const QString &messageId, const QString &text,
+    const std::optional<RichPart> &file = std::nullopt)
 {
     QByteArray message = "From: " + from.toUtf8() + "\r\n";
     for (const auto &[name, value] : recipientHeaders(to, cc, bcc))
         message += QByteArray(name) + ": " + value.toUtf8() + "\r\n";
     message += "Subject: " + subject.toUtf8() + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8()
-        + "\r\nMessage-ID: " + messageId.toUtf8()
-        + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-    message += text.toUtf8().replace("\n", "\r\n") + "\r\n";
+        + "\r\nMessage-ID: " + messageId.toUtf8() + "\r\nMIME-Version: 1.0\r\n";
+    const QByteArray textPart = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        + text.toUtf8().replace("\n", "\r\n") + "\r\n";
+    if (!file)
+        return message + textPart;
+    const QByteArray boundary = "file-" + messageId.toUtf8().toHex().left(24);
+    message += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n--" + boundary + "\r\n" + textPart;
+    message += "--" + boundary + "\r\nContent-Type: " + file->mime.toUtf8() + "; name=\"" + file->name.toUtf8()
+        + "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\""
+        + file->name.toUtf8() + "\"\r\n\r\n" + file->bytes.toBase64() + "\r\n--" + boundary + "--\r\n";
     return message;
 }
 
@@ -171,13 +185,6 @@ QJsonArray jsonStrings(const QStringList &texts)
 // message names the service as {{origin}} and the tracker's host (the same
 // port as "localhost") as {{tracker}}, filled in when it is served; an IMAP
 // message, stored once, names the tracker without a port.
-struct RichPart {
-    QString mime;
-    QString name;
-    QString contentId;
-    QByteArray bytes;
-};
-
 QString richBody(int step, const QString &sender, const QString &tracker, const QString &origin)
 {
     const QString greeting = QStringLiteral("<div style=\"font-family:sans-serif;font-size:14px\">");
@@ -296,11 +303,13 @@ void addRichThreads(UserRecords &records, const QJsonObject &google, const QJson
                 { QStringLiteral("mimeType"), QStringLiteral("text/html") },
                 { QStringLiteral("body"),
                     QJsonObject { { QStringLiteral("size"), int(html.toUtf8().size()) },
-                        { QStringLiteral("data"), base64Url(html.toUtf8()) } } } } };
+                        { QStringLiteral("data"), paddedBase64Url(html.toUtf8()) } } } } };
             int partNumber = 1;
             for (const RichPart &part : parts) {
-                const QString attachmentId
-                    = QStringLiteral("richpart%1%2%3").arg(gmail ? 1 : 2).arg(step).arg(partNumber);
+                // An IMAP mailbox's files are listed under their part numbers
+                // (the HTML is part 1), as the server names them.
+                const QString attachmentId = gmail ? QStringLiteral("richpart1%1%2").arg(step).arg(partNumber)
+                                                   : QString::number(partNumber + 1);
                 attachments.append(
                     QJsonObject { { QStringLiteral("id"), attachmentId }, { QStringLiteral("filename"), part.name },
                         { QStringLiteral("mime"), part.mime }, { QStringLiteral("length"), int(part.bytes.size()) } });
@@ -356,6 +365,195 @@ void addRichThreads(UserRecords &records, const QJsonObject &google, const QJson
         if (gmail)
             thread.insert(QStringLiteral("apiId"), apiId);
         records.threads[threadId] = thread;
+    }
+}
+
+// One HTML message of a demo thread with its files: the thread record's
+// entry, and its content where the account's mailbox keeps it (the Gmail
+// interface's record, or the IMAP folder, whose part numbers then name the
+// files).
+struct DemoMessage {
+    QString id;
+    QString from;
+    QStringList to;
+    QString subject;
+    QDateTime date;
+    QString html;
+    QList<RichPart> parts;
+    bool read = true;
+    bool sent = false;
+};
+
+// The text of the demo's own markup, as a list row's excerpt.
+QString plainSnippet(const QString &html)
+{
+    QString text = html;
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return text.simplified().left(120);
+}
+
+QJsonObject addDemoMessage(UserRecords &records, bool gmail, const QString &apiId, const DemoMessage &m)
+{
+    const QString rfcId = QStringLiteral("<%1@demo.orvanta.invalid>").arg(m.id);
+    QJsonArray attachments;
+    QJsonArray gmailParts { QJsonObject { { QStringLiteral("partId"), QStringLiteral("0") },
+        { QStringLiteral("mimeType"), QStringLiteral("text/html") },
+        { QStringLiteral("body"),
+            QJsonObject { { QStringLiteral("size"), int(m.html.toUtf8().size()) },
+                { QStringLiteral("data"), paddedBase64Url(m.html.toUtf8()) } } } } };
+    for (qsizetype i = 0; i < m.parts.size(); ++i) {
+        const RichPart &part = m.parts.at(i);
+        const QString attachmentId = gmail ? QStringLiteral("%1part%2").arg(m.id).arg(i + 1) : QString::number(i + 2);
+        attachments.append(
+            QJsonObject { { QStringLiteral("id"), attachmentId }, { QStringLiteral("filename"), part.name },
+                { QStringLiteral("mime"), part.mime }, { QStringLiteral("length"), int(part.bytes.size()) } });
+        gmailParts.append(QJsonObject { { QStringLiteral("partId"), QString::number(i + 1) },
+            { QStringLiteral("mimeType"), part.mime }, { QStringLiteral("filename"), part.name },
+            { QStringLiteral("body"),
+                QJsonObject { { QStringLiteral("size"), int(part.bytes.size()) },
+                    { QStringLiteral("attachmentId"), attachmentId },
+                    { QStringLiteral("data"), paddedBase64Url(part.bytes) } } } });
+    }
+    const QString snippet = plainSnippet(m.html);
+    QJsonObject message { { QStringLiteral("id"), m.id }, { QStringLiteral("subject"), m.subject },
+        { QStringLiteral("from"), m.from }, { QStringLiteral("to"), jsonStrings(m.to) },
+        { QStringLiteral("cc"), QJsonArray() }, { QStringLiteral("bcc"), QJsonArray() },
+        { QStringLiteral("snippet"), snippet }, { QStringLiteral("internal"), wireText(m.date) },
+        { QStringLiteral("sent"), m.sent }, { QStringLiteral("read"), m.read }, { QStringLiteral("starred"), false },
+        { QStringLiteral("status"), QStringLiteral("resolved") }, { QStringLiteral("rfcId"), rfcId },
+        { QStringLiteral("attachments"), attachments } };
+    if (gmail) {
+        QJsonArray headers;
+        for (const auto &[name, value] : std::initializer_list<std::pair<const char *, QString>> { { "From", m.from },
+                 { "To", m.to.join(QStringLiteral(", ")) }, { "Subject", m.subject }, { "Message-ID", rfcId },
+                 { "Date", m.date.toString(Qt::RFC2822Date) } })
+            headers.append(
+                QJsonObject { { QStringLiteral("name"), QLatin1String(name) }, { QStringLiteral("value"), value } });
+        records.gmailMessages[m.id] = QJsonObject { { QStringLiteral("id"), m.id },
+            { QStringLiteral("threadId"), apiId }, { QStringLiteral("snippet"), snippet },
+            { QStringLiteral("internalDate"), QString::number(m.date.toMSecsSinceEpoch()) },
+            { QStringLiteral("payload"),
+                QJsonObject { { QStringLiteral("partId"), QString() },
+                    { QStringLiteral("mimeType"), QStringLiteral("multipart/mixed") },
+                    { QStringLiteral("headers"), headers }, { QStringLiteral("parts"), gmailParts } } } };
+    } else {
+        const QString folder = m.sent ? QStringLiteral("Sent") : QStringLiteral("INBOX");
+        std::vector<QByteArray> &stored = records.imapFolders[folder];
+        stored.push_back(richMime(m.from, m.to, m.subject, m.date, rfcId, m.html, m.parts));
+        message.insert(QStringLiteral("imap"),
+            QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
+                { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } });
+    }
+    return message;
+}
+
+// The reading pane's threads, with fixed ids and no draws, so every other
+// record stays as it was; just below the inbox's marked threads: five
+// messages whose third is unread, a picture sent in each kind of mailbox,
+// and a meeting whose last message carries its calendar file.
+void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, const QJsonObject &imap,
+    const QList<QJsonObject> &senders, const QDateTime &start, const std::map<QString, QByteArray> &files)
+{
+    const auto own = [](const QJsonObject &account) {
+        return QStringLiteral("%1 <%2>").arg(
+            account.value(QLatin1String("name")).toString(), account.value(QLatin1String("email")).toString());
+    };
+    const QByteArray picture
+        = files.count(QStringLiteral("site-plan.png")) ? files.at(QStringLiteral("site-plan.png")) : QByteArray();
+    const auto paragraph = [](const QString &text) {
+        return QStringLiteral("<div style=\"font-family:sans-serif;font-size:14px\"><p>%1</p></div>").arg(text);
+    };
+    struct Planned {
+        QString id;
+        const QJsonObject *account;
+        QString apiId;
+        QString subject;
+        std::vector<DemoMessage> messages;
+    };
+    std::vector<Planned> planned;
+
+    // Five messages about the walk-through, the third one unread.
+    {
+        const QString them = address(senders.at(2 % senders.size()));
+        const QString me = own(google);
+        const QStringList texts { QStringLiteral("Shall we walk the site on Friday? I can bring the drawings."),
+            QStringLiteral("Friday works. Ten at the gate?"),
+            QStringLiteral("Ten at the gate it is. The contractor asks whether we want to see the roof as well; "
+                           "it needs a harness and an hour more."),
+            QStringLiteral("Yes to the roof. I will bring two harnesses."),
+            QStringLiteral("Great, see you there. Bring boots: it rained all week.") };
+        Planned walk { QStringLiteral("readingthread00000000001"), &google, QStringLiteral("b2c0ffee00000001"),
+            QStringLiteral("Site walk-through"), {} };
+        for (int m = 0; m < 5; ++m) {
+            const bool mine = m % 2 == 1;
+            walk.messages.push_back(DemoMessage { QStringLiteral("walkmessage000%1").arg(m + 1), mine ? me : them,
+                { mine ? them : me }, m == 0 ? walk.subject : QStringLiteral("Re: ") + walk.subject,
+                start.addSecs(-6000 - qint64(4 - m) * 3 * 3600), paragraph(texts.at(m)), {}, m != 2, mine });
+        }
+        planned.push_back(walk);
+    }
+    // A small picture in a message of each kind of mailbox.
+    for (const QJsonObject *account : { &google, &imap }) {
+        const bool gmail = account == &google;
+        const QString them = address(senders.at(3 % senders.size()));
+        const QString subject = QStringLiteral("Badge photo");
+        Planned badge { gmail ? QStringLiteral("readingthread00000000002") : QStringLiteral("readingthread00000000003"),
+            account, gmail ? QStringLiteral("b2c0ffee00000002") : QString(), subject, {} };
+        badge.messages.push_back(
+            DemoMessage { gmail ? QStringLiteral("badgemessage0001") : QStringLiteral("readingthread00000000003-1"),
+                them, { own(*account) }, subject, start.addSecs(gmail ? -6600 : -6900),
+                paragraph(QStringLiteral("Here is the photo for the new badge, as small as the form asks.")),
+                { { QStringLiteral("image/png"), QStringLiteral("badge.png"), {}, picture } }, true, false });
+        planned.push_back(badge);
+    }
+    // A meeting agreed on, the invitation's file on its last message.
+    {
+        const QString them = address(senders.at(4 % senders.size()));
+        const QString me = own(google);
+        const QDateTime meeting = start.addDays(2);
+        const QByteArray calendar
+            = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta Demo//EN\r\n"
+                             "METHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:planning@demo.orvanta.invalid\r\n"
+                             "DTSTAMP:%1\r\nDTSTART:%2\r\nDTEND:%3\r\nSUMMARY:Planning\r\n"
+                             "LOCATION:Room 4\r\nORGANIZER:mailto:%4\r\nEND:VEVENT\r\n"
+                             "END:VCALENDAR\r\n")
+                  .arg(start.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")),
+                      meeting.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")),
+                      meeting.addSecs(3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")),
+                      senders.at(4 % senders.size()).value(QLatin1String("email")).toString())
+                  .toUtf8();
+        Planned plan { QStringLiteral("readingthread00000000004"), &google, QStringLiteral("b2c0ffee00000004"),
+            QStringLiteral("Planning meeting"), {} };
+        plan.messages.push_back(
+            DemoMessage { QStringLiteral("planmessage00001"), me, { them }, plan.subject, start.addSecs(-7800),
+                paragraph(QStringLiteral("Could we meet on Thursday to plan the next quarter?")), {}, true, true });
+        plan.messages.push_back(
+            DemoMessage { QStringLiteral("planmessage00002"), them, { me }, QStringLiteral("Re: ") + plan.subject,
+                start.addSecs(-7200), paragraph(QStringLiteral("Thursday at ten, room 4. The invitation is attached.")),
+                { { QStringLiteral("text/calendar"), QStringLiteral("planning.ics"), {}, calendar } }, true, false });
+        planned.push_back(plan);
+    }
+
+    for (const Planned &plan : planned) {
+        const bool gmail = plan.account == &google;
+        QJsonArray messages;
+        QDateTime lastSent;
+        for (const DemoMessage &message : plan.messages) {
+            messages.append(addDemoMessage(records, gmail, plan.apiId, message));
+            if (message.sent)
+                lastSent = message.date;
+        }
+        const QString last = wireText(plan.messages.back().date);
+        QJsonObject thread { { QStringLiteral("id"), plan.id },
+            { QStringLiteral("account"), plan.account->value(QLatin1String("id")).toString() },
+            { QStringLiteral("subject"), plan.subject }, { QStringLiteral("box"), QStringLiteral("inbox") },
+            { QStringLiteral("messages"), messages }, { QStringLiteral("status"), QStringLiteral("resolved") },
+            { QStringLiteral("internal"), last }, { QStringLiteral("sort"), last } };
+        if (gmail)
+            thread.insert(QStringLiteral("apiId"), plan.apiId);
+        if (lastSent.isValid())
+            thread.insert(QStringLiteral("lastSent"), wireText(lastSent));
+        records.threads[plan.id] = thread;
     }
 }
 } // namespace
@@ -544,12 +742,17 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                     { QStringLiteral("mimeType"), QStringLiteral("text/plain") },
                     { QStringLiteral("body"),
                         QJsonObject { { QStringLiteral("size"), int(text.toUtf8().size()) },
-                            { QStringLiteral("data"), base64Url(text.toUtf8()) } } } } };
+                            { QStringLiteral("data"), paddedBase64Url(text.toUtf8()) } } } } };
+                std::optional<RichPart> filed;
                 if (withAttachment && m == 0) {
                     const QJsonObject &file = attachmentFiles.at(threadNumber / 10 % attachmentFiles.size());
                     const QString name = file.value(QLatin1String("filename")).toString();
                     const QByteArray &bytes = attachmentBytes[name];
-                    const QString attachmentId = random.hexId(20);
+                    // Drawn for every mailbox, so the draws stay as they were;
+                    // an IMAP mailbox lists the file under its part number.
+                    const QString drawnId = random.hexId(20);
+                    const QString attachmentId = gmail ? drawnId : QStringLiteral("2");
+                    filed = RichPart { file.value(QLatin1String("mime")).toString(), name, {}, bytes };
                     attachments.append(
                         QJsonObject { { QStringLiteral("id"), attachmentId }, { QStringLiteral("filename"), name },
                             { QStringLiteral("mime"), file.value(QLatin1String("mime")) },
@@ -573,7 +776,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                         = fromUser ? QStringLiteral("Sent") : folders.value(view, QStringLiteral("Archive"));
                     std::vector<QByteArray> &stored = records.imapFolders[folder];
                     stored.push_back(rfc5322(from, to, cc, bcc, message.value(QLatin1String("subject")).toString(),
-                        date, message.value(QLatin1String("rfcId")).toString(), text));
+                        date, message.value(QLatin1String("rfcId")).toString(), text, filed));
                     message.insert(QStringLiteral("imap"),
                         QJsonArray { QJsonObject { { QStringLiteral("folder"), folder },
                             { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } });
@@ -717,6 +920,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     }
 
     addRichThreads(records, google, imap, senders.first(), m_start, attachmentBytes);
+    addReadingPaneThreads(records, google, imap, senders, m_start, attachmentBytes);
 
     const QString userId = records.id;
     state.users[userId] = std::move(records);

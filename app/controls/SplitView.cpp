@@ -314,10 +314,16 @@ QWidget *SplitView::replacePane(int pane, QWidget *view)
     if (!view || pane < 0 || pane >= count())
         return nullptr;
     stopAnimation(pane);
-    QWidget *old = widget(pane) == view ? nullptr : replaceWidget(pane, view);
+    const bool same = widget(pane) == view;
+    const QList<int> kept = sizes();
+    QWidget *old = same ? nullptr : replaceWidget(pane, view);
     if (pane < int(m_collapsing.size()))
         m_collapsing[size_t(pane)] = false;
     setHoldingPriority(pane, defaultHoldingPriority);
+    // The pane put back in its own place keeps its size, and so do the
+    // others: the new holding priority tells only later resizes.
+    if (same && m_laidOut)
+        setSizes(kept);
     return old;
 }
 

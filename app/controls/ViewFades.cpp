@@ -8,17 +8,34 @@
 
 namespace orvanta {
 
+namespace {
+
+// The fade-out a view is in, by number, while its hiding is still to come.
+const char *const fadingOutProperty = "orvanta-fading-out";
+
+quint64 fadeOutOf(const QWidget *view)
+{
+    return view->property(fadingOutProperty).toULongLong();
+}
+
+} // namespace
+
 void fadeOut(QWidget *view, double seconds, std::function<void()> completion)
 {
-    if (view->isHidden())
+    if (view->isHidden() || fadeOutOf(view))
         return;
+    static quint64 fades = 0;
+    const quint64 fade = ++fades;
+    view->setProperty(fadingOutProperty, fade);
     QPointer<QWidget> guarded = view;
-    kit::animateAlpha(view, 0.0, seconds, [guarded, completion = std::move(completion)] {
-        if (guarded) {
-            guarded->setHidden(true);
-            // Hidden, the view keeps its alpha for the next showing.
-            kit::setAlpha(guarded, 1.0);
-        }
+    kit::animateAlpha(view, 0.0, seconds, [guarded, fade, completion = std::move(completion)] {
+        // A fade-in turned this one back: the view stays.
+        if (!guarded || fadeOutOf(guarded) != fade)
+            return;
+        guarded->setProperty(fadingOutProperty, QVariant());
+        guarded->setHidden(true);
+        // Hidden, the view keeps its alpha for the next showing.
+        kit::setAlpha(guarded, 1.0);
         if (completion)
             completion();
     });
@@ -26,10 +43,14 @@ void fadeOut(QWidget *view, double seconds, std::function<void()> completion)
 
 void fadeIn(QWidget *view, double seconds, std::function<void()> completion)
 {
-    if (!view->isHidden())
+    if (fadeOutOf(view))
+        view->setProperty(fadingOutProperty, QVariant());
+    else if (!view->isHidden())
         return;
-    kit::setAlpha(view, 0.0);
-    view->setHidden(false);
+    if (view->isHidden()) {
+        kit::setAlpha(view, 0.0);
+        view->setHidden(false);
+    }
     kit::animateAlpha(view, 1.0, seconds, std::move(completion));
 }
 

@@ -11,8 +11,10 @@ namespace orvanta {
 // The standard way to hide and show parts of a screen. A fade-out of a visible
 // view animates it to transparent and hides it at the end; a fade-in of a
 // hidden view shows it and animates it from transparent. A view already in the
-// end state is left alone, and the completion is then not called. completion
-// runs once, when the animation ends.
+// end state, or on its way there, is left alone, and the completion is then
+// not called. A fade-in of a view that is fading out turns it back from where
+// it stands: it stays shown and the fade-out's completion never runs.
+// completion runs once, when the animation ends.
 void fadeOut(QWidget *view, double seconds, std::function<void()> completion = {});
 void fadeIn(QWidget *view, double seconds, std::function<void()> completion = {});
 // Animates the view's alpha to alpha; hidden or shown stays as it is.

@@ -92,7 +92,7 @@ public:
     // Shows (for an inbox tab) or hides the empty-inbox state.
     void toggleInboxZero(bool show);
     // Shows the empty-inbox state when the inbox counted is empty and no
-    // thread is open; never hides it.
+    // thread is open; hides it once that inbox holds mail.
     void checkInboxZero();
 
     // RightSideBarViewControllerDelegate

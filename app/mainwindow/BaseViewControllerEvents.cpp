@@ -120,7 +120,11 @@ void BaseViewController::checkInboxZero()
                 counted = *selected;
         }
     }
-    if (threadCount(counted) == 0 && (!m_threadDetail || !m_threadDetail->thread()))
+    // A check made while the inbox was still loading showed the state; once
+    // the inbox holds mail, the next check takes it away again.
+    if (threadCount(counted) != 0)
+        toggleInboxZero(false);
+    else if (!m_threadDetail || !m_threadDetail->thread())
         toggleInboxZero(true);
 }
 

@@ -72,6 +72,9 @@ ThreadDetailViewController::~ThreadDetailViewController()
 {
     forever.dispose();
     cancelable.dispose();
+    // An empty-inbox view the first-sync screen took out of its container.
+    if (m_inboxZeroView && !m_inboxZeroView->parent())
+        delete m_inboxZeroView.data();
     // The pane's cells and table call back into the controller: they go
     // with it, wherever the view was put.
     if (isViewLoaded())
@@ -434,44 +437,12 @@ void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &ac
 }
 
 // The pane hears the thread store, the message store, the draft store, the
-// buses and its own print and thread streams through these; until the pane
-// handles their events they subscribe to nothing.
+// keyboard bus and its print stream through these; until the pane handles
+// their events they subscribe to nothing.
 void ThreadDetailViewController::subscribeThreadStore() { }
 void ThreadDetailViewController::subscribeMessageStore() { }
 void ThreadDetailViewController::subscribeDraftStore() { }
-void ThreadDetailViewController::subscribeStateStore() { }
 void ThreadDetailViewController::subscribeHotkeyStore() { }
 void ThreadDetailViewController::subscribePrintStream() { }
-void ThreadDetailViewController::subscribeConfigureThreadStream() { }
-
-void ThreadDetailViewController::configureWithIsInboxZero(bool isInboxZero)
-{
-    view();
-    m_thread.reset();
-    if (isInboxZero) {
-        // One view is kept; it is made again only once it left the container.
-        if (!m_inboxZeroView || m_inboxZeroView->parentWidget() != m_inboxZeroContainer) {
-            delete m_inboxZeroView.data();
-            m_inboxZeroView = InboxZeroView::inView(m_inboxZeroContainer);
-        }
-        fadeIn(m_inboxZeroContainer, zeroInboxAnimationDuration);
-        fadeOut(m_noSelection, zeroInboxAnimationDuration);
-    } else {
-        fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
-        fadeIn(m_noSelection, zeroInboxAnimationDuration);
-    }
-}
-
-void ThreadDetailViewController::composeNewMessageToRecipients(const QStringList & /*recipients*/) { }
-
-void ThreadDetailViewController::showThread(const Thread &thread, std::function<void()> completion)
-{
-    view();
-    m_thread = thread;
-    m_noSelection->hide();
-    m_inboxZeroContainer->hide();
-    if (completion)
-        completion();
-}
 
 } // namespace orvanta

@@ -13,6 +13,7 @@
 #include "Observables/PublishSubject.h"
 #include "Tabs/Tab.h"
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 
@@ -36,6 +37,7 @@ class LaterViewController;
 class MessageTableCellView;
 class Popover;
 class SegmentedControl;
+class StateStoreAction;
 class ThreadActionButton;
 class UserStoreAction;
 struct Draft;
@@ -158,15 +160,54 @@ public:
     // The header's height as laid out now.
     int headerHeight();
 
-    // Empties the pane and shows the empty-inbox container (true) or the
-    // no-selection text (false), fading over zeroInboxAnimationDuration.
+    // Empties the pane and shows its empty state: the first-sync screen while
+    // the signed-in user's first sync runs, else the empty-inbox view (true)
+    // or the no-selection text (false), fading over
+    // zeroInboxAnimationDuration. Changes nothing while a draft is open.
     virtual void configureWithIsInboxZero(bool isInboxZero);
-    // Opens a new message to the addresses in the pane; nothing opens until
-    // the pane can hold a draft.
+    // Opens a new message to the addresses in the pane.
     virtual void composeNewMessageToRecipients(const QStringList &recipients);
-    // Shows the thread: the empty states hide. completion runs once it is
-    // shown.
+    // Shows the thread (configure(thread)); completion runs once its
+    // messages are asked for.
     virtual void showThread(const Thread &thread, std::function<void()> completion = {});
+
+    // Hides the empty states and asks the message store for the thread's
+    // messages (debounced by messageLoadDebounce), which showMessages() then
+    // shows; until they come the pane shows what it showed. Another thread
+    // first clears the inline draft, saving it. Work still pending for an
+    // earlier configuration ends.
+    virtual void configure(const Thread &thread);
+    // Opens a stored draft: one that answers another thread shows that thread
+    // (from the local store, else from the service) and its stored draft;
+    // one of its own thread shows alone, the header out.
+    void configure(const std::shared_ptr<Draft> &draft);
+    // Opens a new draft in the pane, alone, the header out: a new message, or
+    // a forward of forwarding with its files, to recipients (else to the
+    // given draft's), from the selected inbox's account; saved at once.
+    void configure(const std::shared_ptr<Draft> &newDraft, const std::shared_ptr<Message> &forwarding,
+        const QStringList &recipients);
+    // Fills the pane with the thread's loaded messages: buttons, header,
+    // rows, scroll position, the undo toast of a message just sent, the
+    // files, the invitation card and the thread's stored draft. Nothing
+    // changes for no messages, or for the thread shown again with no more
+    // messages than it shows.
+    void showMessages(const QList<Message> &loaded, const Thread &thread);
+    // Empties the inline draft cell, saving its draft unless deleted.
+    void clearInlineDraft(bool deleted);
+    // Slides the header in or out (headerSlideSeconds); once out, hiding
+    // again only collapses the list row and the card.
+    void setHeaderVisible(bool show);
+
+    static constexpr double messageLoadDebounce = 0.3;
+    static constexpr double threadSelectionDebounce = 0.05;
+    static constexpr double undoShowDelay = 0.4;
+    static constexpr double headerSlideSeconds = 0.2;
+    static constexpr double reloadFadeSeconds = 0.3;
+    // An inline draft row: the editor's content height and this much more,
+    // at least defaultDraftHeight; a new message's no taller than its window
+    // less draftWindowMargin.
+    static constexpr double draftChrome = 180;
+    static constexpr double draftWindowMargin = 200;
 
     // Which rows show collapsed: every read message (by the thread's summary
     // at the same position) but the last; the list is made anew, so hand
@@ -209,6 +250,7 @@ protected:
     void subscribeHotkeyStore();
     void subscribePrintStream();
     void subscribeConfigureThreadStream();
+    void handleStateStoreAction(const StateStoreAction &action);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -218,10 +260,22 @@ private:
     int messageRowOf(const QWidget *cell) const;
     double fittingHeightOfSizingCell() const;
     void layoutPane();
+    // Steps of showing a thread.
+    void hideOwnUnsubscribeGem(const std::vector<std::shared_ptr<Message>> &unsubscribable);
+    void reloadImageRows(const QStringList &messageIds);
+    void showSavedDraft(const std::optional<Draft> &draft);
+    void scrollToFirstUnread();
+    void loadAttachments();
+    // Reactions to the state bus.
+    void draftPoppedOut(const std::shared_ptr<Draft> &draft);
+    void draftHeightChanged(const std::shared_ptr<Draft> &draft, double height);
 
     std::optional<Thread> m_thread;
     QPointer<UndoPopUpController> m_undoPopUp;
     QPointer<QWidget> m_inboxZeroView;
+    // Counts header slides, so a slide's end shows the labels only when no
+    // later slide began.
+    quint64 m_headerSlide = 0;
 
     QWidget *m_actionBar = nullptr;
     kit::LayoutConstant *m_actionBarHeight = nullptr;

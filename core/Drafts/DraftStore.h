@@ -117,6 +117,9 @@ public:
     // How many stored drafts have one of the statuses, counted in the store.
     qint64 count(const QList<DraftStatus> &statuses) const;
     using APIStore::count;
+    // Gives a forward of message the message's files: its attachment
+    // records are appended to the draft's, shared, for sending to copy.
+    void addAttachmentsForForward(Draft &draft, const Message &message) const;
 
     // Deletes the draft at the service (DELETE v1/drafts/<id>; one the
     // service does not have counts as deleted), then removes the stored one

@@ -74,14 +74,16 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         EXPECT_TRUE(sort < demoStart && sort >= demoStart.addDays(-60)) << id.toStdString();
     }
     const std::map<QString, int> expected
-        = { { "inbox", 122 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
-    EXPECT_EQ(perBox, expected); // archive holds the 80 archived and the 40 sent; two rich threads in the inbox
-    EXPECT_EQ(inboxUnread, 40);
+        = { { "inbox", 126 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
+    // archive holds the 80 archived and the 40 sent; two rich threads and
+    // four of the reading pane's in the inbox
+    EXPECT_EQ(perBox, expected);
+    EXPECT_EQ(inboxUnread, 41);
     EXPECT_EQ(starred, 20);
-    EXPECT_EQ(sent, 42); // the 40 sent threads and the two rich ones
+    EXPECT_EQ(sent, 44); // the 40 sent threads, the two rich ones, the walk-through and the meeting
     EXPECT_EQ(followUps, 5); // four sent threads, and one inbox thread whose time has passed
-    EXPECT_EQ(google, 191); // two thirds of 285, and one rich thread
-    EXPECT_EQ(withAttachment, 31); // one in ten, and the rich threads
+    EXPECT_EQ(google, 194); // two thirds of 285, one rich thread and three of the reading pane's
+    EXPECT_EQ(withAttachment, 34); // one in ten, the rich threads, the two pictures and the meeting
     EXPECT_EQ(demo.drafts.size(), 11u);
     const auto draftsWhere = [&](const std::function<bool(const QJsonObject &)> &test) {
         return std::count_if(demo.drafts.begin(), demo.drafts.end(), [&](const auto &d) { return test(d.second); });
@@ -250,6 +252,64 @@ TEST(DemoSeed, MailGoesToCrowdsAndToOneBlindCopy)
     EXPECT_GT(blind["google"] + blind["imap"], 0);
 }
 
+// The reading pane's threads: five messages whose third is unread, a small
+// picture in each kind of mailbox, a meeting's calendar file on the last
+// message alone. An IMAP mailbox lists every file under the part number the
+// stored message gives it (the text is part 1), as the client fetches it.
+TEST(DemoSeed, TheReadingPanesThreadsAndEveryIMAPFileIsAPartOfItsMessage)
+{
+    const auto state = seededState();
+    const auto &demo = state->users.at("demo-user");
+    const auto messagesOf = [&](const char *id) {
+        const auto thread = demo.threads.find(QLatin1String(id));
+        EXPECT_NE(thread, demo.threads.end()) << id;
+        return thread == demo.threads.end() ? QJsonArray() : thread->second.value("messages").toArray();
+    };
+    const QJsonArray walk = messagesOf("readingthread00000000001");
+    std::vector<bool> read;
+    for (const QJsonValue &message : walk)
+        read.push_back(message.toObject().value("read").toBool());
+    EXPECT_EQ(read, (std::vector<bool> { true, true, false, true, true }));
+    EXPECT_EQ(demo.threads.at("readingthread00000000001").value("box"), "inbox");
+    for (const char *badge : { "readingthread00000000002", "readingthread00000000003" }) {
+        const QJsonArray messages = messagesOf(badge);
+        ASSERT_EQ(messages.size(), 1) << badge;
+        const QJsonArray files = messages.first().toObject().value("attachments").toArray();
+        ASSERT_EQ(files.size(), 1) << badge;
+        EXPECT_EQ(files.first().toObject().value("mime"), "image/png");
+        EXPECT_LT(files.first().toObject().value("length").toInt(), 4096);
+    }
+    EXPECT_EQ(demo.threads.at("readingthread00000000003").value("account"), "imap");
+    const QJsonArray plan = messagesOf("readingthread00000000004");
+    ASSERT_EQ(plan.size(), 2);
+    EXPECT_TRUE(plan.first().toObject().value("attachments").toArray().isEmpty());
+    EXPECT_EQ(
+        plan.last().toObject().value("attachments").toArray().first().toObject().value("filename"), "planning.ics");
+
+    int imapFiles = 0;
+    for (const auto &[id, thread] : demo.threads) {
+        if (thread.value("account") != "imap")
+            continue;
+        for (const QJsonValue &value : thread.value("messages").toArray()) {
+            const QJsonObject message = value.toObject();
+            const QJsonObject location = message.value("imap").toArray().first().toObject();
+            const QByteArray stored = demo.imapFolders.at(location.value("folder").toString())
+                                          .at(size_t(location.value("uid").toInt() - 1));
+            for (const QJsonValue &file : message.value("attachments").toArray()) {
+                SCOPED_TRACE(id.toStdString());
+                bool number = false;
+                const int part = file.toObject().value("id").toString().toInt(&number);
+                EXPECT_TRUE(number && part >= 2) << file.toObject().value("id").toString().toStdString();
+                EXPECT_TRUE(stored.contains("multipart/mixed"));
+                EXPECT_TRUE(
+                    stored.contains("filename=\"" + file.toObject().value("filename").toString().toUtf8() + "\""));
+                ++imapFiles;
+            }
+        }
+    }
+    EXPECT_GT(imapFiles, 10);
+}
+
 TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
 {
     // Gmail-style threads through the Gmail interface with the account's
@@ -283,13 +343,14 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         for (const QJsonValue &body : bodies) {
             const QJsonObject text
                 = body.toObject().value("payload").toObject().value("parts").toArray().first().toObject();
-            EXPECT_FALSE(QByteArray::fromBase64(
-                text.value("body").toObject().value("data").toString().toLatin1(), QByteArray::Base64UrlEncoding)
-                             .isEmpty());
+            const QString data = text.value("body").toObject().value("data").toString();
+            EXPECT_FALSE(QByteArray::fromBase64(data.toLatin1(), QByteArray::Base64UrlEncoding).isEmpty());
+            // With its padding, as the client decodes it.
+            EXPECT_EQ(data.size() % 4, 0) << id.toStdString();
         }
         ++read;
     }
-    EXPECT_EQ(read, 191); // with the rich thread
+    EXPECT_EQ(read, 194); // with the rich thread and the reading pane's
 }
 
 TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
@@ -312,10 +373,10 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
         "accounts": [
           {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",
-           "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png",
+           "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png", "mailSynced": "2026-01-05T09:30:00.000Z",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []},
           {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
-           "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png",
+           "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png", "mailSynced": "2026-01-05T09:30:00.000Z",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
            "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}}]
     })")

@@ -129,6 +129,42 @@ TEST_F(ViewFadesTest, ADestroyedViewCallsNothing)
     EXPECT_FALSE(done);
 }
 
+TEST_F(ViewFadesTest, AFadeInDuringAFadeOutTurnsItBackAndTheViewStays)
+{
+    struct Case {
+        const char *name;
+        bool hiddenMeanwhile; // hidden directly while fading out
+    };
+    for (const Case &c : { Case { "fading", false }, Case { "hidden meanwhile", true } }) {
+        SCOPED_TRACE(c.name);
+        view->show();
+        std::vector<int> completed;
+        fadeOut(view, 0.5, [&] { completed.push_back(1); });
+        started();
+        clock.advance(240ms);
+        const double halfway = kit::alpha(view);
+        EXPECT_LT(halfway, 0.8);
+        // A second fade-out on the way changes nothing.
+        fadeOut(view, 0.5, [&] { completed.push_back(2); });
+        EXPECT_EQ(kit::alpha(view), halfway);
+        if (c.hiddenMeanwhile)
+            view->hide();
+        fadeIn(view, 0.2, [&] { completed.push_back(3); });
+        EXPECT_TRUE(view->isVisible());
+        finish();
+        clock.advance(1s);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(kit::alpha(view), 1.0);
+        EXPECT_EQ(completed, std::vector<int> { 3 });
+        // Later fades act as ever.
+        fadeOut(view, 0.2, [&] { completed.push_back(4); });
+        started();
+        finish();
+        EXPECT_TRUE(view->isHidden());
+        EXPECT_EQ(completed, (std::vector<int> { 3, 4 }));
+    }
+}
+
 TEST(ViewLayoutTest, CenterPointAndInsetInContainer)
 {
     QWidget container;

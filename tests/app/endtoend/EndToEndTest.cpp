@@ -29,6 +29,7 @@
 #include "kit/BaseWindowController.h"
 #include "kit/DockTile.h"
 #include "kit/KitTableView.h"
+#include "kit/LayoutConstant.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
@@ -36,6 +37,7 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
+#include "kit/SegmentedControl.h"
 #include "kit/ViewAlpha.h"
 #include "mainwindow/ActivityNotificationViewController.h"
 #include "mainwindow/BaseViewController.h"
@@ -51,6 +53,7 @@
 #include "popovers/ThreadActionButton.h"
 #include "popovers/TooltipViewController.h"
 #include "popovers/UndoPopUpController.h"
+#include "reading/ComposeDraftTableCellView.h"
 #include "reading/MessageParticipantsView.h"
 #include "reading/MessagePreviewTableCellView.h"
 #include "reading/MessagePreviewTableCellViewDelegate.h"
@@ -148,6 +151,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -3788,6 +3792,251 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     ASSERT_NO_FATAL_FAILURE(shoot(QStringLiteral("reading-pane-rows")));
     ASSERT_NO_FATAL_FAILURE(expandByClick(0));
     EXPECT_EQ(table->rectOfRow(0).height(), measuredHeight);
+}
+
+// A click on a thread shows it in the reading pane, as the list, the
+// message store and the pane hand it on: the five-message thread with its
+// unread message centred, the rich thread with its bodies, pictures, files
+// and blocked tracker, a list's thread with its list, a thread without
+// subject; the sidebar's new message opens a draft there, and the Drafts tab
+// empties the pane. The IMAP-style pictures come from the mail server as the
+// parts the service lists.
+TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(pane && threads && left);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    const auto full = [&](int row) { return dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)); };
+    const auto collapsed = [&](int row) { return dynamic_cast<MessagePreviewTableCellView *>(table->viewAt(0, row)); };
+
+    const auto clickTab = [&](const Tab &tab) {
+        TableView *sidebar = left->tableView();
+        int at = -1;
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            at = int(left->dataSource()->position(tab.identifier()).value_or(-1));
+            return at >= 0 && at < sidebar->numberOfRows();
+        })) << tab.identifier().toStdString();
+        sidebar->scrollRowToVisible(at);
+        click(
+            sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+        run(400ms);
+    };
+    // The row of the first thread of the list that passes, once listed.
+    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
+        int found = -1;
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+            for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
+                const std::optional<Thread> &thread = (*listed)[row].threadValue();
+                if (thread && wanted(*thread)) {
+                    found = int(row);
+                    return true;
+                }
+            }
+            return false;
+        }));
+        return found;
+    };
+    // A click on the row, then the pane until it shows that thread's rows.
+    const auto open = [&](int row) {
+        ASSERT_GE(row, 0);
+        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
+        })) << id.toStdString();
+    };
+    const auto measured = [&] {
+        return waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                MessageTableCellView *cell = full(row);
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        });
+    };
+    // The pointer away from every cell, then the bodies' web views given
+    // the real time their renderer needs to paint their measured sizes.
+    const auto pointerAway = [&] {
+        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            if (MessageTableCellView *cell = full(row))
+                leave(cell);
+        }
+        run(400ms);
+        // Painted once two looks at the pane a moment apart agree.
+        QImage shown = pane->view()->grab().toImage();
+        QElapsedTimer painting;
+        painting.start();
+        int agreeing = 0;
+        while (agreeing < 2 && painting.elapsed() < 5000) {
+            QElapsedTimer moment;
+            moment.start();
+            waitFor([&] { return moment.elapsed() >= 250; });
+            const QImage now = pane->view()->grab().toImage();
+            agreeing = now == shown ? agreeing + 1 : 0;
+            shown = now;
+        }
+    };
+
+    // The inbox is full and nothing is selected: the no-selection text.
+    run(600ms);
+    EXPECT_FALSE(pane->inboxZeroContainerView()->isVisible());
+    EXPECT_TRUE(pane->noSelectionLabel()->isVisible());
+
+    // The walk-through: its read messages but the last fold, the unread
+    // third stays full and is centred at once.
+    ASSERT_NO_FATAL_FAILURE(open(rowWhere([](const Thread &t) { return t.id == "readingthread00000000001"; })));
+    ASSERT_EQ(table->numberOfRows(), 5);
+    for (const std::shared_ptr<Message> &message : pane->messages)
+        EXPECT_TRUE(message->body && message->body->contains(QStringLiteral("<p>"))) << message->id.toStdString();
+    EXPECT_EQ(pane->subjectLabel()->fullText(), QStringLiteral("Site walk-through"));
+    EXPECT_FALSE(pane->participantsLabel()->fullText().isEmpty());
+    EXPECT_EQ(pane->showMessagePreviewRows, (std::vector<int> { 0, 1, 3 }));
+    EXPECT_TRUE(collapsed(0) && collapsed(1) && full(2) && collapsed(3) && full(4));
+    const QRect unread = table->rectOfRow(2);
+    QScrollBar *bar = table->verticalScrollBar();
+    EXPECT_EQ(bar->value(),
+        std::clamp(unread.y() + (unread.height() - table->viewport()->height()) / 2, bar->minimum(), bar->maximum()));
+    EXPECT_FALSE(pane->noSelectionLabel()->isVisible());
+    EXPECT_TRUE(pane->inboxButton()->isSelected());
+    EXPECT_TRUE(pane->replySegmentedControl()->isVisible());
+    run(600ms);
+    EXPECT_FALSE(pane->inboxZeroContainerView()->isVisible());
+    EXPECT_EQ(pane->headerViewTopConstraint()->constant(), 0);
+    EXPECT_TRUE(pane->subjectLabel()->isVisible());
+    // The late measure of each body, then the pointer away from the cells.
+    ASSERT_TRUE(measured());
+    run(1200ms);
+    pointerAway();
+    saveScreenshot(window, QStringLiteral("reading-pane-thread"));
+
+    // The rich thread from its mailbox: every body, its files on disk, the
+    // pictures in the last body and its tiles, the blocked tracker.
+    ASSERT_NO_FATAL_FAILURE(open(rowWhere([](const Thread &t) { return t.id == "richthread00000000000001"; })));
+    ASSERT_EQ(table->numberOfRows(), 3);
+    ASSERT_TRUE(measured());
+    for (const std::shared_ptr<Message> &message : pane->messages) {
+        EXPECT_TRUE(message->body && !message->body->isEmpty());
+        for (const std::shared_ptr<Attachment> &file : message->attachments)
+            EXPECT_TRUE(waitFor([&] {
+                run(50ms);
+                return file->saved();
+            })) << file->name.toStdString();
+    }
+    // The last message from its header on.
+    bar->setValue(table->rectOfRow(2).top());
+    run(200ms);
+    MessageTableCellView *last = full(2);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->trackingBlockedView()->isVisible());
+    EXPECT_EQ(last->attachmentCollectionView()->content().size(), 2); // the plan and the brief
+    EXPECT_FALSE(last->messageParticipantsView()->isHidden());
+    EXPECT_TRUE(waitFor([&] {
+        QVariant complete;
+        bool done = false;
+        last->webView()->page()->runJavaScript(
+            QStringLiteral("Array.from(document.images).every(function(i){return i.complete && i.naturalWidth>0;})"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                complete = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        run(50ms);
+        return complete.toBool();
+    }));
+    run(1200ms);
+    pointerAway();
+    saveScreenshot(window, QStringLiteral("reading-pane-rich-thread"));
+
+    // A thread without subject.
+    ASSERT_NO_FATAL_FAILURE(open(rowWhere([](const Thread &t) { return t.subject.isEmpty(); })));
+    EXPECT_EQ(pane->subjectLabel()->fullText(), QStringLiteral("(No Subject)"));
+    EXPECT_EQ(pane->listLabelContainerViewHeightConstraint()->constant(), 0);
+
+    // The sidebar's new message opens a draft alone in the pane, saved at
+    // the service, the header out.
+    const qsizetype draftsBefore = [] {
+        Outcome<std::optional<QJsonValue>> drafts;
+        drafts.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+        return drafts.waitForEnd() && !drafts.values().empty() && drafts.values().front()
+            ? drafts.values().front()->toArray().size()
+            : qsizetype(-1);
+    }();
+    const int paneWidth = pane->view()->width();
+    click(left->newMessageButton());
+    run(400ms);
+    EXPECT_EQ(pane->view()->width(), paneWidth);
+    ASSERT_TRUE(pane->draftMessage);
+    EXPECT_EQ(table->numberOfRows(), 1);
+    EXPECT_TRUE(dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, 0)));
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    EXPECT_LT(pane->headerViewTopConstraint()->constant(), 0);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        Outcome<std::optional<QJsonValue>> drafts;
+        drafts.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+        return drafts.waitForEnd() && !drafts.values().empty() && drafts.values().front()
+            && drafts.values().front()->toArray().size() == draftsBefore + 1;
+    }));
+
+    // A thread of the Projects list shows the list's name under the
+    // participants.
+    std::shared_ptr<List> projects;
+    for (const std::shared_ptr<List> &each : UserStore::sharedInstance().currentUser()->lists())
+        if (each->name() == QStringLiteral("Projects"))
+            projects = each;
+    ASSERT_TRUE(projects);
+    ASSERT_NO_FATAL_FAILURE(clickTab(Tab::list(projects, 0)));
+    ASSERT_NO_FATAL_FAILURE(open(rowWhere([](const Thread &) { return true; })));
+    EXPECT_FALSE(pane->draftMessage);
+    EXPECT_EQ(pane->listLabel()->fullText(), QStringLiteral("Projects"));
+    EXPECT_EQ(pane->listLabelContainerViewHeightConstraint()->constant(), ThreadDetailViewController::listRowHeight);
+    EXPECT_TRUE(pane->listButton()->isSelected());
+
+    // The Drafts tab: nothing shown.
+    ASSERT_NO_FATAL_FAILURE(clickTab(Tab::drafts(0)));
+    run(800ms);
+    EXPECT_FALSE(pane->thread());
+    EXPECT_EQ(table->numberOfRows(), 0);
+    EXPECT_TRUE(pane->noSelectionLabel()->isVisible());
+    EXPECT_FALSE(pane->inboxZeroContainerView()->isVisible());
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    saveScreenshot(window, QStringLiteral("reading-pane-no-selection"));
+
+    // The IMAP-style files, asked of the mail server by the part numbers the
+    // service lists, reach the disk.
+    for (const char *id : { "readingthread00000000003", "richthread00000000000002" }) {
+        SCOPED_TRACE(id);
+        const std::optional<Thread> imap = ThreadStore::instance().fetchThread(QLatin1String(id));
+        ASSERT_TRUE(imap);
+        for (const ThreadMessage &summary : imap->messages) {
+            Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+            fetched.subscribe(MessageStore::instance().fetch(summary));
+            ASSERT_TRUE(fetched.waitForEnd());
+            ASSERT_TRUE(!fetched.values().empty() && fetched.values().front());
+            Outcome<QList<std::shared_ptr<Attachment>>> files;
+            files.subscribe(MessageStore::instance().fetchAttachments(fetched.values().front()->message));
+            ASSERT_TRUE(files.waitForEnd());
+            EXPECT_FALSE(files.error()) << (files.error() ? files.error()->description().toStdString() : "");
+            for (const std::shared_ptr<Attachment> &file : fetched.values().front()->message.attachments)
+                EXPECT_TRUE(file->saved()) << file->name.toStdString();
+        }
+    }
 }
 
 TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTheService)

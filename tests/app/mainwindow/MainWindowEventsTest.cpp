@@ -38,6 +38,12 @@ class RecordingThreadDetail : public ThreadDetailViewController {
 public:
     static inline std::vector<bool> inboxZeroCalls;
     static inline std::vector<QStringList> composed;
+    static inline QStringList shown;
+    void showThread(const Thread &thread, std::function<void()> completion) override
+    {
+        shown << thread.id;
+        ThreadDetailViewController::showThread(thread, std::move(completion));
+    }
     void configureWithIsInboxZero(bool isInboxZero) override
     {
         inboxZeroCalls.push_back(isInboxZero);
@@ -132,6 +138,36 @@ TEST_F(MainWindowEventsTest, EachSectionShowsItsPanesAndItsScreen)
     EXPECT_TRUE(main->appsViewController()->view()->parent());
     StateStore::sharedInstance().emit(StateStoreAction::AppsMenuItemSelected { AppsMenuItem::campaigns });
     EXPECT_EQ(main->appsViewController()->item(), AppsMenuItem::campaigns);
+}
+
+// The mail section chosen again while it shows, as the sidebar's new message
+// does: the reading pane is put back in its place at the width it had, and
+// only a resize of the window moves the panes.
+TEST_F(MainWindowEventsTest, TheMailSectionChosenAgainKeepsEveryPanesWidth)
+{
+    const auto widths = [&] {
+        std::vector<int> all;
+        for (int pane = 0; pane < split()->count(); ++pane)
+            all.push_back(split()->isPaneCollapsed(pane) ? 0 : split()->widget(pane)->width());
+        return all;
+    };
+    // The window made smaller once shown, as the program's is to its frame.
+    host->resize(1300, 820);
+    run(100ms);
+    const std::vector<int> before = widths();
+    ASSERT_GT(before[BaseViewController::mainPane], 0);
+    for (int round = 0; round < 2; ++round) {
+        footer(LSBFooterItem::mail);
+        run(300ms);
+        EXPECT_EQ(widths(), before) << round;
+    }
+    EXPECT_EQ(split()->widget(BaseViewController::mainPane), detail()->view());
+    host->resize(host->width() + 100, host->height());
+    run(100ms);
+    const std::vector<int> wider = widths();
+    EXPECT_GT(wider[BaseViewController::mainPane] + wider[BaseViewController::rightSideBarPane],
+        before[BaseViewController::mainPane] + before[BaseViewController::rightSideBarPane]);
+    EXPECT_GT(wider[BaseViewController::mainPane], 0);
 }
 
 TEST_F(MainWindowEventsTest, PreferencesTakeTheWholeWindowAndGiveEachSectionBack)
@@ -257,11 +293,14 @@ TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
     } cases[] = {
         // Still in its first sync: the imap inbox is counted alone.
         { Tab::inbox(imap, 0), false, { true } },
-        // Synced: all inboxes are, and they hold a thread.
-        { Tab::inbox(imap, 0), true, {} },
-        { Tab::allInboxes(0), false, {} },
-        // Not an inbox: nothing, whatever the count.
-        { Tab::archive(), false, {} },
+        // Synced: all inboxes are, and they hold a thread: the state shown
+        // while the inbox was loading goes, and once gone nothing more.
+        { Tab::inbox(imap, 0), true, { false } },
+        { Tab::allInboxes(0), true, {} },
+        { Tab::inbox(imap, 0), false, { true } },
+        // Not an inbox: the state is only taken away.
+        { Tab::archive(), true, { false } },
+        { Tab::archive(), true, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tab.identifier().toStdString() + (c.imapSynced ? " synced" : ""));
@@ -270,6 +309,8 @@ TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
         RecordingThreadDetail::inboxZeroCalls.clear();
         main->checkInboxZero();
         EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, c.calls);
+        // The container's fade ends.
+        run(600ms);
     }
     // An archive tab with every inbox empty: showing the state changes nothing.
     left->setLastSelectedTab(Tab::archive());
@@ -279,19 +320,21 @@ TEST_F(MainWindowEventsTest, TheEmptyInboxCheckCountsTheInboxTheTabShows)
     // A thread open: no check shows the state.
     left->setLastSelectedTab(Tab::inbox(imap, 0));
     imap->setMailSynced(std::nullopt);
-    main->threadWasSelected(storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox")));
-    EXPECT_TRUE(detail()->thread());
+    detail()->setThread(storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox")));
     main->checkInboxZero();
     EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
 }
 
 TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
 {
+    // The reading pane, subscribed to the bus first, empties itself on every
+    // tab change while it shows no thread (false); the split view's calls
+    // follow it.
     LeftSideBarViewController *left = main->leftSideBarViewController();
     left->setLastSelectedTab(Tab::allInboxes(0));
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(0) });
     run(600ms);
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, std::vector<bool> { true });
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { false, true }));
     EXPECT_TRUE(detail()->inboxZeroContainerView()->isVisible());
     EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
 
@@ -300,12 +343,15 @@ TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::archive() });
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
     run(600ms);
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { true, false }));
+    // The archive: the pane alone; all inboxes: the pane, then the split
+    // view, whose container is still fading out.
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { false, true, false, false, false }));
     EXPECT_FALSE(detail()->inboxZeroContainerView()->isVisible());
     EXPECT_TRUE(detail()->noSelectionLabel()->isVisible());
-    // Hidden already: nothing more.
+    // Hidden already: the split view calls nothing more.
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 2u);
+    run(50ms);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 6u);
 }
 
 TEST_F(MainWindowEventsTest, TheOverlayDimsTheWholeWindowUnderItsPopovers)
@@ -436,8 +482,7 @@ TEST_F(MainWindowEventsTest, TheContactSidebarsRequestsReachTheReadingPane)
 
     const Thread thread = storedThread(QStringLiteral("t1"), QStringLiteral("google"), QStringLiteral("inbox"));
     main->threadWasSelected(thread);
-    ASSERT_TRUE(detail()->thread());
-    EXPECT_EQ(detail()->thread()->id, QStringLiteral("t1"));
+    EXPECT_EQ(RecordingThreadDetail::shown, QStringList { QStringLiteral("t1") });
     EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
     EXPECT_EQ(main->threadsViewController()->tableView()->selectedRow(), -1);
     EXPECT_FALSE(main->performActionOnSelectedThreads(ThreadAction::archive));

@@ -127,7 +127,9 @@ protected:
 
     static double storedWidth(const QString &key) { return app::userDefaults()->value(key).toDouble(); }
 
-    VirtualClock &clock = VirtualClock::install();
+    // The demo state's own day: what the user saves is newer than what the
+    // service holds, as it is outside tests.
+    VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC));
     ServiceDouble service;
     std::shared_ptr<localservice::LocalServiceState> state;
     std::shared_ptr<TestCoreConfiguration> configuration;

@@ -392,8 +392,10 @@ TEST_F(MessageCellTest, TheShareGemShowsOnlyWhenItsStepIsDue)
 TEST_F(MessageCellTest, TheActionsShowOnHoverAndStayWhileThePointerIsOnTheCard)
 {
     cell->configure(cellMessage(QStringLiteral("<p>x</p>")), &delegate, false, false);
-    // Wherever the window put the pointer, it starts outside.
+    // Wherever the window put the pointer, it starts outside; the window
+    // system's own report of the move comes first.
     QCursor::setPos(cell->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::processEvents();
     leave(cell);
     finishFade(cell->replyActionsContainerView());
     EXPECT_FALSE(cell->replyActionsContainerView()->isVisible());
@@ -402,10 +404,12 @@ TEST_F(MessageCellTest, TheActionsShowOnHoverAndStayWhileThePointerIsOnTheCard)
     EXPECT_TRUE(cell->replyActionsContainerView()->isVisible());
     // Still over the card (a child under the pointer took the hover).
     QCursor::setPos(cell->contentView()->mapToGlobal(QPoint(100, 120)));
+    QCoreApplication::processEvents();
     leave(cell);
     finishFade(cell->replyActionsContainerView());
     EXPECT_TRUE(cell->replyActionsContainerView()->isVisible());
     QCursor::setPos(cell->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::processEvents();
     leave(cell);
     finishFade(cell->replyActionsContainerView());
     EXPECT_FALSE(cell->replyActionsContainerView()->isVisible());
