@@ -17,7 +17,10 @@ public:
         , m_session(std::move(session))
     {
     }
-    QHash<QString, std::shared_ptr<IMAPSession>> imapManagers() const override { return { { m_accountId, m_session } }; }
+    QHash<QString, std::shared_ptr<IMAPSession>> imapManagers() const override
+    {
+        return { { m_accountId, m_session } };
+    }
     void setImapManagers(QHash<QString, std::shared_ptr<IMAPSession>> managers) override
     {
         m_session = managers.value(m_accountId);

@@ -288,6 +288,15 @@ protected:
         EXPECT_FALSE(QFileInfo::exists(attachment->expectedFilePath()));
         return attachment;
     }
+    // The draft d1 on both sides, and the stored message m1 of g1 whose
+    // attachment ga1, "report.pdf", only the service has, with these bytes.
+    std::shared_ptr<Attachment> gmailReportToForward(const QByteArray &bytes)
+    {
+        downloadThroughProviders();
+        gmailMessageOnService(bytes);
+        draftOnBothSides("d1");
+        return storedForwardedMessage("g1", "ga1", "report.pdf");
+    }
     // The bytes the service keeps for each attachment of its draft, in order.
     QList<QByteArray> uploadedToDraft(const QString &id) const
     {
@@ -671,11 +680,9 @@ TEST_F(AttachmentQueueTest, UnreadableFileDoesNothingAtAll)
 
 TEST_F(AttachmentQueueTest, GmailForwardDownloadsItsFileFirstThenUploadsItAndTheQueueGoesOn)
 {
-    downloadThroughProviders();
     const QByteArray bytes("%PDF-1.4 quarterly report");
-    gmailMessageOnService(bytes);
-    const Draft draft = draftOnBothSides("d1");
-    const std::shared_ptr<Attachment> attachment = storedForwardedMessage("g1", "ga1", "report.pdf");
+    const std::shared_ptr<Attachment> attachment = gmailReportToForward(bytes);
+    const Draft draft = *storedDraft("d1");
     // An older template copy, taken up as soon as the forward is handed over.
     templateOnService("t1", 1);
     const AttachmentCommit copy = readyTemplateCopy("ta1", "d1");
@@ -767,11 +774,9 @@ TEST_F(AttachmentQueueTest, ImapForwardFetchesThePartThroughTheSessionAndUploads
 
 TEST_F(AttachmentQueueTest, ASecondResolveCancelsARunningDownloadAndTheFileGoesUpOnce)
 {
-    downloadThroughProviders();
     const QByteArray bytes("%PDF-1.4 held back");
-    gmailMessageOnService(bytes);
-    const Draft draft = draftOnBothSides("d1");
-    const std::shared_ptr<Attachment> attachment = storedForwardedMessage("g1", "ga1", "report.pdf");
+    const std::shared_ptr<Attachment> attachment = gmailReportToForward(bytes);
+    const Draft draft = *storedDraft("d1");
     const AttachmentCommit forward(*attachment, "d1");
     store->saveCommit(forward);
     // The local service's Gmail interface answers the downloads, held back
