@@ -426,6 +426,20 @@ protected:
     {
         return serviceInboxThread(account, [&](const Thread &thread) { return thread.id == id; });
     }
+    // Every full message row of the reading pane's table has its body loaded
+    // and measured, the clock stepped as the heights come.
+    bool messageBodiesMeasured(KitTableView *table)
+    {
+        return waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        });
+    }
     // Lets the thread store's pass, the history sync, the commit queue and
     // the contact syncs end.
     bool syncsAtRest()
@@ -3669,17 +3683,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     KitTableView *table = pane->tableView();
     const auto full = [&](int row) { return dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)); };
     const auto collapsed = [&](int row) { return dynamic_cast<MessagePreviewTableCellView *>(table->viewAt(0, row)); };
-    const auto measured = [&] {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table->numberOfRows(); ++row) {
-                MessageTableCellView *cell = full(row);
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    };
+    const auto measured = [&] { return messageBodiesMeasured(table); };
     // The thread's messages one by one through the message store, oldest
     // first, their files on disk, shown as the pane shows a loaded thread.
     const auto showInPane = [&](const Thread &thread) {
@@ -3858,17 +3862,7 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
             return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
         })) << id.toStdString();
     };
-    const auto measured = [&] {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table->numberOfRows(); ++row) {
-                MessageTableCellView *cell = full(row);
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    };
+    const auto measured = [&] { return messageBodiesMeasured(table); };
     // The pointer away from every cell, then the bodies' web views given
     // the real time their renderer needs to paint their measured sizes.
     const auto pointerAway = [&] {
