@@ -3432,6 +3432,10 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
                                                 : nullptr;
         return chooser != nullptr;
     })) << "no read-later chooser after a short swipe right";
+    TableView *options = chooser->tableView();
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(int(chooser->laterObjects().size())).center());
+    run(600ms);
     chooser->timePicker()->setTime(QTime(10, 0));
     run(200ms);
     saveScreenshot(window, QStringLiteral("thread-list-later-picker"));
