@@ -143,8 +143,8 @@ TEST_F(LaterPopoverTest, EachKindsRowsHeaderColoursAndHeightBeforeAndAfterThePan
             ColorPalette::oceanBlue(), "Unschedule", "Send at " },
         { "follow-up", LaterType::followUp(), 4, "Remind me if no one replies...", ColorPalette::pink(),
             ColorPalette::pink(), nullptr, "Remind me at " },
-        { "follow-up, set", LaterType::followUp(scheduled), 4, "Remind me if no one replies...",
-            ColorPalette::pink(), ColorPalette::pink(), "Remove Reminder", "Remind me at " },
+        { "follow-up, set", LaterType::followUp(scheduled), 4, "Remind me if no one replies...", ColorPalette::pink(),
+            ColorPalette::pink(), "Remove Reminder", "Remind me at " },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
