@@ -136,8 +136,7 @@ QWidget *TemplateChooserViewController::loadView()
     m_manageTemplatesButton->setBorderColor(ColorPalette::paleGray());
     m_manageTemplatesButton->setBorderWidth(1);
     m_manageTemplatesButton->setCornerRadius(3);
-    QObject::connect(
-        m_manageTemplatesButton, &QPushButton::clicked, this, [this] { preferencesButtonSelected(); });
+    QObject::connect(m_manageTemplatesButton, &QPushButton::clicked, this, [this] { preferencesButtonSelected(); });
     footer->addWidget(m_manageTemplatesButton);
     footer->addStretch(1);
     listLayout->addLayout(footer);

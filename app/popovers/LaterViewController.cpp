@@ -65,6 +65,9 @@ LaterTableCellView::LaterTableCellView(QWidget *parent)
     dateColors.setColor(QPalette::WindowText, QColor(0x9b, 0x9b, 0x9b));
     m_dateLabel->setPalette(dateColors);
     m_dateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont dateFont = m_dateLabel->font();
+    dateFont.setPointSizeF(dateFont.pointSizeF() * 0.9);
+    m_dateLabel->setFont(dateFont);
     layout->addWidget(m_titleLabel);
     layout->addStretch(1);
     layout->addWidget(m_dateLabel);

@@ -57,7 +57,7 @@ private:
 // the type before the view loads. Main thread only.
 class LaterViewController : public ViewController, public TableDataSource, public TableDelegate {
 public:
-    static constexpr int width = 260;
+    static constexpr int width = 300;
     static constexpr double rowHeight = 30;
     // The list's height once the panel is open, whatever the rows.
     static constexpr int pickDateTableHeight = 255;
