@@ -47,12 +47,13 @@ PreferencesTemplateTableCellView::PreferencesTemplateTableCellView(QWidget *pare
 
 QString PreferencesTemplateTableCellView::bodyPreview(const QString &body)
 {
-    // A long body is read only as far as a row can show: the text of its
-    // markup is taken from the front until enough shows.
+    // A long body is read only as far as a row can show: ever longer fronts
+    // of its markup (twice as long each time) until enough text shows.
     QString text;
-    for (qsizetype from = 0; from < body.size() && text.trimmed().size() < previewLength; from += 64 * 1024) {
-        const qsizetype end = std::min(body.size(), from + 64 * 1024);
-        text = stripNewLineCharacters(plainText(body.left(end)));
+    for (qsizetype length = 16 * 1024;; length *= 2) {
+        text = stripNewLineCharacters(plainText(body.left(length)));
+        if (length >= body.size() || text.trimmed().size() >= previewLength)
+            break;
     }
     qsizetype start = 0;
     while (start < text.size() && text.at(start).isSpace())

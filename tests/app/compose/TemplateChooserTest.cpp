@@ -388,10 +388,16 @@ TEST_F(TemplateChooserTest, HostileNamesAndBodiesShowAsPlainTextAndThePreviewLoa
         huge += QStringLiteral("<span style=\"color:red\">block</span>");
     huge += QStringLiteral("</div>");
     const QByteArray hugeBody = huge.toUtf8();
+    // A megabyte of markup before any text.
+    QString tags;
+    while (tags.size() < 1024 * 1024)
+        tags += QStringLiteral("<span class=\"x\"></span>");
+    const QByteArray tagsBody = (tags + QStringLiteral("<p>At last</p>")).toUtf8();
     ASSERT_NO_FATAL_FAILURE(store({
         { "h1", "<b>Bold</b> \u202Egnp.exe", "<script>document.title='ran'</script><p>Script body</p>" },
         { "h2", "\u05E9\u05DC\u05D5\u05DD templates", "<p>\n\n   \u05E9\u05DC\u05D5\u05DD</p>" },
         { "h3", "Huge", hugeBody.constData() },
+        { "h4", "Markup first", tagsBody.constData() },
     }));
     TemplateChooserViewController *chooser = open();
     ASSERT_TRUE(chooser);
@@ -402,6 +408,7 @@ TEST_F(TemplateChooserTest, HostileNamesAndBodiesShowAsPlainTextAndThePreviewLoa
     EXPECT_TRUE(hugeCell->bodyLabel()->fullText().startsWith("blockblock"));
     EXPECT_LE(hugeCell->bodyLabel()->fullText().size(), PreferencesTemplateTableCellView::previewLength);
     EXPECT_LE(hugeCell->bodyLabel()->sizeHint().width(), hugeCell->width());
+    EXPECT_EQ(cellAt(chooser, 3)->bodyLabel()->fullText(), "At last");
 
     // The preview is the body view, whose scripts never run.
     MessageWebView *body = chooser->messageTemplateVC()->bodyView();
