@@ -37,7 +37,6 @@ public:
     static constexpr int width = 800;
     static constexpr int height = 500;
     static constexpr double rowHeight = 36;
-    static QString nibName() { return QStringLiteral("TemplateChooserViewController"); }
     static QString noTemplatesIdentifier() { return QStringLiteral("noTemplates"); }
     static QString templateIdentifier() { return QStringLiteral("templateTableCellView"); }
     static QString teamTemplateIdentifier() { return QStringLiteral("teamTemplateTableCellView"); }

@@ -251,7 +251,7 @@ std::optional<double> LaterViewController::heightOfRow(KitTableView *, int)
 KitRowView *LaterViewController::rowViewForRow(KitTableView *table, int row)
 {
     QColor selected = ColorPalette::translucentMist();
-    selected.setAlphaF(selected.alphaF() * 0.5);
+    selected.setAlphaF(0.5);
     return new TableRowView(row, table, selected, ColorPalette::translucentMist());
 }
 

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 namespace orvanta::test {
 namespace {
 
-struct ChooserTemplateSpec {
+struct ChooserStoredTemplate {
     const char *id;
     const char *name;
     const char *body;
@@ -61,14 +61,14 @@ protected:
     }
 
     // Stored with the first the most recently changed.
-    void store(const std::vector<ChooserTemplateSpec> &specs)
+    void store(const std::vector<ChooserStoredTemplate> &entries)
     {
         std::vector<MessageTemplate> made;
-        for (const ChooserTemplateSpec &spec : specs) {
-            MessageTemplate messageTemplate(QString::fromUtf8(spec.name), QString(), QString::fromUtf8(spec.body),
-                QStringLiteral("Subject of %1").arg(QString::fromUtf8(spec.id)),
-                spec.team ? std::optional<QString>(QStringLiteral("team1")) : std::nullopt);
-            messageTemplate.id = QString::fromUtf8(spec.id);
+        for (const ChooserStoredTemplate &entry : entries) {
+            MessageTemplate messageTemplate(QString::fromUtf8(entry.name), QString(), QString::fromUtf8(entry.body),
+                QStringLiteral("Subject of %1").arg(QString::fromUtf8(entry.id)),
+                entry.team ? std::optional<QString>(QStringLiteral("team1")) : std::nullopt);
+            messageTemplate.id = QString::fromUtf8(entry.id);
             messageTemplate.updatedDate = clock.currentDateTime().addSecs(-60 * qint64(made.size() + ++stored));
             made.push_back(messageTemplate);
         }
@@ -133,7 +133,7 @@ protected:
     int stored = 0;
 };
 
-const std::vector<ChooserTemplateSpec> chooserEleven {
+const std::vector<ChooserStoredTemplate> chooserEleven {
     { "t02", "Meeting request", "<p>Could we <b>meet</b> on Tuesday?</p>" },
     { "t03", "Follow up", "<p>Just checking in.</p>", true },
     { "t04", "Thanks", "<p class=\"signature-blue\">Thank you!</p>" },
@@ -433,7 +433,7 @@ TEST_F(TemplateChooserTest, HostileNamesAndBodiesShowAsPlainTextAndThePreviewLoa
 
 TEST_F(TemplateChooserTest, TenThousandTemplatesListAndFilter)
 {
-    std::vector<ChooserTemplateSpec> many;
+    std::vector<ChooserStoredTemplate> many;
     std::vector<QByteArray> names;
     names.reserve(10000);
     for (int i = 0; i < 10000; ++i)
