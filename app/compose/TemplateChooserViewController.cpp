@@ -43,8 +43,8 @@ TemplateChooserViewController::~TemplateChooserViewController()
         m_tableView->setDataSource(nullptr);
         m_tableView->setDelegate(nullptr);
     }
-    if (m_searchTextField)
-        m_searchTextField->removeEventFilter(this);
+    if (m_fieldWidget)
+        m_fieldWidget->removeEventFilter(this);
     if (m_messageTemplateVC)
         m_messageTemplateVC->cleanup();
 }
@@ -106,7 +106,8 @@ QWidget *TemplateChooserViewController::loadView()
     m_searchTextField->setPalette(fieldColors);
     m_searchTextField->setTextColor(ColorPalette::white());
     m_searchTextField->setInsertionPointColor(ColorPalette::white());
-    m_searchTextField->installEventFilter(this);
+    m_fieldWidget = m_searchTextField.data();
+    m_fieldWidget->installEventFilter(this);
     QObject::connect(m_searchTextField, &QTextEdit::textChanged, this, [this] { controlTextDidChange(); });
     searchRow->addWidget(m_searchTextField);
     listLayout->addWidget(searchBar);
@@ -337,7 +338,7 @@ std::optional<bool> TemplateChooserViewController::shouldSelectRow(KitTableView 
 
 bool TemplateChooserViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == m_searchTextField.data()) {
+    if (event->type() == QEvent::KeyPress && watched == m_fieldWidget.data()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
             return ViewController::eventFilter(watched, event);

@@ -107,6 +107,9 @@ private:
     QPointer<TableView> m_tableView;
     MessageTemplateViewController *m_messageTemplateVC = nullptr;
     QPointer<Button> m_manageTemplatesButton;
+    // The search field for the event filter, as a plain widget: a view being
+    // destroyed is no longer of its class.
+    QPointer<QWidget> m_fieldWidget;
     QString m_emptyPlaceholder;
     bool m_chosen = false;
 };

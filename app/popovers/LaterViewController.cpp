@@ -167,7 +167,8 @@ QWidget *LaterViewController::loadView()
     m_tableView->setFixedWidth(width);
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
-    m_tableView->viewport()->installEventFilter(this);
+    m_tableViewport = m_tableView->viewport();
+    m_tableViewport->installEventFilter(this);
     layout->addWidget(m_tableView);
 
     // The day-and-time panel, hidden until its row is chosen.
@@ -416,7 +417,7 @@ bool LaterViewController::keyUp(const QKeyEvent &event)
 
 bool LaterViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_tableView && watched == m_tableView->viewport()) {
+    if (watched == m_tableViewport.data()) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_inPress = true;
             m_pressActed = false;

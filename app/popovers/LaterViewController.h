@@ -131,6 +131,9 @@ private:
     QPointer<DatePicker> m_datePicker;
     QPointer<DatePicker> m_timePicker;
     QPointer<Button> m_scheduleButton;
+    // The views the event filter compares with, as plain widgets: a view
+    // being destroyed is no longer of its class.
+    QPointer<QWidget> m_tableViewport;
     // A click on the highlighted row is asked about twice in one press;
     // the row acts once.
     bool m_pressActed = false;
