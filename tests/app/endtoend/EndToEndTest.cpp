@@ -1,5 +1,6 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
+#include "compose/TemplateChooserViewController.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/NotePreviewTableCellView.h"
 #include "contacts/NoteTableCellView.h"
@@ -17,6 +18,7 @@
 #include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
+#include "controls/MessageTemplateViewController.h"
 #include "controls/MessageWebView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/NotificationTableCellView.h"
@@ -27,6 +29,7 @@
 #include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
+#include "kit/ControllerFactory.h"
 #include "kit/DockTile.h"
 #include "kit/KitTableView.h"
 #include "kit/LayoutConstant.h"
@@ -122,6 +125,7 @@
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "Tabs/TabsDataSource.h"
+#include "Templates/Store/MessageTemplateStore.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/List.h"
@@ -130,6 +134,7 @@
 #include "User/User.h"
 #include "localservice/DemoArrival.h"
 
+#include "core/SupportingFiles/UserCalendar.h"
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
@@ -3323,6 +3328,27 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     saveScreenshot(&window, QStringLiteral("message-cell-hover"));
 }
 
+// Fingers on a row's swipe view moving slowly right until its content has
+// gone that far, and let go: past 160 points the long action, from 70 the
+// short one. Each wheel event is stamped 40 ms after the last.
+void swipeRowRight(ThreadTableCellView *cell, int past, qint64 &timestamp)
+{
+    const auto wheel = [&](Qt::ScrollPhase phase, int dx) {
+        QWidget *target = cell->scrollView()->viewport();
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QWheelEvent event(
+            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
+        timestamp += 40;
+        event.setTimestamp(ulong(timestamp));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    wheel(Qt::ScrollBegin, 0);
+    for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
+        wheel(Qt::ScrollUpdate, 8);
+    wheel(Qt::ScrollEnd, 0);
+}
+
 TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLater)
 {
     BaseViewController *main = nullptr;
@@ -3344,24 +3370,7 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
         return nullptr;
     };
     qint64 timestamp = 200000;
-    const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
-        QWidget *target = cell->scrollView()->viewport();
-        const QPoint at(target->width() / 2, target->height() / 2);
-        QWheelEvent event(
-            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
-        timestamp += 40;
-        event.setTimestamp(ulong(timestamp));
-        QCoreApplication::sendEvent(target, &event);
-        QCoreApplication::processEvents();
-    };
-    // Fingers moving slowly right until the content has gone that far, and
-    // let go: past 160 points the long action, from 70 the short one.
-    const auto swipeRight = [&](ThreadTableCellView *cell, int past) {
-        wheel(cell, Qt::ScrollBegin, 0);
-        for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
-            wheel(cell, Qt::ScrollUpdate, 8);
-        wheel(cell, Qt::ScrollEnd, 0);
-    };
+    const auto swipeRight = [&](ThreadTableCellView *cell, int past) { swipeRowRight(cell, past, timestamp); };
     const auto restingRow = [&](const QStringList &gone) -> ThreadTableCellView * {
         ThreadTableCellView *found = nullptr;
         waitFor([&] {
@@ -3450,6 +3459,10 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
                                                 : nullptr;
         return chooser != nullptr;
     })) << "no read-later chooser after a short swipe right";
+    TableView *options = chooser->tableView();
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(int(chooser->laterObjects().size())).center());
+    run(600ms);
     chooser->timePicker()->setTime(QTime(10, 0));
     run(200ms);
     saveScreenshot(window, QStringLiteral("thread-list-later-picker"));
@@ -4426,6 +4439,156 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     run(300ms);
     EXPECT_TRUE(row->attachmentIcon() && row->attachmentIcon()->isVisibleTo(row));
     saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-attachment"));
+    ASSERT_TRUE(syncsAtRest());
+}
+
+// What the composer will be told by its follow-up pop-over.
+class LaterEndToEndFollowUps final : public LaterViewControllerDelegate {
+public:
+    void followUpDateWasSelected(const QDateTime &) override { calls << "date"; }
+    void followUpDateUnscheduled() override { calls << "unscheduled"; }
+    QStringList calls;
+};
+
+TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOpenOverTheWindow)
+{
+    // The user's calendar before the first date.
+    const UserCalendar calendar("en_US", "UTC");
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 4 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+
+    // A short swipe right on the first row: the read-later options under it.
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0));
+        return row && row->thread() && !row->isSliding() && row->scrollView()->contentX() == 0;
+    }));
+    const QString later = row->thread()->id;
+    qint64 timestamp = 900000;
+    swipeRowRight(row, 110, timestamp);
+    LaterViewController *chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        Popover *popover = row->popover();
+        chooser = popover && popover->isShown() ? dynamic_cast<LaterViewController *>(popover->contentViewController())
+                                                : nullptr;
+        return chooser != nullptr;
+    })) << "no read-later pop-over after a short swipe right";
+    QStringList titles;
+    for (const LaterObject &object : chooser->laterObjects())
+        titles << object.name;
+    EXPECT_EQ(
+        titles.mid(0, 4), (QStringList { "Later Today", "This Evening", "Tomorrow Morning", "Tomorrow Evening" }));
+    EXPECT_EQ(titles.size(), 7);
+    TableView *options = chooser->tableView();
+    EXPECT_EQ(options->numberOfRows(), titles.size() + 1);
+    EXPECT_EQ(chooser->headerLabel()->text(), "Read Later");
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("later-popover-read"));
+
+    // "Pick a Date & Time": the panel under the rows.
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(int(titles.size())).center());
+    run(700ms);
+    EXPECT_EQ(chooser->headerLabel()->text(), "Pick a Date & Time");
+    EXPECT_TRUE(chooser->datePickerView()->isVisible());
+    EXPECT_TRUE(chooser->scheduleButton()->text().startsWith("Read at "));
+    saveScreenshot(window, QStringLiteral("later-popover-pick-date"));
+
+    // "Tomorrow Morning": filed for then at the service, and out of the inbox.
+    const QDateTime tomorrowMorning = chooser->laterObjects()[2].date;
+    EXPECT_EQ(tomorrowMorning.toUTC().time(), QTime(8, 0));
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(2).center());
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(later) == QLatin1String("later");
+    })) << QJsonDocument(serviceThread(later)).toJson().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        for (int at = 0; at < table->numberOfRows(); ++at) {
+            auto *shown = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, at));
+            if (shown && shown->thread() && shown->thread()->id == later)
+                return false;
+        }
+        return true;
+    })) << "the thread stayed in the inbox";
+    EXPECT_FALSE(row->popover() && row->popover()->isShown());
+    ASSERT_TRUE(syncsAtRest());
+
+    // The composer's follow-up pop-over for a draft with a reminder, made and
+    // shown as the composer will.
+    LaterEndToEndFollowUps followUps;
+    Popover followUp;
+    std::unique_ptr<ViewController> made(ControllerFactory::instantiateViewController(
+        QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController")));
+    auto *reminder = dynamic_cast<LaterViewController *>(made.get());
+    ASSERT_TRUE(reminder);
+    reminder->setDelegate(&followUps);
+    reminder->setLaterType(LaterType::followUp(tomorrowMorning));
+    followUp.setContentViewController(made.release());
+    followUp.setBehavior(Popover::Behavior::transient);
+    followUp.show(window, QRect(window->width() / 2 - 60, 120, 120, 24), Popover::Edge::bottom);
+    run(300ms);
+    EXPECT_EQ(reminder->headerLabel()->text(), "Remind me if no one replies...");
+    TableView *reminders = reminder->tableView();
+    reminders->layoutSubtreeIfNeeded();
+    const int removeRow = reminders->numberOfRows() - 1;
+    auto *removeCell = reminders->viewAt(0, removeRow);
+    ASSERT_TRUE(removeCell && removeCell->findChild<QLabel *>());
+    EXPECT_EQ(removeCell->findChild<QLabel *>()->text(), "Remove Reminder");
+    saveScreenshot(window, QStringLiteral("later-popover-follow-up"));
+    click(reminders->viewport(), reminders->rectOfRow(removeRow).center());
+    EXPECT_EQ(followUps.calls, QStringList { "unscheduled" });
+    followUp.close();
+    reminder->setDelegate(nullptr);
+
+    // The template chooser over the main window, as the composer opens it:
+    // the demo's templates, "meet" and Return.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        for (const MessageTemplate &stored : MessageTemplateStore::sharedInstance().fetchAll())
+            if (stored.name == QLatin1String("Meeting request"))
+                return true;
+        return false;
+    })) << "the demo's templates never reached the store";
+    QStringList chosen;
+    window->activateWindow();
+    TemplateChooserViewController::show([&](const MessageTemplate &picked) { chosen << picked.name; });
+    run(400ms);
+    auto *templates = dynamic_cast<TemplateChooserViewController *>(
+        TemplateChooserViewController::popover().contentViewController());
+    ASSERT_TRUE(templates);
+    ASSERT_TRUE(TemplateChooserViewController::popover().isShown());
+    EXPECT_EQ(templates->searchTextField()->placeholderText(),
+        QStringLiteral("Search %1 Templates").arg(templates->allTemplates().size()));
+    type(templates->searchTextField(), QStringLiteral("meet"));
+    run(300ms);
+    ASSERT_EQ(templates->filteredTemplates().size(), 1u);
+    MessageWebView *preview = templates->messageTemplateVC()->bodyView();
+    ASSERT_TRUE(preview);
+    QString previewText;
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        preview->page()->toPlainText([&](const QString &text) { previewText = text; });
+        return previewText.contains(QLatin1String("30 minutes"));
+    })) << previewText.toStdString();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("template-chooser-search"));
+    pressKey(templates->searchTextField(), Key::return_);
+    EXPECT_EQ(chosen, QStringList { "Meeting request" });
+    run(500ms);
+    EXPECT_FALSE(TemplateChooserViewController::popover().isShown());
     ASSERT_TRUE(syncsAtRest());
 }
 
