@@ -92,10 +92,10 @@ void ThreadDetailViewController::handleThreadStoreAction(const ThreadStoreEvent 
 
 void ThreadDetailViewController::subscribeMessageStore()
 {
-    forever.add(MessageStore::instance().observeOn(Scheduler::main()).subscribe([this](
-                                                                                    const MessageStoreEvent &action) {
-        handleMessageStoreAction(action);
-    }));
+    forever.add(
+        MessageStore::instance().observeOn(Scheduler::main()).subscribe([this](const MessageStoreEvent &action) {
+            handleMessageStoreAction(action);
+        }));
 }
 
 void ThreadDetailViewController::handleMessageStoreAction(const MessageStoreEvent &action)
@@ -112,19 +112,18 @@ void ThreadDetailViewController::handleMessageStoreAction(const MessageStoreEven
 
 void ThreadDetailViewController::subscribeDraftStore()
 {
-    forever.add(DraftStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](
-                                                                                        const DraftStoreEvent &action) {
-        handleDraftStoreAction(action);
-    }));
+    forever.add(
+        DraftStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const DraftStoreEvent &action) {
+            handleDraftStoreAction(action);
+        }));
 }
 
 void ThreadDetailViewController::handleDraftStoreAction(const DraftStoreEvent &action)
 {
     const std::optional<QString> shownId = m_thread ? std::optional(m_thread->id) : std::nullopt;
     // A draft without an id is nobody's inline draft.
-    const auto isInline = [this](const Draft &draft) {
-        return draftMessage && !draft.id.isEmpty() && draftMessage->id == draft.id;
-    };
+    const auto isInline
+        = [this](const Draft &draft) { return draftMessage && !draft.id.isEmpty() && draftMessage->id == draft.id; };
     switch (action.kind()) {
     case DraftStoreEvent::Case::created: {
         const std::optional<Draft> draft = action.model();
