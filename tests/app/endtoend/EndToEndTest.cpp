@@ -1,5 +1,6 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
+#include "compose/ComposeDraftView.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/NotePreviewTableCellView.h"
 #include "contacts/NoteTableCellView.h"
@@ -4433,6 +4434,168 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     EXPECT_TRUE(row->attachmentIcon() && row->attachmentIcon()->isVisibleTo(row));
     saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-attachment"));
     ASSERT_TRUE(syncsAtRest());
+}
+
+TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromTheListShowsInThePane)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    const QString own = UserStore::sharedInstance().currentUser()->accountForId(QStringLiteral("google"))->email();
+
+    // A click on a listed thread, then the pane until it shows its rows and
+    // has looked for the thread's stored draft.
+    const auto openRow = [&](int row) {
+        ASSERT_GE(row, 0);
+        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
+        })) << id.toStdString();
+        run(400ms);
+    };
+    // The first listed Google thread that passes and has no stored draft.
+    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
+                continue;
+            Outcome<std::optional<Draft>> stored;
+            stored.subscribe(
+                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+                return int(row);
+        }
+        return -1;
+    };
+    // The last message's own buttons, as the user points at it and clicks.
+    const auto clickInLastRow = [&](Button *(MessageTableCellView::*button)() const) {
+        const int last = int(pane->messages.size()) - 1;
+        table->scrollRowToVisible(last);
+        run(200ms);
+        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
+        ASSERT_TRUE(cell);
+        // Its actions show while the pointer is over it.
+        enter(cell);
+        run(100ms);
+        Button *pressed = (cell->*button)();
+        ASSERT_TRUE(pressed && pressed->isVisible());
+        click(pressed);
+    };
+    // The bodies measured, the pointer away from the cells, and the web
+    // views given the real time their renderer needs to paint.
+    const auto settled = [&] {
+        EXPECT_TRUE(waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < int(pane->messages.size()); ++row) {
+                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        }));
+        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            if (auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)))
+                leave(cell);
+        }
+        run(600ms);
+        QElapsedTimer painting;
+        painting.start();
+        waitFor([&] { return painting.elapsed() >= 750; });
+    };
+    // The inline row, once the draft store has the new reply.
+    const auto inlineRow = [&]() -> ComposeDraftView * {
+        if (!waitFor([&] {
+                run(50ms);
+                return pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1
+                    && dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+            }))
+            return nullptr;
+        auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+        return cell ? cell->composeDraftView() : nullptr;
+    };
+
+    // Reply on a thread with one correspondent: the inline row comes last,
+    // to the last message's sender, the reply control hidden.
+    ASSERT_NO_FATAL_FAILURE(
+        openRow(rowWhere([](const Thread &t) { return t.to().size() == 1 && t.cc().isEmpty() && !t.sent(); })));
+    ASSERT_FALSE(pane->draftMessage);
+    const QString repliedThread = pane->thread()->id;
+    const std::shared_ptr<Message> answered = pane->messages.back();
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::replyButton));
+    ComposeDraftView *compose = inlineRow();
+    ASSERT_TRUE(compose);
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    EXPECT_EQ(reply->threadId, std::optional(repliedThread));
+    EXPECT_EQ(reply->to, QStringList { answered->from });
+    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + answered->from);
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    settled();
+    saveScreenshot(window, QStringLiteral("reading-pane-inline-reply"));
+
+    // The local service holds the saved reply, in its thread.
+    const QString replyId = reply->id;
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        Outcome<std::optional<QJsonValue>> held;
+        held.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(replyId), {}));
+        return held.waitForEnd() && !held.values().empty() && held.values().front()
+            && held.values().front()->toObject().value(QStringLiteral("threadV2")).toString() == repliedThread;
+    }));
+
+    // Reply All on a crowd thread: the sender and the other To but the user
+    // (written there in other letter case), its Cc.
+    const int crowdRow = rowWhere([](const Thread &t) { return t.to().size() >= 3 && t.cc().size() >= 2; });
+    ASSERT_NO_FATAL_FAILURE(openRow(crowdRow));
+    const QString crowdThread = pane->thread()->id;
+    const std::shared_ptr<Message> crowd = pane->messages.back();
+    ASSERT_GE(crowd->to.size(), 3);
+    QStringList expectedTo { crowd->from };
+    for (const QString &address : crowd->to) {
+        if (extractEmailString(address) != extractEmailString(own)
+            && extractEmailString(address) != extractEmailString(crowd->from))
+            expectedTo << address;
+    }
+    ASSERT_EQ(expectedTo.size(), crowd->to.size());
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::replyAllButton));
+    compose = inlineRow();
+    ASSERT_TRUE(compose);
+    EXPECT_EQ(pane->draftMessage->to, expectedTo);
+    EXPECT_EQ(pane->draftMessage->cc, crowd->cc);
+    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + expectedTo.join(QStringLiteral(", ")));
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    settled();
+    saveScreenshot(window, QStringLiteral("reading-pane-reply-all"));
+
+    // Star the thread from the list, by its key: the pane's star follows.
+    ASSERT_TRUE(threads->threadsDataSource());
+    const bool wasStarred = pane->starButton()->isSelected();
+    for (bool starred : { !wasStarred, true }) {
+        if (starred == pane->starButton()->isSelected())
+            continue;
+        list->setFocus();
+        pressKey(list, Key::l, { KeyModifier::command, KeyModifier::shift });
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->starButton()->isSelected() == starred;
+        })) << starred;
+    }
+    EXPECT_TRUE(pane->starButton()->isSelected());
+    EXPECT_EQ(pane->thread()->id, crowdThread);
+    // The inline reply all stays where it was.
+    EXPECT_EQ(table->numberOfRows(), int(pane->messages.size()) + 1);
 }
 
 } // namespace

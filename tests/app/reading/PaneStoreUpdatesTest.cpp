@@ -6,8 +6,8 @@
 #include "controls/Button.h"
 #include "controls/ElidedLabel.h"
 #include "kit/LayoutConstant.h"
-#include "kit/SegmentedControl.h"
 #include "kit/PopoverWindowController.h"
+#include "kit/SegmentedControl.h"
 #include "popovers/ThreadActionButton.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/ComposeDraftTableCellView.h"
@@ -180,7 +180,11 @@ TEST_F(PaneStoreUpdatesTest, AJustSentNewConversationMovesToItsThreadOnlyWhenItA
         bool adopted;
     } cases[] = {
         { "one sent message, its SMTP id its thread", [&] { return std::vector { sentAlone() }; }, true },
-        { "two messages shown", [&] { return std::vector { sentAlone(), sentAlone() }; }, false },
+        { "two messages shown",
+            [&] {
+                return std::vector { sentAlone(), sentAlone() };
+            },
+            false },
         { "a received message",
             [&] {
                 auto message = sentAlone();
@@ -246,7 +250,8 @@ TEST_F(PaneStoreUpdatesTest, AnUpdatedMessageWithALinkRevealsTheUnsubscribeButto
         run(50ms);
         EXPECT_TRUE(pane->unsubscribeButton()->isHidden());
     }
-    MessageStore::instance().emit(MessageEvent::completed(MessageStoreAction::messageUpdated(message(thread.id, true))));
+    MessageStore::instance().emit(
+        MessageEvent::completed(MessageStoreAction::messageUpdated(message(thread.id, true))));
     run(50ms);
     EXPECT_FALSE(pane->unsubscribeButton()->isHidden());
     // A later copy without the link does not hide it.
@@ -258,7 +263,8 @@ TEST_F(PaneStoreUpdatesTest, AnUpdatedMessageWithALinkRevealsTheUnsubscribeButto
     // No thread shown: nothing.
     pane->unsubscribeButton()->hide();
     pane->setThread(std::nullopt);
-    MessageStore::instance().emit(MessageEvent::completed(MessageStoreAction::messageUpdated(message(thread.id, true))));
+    MessageStore::instance().emit(
+        MessageEvent::completed(MessageStoreAction::messageUpdated(message(thread.id, true))));
     run(50ms);
     EXPECT_TRUE(pane->unsubscribeButton()->isHidden());
 }
@@ -410,8 +416,8 @@ TEST_F(PaneStoreUpdatesTest, ASentNewConversationShowsAloneWithItsSubject)
         auto draft = std::make_shared<Draft>(updatesDraft(QStringLiteral("new-") + threadId, std::nullopt));
         pane->draftMessage = draft;
         table()->reloadData();
-        deliver(DraftEvent::completed(
-            DraftStoreAction::sent(*draft, sentUpdatesMessage(QStringLiteral("new-") + threadId, threadId, c.subject), false)));
+        deliver(DraftEvent::completed(DraftStoreAction::sent(
+            *draft, sentUpdatesMessage(QStringLiteral("new-") + threadId, threadId, c.subject), false)));
         ASSERT_EQ(pane->messages.size(), 1u);
         EXPECT_EQ(table()->numberOfRows(), 1);
         EXPECT_EQ(pane->subjectLabel()->fullText(), c.shownSubject);
@@ -438,8 +444,8 @@ TEST_F(PaneStoreUpdatesTest, AFailedOrUndoneSendBringsTheDraftBack)
 
     // Offline: nothing; another thread's server error: nothing.
     deliver(DraftEvent::completed(DraftStoreAction::sendingError(failed, APIError::offline())));
-    deliver(DraftEvent::completed(
-        DraftStoreAction::sendingError(updatesDraft(QStringLiteral("x"), QStringLiteral("other")), APIError::serverError())));
+    deliver(DraftEvent::completed(DraftStoreAction::sendingError(
+        updatesDraft(QStringLiteral("x"), QStringLiteral("other")), APIError::serverError())));
     deliver(DraftEvent::completed(
         DraftStoreAction::sendingError(failed, Error(ErrorCategory::Permanent, QStringLiteral("serverError")))));
     EXPECT_EQ(pane->messages.size(), 2u);
@@ -480,8 +486,8 @@ TEST_F(PaneStoreUpdatesTest, UndoingASendAtTheServiceBringsTheReplyBackIntoItsRo
     const QString id = QStringLiteral("reply-undo");
     {
         std::lock_guard lock(state->mutex);
-        state->users.at(QStringLiteral("demo-user")).drafts[id] = QJsonObject { { "id", id },
-            { "account", "google" }, { "threadV2", thread.id }, { "send", true }, { "subject", "Re: Entrance plans" },
+        state->users.at(QStringLiteral("demo-user")).drafts[id] = QJsonObject { { "id", id }, { "account", "google" },
+            { "threadV2", thread.id }, { "send", true }, { "subject", "Re: Entrance plans" },
             { "to", QJsonArray { "kira@example.invalid" } }, { "updated", "2026-12-01T12:00:00.000Z" } };
     }
     auto reply = std::make_shared<Draft>(updatesDraft(id, thread.id));
