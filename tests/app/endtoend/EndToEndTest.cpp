@@ -467,6 +467,63 @@ protected:
         main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
         ASSERT_TRUE(main);
     }
+    // A click on the thread list's row, then the reading pane until it shows
+    // that thread's rows.
+    void openThreadInPane(BaseViewController *main, int row)
+    {
+        ASSERT_GE(row, 0);
+        ThreadsViewController *threads = main->threadsViewController();
+        ThreadsTableView *list = threads->tableView();
+        ThreadDetailViewController *pane = main->threadDetailViewController();
+        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
+        })) << id.toStdString();
+    }
+    // Whether every full row of the reading pane has its body loaded and
+    // measured, on the virtual clock.
+    bool paneBodiesMeasured(ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        return waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        });
+    }
+    // The pointer away from every cell of the reading pane, then the bodies'
+    // web views given the real time their renderer needs to paint their
+    // measured sizes: painted once two looks a moment apart agree.
+    void pointerAwayFromPane(QWidget *window, ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            if (auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)))
+                leave(cell);
+        }
+        run(400ms);
+        QImage shown = pane->view()->grab().toImage();
+        QElapsedTimer painting;
+        painting.start();
+        int agreeing = 0;
+        while (agreeing < 2 && painting.elapsed() < 5000) {
+            QElapsedTimer moment;
+            moment.start();
+            waitFor([&] { return moment.elapsed() >= 250; });
+            const QImage now = pane->view()->grab().toImage();
+            agreeing = now == shown ? agreeing + 1 : 0;
+            shown = now;
+        }
+    }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
     {
@@ -3847,52 +3904,9 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
         }));
         return found;
     };
-    // A click on the row, then the pane until it shows that thread's rows.
-    const auto open = [&](int row) {
-        ASSERT_GE(row, 0);
-        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
-        list->scrollRowToVisible(row);
-        run(50ms);
-        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
-        })) << id.toStdString();
-    };
-    const auto measured = [&] {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table->numberOfRows(); ++row) {
-                MessageTableCellView *cell = full(row);
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    };
-    // The pointer away from every cell, then the bodies' web views given
-    // the real time their renderer needs to paint their measured sizes.
-    const auto pointerAway = [&] {
-        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            if (MessageTableCellView *cell = full(row))
-                leave(cell);
-        }
-        run(400ms);
-        // Painted once two looks at the pane a moment apart agree.
-        QImage shown = pane->view()->grab().toImage();
-        QElapsedTimer painting;
-        painting.start();
-        int agreeing = 0;
-        while (agreeing < 2 && painting.elapsed() < 5000) {
-            QElapsedTimer moment;
-            moment.start();
-            waitFor([&] { return moment.elapsed() >= 250; });
-            const QImage now = pane->view()->grab().toImage();
-            agreeing = now == shown ? agreeing + 1 : 0;
-            shown = now;
-        }
-    };
+    const auto open = [&](int row) { openThreadInPane(main, row); };
+    const auto measured = [&] { return paneBodiesMeasured(pane); };
+    const auto pointerAway = [&] { pointerAwayFromPane(window, pane); };
 
     // The inbox is full and nothing is selected: the no-selection text.
     run(600ms);
@@ -4436,6 +4450,10 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     ASSERT_TRUE(syncsAtRest());
 }
 
+// Reply in a demo thread's last row opens the inline reply at the end, to the
+// sender, and the local service gets it; Reply All on a crowd thread answers
+// everyone but the user; a star set from the list by its key shows in the
+// pane.
 TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromTheListShowsInThePane)
 {
     BaseViewController *main = nullptr;
@@ -4449,18 +4467,9 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
     KitTableView *table = pane->tableView();
     const QString own = UserStore::sharedInstance().currentUser()->accountForId(QStringLiteral("google"))->email();
 
-    // A click on a listed thread, then the pane until it shows its rows and
-    // has looked for the thread's stored draft.
+    // A listed thread opened, and the pane's look for its stored draft over.
     const auto openRow = [&](int row) {
-        ASSERT_GE(row, 0);
-        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
-        list->scrollRowToVisible(row);
-        run(50ms);
-        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
-        })) << id.toStdString();
+        ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
         run(400ms);
     };
     // The first listed Google thread that passes and has no stored draft.
@@ -4492,27 +4501,9 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
         ASSERT_TRUE(pressed && pressed->isVisible());
         click(pressed);
     };
-    // The bodies measured, the pointer away from the cells, and the web
-    // views given the real time their renderer needs to paint.
     const auto settled = [&] {
-        EXPECT_TRUE(waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < int(pane->messages.size()); ++row) {
-                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        }));
-        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            if (auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)))
-                leave(cell);
-        }
-        run(600ms);
-        QElapsedTimer painting;
-        painting.start();
-        waitFor([&] { return painting.elapsed() >= 750; });
+        EXPECT_TRUE(paneBodiesMeasured(pane));
+        pointerAwayFromPane(window, pane);
     };
     // The inline row, once the draft store has the new reply.
     const auto inlineRow = [&]() -> ComposeDraftView * {
