@@ -4453,7 +4453,7 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
 // Reply in a demo thread's last row opens the inline reply at the end, to the
 // sender, and the local service gets it; Reply All on a crowd thread answers
 // everyone but the user; a star set from the list by its key shows in the
-// pane.
+// pane; Forward leaves one forward draft.
 TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromTheListShowsInThePane)
 {
     BaseViewController *main = nullptr;
@@ -4587,6 +4587,33 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
     EXPECT_EQ(pane->thread()->id, crowdThread);
     // The inline reply all stays where it was.
     EXPECT_EQ(table->numberOfRows(), int(pane->messages.size()) + 1);
+
+    // Forward in the last message's row: the pane holds the forward alone,
+    // and the service gets one forward of it.
+    const QString forwardSubject = QStringLiteral("Fwd: ") + crowd->subject;
+    const auto forwardsAtTheService = [&] {
+        Outcome<std::optional<QJsonValue>> drafts;
+        drafts.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+        if (!drafts.waitForEnd() || drafts.values().empty() || !drafts.values().front())
+            return -1;
+        const QJsonArray all = drafts.values().front()->toArray();
+        return int(std::count_if(all.begin(), all.end(), [&](const QJsonValue &draft) {
+            return draft.toObject().value(QStringLiteral("subject")).toString() == forwardSubject;
+        }));
+    };
+    ASSERT_EQ(forwardsAtTheService(), 0);
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::forwardButton));
+    run(400ms);
+    ASSERT_TRUE(pane->draftMessage);
+    EXPECT_EQ(pane->draftMessage->subject, forwardSubject);
+    EXPECT_TRUE(pane->messages.empty());
+    EXPECT_EQ(table->numberOfRows(), 1);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return forwardsAtTheService() == 1;
+    }));
+    run(2000ms);
+    EXPECT_EQ(forwardsAtTheService(), 1);
 }
 
 } // namespace
