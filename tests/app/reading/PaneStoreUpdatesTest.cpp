@@ -349,10 +349,27 @@ TEST_F(PaneStoreUpdatesTest, TheInlineDraftIsShownKeptCurrentAndTakenAway)
     EXPECT_EQ(table()->numberOfRows(), 0);
     EXPECT_EQ(pane->subjectLabel()->fullText(), QString());
     EXPECT_TRUE(road()->configured.empty());
-    // The rest of the store's events change nothing.
-    deliver(DraftEvent::cleared());
-    deliver(DraftEvent::completed(DraftStoreAction::sending(updatesDraft(QStringLiteral("reply-3"), std::nullopt))));
-    EXPECT_EQ(table()->numberOfRows(), 0);
+    // The rest of the store's events change nothing, a failed undo of a
+    // send among them.
+    pane->setThread(thread);
+    pane->messages = { std::make_shared<Message>(sentUpdatesMessage(QStringLiteral("kept"), thread.id)) };
+    auto kept = std::make_shared<Draft>(updatesDraft(QStringLiteral("reply-4"), thread.id));
+    pane->draftMessage = kept;
+    table()->reloadData();
+    road()->clearRowCounts();
+    const Draft keptCopy = *kept;
+    for (const DraftEvent &event : { DraftEvent::cleared(), DraftEvent::completed(DraftStoreAction::sending(keptCopy)),
+             DraftEvent::completed(DraftStoreAction::scheduled(keptCopy)),
+             DraftEvent::completed(DraftStoreAction::unscheduled(keptCopy)),
+             DraftEvent::completed(DraftStoreAction::saveStatus(keptCopy, DraftSaveStatus::saved)),
+             DraftEvent::completed(DraftStoreAction::stillAttaching()),
+             DraftEvent::completed(DraftStoreAction::undoSendFailed(
+                 *pane->messages.front(), Error(ErrorCategory::Permanent, QStringLiteral("refused")))) })
+        deliver(event);
+    EXPECT_EQ(pane->draftMessage, kept);
+    EXPECT_EQ(pane->messages.size(), 1u);
+    EXPECT_EQ(table()->numberOfRows(), 2);
+    EXPECT_EQ(reloadsOfFirstRow(), 0);
 }
 
 TEST_F(PaneStoreUpdatesTest, ASentInlineReplyBecomesTheLastMessage)
