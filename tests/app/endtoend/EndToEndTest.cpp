@@ -1,5 +1,6 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
+#include "compose/ComposeDraftView.h"
 #include "compose/TemplateChooserViewController.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/NotePreviewTableCellView.h"
@@ -431,20 +432,6 @@ protected:
     {
         return serviceInboxThread(account, [&](const Thread &thread) { return thread.id == id; });
     }
-    // Every full message row of the reading pane's table has its body loaded
-    // and measured, the clock stepped as the heights come.
-    bool messageBodiesMeasured(KitTableView *table)
-    {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table->numberOfRows(); ++row) {
-                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    }
     // Lets the thread store's pass, the history sync, the commit queue and
     // the contact syncs end.
     bool syncsAtRest()
@@ -484,6 +471,63 @@ protected:
         run(200ms);
         main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
         ASSERT_TRUE(main);
+    }
+    // A click on the thread list's row, then the reading pane until it shows
+    // that thread's rows.
+    void openThreadInPane(BaseViewController *main, int row)
+    {
+        ASSERT_GE(row, 0);
+        ThreadsViewController *threads = main->threadsViewController();
+        ThreadsTableView *list = threads->tableView();
+        ThreadDetailViewController *pane = main->threadDetailViewController();
+        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
+        })) << id.toStdString();
+    }
+    // Whether every full row of the reading pane has its body loaded and
+    // measured, on the virtual clock.
+    bool paneBodiesMeasured(ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        return waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        });
+    }
+    // The pointer away from every cell of the reading pane, then the bodies'
+    // web views given the real time their renderer needs to paint their
+    // measured sizes: painted once two looks a moment apart agree.
+    void pointerAwayFromPane(QWidget *window, ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            if (auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)))
+                leave(cell);
+        }
+        run(400ms);
+        QImage shown = pane->view()->grab().toImage();
+        QElapsedTimer painting;
+        painting.start();
+        int agreeing = 0;
+        while (agreeing < 2 && painting.elapsed() < 5000) {
+            QElapsedTimer moment;
+            moment.start();
+            waitFor([&] { return moment.elapsed() >= 250; });
+            const QImage now = pane->view()->grab().toImage();
+            agreeing = now == shown ? agreeing + 1 : 0;
+            shown = now;
+        }
     }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
@@ -3696,7 +3740,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     KitTableView *table = pane->tableView();
     const auto full = [&](int row) { return dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)); };
     const auto collapsed = [&](int row) { return dynamic_cast<MessagePreviewTableCellView *>(table->viewAt(0, row)); };
-    const auto measured = [&] { return messageBodiesMeasured(table); };
+    const auto measured = [&] { return paneBodiesMeasured(pane); };
     // The thread's messages one by one through the message store, oldest
     // first, their files on disk, shown as the pane shows a loaded thread.
     const auto showInPane = [&](const Thread &thread) {
@@ -3863,42 +3907,9 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
         }));
         return found;
     };
-    // A click on the row, then the pane until it shows that thread's rows.
-    const auto open = [&](int row) {
-        ASSERT_GE(row, 0);
-        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
-        list->scrollRowToVisible(row);
-        run(50ms);
-        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
-        })) << id.toStdString();
-    };
-    const auto measured = [&] { return messageBodiesMeasured(table); };
-    // The pointer away from every cell, then the bodies' web views given
-    // the real time their renderer needs to paint their measured sizes.
-    const auto pointerAway = [&] {
-        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            if (MessageTableCellView *cell = full(row))
-                leave(cell);
-        }
-        run(400ms);
-        // Painted once two looks at the pane a moment apart agree.
-        QImage shown = pane->view()->grab().toImage();
-        QElapsedTimer painting;
-        painting.start();
-        int agreeing = 0;
-        while (agreeing < 2 && painting.elapsed() < 5000) {
-            QElapsedTimer moment;
-            moment.start();
-            waitFor([&] { return moment.elapsed() >= 250; });
-            const QImage now = pane->view()->grab().toImage();
-            agreeing = now == shown ? agreeing + 1 : 0;
-            shown = now;
-        }
-    };
+    const auto open = [&](int row) { openThreadInPane(main, row); };
+    const auto measured = [&] { return paneBodiesMeasured(pane); };
+    const auto pointerAway = [&] { pointerAwayFromPane(window, pane); };
 
     // The inbox is full and nothing is selected: the no-selection text.
     run(600ms);
@@ -4590,6 +4601,172 @@ TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOp
     run(500ms);
     EXPECT_FALSE(TemplateChooserViewController::popover().isShown());
     ASSERT_TRUE(syncsAtRest());
+}
+
+// Reply in a demo thread's last row opens the inline reply at the end, to the
+// sender, and the local service gets it; Reply All on a crowd thread answers
+// everyone but the user; a star set from the list by its key shows in the
+// pane; Forward leaves one forward draft.
+TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromTheListShowsInThePane)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    const QString own = UserStore::sharedInstance().currentUser()->accountForId(QStringLiteral("google"))->email();
+
+    // A listed thread opened, and the pane's look for its stored draft over.
+    const auto openRow = [&](int row) {
+        ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
+        run(400ms);
+    };
+    // The first listed Google thread that passes and has no stored draft.
+    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
+                continue;
+            Outcome<std::optional<Draft>> stored;
+            stored.subscribe(
+                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+                return int(row);
+        }
+        return -1;
+    };
+    // The last message's own buttons, as the user points at it and clicks.
+    const auto clickInLastRow = [&](Button *(MessageTableCellView::*button)() const) {
+        const int last = int(pane->messages.size()) - 1;
+        table->scrollRowToVisible(last);
+        run(200ms);
+        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
+        ASSERT_TRUE(cell);
+        // Its actions show while the pointer is over it.
+        enter(cell);
+        run(100ms);
+        Button *pressed = (cell->*button)();
+        ASSERT_TRUE(pressed && pressed->isVisible());
+        click(pressed);
+    };
+    const auto settled = [&] {
+        EXPECT_TRUE(paneBodiesMeasured(pane));
+        pointerAwayFromPane(window, pane);
+    };
+    // The inline row, once the draft store has the new reply.
+    const auto inlineRow = [&]() -> ComposeDraftView * {
+        if (!waitFor([&] {
+                run(50ms);
+                return pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1
+                    && dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+            }))
+            return nullptr;
+        auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+        return cell ? cell->composeDraftView() : nullptr;
+    };
+
+    // Reply on a thread with one correspondent: the inline row comes last,
+    // to the last message's sender, the reply control hidden.
+    ASSERT_NO_FATAL_FAILURE(
+        openRow(rowWhere([](const Thread &t) { return t.to().size() == 1 && t.cc().isEmpty() && !t.sent(); })));
+    ASSERT_FALSE(pane->draftMessage);
+    const QString repliedThread = pane->thread()->id;
+    const std::shared_ptr<Message> answered = pane->messages.back();
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::replyButton));
+    ComposeDraftView *compose = inlineRow();
+    ASSERT_TRUE(compose);
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    EXPECT_EQ(reply->threadId, std::optional(repliedThread));
+    EXPECT_EQ(reply->to, QStringList { answered->from });
+    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + answered->from);
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    settled();
+    saveScreenshot(window, QStringLiteral("reading-pane-inline-reply"));
+
+    // The local service holds the saved reply, in its thread.
+    const QString replyId = reply->id;
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        Outcome<std::optional<QJsonValue>> held;
+        held.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(replyId), {}));
+        return held.waitForEnd() && !held.values().empty() && held.values().front()
+            && held.values().front()->toObject().value(QStringLiteral("threadV2")).toString() == repliedThread;
+    }));
+
+    // Reply All on a crowd thread: the sender and the other To but the user
+    // (written there in other letter case), its Cc.
+    const int crowdRow = rowWhere([](const Thread &t) { return t.to().size() >= 3 && t.cc().size() >= 2; });
+    ASSERT_NO_FATAL_FAILURE(openRow(crowdRow));
+    const QString crowdThread = pane->thread()->id;
+    const std::shared_ptr<Message> crowd = pane->messages.back();
+    ASSERT_GE(crowd->to.size(), 3);
+    QStringList expectedTo { crowd->from };
+    for (const QString &address : crowd->to) {
+        if (extractEmailString(address) != extractEmailString(own)
+            && extractEmailString(address) != extractEmailString(crowd->from))
+            expectedTo << address;
+    }
+    ASSERT_EQ(expectedTo.size(), crowd->to.size());
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::replyAllButton));
+    compose = inlineRow();
+    ASSERT_TRUE(compose);
+    EXPECT_EQ(pane->draftMessage->to, expectedTo);
+    EXPECT_EQ(pane->draftMessage->cc, crowd->cc);
+    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + expectedTo.join(QStringLiteral(", ")));
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    settled();
+    saveScreenshot(window, QStringLiteral("reading-pane-reply-all"));
+
+    // Star the thread from the list, by its key: the pane's star follows.
+    ASSERT_TRUE(threads->threadsDataSource());
+    const bool wasStarred = pane->starButton()->isSelected();
+    for (bool starred : { !wasStarred, true }) {
+        if (starred == pane->starButton()->isSelected())
+            continue;
+        list->setFocus();
+        pressKey(list, Key::l, { KeyModifier::command, KeyModifier::shift });
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->starButton()->isSelected() == starred;
+        })) << starred;
+    }
+    EXPECT_TRUE(pane->starButton()->isSelected());
+    EXPECT_EQ(pane->thread()->id, crowdThread);
+    // The inline reply all stays where it was.
+    EXPECT_EQ(table->numberOfRows(), int(pane->messages.size()) + 1);
+
+    // Forward in the last message's row: the pane holds the forward alone,
+    // and the service gets one forward of it.
+    const QString forwardSubject = QStringLiteral("Fwd: ") + crowd->subject;
+    const auto forwardsAtTheService = [&] {
+        Outcome<std::optional<QJsonValue>> drafts;
+        drafts.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+        if (!drafts.waitForEnd() || drafts.values().empty() || !drafts.values().front())
+            return -1;
+        const QJsonArray all = drafts.values().front()->toArray();
+        return int(std::count_if(all.begin(), all.end(), [&](const QJsonValue &draft) {
+            return draft.toObject().value(QStringLiteral("subject")).toString() == forwardSubject;
+        }));
+    };
+    ASSERT_EQ(forwardsAtTheService(), 0);
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::forwardButton));
+    run(400ms);
+    ASSERT_TRUE(pane->draftMessage);
+    EXPECT_EQ(pane->draftMessage->subject, forwardSubject);
+    EXPECT_TRUE(pane->messages.empty());
+    EXPECT_EQ(table->numberOfRows(), 1);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return forwardsAtTheService() == 1;
+    }));
+    run(2000ms);
+    EXPECT_EQ(forwardsAtTheService(), 1);
 }
 
 } // namespace
