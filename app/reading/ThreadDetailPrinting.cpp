@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
+#include <QWebEnginePage>
 
 namespace orvanta {
 
@@ -102,7 +103,7 @@ void ThreadDetailViewController::printMemoryWebView()
         return;
     }
     m_printingView = printed;
-    QObject::connect(printed, &QWebEngineView::printFinished, this, [this, printed](bool success) {
+    const auto finished = [this, printed](bool success) {
         if (!success)
             qCWarning(systemLog) << "A thread was not printed";
         if (m_printingView == printed)
@@ -110,7 +111,16 @@ void ThreadDetailViewController::printMemoryWebView()
         if (memoryWebView == printed)
             memoryWebView.clear();
         MessageBodyProfile::retire(printed);
-    });
+    };
+    // A file of PDF gets the engine's own, its text kept; a printer gets
+    // the pages as the engine draws them.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QObject::connect(printed->page(), &QWebEnginePage::pdfPrintingFinished, this,
+            [finished](const QString &, bool success) { finished(success); });
+        printed->page()->printToPdf(printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
+        return;
+    }
+    QObject::connect(printed, &QWebEngineView::printFinished, this, finished);
     printed->print(&printer);
 }
 

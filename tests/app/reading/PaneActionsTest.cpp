@@ -22,35 +22,12 @@
 
 #include "support/LogCapture.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/OpenedLinks.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 
 namespace orvanta::test {
-
-// Links handed to the desktop, and whether the service had the
-// "Unsubscribed" event at each hand-over.
-class UnsubscribeLinkRecorder : public QObject {
-    Q_OBJECT
-public:
-    std::function<bool()> eventArrived;
-    std::vector<QUrl> opened;
-    std::vector<bool> eventBeforeOpen;
-
-    ~UnsubscribeLinkRecorder() override
-    {
-        for (const char *scheme : { "http", "https", "mailto" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-
-    Q_INVOKABLE void open(const QUrl &url)
-    {
-        opened.push_back(url);
-        // The event was sent before the hand-over or never reaches the
-        // service while the handler runs.
-        eventBeforeOpen.push_back(eventArrived && waitFor(eventArrived, std::chrono::seconds(5)));
-    }
-};
 
 namespace {
 
@@ -59,15 +36,12 @@ protected:
     void SetUp() override
     {
         ReadingPaneTest::SetUp();
-        bag.add(HotkeyStore::sharedInstance().subscribe([this](const HotkeyStoreAction &action) {
-            posted.push_back(action);
-        }));
+        bag.add(HotkeyStore::sharedInstance().subscribe(
+            [this](const HotkeyStoreAction &action) { posted.push_back(action); }));
     }
     void TearDown() override
     {
         bag.dispose();
-        for (const char *scheme : { "http", "https", "mailto" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         ReadingPaneTest::TearDown();
     }
 
@@ -167,10 +141,15 @@ TEST_F(PaneActionsTest, TheContactButtonShowsTheSidebarBeforeItReturns)
 TEST_F(PaneActionsTest, UnsubscribeOpensTheFirstLinkAfterTheEventAndFollowsThePreference)
 {
     using K = HotkeyStoreAction::Kind;
-    UnsubscribeLinkRecorder links;
-    links.eventArrived = [this] { return unsubscribedEvents() > 0; };
-    for (const char *scheme : { "http", "https", "mailto" })
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+    OpenedLinks links({ "http", "https", "mailto" });
+    // Whether the service had the event at each hand-over: sent before it,
+    // or it cannot arrive while the handler runs.
+    std::vector<bool> eventBeforeOpen;
+    int eventsAtOpen = 0;
+    links.onOpen = [&](const QUrl &) {
+        eventBeforeOpen.push_back(
+            waitFor([&] { return unsubscribedEvents() >= eventsAtOpen; }, std::chrono::seconds(5)));
+    };
     const QString good = QStringLiteral("https://news.harbour.invalid/unsubscribe?m=3");
     struct Case {
         const char *name;
@@ -184,8 +163,8 @@ TEST_F(PaneActionsTest, UnsubscribeOpensTheFirstLinkAfterTheEventAndFollowsThePr
         { "only the third has a link", { std::nullopt, std::nullopt, good }, UnsubscribeBehavior::none, good, {}, 1 },
         { "archive follows", { good }, UnsubscribeBehavior::archive, good, { K::archiveThread }, 1 },
         { "trash follows", { good }, UnsubscribeBehavior::trash, good, { K::deleteThread }, 1 },
-        { "a mail link", { QStringLiteral("mailto:leave@news.invalid?subject=unsubscribe") },
-            UnsubscribeBehavior::none, QStringLiteral("mailto:leave@news.invalid?subject=unsubscribe"), {}, 1 },
+        { "a mail link", { QStringLiteral("mailto:leave@news.invalid?subject=unsubscribe") }, UnsubscribeBehavior::none,
+            QStringLiteral("mailto:leave@news.invalid?subject=unsubscribe"), {}, 1 },
         { "an invalid first link stops", { QStringLiteral("http://bad host/ x"), good }, UnsubscribeBehavior::trash,
             std::nullopt, {}, 0 },
         { "a control character stops", { QStringLiteral("https://news.invalid/\x01u") }, UnsubscribeBehavior::trash,
@@ -204,8 +183,9 @@ TEST_F(PaneActionsTest, UnsubscribeOpensTheFirstLinkAfterTheEventAndFollowsThePr
             pane->messages.push_back(messageWithLink(QStringLiteral("m%1").arg(i), c.links[i]));
         setUnsubscribeBehavior(c.behavior);
         const int eventsBefore = unsubscribedEvents();
+        eventsAtOpen = eventsBefore + 1;
         links.opened.clear();
-        links.eventBeforeOpen.clear();
+        eventBeforeOpen.clear();
         postedKinds();
 
         pane->unsubscribeButton()->click();
@@ -213,7 +193,7 @@ TEST_F(PaneActionsTest, UnsubscribeOpensTheFirstLinkAfterTheEventAndFollowsThePr
         ASSERT_EQ(links.opened.size(), c.opened ? 1u : 0u);
         if (c.opened) {
             EXPECT_EQ(links.opened.front(), QUrl(*c.opened));
-            EXPECT_TRUE(links.eventBeforeOpen.front());
+            EXPECT_TRUE(eventBeforeOpen.front());
         }
         if (c.events) {
             EXPECT_TRUE(waitFor([&] { return unsubscribedEvents() == eventsBefore + c.events; }));
@@ -424,9 +404,8 @@ TEST_F(PaneActionsTest, TheBarsButtonsNeverRunUnderTheReplyControl)
         pane->unsubscribeButton()->show();
         pane->setHeaderVisible(true);
         run(400ms);
-        const auto placed = [this](QWidget *widget) {
-            return QRect(widget->mapTo(host.get(), QPoint(0, 0)), widget->size());
-        };
+        const auto placed
+            = [this](QWidget *widget) { return QRect(widget->mapTo(host.get(), QPoint(0, 0)), widget->size()); };
         std::vector<QRect> controls { placed(pane->replySegmentedControl()) };
         for (ThreadActionButton *button : pane->threadActionButtons()) {
             if (!button->isHidden())
@@ -437,7 +416,9 @@ TEST_F(PaneActionsTest, TheBarsButtonsNeverRunUnderTheReplyControl)
         for (size_t i = 0; i < controls.size(); ++i) {
             SCOPED_TRACE(i);
             // Whole in the pane, above the subject, clear of every other.
-            EXPECT_TRUE(host->rect().contains(controls[i])) << controls[i].x() << "," << controls[i].y() << " " << controls[i].width() << "x" << controls[i].height() << " in " << host->width();
+            EXPECT_TRUE(host->rect().contains(controls[i]))
+                << controls[i].x() << "," << controls[i].y() << " " << controls[i].width() << "x"
+                << controls[i].height() << " in " << host->width();
             EXPECT_LT(controls[i].bottom(), subjectTop);
             for (size_t j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(controls[i].intersects(controls[j])) << j;
@@ -461,7 +442,8 @@ TEST_F(PaneActionsTest, TheSevenCommandsReachTheirReactionsAndThePayloadOnesNone
         }
         void messageTableCellViewReplyAllButtonPressed(MessageTableCellView *cell, Button *) override
         {
-            calls.push_back(cell && cell->message() ? "replyAll " + cell->message()->id.toStdString() : "replyAll empty");
+            calls.push_back(
+                cell && cell->message() ? "replyAll " + cell->message()->id.toStdString() : "replyAll empty");
         }
         void messageTableCellViewForwardButtonPressed(MessageTableCellView *cell, Button *) override
         {
@@ -473,8 +455,7 @@ TEST_F(PaneActionsTest, TheSevenCommandsReachTheirReactionsAndThePayloadOnesNone
     makePane();
     auto *recorder = dynamic_cast<Recorder *>(pane.get());
     ASSERT_TRUE(recorder);
-    UnsubscribeLinkRecorder links;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    OpenedLinks links({ "https" });
     using K = HotkeyStoreAction::Kind;
     const auto command = [&](HotkeyStoreAction action) {
         recorder->calls.clear();
@@ -516,8 +497,8 @@ TEST_F(PaneActionsTest, TheSevenCommandsReachTheirReactionsAndThePayloadOnesNone
     // Neither payload command does a thing here.
     const QPointer<Popover> before(pane->popover);
     EXPECT_TRUE(command(HotkeyStoreAction::listSelected(std::make_shared<List>(QStringLiteral("Projects")))).empty());
-    EXPECT_TRUE(command(HotkeyStoreAction::readLaterDateSelected(TimeSource::instance().currentDateTime().addDays(1)))
-                    .empty());
+    EXPECT_TRUE(
+        command(HotkeyStoreAction::readLaterDateSelected(TimeSource::instance().currentDateTime().addDays(1))).empty());
     EXPECT_EQ(pane->popover, before);
     EXPECT_FALSE(pane->popover->isShown());
 }
@@ -533,9 +514,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return list()->numberOfRows() > 3; }));
         list()->selectRow(0, true);
         run(100ms);
-        bag.add(HotkeyStore::sharedInstance().subscribe([this](const HotkeyStoreAction &action) {
-            posted.push_back(action.kind());
-        }));
+        bag.add(HotkeyStore::sharedInstance().subscribe(
+            [this](const HotkeyStoreAction &action) { posted.push_back(action.kind()); }));
         paneView()->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
     }
@@ -608,5 +588,3 @@ TEST_F(PaneKeysTest, EachSchemesArchiveKeyReachesTheListAndTheReplyKeyComesBackA
 
 } // namespace
 } // namespace orvanta::test
-
-#include "PaneActionsTest.moc"
