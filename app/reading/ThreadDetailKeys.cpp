@@ -36,12 +36,13 @@ void ThreadDetailViewController::handKeyToThreadList(QKeyEvent *event)
     QWidget *table = threadListTable ? threadListTable() : nullptr;
     if (!table)
         return;
+    // The event's own device: looking the keyboard up again costs a press.
     QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
-        event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
+        event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()), event->device());
     QPointer<QWidget> alive(table);
     QCoreApplication::sendEvent(table, &copy);
     // The keys that follow go straight to the list.
-    if (alive && QApplication::activeWindow())
+    if (alive && !alive->hasFocus() && QApplication::activeWindow())
         alive->setFocus(Qt::OtherFocusReason);
 }
 

@@ -338,14 +338,14 @@ QWidget *ThreadDetailViewController::loadView()
 bool ThreadDetailViewController::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && isViewLoaded() && watched == view())
+        return keyDown(static_cast<QKeyEvent *>(event));
     const bool shownOrHidden = type == QEvent::Show || type == QEvent::Hide;
     const bool inBar = watched == m_replyControl
         || std::find(m_actionButtons.begin(), m_actionButtons.end(), watched) != m_actionButtons.end();
     if ((watched == m_contactButton && shownOrHidden) || (inBar && shownOrHidden)
         || (isViewLoaded() && watched == view() && type == QEvent::Resize))
         layoutPane();
-    if (isViewLoaded() && watched == view() && type == QEvent::KeyPress && keyDown(static_cast<QKeyEvent *>(event)))
-        return true;
     return ViewController::eventFilter(watched, event);
 }
 

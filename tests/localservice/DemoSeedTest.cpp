@@ -287,8 +287,8 @@ TEST(DemoSeed, TheReadingPanesThreadsAndEveryIMAPFileIsAPartOfItsMessage)
         plan.last().toObject().value("attachments").toArray().first().toObject().value("filename"), "planning.ics");
 
     // A newsletter in each kind of mailbox, linking to its unsubscribe page.
-    for (const auto &[id, account] : { std::pair { "readingthread00000000005", "google" },
-             std::pair { "readingthread00000000006", "imap" } }) {
+    for (const auto &[id, account] :
+        { std::pair { "readingthread00000000005", "google" }, std::pair { "readingthread00000000006", "imap" } }) {
         SCOPED_TRACE(id);
         const QJsonArray news = messagesOf(id);
         ASSERT_EQ(news.size(), 1);

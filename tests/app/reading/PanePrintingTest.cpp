@@ -40,7 +40,8 @@ public:
     }
 };
 
-std::shared_ptr<Message> printedMessage(const QString &subject, const QStringList &to, const std::optional<QString> &body)
+std::shared_ptr<Message> printedMessage(
+    const QString &subject, const QStringList &to, const std::optional<QString> &body)
 {
     auto message = std::make_shared<Message>();
     message->id = subject;
