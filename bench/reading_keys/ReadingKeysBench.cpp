@@ -77,20 +77,22 @@ struct ReadingKeysWindow {
 
 std::unique_ptr<ReadingKeysWindow> g_readingKeys;
 
-void BM_ThroughPane(benchmark::State &state)
+void readingKeysRun(benchmark::State &state, QWidget *to)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(g_readingKeys->press(g_readingKeys->pane.view()));
+        benchmark::DoNotOptimize(g_readingKeys->press(to));
     state.counters["presses_per_s"]
         = benchmark::Counter(double(state.iterations()) * double(readingKeysPresses), benchmark::Counter::kIsRate);
 }
 
+void BM_ThroughPane(benchmark::State &state)
+{
+    readingKeysRun(state, g_readingKeys->pane.view());
+}
+
 void BM_ToTable(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(g_readingKeys->press(g_readingKeys->list));
-    state.counters["presses_per_s"]
-        = benchmark::Counter(double(state.iterations()) * double(readingKeysPresses), benchmark::Counter::kIsRate);
+    readingKeysRun(state, g_readingKeys->list);
 }
 
 } // namespace
@@ -110,8 +112,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
-    bench::reportFigure(
-        "10,000 j and k presses in the reading pane handed to the thread list's table",
+    bench::reportFigure("10,000 j and k presses in the reading pane handed to the thread list's table",
         { time("through_pane"), "ms" }, { time("to_table"), "ms (the same presses sent to the table)" },
         bench::Goal::atMost, 1.3);
     g_readingKeys.reset();
