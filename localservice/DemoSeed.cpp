@@ -544,7 +544,8 @@ void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, cons
         const QString list = gmail ? QStringLiteral("harbour") : QStringLiteral("trails");
         const QString html = QStringLiteral(
             "<div style=\"font-family:sans-serif;font-size:14px\"><h2>%1</h2>"
-            "<p>%2</p><hr><p style=\"font-size:12px;color:#777\">You receive this because you signed up. "
+            "<p>%2</p><p style=\"font-size:12px;color:#777;border-top:1px solid #ddd;padding-top:8px\">"
+            "You receive this because you signed up. "
             "<a href=\"http://news.%3.invalid/unsubscribe?list=%3&amp;member=demo\">Unsubscribe</a></p></div>")
                                  .arg(subject,
                                      gmail ? QStringLiteral("From Monday the ferry leaves every twenty minutes.")
