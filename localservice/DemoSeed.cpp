@@ -450,7 +450,8 @@ QJsonObject addDemoMessage(UserRecords &records, bool gmail, const QString &apiI
 // The reading pane's threads, with fixed ids and no draws, so every other
 // record stays as it was; just below the inbox's marked threads: five
 // messages whose third is unread, a picture sent in each kind of mailbox,
-// and a meeting whose last message carries its calendar file.
+// a meeting whose last message carries its calendar file, and a newsletter
+// in each kind of mailbox.
 void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, const QJsonObject &imap,
     const QList<QJsonObject> &senders, const QDateTime &start, const std::map<QString, QByteArray> &files)
 {
@@ -532,6 +533,32 @@ void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, cons
                 start.addSecs(-7200), paragraph(QStringLiteral("Thursday at ten, room 4. The invitation is attached.")),
                 { { QStringLiteral("text/calendar"), QStringLiteral("planning.ics"), {}, calendar } }, true, false });
         planned.push_back(plan);
+    }
+
+    // A newsletter in each kind of mailbox, its footer linking to a page that
+    // unsubscribes.
+    for (const QJsonObject *account : { &google, &imap }) {
+        const bool gmail = account == &google;
+        const QString subject
+            = gmail ? QStringLiteral("Harbour Weekly: the new ferry timetable") : QStringLiteral("Trail Club news");
+        const QString list = gmail ? QStringLiteral("harbour") : QStringLiteral("trails");
+        const QString html = QStringLiteral(
+            "<div style=\"font-family:sans-serif;font-size:14px\"><h2>%1</h2>"
+            "<p>%2</p><p style=\"font-size:12px;color:#777;border-top:1px solid #ddd;padding-top:8px\">"
+            "You receive this because you signed up. "
+            "<a href=\"http://news.%3.invalid/unsubscribe?list=%3&amp;member=demo\">Unsubscribe</a></p></div>")
+                                 .arg(subject,
+                                     gmail ? QStringLiteral("From Monday the ferry leaves every twenty minutes.")
+                                           : QStringLiteral("Saturday's walk starts at the north gate at nine."),
+                                     list);
+        Planned news { gmail ? QStringLiteral("readingthread00000000005") : QStringLiteral("readingthread00000000006"),
+            account, gmail ? QStringLiteral("b2c0ffee00000005") : QString(), subject, {} };
+        news.messages.push_back(
+            DemoMessage { gmail ? QStringLiteral("newsmessage00001") : QStringLiteral("readingthread00000000006-1"),
+                QStringLiteral("%1 <news@%2.invalid>")
+                    .arg(gmail ? QStringLiteral("Harbour Weekly") : QStringLiteral("Trail Club"), list),
+                { own(*account) }, subject, start.addSecs(gmail ? -5400 : -5700), html, {}, true, false });
+        planned.push_back(news);
     }
 
     for (const Planned &plan : planned) {

@@ -26,7 +26,7 @@ namespace orvanta {
 
 MessageWebView::MessageWebView(const Options &options)
     : QWebEngineView(options.container)
-    , m_token(MessageBodyProfile::registerFolder(options.baseFolder, options.html.toUtf8()))
+    , m_token(MessageBodyProfile::registerFolder(options.baseFolder, options.html.toUtf8(), !options.flatFolder))
     , m_page(new MessageBodyPage(m_token, false, this))
     , m_scrollingEnabled(options.scrollingEnabled)
     , m_container(options.container)

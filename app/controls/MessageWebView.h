@@ -70,6 +70,8 @@ public:
         bool javascriptEnabled = false;
         // The editing form.
         bool textFormattingEnabled = false;
+        // Only files directly in baseFolder, none in a folder below it.
+        bool flatFolder = false;
         MessageWebViewEditingDelegate *editingDelegate = nullptr;
     };
 

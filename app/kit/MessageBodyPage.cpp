@@ -8,6 +8,8 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -100,9 +102,19 @@ MessageBodyPage::~MessageBodyPage()
 
 void MessageBodyPage::setTrackingHost(const QString &host)
 {
-    m_trackingHost = host.toLower();
-    while (m_trackingHost.endsWith(QLatin1Char('.')))
-        m_trackingHost.chop(1);
+    setTrackingHosts({ host });
+}
+
+void MessageBodyPage::setTrackingHosts(const QStringList &hosts)
+{
+    m_trackingHosts.clear();
+    for (const QString &host : hosts) {
+        QString bare = host.toLower();
+        while (bare.endsWith(QLatin1Char('.')))
+            bare.chop(1);
+        if (!bare.isEmpty())
+            m_trackingHosts << bare;
+    }
 }
 
 void MessageBodyPage::setKeptImageSources(const QStringList &sources)
@@ -114,12 +126,13 @@ void MessageBodyPage::setKeptImageSources(const QStringList &sources)
 
 bool MessageBodyPage::onTrackingHost(const QUrl &url) const
 {
-    if (m_trackingHost.isEmpty())
+    if (m_trackingHosts.isEmpty())
         return false;
     QString host = url.host().toLower();
     while (host.endsWith(QLatin1Char('.')))
         host.chop(1);
-    return host == m_trackingHost || host.endsWith(QLatin1Char('.') + m_trackingHost);
+    return std::any_of(m_trackingHosts.begin(), m_trackingHosts.end(),
+        [&host](const QString &tracker) { return host == tracker || host.endsWith(QLatin1Char('.') + tracker); });
 }
 
 bool MessageBodyPage::allowsRequest(const QUrl &url, bool mainFrame, bool image) const

@@ -19,7 +19,7 @@ class MessageBodyRequestRule;
 //
 // Its request rule, run after the profile's, passes the main frame only for
 // its document, the scheme only for its own token, and refuses whatever goes
-// to the tracking host (the host of the image the library took out of the
+// to a tracking host (the host of the image the library took out of the
 // body) and its sub-domains, but for an image whose address is exactly the
 // source of an img element the document kept.
 class MessageBodyPage : public QWebEnginePage {
@@ -32,6 +32,8 @@ public:
     const QString &token() const { return m_token; }
     // Empty: none.
     void setTrackingHost(const QString &host);
+    // Several tracking hosts: a document of several messages.
+    void setTrackingHosts(const QStringList &hosts);
     void setKeptImageSources(const QStringList &sources);
     // Whether the rule lets a request go; for the request rule and tests.
     bool allowsRequest(const QUrl &url, bool mainFrame, bool image) const;
@@ -52,7 +54,7 @@ private:
     bool onTrackingHost(const QUrl &url) const;
 
     QString m_token;
-    QString m_trackingHost;
+    QStringList m_trackingHosts;
     QSet<QString> m_keptImages;
     MessageBodyRequestRule *m_rule;
     bool m_documentAsked = false;

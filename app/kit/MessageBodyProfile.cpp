@@ -36,6 +36,8 @@ Q_LOGGING_CATEGORY(messageBodyLog, "orvanta.messagebody")
 struct RegisteredFolder {
     QString folder;
     QByteArray document;
+    // Whether a path may name a file in a folder below it.
+    bool subFolders = true;
 };
 
 QHash<QString, RegisteredFolder> &registeredFolders()
@@ -206,14 +208,14 @@ QWebEngineProfile *MessageBodyProfile::instance()
     return profile;
 }
 
-QString MessageBodyProfile::registerFolder(const QString &folder, const QByteArray &document)
+QString MessageBodyProfile::registerFolder(const QString &folder, const QByteArray &document, bool subFolders)
 {
     QString token;
     do {
         token = QString::number(QRandomGenerator::system()->generate64(), 16)
             + QString::number(QRandomGenerator::system()->generate64(), 16);
     } while (registeredFolders().contains(token));
-    registeredFolders().insert(token, { folder, document });
+    registeredFolders().insert(token, { folder, document, subFolders });
     return token;
 }
 
@@ -246,7 +248,10 @@ std::optional<QString> MessageBodyProfile::filePath(const QString &token, const 
         folder.chop(1);
     std::optional<QString> current = folder;
     bool any = false;
-    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!found->subFolders && segments.size() > 1)
+        return std::nullopt;
+    for (const QString &segment : segments) {
         current = pathInside(*current, safeFileName(segment));
         if (!current)
             return std::nullopt;

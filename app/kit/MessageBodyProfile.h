@@ -32,8 +32,9 @@ public:
 
     static QWebEngineProfile *instance();
 
-    // A new token for folder (may be empty: no files) and document.
-    static QString registerFolder(const QString &folder, const QByteArray &document);
+    // A new token for folder (may be empty: no files) and document;
+    // without subFolders only files directly in the folder are served.
+    static QString registerFolder(const QString &folder, const QByteArray &document, bool subFolders = true);
     static void unregisterToken(const QString &token);
     static bool isRegistered(const QString &token);
     // "ov-message://<token>/".

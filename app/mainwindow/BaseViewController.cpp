@@ -113,6 +113,10 @@ void BaseViewController::viewDidLoad()
         pane->setParent(this);
     m_rightSideBar->setDelegate(this);
     m_splitView->setDelegate(this);
+    // The pane hands the keys meant for the list to the list's table.
+    m_threadDetail->threadListTable = [threads = QPointer<ThreadsViewController>(m_threads)]() -> QWidget * {
+        return threads ? threads->tableView() : nullptr;
+    };
     m_activityNotification = new ActivityNotificationViewController(nullptr, this);
     m_activityNotification->view();
 

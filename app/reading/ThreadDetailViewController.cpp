@@ -7,9 +7,12 @@
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/InitialSyncViewController.h"
+#include "controls/MessageWebView.h"
 #include "controls/ViewFades.h"
 #include "kit/ControllerFactory.h"
 #include "kit/LayoutConstant.h"
+#include "kit/MessageBodyProfile.h"
+#include "kit/Popover.h"
 #include "kit/SegmentedControl.h"
 #include "popovers/LaterViewController.h"
 #include "popovers/ThreadActionButton.h"
@@ -29,7 +32,7 @@
 #include "User/Session/UserStoreAction.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace orvanta {
@@ -72,6 +75,12 @@ ThreadDetailViewController::~ThreadDetailViewController()
 {
     forever.dispose();
     cancelable.dispose();
+    // A picker still open tells the pane nothing more.
+    dropPopover(true);
+    for (MessageWebView *printView : { memoryWebView.data(), m_printingView.data() }) {
+        if (printView)
+            MessageBodyProfile::retire(printView);
+    }
     // An empty-inbox view the first-sync screen took out of its container.
     if (m_inboxZeroView && !m_inboxZeroView->parent())
         delete m_inboxZeroView.data();
@@ -225,8 +234,8 @@ CalendarInviteViewController *ThreadDetailViewController::calendarInviteViewCont
 int ThreadDetailViewController::headerHeight()
 {
     view();
-    return headerTopMargin + int(std::lround(m_actionBarHeight->constant())) + headerGap + subjectHeight + 2
-        + participantsHeight + int(std::lround(m_listHeight->constant())) + headerRemainder;
+    return headerTopMargin + int(std::lround(m_actionBarHeight->constant())) + replyRowHeight() + headerGap
+        + subjectHeight + 2 + participantsHeight + int(std::lround(m_listHeight->constant())) + headerRemainder;
 }
 
 QWidget *ThreadDetailViewController::loadView()
@@ -237,6 +246,8 @@ QWidget *ThreadDetailViewController::loadView()
     colors.setColor(QPalette::Window, ColorPalette::whiteSmoke());
     root->setPalette(colors);
     root->setAutoFillBackground(true);
+    // A click in the pane gives it the keys its views leave.
+    root->setFocusPolicy(Qt::ClickFocus);
     const auto relayout = [this](double) {
         if (isViewLoaded() && view())
             layoutPane();
@@ -248,9 +259,6 @@ QWidget *ThreadDetailViewController::loadView()
     m_headerTop = new kit::LayoutConstant(0, this);
     m_actionBar = new QWidget(m_headerView);
     m_actionBarHeight = new kit::LayoutConstant(actionBarDefaultHeight, this);
-    auto *bar = new QHBoxLayout(m_actionBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(8);
     for (ThreadAction action :
         { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
             ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star }) {
@@ -258,10 +266,8 @@ QWidget *ThreadDetailViewController::loadView()
         button->setThreadAction(action);
         button->setFixedSize(actionButtonSide, actionButtonSide);
         button->setCornerRadius(actionButtonSide / 2.0);
-        bar->addWidget(button);
         m_actionButtons.push_back(button);
     }
-    bar->addStretch();
     m_replyControl = new SegmentedControl(3, m_headerView);
     m_replyControl->setTrackingMode(SegmentedControl::TrackingMode::momentary);
     const std::pair<const char *, HotkeyStoreAction::Kind> replies[] = {
@@ -315,9 +321,7 @@ QWidget *ThreadDetailViewController::loadView()
     m_contactButton->setBackgroundColor(ColorPalette::lightGray());
     m_contactButton->setShowHover(true);
     m_contactButton->hide();
-    QObject::connect(m_contactButton, &QPushButton::clicked, m_contactButton, [] {
-        StateStore::sharedInstance().emit(StateStoreAction::RightSideBarCollapsed { false, true });
-    });
+    QObject::connect(m_contactButton, &QPushButton::clicked, m_contactButton, [this] { contactButtonPressed(); });
 
     // The header starts out, with only its last strip in view.
     m_headerTop->setConstant(headerRemainder - headerHeight());
@@ -334,7 +338,12 @@ QWidget *ThreadDetailViewController::loadView()
 bool ThreadDetailViewController::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((watched == m_contactButton && (type == QEvent::Show || type == QEvent::Hide))
+    if (type == QEvent::KeyPress && isViewLoaded() && watched == view())
+        return keyDown(static_cast<QKeyEvent *>(event));
+    const bool shownOrHidden = type == QEvent::Show || type == QEvent::Hide;
+    const bool inBar = watched == m_replyControl
+        || std::find(m_actionButtons.begin(), m_actionButtons.end(), watched) != m_actionButtons.end();
+    if ((watched == m_contactButton && shownOrHidden) || (inBar && shownOrHidden)
         || (isViewLoaded() && watched == view() && type == QEvent::Resize))
         layoutPane();
     return ViewController::eventFilter(watched, event);
@@ -351,15 +360,10 @@ void ThreadDetailViewController::layoutPane()
     m_contactButton->setGeometry(width - menuButtonMargin - contact.width(), 8, contact.width(), contact.height());
     m_contactButton->raise();
 
+    m_replyWrapped = layoutActionBar(width, headerTopMargin, contactSpace);
     const int header = headerHeight();
     m_headerView->setGeometry(0, int(std::lround(m_headerTop->constant())), width, header);
-    int y = headerTopMargin;
-    const int barHeight = int(std::lround(m_actionBarHeight->constant()));
-    const QSize reply = m_replyControl->sizeHint();
-    const int replyLeft = std::max(paneSideMargin, width - contactSpace - reply.width());
-    m_actionBar->setGeometry(paneSideMargin, y, std::max(0, replyLeft - 8 - paneSideMargin), barHeight);
-    m_replyControl->setGeometry(replyLeft, y + (barHeight - reply.height()) / 2, reply.width(), reply.height());
-    y += barHeight + headerGap;
+    int y = headerTopMargin + int(std::lround(m_actionBarHeight->constant())) + replyRowHeight() + headerGap;
     m_subject->setGeometry(paneSideMargin, y, inner, subjectHeight);
     y += subjectHeight + 2;
     m_participants->setGeometry(paneSideMargin, y, inner, participantsHeight);
@@ -407,6 +411,7 @@ void ThreadDetailViewController::viewDidLoad()
     subscribePrintStream();
     subscribeConfigureThreadStream();
     subscribeUserStore();
+    wireActionBar();
     configureWithIsInboxZero(false);
     m_contactButton->setHoverTip(HotkeyStoreAction(HotkeyStoreAction::Kind::toggleRightSideBar).hoverText());
     layoutPane();
@@ -435,10 +440,5 @@ void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &ac
         isInboxZero = ThreadStore::instance().count(*mailbox, std::nullopt, false) == 0;
     configureWithIsInboxZero(isInboxZero);
 }
-
-// The pane hears the keyboard bus and its print stream through these; until
-// the pane handles their events they subscribe to nothing.
-void ThreadDetailViewController::subscribeHotkeyStore() { }
-void ThreadDetailViewController::subscribePrintStream() { }
 
 } // namespace orvanta

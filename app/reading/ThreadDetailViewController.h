@@ -2,6 +2,8 @@
 
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
+#include "popovers/LaterViewController.h"
+#include "popovers/ListsViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellViewDelegate.h"
@@ -24,7 +26,9 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QPrinter;
 
 namespace orvanta {
 
@@ -34,9 +38,10 @@ class ComposeDraftTableCellView;
 class DesignableView;
 class ElidedLabel;
 class InboxZeroView;
+class HotkeyStoreAction;
 class InitialSyncViewController;
-class LaterViewController;
 class MessageTableCellView;
+class MessageWebView;
 class Popover;
 class SegmentedControl;
 class StateStoreAction;
@@ -72,7 +77,9 @@ class ThreadDetailViewController : public ViewController,
                                    public TableDataSource,
                                    public TableDelegate,
                                    public MessageTableCellViewDelegate,
-                                   public MessagePreviewTableCellViewDelegate {
+                                   public MessagePreviewTableCellViewDelegate,
+                                   public ListsViewControllerDelegate,
+                                   public LaterViewControllerDelegate {
 public:
     ThreadDetailViewController();
     ~ThreadDetailViewController() override;
@@ -120,6 +127,12 @@ public:
     QPointer<ComposeDraftTableCellView> composeDraftTableCellView;
     // The sizing cell: measures unmeasured full rows; in no window, no row.
     std::unique_ptr<MessageTableCellView> messageCell;
+    // The off-screen view of the last print's document; none before the
+    // first print.
+    QPointer<MessageWebView> memoryWebView;
+    // The thread list's table, which takes the keys meant for the list; set
+    // by the main window. None (or null): those keys are dropped.
+    std::function<QWidget *()> threadListTable;
 
     // The thread shown, or none.
     const std::optional<Thread> &thread() const { return m_thread; }
@@ -242,6 +255,56 @@ public:
     void messageTableCellViewReplyAllButtonPressed(MessageTableCellView *cell, Button *button) override;
     void messageTableCellViewForwardButtonPressed(MessageTableCellView *cell, Button *button) override;
 
+    // The action bar. Thread commands go to the keyboard bus, where the
+    // thread list carries them out on its selection; star and unread only
+    // while a thread is shown.
+    void inboxButtonPressed();
+    void listButtonPressed();
+    void readLaterButtonPressed();
+    void archiveButtonPressed();
+    void deleteButtonPressed();
+    // Opens the first loaded message's unsubscribe link (http, https or
+    // mailto only) after recording "Unsubscribed", then archives or trashes
+    // the thread as the user's preference says, whether or not it opened.
+    void unsubscribeButtonPressed();
+    void markAsUnreadButtonPressed();
+    void starButtonPressed();
+    // Shows the contact sidebar, at once.
+    void contactButtonPressed();
+    // 0 reply, 1 reply all, 2 forward; anything else nothing.
+    void replySegmentedControlPressed(int selectedSegment);
+
+    // The pickers, in a transient popover under their button; the popover
+    // replaces any earlier one. None when the storyboard has no picker.
+    void showLaterPopover(const LaterType &laterType, QWidget *anchor);
+    ListsViewController *showListsPopover();
+    void listWasSelected(const std::shared_ptr<List> &list) override;
+    // Saves the list on the service first; the saved list is selected.
+    void newListWasEnteredWithName(const QString &name) override;
+    void listsViewControllerWillDisappear() override;
+    // A date before now is refused with an alert, the picker left open.
+    void readLaterDateWasSelected(const QDateTime &date) override;
+    void laterViewControllerWillDisappear() override;
+
+    // A key the pane's views left: j, k and the keys that move a thread go to
+    // the thread list (which then takes the focus); true when taken, false
+    // to pass it up to the main window's shortcuts.
+    bool keyDown(QKeyEvent *event);
+    void handleHotkeyStoreAction(const HotkeyStoreAction &action);
+
+    // Prints the whole thread: every message's header block and body, laid
+    // out off-screen as wide as the last row's body and printed once its
+    // loads settle (printDebounce). Nothing without a full last row in view.
+    void printThread();
+    // The print panel over sharedPrinter(); accepted, prints memoryWebView
+    // and closes it when done; cancelled, closes it.
+    virtual void printMemoryWebView();
+    // The print document: each message's header block, then its body.
+    static QString printDocument(const std::vector<std::shared_ptr<Message>> &messages);
+    // The application's one printer, left in portrait after each print.
+    static QPrinter &sharedPrinter();
+    static constexpr double printDebounce = 0.4;
+
 protected:
     QWidget *loadView() override;
     void viewDidLoad() override;
@@ -296,6 +359,20 @@ private:
     // Reactions to the state bus.
     void draftPoppedOut(const std::shared_ptr<Draft> &draft);
     void draftHeightChanged(const std::shared_ptr<Draft> &draft, double height);
+    // Puts the action bar's shown buttons and the reply control in a row,
+    // or the reply control on a row of its own when the row cannot hold
+    // both; true when it wrapped.
+    bool layoutActionBar(int width, int top, int contactSpace);
+    int replyRowHeight() const;
+    static constexpr int replyRowGap = 6;
+    void handKeyToThreadList(QKeyEvent *event);
+    void wireActionBar();
+    // A new popover in popover's place; the earlier one closes unheard.
+    Popover *replacePopover();
+    // Lets the popover go, its picker unheard from here on: now, or on the
+    // next turn (it may be closing from inside its own event).
+    void dropPopover(bool now);
+    void showPicker(ViewController *picker, QWidget *anchor);
 
     std::optional<Thread> m_thread;
     QPointer<UndoPopUpController> m_undoPopUp;
@@ -303,6 +380,10 @@ private:
     // Counts header slides, so a slide's end shows the labels only when no
     // later slide began.
     quint64 m_headerSlide = 0;
+    // The print view whose print runs.
+    QPointer<MessageWebView> m_printingView;
+    // The reply control sits on a row of its own under the buttons.
+    bool m_replyWrapped = false;
 
     QWidget *m_actionBar = nullptr;
     kit::LayoutConstant *m_actionBarHeight = nullptr;

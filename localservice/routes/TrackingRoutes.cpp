@@ -1,4 +1,6 @@
-// Answers POST v1/logs, POST v1/telemetry and POST v1/analytics/track.
+// Answers POST v1/logs, POST v1/telemetry and POST v1/analytics/track, and
+// GET v1/analytics/track: the usage events kept, so a test or a developer can
+// see what the program reported.
 #include "localservice/routes/RouteSupport.h"
 
 namespace orvanta::localservice::routes {
@@ -16,6 +18,7 @@ void registerTrackingRoutes(RouteTable &table)
             return answer(QJsonObject());
         });
     }
+    table.add("GET", "v1/analytics/track", [](Context &c, const Call &, P) { return answer(c.state.analytics); });
 }
 
 } // namespace orvanta::localservice::routes

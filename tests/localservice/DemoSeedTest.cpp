@@ -74,15 +74,15 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         EXPECT_TRUE(sort < demoStart && sort >= demoStart.addDays(-60)) << id.toStdString();
     }
     const std::map<QString, int> expected
-        = { { "inbox", 126 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
+        = { { "inbox", 128 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
     // archive holds the 80 archived and the 40 sent; two rich threads and
-    // four of the reading pane's in the inbox
+    // six of the reading pane's in the inbox
     EXPECT_EQ(perBox, expected);
     EXPECT_EQ(inboxUnread, 41);
     EXPECT_EQ(starred, 20);
     EXPECT_EQ(sent, 44); // the 40 sent threads, the two rich ones, the walk-through and the meeting
     EXPECT_EQ(followUps, 5); // four sent threads, and one inbox thread whose time has passed
-    EXPECT_EQ(google, 194); // two thirds of 285, one rich thread and three of the reading pane's
+    EXPECT_EQ(google, 195); // two thirds of 285, one rich thread and four of the reading pane's
     EXPECT_EQ(withAttachment, 34); // one in ten, the rich threads, the two pictures and the meeting
     EXPECT_EQ(demo.drafts.size(), 11u);
     const auto draftsWhere = [&](const std::function<bool(const QJsonObject &)> &test) {
@@ -286,6 +286,39 @@ TEST(DemoSeed, TheReadingPanesThreadsAndEveryIMAPFileIsAPartOfItsMessage)
     EXPECT_EQ(
         plan.last().toObject().value("attachments").toArray().first().toObject().value("filename"), "planning.ics");
 
+    // A newsletter in each kind of mailbox, linking to its unsubscribe page.
+    for (const auto &[id, account] :
+        { std::pair { "readingthread00000000005", "google" }, std::pair { "readingthread00000000006", "imap" } }) {
+        SCOPED_TRACE(id);
+        const QJsonArray news = messagesOf(id);
+        ASSERT_EQ(news.size(), 1);
+        EXPECT_EQ(demo.threads.at(QLatin1String(id)).value("account"), account);
+        EXPECT_EQ(demo.threads.at(QLatin1String(id)).value("box"), "inbox");
+    }
+    const QByteArray harbour = QByteArray::fromBase64(demo.gmailMessages.at("newsmessage00001")
+                                                          .value("payload")
+                                                          .toObject()
+                                                          .value("parts")
+                                                          .toArray()
+                                                          .first()
+                                                          .toObject()
+                                                          .value("body")
+                                                          .toObject()
+                                                          .value("data")
+                                                          .toString()
+                                                          .toLatin1(),
+        QByteArray::Base64UrlEncoding);
+    EXPECT_TRUE(harbour.contains(
+        R"(<a href="http://news.harbour.invalid/unsubscribe?list=harbour&amp;member=demo">Unsubscribe</a>)"));
+    const std::vector<QByteArray> &inbox = demo.imapFolders.at("INBOX");
+    EXPECT_TRUE(std::any_of(inbox.begin(), inbox.end(), [](const QByteArray &mail) {
+        // Its HTML part, in base64 on one line.
+        const qsizetype html = mail.indexOf("base64\r\n\r\n");
+        return mail.contains("Subject: Trail Club news") && html >= 0
+            && QByteArray::fromBase64(mail.mid(html + 10, mail.indexOf("\r\n", html + 10) - html - 10))
+                   .contains("http://news.trails.invalid/unsubscribe");
+    }));
+
     int imapFiles = 0;
     for (const auto &[id, thread] : demo.threads) {
         if (thread.value("account") != "imap")
@@ -350,7 +383,7 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         }
         ++read;
     }
-    EXPECT_EQ(read, 194); // with the rich thread and the reading pane's
+    EXPECT_EQ(read, 195); // with the rich thread and the reading pane's
 }
 
 TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)

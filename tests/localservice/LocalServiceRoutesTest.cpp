@@ -433,7 +433,7 @@ TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)
             break;
         from = page.last().toObject().value("sort").toString();
     }
-    EXPECT_EQ(ids.size(), 84); // the Gmail-style two thirds of the inbox, the rich thread and the reading pane's three
+    EXPECT_EQ(ids.size(), 85); // the Gmail-style two thirds of the inbox, the rich thread and the reading pane's four
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
 
     const QJsonArray starred = call("GET", "/service/v2/threads", {}, { { "starred", "true" } }).json.toArray();
@@ -741,4 +741,15 @@ TEST_F(LocalServiceTest, ListNamesAreCountedInCharactersAndRefusedWithASentence)
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(refused.json.toObject().value("description"), "A list name can have at most 200 characters.");
     EXPECT_EQ(demo().user.value("lists").toArray().size(), 6);
+}
+
+TEST_F(LocalServiceTest, UsageEventsReportedAreListedInTheOrderTheyCame)
+{
+    EXPECT_EQ(call("GET", "/service/v1/analytics/track").json.toArray().size(), 0);
+    for (const char *name : { "Unsubscribed", "MessageSent" })
+        ASSERT_EQ(call("POST", "/service/v1/analytics/track", QJsonObject { { "name", name } }).status, 200);
+    const QJsonArray kept = call("GET", "/service/v1/analytics/track").json.toArray();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.at(0).toObject().value("name"), "Unsubscribed");
+    EXPECT_EQ(kept.at(1).toObject().value("name"), "MessageSent");
 }

@@ -144,6 +144,7 @@
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
 #include "support/widgets/NotificationServer.h"
+#include "support/widgets/OpenedLinks.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
@@ -4767,6 +4768,139 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
     }));
     run(2000ms);
     EXPECT_EQ(forwardsAtTheService(), 1);
+}
+
+// The reading pane's action bar over the demo: a newsletter unsubscribed from
+// (its thread then trashed, as the preference says), and another thread filed
+// into a list picked under the list button.
+class ReadingPaneActionsEndToEndTest : public EndToEndTest {
+protected:
+    // Clicks the listed thread's row; the pane then shows its messages.
+    void openListedThread(BaseViewController *main, const QString &id)
+    {
+        ThreadsViewController *threads = main->threadsViewController();
+        ThreadsTableView *list = threads->tableView();
+        ThreadDetailViewController *pane = main->threadDetailViewController();
+        int row = -1;
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+            for (qint64 at = 0; listed && at < listed->count() && at < list->numberOfRows(); ++at) {
+                const std::optional<Thread> &thread = (*listed)[at].threadValue();
+                if (thread && thread->id == id)
+                    row = int(at);
+            }
+            return row >= 0;
+        })) << id.toStdString()
+            << " is not listed";
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
+        })) << id.toStdString();
+    }
+    // The usage events the service keeps.
+    static QStringList serviceEvents()
+    {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/analytics/track"), {}));
+        QStringList names;
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return names;
+        for (const QJsonValue &event : answer.values().front()->toArray())
+            names << event.toObject().value(QStringLiteral("name")).toString();
+        return names;
+    }
+};
+
+TEST_F(ReadingPaneActionsEndToEndTest, ANewsletterIsUnsubscribedAndTrashedAndAThreadFiledIntoAPickedList)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(syncsAtRest());
+    Preferences::unsubscribeBehavior(UnsubscribeBehavior::trash);
+    ASSERT_TRUE(waitFor(
+        [] { return Preferences::sharedPreferences()->settings().unsubscribeBehavior == UnsubscribeBehavior::trash; }));
+    OpenedLinks links({ "http", "https", "mailto" });
+
+    // The Gmail-style newsletter: Unsubscribe shows in the bar.
+    const QString newsletter = QStringLiteral("readingthread00000000005");
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, newsletter));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        auto *cell = dynamic_cast<MessageTableCellView *>(pane->tableView()->viewAt(0, 0));
+        return pane->unsubscribeButton()->isVisible() && cell && cell->bodyLoaded();
+    }));
+    // The body's renderer given the real time it needs to paint.
+    QElapsedTimer painting;
+    painting.start();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    saveScreenshot(window, QStringLiteral("reading-pane-newsletter"));
+
+    // The button's first press shows its onboarding tip, which a click
+    // elsewhere closes; the next press unsubscribes.
+    ThreadActionButton *unsubscribe = pane->unsubscribeButton();
+    if (unsubscribe->gem() && unsubscribe->gem()->isVisible()) {
+        click(unsubscribe);
+        run(300ms);
+        click(pane->subjectLabel());
+        run(300ms);
+    }
+    click(unsubscribe);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !links.opened.empty();
+    })) << "unsubscribe link: "
+        << pane->messages.front()->unsubscribeUrl.value_or("none").toStdString();
+    EXPECT_EQ(
+        links.opened.front(), QUrl(QStringLiteral("http://news.harbour.invalid/unsubscribe?list=harbour&member=demo")));
+    EXPECT_TRUE(waitFor([] { return serviceEvents().contains(QStringLiteral("Unsubscribed")); }))
+        << serviceEvents().join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(newsletter) == QLatin1String("trash");
+    })) << serviceBox(newsletter).toStdString();
+
+    // Another thread into Projects, picked under the list button.
+    const QString walk = QStringLiteral("readingthread00000000001");
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, walk));
+    run(300ms);
+    click(pane->listButton());
+    ListsViewController *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        picker = pane->popover && pane->popover->isShown()
+            ? dynamic_cast<ListsViewController *>(pane->popover->contentViewController())
+            : nullptr;
+        return picker != nullptr;
+    }));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("reading-pane-list-picker"));
+    TableView *lists = picker->tableView();
+    lists->layoutSubtreeIfNeeded();
+    int projectsRow = -1;
+    const std::vector<std::shared_ptr<List>> shown = picker->lists();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i]->name() == QLatin1String("Projects"))
+            projectsRow = int(i);
+    }
+    ASSERT_GE(projectsRow, 0);
+    QTest::mouseClick(lists->viewport(), Qt::LeftButton, {}, lists->rectOfRow(projectsRow).center());
+    const QString projectsId = shown[size_t(projectsRow)]->id();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const QJsonObject thread = serviceThread(walk);
+        return thread.value("box").toString() == QLatin1String("list") && thread.value("list").toString() == projectsId;
+    })) << QJsonDocument(serviceThread(walk)).toJson().toStdString();
+    EXPECT_FALSE(pane->popover && pane->popover->isShown());
+    ASSERT_TRUE(syncsAtRest());
 }
 
 } // namespace
