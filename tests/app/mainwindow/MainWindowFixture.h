@@ -64,6 +64,9 @@ protected:
     {
         host.reset();
         main.reset();
+        // Usage events still on their way go out while the user is signed
+        // in; the service refuses them afterwards.
+        EXPECT_TRUE(waitForAnalyticsIdle());
         UserStore::sharedInstance().clear();
         EXPECT_TRUE(waitForAnalyticsIdle());
     }

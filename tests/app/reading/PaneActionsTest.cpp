@@ -361,6 +361,10 @@ TEST_F(PanePickersTest, APastReadLaterDateIsRefusedAndAFutureOneSelected)
     }
 
     // The chooser's own button, a day ahead.
+    ASSERT_TRUE(picker->datePicker() && picker->timePicker());
+    picker->datePicker()->setDateTime(now.addDays(1));
+    picker->timePicker()->setDateTime(now.addDays(1));
+    picker->datePickerSelected();
     picker->scheduleButtonPressed();
     run(50ms);
     ASSERT_EQ(posted.size(), 1u);
