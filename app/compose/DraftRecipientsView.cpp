@@ -108,9 +108,8 @@ QString summaryName(const QString &token)
     QString name = extractNameFromEmailString(token);
     if (name.isEmpty())
         name = token;
-    const bool reorders = std::any_of(name.begin(), name.end(), [](QChar c) {
-        return isDirectionControl(c) || c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
-    });
+    const bool reorders = std::any_of(name.begin(), name.end(),
+        [](QChar c) { return isDirectionControl(c) || c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
     return reorders ? QChar(0x2068) + name + QChar(0x2069) : name;
 }
 
@@ -236,8 +235,8 @@ void DraftRecipientsView::buildRows()
     m_bccButtonWidth = new kit::LayoutConstant(revealButtonWidth, this);
     m_bccButtonWidth->setApply(widthApply(m_bccButton));
 
-    for (QWidget *pane : std::initializer_list<QWidget *> {
-             m_summaryPane, m_fromPane, m_toPane, m_ccPane, m_bccPane, m_subjectPane })
+    for (QWidget *pane :
+        std::initializer_list<QWidget *> { m_summaryPane, m_fromPane, m_toPane, m_ccPane, m_bccPane, m_subjectPane })
         addWidget(pane);
     for (int index = 0; index < count(); ++index) {
         // No divider takes the mouse: presses near one reach the rows.
@@ -282,6 +281,9 @@ void DraftRecipientsView::awakeFromNib()
 
 double DraftRecipientsView::tokenFieldMargin() const
 {
+    // The field placed at the row's present height first: a row not shown
+    // yet has had no layout pass.
+    m_toPane->layout()->setGeometry(m_toPane->rect());
     return m_toPane->height() - m_toTokenField->height();
 }
 
@@ -349,11 +351,11 @@ void DraftRecipientsView::resizeEvent(QResizeEvent *event)
     // A resize counts as ended once no other has come for a while.
     m_liveResizeEnd.cancel();
     QPointer<DraftRecipientsView> self(this);
-    m_liveResizeEnd = TimeSource::instance().schedule(
-        ThreadContext::main(), durationFromSeconds(liveResizeSeconds), [self] {
-            if (self)
-                self->viewDidEndLiveResize();
-        });
+    m_liveResizeEnd
+        = TimeSource::instance().schedule(ThreadContext::main(), durationFromSeconds(liveResizeSeconds), [self] {
+              if (self)
+                  self->viewDidEndLiveResize();
+          });
 }
 
 void DraftRecipientsView::setRowHidden(QWidget *pane, bool hidden)
@@ -391,8 +393,8 @@ void DraftRecipientsView::configure(Draft &draft, DraftRecipientsViewDelegate *d
     m_delegate = delegate;
     if (draft.threadId) {
         const std::shared_ptr<Account> account = draft.account();
-        m_draftAccountId = account && account->type() == AccountType::alias ? account->aliasAccountId()
-                                                                               : draft.accountId;
+        m_draftAccountId
+            = account && account->type() == AccountType::alias ? account->aliasAccountId() : draft.accountId;
         showExpanded(false);
     } else {
         m_expanded = true;
