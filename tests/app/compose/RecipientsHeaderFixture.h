@@ -38,8 +38,9 @@ struct RecordingHeaderDelegate : DraftRecipientsViewDelegate {
     QStringList events;
 };
 
-inline std::shared_ptr<Draft> headerDraft(const QStringList &to, const QStringList &cc = {}, const QStringList &bcc = {},
-    std::optional<QString> threadId = std::nullopt, std::optional<QString> accountId = QStringLiteral("a1"))
+inline std::shared_ptr<Draft> headerDraft(const QStringList &to, const QStringList &cc = {},
+    const QStringList &bcc = {}, std::optional<QString> threadId = std::nullopt,
+    std::optional<QString> accountId = QStringLiteral("a1"))
 {
     auto draft = std::make_shared<Draft>();
     draft->from = headerA1;
@@ -60,8 +61,8 @@ protected:
     {
         clock = &VirtualClock::install();
         configuration = TestCoreConfiguration::configure();
-        signIn(recipientsHeaderUser)->setPreferences(
-            std::make_shared<Preferences>(jsonObject(R"({"defaultAccount": "a2"})")));
+        signIn(recipientsHeaderUser)
+            ->setPreferences(std::make_shared<Preferences>(jsonObject(R"({"defaultAccount": "a2"})")));
         registerComposeControllers();
         window.resize(800, 600);
         new QVBoxLayout(&window);

@@ -79,7 +79,9 @@ TEST_F(RecipientsHeaderTest, RowsAndButtonWidthsFollowEachState)
         { "set up, before any draft", [](DraftRecipientsView *, RecordingHeaderDelegate &) {},
             { false, true, true, false, false, true, 30, 30 }, true },
         { "a new message with a Cc, no Bcc",
-            [&](DraftRecipientsView *h, RecordingHeaderDelegate &d) { h->configure(*headerDraft({ ann }, { bob }), &d); },
+            [&](DraftRecipientsView *h, RecordingHeaderDelegate &d) {
+                h->configure(*headerDraft({ ann }, { bob }), &d);
+            },
             { false, true, true, true, false, true, 0, 30 }, true },
         { "a reply, folded; its account known",
             [&](DraftRecipientsView *h, RecordingHeaderDelegate &d) {
@@ -216,7 +218,8 @@ TEST_F(RecipientsHeaderTest, AReplysSendingAccountIsTheAliassOwner)
         SCOPED_TRACE(c.name);
         user->aliases().first()->setAliasAccountId(
             c.aliasOwned ? std::optional<QString>(QStringLiteral("a1")) : std::nullopt);
-        header->configure(*headerDraft({ QStringLiteral("a@x") }, {}, {}, QStringLiteral("t1"), c.accountId), &delegate);
+        header->configure(
+            *headerDraft({ QStringLiteral("a@x") }, {}, {}, QStringLiteral("t1"), c.accountId), &delegate);
         EXPECT_EQ(header->draftAccountId(), c.expected);
         // A reply whose account is unknown keeps its subject in sight.
         EXPECT_EQ(header->subjectPane()->isHidden(), c.expected.has_value());
@@ -343,9 +346,8 @@ TEST_F(RecipientsHeaderTest, RowsAreAsTallAsTheirTokensAtTheHeadersWidth)
     header->configure(*headerDraft(twelve, twelve), &delegate);
     settle();
 
-    const auto expectedHeight = [&](TokenField *field) {
-        return field->heightForWidth(field->width()) + int(header->tokenFieldMargin());
-    };
+    const auto expectedHeight
+        = [&](TokenField *field) { return field->heightForWidth(field->width()) + int(header->tokenFieldMargin()); };
     window.resize(800, 600);
     settle();
     header->setToRecipients(twelve);
@@ -393,7 +395,8 @@ TEST_F(RecipientsHeaderTest, AResizeMeasuresTheShownRowsOnceItHasPaused)
     const int toAt400 = header->toPane()->height();
     EXPECT_GT(toAt400, toAt800);
     EXPECT_EQ(toAt400, header->toTokenField()->heightForWidth(header->toTokenField()->width()) + 12);
-    EXPECT_EQ(header->bccPane()->height(), header->bccTokenField()->heightForWidth(header->bccTokenField()->width()) + 12);
+    EXPECT_EQ(
+        header->bccPane()->height(), header->bccTokenField()->heightForWidth(header->bccTokenField()->width()) + 12);
     EXPECT_GT(header->bccPane()->height(), bccAt800);
     // A hidden row keeps its height until it is assigned again.
     EXPECT_EQ(header->ccPaneHeightConstraint()->constant(), ccAt800);
@@ -448,7 +451,8 @@ TEST_F(RecipientsHeaderTest, CompletionRequestsFeedTheSearchStreamAndOfferNothin
     makeHeader();
     showActive(&window);
     QStringList searched;
-    const Disposable subscription = header->searchStream().asObservable().subscribe([&](const QString &text) { searched << text; });
+    const Disposable subscription
+        = header->searchStream().asObservable().subscribe([&](const QString &text) { searched << text; });
     header->ccButtonPressed();
     type(header->ccTokenField(), QStringLiteral("an"));
     EXPECT_EQ(searched, (QStringList { QStringLiteral("a"), QStringLiteral("an") }));
