@@ -34,8 +34,9 @@ TEST_F(RecipientsBadInputTest, ThousandsOfRecipientsFoldIntoOneLine)
     click(header->summaryButton());
     settle();
     EXPECT_TRUE(header->toPane()->isVisible());
-    EXPECT_EQ(header->height(), header->toPane()->height() + header->ccPane()->height()
-            + header->fromPane()->height() + header->subjectPane()->height());
+    EXPECT_EQ(header->height(),
+        header->toPane()->height() + header->ccPane()->height() + header->fromPane()->height()
+            + header->subjectPane()->height());
 }
 
 TEST_F(RecipientsBadInputTest, NamesFromMailStayPlainTextInTheirOwnPlace)
@@ -44,11 +45,11 @@ TEST_F(RecipientsBadInputTest, NamesFromMailStayPlainTextInTheirOwnPlace)
     showActive(&window);
     const QString longName = QString(100000, QLatin1Char('n'));
     RecordingHeaderDelegate delegate;
-    header->configure(*headerDraft({ QStringLiteral("<b>Eve</b> <eve@x.example>"),
-                                       QStringLiteral("\"Q \"\"uoted\" <q@x.example>"),
-                                       QStringLiteral("\u202Egpj.exe <rtl@x.example>") },
-                          { QStringLiteral("<>"), QStringLiteral("<") }, { longName + QStringLiteral(" <l@x>") },
-                          QStringLiteral("t1")),
+    header->configure(
+        *headerDraft({ QStringLiteral("<b>Eve</b> <eve@x.example>"), QStringLiteral("\"Q \"\"uoted\" <q@x.example>"),
+                         QStringLiteral("\u202Egpj.exe <rtl@x.example>") },
+            { QStringLiteral("<>"), QStringLiteral("<") }, { longName + QStringLiteral(" <l@x>") },
+            QStringLiteral("t1")),
         &delegate);
     const QString summary = header->summaryLabel()->fullText();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("dana@one.example to ")));

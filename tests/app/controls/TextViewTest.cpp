@@ -15,10 +15,7 @@ namespace orvanta::test {
 namespace {
 
 struct FocusRecorder : TextViewDelegate {
-    void textViewDidBecomeFirstResponder(TextView *view, bool became) override
-    {
-        calls.push_back({ view, became });
-    }
+    void textViewDidBecomeFirstResponder(TextView *view, bool became) override { calls.push_back({ view, became }); }
     std::vector<std::pair<TextView *, bool>> calls;
 };
 

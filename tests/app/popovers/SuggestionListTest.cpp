@@ -72,7 +72,8 @@ TEST(SuggestionListTest, ChoosingARowTellsTheBusAndTheDelegate)
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0].email, QStringLiteral("ann@x.example"));
     EXPECT_FALSE(announced[0].force);
-    EXPECT_EQ(choices.events, (QStringList { QStringLiteral("contact ann@x.example"), QStringLiteral("group <b>Team</b>") }));
+    EXPECT_EQ(
+        choices.events, (QStringList { QStringLiteral("contact ann@x.example"), QStringLiteral("group <b>Team</b>") }));
 
     for (int outside : { -1, 3, 100 })
         EXPECT_FALSE(list->shouldSelectRow(outside));
