@@ -18,6 +18,8 @@ struct Draft;
 //
 // The view holds the shared draft it was given. Main thread.
 class ComposeDraftView : public DesignableView, public DraftRecipientsViewDelegate {
+    Q_OBJECT
+
 public:
     // A new view as its interface file lays it out.
     static ComposeDraftView *create();

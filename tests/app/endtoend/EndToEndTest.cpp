@@ -1,5 +1,7 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
+#include "compose/ComposeDraftView.h"
+#include "compose/DraftRecipientsView.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/NotePreviewTableCellView.h"
 #include "contacts/NoteTableCellView.h"
@@ -49,6 +51,7 @@
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/ContactTextField.h"
 #include "popovers/HyperlinkViewController.h"
+#include "popovers/PopoverTableViewController.h"
 #include "popovers/SearchViewController.h"
 #include "popovers/TextFormatterViewController.h"
 #include "popovers/ThreadActionButton.h"
@@ -121,6 +124,7 @@
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "SupportingFiles/StringHelpers.h"
 #include "Tabs/TabsDataSource.h"
 #include "User/Account.h"
 #include "User/Device.h"
@@ -4433,6 +4437,133 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     EXPECT_TRUE(row->attachmentIcon() && row->attachmentIcon()->isVisibleTo(row));
     saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-attachment"));
     ASSERT_TRUE(syncsAtRest());
+}
+
+TEST_F(EndToEndTest, AReplysHeaderFoldsIntoOneLineOpensOnAClickAndListsTheThreeSenders)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(pane && threads && left);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+
+    // The demo's stored reply, which its thread shows in its inline row.
+    Outcome<std::vector<Draft>> stored;
+    stored.subscribe(DraftStore::sharedInstance().fetch(QList { DraftStatus::Draft, DraftStatus::Failed }));
+    ASSERT_TRUE(stored.waitForEnd());
+    ASSERT_FALSE(stored.values().empty());
+    const std::vector<Draft> demoDrafts = stored.values().front();
+    std::optional<Draft> reply;
+    for (const Draft &draft : demoDrafts)
+        if (draft.threadId)
+            reply = draft;
+    ASSERT_TRUE(reply);
+    const QString box = serviceBox(*reply->threadId);
+    if (box != QStringLiteral("inbox")) {
+        ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, box == QStringLiteral("sent") ? Tab::sent() : Tab::archive()));
+    }
+    int row = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 at = 0; listed && at < listed->count() && at < list->numberOfRows(); ++at) {
+            const std::optional<Thread> &thread = (*listed)[at].threadValue();
+            if (thread && thread->id == *reply->threadId) {
+                row = int(at);
+                return true;
+            }
+        }
+        // Further pages come with a click on the list's last row.
+        const int end = list->numberOfRows() - 1;
+        if (end >= 0) {
+            list->scrollRowToVisible(end);
+            if (dynamic_cast<LoadMoreTableCellView *>(list->viewAt(0, end)))
+                click(
+                    list->viewport(), list->rectOfRow(end).translated(0, -list->verticalScrollBar()->value()).center());
+        }
+        return false;
+    })) << box.toStdString();
+    list->scrollRowToVisible(row);
+    run(100ms);
+    click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+    ComposeDraftTableCellView *cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const int last = table->numberOfRows() - 1;
+        cell = last >= 0 && pane->thread() && pane->thread()->id == *reply->threadId
+            ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, last))
+            : nullptr;
+        return cell && cell->composeDraftView();
+    }));
+    table->scrollToEnd();
+    run(600ms);
+    DraftRecipientsView *header = cell->composeDraftView()->recipientsView();
+
+    // Folded: the sender, " to " and the names, on the one line shown.
+    EXPECT_FALSE(header->expanded());
+    EXPECT_TRUE(header->summaryPane()->isVisible());
+    EXPECT_FALSE(header->toPane()->isVisible());
+    EXPECT_FALSE(header->fromPane()->isVisible());
+    QStringList names;
+    for (const QString &recipient : reply->to + reply->cc + reply->bcc)
+        names << extractNameFromEmailString(recipient);
+    EXPECT_EQ(header->summaryLabel()->fullText(), reply->from + QStringLiteral(" to ") + orvanta::list(names, 3));
+    EXPECT_TRUE(header->summaryLabel()->fullText().startsWith(reply->from + QStringLiteral(" to ")));
+    saveScreenshot(window, QStringLiteral("composer-header-summary"));
+
+    // A click on the line opens every row.
+    click(header->summaryButton());
+    run(300ms);
+    EXPECT_TRUE(header->expanded());
+    EXPECT_FALSE(header->summaryPane()->isVisible());
+    for (QWidget *shown : { static_cast<QWidget *>(header->fromPane()), static_cast<QWidget *>(header->toPane()),
+             static_cast<QWidget *>(header->subjectPane()) })
+        EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+    EXPECT_EQ(header->toTokenField()->tokens(), reply->to);
+    EXPECT_EQ(header->subjectTextField()->text(), reply->subject);
+    EXPECT_TRUE(header->toTokenField()->hasFocus());
+    table->scrollToEnd();
+    run(600ms);
+    saveScreenshot(window, QStringLiteral("composer-header-expanded"));
+
+    // The From list: the two mailboxes, then the alias.
+    click(header->fromButton());
+    run(400ms);
+    ASSERT_TRUE(header->popover() && header->popover()->isShown());
+    auto *senders = dynamic_cast<PopoverTableViewController *>(header->popover()->contentViewController());
+    ASSERT_TRUE(senders);
+    EXPECT_EQ(header->fromEmails(),
+        (QStringList { QStringLiteral("dana.demo@gmail.invalid"), QStringLiteral("dana@mail.orvanta.invalid"),
+            QStringLiteral("dana@orvanta-demo.invalid") }));
+    EXPECT_EQ(senders->tableView()->numberOfRows(), 3);
+    saveScreenshot(window, QStringLiteral("composer-from-list"));
+    // Choosing the alias sends from it.
+    KitTableView *rows = senders->tableView();
+    click(rows->viewport(), rows->rectOfRow(2).center());
+    run(500ms);
+    EXPECT_EQ(header->fromButton()->text(), QStringLiteral("dana@orvanta-demo.invalid"));
+    EXPECT_FALSE(header->popover()->isShown());
+
+    // The sidebar's new message shows the header open, with nobody yet.
+    click(left->newMessageButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        cell = table->numberOfRows() == 1 ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, 0)) : nullptr;
+        return cell && cell->composeDraftView() && cell->composeDraftView()->draft()
+            && !cell->composeDraftView()->draft()->threadId;
+    }));
+    header = cell->composeDraftView()->recipientsView();
+    EXPECT_TRUE(header->expanded());
+    EXPECT_FALSE(header->summaryPane()->isVisible());
+    EXPECT_TRUE(header->toPane()->isVisible());
+    EXPECT_FALSE(header->ccPane()->isVisible());
+    EXPECT_EQ(header->ccButton()->width(), 30);
+    EXPECT_TRUE(header->fromButton()->isEnabled());
 }
 
 } // namespace
