@@ -4463,42 +4463,27 @@ TEST_F(EndToEndTest, AReplysHeaderFoldsIntoOneLineOpensOnAClickAndListsTheThreeS
         if (draft.threadId)
             reply = draft;
     ASSERT_TRUE(reply);
-    const QString box = serviceBox(*reply->threadId);
-    if (box != QStringLiteral("inbox")) {
-        ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, box == QStringLiteral("sent") ? Tab::sent() : Tab::archive()));
-    }
+    // Chosen among the drafts, it shows in the reading pane's inline row.
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
     int row = -1;
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
-        for (qint64 at = 0; listed && at < listed->count() && at < list->numberOfRows(); ++at) {
-            const std::optional<Thread> &thread = (*listed)[at].threadValue();
-            if (thread && thread->id == *reply->threadId) {
-                row = int(at);
-                return true;
-            }
+        for (int at = 0; at < list->numberOfRows(); ++at) {
+            auto *shown = dynamic_cast<ThreadTableCellView *>(list->viewAt(0, at));
+            if (shown && shown->item() && shown->item()->draftValue() && shown->item()->draftValue()->id == reply->id)
+                row = at;
         }
-        // Further pages come with a click on the list's last row.
-        const int end = list->numberOfRows() - 1;
-        if (end >= 0) {
-            list->scrollRowToVisible(end);
-            if (dynamic_cast<LoadMoreTableCellView *>(list->viewAt(0, end)))
-                click(
-                    list->viewport(), list->rectOfRow(end).translated(0, -list->verticalScrollBar()->value()).center());
-        }
-        return false;
-    })) << box.toStdString();
-    list->scrollRowToVisible(row);
-    run(100ms);
+        return row >= 0;
+    }));
     click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
     ComposeDraftTableCellView *cell = nullptr;
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        const int last = table->numberOfRows() - 1;
-        cell = last >= 0 && pane->thread() && pane->thread()->id == *reply->threadId
-            ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, last))
+        cell = table->numberOfRows() > 0
+            ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1))
             : nullptr;
-        return cell && cell->composeDraftView();
+        return cell && cell->composeDraftView() && cell->composeDraftView()->draft()
+            && cell->composeDraftView()->draft()->id == reply->id;
     }));
     table->scrollToEnd();
     run(600ms);
