@@ -3,7 +3,6 @@
 #include "Base/Network/API.h"
 #include "Base/Network/SessionToken.h"
 #include "Base/Store/Cache.h"
-#include "IMAP/IMAPSessionManager.h"
 #include "Mail/Providers/IMAPAccountProvider.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MessageStore.h"
@@ -11,6 +10,7 @@
 
 #include "support/Fixtures.h"
 #include "support/IMAPValues.h"
+#include "support/OneIMAPSessionPool.h"
 #include "support/ScriptedIMAPSession.h"
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
@@ -31,31 +31,6 @@ using namespace std::chrono_literals;
 
 const char *const subjects[]
     = { "Plain text", "Alternative bodies", "Nested parts with attachments", "Inline image", "Latin-1 body" };
-
-// A pool holding one session for "box1".
-class OneSessionPool final : public IMAPSessionManager {
-public:
-    explicit OneSessionPool(std::shared_ptr<IMAPSession> session)
-        : m_session(std::move(session))
-    {
-    }
-    QHash<QString, std::shared_ptr<IMAPSession>> imapManagers() const override
-    {
-        return { { QStringLiteral("box1"), m_session } };
-    }
-    void setImapManagers(QHash<QString, std::shared_ptr<IMAPSession>> managers) override
-    {
-        m_session = managers.value(QStringLiteral("box1"));
-    }
-    void refresh() override { }
-    std::shared_ptr<IMAPSession> session(const QString &accountId) const override
-    {
-        return accountId == QLatin1String("box1") ? m_session : nullptr;
-    }
-
-private:
-    std::shared_ptr<IMAPSession> m_session;
-};
 
 std::shared_ptr<IMAPMessage> fixture(int uid)
 {
@@ -127,7 +102,8 @@ IMAPProviderRun::IMAPProviderRun(
     m_service.allow("POST", "/service/v2/threads/*/repair").reply(200, "{}");
     m_service.allow("POST", "/service/*").reply(200, "[]");
     signIn(R"({"id": "u", "accounts": [{"id": "box1", "type": "imap", "email": "me@example.org", "status": "ok"}]})");
-    configuration.setImapSessionManager(std::make_shared<OneSessionPool>(std::move(session)));
+    configuration.setImapSessionManager(
+        std::make_shared<OneIMAPSessionPool>(QStringLiteral("box1"), std::move(session)));
 
     std::vector<Thread> threads;
     int minute = 0;

@@ -2,19 +2,29 @@
 // uploads routes on a state of the test's own: uploads to drafts and
 // templates, removals, the queue of prepared copies, its retries on virtual
 // time with scripted draws, and the final failures, on a real store file.
+// Forwards download their files through the local service's Gmail interface
+// (held back where a test needs a download under way) and a scripted IMAP
+// session.
 #include "Drafts/AttachmentCommitStore.h"
 
 #include "Base/Network/API.h"
 #include "Base/Store/Cache.h"
 #include "Drafts/DraftStore.h"
+#include "Mail/Providers/GmailProvider.h"
+#include "Mail/Providers/IMAPAccountProvider.h"
 #include "Mail/Stores/MessageStore.h"
+#include "User/Account.h"
+#include "User/Session/UserStore.h"
+#include "localservice/GmailInterfaceRoutes.h"
 #include "localservice/LocalServiceState.h"
 
 #include "support/IdleDraftStore.h"
 #include "support/LogCapture.h"
+#include "support/OneIMAPSessionPool.h"
 #include "support/Outcome.h"
 #include "support/QtPrinters.h"
 #include "support/QueueWait.h"
+#include "support/ScriptedIMAPSession.h"
 #include "support/ScriptedRandom.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
@@ -22,6 +32,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -103,6 +114,9 @@ protected:
     void TearDown() override
     {
         drain(Queue::Sync);
+        MessageStore::instance().setProviderFactory({});
+        for (const std::shared_ptr<MailSource> &provider : MessageStore::instance().takeAllProviders())
+            provider->cleanup();
         store.reset();
         drafts.reset();
         drain(Queue::Sync);
@@ -211,12 +225,107 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no file)");
     }
 
+    // The providers the forwards download through, made without a pass of
+    // their own: g1 reads the local service's Gmail interface with a token
+    // from its account route, i1 the scripted IMAP session.
+    void downloadThroughProviders()
+    {
+        {
+            std::lock_guard lock(state->mutex);
+            state->users[QStringLiteral("u1")].user.insert("accounts",
+                QJsonArray { QJsonObject { { "id", "g1" }, { "type", "google" }, { "email", "ada@gmail.example" } },
+                    QJsonObject { { "id", "i1" }, { "type", "imap" }, { "email", "ada@imap.example" } } });
+        }
+        configuration->setImapSessionManager(std::make_shared<OneIMAPSessionPool>("i1", imap));
+        MessageStore::instance().setProviderFactory(
+            [](const std::shared_ptr<Account> &account) -> std::shared_ptr<MailSource> {
+                MailProvider::Dependencies dependencies;
+                dependencies.cache = &Cache::sharedInstance();
+                dependencies.sessionGeneration = [] { return quint64(1); };
+                dependencies.fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); };
+                if (account->type() == AccountType::google)
+                    return GmailProvider::create(account->id(), dependencies);
+                return IMAPAccountProvider::create(account->id(), dependencies);
+            });
+        MessageStore::instance().removeAllProviders();
+    }
+    // The Gmail message m1 of g1 on the service, in thread gth1, whose part
+    // ga1 holds the bytes.
+    void gmailMessageOnService(const QByteArray &bytes)
+    {
+        std::lock_guard lock(state->mutex);
+        localservice::UserRecords &user = state->users[QStringLiteral("u1")];
+        user.threads["th1"] = QJsonObject { { "id", "th1" }, { "apiId", "gth1" }, { "account", "g1" } };
+        const QJsonObject part { { "partId", "1" }, { "mimeType", "application/pdf" }, { "filename", "report.pdf" },
+            { "body",
+                QJsonObject { { "attachmentId", "ga1" }, { "size", int(bytes.size()) },
+                    { "data", QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding)) } } } };
+        user.gmailMessages["m1"] = QJsonObject { { "id", "m1" }, { "threadId", "gth1" },
+            { "payload", QJsonObject { { "mimeType", "multipart/mixed" }, { "parts", QJsonArray { part } } } } };
+    }
+    // The stored message m1 of the account with one attachment, whose file
+    // is not on disk; an IMAP part has its message's place.
+    static std::shared_ptr<Attachment> storedForwardedMessage(const QString &accountId, const QString &attachmentId,
+        const QString &name, const std::optional<std::pair<QString, quint32>> &imapPlace = std::nullopt)
+    {
+        Message message;
+        message.id = "m1";
+        message.threadId = "th1";
+        message.accountId = accountId;
+        auto attachment = std::make_shared<Attachment>();
+        attachment->id = attachmentId;
+        attachment->name = name;
+        attachment->messageId = "m1";
+        attachment->threadId = "th1";
+        attachment->accountId = accountId;
+        if (imapPlace) {
+            attachment->folder = imapPlace->first;
+            attachment->uid = imapPlace->second;
+            attachment->encoding = "base64";
+        }
+        message.attachments = { attachment };
+        EXPECT_TRUE(Cache::sharedInstance().save(message));
+        EXPECT_FALSE(QFileInfo::exists(attachment->expectedFilePath()));
+        return attachment;
+    }
+    // The draft d1 on both sides, and the stored message m1 of g1 whose
+    // attachment ga1, "report.pdf", only the service has, with these bytes.
+    std::shared_ptr<Attachment> gmailReportToForward(const QByteArray &bytes)
+    {
+        downloadThroughProviders();
+        gmailMessageOnService(bytes);
+        draftOnBothSides("d1");
+        return storedForwardedMessage("g1", "ga1", "report.pdf");
+    }
+    // The bytes the service keeps for each attachment of its draft, in order.
+    QList<QByteArray> uploadedToDraft(const QString &id) const
+    {
+        QList<QByteArray> files;
+        const std::optional<QJsonObject> draft = serviceDraft(id);
+        if (!draft)
+            return files;
+        std::lock_guard lock(state->mutex);
+        for (const QJsonValue &attachment : draft->value("attachments").toArray()) {
+            const auto found = state->uploads.find(attachment.toObject().value("cloudFile").toString());
+            files << (found == state->uploads.end() ? QByteArray("(no upload)") : found->second);
+        }
+        return files;
+    }
+    int requestsTo(const QByteArray &method, const QString &path) const
+    {
+        int count = 0;
+        for (const HttpRequest &request : service.requests())
+            count += request.method == method && request.path == path;
+        return count;
+    }
+
     ScriptedRandom &random = ScriptedRandom::install(ScriptedRandom::Fallback::Highest);
     std::shared_ptr<localservice::LocalServiceState> state;
     std::shared_ptr<DraftStore> drafts;
     std::shared_ptr<AttachmentCommitStore> store;
     mutable std::mutex eventsMutex;
     QStringList events;
+    std::shared_ptr<ScriptedIMAPSession> imap = std::make_shared<ScriptedIMAPSession>();
 };
 
 TEST_F(AttachmentQueueTest, UploadToDraftReachesTheServiceTheStoreAndTheDisk)
@@ -567,6 +676,149 @@ TEST_F(AttachmentQueueTest, UnreadableFileDoesNothingAtAll)
     EXPECT_FALSE(storedCommit(commit.id));
     drain(Queue::Sync);
     EXPECT_TRUE(published().isEmpty());
+}
+
+TEST_F(AttachmentQueueTest, GmailForwardDownloadsItsFileFirstThenUploadsItAndTheQueueGoesOn)
+{
+    const QByteArray bytes("%PDF-1.4 quarterly report");
+    const std::shared_ptr<Attachment> attachment = gmailReportToForward(bytes);
+    const Draft draft = *storedDraft("d1");
+    // An older template copy, taken up as soon as the forward is handed over.
+    templateOnService("t1", 1);
+    const AttachmentCommit copy = readyTemplateCopy("ta1", "d1");
+    clock.advance(1s);
+    const AttachmentCommit forward(*attachment, "d1");
+    ASSERT_EQ(forward.accountType, AccountType::google);
+    store->saveCommit(forward);
+
+    store->resolveAttachmentCommits(draft);
+    ASSERT_TRUE(reaches(forward.id, CommitStatus::Complete));
+    ASSERT_TRUE(reaches(copy.id, CommitStatus::Complete));
+    ASSERT_TRUE(waitFor([&] { return published().count("updated d1") == 2; }));
+    drain(Queue::Sync);
+
+    // Downloaded once, with the account's token, into the message's folder.
+    EXPECT_EQ(requestsTo("POST", "/service/v1/me/accounts/g1/token"), 1);
+    EXPECT_EQ(requestsTo("GET", "/google/gmail/v1/users/me/messages/m1/attachments/ga1"), 1);
+    EXPECT_EQ(fileText(attachment->expectedFilePath()), QString::fromLatin1(bytes));
+    // Then uploaded as a new attachment of the draft; the copy went too.
+    std::optional<QJsonObject> forwarded;
+    int copies = 0;
+    for (const QJsonObject &body : posted("/service/v1/drafts/d1/attachments")) {
+        if (body.value("template") == "t1")
+            ++copies;
+        else
+            forwarded = body;
+    }
+    EXPECT_EQ(copies, 1);
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->value("filename"), "report.pdf");
+    EXPECT_EQ(forwarded->value("id"), "");
+    EXPECT_EQ(forwarded->value("inline"), false);
+    EXPECT_EQ(forwarded->value("cloud"), false);
+    QList<QByteArray> onService = uploadedToDraft("d1");
+    std::sort(onService.begin(), onService.end());
+    EXPECT_EQ(onService, QList<QByteArray>({ bytes, "template file 1" }));
+    // The stored draft holds the forwarded file, with a copy in its folder.
+    const std::optional<Draft> stored = storedDraft("d1");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->attachments.size(), 1);
+    EXPECT_EQ(stored->attachments.front()->name, "report.pdf");
+    EXPECT_EQ(stored->attachments.front()->fileSize, bytes.size());
+    EXPECT_EQ(fileText(MessageStore::instance().attachmentsDirectory(std::nullopt, QString("d1")) + "report.pdf"),
+        QString::fromLatin1(bytes));
+    const QStringList seen = published();
+    EXPECT_EQ(seen.count("added d1 report.pdf"), 1);
+    EXPECT_EQ(seen.filter("error ").size(), 0);
+    EXPECT_TRUE(store->fetchUnresolvedCommits("d1").empty());
+}
+
+TEST_F(AttachmentQueueTest, ImapForwardFetchesThePartThroughTheSessionAndUploadsIt)
+{
+    downloadThroughProviders();
+    const QByteArray bytes("BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n");
+    const Draft draft = draftOnBothSides("d1");
+    // The message is at INBOX 7; its part 2 has not been fetched yet.
+    ASSERT_TRUE(Cache::sharedInstance().save(Thread(QJsonObject { { "id", "th1" }, { "account", "i1" },
+        { "messages",
+            QJsonArray { QJsonObject { { "id", "m1" }, { "internal", "2024-03-01T09:00:00.000Z" },
+                { "imap", QJsonArray { QJsonObject { { "folder", "INBOX" }, { "uid", 7 } } } } } } } })));
+    const std::shared_ptr<Attachment> attachment
+        = storedForwardedMessage("i1", "2", "ada.vcf", std::pair(QStringLiteral("INBOX"), 7u));
+    imap->answerDownload("INBOX", 7, "2", { APIDownload::progress(0.5, bytes.size() / 2), APIDownload::result(bytes) });
+
+    const AttachmentCommit forward(*attachment, "d1");
+    ASSERT_EQ(forward.accountType, AccountType::imap);
+    store->saveCommit(forward);
+    store->resolveAttachmentCommits(draft);
+    ASSERT_TRUE(reaches(forward.id, CommitStatus::Complete));
+    ASSERT_TRUE(waitFor([&] { return published().contains("updated d1"); }));
+    drain(Queue::Sync);
+
+    EXPECT_EQ(imap->calls(), QStringList({ "fetchPart INBOX 7 base64 2" }));
+    EXPECT_TRUE(imap->cancellations().isEmpty());
+    EXPECT_EQ(fileText(attachment->expectedFilePath()), QString::fromLatin1(bytes));
+    // The part's bytes, and nothing else, reached the service's draft.
+    EXPECT_EQ(uploadedToDraft("d1"), QList<QByteArray>({ bytes }));
+    const std::vector<QJsonObject> bodies = posted("/service/v1/drafts/d1/attachments");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies.front().value("filename"), "ada.vcf");
+    EXPECT_EQ(bodies.front().value("cloud"), false);
+    const std::optional<Draft> stored = storedDraft("d1");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->attachments.size(), 1);
+    EXPECT_EQ(stored->attachments.front()->fileSize, bytes.size());
+    EXPECT_EQ(published(), QStringList({ "progress", "added d1 ada.vcf", "updated d1" }));
+    EXPECT_TRUE(store->fetchUnresolvedCommits("d1").empty());
+}
+
+TEST_F(AttachmentQueueTest, ASecondResolveCancelsARunningDownloadAndTheFileGoesUpOnce)
+{
+    const QByteArray bytes("%PDF-1.4 held back");
+    const std::shared_ptr<Attachment> attachment = gmailReportToForward(bytes);
+    const Draft draft = *storedDraft("d1");
+    const AttachmentCommit forward(*attachment, "d1");
+    store->saveCommit(forward);
+    // The local service's Gmail interface answers the downloads, held back
+    // until released.
+    const auto gmail = std::make_shared<localservice::GmailInterfaceRoutes>(state);
+    ServiceExpectation download = service.expect("GET", "/google/gmail/v1/users/me/messages/m1/attachments/ga1")
+                                      .times(2)
+                                      .held()
+                                      .handle([gmail](const HttpRequest &request) {
+                                          return gmail->handle(request).value_or(HttpReply::empty(500));
+                                      });
+
+    store->resolveAttachmentCommits(draft);
+    ASSERT_TRUE(waitFor([&] { return download.calls() == 1; }));
+    drain(Queue::Sync);
+    // While its file is on the way the commit is open: a send waits.
+    EXPECT_EQ(storedCommit(forward.id)->status, CommitStatus::Ready);
+    EXPECT_EQ(store->fetchUnresolvedCommits("d1").size(), 1u);
+
+    // The draft loaded again: the download under way is dropped, and the
+    // commit is taken up from the start.
+    store->resolveAttachmentCommits(draft);
+    ASSERT_TRUE(waitFor([&] { return download.calls() == 2 && service.abandonedCount() == 1; }));
+    drain(Queue::Sync);
+    EXPECT_EQ(storedCommit(forward.id)->status, CommitStatus::Ready);
+    download.release();
+    ASSERT_TRUE(reaches(forward.id, CommitStatus::Complete));
+    ASSERT_TRUE(waitFor([&] { return published().contains("updated d1"); }));
+    drain(Queue::Sync);
+
+    // One upload, one attachment: nothing lost, nothing twice.
+    EXPECT_EQ(requestsTo("POST", "/service/v1/uploads/url"), 1);
+    EXPECT_EQ(posted("/service/v1/drafts/d1/attachments").size(), 1u);
+    EXPECT_EQ(uploadedToDraft("d1"), QList<QByteArray>({ bytes }));
+    const std::optional<Draft> stored = storedDraft("d1");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->attachments.size(), 1);
+    EXPECT_EQ(stored->attachments.front()->name, "report.pdf");
+    EXPECT_EQ(fileText(attachment->expectedFilePath()), QString::fromLatin1(bytes));
+    EXPECT_EQ(published(), QStringList({ "progress", "added d1 report.pdf", "updated d1" }));
+    EXPECT_TRUE(store->fetchUnresolvedCommits("d1").empty());
+    EXPECT_TRUE(service.verify());
 }
 
 } // namespace
