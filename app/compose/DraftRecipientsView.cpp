@@ -449,24 +449,24 @@ void DraftRecipientsView::summaryButtonPressed()
 
 void DraftRecipientsView::ccButtonPressed()
 {
-    if (!m_expanded)
-        showExpanded(true);
-    m_ccButtonWidth->setConstant(0);
-    setRowHidden(m_ccPane, false);
-    updateHeight();
-    if (inOpenWindow(this))
-        m_ccTokenField->setFocus(Qt::OtherFocusReason);
+    revealRow(m_ccPane, m_ccButtonWidth, m_ccTokenField);
 }
 
 void DraftRecipientsView::bccButtonPressed()
 {
+    revealRow(m_bccPane, m_bccButtonWidth, m_bccTokenField);
+}
+
+void DraftRecipientsView::revealRow(DesignableView *pane, kit::LayoutConstant *buttonWidth, TokenField *field)
+{
     if (!m_expanded)
         showExpanded(true);
-    m_bccButtonWidth->setConstant(0);
-    setRowHidden(m_bccPane, false);
+    // Shown even when empty; its button takes no room while it is.
+    buttonWidth->setConstant(0);
+    setRowHidden(pane, false);
     updateHeight();
     if (inOpenWindow(this))
-        m_bccTokenField->setFocus(Qt::OtherFocusReason);
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void DraftRecipientsView::fromButtonPressed()

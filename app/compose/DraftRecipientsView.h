@@ -183,6 +183,8 @@ private:
     bool canDragDivider(SplitView *splitView, int divider) override;
     void measureRow(DesignableView *pane, TokenField *field, kit::LayoutConstant *height);
     void setRowHidden(QWidget *pane, bool hidden);
+    // Opens the Cc or Bcc row (expanding first) and moves the focus into it.
+    void revealRow(DesignableView *pane, kit::LayoutConstant *buttonWidth, TokenField *field);
     void setRevealButtonWidths();
     void updateHeight();
     QString summaryText() const;

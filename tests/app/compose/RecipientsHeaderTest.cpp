@@ -55,6 +55,14 @@ ShownHeader shownHeader(DraftRecipientsView *header)
         header->ccButton()->width(), header->bccButton()->width() };
 }
 
+QStringList twelveRecipients()
+{
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QStringLiteral("Recipient %1 <recipient%1@example.com>").arg(i);
+    return twelve;
+}
+
 int shownRowsHeight(DraftRecipientsView *header)
 {
     int total = 0;
@@ -339,9 +347,7 @@ TEST_F(RecipientsHeaderTest, RowsAreAsTallAsTheirTokensAtTheHeadersWidth)
 {
     makeHeader();
     showActive(&window);
-    QStringList twelve;
-    for (int i = 0; i < 12; ++i)
-        twelve << QStringLiteral("Recipient %1 <recipient%1@example.com>").arg(i);
+    const QStringList twelve = twelveRecipients();
     RecordingHeaderDelegate delegate;
     header->configure(*headerDraft(twelve, twelve), &delegate);
     settle();
@@ -370,9 +376,7 @@ TEST_F(RecipientsHeaderTest, AResizeMeasuresTheShownRowsOnceItHasPaused)
 {
     makeHeader();
     showActive(&window);
-    QStringList twelve;
-    for (int i = 0; i < 12; ++i)
-        twelve << QStringLiteral("Recipient %1 <recipient%1@example.com>").arg(i);
+    const QStringList twelve = twelveRecipients();
     RecordingHeaderDelegate delegate;
     // To shown, Bcc shown, Cc hidden though it has tokens.
     header->configure(*headerDraft(twelve, {}, twelve), &delegate);
