@@ -108,6 +108,14 @@ TEST_F(RecipientsHeaderTest, RowsAndButtonWidthsFollowEachState)
                 click(h->summaryButton());
             },
             { false, true, true, false, true, true, 30, 0 }, true },
+        { "the summary clicked during the onboarding",
+            [&](DraftRecipientsView *h, RecordingHeaderDelegate &d) {
+                h->configure(*headerDraft({ ann }, {}, {}, QStringLiteral("t1")), &d);
+                StateStore::sharedInstance().setInOnboarding(true);
+                click(h->summaryButton());
+                StateStore::sharedInstance().setInOnboarding(false);
+            },
+            { true, false, false, false, false, false, 30, 30 }, false },
         { "the Cc button on an empty Cc",
             [&](DraftRecipientsView *h, RecordingHeaderDelegate &d) {
                 h->configure(*headerDraft({ ann }), &d);
