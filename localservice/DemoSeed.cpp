@@ -623,8 +623,12 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     QJsonObject google;
     QJsonObject imap;
     for (const QJsonValue &account : accounts) {
+        // The mailboxes the demo's mail is written for; aliases have none.
         const QString type = account.toObject().value(QLatin1String("type")).toString();
-        (type == QLatin1String("google") ? google : imap) = account.toObject();
+        if (type == QLatin1String("google"))
+            google = account.toObject();
+        else if (type == QLatin1String("imap"))
+            imap = account.toObject();
     }
     QList<QJsonObject> senders;
     for (const QJsonValue &sender : corpus->value(QLatin1String("senders")).toArray())

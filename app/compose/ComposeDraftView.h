@@ -1,10 +1,10 @@
 #pragma once
 
+#include "compose/DraftRecipientsView.h"
 #include "controls/DesignableView.h"
 
 #include <memory>
 
-class QLabel;
 class QPlainTextEdit;
 
 namespace orvanta {
@@ -12,19 +12,22 @@ namespace orvanta {
 struct Draft;
 
 // The composer of one draft, inline in the reading pane or in the compose
-// window. For now a read-only view of the draft it holds: its recipients,
-// subject and body text (markup stripped), all as plain text; the editor
-// comes with the composer.
+// window: the recipients header above the body. For now the body is a
+// read-only view of the draft's text (markup stripped, plain text); the
+// editor comes with the composer.
 //
 // The view holds the shared draft it was given. Main thread.
-class ComposeDraftView : public DesignableView {
+class ComposeDraftView : public DesignableView, public DraftRecipientsViewDelegate {
+    Q_OBJECT
+
 public:
     // A new view as its interface file lays it out.
     static ComposeDraftView *create();
 
-    // Shows the draft and holds it. newWindow: the view is the compose
-    // window's rather than the reading pane's; showHistory: the quoted
-    // history shows with the body.
+    // Shows the draft and holds it; the header is filled from it, with the
+    // view as its delegate. newWindow: the view is the compose window's
+    // rather than the reading pane's; showHistory: the quoted history shows
+    // with the body.
     void load(const std::shared_ptr<Draft> &draft, bool newWindow, bool showHistory = false);
     // The draft the view holds, or none. Setting it only stores it: what is
     // shown stays until the next load.
@@ -34,17 +37,23 @@ public:
     // Forgets what can be undone in the view.
     void clearUndoHistory();
 
-    QLabel *toLabel() const { return m_to; }
-    QLabel *subjectLabel() const { return m_subject; }
+    DraftRecipientsView *recipientsView() const { return m_recipientsView; }
+    // The view holding the body; the body view is its first child.
+    QWidget *webViewContainer() const { return m_webViewContainer; }
     QPlainTextEdit *bodyView() const { return m_body; }
+
+    // DraftRecipientsViewDelegate: what a new sender or an edit means for
+    // the draft comes with the composer's editing.
+    void fromEmailSelected(const QString &email) override;
+    void recipientsOrSubjectChanged() override;
 
 private:
     ComposeDraftView();
 
     std::shared_ptr<Draft> m_draft;
     bool m_newWindow = false;
-    QLabel *m_to;
-    QLabel *m_subject;
+    DraftRecipientsView *m_recipientsView;
+    QWidget *m_webViewContainer;
     QPlainTextEdit *m_body;
 };
 

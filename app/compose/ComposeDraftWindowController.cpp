@@ -1,6 +1,8 @@
 #include "compose/ComposeDraftWindowController.h"
 
 #include "kit/ControllerFactory.h"
+#include "popovers/ContactsSuggestionViewController.h"
+#include "popovers/PopoverTableViewController.h"
 
 #include "Drafts/Draft.h"
 #include "Drafts/ReplyRecipients.h"
@@ -70,6 +72,10 @@ void registerComposeControllers()
     static const bool registered = [] {
         ControllerFactory::registerWindowController(QStringLiteral("ComposeDraft"),
             QStringLiteral("composeDraftWindowController"), [] { return new ComposeDraftWindowController; });
+        // The recipients header's From list and suggestion list.
+        ControllerFactory::registerViewController(QStringLiteral("ComposeDraft"),
+            QStringLiteral("popoverTableViewController"), [] { return new PopoverTableViewController; });
+        ContactsSuggestionViewController::registerController();
         return true;
     }();
     (void)registered;

@@ -38,7 +38,8 @@ private:
     std::shared_ptr<Draft> m_draft;
 };
 
-// Registers "ComposeDraft" with the controller factory; safe to call again.
+// Registers the compose window and the recipients header's lists with the
+// controller factory; safe to call again.
 void registerComposeControllers();
 
 } // namespace orvanta

@@ -1,10 +1,10 @@
 #include "reading/MessageParticipantsView.h"
 
 #include "controls/ImageView.h"
+#include "controls/TokenField.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/ContactTextField.h"
-#include "reading/TokenField.h"
 #include "state/AppGlobals.h"
 
 #include "Base/Dispatch/TimeSource.h"

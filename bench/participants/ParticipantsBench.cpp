@@ -8,8 +8,8 @@
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
+#include "controls/TokenField.h"
 #include "reading/MessageParticipantsView.h"
-#include "reading/TokenField.h"
 
 #include "Base/Network/Session.h"
 #include "Base/Store/Cache.h"

@@ -411,7 +411,10 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
           {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
            "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png", "mailSynced": "2026-01-05T09:30:00.000Z",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
-           "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}}]
+           "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}},
+          {"id": "alias", "email": "dana@orvanta-demo.invalid", "name": "Dana Demo", "type": "alias",
+           "account": "google", "status": "ok", "created": "2026-01-05T09:00:00.000Z",
+           "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []}]
     })")
                                          .object();
     for (const QString &key : expectedUser.keys())

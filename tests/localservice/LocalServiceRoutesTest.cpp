@@ -489,7 +489,8 @@ TEST_F(LocalServiceTest, TheGoogleSignInPageAddsADemoAccountOnce)
         std::lock_guard lock(state->mutex);
         const localservice::UserRecords &demo = *state->userByEmail("demo@orvanta.invalid");
         const QJsonArray accounts = demo.user.value("accounts").toArray();
-        ASSERT_EQ(accounts.size(), 3);
+        // The demo's two mailboxes and its alias, then the new one.
+        ASSERT_EQ(accounts.size(), 4);
         EXPECT_EQ(accounts.last().toObject().value("id").toString(), id);
         EXPECT_EQ(accounts.last().toObject().value("type").toString(), QStringLiteral("google"));
         EXPECT_FALSE(firstThread(demo, "inbox", id).isEmpty());
@@ -499,7 +500,7 @@ TEST_F(LocalServiceTest, TheGoogleSignInPageAddsADemoAccountOnce)
     EXPECT_EQ(page("signin", { { "grant", "made-up" } }).status, 404);
     EXPECT_EQ(page("signin", {}).status, 404);
     std::lock_guard lock(state->mutex);
-    EXPECT_EQ(state->userByEmail("demo@orvanta.invalid")->user.value("accounts").toArray().size(), 3);
+    EXPECT_EQ(state->userByEmail("demo@orvanta.invalid")->user.value("accounts").toArray().size(), 4);
 }
 
 TEST_F(LocalServiceTest, PasswordMailboxesAreAddedWithoutTheirPasswords)

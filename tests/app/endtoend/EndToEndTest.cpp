@@ -1,6 +1,7 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
 #include "compose/ComposeDraftView.h"
+#include "compose/DraftRecipientsView.h"
 #include "compose/TemplateChooserViewController.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/NotePreviewTableCellView.h"
@@ -29,6 +30,7 @@
 #include "controls/TextField.h"
 #include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
+#include "controls/TokenField.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
 #include "kit/DockTile.h"
@@ -52,6 +54,7 @@
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/ContactTextField.h"
 #include "popovers/HyperlinkViewController.h"
+#include "popovers/PopoverTableViewController.h"
 #include "popovers/SearchViewController.h"
 #include "popovers/TextFormatterViewController.h"
 #include "popovers/ThreadActionButton.h"
@@ -64,7 +67,6 @@
 #include "reading/MessageTableCellView.h"
 #include "reading/MessageTableCellViewDelegate.h"
 #include "reading/ThreadDetailViewController.h"
-#include "reading/TokenField.h"
 #include "rows/RowTextField.h"
 #include "rows/ThreadTableCellView.h"
 #include "shell/AppDelegate.h"
@@ -125,6 +127,7 @@
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "SupportingFiles/StringHelpers.h"
 #include "Tabs/TabsDataSource.h"
 #include "Templates/Store/MessageTemplateStore.h"
 #include "User/Account.h"
@@ -4684,7 +4687,7 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
     const std::shared_ptr<Draft> reply = pane->draftMessage;
     EXPECT_EQ(reply->threadId, std::optional(repliedThread));
     EXPECT_EQ(reply->to, QStringList { answered->from });
-    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + answered->from);
+    EXPECT_EQ(compose->recipientsView()->toTokenField()->tokens(), QStringList { answered->from });
     EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
     settled();
     saveScreenshot(window, QStringLiteral("reading-pane-inline-reply"));
@@ -4719,7 +4722,7 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
     ASSERT_TRUE(compose);
     EXPECT_EQ(pane->draftMessage->to, expectedTo);
     EXPECT_EQ(pane->draftMessage->cc, crowd->cc);
-    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + expectedTo.join(QStringLiteral(", ")));
+    EXPECT_EQ(compose->recipientsView()->toTokenField()->tokens(), expectedTo);
     EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
     settled();
     saveScreenshot(window, QStringLiteral("reading-pane-reply-all"));
@@ -4901,6 +4904,142 @@ TEST_F(ReadingPaneActionsEndToEndTest, ANewsletterIsUnsubscribedAndTrashedAndATh
     })) << QJsonDocument(serviceThread(walk)).toJson().toStdString();
     EXPECT_FALSE(pane->popover && pane->popover->isShown());
     ASSERT_TRUE(syncsAtRest());
+}
+
+// Reply All in a demo crowd thread: the inline composer's header folds into
+// the sender and the names; a click opens its rows; the From list offers the
+// two mailboxes and the alias. The sidebar's new message shows it open.
+TEST_F(EndToEndTest, AReplysHeaderFoldsIntoOneLineOpensOnAClickAndListsTheThreeSenders)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    ASSERT_TRUE(pane && threads && left);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+
+    // A Google crowd thread without a stored draft, opened from the list.
+    int row = -1;
+    {
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 at = 0; row < 0 && listed && at < listed->count() && at < list->numberOfRows(); ++at) {
+            const std::optional<Thread> &thread = (*listed)[at].threadValue();
+            if (!thread || thread->accountId != QLatin1String("google") || thread->to().size() < 3
+                || thread->cc().size() < 2)
+                continue;
+            Outcome<std::optional<Draft>> stored;
+            stored.subscribe(
+                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+                row = int(at);
+        }
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
+    run(400ms);
+    ASSERT_FALSE(pane->draftMessage);
+
+    // Reply All from the last message's own button, as the user points at it.
+    const int lastMessage = int(pane->messages.size()) - 1;
+    table->scrollRowToVisible(lastMessage);
+    run(200ms);
+    auto *last = dynamic_cast<MessageTableCellView *>(table->viewAt(0, lastMessage));
+    ASSERT_TRUE(last);
+    enter(last);
+    run(100ms);
+    ASSERT_TRUE(last->replyAllButton() && last->replyAllButton()->isVisible());
+    click(last->replyAllButton());
+    ComposeDraftTableCellView *cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        cell = pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1
+            ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1))
+            : nullptr;
+        return cell && cell->composeDraftView();
+    }));
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    ASSERT_TRUE(reply->threadId);
+    DraftRecipientsView *header = cell->composeDraftView()->recipientsView();
+    table->scrollToEnd();
+    run(600ms);
+    EXPECT_TRUE(paneBodiesMeasured(pane));
+    pointerAwayFromPane(window, pane);
+
+    // Folded: the sender, " to " and the names, on the one line shown.
+    EXPECT_FALSE(header->expanded());
+    EXPECT_TRUE(header->summaryPane()->isVisible());
+    EXPECT_FALSE(header->toPane()->isVisible());
+    EXPECT_FALSE(header->fromPane()->isVisible());
+    // The account of the reply is known: the subject folds away too.
+    EXPECT_EQ(header->draftAccountId(), std::optional(QStringLiteral("google")));
+    EXPECT_FALSE(header->subjectPane()->isVisible());
+    QStringList names;
+    for (const QString &recipient : reply->to + reply->cc + reply->bcc)
+        names << extractNameFromEmailString(recipient);
+    ASSERT_GE(names.size(), 4);
+    EXPECT_EQ(header->summaryLabel()->fullText(), reply->from + QStringLiteral(" to ") + orvanta::list(names, 3));
+    EXPECT_TRUE(header->summaryLabel()->fullText().endsWith(QStringLiteral(" others")));
+    saveScreenshot(window, QStringLiteral("composer-header-summary"));
+
+    // A click on the line opens every row.
+    click(header->summaryButton());
+    run(300ms);
+    EXPECT_TRUE(header->expanded());
+    EXPECT_FALSE(header->summaryPane()->isVisible());
+    for (QWidget *shown : { static_cast<QWidget *>(header->fromPane()), static_cast<QWidget *>(header->toPane()),
+             static_cast<QWidget *>(header->ccPane()), static_cast<QWidget *>(header->subjectPane()) })
+        EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+    EXPECT_EQ(header->toTokenField()->tokens(), reply->to);
+    EXPECT_EQ(header->ccTokenField()->tokens(), reply->cc);
+    EXPECT_EQ(header->subjectTextField()->text(), reply->subject);
+    EXPECT_EQ(header->fromButton()->text(), reply->from);
+    EXPECT_TRUE(header->toTokenField()->hasFocus());
+    EXPECT_EQ(header->ccButton()->width(), 0);
+    EXPECT_EQ(header->bccButton()->width(), 30);
+    table->scrollToEnd();
+    run(600ms);
+    saveScreenshot(window, QStringLiteral("composer-header-expanded"));
+
+    // The From list: the two mailboxes, then the alias.
+    click(header->fromButton());
+    run(400ms);
+    ASSERT_TRUE(header->popover() && header->popover()->isShown());
+    auto *senders = dynamic_cast<PopoverTableViewController *>(header->popover()->contentViewController());
+    ASSERT_TRUE(senders);
+    const QStringList demoSenders { QStringLiteral("dana.demo@gmail.invalid"),
+        QStringLiteral("dana@mail.orvanta.invalid"), QStringLiteral("dana@orvanta-demo.invalid") };
+    EXPECT_EQ(header->fromEmails(), demoSenders);
+    KitTableView *rows = senders->tableView();
+    ASSERT_EQ(rows->numberOfRows(), 3);
+    EXPECT_EQ(senders->selectedIndex(), std::optional(int(demoSenders.indexOf(reply->from))));
+    saveScreenshot(window, QStringLiteral("composer-from-list"));
+    // Choosing the alias sends from it.
+    click(rows->viewport(), rows->rectOfRow(2).center());
+    run(500ms);
+    EXPECT_EQ(header->fromButton()->text(), demoSenders.at(2));
+    EXPECT_FALSE(header->popover()->isShown());
+
+    // The sidebar's new message shows the header open, without a Cc row.
+    click(left->newMessageButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        cell = table->numberOfRows() == 1 ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, 0)) : nullptr;
+        return cell && cell->composeDraftView() && cell->composeDraftView()->draft()
+            && !cell->composeDraftView()->draft()->threadId;
+    }));
+    header = cell->composeDraftView()->recipientsView();
+    EXPECT_TRUE(header->expanded());
+    EXPECT_FALSE(header->summaryPane()->isVisible());
+    EXPECT_TRUE(header->toPane()->isVisible());
+    EXPECT_TRUE(header->subjectPane()->isVisible());
+    EXPECT_FALSE(header->ccPane()->isVisible());
+    EXPECT_EQ(header->ccButton()->width(), 30);
+    EXPECT_FALSE(header->draftAccountId());
+    EXPECT_TRUE(header->fromButton()->isEnabled());
 }
 
 } // namespace

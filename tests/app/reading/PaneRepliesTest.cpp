@@ -5,6 +5,7 @@
 #include "compose/ComposeDraftView.h"
 #include "compose/ComposeDraftWindowController.h"
 #include "controls/Button.h"
+#include "controls/TokenField.h"
 #include "kit/SegmentedControl.h"
 #include "reading/ComposeDraftTableCellView.h"
 #include "state/StateStore.h"
@@ -121,7 +122,7 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         EXPECT_EQ(draft->bcc, QStringList { QStringLiteral("hidden@example.invalid") });
         EXPECT_EQ(draft->subject, QStringLiteral("Re: kept"));
         EXPECT_EQ(draft->history, pane->messages.back()->gmailQuoteForReply());
-        EXPECT_EQ(inlineView()->toLabel()->text(), QStringLiteral("To: ") + lee);
+        EXPECT_EQ(inlineView()->recipientsView()->toTokenField()->tokens(), QStringList { lee });
         EXPECT_TRUE(road()->reloadQueries().empty());
         EXPECT_EQ(draftWrites(), writes);
         std::lock_guard lock(events->mutex);

@@ -3,11 +3,11 @@
 // test's store file and the service double serving the pictures.
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
+#include "controls/TokenField.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/ContactTextField.h"
 #include "reading/MessageParticipantsView.h"
-#include "reading/TokenField.h"
 #include "state/StateStore.h"
 
 #include "Base/Store/Cache.h"

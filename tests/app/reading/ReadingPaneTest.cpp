@@ -10,6 +10,7 @@
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/InitialSyncViewController.h"
+#include "controls/TokenField.h"
 #include "kit/ControllerFactory.h"
 #include "kit/LayoutConstant.h"
 #include "kit/SegmentedControl.h"
@@ -47,6 +48,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -437,8 +439,8 @@ TEST_F(ReadingPaneTest, TheInlineCellKeepsOneComposeViewAndSavesTheShownDraftOnc
     cell->configure(second);
     EXPECT_EQ(cell->composeDraftView(), view);
     EXPECT_EQ(view->draft(), second);
-    EXPECT_EQ(view->subjectLabel()->text(), QStringLiteral("second"));
-    EXPECT_EQ(view->toLabel()->text(), QStringLiteral("To: kira@example.invalid"));
+    EXPECT_EQ(view->recipientsView()->subjectTextField()->text(), QStringLiteral("second"));
+    EXPECT_EQ(view->recipientsView()->toTokenField()->tokens(), QStringList { QStringLiteral("kira@example.invalid") });
     EXPECT_FALSE(view->bodyView()->toPlainText().contains(QLatin1Char('<')));
     EXPECT_TRUE(view->bodyView()->toPlainText().contains(QStringLiteral("& more")));
     EXPECT_TRUE(view->bodyView()->isReadOnly());

@@ -520,7 +520,11 @@ TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept
 
 TEST_F(AccountSetupTest, ATeamIsOfferedOnlyToAUserWithExactlyOneMailboxAndNoTeam)
 {
-    const QJsonArray demoAccounts = storedAccounts();
+    // The demo's mailboxes; its alias is no mailbox.
+    QJsonArray demoAccounts;
+    for (const QJsonValue &account : storedAccounts())
+        if (account.toObject().value(QStringLiteral("type")).toString() != QStringLiteral("alias"))
+            demoAccounts.append(account);
     ASSERT_EQ(demoAccounts.size(), 2);
     QJsonObject inTeam = demoAccounts.at(0).toObject();
     inTeam.insert(QStringLiteral("team"), QStringLiteral("team-1"));

@@ -1,4 +1,4 @@
-#include "reading/TokenField.h"
+#include "controls/TokenField.h"
 
 #include "state/StateStore.h"
 

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "compose/ComposeDraftView.h"
+#include "compose/ComposeDraftWindowController.h"
+#include "compose/DraftRecipientsView.h"
+
+#include "Drafts/Draft.h"
+#include "User/Preferences.h"
+#include "User/User.h"
+
+#include "support/SignIn.h"
+#include "support/TestCoreConfiguration.h"
+#include "support/VirtualClock.h"
+#include "support/widgets/UserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace orvanta::test {
+
+// Two mailboxes and an alias of the first; the second is the default sender.
+inline constexpr const char *recipientsHeaderUser = R"({"id": "u1", "email": "dana@example.com", "accounts": [
+    {"id": "a1", "email": "dana@one.example", "type": "google"},
+    {"id": "a2", "email": "dana@two.example", "type": "google"},
+    {"id": "l1", "email": "dana@alias.example", "type": "alias", "account": "a1"}]})";
+
+inline const QString headerA1 = QStringLiteral("dana@one.example");
+inline const QString headerA2 = QStringLiteral("dana@two.example");
+inline const QString headerL1 = QStringLiteral("dana@alias.example");
+
+// What the header told its composer, in order.
+struct RecordingHeaderDelegate : DraftRecipientsViewDelegate {
+    void fromEmailSelected(const QString &email) override { events << QStringLiteral("from ") + email; }
+    void recipientsOrSubjectChanged() override { events << QStringLiteral("changed"); }
+    QStringList events;
+};
+
+inline std::shared_ptr<Draft> headerDraft(const QStringList &to, const QStringList &cc = {},
+    const QStringList &bcc = {}, std::optional<QString> threadId = std::nullopt,
+    std::optional<QString> accountId = QStringLiteral("a1"))
+{
+    auto draft = std::make_shared<Draft>();
+    draft->from = headerA1;
+    draft->to = to;
+    draft->cc = cc;
+    draft->bcc = bcc;
+    draft->subject = QStringLiteral("Plans");
+    draft->threadId = std::move(threadId);
+    draft->accountId = std::move(accountId);
+    return draft;
+}
+
+// A header alone in a window (or a composer holding one), the user signed in
+// and the controllers registered.
+class RecipientsHeaderFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock = &VirtualClock::install();
+        configuration = TestCoreConfiguration::configure();
+        signIn(recipientsHeaderUser)
+            ->setPreferences(std::make_shared<Preferences>(jsonObject(R"({"defaultAccount": "a2"})")));
+        registerComposeControllers();
+        window.resize(800, 600);
+        new QVBoxLayout(&window);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    void TearDown() override { signIn(nullptr); }
+
+    DraftRecipientsView *makeHeader()
+    {
+        header = DraftRecipientsView::create();
+        static_cast<QVBoxLayout *>(window.layout())->addWidget(header, 0, Qt::AlignTop);
+        static_cast<QVBoxLayout *>(window.layout())->addStretch(1);
+        return header;
+    }
+    ComposeDraftView *makeComposer()
+    {
+        composer = ComposeDraftView::create();
+        window.layout()->addWidget(composer);
+        header = composer->recipientsView();
+        return composer;
+    }
+    // Lets layouts and posted work settle without moving the clock.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    VirtualClock *clock = nullptr;
+    std::shared_ptr<TestCoreConfiguration> configuration;
+    QWidget window;
+    DraftRecipientsView *header = nullptr;
+    ComposeDraftView *composer = nullptr;
+};
+
+} // namespace orvanta::test
