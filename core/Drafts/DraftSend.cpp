@@ -38,6 +38,14 @@ bool hasElementWithId(const HtmlDocument &document, const QString &id)
     return false;
 }
 
+// Where an unschedule waits for its answer: apart from the draft's own tag,
+// which the resolve worker's save of the same draft clears, and cleared by a
+// send of the draft.
+QString unscheduleTag(const QString &draftId)
+{
+    return draftId + QStringLiteral("/unschedule");
+}
+
 bool sendAndArchivePreference()
 {
     const std::shared_ptr<User> user = Session::instance().currentUser();
@@ -67,6 +75,7 @@ void DraftStore::send(Draft &draft, std::optional<QDateTime> later, bool toggleS
     draft.scheduledDate = later;
     draft.status = later ? DraftStatus::Scheduled : DraftStatus::Draft;
     m_dependencies.sync->saveCancelable().cancel(draft.id);
+    m_dependencies.sync->saveCancelable().cancel(unscheduleTag(draft.id));
     std::optional<QJsonObject> parameters;
     if (immediate)
         parameters = QJsonObject { { QStringLiteral("delay"), 0 } };
@@ -112,11 +121,15 @@ void DraftStore::runSend(const std::shared_ptr<Draft> &copy, const Draft &given,
         cleaned = resolveDeletedAttachments(*copy, *document);
     }
     const std::shared_ptr<APISync<Draft>> sync = m_dependencies.sync;
+    // A request runs on a thread with an event loop (a pool thread has
+    // none): the engine's queue; its answer comes back to the pool.
+    const Scheduler network = Scheduler::serial(sync->syncQueue());
     const Observable<std::optional<QJsonObject>> chain
         = cleaned
-              .flatMap([sync, pool](const Draft &ready) { return sync->save(ready, pool); })
-              .flatMap([sync, pool, parameters](const Draft &saved) {
-                  return sync->action(HTTPMethod::post, saved.id, QStringLiteral("send"), 2, parameters, pool);
+              .flatMap([sync, network, pool](const Draft &ready) { return sync->save(ready, network).observeOn(pool); })
+              .flatMap([sync, network, pool, parameters](const Draft &saved) {
+                  return sync->action(HTTPMethod::post, saved.id, QStringLiteral("send"), 2, parameters, network)
+                      .observeOn(pool);
               });
     // One answer settles the send; a stream that ends without one is a
     // failure of ours, not the service's.
@@ -170,6 +183,10 @@ void DraftStore::sendAnswered(const Draft &given, const Draft &copy, const std::
         return;
     }
     Draft answered(*reply);
+    // A reply without an id of its own is still this draft's: stored under
+    // an empty id it would stand for no draft at all.
+    if (answered.id.isEmpty())
+        answered.id = copy.id;
     const QVariantMap properties = sentProperties(given, answered, later.has_value());
     if (!later) {
         Analytics::sharedInstance().track(AnalyticsEvent::MessageSent, properties);
@@ -249,13 +266,13 @@ void DraftStore::undoSendLater(Draft &draft)
                 self->emit(StoreAction::completed(DraftStoreAction::unscheduled(copy)));
         },
         [id](const Error &error) {
-            qCWarning(systemLog).noquote() << "Unscheduling draft" << id << "at the service failed:"
-                                           << error.description();
+            qCWarning(systemLog).noquote()
+                << "Unscheduling draft" << id << "at the service failed:" << error.description();
         });
     if (id.isEmpty())
         forever().add(subscription);
     else
-        m_dependencies.sync->saveCancelable().add(id, subscription);
+        m_dependencies.sync->saveCancelable().add(unscheduleTag(id), subscription);
 }
 
 Observable<Draft> DraftStore::resolveDeletedAttachments(Draft &draft, HtmlDocument &document)
@@ -274,7 +291,8 @@ Observable<Draft> DraftStore::resolveDeletedAttachments(Draft &draft, HtmlDocume
             if (hasElementWithId(document, marker))
                 continue;
             const QString id = attachment->id;
-            draft.attachments.removeIf([&id](const std::shared_ptr<Attachment> &kept) { return kept && kept->id == id; });
+            draft.attachments.removeIf(
+                [&id](const std::shared_ptr<Attachment> &kept) { return kept && kept->id == id; });
             if (attachments)
                 removals.push_back(attachments->removeAttachment(*attachment, draft));
         }

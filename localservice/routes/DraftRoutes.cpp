@@ -25,7 +25,7 @@ Outcome cancelSend(Context &context, const QString &id)
         found->second.remove(QLatin1String(key));
     // Taken back, it is a draft again.
     found->second.insert(QStringLiteral("status"), QStringLiteral("draft"));
-    found->second.insert(QStringLiteral("updated"), nowText());
+    found->second.insert(QStringLiteral("updated"), wireText(context.state.now()));
     recordChanged(context, draftKind, id, &found->second, false);
     return answer(found->second);
 }
