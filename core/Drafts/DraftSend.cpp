@@ -121,35 +121,38 @@ void DraftStore::runSend(const std::shared_ptr<Draft> &copy, const Draft &given,
         cleaned = resolveDeletedAttachments(*copy, *document);
     }
     const std::shared_ptr<APISync<Draft>> sync = m_dependencies.sync;
-    // A request runs on a thread with an event loop (a pool thread has
-    // none): the engine's queue; its answer comes back to the pool.
+    // The requests run on the engine's queue, whose thread has the event
+    // loop they need (a pool thread has none); their outcome is taken back
+    // to the pool as one action, so that its events keep their order.
     const Scheduler network = Scheduler::serial(sync->syncQueue());
     const Observable<std::optional<QJsonObject>> chain
-        = cleaned
-              .flatMap([sync, network, pool](const Draft &ready) { return sync->save(ready, network).observeOn(pool); })
-              .flatMap([sync, network, pool, parameters](const Draft &saved) {
-                  return sync->action(HTTPMethod::post, saved.id, QStringLiteral("send"), 2, parameters, network)
-                      .observeOn(pool);
+        = cleaned.flatMap([sync, network](const Draft &ready) { return sync->save(ready, network); })
+              .flatMap([sync, network, parameters](const Draft &saved) {
+                  return sync->action(HTTPMethod::post, saved.id, QStringLiteral("send"), 2, parameters, network);
               });
     // One answer settles the send; a stream that ends without one is a
     // failure of ours, not the service's.
     const auto settled = std::make_shared<std::atomic<bool>>(false);
     forever().add(chain.subscribe(
-        [weak, copy, given, later, toggleSendArchive, settled](const std::optional<QJsonObject> &reply) {
+        [weak, copy, given, later, toggleSendArchive, settled, pool](const std::optional<QJsonObject> &reply) {
             if (settled->exchange(true))
                 return;
-            if (const std::shared_ptr<DraftStore> self = weak.lock()) {
-                self->sendAnswered(given, *copy, reply, later, toggleSendArchive);
-                self->sendEnded(copy->id);
-            }
+            pool.schedule([weak, copy, given, later, toggleSendArchive, reply] {
+                if (const std::shared_ptr<DraftStore> self = weak.lock()) {
+                    self->sendAnswered(given, *copy, reply, later, toggleSendArchive);
+                    self->sendEnded(copy->id);
+                }
+            });
         },
-        [failed, settled](const Error &error) {
+        [failed, settled, pool](const Error &error) {
             if (!settled->exchange(true))
-                failed(error);
+                pool.schedule([failed, error] { failed(error); });
         },
-        [failed, settled] {
+        [failed, settled, pool] {
             if (!settled->exchange(true))
-                failed(Error(ErrorCategory::Permanent, QStringLiteral("the send ended without an answer")));
+                pool.schedule([failed] {
+                    failed(Error(ErrorCategory::Permanent, QStringLiteral("the send ended without an answer")));
+                });
         }));
 }
 

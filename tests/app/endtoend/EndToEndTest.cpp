@@ -4435,5 +4435,171 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     ASSERT_TRUE(syncsAtRest());
 }
 
+TEST_F(EndToEndTest, ADemoReplySentThroughTheStoreShowsInItsThreadAndASendLaterDraftIsListed)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return listed && listed->count() > 1 && (*listed)[0].threadValue() && (*listed)[1].threadValue();
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    const auto openRow = [&](int row) {
+        const QString id = (*listed)[row].threadValue()->id;
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
+        })) << id.toStdString();
+    };
+
+    // The newest inbox thread in the reading pane, and its last message as
+    // its mailbox gives it.
+    ASSERT_NO_FATAL_FAILURE(openRow(0));
+    const Thread thread = *pane->thread();
+    const int rowsBefore = pane->tableView()->numberOfRows();
+    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
+    Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
+    fetched.subscribe(MessageStore::instance().fetch(thread.messages.last()));
+    ASSERT_TRUE(fetched.waitForEnd());
+    ASSERT_TRUE(!fetched.values().empty() && fetched.values().front());
+    const Message message = fetched.values().front()->message;
+
+    // A reply, saved as the composer saves it and given to the service by
+    // the worker, then sent through the store at once.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    QStringList events;
+    const Disposable listening
+        = drafts.observeOn(Scheduler::main()).subscribeNext([&events](const DraftStore::StoreAction &action) {
+              if (const DraftStoreAction *own = action.action()) {
+                  if (own->kind() == DraftStoreAction::Case::sent)
+                      events << QStringLiteral("sent");
+                  else if (own->kind() == DraftStoreAction::Case::scheduled)
+                      events << QStringLiteral("scheduled");
+                  else if (own->kind() == DraftStoreAction::Case::sendingError)
+                      events << QStringLiteral("sendingError ") + own->error()->description();
+              }
+          });
+    Draft reply(MessageNewDraftOptions::reply(message), std::nullopt, nullptr);
+    ASSERT_EQ(reply.threadId, thread.id);
+    reply.body = QStringLiteral("<p>Thanks, Thursday at ten works for me.</p>") + reply.body;
+    drafts.save(reply);
+    const auto resolved = [&](const QString &id) {
+        return settle(clock,
+            [&] {
+                const std::optional<Draft> stored = drafts.fetch(id);
+                return stored && !stored->needsResolve && !drafts.isRunning();
+            },
+            durationFromSeconds(DraftStore::passSpacing), { Queue::Sync });
+    };
+    ASSERT_TRUE(resolved(reply.id));
+    Draft sending = *drafts.fetch(reply.id);
+    drafts.send(sending, std::nullopt, false, true);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !events.isEmpty();
+    }));
+    EXPECT_EQ(events, QStringList { QStringLiteral("sent") });
+
+    // The service holds it as the thread's last message, sent by the user.
+    QJsonArray onService;
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            onService = serviceThread(thread.id).value(QStringLiteral("messages")).toArray();
+            return onService.size() == onServiceBefore + 1;
+        },
+        100ms, { Queue::Sync }));
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
+    EXPECT_TRUE(onService.last()
+                    .toObject()
+                    .value(QStringLiteral("snippet"))
+                    .toString()
+                    .startsWith(QStringLiteral("Thanks, Thursday at ten works for me.")));
+    // It is no longer among the drafts.
+    const std::vector<Draft> left = drafts.fetch({ DraftStatus::Draft }).blockingWait().values.front();
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const Draft &draft) { return draft.id == reply.id; }));
+
+    // The thread shows the sent message: opened again from the list once the
+    // stored thread has it.
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            const std::optional<Thread> stored = ThreadStore::instance().fetchThread(thread.id);
+            return stored && stored->messages.size() == thread.messages.size() + 1;
+        },
+        100ms, { Queue::Sync }));
+    const auto rowOf = [&](const QString &id) {
+        for (qint64 row = 0; row < listed->count(); ++row) {
+            const std::optional<Thread> &shown = (*listed)[row].threadValue();
+            if (shown && shown->id == id)
+                return int(row);
+        }
+        return -1;
+    };
+    if (pane->tableView()->numberOfRows() != rowsBefore + 1) {
+        const int other = rowOf(thread.id) == 0 ? 1 : 0;
+        ASSERT_NO_FATAL_FAILURE(openRow(other));
+        int again = -1;
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            again = rowOf(thread.id);
+            return again >= 0;
+        }));
+        ASSERT_NO_FATAL_FAILURE(openRow(again));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->tableView()->numberOfRows() == rowsBefore + 1;
+    })) << pane->tableView()->numberOfRows();
+    ASSERT_FALSE(pane->messages.empty());
+    EXPECT_TRUE(pane->messages.back()->sent);
+    run(1200ms);
+    QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+    run(600ms);
+    saveScreenshot(window, QStringLiteral("reading-pane-sent-reply"));
+
+    // A new message sent for tomorrow: listed in the Send later tab.
+    Draft later(
+        MessageNewDraftOptions::newThread(), QStringList { QStringLiteral("kira.novak@tailspin.invalid") }, nullptr);
+    later.subject = QStringLiteral("Plans for the site visit");
+    later.body = QStringLiteral("<p>Here are the plans for Thursday.</p>") + later.body;
+    drafts.save(later);
+    ASSERT_TRUE(resolved(later.id));
+    Draft scheduling = *drafts.fetch(later.id);
+    events.clear();
+    drafts.send(scheduling, TimeSource::instance().currentDateTime().addDays(1));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !events.isEmpty();
+    }));
+    EXPECT_EQ(events, QStringList { QStringLiteral("scheduled") });
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::sendLater(0)));
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < list->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(list->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == later.id)
+                row = cell;
+        }
+        return row != nullptr;
+    }));
+    EXPECT_EQ(row->subjectLabel()->fullText(), later.subject);
+    const std::vector<Draft> scheduled = drafts.fetch({ DraftStatus::Scheduled }).blockingWait().values.front();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled.front().id, later.id);
+    run(600ms);
+    saveScreenshot(window, QStringLiteral("thread-list-send-later-scheduled"));
+    listening.dispose();
+}
+
 } // namespace
 } // namespace orvanta::test

@@ -45,7 +45,8 @@ protected:
         state = serveSignedInUser();
         {
             std::lock_guard lock(state->mutex);
-            state->users[QStringLiteral("u1")].user = jsonObject(sendUserJson.arg(QStringLiteral("false")).toUtf8().constData());
+            state->users[QStringLiteral("u1")].user
+                = jsonObject(sendUserJson.arg(QStringLiteral("false")).toUtf8().constData());
             // The service keeps the test's time, so that its dates and the
             // client's compare.
             state->clock = [this] { return clock.currentDateTime(); };
@@ -74,8 +75,8 @@ protected:
             .attachments = [this] { return queue.get(); },
             .storedThread =
                 [](const QString &id) {
-                    return Cache::sharedInstance().fetchSingle<Thread>(
-                        Query { .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), id } } });
+                    return Cache::sharedInstance().fetchSingle<Thread>(Query { .entity = Thread::entityName(),
+                        .parameters = QueryParameters { { QStringLiteral("id"), id } } });
                 },
         });
         queue = std::make_shared<AttachmentCommitStore>(AttachmentCommitStore::Dependencies {
@@ -142,7 +143,8 @@ protected:
 
     void signInWithArchivePreference(bool sendAndArchive)
     {
-        signIn(sendUserJson.arg(sendAndArchive ? QStringLiteral("true") : QStringLiteral("false")).toUtf8().constData());
+        signIn(
+            sendUserJson.arg(sendAndArchive ? QStringLiteral("true") : QStringLiteral("false")).toUtf8().constData());
     }
 
     // A draft the service and the local store both hold, changed an hour ago.
@@ -182,8 +184,8 @@ protected:
     }
 
     // Waits for the send's last event: anything after sending.
-    QStringList sendAndWait(Draft &draft, std::optional<QDateTime> later = std::nullopt, bool toggle = false,
-        bool immediate = false)
+    QStringList sendAndWait(
+        Draft &draft, std::optional<QDateTime> later = std::nullopt, bool toggle = false, bool immediate = false)
     {
         const qsizetype before = eventCount();
         drafts->send(draft, later, toggle, immediate);
@@ -191,7 +193,8 @@ protected:
             std::lock_guard lock(mutex);
             return events.size() > before + 1
                 || (events.size() > before && events.last() == QLatin1String("stillAttaching"));
-        })) << events.join(", ").toStdString() << requestLines().toStdString();
+        })) << events.join(", ").toStdString()
+            << requestLines().toStdString();
         // Whatever the send asks of the service has arrived.
         drain(Queue::Sync);
         std::lock_guard lock(mutex);
@@ -337,7 +340,8 @@ TEST_F(DraftSendTest, SendLaterSchedulesAndNeverArchives)
 
     // Held until its date, then sent at the first request after it.
     clock.advance(25.0 * 3600);
-    EXPECT_TRUE(API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
+    EXPECT_TRUE(
+        API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
     EXPECT_FALSE(serviceDraft("d2"));
     EXPECT_EQ(serviceThread("T2").value("messages").toArray().size(), 2);
 }
@@ -362,7 +366,8 @@ TEST_F(DraftSendTest, SendNowOfAScheduledDraftClearsTheDateAndIsHeldForUndo)
     ASSERT_TRUE(held);
     EXPECT_TRUE(held->contains("cancelBy"));
     clock.advance(11.0);
-    EXPECT_TRUE(API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
+    EXPECT_TRUE(
+        API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
     EXPECT_FALSE(serviceDraft("d3"));
     std::lock_guard lock(state->mutex);
     const auto &threads = state->users.at("u1").threads;
@@ -392,8 +397,7 @@ TEST_F(DraftSendTest, SendAndArchiveFollowsTheToggleAgainstThePreference)
         EXPECT_EQ(sendAndWait(draft, std::nullopt, row.toggle, true),
             (QStringList { "sending", row.archived ? "sent archived" : "sent" }));
         std::lock_guard lock(mutex);
-        EXPECT_EQ(moves,
-            row.archived ? QStringList { "move-inbox-g1-to-archive-g1 " + threadId } : QStringList());
+        EXPECT_EQ(moves, row.archived ? QStringList { "move-inbox-g1-to-archive-g1 " + threadId } : QStringList());
     }
     // With nobody signed in the preference counts as false.
     signIn(nullptr);
@@ -616,7 +620,8 @@ TEST_F(DraftSendTest, UndoTakesTheScheduleBackAtTheService)
     EXPECT_TRUE(serviceDraft("d11")->value("scheduled").isNull());
     // The day comes and nothing goes out.
     clock.advance(2.0 * 86400);
-    EXPECT_TRUE(API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
+    EXPECT_TRUE(
+        API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
     EXPECT_TRUE(serviceDraft("d11"));
 }
 
@@ -661,7 +666,8 @@ TEST_F(DraftSendTest, AFailedUndoIsDeliveredByTheResolveWorker)
     // The day comes and nothing goes out.
     clock.advance(2.0 * 86400);
     drain(Queue::Sync);
-    EXPECT_TRUE(API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
+    EXPECT_TRUE(
+        API::create()->request(HTTPMethod::get, "v1/me", std::nullopt, Scheduler::main()).blockingWait().ended());
     EXPECT_TRUE(serviceDraft("d12"));
 }
 
@@ -805,9 +811,8 @@ TEST_F(DraftSendTest, ForwardWithoutImagesLeavesTheBodyAndCarriesEveryFile)
     draft.body = "<p>unclosed <b>body";
     Message message;
     for (int i = 0; i < 30; ++i)
-        message.attachments.append(
-            fileAttachment(QStringLiteral("f%1").arg(i), QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0')),
-                "application/pdf"));
+        message.attachments.append(fileAttachment(QStringLiteral("f%1").arg(i),
+            QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0')), "application/pdf"));
 
     drafts->addAttachmentsForForward(draft, message);
 
