@@ -227,6 +227,9 @@ void Popover::place()
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
+    // The popover follows its content's size.
+    if (event->type() == QEvent::LayoutRequest && watched == m_frame.data() && isShown())
+        place();
     if (!isShown() || m_behavior == Behavior::applicationDefined)
         return false;
     QWidget *window = m_frame->parentWidget();

@@ -228,9 +228,4 @@ void ThreadDetailViewController::messageTableCellViewDidGetMessageContentHeight(
         cell->setWebViewContainerHeight(*counted);
 }
 
-// Replies from a message's own buttons come with the pane's reply handling.
-void ThreadDetailViewController::messageTableCellViewReplyButtonPressed(MessageTableCellView *, Button *) { }
-void ThreadDetailViewController::messageTableCellViewReplyAllButtonPressed(MessageTableCellView *, Button *) { }
-void ThreadDetailViewController::messageTableCellViewForwardButtonPressed(MessageTableCellView *, Button *) { }
-
 } // namespace orvanta

@@ -436,12 +436,8 @@ void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &ac
     configureWithIsInboxZero(isInboxZero);
 }
 
-// The pane hears the thread store, the message store, the draft store, the
-// keyboard bus and its print stream through these; until the pane handles
-// their events they subscribe to nothing.
-void ThreadDetailViewController::subscribeThreadStore() { }
-void ThreadDetailViewController::subscribeMessageStore() { }
-void ThreadDetailViewController::subscribeDraftStore() { }
+// The pane hears the keyboard bus and its print stream through these; until
+// the pane handles their events they subscribe to nothing.
 void ThreadDetailViewController::subscribeHotkeyStore() { }
 void ThreadDetailViewController::subscribePrintStream() { }
 

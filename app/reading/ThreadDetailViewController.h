@@ -6,6 +6,8 @@
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellViewDelegate.h"
 
+#include "Base/Sync/APIStoreAction.h"
+#include "Base/Sync/LazyStoreAction.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
 #include "Observables/CancelableDisposable.h"
@@ -40,6 +42,9 @@ class SegmentedControl;
 class StateStoreAction;
 class ThreadActionButton;
 class UserStoreAction;
+class DraftStoreAction;
+class MessageStoreAction;
+enum class ThreadStoreAction;
 struct Draft;
 
 namespace kit {
@@ -243,9 +248,26 @@ protected:
 
     void subscribeUserStore();
     void handleUserStoreAction(const UserStoreAction &action);
+    // The stores' events, each observed on the main thread.
+    using ThreadStoreEvent = LazyStoreAction<Thread, ThreadStoreAction>;
+    using MessageStoreEvent = LazyStoreAction<Message, MessageStoreAction>;
+    using DraftStoreEvent = APIStoreAction<Draft, DraftStoreAction>;
     void subscribeThreadStore();
+    // A copy of the shown thread, or (adopting the thread of a message just
+    // sent in a new conversation, which it does itself) false.
+    bool shouldHandleThreadStoreAction(const ThreadStoreEvent &action);
+    // A newer copy of the shown thread is shown again; a local change shows
+    // its star.
+    void handleThreadStoreAction(const ThreadStoreEvent &action);
     void subscribeMessageStore();
+    // A message of the shown thread updated with an unsubscribe link shows
+    // the unsubscribe button.
+    void handleMessageStoreAction(const MessageStoreEvent &action);
     void subscribeDraftStore();
+    // The inline draft's life: shown once saved, kept current, taken away
+    // when deleted, replaced by its message when sent, back when its send
+    // failed on the service or was undone.
+    void handleDraftStoreAction(const DraftStoreEvent &action);
     void subscribeStateStore();
     void subscribeHotkeyStore();
     void subscribePrintStream();
@@ -266,6 +288,11 @@ private:
     void showSavedDraft(const std::optional<Draft> &draft);
     void scrollToFirstUnread();
     void loadAttachments();
+    // Reply or reply all from a message cell (or one carrying only a
+    // command): to the compose window when it holds a draft of this thread,
+    // else the inline draft re-addressed to the last message, else a new
+    // reply draft saved and shown once the draft store has it.
+    void replyFrom(MessageTableCellView *cell, bool replyAll);
     // Reactions to the state bus.
     void draftPoppedOut(const std::shared_ptr<Draft> &draft);
     void draftHeightChanged(const std::shared_ptr<Draft> &draft, double height);

@@ -12,6 +12,7 @@
 // fade, the stored draft's query.
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "MessageTableBench.h"
 #include "WebBench.h"
 
 #include "kit/KitTableView.h"
@@ -90,30 +91,6 @@ SwitchThread switchBenchThread(const QString &id, int count, const std::function
     return made;
 }
 
-// The bare reference: the same cells by the same identifiers, configured
-// with the same messages, at the heights given.
-class SwitchBareRows final : public TableDataSource, public TableDelegate {
-public:
-    std::vector<std::shared_ptr<Message>> messages;
-    const SwitchThread *shown = nullptr;
-
-    int numberOfRows(KitTableView *) override { return int(messages.size()); }
-    QWidget *viewFor(KitTableView *table, int, int row) override
-    {
-        if (shown->collapsed[size_t(row)]) {
-            auto *cell
-                = static_cast<MessagePreviewTableCellView *>(table->makeView(QStringLiteral("messagePreviewCell")));
-            cell->configure(*messages[size_t(row)], nullptr);
-            return cell;
-        }
-        auto *cell = static_cast<MessageTableCellView *>(table->makeView(QStringLiteral("messageCell")));
-        cell->configure(messages[size_t(row)], nullptr, false, false);
-        return cell;
-    }
-    std::optional<double> heightOfRow(KitTableView *, int row) override { return shown->heights[size_t(row)]; }
-    std::optional<bool> shouldSelectRow(KitTableView *, int) override { return false; }
-};
-
 struct SwitchPane {
     SwitchPane()
     {
@@ -134,13 +111,7 @@ struct SwitchPane {
 struct SwitchBare {
     SwitchBare()
     {
-        bare.setFrameShape(QFrame::NoFrame);
-        bare.setFocusPolicy(Qt::NoFocus);
-        bare.setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
-        bare.registerCell(QStringLiteral("messageCell"), [] { return new MessageTableCellView; });
-        bare.registerCell(QStringLiteral("messagePreviewCell"), [] { return new MessagePreviewTableCellView; });
-        bare.setDataSource(&rows);
-        bare.setDelegate(&rows);
+        bench::setUpBareMessageTable(bare, rows);
         host.resize(switchPaneSize);
         bare.setParent(&host);
         host.show();
@@ -154,50 +125,21 @@ struct SwitchBare {
         rows.messages.clear();
         for (const Message &message : thread.messages)
             rows.messages.push_back(std::make_shared<Message>(message));
-        rows.shown = &thread;
+        rows.heights = thread.heights;
+        rows.collapsed = thread.collapsed;
         bare.reloadData();
         bare.verticalScrollBar()->setValue(thread.scroll);
     }
 
     QWidget host;
     KitTableView bare;
-    SwitchBareRows rows;
+    bench::BareMessageRows rows;
 };
 
 SwitchThread g_short;
 SwitchThread g_long;
 std::unique_ptr<SwitchPane> g_pane;
 std::unique_ptr<SwitchBare> g_bare;
-
-void switchBenchPaint(KitTableView *table, QImage &canvas)
-{
-    table->layoutSubtreeIfNeeded();
-    QPainter painter(&canvas);
-    table->viewport()->render(&painter);
-    painter.end();
-    QCoreApplication::processEvents();
-}
-
-// Outside the timing: the body views in view finish loading, the ones let
-// go are deleted and the pane's animations end, so that neither side's work
-// spills into the other's measurement.
-void switchBenchSettle(KitTableView *table)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const auto loaded = [table] {
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
-            if (cell && !cell->bodyLoaded())
-                return false;
-        }
-        return true;
-    };
-    while ((!loaded() || timer.elapsed() < 400) && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    MessageBodyProfile::deleteRetired();
-    QCoreApplication::processEvents();
-}
 
 template<class Side> void switchBenchRun(benchmark::State &state, Side &side)
 {
@@ -206,9 +148,9 @@ template<class Side> void switchBenchRun(benchmark::State &state, Side &side)
     for (auto _ : state) {
         longOne = !longOne;
         side.show(longOne ? g_long : g_short);
-        switchBenchPaint(side.table(), canvas);
+        bench::paintMessageTable(side.table(), canvas);
         state.PauseTiming();
-        switchBenchSettle(side.table());
+        bench::settleMessageTable(side.table(), 400);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
@@ -235,7 +177,7 @@ void switchBenchLearn(SwitchThread &thread)
             != g_pane->pane.showMessagePreviewRows.end());
     }
     thread.scroll = table->verticalScrollBar()->value();
-    switchBenchSettle(table);
+    bench::settleMessageTable(table, 400);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "MessageTableBench.h"
 #include "WebBench.h"
 
 #include "kit/KitTableView.h"
@@ -92,31 +93,6 @@ std::vector<std::shared_ptr<Message>> readingBenchMessages(const Thread &thread)
     return messages;
 }
 
-// The bare reference: the same cells by the same identifiers, configured
-// with the same messages, at heights given once.
-class BareMessageRows final : public TableDataSource, public TableDelegate {
-public:
-    std::vector<std::shared_ptr<Message>> messages;
-    std::vector<double> heights;
-    std::vector<bool> collapsed;
-
-    int numberOfRows(KitTableView *) override { return int(messages.size()); }
-    QWidget *viewFor(KitTableView *table, int, int row) override
-    {
-        if (collapsed[size_t(row)]) {
-            auto *cell
-                = static_cast<MessagePreviewTableCellView *>(table->makeView(QStringLiteral("messagePreviewCell")));
-            cell->configure(*messages[size_t(row)], nullptr);
-            return cell;
-        }
-        auto *cell = static_cast<MessageTableCellView *>(table->makeView(QStringLiteral("messageCell")));
-        cell->configure(messages[size_t(row)], nullptr, false, false);
-        return cell;
-    }
-    std::optional<double> heightOfRow(KitTableView *, int row) override { return heights[size_t(row)]; }
-    std::optional<bool> shouldSelectRow(KitTableView *, int) override { return false; }
-};
-
 struct PaneTable {
     PaneTable()
     {
@@ -149,13 +125,7 @@ struct BareTable {
         rows.messages = messages;
         rows.heights = std::move(heights);
         rows.collapsed = std::move(collapsed);
-        bare.setFrameShape(QFrame::NoFrame);
-        bare.setFocusPolicy(Qt::NoFocus);
-        bare.setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
-        bare.registerCell(QStringLiteral("messageCell"), [] { return new MessageTableCellView; });
-        bare.registerCell(QStringLiteral("messagePreviewCell"), [] { return new MessagePreviewTableCellView; });
-        bare.setDataSource(&rows);
-        bare.setDelegate(&rows);
+        bench::setUpBareMessageTable(bare, rows);
         host.resize(paneSize);
         // The same place the pane's table has under its header strip.
         bare.setParent(&host);
@@ -168,41 +138,11 @@ struct BareTable {
 
     QWidget host;
     KitTableView bare;
-    BareMessageRows rows;
+    bench::BareMessageRows rows;
 };
 
 Thread g_thread = readingBenchThread();
 std::vector<std::shared_ptr<Message>> g_messages;
-
-void readingBenchPaint(KitTableView *table, QImage &canvas)
-{
-    table->layoutSubtreeIfNeeded();
-    QPainter painter(&canvas);
-    table->viewport()->render(&painter);
-    painter.end();
-    QCoreApplication::processEvents();
-}
-
-// Outside the timing: the body views in view finish loading and the ones
-// let go are deleted, so that neither side's pages load during the other's
-// measurement.
-void readingBenchSettle(KitTableView *table)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const auto loaded = [table] {
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
-            if (cell && !cell->bodyLoaded())
-                return false;
-        }
-        return true;
-    };
-    while (!loaded() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    MessageBodyProfile::deleteRetired();
-    QCoreApplication::processEvents();
-}
 
 template<class Table> void readingBenchReload(benchmark::State &state, Table &screen)
 {
@@ -213,9 +153,9 @@ template<class Table> void readingBenchReload(benchmark::State &state, Table &sc
             screen.load(g_thread, g_messages);
         else
             screen.table()->reloadData();
-        readingBenchPaint(screen.table(), canvas);
+        bench::paintMessageTable(screen.table(), canvas);
         state.PauseTiming();
-        readingBenchSettle(screen.table());
+        bench::settleMessageTable(screen.table());
         state.ResumeTiming();
     }
 }
@@ -227,14 +167,14 @@ template<class Table> void readingBenchScroll(benchmark::State &state, Table &sc
     for (auto _ : state) {
         state.PauseTiming();
         bar->setValue(0);
-        readingBenchPaint(screen.table(), canvas);
-        readingBenchSettle(screen.table());
+        bench::paintMessageTable(screen.table(), canvas);
+        bench::settleMessageTable(screen.table());
         state.ResumeTiming();
         for (int step = 1; step <= scrollSteps; ++step) {
             bar->setValue(bar->maximum() * step / scrollSteps);
-            readingBenchPaint(screen.table(), canvas);
+            bench::paintMessageTable(screen.table(), canvas);
             state.PauseTiming();
-            readingBenchSettle(screen.table());
+            bench::settleMessageTable(screen.table());
             state.ResumeTiming();
         }
     }

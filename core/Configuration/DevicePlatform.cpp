@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<DevicePlatform, 3> table { {
+constexpr EnumTable<DevicePlatform, 3> devicePlatformTable { {
     { DevicePlatform::OSX, u"osx" },
     { DevicePlatform::iOS, u"ios" },
     { DevicePlatform::Unknown, u"unknown" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(devicePlatformTable, 3));
 
 } // namespace
 
 QString rawValue(DevicePlatform platform)
 {
-    return tableRawValue(table, platform, u"unknown");
+    return tableRawValue(devicePlatformTable, platform, u"unknown");
 }
 
 std::optional<DevicePlatform> devicePlatformFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(devicePlatformTable, rawValue);
 }
 
 DevicePlatform devicePlatform(DeviceType type)

@@ -6,24 +6,24 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<DeviceType, 4> table { {
+constexpr EnumTable<DeviceType, 4> deviceTypeTable { {
     { DeviceType::Mobile, u"mobile" },
     { DeviceType::Tablet, u"tablet" },
     { DeviceType::Desktop, u"desktop" },
     { DeviceType::Unknown, u"unknown" },
 } };
-static_assert(tableCoversEnumerators(table, 4));
+static_assert(tableCoversEnumerators(deviceTypeTable, 4));
 
 } // namespace
 
 QString rawValue(DeviceType type)
 {
-    return tableRawValue(table, type, u"unknown");
+    return tableRawValue(deviceTypeTable, type, u"unknown");
 }
 
 std::optional<DeviceType> deviceTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(deviceTypeTable, rawValue);
 }
 
 } // namespace orvanta

@@ -74,6 +74,12 @@ void DraftStore::send(Draft &draft, std::optional<QDateTime> later, bool toggleS
     }
     draft.scheduledDate = later;
     draft.status = later ? DraftStatus::Scheduled : DraftStatus::Draft;
+    // Created at the service by the worker since this instance was made:
+    // sent as a change, since a second creation would be refused.
+    if (draft.isNew) {
+        if (const std::optional<Draft> stored = fetch(draft.id); stored && !stored->isNew)
+            draft.isNew = false;
+    }
     m_dependencies.sync->saveCancelable().cancel(draft.id);
     m_dependencies.sync->saveCancelable().cancel(unscheduleTag(draft.id));
     std::optional<QJsonObject> parameters;

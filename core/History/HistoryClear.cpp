@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<HistoryClear, 3> table { {
+constexpr EnumTable<HistoryClear, 3> historyClearTable { {
     { HistoryClear::all, u"all" },
     { HistoryClear::queries, u"queries" },
     { HistoryClear::none, u"none" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(historyClearTable, 3));
 
 } // namespace
 
 QString rawValue(HistoryClear clear)
 {
-    return tableRawValue(table, clear, u"none");
+    return tableRawValue(historyClearTable, clear, u"none");
 }
 
 std::optional<HistoryClear> historyClearFromRawValue(QStringView text)
 {
-    return tableFromRawValue(table, text);
+    return tableFromRawValue(historyClearTable, text);
 }
 
 } // namespace orvanta

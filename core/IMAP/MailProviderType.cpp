@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<MailProviderType, 7> table { {
+constexpr EnumTable<MailProviderType, 7> mailProviderTypeTable { {
     { MailProviderType::icloud, u"icloud", u"iCloud" },
     { MailProviderType::gmail, u"gmail", u"Gmail" },
     { MailProviderType::outlook, u"outlook", u"Outlook" },
@@ -15,7 +15,7 @@ constexpr EnumTable<MailProviderType, 7> table { {
     { MailProviderType::fastMail, u"fastmail", u"FastMail" },
     { MailProviderType::imap, u"imap", u"IMAP" },
 } };
-static_assert(tableCoversEnumerators(table, 7));
+static_assert(tableCoversEnumerators(mailProviderTypeTable, 7));
 
 // The service's name of the provider kind, as a table of its own.
 constexpr EnumTable<MailProviderType, 7> apiNames { {
@@ -33,17 +33,17 @@ static_assert(tableCoversEnumerators(apiNames, 7));
 
 QString rawValue(MailProviderType type)
 {
-    return tableRawValue(table, type, u"icloud");
+    return tableRawValue(mailProviderTypeTable, type, u"icloud");
 }
 
 std::optional<MailProviderType> mailProviderTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(mailProviderTypeTable, rawValue);
 }
 
 QString displayName(MailProviderType type)
 {
-    return tableName(table, type, u"iCloud");
+    return tableName(mailProviderTypeTable, type, u"iCloud");
 }
 
 QString apiName(MailProviderType type)

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<AnalyticsEvent, 41> table { {
+constexpr EnumTable<AnalyticsEvent, 41> analyticsEventTable { {
     { AnalyticsEvent::CalendarInviteCreated, u"Calendar Invite Created" },
     { AnalyticsEvent::DraftCreated, u"Draft Created" },
     { AnalyticsEvent::MessageSent, u"Message Sent" },
@@ -49,18 +49,18 @@ constexpr EnumTable<AnalyticsEvent, 41> table { {
     { AnalyticsEvent::AnalyticsViewed, u"Analytics Viewed" },
     { AnalyticsEvent::ActivityFeedViewed, u"Activity Feed Viewed" },
 } };
-static_assert(tableCoversEnumerators(table, analyticsEventCount));
+static_assert(tableCoversEnumerators(analyticsEventTable, analyticsEventCount));
 
 } // namespace
 
 QString rawValue(AnalyticsEvent event)
 {
-    return tableRawValue(table, event, u"Calendar Invite Created");
+    return tableRawValue(analyticsEventTable, event, u"Calendar Invite Created");
 }
 
 std::optional<AnalyticsEvent> analyticsEventFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(analyticsEventTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,24 +6,24 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<LogLevel, 4> table { {
+constexpr EnumTable<LogLevel, 4> logLevelTable { {
     { LogLevel::Error, u"error" },
     { LogLevel::Warn, u"warn" },
     { LogLevel::Info, u"info" },
     { LogLevel::Debug, u"debug" },
 } };
-static_assert(tableCoversEnumerators(table, 4));
+static_assert(tableCoversEnumerators(logLevelTable, 4));
 
 } // namespace
 
 QString rawValue(LogLevel level)
 {
-    return tableRawValue(table, level, u"debug");
+    return tableRawValue(logLevelTable, level, u"debug");
 }
 
 std::optional<LogLevel> logLevelFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(logLevelTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<AccountStatus, 3> table { {
+constexpr EnumTable<AccountStatus, 3> accountStatusTable { {
     { AccountStatus::ok, u"ok" },
     { AccountStatus::invalid, u"invalid" },
     { AccountStatus::deleting, u"deleting" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(accountStatusTable, 3));
 
 } // namespace
 
 QString rawValue(AccountStatus status)
 {
-    return tableRawValue(table, status, u"ok");
+    return tableRawValue(accountStatusTable, status, u"ok");
 }
 
 std::optional<AccountStatus> accountStatusFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(accountStatusTable, rawValue);
 }
 
 } // namespace orvanta

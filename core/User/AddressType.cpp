@@ -6,24 +6,24 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<AddressType, 4> table { {
+constexpr EnumTable<AddressType, 4> addressTypeTable { {
     { AddressType::Personal, u"personal" },
     { AddressType::Home, u"home" },
     { AddressType::Work, u"work" },
     { AddressType::Other, u"other" },
 } };
-static_assert(tableCoversEnumerators(table, 4));
+static_assert(tableCoversEnumerators(addressTypeTable, 4));
 
 } // namespace
 
 QString rawValue(AddressType type)
 {
-    return tableRawValue(table, type, u"");
+    return tableRawValue(addressTypeTable, type, u"");
 }
 
 std::optional<AddressType> addressTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(addressTypeTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,22 +6,22 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<MailNotifications, 2> table { {
+constexpr EnumTable<MailNotifications, 2> mailNotificationsTable { {
     { MailNotifications::New, u"new" },
     { MailNotifications::None, u"none" },
 } };
-static_assert(tableCoversEnumerators(table, 2));
+static_assert(tableCoversEnumerators(mailNotificationsTable, 2));
 
 } // namespace
 
 QString rawValue(MailNotifications value)
 {
-    return tableRawValue(table, value, u"none");
+    return tableRawValue(mailNotificationsTable, value, u"none");
 }
 
 std::optional<MailNotifications> mailNotificationsFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(mailNotificationsTable, rawValue);
 }
 
 } // namespace orvanta

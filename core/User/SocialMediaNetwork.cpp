@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<SocialMediaNetwork, 7> table { {
+constexpr EnumTable<SocialMediaNetwork, 7> socialMediaNetworkTable { {
     { SocialMediaNetwork::facebook, u"facebook", u"Facebook" },
     { SocialMediaNetwork::twitter, u"twitter", u"Twitter" },
     { SocialMediaNetwork::instagram, u"instagram", u"Instagram" },
@@ -15,23 +15,23 @@ constexpr EnumTable<SocialMediaNetwork, 7> table { {
     { SocialMediaNetwork::crunchbase, u"crunchbase", u"CrunchBase" },
     { SocialMediaNetwork::unknown, u"unknown", u"" },
 } };
-static_assert(tableCoversEnumerators(table, 7));
+static_assert(tableCoversEnumerators(socialMediaNetworkTable, 7));
 
 } // namespace
 
 QString rawValue(SocialMediaNetwork network)
 {
-    return tableRawValue(table, network, u"unknown");
+    return tableRawValue(socialMediaNetworkTable, network, u"unknown");
 }
 
 std::optional<SocialMediaNetwork> socialMediaNetworkFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(socialMediaNetworkTable, rawValue);
 }
 
 QString name(SocialMediaNetwork network)
 {
-    return tableName(table, network, u"");
+    return tableName(socialMediaNetworkTable, network, u"");
 }
 
 } // namespace orvanta

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ThreadAction, 11> table { {
+constexpr EnumTable<ThreadAction, 11> threadActionTable { {
     { ThreadAction::compose, u"compose", u"Compose" },
     { ThreadAction::inbox, u"inbox", u"Inbox" },
     { ThreadAction::list, u"list", u"Move to List" },
@@ -19,23 +19,23 @@ constexpr EnumTable<ThreadAction, 11> table { {
     { ThreadAction::star, u"star", u"Star" },
     { ThreadAction::none, u"none", u"None" },
 } };
-static_assert(tableCoversEnumerators(table, 11));
+static_assert(tableCoversEnumerators(threadActionTable, 11));
 
 } // namespace
 
 QString rawValue(ThreadAction action)
 {
-    return tableRawValue(table, action, u"compose");
+    return tableRawValue(threadActionTable, action, u"compose");
 }
 
 QString displayName(ThreadAction action)
 {
-    return tableName(table, action, u"Compose");
+    return tableName(threadActionTable, action, u"Compose");
 }
 
 std::optional<ThreadAction> threadActionFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(threadActionTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<TrackingNotifications, 3> table { {
+constexpr EnumTable<TrackingNotifications, 3> trackingNotificationsTable { {
     { TrackingNotifications::All, u"all" },
     { TrackingNotifications::First, u"first" },
     { TrackingNotifications::None, u"none" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(trackingNotificationsTable, 3));
 
 } // namespace
 
 QString rawValue(TrackingNotifications value)
 {
-    return tableRawValue(table, value, u"none");
+    return tableRawValue(trackingNotificationsTable, value, u"none");
 }
 
 std::optional<TrackingNotifications> trackingNotificationsFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(trackingNotificationsTable, rawValue);
 }
 
 } // namespace orvanta

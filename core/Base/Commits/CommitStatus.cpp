@@ -6,24 +6,24 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<CommitStatus, 4> table { {
+constexpr EnumTable<CommitStatus, 4> commitStatusTable { {
     { CommitStatus::Ready, u"ready" },
     { CommitStatus::Complete, u"complete" },
     { CommitStatus::Processing, u"processing" },
     { CommitStatus::Error, u"error" },
 } };
-static_assert(tableCoversEnumerators(table, 4));
+static_assert(tableCoversEnumerators(commitStatusTable, 4));
 
 } // namespace
 
 QString rawValue(CommitStatus status)
 {
-    return tableRawValue(table, status, u"error");
+    return tableRawValue(commitStatusTable, status, u"error");
 }
 
 std::optional<CommitStatus> commitStatusFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(commitStatusTable, rawValue);
 }
 
 } // namespace orvanta

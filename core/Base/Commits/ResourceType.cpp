@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ResourceType, 3> table { {
+constexpr EnumTable<ResourceType, 3> resourceTypeTable { {
     { ResourceType::Thread, u"threads" },
     { ResourceType::Draft, u"drafts" },
     { ResourceType::Unknown, u"unknown" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(resourceTypeTable, 3));
 
 } // namespace
 
 QString rawValue(ResourceType type)
 {
-    return tableRawValue(table, type, u"unknown");
+    return tableRawValue(resourceTypeTable, type, u"unknown");
 }
 
 ResourceType resourceTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue).value_or(ResourceType::Unknown);
+    return tableFromRawValue(resourceTypeTable, rawValue).value_or(ResourceType::Unknown);
 }
 
 } // namespace orvanta

@@ -50,6 +50,11 @@ std::atomic<TimeSource *> g_source = nullptr;
 
 } // namespace
 
+std::chrono::milliseconds millisecondsFromSeconds(double seconds)
+{
+    return std::chrono::milliseconds(qint64(std::llround(std::max(0.0, seconds) * 1000)));
+}
+
 Duration durationFromSeconds(double seconds)
 {
     if (std::isnan(seconds))

@@ -23,6 +23,10 @@ using Instant = std::chrono::steady_clock::time_point;
 // nanoseconds are clamped to it.
 Duration durationFromSeconds(double seconds);
 
+// A wait of the providers' retries and pauses given in seconds, rounded to the
+// nearest millisecond; a negative wait is none.
+std::chrono::milliseconds millisecondsFromSeconds(double seconds);
+
 // The process-wide source of time. Every delay, timer, debounce, time-out and
 // retry wait of the library is scheduled through it, so that tests can install
 // a virtual clock and decide when time passes.

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<AccountType, 6> table { {
+constexpr EnumTable<AccountType, 6> accountTypeTable { {
     { AccountType::google, u"google" },
     { AccountType::icloud, u"icloud" },
     { AccountType::alias, u"alias" },
@@ -14,18 +14,18 @@ constexpr EnumTable<AccountType, 6> table { {
     { AccountType::imap, u"imap" },
     { AccountType::unknown, u"unknown" },
 } };
-static_assert(tableCoversEnumerators(table, 6));
+static_assert(tableCoversEnumerators(accountTypeTable, 6));
 
 } // namespace
 
 QString rawValue(AccountType type)
 {
-    return tableRawValue(table, type, u"unknown");
+    return tableRawValue(accountTypeTable, type, u"unknown");
 }
 
 std::optional<AccountType> accountTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(accountTypeTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<HTTPMethod, 7> table { {
+constexpr EnumTable<HTTPMethod, 7> httpMethodTable { {
     { HTTPMethod::get, u"GET" },
     { HTTPMethod::head, u"HEAD" },
     { HTTPMethod::post, u"POST" },
@@ -15,13 +15,13 @@ constexpr EnumTable<HTTPMethod, 7> table { {
     { HTTPMethod::delete_, u"DELETE" },
     { HTTPMethod::options, u"OPTIONS" },
 } };
-static_assert(tableCoversEnumerators(table, 7));
+static_assert(tableCoversEnumerators(httpMethodTable, 7));
 
 } // namespace
 
 QByteArray rawValue(HTTPMethod method)
 {
-    return tableRawValue(table, method, u"GET").toLatin1();
+    return tableRawValue(httpMethodTable, method, u"GET").toLatin1();
 }
 
 } // namespace orvanta

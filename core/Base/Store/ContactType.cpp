@@ -6,25 +6,25 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ContactType, 5> table { {
+constexpr EnumTable<ContactType, 5> contactTypeTable { {
     { ContactType::team, u"team" },
     { ContactType::personal, u"personal" },
     { ContactType::enriched, u"enriched" },
     { ContactType::computed, u"computed" },
     { ContactType::generated, u"generated" },
 } };
-static_assert(tableCoversEnumerators(table, 5));
+static_assert(tableCoversEnumerators(contactTypeTable, 5));
 
 } // namespace
 
 QString rawValue(ContactType type)
 {
-    return tableRawValue(table, type, u"");
+    return tableRawValue(contactTypeTable, type, u"");
 }
 
 std::optional<ContactType> contactTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(contactTypeTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<HistoryObject, 10> table { {
+constexpr EnumTable<HistoryObject, 10> historyObjectTable { {
     { HistoryObject::thread, u"thread" },
     { HistoryObject::contact, u"contact" },
     { HistoryObject::contactNote, u"contactNote" },
@@ -18,18 +18,18 @@ constexpr EnumTable<HistoryObject, 10> table { {
     { HistoryObject::team, u"team" },
     { HistoryObject::unknown, u"unknown" },
 } };
-static_assert(tableCoversEnumerators(table, 10));
+static_assert(tableCoversEnumerators(historyObjectTable, 10));
 
 } // namespace
 
 QString rawValue(HistoryObject object)
 {
-    return tableRawValue(table, object, u"unknown");
+    return tableRawValue(historyObjectTable, object, u"unknown");
 }
 
 std::optional<HistoryObject> historyObjectFromRawValue(QStringView text)
 {
-    return tableFromRawValue(table, text);
+    return tableFromRawValue(historyObjectTable, text);
 }
 
 } // namespace orvanta

@@ -13,7 +13,7 @@ namespace orvanta {
 
 namespace {
 
-QString addressOf(const QString &entry)
+QString resourceEntryAddress(const QString &entry)
 {
     return extractEmailString(entry, false).trimmed();
 }
@@ -87,12 +87,13 @@ ResourceDataSource::~ResourceDataSource()
 
 bool ResourceDataSource::involves(const Thread &thread, const QString &address)
 {
-    const QString wanted = addressOf(address);
+    const QString wanted = resourceEntryAddress(address);
     if (wanted.isEmpty())
         return false;
     const QStringList participants = thread.participants();
-    return std::any_of(participants.begin(), participants.end(),
-        [&](const QString &entry) { return QString::compare(addressOf(entry), wanted, Qt::CaseInsensitive) == 0; });
+    return std::any_of(participants.begin(), participants.end(), [&](const QString &entry) {
+        return QString::compare(resourceEntryAddress(entry), wanted, Qt::CaseInsensitive) == 0;
+    });
 }
 
 void ResourceDataSource::configure(const Contact &contact, ResourceDataSourceMode mode)

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ResourceDataSourceMode, 6> table { {
+constexpr EnumTable<ResourceDataSourceMode, 6> resourceDataSourceModeTable { {
     { ResourceDataSourceMode::none, u"None" },
     { ResourceDataSourceMode::all, u"All" },
     { ResourceDataSourceMode::mail, u"Mail" },
@@ -14,18 +14,18 @@ constexpr EnumTable<ResourceDataSourceMode, 6> table { {
     { ResourceDataSourceMode::tracking, u"Tracking" },
     { ResourceDataSourceMode::attachments, u"Files" },
 } };
-static_assert(tableCoversEnumerators(table, 6));
+static_assert(tableCoversEnumerators(resourceDataSourceModeTable, 6));
 
 } // namespace
 
 QString rawValue(ResourceDataSourceMode mode)
 {
-    return tableRawValue(table, mode, u"None");
+    return tableRawValue(resourceDataSourceModeTable, mode, u"None");
 }
 
 std::optional<ResourceDataSourceMode> resourceDataSourceModeFromRawValue(QStringView text)
 {
-    return tableFromRawValue(table, text);
+    return tableFromRawValue(resourceDataSourceModeTable, text);
 }
 
 } // namespace orvanta

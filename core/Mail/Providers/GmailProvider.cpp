@@ -29,11 +29,6 @@ namespace orvanta {
 
 namespace {
 
-std::chrono::milliseconds milliseconds(double seconds)
-{
-    return std::chrono::milliseconds(qint64(std::llround(std::max(0.0, seconds) * 1000)));
-}
-
 double secondsSince(Instant begun)
 {
     return std::chrono::duration<double>(TimeSource::instance().now() - begun).count();
@@ -224,7 +219,7 @@ void GmailProvider::handleAnswer(const Selection &selection, const MultipartBatc
     noteCleanBatch();
     updateFetchLimit(false);
     const std::weak_ptr<GmailProvider> weak = self();
-    syncQueue().queue().asyncAfter(milliseconds(1.0 - elapsed), [weak] {
+    syncQueue().queue().asyncAfter(millisecondsFromSeconds(1.0 - elapsed), [weak] {
         const std::shared_ptr<GmailProvider> provider = weak.lock();
         if (provider && !provider->isCleanedUp())
             provider->single();

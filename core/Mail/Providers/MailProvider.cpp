@@ -39,11 +39,6 @@ Query threadQuery(Predicate predicate, std::optional<qint64> limit = std::nullop
         .limit = limit };
 }
 
-std::chrono::milliseconds milliseconds(double seconds)
-{
-    return std::chrono::milliseconds(qint64(std::llround(std::max(0.0, seconds) * 1000)));
-}
-
 } // namespace
 
 MailProvider::MailProvider(QString accountId, QString providerName, Dependencies dependencies)
@@ -310,7 +305,7 @@ void MailProvider::handleBatchErrorHere(const QString &message, const Error &err
 void MailProvider::nextPass(double seconds)
 {
     const std::weak_ptr<MailProvider> weak = weakSelf();
-    syncQueue().queue().asyncAfter(milliseconds(seconds), [weak] {
+    syncQueue().queue().asyncAfter(millisecondsFromSeconds(seconds), [weak] {
         const std::shared_ptr<MailProvider> provider = weak.lock();
         if (!provider || provider->isCleanedUp())
             return;
@@ -326,7 +321,7 @@ void MailProvider::backOff(BackOffWait wait)
     setTimeToRetry(step.timeToRetry);
     const double seconds = wait == BackOffWait::exact ? step.timeToRetry : double(step.wait);
     const std::weak_ptr<MailProvider> weak = weakSelf();
-    syncQueue().queue().asyncAfter(milliseconds(seconds), [weak] {
+    syncQueue().queue().asyncAfter(millisecondsFromSeconds(seconds), [weak] {
         const std::shared_ptr<MailProvider> provider = weak.lock();
         if (!provider || provider->isCleanedUp())
             return;

@@ -16,8 +16,9 @@ namespace orvanta {
 namespace {
 
 // The attachments' metadata, never their bytes.
-const QString expand = QStringLiteral("attachments($select=Microsoft.OutlookServices.FileAttachment/ContentId,id,name,"
-                                      "size,lastmodifieddatetime,isinline,contenttype)");
+const QString attachmentsExpand
+    = QStringLiteral("attachments($select=Microsoft.OutlookServices.FileAttachment/ContentId,id,name,"
+                     "size,lastmodifieddatetime,isinline,contenttype)");
 
 const QString messagesPath = QStringLiteral("v2.0/me/messages");
 
@@ -47,7 +48,7 @@ Observable<std::optional<Message>> Office365Provider::fetch(const ThreadMessage 
         .flatMap([api, account, path, message](const QString &token) {
             return api
                 ->office365Request(HTTPMethod::get, path, token, anchorMailbox(account),
-                    StringDictionary { { QStringLiteral("$expand"), expand } })
+                    StringDictionary { { QStringLiteral("$expand"), attachmentsExpand } })
                 .map([message](const std::optional<QJsonValue> &body) -> std::optional<Message> {
                     if (!body || !body->isObject())
                         return std::nullopt;
@@ -69,7 +70,7 @@ Observable<QList<Message>> Office365Provider::fetchMessages(const Thread &thread
     const FailureLog log { providerName(), account };
     const StringDictionary parameters {
         { QStringLiteral("$filter"), Office365BatchRequest::conversationFilter(*thread.apiId) },
-        { QStringLiteral("$expand"), expand },
+        { QStringLiteral("$expand"), attachmentsExpand },
         { QStringLiteral("$top"), QString::number(messageFetchLimit()) },
     };
     const QString apiId = *thread.apiId;

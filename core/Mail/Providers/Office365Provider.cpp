@@ -30,11 +30,6 @@ double secondsSince(Instant begun)
     return std::chrono::duration<double>(TimeSource::instance().now() - begun).count();
 }
 
-std::chrono::milliseconds milliseconds(double seconds)
-{
-    return std::chrono::milliseconds(qint64(std::llround(std::max(0.0, seconds) * 1000)));
-}
-
 } // namespace
 
 std::shared_ptr<Office365Provider> Office365Provider::create(
@@ -162,7 +157,7 @@ void Office365Provider::batchArrived(
         return;
     }
     const std::weak_ptr<Office365Provider> weak = std::static_pointer_cast<Office365Provider>(shared_from_this());
-    syncQueue().queue().asyncAfter(milliseconds(pause), [weak] {
+    syncQueue().queue().asyncAfter(millisecondsFromSeconds(pause), [weak] {
         const std::shared_ptr<Office365Provider> provider = weak.lock();
         if (provider && !provider->isCleanedUp())
             provider->single();

@@ -7,7 +7,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<PixelHost, 22> table { {
+constexpr EnumTable<PixelHost, 22> pixelHostTable { {
     { PixelHost::Unknown, u"Unknown" },
     { PixelHost::SideKick, u"SideKick" },
     { PixelHost::BananaTag, u"BananaTag" },
@@ -31,18 +31,18 @@ constexpr EnumTable<PixelHost, 22> table { {
     { PixelHost::ToutApp, u"ToutApp" },
     { PixelHost::Vuradadu, u"Vuradadu" },
 } };
-static_assert(tableCoversEnumerators(table, 22));
+static_assert(tableCoversEnumerators(pixelHostTable, 22));
 
 } // namespace
 
 QString rawValue(PixelHost host)
 {
-    return tableRawValue(table, host, u"Unknown");
+    return tableRawValue(pixelHostTable, host, u"Unknown");
 }
 
 std::optional<PixelHost> pixelHostFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(pixelHostTable, rawValue);
 }
 
 BlockedPixel::BlockedPixel(const QJsonObject &json)

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<Box, 6> table { {
+constexpr EnumTable<Box, 6> boxTable { {
     { Box::inbox, u"inbox" },
     { Box::archive, u"archive" },
     { Box::list, u"list" },
@@ -14,18 +14,18 @@ constexpr EnumTable<Box, 6> table { {
     { Box::trash, u"trash" },
     { Box::spam, u"spam" },
 } };
-static_assert(tableCoversEnumerators(table, 6));
+static_assert(tableCoversEnumerators(boxTable, 6));
 
 } // namespace
 
 QString rawValue(Box box)
 {
-    return tableRawValue(table, box, u"archive");
+    return tableRawValue(boxTable, box, u"archive");
 }
 
 std::optional<Box> boxFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(boxTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<GmailHeader, 14> table { {
+constexpr EnumTable<GmailHeader, 14> gmailHeaderTable { {
     { GmailHeader::DeliveredTo, u"Delivered-To" },
     { GmailHeader::Subject, u"Subject" },
     { GmailHeader::From, u"From" },
@@ -22,23 +22,23 @@ constexpr EnumTable<GmailHeader, 14> table { {
     { GmailHeader::OrvantaId, u"X-Orvanta-Id" },
     { GmailHeader::TrackingId, u"X-Orvanta-Zq" },
 } };
-static_assert(tableCoversEnumerators(table, 14));
+static_assert(tableCoversEnumerators(gmailHeaderTable, 14));
 
 } // namespace
 
 QString rawValue(GmailHeader header)
 {
-    return tableRawValue(table, header, u"Subject");
+    return tableRawValue(gmailHeaderTable, header, u"Subject");
 }
 
 std::optional<GmailHeader> gmailHeaderFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(gmailHeaderTable, rawValue);
 }
 
 std::optional<GmailHeader> gmailHeaderFromLowercaseString(QStringView lowercaseName)
 {
-    for (const EnumCase<GmailHeader> &entry : table) {
+    for (const EnumCase<GmailHeader> &entry : gmailHeaderTable) {
         if (enum_table_detail::text(entry.raw).toLower() == lowercaseName)
             return entry.value;
     }

@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<Office365Header, 21> table { {
+constexpr EnumTable<Office365Header, 21> office365HeaderTable { {
     { Office365Header::Id, u"Id" },
     { Office365Header::Sender, u"Sender" },
     { Office365Header::From, u"From" },
@@ -29,18 +29,18 @@ constexpr EnumTable<Office365Header, 21> table { {
     { Office365Header::ConversationId, u"ConversationId" },
     { Office365Header::RFCId, u"InternetMessageId" },
 } };
-static_assert(tableCoversEnumerators(table, 21));
+static_assert(tableCoversEnumerators(office365HeaderTable, 21));
 
 } // namespace
 
 QString rawValue(Office365Header header)
 {
-    return tableRawValue(table, header, u"Id");
+    return tableRawValue(office365HeaderTable, header, u"Id");
 }
 
 std::optional<Office365Header> office365HeaderFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(office365HeaderTable, rawValue);
 }
 
 } // namespace orvanta

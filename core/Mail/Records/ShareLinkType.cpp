@@ -6,21 +6,21 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ShareLinkType, 1> table { {
+constexpr EnumTable<ShareLinkType, 1> shareLinkTypeTable { {
     { ShareLinkType::message, u"message" },
 } };
-static_assert(tableCoversEnumerators(table, 1));
+static_assert(tableCoversEnumerators(shareLinkTypeTable, 1));
 
 } // namespace
 
 QString rawValue(ShareLinkType type)
 {
-    return tableRawValue(table, type, u"message");
+    return tableRawValue(shareLinkTypeTable, type, u"message");
 }
 
 std::optional<ShareLinkType> shareLinkTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(shareLinkTypeTable, rawValue);
 }
 
 } // namespace orvanta

@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ThreadOperationInput, 3> table { {
+constexpr EnumTable<ThreadOperationInput, 3> threadOperationInputTable { {
     { ThreadOperationInput::Swipe, u"swipe" },
     { ThreadOperationInput::Hotkey, u"hotkey" },
     { ThreadOperationInput::Click, u"click" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(threadOperationInputTable, 3));
 
 } // namespace
 
 QString rawValue(ThreadOperationInput input)
 {
-    return tableRawValue(table, input, u"click");
+    return tableRawValue(threadOperationInputTable, input, u"click");
 }
 
 std::optional<ThreadOperationInput> threadOperationInputFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(threadOperationInputTable, rawValue);
 }
 
 } // namespace orvanta

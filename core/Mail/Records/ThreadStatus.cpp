@@ -6,23 +6,23 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ThreadStatus, 3> table { {
+constexpr EnumTable<ThreadStatus, 3> threadStatusTable { {
     { ThreadStatus::meta, u"meta" },
     { ThreadStatus::stale, u"stale" },
     { ThreadStatus::resolved, u"resolved" },
 } };
-static_assert(tableCoversEnumerators(table, 3));
+static_assert(tableCoversEnumerators(threadStatusTable, 3));
 
 } // namespace
 
 QString rawValue(ThreadStatus status)
 {
-    return tableRawValue(table, status, u"meta");
+    return tableRawValue(threadStatusTable, status, u"meta");
 }
 
 std::optional<ThreadStatus> threadStatusFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(threadStatusTable, rawValue);
 }
 
 } // namespace orvanta

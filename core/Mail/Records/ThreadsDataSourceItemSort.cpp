@@ -6,24 +6,24 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<ThreadsDataSourceItemSort, 4> table { {
+constexpr EnumTable<ThreadsDataSourceItemSort, 4> threadsDataSourceItemSortTable { {
     { ThreadsDataSourceItemSort::SortDate, u"sortDate" },
     { ThreadsDataSourceItemSort::Internal, u"internal" },
     { ThreadsDataSourceItemSort::LastSent, u"lastSent" },
     { ThreadsDataSourceItemSort::When, u"when" },
 } };
-static_assert(tableCoversEnumerators(table, 4));
+static_assert(tableCoversEnumerators(threadsDataSourceItemSortTable, 4));
 
 } // namespace
 
 QString rawValue(ThreadsDataSourceItemSort sort)
 {
-    return tableRawValue(table, sort, u"internal");
+    return tableRawValue(threadsDataSourceItemSortTable, sort, u"internal");
 }
 
 std::optional<ThreadsDataSourceItemSort> threadsDataSourceItemSortFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(threadsDataSourceItemSortTable, rawValue);
 }
 
 } // namespace orvanta

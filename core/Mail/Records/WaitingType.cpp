@@ -6,21 +6,21 @@ namespace orvanta {
 
 namespace {
 
-constexpr EnumTable<WaitingType, 1> table { {
+constexpr EnumTable<WaitingType, 1> waitingTypeTable { {
     { WaitingType::NoReply, u"noReply" },
 } };
-static_assert(tableCoversEnumerators(table, 1));
+static_assert(tableCoversEnumerators(waitingTypeTable, 1));
 
 } // namespace
 
 QString rawValue(WaitingType type)
 {
-    return tableRawValue(table, type, u"noReply");
+    return tableRawValue(waitingTypeTable, type, u"noReply");
 }
 
 std::optional<WaitingType> waitingTypeFromRawValue(QStringView rawValue)
 {
-    return tableFromRawValue(table, rawValue);
+    return tableFromRawValue(waitingTypeTable, rawValue);
 }
 
 } // namespace orvanta

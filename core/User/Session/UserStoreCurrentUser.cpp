@@ -20,7 +20,7 @@ namespace orvanta {
 
 namespace {
 
-void ignore(const Error &) { }
+void ignoreSessionError(const Error &) { }
 
 } // namespace
 
@@ -62,7 +62,7 @@ Observable<std::shared_ptr<User>> UserStore::fetch(bool force)
     if (!force)
         return SingleEmitObservable(user);
     return Observable<std::shared_ptr<User>>::create([this, user](const Observer<std::shared_ptr<User>> &observer) {
-        m_sessionWork.add(refresh().subscribe([](const std::shared_ptr<User> &) {}, ignore));
+        m_sessionWork.add(refresh().subscribe([](const std::shared_ptr<User> &) {}, ignoreSessionError));
         observer.onNext(user);
         observer.onCompleted();
         return Disposable();
@@ -114,14 +114,14 @@ Observable<std::shared_ptr<User>> UserStore::adopt(const std::shared_ptr<User> &
     Session::instance().announceUserLoaded(user);
     emit(UserStoreAction::user(user));
     if (!onboarding() || !m_onboardingRefreshed.load())
-        m_sessionWork.add(getOnboarding(true).subscribe([](const Onboarding &) {}, ignore));
+        m_sessionWork.add(getOnboarding(true).subscribe([](const Onboarding &) {}, ignoreSessionError));
     if (const std::optional<QString> teamId = user->team()) {
         TeamStore &teams = TeamStore::sharedInstance();
         const std::optional<Team> current = teams.currentTeam();
         teams.updateTeam(!current || current->id != *teamId || !teams.refreshed());
         IntegrationStore &integrations = IntegrationStore::instance();
-        m_sessionWork.add(
-            integrations.getIntegrations(!integrations.refreshed()).subscribe([](const Integrations &) {}, ignore));
+        m_sessionWork.add(integrations.getIntegrations(!integrations.refreshed())
+                              .subscribe([](const Integrations &) {}, ignoreSessionError));
     }
     updateServerConfigs();
     downloadSignatureImages();
@@ -204,7 +204,7 @@ void UserStore::subscribeToEvents()
         .filter([](const RealTimeEvent &event) { return event.kind() == RealTimeEvent::Case::meUpdated; })
         .debounce(std::chrono::seconds(2), Scheduler::serial(Queue::Sync))
         .subscribe([this](const RealTimeEvent &) {
-            m_sessionWork.add(refresh().subscribe([](const std::shared_ptr<User> &) {}, ignore));
+            m_sessionWork.add(refresh().subscribe([](const std::shared_ptr<User> &) {}, ignoreSessionError));
             checkForInvalidAccounts();
         })
         .addTo(forever());

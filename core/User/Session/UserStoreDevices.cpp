@@ -13,7 +13,7 @@ namespace orvanta {
 
 namespace {
 
-void ignore(const Error &) { }
+void ignoreDeviceError(const Error &) { }
 
 QString devicePath(const Device &device)
 {
@@ -129,7 +129,7 @@ void UserStore::updateServerConfigs()
                     if (generation == sessionGeneration())
                         m_keyValueStore->save(config.id, config);
                 },
-                ignore));
+                ignoreDeviceError));
 }
 
 Observable<Onboarding> UserStore::getOnboarding(bool force)
@@ -170,7 +170,7 @@ void UserStore::updateOnboarding(const Onboarding &onboarding)
                                   m_keyValueStore->save(Onboarding::key(), answered);
                                   setOnboarding(answered);
                               },
-                              ignore));
+                              ignoreDeviceError));
 }
 
 } // namespace orvanta

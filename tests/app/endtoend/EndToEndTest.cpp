@@ -1,5 +1,7 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
+#include "compose/ComposeDraftView.h"
+#include "compose/TemplateChooserViewController.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/NotePreviewTableCellView.h"
 #include "contacts/NoteTableCellView.h"
@@ -17,6 +19,7 @@
 #include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/MenuViewController.h"
+#include "controls/MessageTemplateViewController.h"
 #include "controls/MessageWebView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/NotificationTableCellView.h"
@@ -27,6 +30,7 @@
 #include "controls/TextFieldViewController.h"
 #include "controls/ThreadActionPresentation.h"
 #include "kit/BaseWindowController.h"
+#include "kit/ControllerFactory.h"
 #include "kit/DockTile.h"
 #include "kit/KitTableView.h"
 #include "kit/LayoutConstant.h"
@@ -122,6 +126,7 @@
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "Tabs/TabsDataSource.h"
+#include "Templates/Store/MessageTemplateStore.h"
 #include "User/Account.h"
 #include "User/Device.h"
 #include "User/List.h"
@@ -130,6 +135,7 @@
 #include "User/User.h"
 #include "localservice/DemoArrival.h"
 
+#include "core/SupportingFiles/UserCalendar.h"
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
 #include "support/QueueWait.h"
@@ -465,6 +471,63 @@ protected:
         run(200ms);
         main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
         ASSERT_TRUE(main);
+    }
+    // A click on the thread list's row, then the reading pane until it shows
+    // that thread's rows.
+    void openThreadInPane(BaseViewController *main, int row)
+    {
+        ASSERT_GE(row, 0);
+        ThreadsViewController *threads = main->threadsViewController();
+        ThreadsTableView *list = threads->tableView();
+        ThreadDetailViewController *pane = main->threadDetailViewController();
+        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
+        list->scrollRowToVisible(row);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
+        })) << id.toStdString();
+    }
+    // Whether every full row of the reading pane has its body loaded and
+    // measured, on the virtual clock.
+    bool paneBodiesMeasured(ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        return waitFor([&] {
+            clock.advance(20ms);
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row));
+                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
+                    return false;
+            }
+            return true;
+        });
+    }
+    // The pointer away from every cell of the reading pane, then the bodies'
+    // web views given the real time their renderer needs to paint their
+    // measured sizes: painted once two looks a moment apart agree.
+    void pointerAwayFromPane(QWidget *window, ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
+        for (int row = 0; row < table->numberOfRows(); ++row) {
+            if (auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)))
+                leave(cell);
+        }
+        run(400ms);
+        QImage shown = pane->view()->grab().toImage();
+        QElapsedTimer painting;
+        painting.start();
+        int agreeing = 0;
+        while (agreeing < 2 && painting.elapsed() < 5000) {
+            QElapsedTimer moment;
+            moment.start();
+            waitFor([&] { return moment.elapsed() >= 250; });
+            const QImage now = pane->view()->grab().toImage();
+            agreeing = now == shown ? agreeing + 1 : 0;
+            shown = now;
+        }
     }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
@@ -3309,6 +3372,27 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     saveScreenshot(&window, QStringLiteral("message-cell-hover"));
 }
 
+// Fingers on a row's swipe view moving slowly right until its content has
+// gone that far, and let go: past 160 points the long action, from 70 the
+// short one. Each wheel event is stamped 40 ms after the last.
+void swipeRowRight(ThreadTableCellView *cell, int past, qint64 &timestamp)
+{
+    const auto wheel = [&](Qt::ScrollPhase phase, int dx) {
+        QWidget *target = cell->scrollView()->viewport();
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QWheelEvent event(
+            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
+        timestamp += 40;
+        event.setTimestamp(ulong(timestamp));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    wheel(Qt::ScrollBegin, 0);
+    for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
+        wheel(Qt::ScrollUpdate, 8);
+    wheel(Qt::ScrollEnd, 0);
+}
+
 TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLater)
 {
     BaseViewController *main = nullptr;
@@ -3330,24 +3414,7 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
         return nullptr;
     };
     qint64 timestamp = 200000;
-    const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
-        QWidget *target = cell->scrollView()->viewport();
-        const QPoint at(target->width() / 2, target->height() / 2);
-        QWheelEvent event(
-            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
-        timestamp += 40;
-        event.setTimestamp(ulong(timestamp));
-        QCoreApplication::sendEvent(target, &event);
-        QCoreApplication::processEvents();
-    };
-    // Fingers moving slowly right until the content has gone that far, and
-    // let go: past 160 points the long action, from 70 the short one.
-    const auto swipeRight = [&](ThreadTableCellView *cell, int past) {
-        wheel(cell, Qt::ScrollBegin, 0);
-        for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
-            wheel(cell, Qt::ScrollUpdate, 8);
-        wheel(cell, Qt::ScrollEnd, 0);
-    };
+    const auto swipeRight = [&](ThreadTableCellView *cell, int past) { swipeRowRight(cell, past, timestamp); };
     const auto restingRow = [&](const QStringList &gone) -> ThreadTableCellView * {
         ThreadTableCellView *found = nullptr;
         waitFor([&] {
@@ -3436,6 +3503,10 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
                                                 : nullptr;
         return chooser != nullptr;
     })) << "no read-later chooser after a short swipe right";
+    TableView *options = chooser->tableView();
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(int(chooser->laterObjects().size())).center());
+    run(600ms);
     chooser->timePicker()->setTime(QTime(10, 0));
     run(200ms);
     saveScreenshot(window, QStringLiteral("thread-list-later-picker"));
@@ -3669,17 +3740,7 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     KitTableView *table = pane->tableView();
     const auto full = [&](int row) { return dynamic_cast<MessageTableCellView *>(table->viewAt(0, row)); };
     const auto collapsed = [&](int row) { return dynamic_cast<MessagePreviewTableCellView *>(table->viewAt(0, row)); };
-    const auto measured = [&] {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table->numberOfRows(); ++row) {
-                MessageTableCellView *cell = full(row);
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    };
+    const auto measured = [&] { return paneBodiesMeasured(pane); };
     // The thread's messages one by one through the message store, oldest
     // first, their files on disk, shown as the pane shows a loaded thread.
     const auto showInPane = [&](const Thread &thread) {
@@ -3846,52 +3907,9 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
         }));
         return found;
     };
-    // A click on the row, then the pane until it shows that thread's rows.
-    const auto open = [&](int row) {
-        ASSERT_GE(row, 0);
-        const QString id = (*threads->threadsDataSource())[row].threadValue()->id;
-        list->scrollRowToVisible(row);
-        run(50ms);
-        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            return pane->thread() && pane->thread()->id == id && table->numberOfRows() > 0;
-        })) << id.toStdString();
-    };
-    const auto measured = [&] {
-        return waitFor([&] {
-            clock.advance(20ms);
-            for (int row = 0; row < table->numberOfRows(); ++row) {
-                MessageTableCellView *cell = full(row);
-                if (cell && (!cell->bodyLoaded() || !cell->message()->bodyContentHeight))
-                    return false;
-            }
-            return true;
-        });
-    };
-    // The pointer away from every cell, then the bodies' web views given
-    // the real time their renderer needs to paint their measured sizes.
-    const auto pointerAway = [&] {
-        QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            if (MessageTableCellView *cell = full(row))
-                leave(cell);
-        }
-        run(400ms);
-        // Painted once two looks at the pane a moment apart agree.
-        QImage shown = pane->view()->grab().toImage();
-        QElapsedTimer painting;
-        painting.start();
-        int agreeing = 0;
-        while (agreeing < 2 && painting.elapsed() < 5000) {
-            QElapsedTimer moment;
-            moment.start();
-            waitFor([&] { return moment.elapsed() >= 250; });
-            const QImage now = pane->view()->grab().toImage();
-            agreeing = now == shown ? agreeing + 1 : 0;
-            shown = now;
-        }
-    };
+    const auto open = [&](int row) { openThreadInPane(main, row); };
+    const auto measured = [&] { return paneBodiesMeasured(pane); };
+    const auto pointerAway = [&] { pointerAwayFromPane(window, pane); };
 
     // The inbox is full and nothing is selected: the no-selection text.
     run(600ms);
@@ -4435,7 +4453,323 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     ASSERT_TRUE(syncsAtRest());
 }
 
-TEST_F(EndToEndTest, ADemoReplySentThroughTheStoreShowsInItsThreadAndASendLaterDraftIsListed)
+// What the composer will be told by its follow-up pop-over.
+class LaterEndToEndFollowUps final : public LaterViewControllerDelegate {
+public:
+    void followUpDateWasSelected(const QDateTime &) override { calls << "date"; }
+    void followUpDateUnscheduled() override { calls << "unscheduled"; }
+    QStringList calls;
+};
+
+TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOpenOverTheWindow)
+{
+    // The user's calendar before the first date.
+    const UserCalendar calendar("en_US", "UTC");
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > 4 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    run(500ms);
+
+    // A short swipe right on the first row: the read-later options under it.
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, 0));
+        return row && row->thread() && !row->isSliding() && row->scrollView()->contentX() == 0;
+    }));
+    const QString later = row->thread()->id;
+    qint64 timestamp = 900000;
+    swipeRowRight(row, 110, timestamp);
+    LaterViewController *chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        Popover *popover = row->popover();
+        chooser = popover && popover->isShown() ? dynamic_cast<LaterViewController *>(popover->contentViewController())
+                                                : nullptr;
+        return chooser != nullptr;
+    })) << "no read-later pop-over after a short swipe right";
+    QStringList titles;
+    for (const LaterObject &object : chooser->laterObjects())
+        titles << object.name;
+    EXPECT_EQ(
+        titles.mid(0, 4), (QStringList { "Later Today", "This Evening", "Tomorrow Morning", "Tomorrow Evening" }));
+    EXPECT_EQ(titles.size(), 7);
+    TableView *options = chooser->tableView();
+    EXPECT_EQ(options->numberOfRows(), titles.size() + 1);
+    EXPECT_EQ(chooser->headerLabel()->text(), "Read Later");
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("later-popover-read"));
+
+    // "Pick a Date & Time": the panel under the rows.
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(int(titles.size())).center());
+    run(700ms);
+    EXPECT_EQ(chooser->headerLabel()->text(), "Pick a Date & Time");
+    EXPECT_TRUE(chooser->datePickerView()->isVisible());
+    EXPECT_TRUE(chooser->scheduleButton()->text().startsWith("Read at "));
+    saveScreenshot(window, QStringLiteral("later-popover-pick-date"));
+
+    // "Tomorrow Morning": filed for then at the service, and out of the inbox.
+    const QDateTime tomorrowMorning = chooser->laterObjects()[2].date;
+    EXPECT_EQ(tomorrowMorning.toUTC().time(), QTime(8, 0));
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(2).center());
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(later) == QLatin1String("later");
+    })) << QJsonDocument(serviceThread(later)).toJson().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        for (int at = 0; at < table->numberOfRows(); ++at) {
+            auto *shown = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, at));
+            if (shown && shown->thread() && shown->thread()->id == later)
+                return false;
+        }
+        return true;
+    })) << "the thread stayed in the inbox";
+    EXPECT_FALSE(row->popover() && row->popover()->isShown());
+    ASSERT_TRUE(syncsAtRest());
+
+    // The composer's follow-up pop-over for a draft with a reminder, made and
+    // shown as the composer will.
+    LaterEndToEndFollowUps followUps;
+    Popover followUp;
+    std::unique_ptr<ViewController> made(ControllerFactory::instantiateViewController(
+        QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController")));
+    auto *reminder = dynamic_cast<LaterViewController *>(made.get());
+    ASSERT_TRUE(reminder);
+    reminder->setDelegate(&followUps);
+    reminder->setLaterType(LaterType::followUp(tomorrowMorning));
+    followUp.setContentViewController(made.release());
+    followUp.setBehavior(Popover::Behavior::transient);
+    followUp.show(window, QRect(window->width() / 2 - 60, 120, 120, 24), Popover::Edge::bottom);
+    run(300ms);
+    EXPECT_EQ(reminder->headerLabel()->text(), "Remind me if no one replies...");
+    TableView *reminders = reminder->tableView();
+    reminders->layoutSubtreeIfNeeded();
+    const int removeRow = reminders->numberOfRows() - 1;
+    auto *removeCell = reminders->viewAt(0, removeRow);
+    ASSERT_TRUE(removeCell && removeCell->findChild<QLabel *>());
+    EXPECT_EQ(removeCell->findChild<QLabel *>()->text(), "Remove Reminder");
+    saveScreenshot(window, QStringLiteral("later-popover-follow-up"));
+    click(reminders->viewport(), reminders->rectOfRow(removeRow).center());
+    EXPECT_EQ(followUps.calls, QStringList { "unscheduled" });
+    followUp.close();
+    reminder->setDelegate(nullptr);
+
+    // The template chooser over the main window, as the composer opens it:
+    // the demo's templates, "meet" and Return.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        for (const MessageTemplate &stored : MessageTemplateStore::sharedInstance().fetchAll())
+            if (stored.name == QLatin1String("Meeting request"))
+                return true;
+        return false;
+    })) << "the demo's templates never reached the store";
+    QStringList chosen;
+    window->activateWindow();
+    TemplateChooserViewController::show([&](const MessageTemplate &picked) { chosen << picked.name; });
+    run(400ms);
+    auto *templates = dynamic_cast<TemplateChooserViewController *>(
+        TemplateChooserViewController::popover().contentViewController());
+    ASSERT_TRUE(templates);
+    ASSERT_TRUE(TemplateChooserViewController::popover().isShown());
+    EXPECT_EQ(templates->searchTextField()->placeholderText(),
+        QStringLiteral("Search %1 Templates").arg(templates->allTemplates().size()));
+    type(templates->searchTextField(), QStringLiteral("meet"));
+    run(300ms);
+    ASSERT_EQ(templates->filteredTemplates().size(), 1u);
+    MessageWebView *preview = templates->messageTemplateVC()->bodyView();
+    ASSERT_TRUE(preview);
+    QString previewText;
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        preview->page()->toPlainText([&](const QString &text) { previewText = text; });
+        return previewText.contains(QLatin1String("30 minutes"));
+    })) << previewText.toStdString();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("template-chooser-search"));
+    pressKey(templates->searchTextField(), Key::return_);
+    EXPECT_EQ(chosen, QStringList { "Meeting request" });
+    run(500ms);
+    EXPECT_FALSE(TemplateChooserViewController::popover().isShown());
+    ASSERT_TRUE(syncsAtRest());
+}
+
+// Reply in a demo thread's last row opens the inline reply at the end, to the
+// sender, and the local service gets it; Reply All on a crowd thread answers
+// everyone but the user; a star set from the list by its key shows in the
+// pane; Forward leaves one forward draft.
+TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromTheListShowsInThePane)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    const QString own = UserStore::sharedInstance().currentUser()->accountForId(QStringLiteral("google"))->email();
+
+    // A listed thread opened, and the pane's look for its stored draft over.
+    const auto openRow = [&](int row) {
+        ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
+        run(400ms);
+    };
+    // The first listed Google thread that passes and has no stored draft.
+    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
+                continue;
+            Outcome<std::optional<Draft>> stored;
+            stored.subscribe(
+                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+                return int(row);
+        }
+        return -1;
+    };
+    // The last message's own buttons, as the user points at it and clicks.
+    const auto clickInLastRow = [&](Button *(MessageTableCellView::*button)() const) {
+        const int last = int(pane->messages.size()) - 1;
+        table->scrollRowToVisible(last);
+        run(200ms);
+        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
+        ASSERT_TRUE(cell);
+        // Its actions show while the pointer is over it.
+        enter(cell);
+        run(100ms);
+        Button *pressed = (cell->*button)();
+        ASSERT_TRUE(pressed && pressed->isVisible());
+        click(pressed);
+    };
+    const auto settled = [&] {
+        EXPECT_TRUE(paneBodiesMeasured(pane));
+        pointerAwayFromPane(window, pane);
+    };
+    // The inline row, once the draft store has the new reply.
+    const auto inlineRow = [&]() -> ComposeDraftView * {
+        if (!waitFor([&] {
+                run(50ms);
+                return pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1
+                    && dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+            }))
+            return nullptr;
+        auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+        return cell ? cell->composeDraftView() : nullptr;
+    };
+
+    // Reply on a thread with one correspondent: the inline row comes last,
+    // to the last message's sender, the reply control hidden.
+    ASSERT_NO_FATAL_FAILURE(
+        openRow(rowWhere([](const Thread &t) { return t.to().size() == 1 && t.cc().isEmpty() && !t.sent(); })));
+    ASSERT_FALSE(pane->draftMessage);
+    const QString repliedThread = pane->thread()->id;
+    const std::shared_ptr<Message> answered = pane->messages.back();
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::replyButton));
+    ComposeDraftView *compose = inlineRow();
+    ASSERT_TRUE(compose);
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    EXPECT_EQ(reply->threadId, std::optional(repliedThread));
+    EXPECT_EQ(reply->to, QStringList { answered->from });
+    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + answered->from);
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    settled();
+    saveScreenshot(window, QStringLiteral("reading-pane-inline-reply"));
+
+    // The local service holds the saved reply, in its thread.
+    const QString replyId = reply->id;
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        Outcome<std::optional<QJsonValue>> held;
+        held.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(replyId), {}));
+        return held.waitForEnd() && !held.values().empty() && held.values().front()
+            && held.values().front()->toObject().value(QStringLiteral("threadV2")).toString() == repliedThread;
+    }));
+
+    // Reply All on a crowd thread: the sender and the other To but the user
+    // (written there in other letter case), its Cc.
+    const int crowdRow = rowWhere([](const Thread &t) { return t.to().size() >= 3 && t.cc().size() >= 2; });
+    ASSERT_NO_FATAL_FAILURE(openRow(crowdRow));
+    const QString crowdThread = pane->thread()->id;
+    const std::shared_ptr<Message> crowd = pane->messages.back();
+    ASSERT_GE(crowd->to.size(), 3);
+    QStringList expectedTo { crowd->from };
+    for (const QString &address : crowd->to) {
+        if (extractEmailString(address) != extractEmailString(own)
+            && extractEmailString(address) != extractEmailString(crowd->from))
+            expectedTo << address;
+    }
+    ASSERT_EQ(expectedTo.size(), crowd->to.size());
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::replyAllButton));
+    compose = inlineRow();
+    ASSERT_TRUE(compose);
+    EXPECT_EQ(pane->draftMessage->to, expectedTo);
+    EXPECT_EQ(pane->draftMessage->cc, crowd->cc);
+    EXPECT_EQ(compose->toLabel()->text(), QStringLiteral("To: ") + expectedTo.join(QStringLiteral(", ")));
+    EXPECT_FALSE(pane->replySegmentedControl()->isVisible());
+    settled();
+    saveScreenshot(window, QStringLiteral("reading-pane-reply-all"));
+
+    // Star the thread from the list, by its key: the pane's star follows.
+    ASSERT_TRUE(threads->threadsDataSource());
+    const bool wasStarred = pane->starButton()->isSelected();
+    for (bool starred : { !wasStarred, true }) {
+        if (starred == pane->starButton()->isSelected())
+            continue;
+        list->setFocus();
+        pressKey(list, Key::l, { KeyModifier::command, KeyModifier::shift });
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return pane->starButton()->isSelected() == starred;
+        })) << starred;
+    }
+    EXPECT_TRUE(pane->starButton()->isSelected());
+    EXPECT_EQ(pane->thread()->id, crowdThread);
+    // The inline reply all stays where it was.
+    EXPECT_EQ(table->numberOfRows(), int(pane->messages.size()) + 1);
+
+    // Forward in the last message's row: the pane holds the forward alone,
+    // and the service gets one forward of it.
+    const QString forwardSubject = QStringLiteral("Fwd: ") + crowd->subject;
+    const auto forwardsAtTheService = [&] {
+        Outcome<std::optional<QJsonValue>> drafts;
+        drafts.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts"), std::nullopt));
+        if (!drafts.waitForEnd() || drafts.values().empty() || !drafts.values().front())
+            return -1;
+        const QJsonArray all = drafts.values().front()->toArray();
+        return int(std::count_if(all.begin(), all.end(), [&](const QJsonValue &draft) {
+            return draft.toObject().value(QStringLiteral("subject")).toString() == forwardSubject;
+        }));
+    };
+    ASSERT_EQ(forwardsAtTheService(), 0);
+    ASSERT_NO_FATAL_FAILURE(clickInLastRow(&MessageTableCellView::forwardButton));
+    run(400ms);
+    ASSERT_TRUE(pane->draftMessage);
+    EXPECT_EQ(pane->draftMessage->subject, forwardSubject);
+    EXPECT_TRUE(pane->messages.empty());
+    EXPECT_EQ(table->numberOfRows(), 1);
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return forwardsAtTheService() == 1;
+    }));
+    run(2000ms);
+    EXPECT_EQ(forwardsAtTheService(), 1);
+}
+
+TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThreadAndASendLaterDraftIsListed)
 {
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
@@ -4447,35 +4781,48 @@ TEST_F(EndToEndTest, ADemoReplySentThroughTheStoreShowsInItsThreadAndASendLaterD
     const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return listed && listed->count() > 1 && (*listed)[0].threadValue() && (*listed)[1].threadValue();
+        return listed && listed->count() > 1 && (*listed)[0].threadValue();
     }));
     ASSERT_TRUE(syncsAtRest());
-    const auto openRow = [&](int row) {
-        const QString id = (*listed)[row].threadValue()->id;
-        list->scrollRowToVisible(row);
-        run(50ms);
-        click(list->viewport(), list->rectOfRow(row).translated(0, -list->verticalScrollBar()->value()).center());
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
-        })) << id.toStdString();
-    };
-
-    // The newest inbox thread in the reading pane, and its last message as
-    // its mailbox gives it.
-    ASSERT_NO_FATAL_FAILURE(openRow(0));
-    const Thread thread = *pane->thread();
-    const int rowsBefore = pane->tableView()->numberOfRows();
-    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
-    Outcome<std::optional<MessageStore::FetchedMessage>> fetched;
-    fetched.subscribe(MessageStore::instance().fetch(thread.messages.last()));
-    ASSERT_TRUE(fetched.waitForEnd());
-    ASSERT_TRUE(!fetched.values().empty() && fetched.values().front());
-    const Message message = fetched.values().front()->message;
-
-    // A reply, saved as the composer saves it and given to the service by
-    // the worker, then sent through the store at once.
+    KitTableView *table = pane->tableView();
     DraftStore &drafts = DraftStore::sharedInstance();
+
+    // A Google thread of one correspondent without a stored draft, in the
+    // reading pane.
+    int chosen = -1;
+    for (qint64 row = 0; row < listed->count() && row < list->numberOfRows() && chosen < 0; ++row) {
+        const std::optional<Thread> &thread = (*listed)[row].threadValue();
+        if (!thread || thread->accountId != QLatin1String("google") || thread->to().size() != 1 || thread->sent())
+            continue;
+        Outcome<std::optional<Draft>> stored;
+        stored.subscribe(drafts.fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+        if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+            chosen = int(row);
+    }
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, chosen));
+    run(400ms);
+    const Thread thread = *pane->thread();
+    const std::size_t messagesBefore = pane->messages.size();
+    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
+
+    // Reply in the last message's row: the inline reply comes.
+    const int last = int(pane->messages.size()) - 1;
+    table->scrollRowToVisible(last);
+    run(200ms);
+    auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
+    ASSERT_TRUE(cell);
+    enter(cell);
+    run(100ms);
+    ASSERT_TRUE(cell->replyButton() && cell->replyButton()->isVisible());
+    click(cell->replyButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1;
+    }));
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    ASSERT_EQ(reply->threadId, thread.id);
+
+    // Written, saved and sent through the store as the composer will.
     QStringList events;
     const Disposable listening
         = drafts.observeOn(Scheduler::main()).subscribeNext([&events](const DraftStore::StoreAction &action) {
@@ -4488,10 +4835,8 @@ TEST_F(EndToEndTest, ADemoReplySentThroughTheStoreShowsInItsThreadAndASendLaterD
                       events << QStringLiteral("sendingError ") + own->error()->description();
               }
           });
-    Draft reply(MessageNewDraftOptions::reply(message), std::nullopt, nullptr);
-    ASSERT_EQ(reply.threadId, thread.id);
-    reply.body = QStringLiteral("<p>Thanks, Thursday at ten works for me.</p>") + reply.body;
-    drafts.save(reply);
+    reply->body = QStringLiteral("<p>Thanks, Thursday at ten works for me.</p>") + reply->body;
+    drafts.save(*reply);
     const auto resolved = [&](const QString &id) {
         return settle(clock,
             [&] {
@@ -4500,9 +4845,8 @@ TEST_F(EndToEndTest, ADemoReplySentThroughTheStoreShowsInItsThreadAndASendLaterD
             },
             durationFromSeconds(DraftStore::passSpacing), { Queue::Sync });
     };
-    ASSERT_TRUE(resolved(reply.id));
-    Draft sending = *drafts.fetch(reply.id);
-    drafts.send(sending, std::nullopt, false, true);
+    ASSERT_TRUE(resolved(reply->id));
+    drafts.send(*reply, std::nullopt, false, true);
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return !events.isEmpty();
@@ -4525,44 +4869,16 @@ TEST_F(EndToEndTest, ADemoReplySentThroughTheStoreShowsInItsThreadAndASendLaterD
                     .startsWith(QStringLiteral("Thanks, Thursday at ten works for me.")));
     // It is no longer among the drafts.
     const std::vector<Draft> left = drafts.fetch({ DraftStatus::Draft }).blockingWait().values.front();
-    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const Draft &draft) { return draft.id == reply.id; }));
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const Draft &draft) { return draft.id == reply->id; }));
 
-    // The thread shows the sent message: opened again from the list once the
-    // stored thread has it.
-    ASSERT_TRUE(settle(clock,
-        [&] {
-            const std::optional<Thread> stored = ThreadStore::instance().fetchThread(thread.id);
-            return stored && stored->messages.size() == thread.messages.size() + 1;
-        },
-        100ms, { Queue::Sync }));
-    const auto rowOf = [&](const QString &id) {
-        for (qint64 row = 0; row < listed->count(); ++row) {
-            const std::optional<Thread> &shown = (*listed)[row].threadValue();
-            if (shown && shown->id == id)
-                return int(row);
-        }
-        return -1;
-    };
-    if (pane->tableView()->numberOfRows() != rowsBefore + 1) {
-        const int other = rowOf(thread.id) == 0 ? 1 : 0;
-        ASSERT_NO_FATAL_FAILURE(openRow(other));
-        int again = -1;
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            again = rowOf(thread.id);
-            return again >= 0;
-        }));
-        ASSERT_NO_FATAL_FAILURE(openRow(again));
-    }
+    // The pane shows the sent message last, the inline reply gone.
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return pane->tableView()->numberOfRows() == rowsBefore + 1;
-    })) << pane->tableView()->numberOfRows();
-    ASSERT_FALSE(pane->messages.empty());
-    EXPECT_TRUE(pane->messages.back()->sent);
-    run(1200ms);
-    QCursor::setPos(window->mapToGlobal(QPoint(-40, -40)));
-    run(600ms);
+        return pane->messages.size() == messagesBefore + 1 && pane->messages.back()->sent
+            && table->numberOfRows() == int(pane->messages.size());
+    })) << pane->messages.size() << " " << table->numberOfRows();
+    EXPECT_TRUE(paneBodiesMeasured(pane));
+    pointerAwayFromPane(window, pane);
     saveScreenshot(window, QStringLiteral("reading-pane-sent-reply"));
 
     // A new message sent for tomorrow: listed in the Send later tab.

@@ -371,6 +371,11 @@ TEST_F(RowActionsTest, ReadLaterRefusesAPastMomentAndFilesTheThreadAtOneFromNowO
     swipe(cell, ThreadAction::readLater);
     chooser = shownContent<LaterViewController>(cell);
     ASSERT_TRUE(chooser);
+    TableView *options = chooser->tableView();
+    options->layoutSubtreeIfNeeded();
+    QTest::mouseClick(
+        options->viewport(), Qt::LeftButton, {}, options->rectOfRow(int(chooser->laterObjects().size())).center());
+    run(600ms);
     const QDateTime scheduled = chooser->customDate();
     QTest::mouseClick(chooser->scheduleButton(), Qt::LeftButton);
     run(400ms);

@@ -1,0 +1,135 @@
+// Re-addressing a draft as a reply or reply to all: the user's own addresses
+// (e-mail and aliases, in any letter case, behind display names), duplicates,
+// Cc, a message of no account of the user's, and hostile senders and lists.
+#include "Drafts/ReplyRecipients.h"
+
+#include "Mail/Records/Message.h"
+
+#include "support/QtPrinters.h"
+#include "support/SignIn.h"
+#include "support/TestCoreConfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+// Ada's mailbox a1 with the alias ann@x.com; a2 is someone else's account of
+// hers, whose addresses are not a1's.
+const char *const replyRecipientsUserJson = R"({"id": "u", "email": "ada@example.com", "accounts": [
+    {"id": "a1", "type": "google", "email": "Ada@Example.com"},
+    {"id": "a2", "type": "imap", "email": "ada@work.example"},
+    {"id": "al", "type": "alias", "account": "a1", "email": "Ann@X.com"}]})";
+
+class ReplyRecipientsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        configuration = TestCoreConfiguration::configure();
+        signIn(replyRecipientsUserJson);
+    }
+    void TearDown() override { signIn(nullptr); }
+
+    static Message replyRecipientsMessage(const QString &from, const QStringList &to, const QStringList &cc)
+    {
+        Message message;
+        message.id = "m1";
+        message.accountId = "a1";
+        message.threadId = "t1";
+        message.from = from;
+        message.to = to;
+        message.cc = cc;
+        return message;
+    }
+
+    std::shared_ptr<TestCoreConfiguration> configuration;
+};
+
+TEST_F(ReplyRecipientsTest, RepliesAndRepliesToAllByTheSenderAndTheOwnAddresses)
+{
+    const QString bob = "Bob Roe <Bob@Y.example>";
+    const struct {
+        const char *name;
+        QString from;
+        QStringList to;
+        QStringList cc;
+        QStringList replyTo;
+        QStringList replyAllTo;
+        QStringList replyAllCc;
+    } cases[] = {
+        { "from someone else: the sender alone, then the others but the user", bob,
+            { "Ada <ADA@example.com>", "Carol <carol@z.example>" }, { "Dan <dan@z.example>", "ann@x.com" }, { bob },
+            { bob, "Carol <carol@z.example>" }, { "Dan <dan@z.example>" } },
+        { "the sender among the To, in other letter case, is not added twice", bob,
+            { "bob@y.example", "Carol <carol@z.example>" }, {}, { bob }, { bob, "Carol <carol@z.example>" }, {} },
+        { "duplicates among the To are each added: the pass does not see its own additions", bob,
+            { "carol@z.example", "CAROL@Z.example", "Ada@example.com" }, {}, { bob },
+            { bob, "carol@z.example", "CAROL@Z.example" }, {} },
+        { "sent by the user (other letter case): its To list unchanged, own addresses kept", "Ada <ADA@EXAMPLE.COM>",
+            { "Carol <carol@z.example>", "ada@example.com" }, { "ann@x.com", "eve@z.example" },
+            { "Carol <carol@z.example>", "ada@example.com" }, { "Carol <carol@z.example>", "ada@example.com" },
+            { "eve@z.example" } },
+        { "sent from the alias, behind a display name", "Ann <ANN@x.COM>", { "Carol <carol@z.example>" }, {},
+            { "Carol <carol@z.example>" }, { "Carol <carol@z.example>" }, {} },
+        { "another account's address is no own address of this one", "Ada <ada@work.example>",
+            { "Carol <carol@z.example>" }, { "ada@work.example" }, { "Ada <ada@work.example>" },
+            { "Ada <ada@work.example>", "Carol <carol@z.example>" }, { "ada@work.example" } },
+        { "a hostile sender stays as it is", "<>", { "carol@z.example" }, {}, { "<>" }, { "<>", "carol@z.example" },
+            {} },
+        { "an empty sender is not the user's", "", { "ada@example.com", "carol@z.example" }, {}, { "" },
+            { "", "carol@z.example" }, {} },
+        { "a sender without @", "Nobody", {}, { "nobody" }, { "Nobody" }, { "Nobody" }, { "nobody" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Message message = replyRecipientsMessage(c.from, c.to, c.cc);
+        const ReplyRecipients reply = replyRecipients(message, false);
+        EXPECT_EQ(reply.to, c.replyTo);
+        EXPECT_TRUE(reply.cc.isEmpty());
+        const ReplyRecipients all = replyRecipients(message, true);
+        EXPECT_EQ(all.to, c.replyAllTo);
+        EXPECT_EQ(all.cc, c.replyAllCc);
+    }
+}
+
+TEST_F(ReplyRecipientsTest, AMessageOfNoAccountHasNoOwnAddresses)
+{
+    for (const char *account : { "elsewhere", "" }) {
+        SCOPED_TRACE(account);
+        Message message
+            = replyRecipientsMessage("Ada <ada@example.com>", { "ada@example.com", "b@z.example" }, { "ann@x.com" });
+        message.accountId = QString::fromLatin1(account);
+        EXPECT_EQ(replyRecipients(message, false).to, QStringList { "Ada <ada@example.com>" });
+        const ReplyRecipients all = replyRecipients(message, true);
+        EXPECT_EQ(all.to, (QStringList { "Ada <ada@example.com>", "b@z.example" }));
+        EXPECT_EQ(all.cc, QStringList { "ann@x.com" });
+    }
+    // Nobody signed in: the same.
+    signIn(nullptr);
+    const Message message = replyRecipientsMessage("ada@example.com", { "c@z.example" }, {});
+    EXPECT_EQ(replyRecipients(message, true).to, (QStringList { "ada@example.com", "c@z.example" }));
+}
+
+TEST_F(ReplyRecipientsTest, LongListsAndLongSendersAreReadOnce)
+{
+    // 5,000 To addresses in pairs differing in letter case, the user among
+    // them, and a sender of 10,000 characters.
+    QStringList to;
+    for (int i = 0; i < 2500; ++i)
+        to << QStringLiteral("Person %1 <p%1@z.example>").arg(i) << QStringLiteral("P%1@Z.EXAMPLE").arg(i);
+    to << "ADA@example.com";
+    const QString from = QString(10000, QChar(u'x'));
+    const Message message = replyRecipientsMessage(from, to, to);
+    const ReplyRecipients all = replyRecipients(message, true);
+    ASSERT_EQ(all.to.size(), 5001);
+    EXPECT_EQ(all.to.front(), from);
+    EXPECT_EQ(all.to.back(), "P2499@Z.EXAMPLE");
+    EXPECT_EQ(all.cc.size(), 5000);
+    EXPECT_FALSE(all.cc.contains("ADA@example.com"));
+}
+
+} // namespace
