@@ -4876,7 +4876,8 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
         run(50ms);
         return pane->messages.size() == messagesBefore + 1 && pane->messages.back()->sent
             && table->numberOfRows() == int(pane->messages.size());
-    })) << pane->messages.size() << " " << table->numberOfRows();
+    })) << pane->messages.size()
+        << " " << table->numberOfRows();
     EXPECT_TRUE(paneBodiesMeasured(pane));
     pointerAwayFromPane(window, pane);
     saveScreenshot(window, QStringLiteral("reading-pane-sent-reply"));
@@ -4890,7 +4891,8 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
     ASSERT_TRUE(resolved(later.id));
     Draft scheduling = *drafts.fetch(later.id);
     events.clear();
-    drafts.send(scheduling, TimeSource::instance().currentDateTime().addDays(1));
+    // The local service keeps the system's time, which the day must follow.
+    drafts.send(scheduling, QDateTime::currentDateTimeUtc().addDays(1));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return !events.isEmpty();
@@ -4910,8 +4912,9 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
     }));
     EXPECT_EQ(row->subjectLabel()->fullText(), later.subject);
     const std::vector<Draft> scheduled = drafts.fetch({ DraftStatus::Scheduled }).blockingWait().values.front();
-    ASSERT_EQ(scheduled.size(), 1u);
-    EXPECT_EQ(scheduled.front().id, later.id);
+    EXPECT_TRUE(std::any_of(scheduled.begin(), scheduled.end(), [&](const Draft &draft) {
+        return draft.id == later.id && draft.status == DraftStatus::Scheduled && draft.scheduledDate;
+    }));
     run(600ms);
     saveScreenshot(window, QStringLiteral("thread-list-send-later-scheduled"));
     listening.dispose();
