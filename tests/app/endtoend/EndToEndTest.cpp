@@ -489,6 +489,41 @@ protected:
             return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
         })) << id.toStdString();
     }
+    // The first listed Google thread that passes and has no stored draft;
+    // -1 when none.
+    static int replyableRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted)
+    {
+        ThreadsViewController *threads = main->threadsViewController();
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < threads->tableView()->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
+                continue;
+            Outcome<std::optional<Draft>> stored;
+            stored.subscribe(
+                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+                return int(row);
+        }
+        return -1;
+    }
+    // One of the reading pane's last message's own buttons, as the user
+    // points at the message and clicks.
+    void clickInPaneLastRow(ThreadDetailViewController *pane, Button *(MessageTableCellView::*button)() const)
+    {
+        KitTableView *table = pane->tableView();
+        const int last = int(pane->messages.size()) - 1;
+        table->scrollRowToVisible(last);
+        run(200ms);
+        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
+        ASSERT_TRUE(cell);
+        // Its actions show while the pointer is over it.
+        enter(cell);
+        run(100ms);
+        Button *pressed = (cell->*button)();
+        ASSERT_TRUE(pressed && pressed->isVisible());
+        click(pressed);
+    }
     // Whether every full row of the reading pane has its body loaded and
     // measured, on the virtual clock.
     bool paneBodiesMeasured(ThreadDetailViewController *pane)
@@ -4626,34 +4661,10 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
         run(400ms);
     };
     // The first listed Google thread that passes and has no stored draft.
-    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
-        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
-        for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
-            const std::optional<Thread> &thread = (*listed)[row].threadValue();
-            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
-                continue;
-            Outcome<std::optional<Draft>> stored;
-            stored.subscribe(
-                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
-            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
-                return int(row);
-        }
-        return -1;
-    };
+    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) { return replyableRow(main, wanted); };
     // The last message's own buttons, as the user points at it and clicks.
-    const auto clickInLastRow = [&](Button *(MessageTableCellView::*button)() const) {
-        const int last = int(pane->messages.size()) - 1;
-        table->scrollRowToVisible(last);
-        run(200ms);
-        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
-        ASSERT_TRUE(cell);
-        // Its actions show while the pointer is over it.
-        enter(cell);
-        run(100ms);
-        Button *pressed = (cell->*button)();
-        ASSERT_TRUE(pressed && pressed->isVisible());
-        click(pressed);
-    };
+    const auto clickInLastRow
+        = [&](Button *(MessageTableCellView::*button)() const) { clickInPaneLastRow(pane, button); };
     const auto settled = [&] {
         EXPECT_TRUE(paneBodiesMeasured(pane));
         pointerAwayFromPane(window, pane);
@@ -4789,32 +4800,15 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
 
     // A Google thread of one correspondent without a stored draft, in the
     // reading pane.
-    int chosen = -1;
-    for (qint64 row = 0; row < listed->count() && row < list->numberOfRows() && chosen < 0; ++row) {
-        const std::optional<Thread> &thread = (*listed)[row].threadValue();
-        if (!thread || thread->accountId != QLatin1String("google") || thread->to().size() != 1 || thread->sent())
-            continue;
-        Outcome<std::optional<Draft>> stored;
-        stored.subscribe(drafts.fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
-        if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
-            chosen = int(row);
-    }
-    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, chosen));
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
     run(400ms);
     const Thread thread = *pane->thread();
     const std::size_t messagesBefore = pane->messages.size();
     const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
 
     // Reply in the last message's row: the inline reply comes.
-    const int last = int(pane->messages.size()) - 1;
-    table->scrollRowToVisible(last);
-    run(200ms);
-    auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
-    ASSERT_TRUE(cell);
-    enter(cell);
-    run(100ms);
-    ASSERT_TRUE(cell->replyButton() && cell->replyButton()->isVisible());
-    click(cell->replyButton());
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1;
