@@ -4817,9 +4817,13 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
     ASSERT_EQ(reply->threadId, thread.id);
 
     // Written, saved and sent through the store as the composer will.
-    QStringList events;
+    // Held by the subscription too, which outlives the test when it stops
+    // early.
+    const auto heard = std::make_shared<QStringList>();
+    QStringList &events = *heard;
     const Disposable listening
-        = drafts.observeOn(Scheduler::main()).subscribeNext([&events](const DraftStore::StoreAction &action) {
+        = drafts.observeOn(Scheduler::main()).subscribeNext([heard](const DraftStore::StoreAction &action) {
+              QStringList &events = *heard;
               if (const DraftStoreAction *own = action.action()) {
                   if (own->kind() == DraftStoreAction::Case::sent)
                       events << QStringLiteral("sent");
