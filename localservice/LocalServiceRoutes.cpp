@@ -134,11 +134,22 @@ std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) 
     std::vector<Frame> frames;
     {
         std::lock_guard lock(m_state->mutex);
+        // Held sends go out at the first request after they fall due, so
+        // the service keeps no timers; what they announce goes whatever
+        // this request's outcome.
+        for (auto &[id, user] : m_state->users) {
+            Context due { *m_state, &user, {} };
+            routes::releaseDueSends(due);
+            for (Frame &frame : due.frames)
+                frames.push_back(std::move(frame));
+        }
         Context context { *m_state, m_state->userBySession(call.token), {} };
         outcome = routes::dispatch(context, call);
         // A failed request announces nothing: it changed nothing.
-        if (outcome && outcome->status < 300)
-            frames = std::move(context.frames);
+        if (outcome && outcome->status < 300) {
+            for (Frame &frame : context.frames)
+                frames.push_back(std::move(frame));
+        }
     }
     for (const Frame &frame : frames)
         m_state->announce(frame.userId, frame.frame);

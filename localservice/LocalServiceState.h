@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -85,6 +86,11 @@ public:
     std::map<QString, QString> microsoftTokens;
 
     qint64 firstHistoryId() const { return m_firstHistoryId; }
+
+    // The service's time for held sends: the system's UTC time unless set
+    // (a test's virtual clock). Set before serving; read locked.
+    std::function<QDateTime()> clock;
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTimeUtc(); }
 
     // Call locked.
     UserRecords *userByEmail(const QString &email);

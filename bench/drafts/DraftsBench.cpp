@@ -176,6 +176,8 @@ std::shared_ptr<DraftStore> localDraftStore()
         .networkStore = nullptr,
         .storedTemplate = {},
         .resolveDeletedTemplateAttachments = {},
+        .attachments = {},
+        .storedThread = {},
     });
 }
 

@@ -249,15 +249,20 @@ const std::shared_ptr<DraftSync> &DraftSync::sharedInstance()
 
 DraftStore::Dependencies DraftStore::Dependencies::standard()
 {
-    // The template hooks stay empty until sending and template insertion
-    // use them.
+    // The template store, the upload queue and the thread store are made
+    // at their first use, never with the draft store (each reaches it).
     return Dependencies {
         .api = API::create(),
         .sync = DraftSync::sharedInstance(),
         .cache = &Cache::sharedInstance(),
         .networkStore = &NetworkStore::sharedInstance(),
-        .storedTemplate = {},
-        .resolveDeletedTemplateAttachments = {},
+        .storedTemplate = [](const QString &id) { return MessageTemplateStore::sharedInstance().fetch(id); },
+        .resolveDeletedTemplateAttachments =
+            [](MessageTemplate &messageTemplate, const HtmlDocument &document) {
+                return MessageTemplateStore::sharedInstance().resolveDeletedAttachments(messageTemplate, document);
+            },
+        .attachments = [] { return &AttachmentCommitStore::sharedInstance(); },
+        .storedThread = [](const QString &id) { return ThreadStore::instance().fetchThread(id); },
     };
 }
 

@@ -8,11 +8,16 @@
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStatus.h"
 #include "Drafts/DraftStoreAction.h"
+#include "Mail/Records/Thread.h"
 #include "Observables/Observable.h"
 #include "Templates/MessageTemplate.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
+#include <QSet>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -23,6 +28,7 @@
 
 namespace orvanta {
 
+class AttachmentCommitStore;
 class HtmlDocument;
 class NetworkStore;
 
@@ -77,6 +83,13 @@ public:
         // empty where neither runs.
         std::function<std::optional<MessageTemplate>(const QString &id)> storedTemplate;
         std::function<QList<Attachment>(MessageTemplate &, const HtmlDocument &)> resolveDeletedTemplateAttachments;
+        // The upload queue, asked for the draft's open commits before a send
+        // and told of the files that leave a draft; may be empty where
+        // nothing is sent, forwarded or templated.
+        std::function<AttachmentCommitStore *()> attachments;
+        // A stored thread by id, for archiving a thread as its reply goes
+        // out; may be empty (nothing is archived).
+        std::function<std::optional<Thread>(const QString &id)> storedThread;
 
         // The process-wide collaborators (Composition).
         static Dependencies standard();
@@ -117,9 +130,46 @@ public:
     // How many stored drafts have one of the statuses, counted in the store.
     qint64 count(const QList<DraftStatus> &statuses) const;
     using APIStore::count;
-    // Gives a forward of message the message's files: its attachment
-    // records are appended to the draft's, shared, for sending to copy.
-    void addAttachmentsForForward(Draft &draft, const Message &message) const;
+    // Carries message's files into its forward: one saved attachment commit
+    // each, for the upload queue to copy into the draft. An image the body
+    // shows (an img whose src is "cid:" + its content id, or that content id)
+    // becomes inline: its img elements get the id "ov-inline-id-" + commit
+    // id, the class "ov-inline" and the commit id as src, and the body is
+    // rewritten from the document's body element. Images are carried only
+    // when the body parses. The draft is not saved.
+    void addAttachmentsForForward(Draft &draft, const Message &message);
+
+    // Sends the draft now, or at later. On the caller's thread: sending, the
+    // draft's status and date set (Scheduled with later, else Draft), an
+    // unschedule of it still in flight cancelled. Then, on the user-initiated
+    // pool, over a copy taken here: open commits of the draft (stillAttaching
+    // and nothing more), offline (sendingError), the body's clean-ups and the
+    // files whose marker left the body removed, the service save, POST
+    // v2/drafts/<id>/send ({"delay": 0} when immediate). A reply that is no
+    // JSON object gives sendingError(serverError); else the reply's draft is
+    // stored, and sent (archived when toggleSendArchive differs from the
+    // user's sendAndArchive, which then archives the thread) or scheduled
+    // follows, with the usage event "Message Sent". A service failure gives
+    // sendingError with the copy; any other failure sendingError(clientError).
+    // A send of a draft whose send is under way publishes sending and starts
+    // nothing: the running one answers both.
+    void send(Draft &draft, std::optional<QDateTime> later = std::nullopt, bool toggleSendArchive = false,
+        bool immediate = false);
+    // Takes a Scheduled draft with a date back to Draft without one, stores
+    // it through save() (so that the resolve worker delivers it when the
+    // request below fails) and saves it to the service; unscheduled(copy)
+    // follows the service's copy. Anything else: nothing happens.
+    void undoSendLater(Draft &draft);
+    // Drops from the draft, and from the service, each cloud attachment whose
+    // card and each inline one whose image the document no longer holds;
+    // yields the draft once every removal is done, or the first failure.
+    Observable<Draft> resolveDeletedAttachments(Draft &draft, HtmlDocument &document);
+    // Puts the template into the draft: its subject when the draft has none,
+    // its body and the sender's signature as the new body, its mark, and its
+    // file attachments as saved commits (those its body lost left out and
+    // removed from it), the attachments of an earlier template taken off.
+    // Changes the template's attachments too. The draft is not saved.
+    void injectTemplate(Draft &draft, MessageTemplate &messageTemplate);
 
     // Deletes the draft at the service (DELETE v1/drafts/<id>; one the
     // service does not have counts as deleted), then removes the stored one
@@ -157,6 +207,24 @@ private:
 
     void start();
     std::weak_ptr<DraftStore> weakSelf();
+    AttachmentCommitStore *attachmentQueue() const;
+
+    // The steps of a send on the pool, over the copy.
+    void runSend(const std::shared_ptr<Draft> &copy, const Draft &given, std::optional<QDateTime> later,
+        bool toggleSendArchive, std::optional<QJsonObject> parameters);
+    void sendAnswered(const Draft &given, const Draft &copy, const std::optional<QJsonObject> &reply,
+        const std::optional<QDateTime> &later, bool toggleSendArchive);
+    void sendFailed(const Draft &copy, const Error &error);
+    void sendEnded(const QString &id);
+    // Archives the draft's thread; whether there was one to archive.
+    bool handleSendAndArchive(const Draft &draft);
+    // The usage properties of a send.
+    QVariantMap sentProperties(const Draft &given, const Draft &reply, bool later) const;
+    void storeSendReply(const Draft &reply);
+
+    // Forwarded files that are not images, and images.
+    void addAttachmentsForForward(Draft &draft, const QList<std::shared_ptr<Attachment>> &attachments);
+    void addImageAttachmentsForForward(Draft &draft, const QList<std::shared_ptr<Attachment>> &attachments);
     // One pass of the worker (Sync queue).
     void single();
     // Backs off and runs again later.
@@ -176,6 +244,9 @@ private:
     // Saves of each draft in this process, under m_writeMutex.
     QHash<QString, quint64> m_saves;
     std::atomic<bool> m_isRunning = false;
+    // The drafts whose send is under way.
+    std::mutex m_sendingMutex;
+    QSet<QString> m_sending;
     double m_timeToRetry = initialTimeToRetry; // Sync queue only
 };
 

@@ -75,7 +75,7 @@ Outcome createRecord(Context &context, const Call &call, const RecordKind &kind)
     if (records.count(id))
         return failure(400, QStringLiteral("a record with this id exists"));
     record.insert(QStringLiteral("id"), id);
-    record.insert(QStringLiteral("updated"), nowText());
+    record.insert(QStringLiteral("updated"), wireText(context.state.now()));
     if (!record.contains(QLatin1String("created")))
         record.insert(QStringLiteral("created"), record.value(QLatin1String("updated")));
     records[id] = record;
@@ -101,7 +101,7 @@ Outcome patchRecord(Context &context, const Call &call, const RecordKind &kind, 
     if (found == records.end())
         return failure(404, QStringLiteral("no such record"));
     merge(found->second, call.json.toObject(), { QLatin1StringView("id") });
-    found->second.insert(QStringLiteral("updated"), nowText());
+    found->second.insert(QStringLiteral("updated"), wireText(context.state.now()));
     recordChanged(context, kind, id, &found->second, false);
     return answer(found->second);
 }

@@ -160,6 +160,9 @@ QString microsoftSignInUrl(const Call &call);
 // the one with that "microsoftId".
 Outcome createMicrosoftAccount(Context &context, const Call &call);
 
+// Sends of the caller's drafts held until now go out (DraftRoutes.cpp).
+void releaseDueSends(Context &context);
+
 // The commit queue's batch ("POST v2/batch"), routed ahead of the table.
 Outcome batch(Context &context, const Call &call);
 

@@ -28,6 +28,8 @@ std::shared_ptr<DraftStore> draftStoreOver(std::shared_ptr<APISync<Draft>> engin
         .networkStore = network,
         .storedTemplate = {},
         .resolveDeletedTemplateAttachments = {},
+        .attachments = {},
+        .storedThread = {},
     });
 }
 

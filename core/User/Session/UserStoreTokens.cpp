@@ -41,7 +41,7 @@ QDateTime labelExpiry()
     return dateByAddingHours(now(), 20 + int(RandomSource::instance().uniform(7)));
 }
 
-QString accountPath(const QString &id)
+QString tokensAccountPath(const QString &id)
 {
     return QStringLiteral("v1/me/accounts/") + API::pathSegment(id);
 }
@@ -62,7 +62,7 @@ Observable<QString> UserStore::fetchToken(const QString &accountId)
     if (const std::optional<QString> kept = m_keyValueStore->getKeychain(key))
         return SingleEmitObservable(*kept);
     return api()
-        ->request(HTTPMethod::post, accountPath(accountId) + QStringLiteral("/token"), std::nullopt)
+        ->request(HTTPMethod::post, tokensAccountPath(accountId) + QStringLiteral("/token"), std::nullopt)
         .flatMap([key, keyValues = m_keyValueStore](const std::optional<QJsonValue> &reply) {
             if (!reply || !reply->isObject())
                 return ImmediateErrorObservable<QString>(
@@ -92,7 +92,7 @@ Observable<QString> UserStore::readLaterLabel(const Account &account)
     if (const std::optional<QString> kept = m_keyValueStore->get(key))
         return SingleEmitObservable(*kept);
     return api()
-        ->request(HTTPMethod::post, accountPath(account.id()) + QStringLiteral("/readLaterGoogle"), std::nullopt)
+        ->request(HTTPMethod::post, tokensAccountPath(account.id()) + QStringLiteral("/readLaterGoogle"), std::nullopt)
         .flatMap([key, keyValues = m_keyValueStore](const std::optional<QJsonValue> &reply) {
             const std::optional<QString> labelId = replyLabelId(reply);
             if (!labelId)
@@ -111,7 +111,7 @@ Observable<std::shared_ptr<List>> UserStore::fetchListFromGmailLabel(const Accou
 
     const QJsonObject parameters { { QStringLiteral("googleLabelId"), label } };
     return requestShared<List>(
-        *api(), HTTPMethod::post, accountPath(account.id()) + QStringLiteral("/list"), parameters)
+        *api(), HTTPMethod::post, tokensAccountPath(account.id()) + QStringLiteral("/list"), parameters)
         .catch_([](const Error &error) {
             // The service answers 400 for a label that stands for no list.
             const APIError *cause = error.as<APIError>();

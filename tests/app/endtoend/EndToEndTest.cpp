@@ -493,6 +493,41 @@ protected:
             return pane->thread() && pane->thread()->id == id && pane->tableView()->numberOfRows() > 0;
         })) << id.toStdString();
     }
+    // The first listed Google thread that passes and has no stored draft;
+    // -1 when none.
+    static int replyableRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted)
+    {
+        ThreadsViewController *threads = main->threadsViewController();
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < threads->tableView()->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
+                continue;
+            Outcome<std::optional<Draft>> stored;
+            stored.subscribe(
+                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
+            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+                return int(row);
+        }
+        return -1;
+    }
+    // One of the reading pane's last message's own buttons, as the user
+    // points at the message and clicks.
+    void clickInPaneLastRow(ThreadDetailViewController *pane, Button *(MessageTableCellView::*button)() const)
+    {
+        KitTableView *table = pane->tableView();
+        const int last = int(pane->messages.size()) - 1;
+        table->scrollRowToVisible(last);
+        run(200ms);
+        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
+        ASSERT_TRUE(cell);
+        // Its actions show while the pointer is over it.
+        enter(cell);
+        run(100ms);
+        Button *pressed = (cell->*button)();
+        ASSERT_TRUE(pressed && pressed->isVisible());
+        click(pressed);
+    }
     // Whether every full row of the reading pane has its body loaded and
     // measured, on the virtual clock.
     bool paneBodiesMeasured(ThreadDetailViewController *pane)
@@ -4630,34 +4665,10 @@ TEST_F(EndToEndTest, RepliesFromAThreadsLastRowOpenTheInlineReplyAndAStarFromThe
         run(400ms);
     };
     // The first listed Google thread that passes and has no stored draft.
-    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
-        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
-        for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
-            const std::optional<Thread> &thread = (*listed)[row].threadValue();
-            if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
-                continue;
-            Outcome<std::optional<Draft>> stored;
-            stored.subscribe(
-                DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
-            if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
-                return int(row);
-        }
-        return -1;
-    };
+    const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) { return replyableRow(main, wanted); };
     // The last message's own buttons, as the user points at it and clicks.
-    const auto clickInLastRow = [&](Button *(MessageTableCellView::*button)() const) {
-        const int last = int(pane->messages.size()) - 1;
-        table->scrollRowToVisible(last);
-        run(200ms);
-        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, last));
-        ASSERT_TRUE(cell);
-        // Its actions show while the pointer is over it.
-        enter(cell);
-        run(100ms);
-        Button *pressed = (cell->*button)();
-        ASSERT_TRUE(pressed && pressed->isVisible());
-        click(pressed);
-    };
+    const auto clickInLastRow
+        = [&](Button *(MessageTableCellView::*button)() const) { clickInPaneLastRow(pane, button); };
     const auto settled = [&] {
         EXPECT_TRUE(paneBodiesMeasured(pane));
         pointerAwayFromPane(window, pane);
@@ -5040,6 +5051,144 @@ TEST_F(EndToEndTest, AReplysHeaderFoldsIntoOneLineOpensOnAClickAndListsTheThreeS
     EXPECT_EQ(header->ccButton()->width(), 30);
     EXPECT_FALSE(header->draftAccountId());
     EXPECT_TRUE(header->fromButton()->isEnabled());
+}
+
+TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThreadAndASendLaterDraftIsListed)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return listed && listed->count() > 1 && (*listed)[0].threadValue();
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    DraftStore &drafts = DraftStore::sharedInstance();
+
+    // A Google thread of one correspondent without a stored draft, in the
+    // reading pane.
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    const Thread thread = *pane->thread();
+    const std::size_t messagesBefore = pane->messages.size();
+    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
+
+    // Reply in the last message's row: the inline reply comes.
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1;
+    }));
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    ASSERT_EQ(reply->threadId, thread.id);
+
+    // Written, saved and sent through the store as the composer will.
+    // Held by the subscription too, which outlives the test when it stops
+    // early.
+    const auto heard = std::make_shared<QStringList>();
+    QStringList &events = *heard;
+    const Disposable listening
+        = drafts.observeOn(Scheduler::main()).subscribeNext([heard](const DraftStore::StoreAction &action) {
+              QStringList &events = *heard;
+              if (const DraftStoreAction *own = action.action()) {
+                  if (own->kind() == DraftStoreAction::Case::sent)
+                      events << QStringLiteral("sent");
+                  else if (own->kind() == DraftStoreAction::Case::scheduled)
+                      events << QStringLiteral("scheduled");
+                  else if (own->kind() == DraftStoreAction::Case::sendingError)
+                      events << QStringLiteral("sendingError ") + own->error()->description();
+              }
+          });
+    reply->body = QStringLiteral("<p>Thanks, Thursday at ten works for me.</p>") + reply->body;
+    drafts.save(*reply);
+    const auto resolved = [&](const QString &id) {
+        return settle(clock,
+            [&] {
+                const std::optional<Draft> stored = drafts.fetch(id);
+                return stored && !stored->needsResolve && !drafts.isRunning();
+            },
+            durationFromSeconds(DraftStore::passSpacing), { Queue::Sync });
+    };
+    ASSERT_TRUE(resolved(reply->id));
+    drafts.send(*reply, std::nullopt, false, true);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !events.isEmpty();
+    }));
+    EXPECT_EQ(events, QStringList { QStringLiteral("sent") });
+
+    // The service holds it as the thread's last message, sent by the user.
+    QJsonArray onService;
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            onService = serviceThread(thread.id).value(QStringLiteral("messages")).toArray();
+            return onService.size() == onServiceBefore + 1;
+        },
+        100ms, { Queue::Sync }));
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
+    EXPECT_TRUE(onService.last()
+                    .toObject()
+                    .value(QStringLiteral("snippet"))
+                    .toString()
+                    .startsWith(QStringLiteral("Thanks, Thursday at ten works for me.")));
+    // It is no longer among the drafts.
+    const std::vector<Draft> left = drafts.fetch({ DraftStatus::Draft }).blockingWait().values.front();
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const Draft &draft) { return draft.id == reply->id; }));
+
+    // The pane shows the sent message last, the inline reply gone.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->messages.size() == messagesBefore + 1 && pane->messages.back()->sent
+            && table->numberOfRows() == int(pane->messages.size());
+    })) << pane->messages.size()
+        << " " << table->numberOfRows();
+    EXPECT_TRUE(paneBodiesMeasured(pane));
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("reading-pane-sent-reply"));
+
+    // A new message sent for tomorrow: listed in the Send later tab.
+    Draft later(
+        MessageNewDraftOptions::newThread(), QStringList { QStringLiteral("kira.novak@tailspin.invalid") }, nullptr);
+    later.subject = QStringLiteral("Plans for the site visit");
+    later.body = QStringLiteral("<p>Here are the plans for Thursday.</p>") + later.body;
+    drafts.save(later);
+    ASSERT_TRUE(resolved(later.id));
+    Draft scheduling = *drafts.fetch(later.id);
+    events.clear();
+    // The local service keeps the system's time, which the day must follow.
+    drafts.send(scheduling, QDateTime::currentDateTimeUtc().addDays(1));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !events.isEmpty();
+    }));
+    EXPECT_EQ(events, QStringList { QStringLiteral("scheduled") });
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::sendLater(0)));
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < list->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(list->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == later.id)
+                row = cell;
+        }
+        return row != nullptr;
+    }));
+    EXPECT_EQ(row->subjectLabel()->fullText(), later.subject);
+    const std::vector<Draft> scheduled = drafts.fetch({ DraftStatus::Scheduled }).blockingWait().values.front();
+    EXPECT_TRUE(std::any_of(scheduled.begin(), scheduled.end(), [&](const Draft &draft) {
+        return draft.id == later.id && draft.status == DraftStatus::Scheduled && draft.scheduledDate;
+    }));
+    run(600ms);
+    saveScreenshot(window, QStringLiteral("thread-list-send-later-scheduled"));
+    listening.dispose();
 }
 
 } // namespace
