@@ -10,6 +10,8 @@
 #include "reading/ComposeDraftTableCellView.h"
 #include "state/StateStore.h"
 
+#include "Drafts/AttachmentCommit.h"
+#include "Drafts/AttachmentCommitStore.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "User/Session/UserStore.h"
 
@@ -480,13 +482,21 @@ TEST_F(ThreadShowingTest, ANewMessageOrForwardOpensAloneAndIsSaved)
         EXPECT_NE(pane->draftMessage, given);
         EXPECT_EQ(pane->draftMessage->to, c.to);
         EXPECT_EQ(pane->draftMessage->subject, QStringLiteral("Fwd: Entrance plans"));
-        EXPECT_EQ(pane->draftMessage->attachments, original.attachments);
+        // The message's files go to the draft as copies queued for the
+        // service, one per file.
+        QStringList queued;
+        for (const AttachmentCommit &commit :
+            AttachmentCommitStore::sharedInstance().fetchUnresolvedCommits(pane->draftMessage->id)) {
+            EXPECT_EQ(commit.messageId, original.id);
+            queued << commit.filename;
+        }
+        queued.sort();
+        EXPECT_EQ(queued, (QStringList { QStringLiteral("brief.pdf"), QStringLiteral("plan.png") }));
         EXPECT_FALSE(pane->draftHeight);
         EXPECT_TRUE(pane->messages.empty());
         EXPECT_EQ(table()->numberOfRows(), 1);
         const QJsonObject created = createdDraft(c.to);
         EXPECT_EQ(created.value("subject"), "Fwd: Entrance plans");
-        EXPECT_EQ(created.value("attachments").toArray().size(), 2);
     }
 
     // A new message from the main window, to one address.
