@@ -4090,7 +4090,9 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
             files.subscribe(MessageStore::instance().fetchAttachments(fetched.values().front()->message));
             ASSERT_TRUE(files.waitForEnd());
             EXPECT_FALSE(files.error()) << (files.error() ? files.error()->description().toStdString() : "");
-            for (const std::shared_ptr<Attachment> &file : fetched.values().front()->message.attachments)
+            // The values are a copy: kept for the loop.
+            const auto fetchedMessages = fetched.values();
+            for (const std::shared_ptr<Attachment> &file : fetchedMessages.front()->message.attachments)
                 EXPECT_TRUE(file->saved()) << file->name.toStdString();
         }
     }
