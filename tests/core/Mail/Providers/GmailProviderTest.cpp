@@ -532,6 +532,10 @@ TEST_F(GmailProviderTest, CalendarInvitationsAreFetchedAtOnceAndSpendTheNextBudg
     EXPECT_FALSE(request.body.contains("GU3"));
     // The thread beyond the budget was not part of the batch: still there.
     EXPECT_TRUE(stored("u3"));
+    // The two asked for and not answered go for repair; their requests end
+    // before the service does.
+    ASSERT_TRUE(waitFor([&] { return repaired().size() == 2; }));
+    EXPECT_EQ(repaired(), (QStringList { "u1", "u2" }));
     int left = -1;
     Queue(Queue::MailSync).queue().sync([&] { left = provider->calendarInvitesFetched(); });
     EXPECT_EQ(left, 0);
