@@ -79,10 +79,15 @@ protected:
         delegate.handleUrlSchemeEvent(link);
         EXPECT_TRUE(waitFor([&] { return !delegate.handlingLinks(); }));
     }
-    // A browser sign-in as the provider chooser starts it.
-    void startBrowserSignIn()
+    // A browser sign-in as the provider chooser starts it, for the account
+    // given, else the user's first.
+    void startBrowserSignIn(std::shared_ptr<Account> account = nullptr)
     {
-        const std::shared_ptr<Account> account = UserStore::sharedInstance().currentUser()->accounts().first();
+        if (!account) {
+            const auto accounts = UserStore::sharedInstance().currentUser()->accounts();
+            ASSERT_FALSE(accounts.isEmpty());
+            account = accounts.first();
+        }
         delegate.openGoogleAuthentication(service.url(QStringLiteral("/google/signin")).toString(), account);
         ASSERT_TRUE(delegate.browserSignInPending());
     }
@@ -187,7 +192,11 @@ TEST_F(LinksTest, TheFirstAccountReloadsTheWindowsAnErrorOnlyOffersAdding)
     ASSERT_TRUE(waitFor([&] { return delegate.mainWindowController != nullptr; }));
     const int adoptionsBefore = delegate.mainWindowAdoptions();
     delegate.windowController.reset(); // as after a sign-out: the next load adopts again
-    startBrowserSignIn();
+    // Kept: once the service has no account left, a reload of the user may
+    // come at any time and leave the user without one.
+    const std::shared_ptr<Account> google = UserStore::sharedInstance().currentUser()->accounts().value(0);
+    ASSERT_TRUE(google);
+    startBrowserSignIn(google);
     handle(QStringLiteral("orvanta://added?account=google"));
     EXPECT_TRUE(waitFor([&] { return delegate.mainWindowAdoptions() == adoptionsBefore + 1; }));
     EXPECT_TRUE(userEvents.isEmpty());
@@ -196,7 +205,7 @@ TEST_F(LinksTest, TheFirstAccountReloadsTheWindowsAnErrorOnlyOffersAdding)
     // not bring the main window forward.
     keepOnlyAccount(QStringLiteral("none"));
     delegate.mainWindowController->window()->hide();
-    startBrowserSignIn();
+    startBrowserSignIn(google);
     handle(QStringLiteral("orvanta://added?error=access_denied"));
     EXPECT_FALSE(delegate.mainWindowController->window()->isVisible());
     ASSERT_TRUE(delegate.loginWindowController);
