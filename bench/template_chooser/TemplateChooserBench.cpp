@@ -25,9 +25,9 @@ namespace {
 using namespace orvanta;
 
 const int templateCount = int(bench::benchSize(5000, 500));
-// Ten and a hundred matches of the names, none of the bodies; the same
+// Ten and a hundred matches of the names at either size, none of the bodies; the same
 // template first.
-const QString searches[] = { QStringLiteral("te 0120"), QStringLiteral("te 012") };
+const QString searches[] = { QStringLiteral("te 0012"), QStringLiteral("te 001") };
 
 std::vector<MessageTemplate> benchTemplates()
 {
