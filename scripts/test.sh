@@ -121,7 +121,10 @@ benches=0
 while read -r exe; do
   [ -n "$exe" ] || continue
   echo "bench: $(basename "$exe")"
-  ORVANTA_BENCH_SMALL=1 "$exe" --benchmark_min_time=0.01 --benchmark_color=false
+  # A benchmark that cannot run fails the run, but the summary still comes.
+  if ! ORVANTA_BENCH_SMALL=1 "$exe" --benchmark_min_time=0.01 --benchmark_color=false; then
+    failed_stages+=("benchmark $(basename "$exe")")
+  fi
   benches=$((benches + 1))
 done <"$build/normal/benchmarks.txt"
 echo "bench: $benches program(s) ran"
