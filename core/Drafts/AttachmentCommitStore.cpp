@@ -143,18 +143,25 @@ void AttachmentCommitStore::emitDraftEvent(
 
 // ---- Uploads.
 
-void AttachmentCommitStore::addAttachment(AttachmentCommit commit, const Draft &draft, const QByteArray &data,
-    const QString &name, bool inline_, bool forward)
+std::shared_ptr<AttachmentCommitStore::Upload> AttachmentCommitStore::processingUpload(
+    AttachmentCommit commit, const QByteArray &data, const QString &name, bool inline_, bool forward)
 {
     commit.status = CommitStatus::Processing;
     saveCommit(commit);
     auto upload = std::make_shared<Upload>();
     upload->commit = std::move(commit);
-    upload->draft = draft;
     upload->data = data;
     upload->name = name;
     upload->inline_ = inline_;
     upload->forward = forward;
+    return upload;
+}
+
+void AttachmentCommitStore::addAttachment(AttachmentCommit commit, const Draft &draft, const QByteArray &data,
+    const QString &name, bool inline_, bool forward)
+{
+    const std::shared_ptr<Upload> upload = processingUpload(std::move(commit), data, name, inline_, forward);
+    upload->draft = draft;
     startUpload(upload);
 }
 
@@ -170,15 +177,8 @@ void AttachmentCommitStore::addAttachment(
 void AttachmentCommitStore::addAttachment(AttachmentCommit commit, const MessageTemplate &messageTemplate,
     const QByteArray &data, const QString &name, bool inline_, bool forward)
 {
-    commit.status = CommitStatus::Processing;
-    saveCommit(commit);
-    auto upload = std::make_shared<Upload>();
-    upload->commit = std::move(commit);
+    const std::shared_ptr<Upload> upload = processingUpload(std::move(commit), data, name, inline_, forward);
     upload->messageTemplate = messageTemplate;
-    upload->data = data;
-    upload->name = name;
-    upload->inline_ = inline_;
-    upload->forward = forward;
     startUpload(upload);
 }
 

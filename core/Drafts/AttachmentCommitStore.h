@@ -130,6 +130,10 @@ private:
     void resolveApiProviderAttachment(const AttachmentCommit &commit);
     void resolveForwardedAttachment(const AttachmentCommit &commit);
 
+    // The commit stored as Processing, with the bytes it sends; the caller
+    // names the draft or template it goes to.
+    std::shared_ptr<Upload> processingUpload(
+        AttachmentCommit commit, const QByteArray &data, const QString &name, bool inline_, bool forward);
     void startUpload(const std::shared_ptr<Upload> &upload);
     void postAttachment(const std::shared_ptr<Upload> &upload, const QString &cloudFile);
     void attachmentPosted(const std::shared_ptr<Upload> &upload, Attachment attachment);
