@@ -1,6 +1,7 @@
 #include "localservice/DemoSeed.h"
 
 #include "localservice/PrivateDovecot.h"
+#include "localservice/routes/PngImage.h"
 
 #include <QFile>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <optional>
 #include <random>
 #include <utility>
@@ -583,6 +585,52 @@ void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, cons
         records.threads[plan.id] = thread;
     }
 }
+// The picture of a signature: a white envelope on a blue disc. Drawn here,
+// not stored.
+QByteArray signaturePicture()
+{
+    const int size = 96;
+    const routes::Rgba blue { 0x3b, 0x6e, 0xa8 };
+    const routes::Rgba white { 0xff, 0xff, 0xff };
+    return routes::pngImage(size, [&](int x, int y) {
+        const double cx = x + 0.5 - size / 2.0;
+        const double cy = y + 0.5 - size / 2.0;
+        if (cx * cx + cy * cy > size * size / 4.0)
+            return routes::Rgba { 0, 0, 0, 0 };
+        const bool inside = x >= 24 && x < 72 && y >= 32 && y < 64;
+        const bool edge = inside && (x < 27 || x >= 69 || y < 35 || y >= 61);
+        // The flap: two lines from the top corners to the middle.
+        const bool flap = inside && y < 52 && std::abs(std::abs(x + 0.5 - 48.0) - (52.0 - y) * 24.0 / 20.0) < 2.0;
+        return edge || flap ? white : blue;
+    });
+}
+
+// The files of the accounts' signature pictures, by cloud file name: each
+// picture the user file names gets one, its length set to the file's.
+std::map<QString, QByteArray> addSignaturePictures(QJsonObject &user)
+{
+    std::map<QString, QByteArray> files;
+    QJsonArray accounts = user.value(QLatin1String("accounts")).toArray();
+    for (qsizetype a = 0; a < accounts.size(); ++a) {
+        QJsonObject account = accounts.at(a).toObject();
+        QJsonArray images = account.value(QLatin1String("signatureImages")).toArray();
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            QJsonObject image = images.at(i).toObject();
+            const QString cloudFile = image.value(QLatin1String("cloudFile")).toString();
+            if (cloudFile.isEmpty())
+                continue;
+            const QByteArray bytes = signaturePicture();
+            image.insert(QStringLiteral("length"), bytes.size());
+            files[cloudFile] = bytes;
+            images.replace(i, image);
+        }
+        account.insert(QStringLiteral("signatureImages"), images);
+        accounts.replace(a, account);
+    }
+    user.insert(QStringLiteral("accounts"), accounts);
+    return files;
+}
+
 } // namespace
 
 QString DemoSeed::contactKey(const QString &userId, const QString &email)
@@ -953,8 +1001,12 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     addRichThreads(records, google, imap, senders.first(), m_start, attachmentBytes);
     addReadingPaneThreads(records, google, imap, senders, m_start, attachmentBytes);
 
+    const std::map<QString, QByteArray> signatureFiles = addSignaturePictures(records.user);
+
     const QString userId = records.id;
     state.users[userId] = std::move(records);
+    for (const auto &[name, bytes] : signatureFiles)
+        state.uploads[name] = bytes;
     // Where a client's history starts.
     state.appendHistory(userId, QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") } });
     return std::nullopt;

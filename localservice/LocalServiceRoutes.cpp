@@ -34,6 +34,7 @@ const RouteTable &table()
         registerImageRoutes(t);
         registerAvatarRoutes(t);
         registerDemoAvatarRoutes(t);
+        registerDemoPageRoutes(t);
         registerStatusRoutes(t);
         return t;
     }();

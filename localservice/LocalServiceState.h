@@ -20,6 +20,9 @@ struct UserRecords {
     QJsonObject user; // the user resource as "v1/me" answers it, without the password
     QString password;
     QJsonObject onboarding;
+    // The reads of sent drafts the client reported during the onboarding,
+    // in order: "account", "draft", "recipient" and "read" (when heard).
+    QJsonArray onboardingReads;
     // By id.
     std::map<QString, QJsonObject> threads;
     std::map<QString, QJsonObject> contacts;

@@ -61,6 +61,7 @@
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Templates/TeamTemplateSync.h"
+#include "Track/TrackStore.h"
 #include "User/Account.h"
 #include "User/ListStore.h"
 #include "User/LoadedUserTeams.h"
@@ -379,6 +380,12 @@ ContactStore &ContactStore::instance()
 ActivityStore &ActivityStore::sharedInstance()
 {
     static auto *const store = new ActivityStore(Cache::sharedInstance());
+    return *store;
+}
+
+TrackStore &TrackStore::sharedInstance()
+{
+    static auto *const store = new TrackStore(API::create());
     return *store;
 }
 

@@ -149,6 +149,7 @@ void registerContactRoutes(RouteTable &table);
 void registerImageRoutes(RouteTable &table);
 void registerAvatarRoutes(RouteTable &table);
 void registerDemoAvatarRoutes(RouteTable &table);
+void registerDemoPageRoutes(RouteTable &table);
 void registerStatusRoutes(RouteTable &table);
 
 // The address of the Microsoft sign-in page, on the host the call came to.

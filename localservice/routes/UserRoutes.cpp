@@ -1,4 +1,5 @@
-// Answers POST v1/auth/login, GET v1/auth/logout, POST v1/auth/reset, POST/GET/PATCH v1/me, GET/PATCH v1/me/onboarding.
+// Answers POST v1/auth/login, GET v1/auth/logout, POST v1/auth/reset, POST/GET/PATCH v1/me, GET/PATCH v1/me/onboarding,
+// POST v1/me/onboarding/read.
 #include "localservice/routes/RouteSupport.h"
 
 namespace orvanta::localservice::routes {
@@ -116,6 +117,30 @@ Outcome patchOnboarding(Context &context, const Call &call)
     return answer(context.user->onboarding);
 }
 
+// The client reports a draft sent during the onboarding as read by its
+// recipient, so the guidance can show how an open is told; the service keeps
+// the report. "account" is empty when the client knew no mailbox.
+Outcome onboardingRead(Context &context, const Call &call)
+{
+    if (!call.json.isObject())
+        return failure(400, badBody);
+    const QJsonObject body = call.json.toObject();
+    for (const char *key : { "account", "draft", "recipient" }) {
+        if (!body.value(QLatin1String(key)).isString())
+            return failure(400, QStringLiteral("an onboarding read needs \"%1\", a text").arg(QLatin1String(key)));
+    }
+    for (const char *key : { "draft", "recipient" }) {
+        if (body.value(QLatin1String(key)).toString().isEmpty())
+            return failure(400, QStringLiteral("an onboarding read needs \"%1\", not empty").arg(QLatin1String(key)));
+    }
+    context.user->onboardingReads.append(
+        QJsonObject { { QStringLiteral("account"), body.value(QLatin1String("account")) },
+            { QStringLiteral("draft"), body.value(QLatin1String("draft")) },
+            { QStringLiteral("recipient"), body.value(QLatin1String("recipient")) },
+            { QStringLiteral("read"), wireText(context.state.now()) } });
+    return answer(QJsonObject());
+}
+
 } // namespace
 
 void registerUserRoutes(RouteTable &table)
@@ -142,6 +167,7 @@ void registerUserRoutes(RouteTable &table)
     table.add("PATCH", "v1/me", [](Context &c, const Call &call, P) { return patchMe(c, call); });
     table.add("GET", "v1/me/onboarding", [](Context &c, const Call &, P) { return answer(c.user->onboarding); });
     table.add("PATCH", "v1/me/onboarding", [](Context &c, const Call &call, P) { return patchOnboarding(c, call); });
+    table.add("POST", "v1/me/onboarding/read", [](Context &c, const Call &call, P) { return onboardingRead(c, call); });
 }
 
 } // namespace orvanta::localservice::routes

@@ -109,7 +109,7 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         return d.value("calendarInvite").isObject() && d.value("body").toString().contains("ov-calendar-invite");
     }),
         1);
-    EXPECT_EQ(demo.templates.size(), 3u);
+    EXPECT_EQ(demo.templates.size(), 4u);
     EXPECT_EQ(demo.contacts.size(), 60u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
     EXPECT_EQ(demo.contactNotes.size(), 6u);
@@ -389,7 +389,11 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
 TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
 {
     const QJsonObject user = call("GET", "/service/v1/me").json.toObject();
-    const QJsonObject expectedUser = QJsonDocument::fromJson(R"({
+    // The IMAP-style signature's picture, served where the library downloads it.
+    const QByteArray picture = call("GET", "/service/v2/me/accounts/imap/signatureImages/sig-imap-logo/cloudFile").body;
+    EXPECT_TRUE(picture.startsWith("\x89PNG"));
+    const QJsonObject expectedUser
+        = QJsonDocument::fromJson(QByteArray(R"({
         "id": "demo-user", "email": "demo@orvanta.invalid", "firstName": "Dana", "lastName": "Demo",
         "organization": "Orvanta Demo", "position": "Product lead",
         "preferences": {"swipeShortLeft": "archive", "swipeLongLeft": "trash", "swipeShortRight": "later",
@@ -407,16 +411,23 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
         "accounts": [
           {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",
            "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png", "mailSynced": "2026-01-05T09:30:00.000Z",
-           "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []},
+           "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
+           "signature": "<div style=\"color:#555555\">Dana Demo<br>Product lead, Orvanta Demo</div>",
+           "autoBcc": "dana.records@orvanta-demo.invalid"},
           {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
            "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png", "mailSynced": "2026-01-05T09:30:00.000Z",
-           "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
+           "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z",
+           "signatureImages": [{"id": "sig-imap-logo", "filename": "sig-imap-logo.png", "type": "image/png",
+                                "length": SIGNATURE_LENGTH, "cloudFile": "demo-signature-imap.png",
+                                "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
+           "signature": "<table cellpadding=\"0\" cellspacing=\"0\"><tr><td style=\"padding-right:10px\"><img data-ov-signature-image-id=\"sig-imap-logo\" src=\"sig-imap-logo\" alt=\"Orvanta Demo\" width=\"48\" height=\"48\"></td><td style=\"color:#555555\">Dana Demo<br>Orvanta Demo, Porthaven</td></tr></table>",
            "imap": {"host": "127.0.0.1", "port": 993, "ssl": true, "username": "dana"}},
           {"id": "alias", "email": "dana@orvanta-demo.invalid", "name": "Dana Demo", "type": "alias",
            "account": "google", "status": "ok", "created": "2026-01-05T09:00:00.000Z",
            "updated": "2026-01-05T09:00:00.000Z", "signatureImages": []}]
     })")
-                                         .object();
+                                      .replace("SIGNATURE_LENGTH", QByteArray::number(picture.size())))
+              .object();
     for (const QString &key : expectedUser.keys())
         EXPECT_EQ(user.value(key), expectedUser.value(key)) << key.toStdString();
     EXPECT_EQ(user.keys(), expectedUser.keys());

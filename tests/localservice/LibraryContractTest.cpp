@@ -3,7 +3,8 @@
 // readers, archives a thread through the mail dispatcher and the commit
 // queue, and a second connection of the demo user sees the change as a
 // realtime frame and a history record. The thread store's searches and the undo of a send
-// reach the service's answers.
+// reach the service's answers. The demo's signatures, template and web pages
+// are read as the composer reads them.
 #include "LocalServiceFixture.h"
 
 #include "Base/Commits/CommitStore.h"
@@ -26,9 +27,14 @@
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Reporting/Analytics.h"
+#include "SupportingFiles/HtmlDocument.h"
+#include "Templates/HTMLTemplate.h"
+#include "Templates/MessageTemplate.h"
 #include "User/Account.h"
 #include "User/List.h"
+#include "User/RenderType.h"
 #include "User/Session/UserStore.h"
+#include "User/SignatureFolders.h"
 #include "User/User.h"
 
 #include "support/IdleDraftStore.h"
@@ -40,6 +46,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
+#include <QFile>
 #include <QWebSocket>
 
 using namespace orvanta;
@@ -282,4 +289,74 @@ TEST_F(LibraryContractTest, SearchesAndTheUndoOfASendReachTheService)
     EXPECT_EQ(undone->draft()->id, draftId);
     events.dispose();
     threads->dispose();
+}
+
+// What the composer takes from the demo: a signature on both mailboxes, the
+// IMAP-style one's picture downloaded where the client signature points,
+// automatic Bcc on the Gmail-style one, a template with placeholders in
+// subject and body, and a web page that fills a link preview offline.
+TEST_F(LibraryContractTest, TheDemosSignaturesTemplateAndPagesReachTheComposersReaders)
+{
+    const std::shared_ptr<User> user = signIn();
+    ASSERT_TRUE(user);
+    const std::shared_ptr<Account> google = user->accountForId(QStringLiteral("google"));
+    const std::shared_ptr<Account> imap = user->accountForId(QStringLiteral("imap"));
+    ASSERT_TRUE(google && imap);
+    EXPECT_EQ(google->autoBcc(), "dana.records@orvanta-demo.invalid");
+    EXPECT_EQ(imap->autoBcc(), std::nullopt);
+    EXPECT_TRUE(
+        google->signature(QStringLiteral("d1"), RenderType::client).value_or(QString()).contains("Product lead"));
+    EXPECT_TRUE(google->signatureImages().isEmpty());
+
+    ASSERT_EQ(imap->signatureImages().size(), 1);
+    const SignatureImage picture = imap->signatureImages().first();
+    const std::optional<QString> folder = signaturesDirectory(QStringLiteral("imap"));
+    ASSERT_TRUE(folder);
+    const QString file = *folder + picture.id;
+    EXPECT_EQ(picture.expectedFilePath(), file);
+    const QString shown = imap->signature(QStringLiteral("d1"), RenderType::client).value_or(QString());
+    EXPECT_TRUE(shown.contains("src=\"" + file + "\"")) << shown.toStdString();
+    // Signing in downloads it.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(file); }));
+    QFile downloaded(file);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    const QByteArray bytes = downloaded.readAll();
+    EXPECT_TRUE(bytes.startsWith("\x89PNG"));
+    EXPECT_EQ(bytes.size(), picture.length);
+
+    auto templates
+        = runLibraryCall(api->requestArray<MessageTemplate>(HTTPMethod::get, QStringLiteral("v1/templates")));
+    ASSERT_EQ(templates->values().size(), 1u);
+    std::optional<MessageTemplate> update;
+    const std::vector<MessageTemplate> listed = templates->values().front();
+    for (const MessageTemplate &stored : listed) {
+        if (stored.id == QLatin1String("tpl-update"))
+            update = stored;
+    }
+    ASSERT_TRUE(update);
+    const QString subject = update->subject.value_or(QString());
+    EXPECT_LT(subject.indexOf("{{"), subject.indexOf("}}"));
+    const std::optional<HtmlDocument> body = HtmlDocument::parse(update->body);
+    ASSERT_TRUE(body);
+    QStringList placeholders;
+    for (const HtmlNode &placeholder : body->select(QStringLiteral(".data-ov-var")))
+        placeholders << placeholder.text();
+    EXPECT_EQ(placeholders, (QStringList { "first_name", "status" }));
+
+    const QString address = service.url(QStringLiteral("/service/demo/pages/harbour-walk")).toString();
+    const std::shared_ptr<HTMLTemplate> card = HTMLTemplate::make(address);
+    auto fetched = runLibraryCall(card->parseUrl(address));
+    EXPECT_EQ(fetched->values().size(), 1u);
+    EXPECT_EQ(card->title, "The Harbour Walk reopens on Saturday");
+    EXPECT_TRUE(card->description && card->description->startsWith("After a winter of repairs"));
+    EXPECT_EQ(card->imageUrl, service.url(QStringLiteral("/service/demo/pages/harbour-walk.png")).toString());
+    EXPECT_EQ(card->siteName, "127.0.0.1");
+    const QString html = card->toHtml();
+    EXPECT_TRUE(html.contains("The Harbour Walk reopens on Saturday")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<img src=\"" + *card->imageUrl + "\"")) << html.toStdString();
+    // The picture the card shows is there too.
+    auto image = runLibraryCall(
+        api->requestData(HTTPMethod::get, QStringLiteral("demo/pages/harbour-walk.png"), std::nullopt));
+    ASSERT_EQ(image->values().size(), 1u);
+    EXPECT_TRUE(image->values().front().value_or(QByteArray()).startsWith("\x89PNG"));
 }

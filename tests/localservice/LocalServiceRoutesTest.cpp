@@ -65,13 +65,13 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
             [&](const auto &d) { return d.drafts.at(draft).value("subject") == "Changed"; } },
         { "add a template", "POST", "/service/v1/templates", QJsonObject { { "name", "New" }, { "body", "<p>x</p>" } },
             { "HistoryUpdated", "TemplateUpdated" }, "template",
-            [](const auto &d) { return d.templates.size() == 4; } },
+            [](const auto &d) { return d.templates.size() == 5; } },
         { "add a template with files", "POST", "/service/v1/templates",
             QJsonObject { { "id", "tpl-files" }, { "name", "Files" }, { "body", "<p>x</p>" },
                 { "attachments",
                     QJsonArray { QJsonObject { { "id", "att-1" } }, QJsonObject { { "id", "att-2" } } } } },
             { "HistoryUpdated", "TemplateUpdated" }, "template",
-            [](const auto &d) { return d.templates.size() == 5; } },
+            [](const auto &d) { return d.templates.size() == 6; } },
         { "remove a template's file", "DELETE", "/service/v1/templates/tpl-files/attachments/att-1", {},
             { "HistoryUpdated", "TemplateUpdated" }, "template",
             [](const auto &d) {
@@ -254,7 +254,7 @@ TEST_F(LocalServiceTest, TemplatesAreListedByTeam)
         found.sort();
         return found;
     };
-    EXPECT_EQ(ids({}), (QStringList { "tpl-intro", "tpl-meeting" }));
+    EXPECT_EQ(ids({}), (QStringList { "tpl-intro", "tpl-meeting", "tpl-update" }));
     EXPECT_EQ(ids({ { "team", "T1" } }), QStringList { "tpl-thanks" });
     EXPECT_EQ(ids({ { "team", "T2" } }), QStringList());
 }
@@ -753,4 +753,76 @@ TEST_F(LocalServiceTest, UsageEventsReportedAreListedInTheOrderTheyCame)
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept.at(0).toObject().value("name"), "Unsubscribed");
     EXPECT_EQ(kept.at(1).toObject().value("name"), "MessageSent");
+}
+
+TEST_F(LocalServiceTest, OnboardingReadsAreKeptInOrderAndBadOnesChangeNothing)
+{
+    const QString path = QStringLiteral("/service/v1/me/onboarding/read");
+    const QJsonObject first { { "account", "google" }, { "draft", "d1" }, { "recipient", "sam@reed.invalid" } };
+    const QJsonObject noMailbox { { "account", "" }, { "draft", "d2" }, { "recipient", "onboarding@orvanta.invalid" } };
+    for (const QJsonObject &read : { first, noMailbox }) {
+        const Answer answer = call("POST", path, read);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.json, QJsonObject());
+    }
+    const QJsonArray kept = demo().onboardingReads;
+    ASSERT_EQ(kept.size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        QJsonObject read = kept.at(i).toObject();
+        EXPECT_EQ(QDateTime::fromString(read.take("read").toString(), Qt::ISODateWithMs).isValid(), true);
+        EXPECT_EQ(read, i == 0 ? first : noMailbox);
+    }
+    // The flags the client reads stay as they were.
+    EXPECT_EQ(call("GET", "/service/v1/me/onboarding").json, demo().onboarding);
+
+    const struct {
+        const char *name;
+        QJsonValue body;
+    } bad[] = {
+        { "an array", QJsonArray { first } },
+        { "no draft", QJsonObject { { "account", "google" }, { "recipient", "sam@reed.invalid" } } },
+        { "an empty draft", QJsonObject { { "account", "google" }, { "draft", "" }, { "recipient", "a@b.invalid" } } },
+        { "a number for the account",
+            QJsonObject { { "account", 7 }, { "draft", "d3" }, { "recipient", "a@b.invalid" } } },
+        { "no recipient", QJsonObject { { "account", "google" }, { "draft", "d3" } } },
+        { "an empty recipient", QJsonObject { { "account", "google" }, { "draft", "d3" }, { "recipient", "" } } },
+    };
+    for (const auto &c : bad) {
+        const Answer answer = call("POST", path, c.body);
+        EXPECT_EQ(answer.status, 400) << c.name;
+        EXPECT_TRUE(answer.json.toObject().value("error").isString()) << c.name;
+    }
+    EXPECT_EQ(send(request("POST", path, first)).status, 401);
+    EXPECT_EQ(demo().onboardingReads.size(), 2);
+}
+
+TEST_F(LocalServiceTest, DemoPagesCarryATitleADescriptionAndAPictureTheServiceServesWithoutASession)
+{
+    const QStringList pages { "harbour-walk", "entrance-plans", "spring-workshop" };
+    for (const QString &name : pages) {
+        SCOPED_TRACE(name.toStdString());
+        const Answer page = send(request("GET", "/service/demo/pages/" + name));
+        ASSERT_EQ(page.status, 200);
+        const QString html = QString::fromUtf8(page.body);
+        EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+        const auto meta = [&](const QString &attribute, const QString &key) {
+            const QRegularExpression pattern(QStringLiteral("<meta %1=\"%2\" content=\"([^\"]*)\">")
+                                                 .arg(attribute, QRegularExpression::escape(key)));
+            return pattern.match(html).captured(1);
+        };
+        const QString title = QRegularExpression("<title>([^<]+)</title>").match(html).captured(1);
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(meta("property", "og:title"), title);
+        EXPECT_FALSE(meta("name", "description").isEmpty());
+        EXPECT_EQ(meta("property", "og:description"), meta("name", "description"));
+        // The picture is an absolute address on the host the page was asked
+        // of, which the client takes as it stands.
+        const QString picture = meta("property", "og:image");
+        EXPECT_EQ(picture, "http://127.0.0.1:1/service/demo/pages/" + name + ".png");
+        const Answer image = send(request("GET", QUrl(picture).path()));
+        EXPECT_EQ(image.status, 200);
+        EXPECT_TRUE(image.body.startsWith("\x89PNG\r\n\x1a\n"));
+    }
+    for (const char *missing : { "elsewhere", "elsewhere.png", ".png", "harbour-walk.jpg" })
+        EXPECT_EQ(send(request("GET", QStringLiteral("/service/demo/pages/") + missing)).status, 404) << missing;
 }

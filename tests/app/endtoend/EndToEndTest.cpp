@@ -5012,7 +5012,12 @@ TEST_F(EndToEndTest, AReplysHeaderFoldsIntoOneLineOpensOnAClickAndListsTheThreeS
     EXPECT_EQ(header->fromButton()->text(), reply->from);
     EXPECT_TRUE(header->toTokenField()->hasFocus());
     EXPECT_EQ(header->ccButton()->width(), 0);
-    EXPECT_EQ(header->bccButton()->width(), 30);
+    // The Gmail-style mailbox copies what it sends to its automatic Bcc: that
+    // row shows with it, and its button goes.
+    EXPECT_EQ(reply->bcc, QStringList { QStringLiteral("dana.records@orvanta-demo.invalid") });
+    EXPECT_TRUE(header->bccPane()->isVisible());
+    EXPECT_EQ(header->bccTokenField()->tokens(), reply->bcc);
+    EXPECT_EQ(header->bccButton()->width(), 0);
     table->scrollToEnd();
     run(600ms);
     saveScreenshot(window, QStringLiteral("composer-header-expanded"));

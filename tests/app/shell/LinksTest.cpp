@@ -223,7 +223,11 @@ TEST_F(LinksTest, MailLinksOpenADraftShowingTheirText)
     EXPECT_EQ(drafts[0]->subject, QStringLiteral("Hi"));
     QTextDocument shown;
     shown.setHtml(drafts[0]->body);
-    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b><script>"));
+    // The text as typed, then the sending mailbox's signature.
+    const QStringList lines = shown.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("<b>x</b><script>"));
+    EXPECT_EQ(lines.mid(1), (QStringList { "Dana Demo", "Product lead, Orvanta Demo" }));
+    EXPECT_FALSE(drafts[0]->body.contains(QLatin1String("<script")));
 
     // Not links of ours, or not links at all: nothing happens.
     ExpectLog ignored(QString(), QStringLiteral("with no browser sign-in waiting for it"));
