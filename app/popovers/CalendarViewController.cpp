@@ -176,8 +176,7 @@ QWidget *CalendarViewController::loadView()
     QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
     buttons->addWidget(m_cancelButton);
     if (invitation) {
-        m_saveButton = calendarButton(
-            m_option.isNew() ? QStringLiteral("Save") : QStringLiteral("Update Event"), true);
+        m_saveButton = calendarButton(m_option.isNew() ? QStringLiteral("Save") : QStringLiteral("Update Event"), true);
         QObject::connect(m_saveButton, &QPushButton::clicked, this, [this] { saveButtonPressed(); });
         buttons->addWidget(m_saveButton);
         updateSaveButton();
@@ -250,6 +249,9 @@ QWidget *CalendarViewController::makeSlotList()
     m_slotLayout->setSpacing(6);
     m_slotLayout->addStretch();
     m_slotScroll->setWidget(rows);
+    // The pop-over's white shows through the list.
+    m_slotScroll->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
     layout->addWidget(m_slotScroll, 1);
 
     auto *add = new QHBoxLayout;
@@ -288,8 +290,8 @@ void CalendarViewController::appendSlot(const QDateTime &start, int minutes)
     slot.remove->setMinimumWidth(70);
     QWidget *rowWidget = slot.row;
     QObject::connect(slot.remove, &QPushButton::clicked, this, [this, rowWidget] {
-        const auto found = std::find_if(
-            m_slots.begin(), m_slots.end(), [rowWidget](const Slot &s) { return s.row == rowWidget; });
+        const auto found
+            = std::find_if(m_slots.begin(), m_slots.end(), [rowWidget](const Slot &s) { return s.row == rowWidget; });
         if (found != m_slots.end())
             removeSlot(int(found - m_slots.begin()));
     });

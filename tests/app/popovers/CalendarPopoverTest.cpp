@@ -12,6 +12,7 @@
 
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/VirtualClock.h"
+#include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QSpinBox>
+#include <QPointer>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTimeZone>
 
 #include <chrono>
@@ -148,6 +149,8 @@ TEST_F(CalendarPopoverTest, SaveByClickHandsTheEditedCopyOnceAndClosesLeavingThe
     pressKey(form->endPicker(), Key::up);
     EXPECT_EQ(form->endPicker()->dateTime(), berlin(3, 11, 10, 30));
     EXPECT_TRUE(recorder.invites.empty());
+    run(300ms);
+    saveScreenshot(&window, QStringLiteral("calendar-popover-invite-form"));
 
     click(form->saveButton());
     ASSERT_EQ(recorder.invites.size(), 1u);
@@ -308,6 +311,8 @@ TEST_F(CalendarPopoverTest, DoneByClickHandsOneEventPerSlotInTheListsOrder)
     EXPECT_EQ(times->slotCount(), 2);
     EXPECT_EQ(times->helperTextLabel()->text(), "2 available times selected");
     EXPECT_TRUE(recorder.proposals.empty());
+    run(300ms);
+    saveScreenshot(&window, QStringLiteral("calendar-popover-proposed-times"));
 
     click(times->doneButton());
     ASSERT_EQ(recorder.proposals.size(), 1u);
