@@ -365,9 +365,9 @@ std::optional<DraftCalendarInvite> CalendarViewController::editedInvite() const
     const QDateTime start = m_startPicker->dateTime();
     const QDateTime end = m_endPicker->dateTime();
     // An untouched picker keeps the time it was given (its seconds too).
-    if (start != m_shownStart || !original->start)
+    if (start != m_shownStart || !original->start || !original->start->isValid())
         invite.start = start;
-    if (end != m_shownEnd || !original->end)
+    if (end != m_shownEnd || !original->end || !original->end->isValid())
         invite.end = end;
     return invite;
 }
@@ -394,9 +394,20 @@ void CalendarViewController::closeOwnPopover()
         own->close();
 }
 
+void CalendarViewController::takeTypedValues()
+{
+    // A button takes no focus, so a control being typed in still holds text
+    // it has not taken as its value (a length of "5" before its correction).
+    for (QAbstractSpinBox *control : view()->findChildren<QAbstractSpinBox *>())
+        control->interpretText();
+}
+
 void CalendarViewController::saveButtonPressed()
 {
     if (!m_saveButton || !m_saveButton->isEnabled() || m_handedOver)
+        return;
+    takeTypedValues();
+    if (!m_saveButton->isEnabled())
         return;
     std::optional<DraftCalendarInvite> invite = editedInvite();
     if (!invite)
@@ -417,6 +428,7 @@ void CalendarViewController::doneButtonPressed()
 {
     if (!m_doneButton || m_slots.empty() || m_handedOver)
         return;
+    takeTypedValues();
     const SCKCalendarEvents events = selectedEvents();
     CalendarViewControllerDelegate *delegate = liveDelegate();
     m_handedOver = true;

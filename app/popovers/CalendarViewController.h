@@ -142,6 +142,7 @@ private:
     void updateSaveButton();
     void updateSlotState();
     void focusFirstField();
+    void takeTypedValues();
     // The delegate when it still lives and nothing was handed over yet.
     CalendarViewControllerDelegate *liveDelegate() const;
     void closeOwnPopover();

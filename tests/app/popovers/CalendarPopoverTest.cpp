@@ -198,6 +198,17 @@ TEST_F(CalendarPopoverTest, ANewInvitationWithoutTimesStartsAtTheNextHourForAnHo
     // Fields left empty stay absent.
     EXPECT_EQ(recorder.invites[0].location, std::nullopt);
     EXPECT_EQ(recorder.invites[0].notes, std::nullopt);
+    run(400ms);
+
+    // Times that are set but no valid times are replaced the same way.
+    invite.start = QDateTime();
+    invite.end = QDateTime();
+    CalendarViewController *again = open(SchedulingOption::calendarEvent(invite, true), &recorder);
+    ASSERT_TRUE(again);
+    click(again->saveButton());
+    ASSERT_EQ(recorder.invites.size(), 2u);
+    EXPECT_EQ(recorder.invites[1].start, berlin(3, 3, 11, 0));
+    EXPECT_EQ(recorder.invites[1].end, berlin(3, 3, 12, 0));
 }
 
 TEST_F(CalendarPopoverTest, SaveIsDisabledWhileTheEndIsNotLaterThanTheStart)
@@ -413,8 +424,12 @@ TEST_F(CalendarPopoverTest, TheLengthControlKeepsEveryLengthBetween15And480Minut
     length->setValue(480);
     pressKey(length, Key::up);
     EXPECT_EQ(length->value(), 480);
+    // Typed and not yet taken when Done is clicked (the button takes no
+    // focus): handed over as the control corrects it.
+    retype(times->slotLengthBox(3), QStringLiteral("5"));
     click(times->doneButton());
     ASSERT_EQ(recorder.proposals.size(), 1u);
+    EXPECT_EQ(recorder.proposals[0][3].duration, 15.0);
     for (const SCKCalendarEvent &event : recorder.proposals[0]) {
         ASSERT_TRUE(event.duration);
         EXPECT_GE(*event.duration, 15.0);
