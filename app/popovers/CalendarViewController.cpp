@@ -36,7 +36,7 @@ QPointer<PopoverWindowController> sharedCalendarPopover;
 const QString calendarPickerFormat = QStringLiteral("ddd d MMM yyyy HH:mm");
 
 // The next whole hour after now, local time.
-QDateTime nextWholeHour()
+QDateTime calendarNextWholeHour()
 {
     const QDateTime now = TimeSource::instance().currentDateTime().toLocalTime();
     return QDateTime(now.date(), QTime(now.time().hour(), 0), Qt::LocalTime).addSecs(3600);
@@ -57,14 +57,14 @@ int calendarSlotMinutes(const std::optional<double> &duration)
 
 // A field's text as the invitation's value: unchanged text keeps the value it
 // came from (absent or not).
-std::optional<QString> editedText(const std::optional<QString> &original, const QString &text)
+std::optional<QString> calendarEditedText(const std::optional<QString> &original, const QString &text)
 {
     if (text == original.value_or(QString()))
         return original;
     return text;
 }
 
-QLineEdit *plainLineEdit(const QString &text, const QString &placeholder)
+QLineEdit *calendarLineEdit(const QString &text, const QString &placeholder)
 {
     auto *field = new QLineEdit;
     // Long text is kept whole (the field's own limit is 32767).
@@ -102,7 +102,7 @@ Button *calendarButton(const QString &title, bool primary)
     return button;
 }
 
-QLabel *plainLabel(const QString &text)
+QLabel *calendarLabel(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -156,7 +156,8 @@ QWidget *CalendarViewController::loadView()
     layout->setSpacing(12);
 
     const bool invitation = m_option.kind() == SchedulingOption::Kind::calendarEvent;
-    m_titleLabel = plainLabel(invitation ? QStringLiteral("Calendar Invite") : QStringLiteral("Propose Times to Meet"));
+    m_titleLabel
+        = calendarLabel(invitation ? QStringLiteral("Calendar Invite") : QStringLiteral("Propose Times to Meet"));
     QFont titleFont = m_titleLabel->font();
     titleFont.setPointSizeF(16);
     titleFont.setBold(true);
@@ -165,7 +166,7 @@ QWidget *CalendarViewController::loadView()
 
     layout->addWidget(invitation ? makeInviteForm() : makeSlotList(), 1);
 
-    m_helperTextLabel = plainLabel(QString());
+    m_helperTextLabel = calendarLabel(QString());
     m_helperTextLabel->setWordWrap(true);
     layout->addWidget(m_helperTextLabel);
 
@@ -199,11 +200,12 @@ QWidget *CalendarViewController::makeInviteForm()
     fields->setSpacing(10);
     fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
-    m_nameField = plainLineEdit(invite.name.value_or(QString()), QStringLiteral("New Event"));
-    fields->addRow(plainLabel(QStringLiteral("Name")), m_nameField);
+    m_nameField = calendarLineEdit(invite.name.value_or(QString()), QStringLiteral("New Event"));
+    fields->addRow(calendarLabel(QStringLiteral("Name")), m_nameField);
 
     // An invitation without a time starts at the next whole hour, for an hour.
-    const QDateTime start = invite.start && invite.start->isValid() ? invite.start->toLocalTime() : nextWholeHour();
+    const QDateTime start
+        = invite.start && invite.start->isValid() ? invite.start->toLocalTime() : calendarNextWholeHour();
     const QDateTime end
         = invite.end && invite.end->isValid() ? invite.end->toLocalTime() : start.addSecs(defaultMinutes * 60);
     m_startPicker = calendarPicker(start);
@@ -212,24 +214,24 @@ QWidget *CalendarViewController::makeInviteForm()
     m_shownEnd = m_endPicker->dateTime();
     QObject::connect(m_startPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateSaveButton(); });
     QObject::connect(m_endPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateSaveButton(); });
-    fields->addRow(plainLabel(QStringLiteral("Starts")), m_startPicker);
-    fields->addRow(plainLabel(QStringLiteral("Ends")), m_endPicker);
+    fields->addRow(calendarLabel(QStringLiteral("Starts")), m_startPicker);
+    fields->addRow(calendarLabel(QStringLiteral("Ends")), m_endPicker);
 
-    m_locationField = plainLineEdit(invite.location.value_or(QString()), QStringLiteral("Location"));
-    fields->addRow(plainLabel(QStringLiteral("Location")), m_locationField);
+    m_locationField = calendarLineEdit(invite.location.value_or(QString()), QStringLiteral("Location"));
+    fields->addRow(calendarLabel(QStringLiteral("Location")), m_locationField);
 
     m_recipientsList = new QListWidget;
     m_recipientsList->setSelectionMode(QAbstractItemView::NoSelection);
     m_recipientsList->setFocusPolicy(Qt::NoFocus);
     m_recipientsList->setMaximumHeight(150);
     m_recipientsList->addItems(invite.recipients);
-    fields->addRow(plainLabel(QStringLiteral("Recipients")), m_recipientsList);
+    fields->addRow(calendarLabel(QStringLiteral("Recipients")), m_recipientsList);
 
     m_notesField = new QPlainTextEdit;
     m_notesField->setPlaceholderText(QStringLiteral("Notes"));
     m_notesField->setTabChangesFocus(true);
     m_notesField->setPlainText(invite.notes.value_or(QString()));
-    fields->addRow(plainLabel(QStringLiteral("Notes")), m_notesField);
+    fields->addRow(calendarLabel(QStringLiteral("Notes")), m_notesField);
     return form;
 }
 
@@ -325,7 +327,7 @@ void CalendarViewController::addSlot()
     if (!m_slotLayout)
         return;
     if (m_slots.empty()) {
-        appendSlot(nextWholeHour(), defaultMinutes);
+        appendSlot(calendarNextWholeHour(), defaultMinutes);
     } else {
         const Slot &last = m_slots.back();
         appendSlot(last.start->dateTime().addSecs(qint64(last.length->value()) * 60), last.length->value());
@@ -358,8 +360,8 @@ std::optional<DraftCalendarInvite> CalendarViewController::editedInvite() const
     if (!original || !m_nameField)
         return std::nullopt;
     DraftCalendarInvite invite = *original;
-    invite.name = editedText(original->name, m_nameField->text());
-    invite.location = editedText(original->location, m_locationField->text());
+    invite.name = calendarEditedText(original->name, m_nameField->text());
+    invite.location = calendarEditedText(original->location, m_locationField->text());
     const QString notes = m_notesField->toPlainText();
     invite.notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
     const QDateTime start = m_startPicker->dateTime();
