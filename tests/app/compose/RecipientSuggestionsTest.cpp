@@ -123,11 +123,12 @@ protected:
 
 TEST_F(RecipientSuggestionsTest, OneSearchPerPauseGroupsFirstThenFiveNamedContacts)
 {
-    store(std::vector<ContactGroup> { suggestionGroup("g1", "Kitchen"), suggestionGroup("g2", "Kids club"),
-        suggestionGroup("g3", "Kite team") });
+    store(std::vector<ContactGroup> {
+        suggestionGroup("g1", "Kitchen"), suggestionGroup("g2", "Kids club"), suggestionGroup("g3", "Kite team") });
     std::vector<Contact> contacts;
     for (int i = 0; i < 9; ++i)
-        contacts.push_back(suggestionContact(QStringLiteral("kim%1@x.org").arg(i), QStringLiteral("Kim %1").arg(i), {}, i));
+        contacts.push_back(
+            suggestionContact(QStringLiteral("kim%1@x.org").arg(i), QStringLiteral("Kim %1").arg(i), {}, i));
     // Unnamed, and the most recent of all: still after the named ones.
     contacts.push_back(suggestionContact(QStringLiteral("kit@x.org"), std::nullopt, {}, 0));
     contacts.push_back(suggestionContact(QStringLiteral("kix@x.org"), QString(), {}, 0));
@@ -319,8 +320,9 @@ protected:
         store(std::vector<ContactGroup> { suggestionGroup(id, name) });
         std::vector<Contact> contacts;
         for (int i = members - 1; i >= 0; --i)
-            contacts.push_back(suggestionContact(QStringLiteral("%1%2@x.org").arg(prefix).arg(i, 3, 10, QLatin1Char('0')),
-                QStringLiteral("%1 %2").arg(prefix).arg(i, 3, 10, QLatin1Char('0')), { id }));
+            contacts.push_back(
+                suggestionContact(QStringLiteral("%1%2@x.org").arg(prefix).arg(i, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("%1 %2").arg(prefix).arg(i, 3, 10, QLatin1Char('0')), { id }));
         store(contacts);
     }
 };
@@ -350,8 +352,8 @@ TEST_F(RecipientGroupsTest, AHundredAndOneMembersAreRefusedWithAnAlert)
     typeAndPause(to, QStringLiteral("crow"));
     ASSERT_TRUE(listShown());
     QString text;
-    answerNextMessageBox(
-        QStringLiteral("Ok"), [&text](QMessageBox *box) { text = box->text() + QLatin1Char('|') + box->informativeText(); });
+    answerNextMessageBox(QStringLiteral("Ok"),
+        [&text](QMessageBox *box) { text = box->text() + QLatin1Char('|') + box->informativeText(); });
     press(to, Qt::Key_Return);
     EXPECT_EQ(text,
         QStringLiteral("You can't send to that many people at once!|If you're sending to more than 100 people at "
