@@ -187,6 +187,9 @@ public:
     // Appends to the list of the field (To, Cc or Bcc); any other field
     // changes nothing.
     void appendRecipient(const QString &recipient, KitTokenField &field);
+    // The contact search for one text, as a pause in typing brings it: the
+    // matching contacts (named ones first) and groups, then their suggestions.
+    void searchContacts(const QString &text);
     // Shows the groups, then the first contacts, under the active field;
     // closes the list when there is nothing to show.
     void showSuggestions(
@@ -229,8 +232,6 @@ private:
     QString summaryText() const;
     bool suggestionListVisible() const;
     ContactsSuggestionViewController *suggestionController() const;
-    // The contact search for one text, then its suggestions.
-    void searchContacts(const QString &text);
     bool suggestionKey(TextCommand command);
     // Moves the highlight to row alone and announces a contact row's address.
     void highlightSuggestion(ContactsSuggestionViewController &controller, int row);
