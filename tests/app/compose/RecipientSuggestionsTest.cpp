@@ -23,8 +23,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 
 #include <utility>
@@ -392,6 +394,34 @@ TEST_F(RecipientGroupsTest, AccentsAreIgnoredAndMembersWithoutAddressesAddNothin
     Contact hollow = suggestionContact(QString(), QStringLiteral("No Address"), { "g1" });
     header->suggestedContactSelected(SuggestedContact(hollow));
     EXPECT_TRUE(header->toTokenField()->tokens().isEmpty());
+}
+
+TEST_F(RecipientSuggestionsTest, AHugeBookScrollsInAListThatStaysItsHeight)
+{
+    std::vector<ContactGroup> groups;
+    for (int i = 0; i < 10000; ++i)
+        groups.push_back(suggestionGroup(QStringLiteral("g%1").arg(i), QStringLiteral("Mob %1").arg(i)));
+    store(groups);
+    std::vector<Contact> contacts;
+    for (int i = 0; i < 50000; ++i)
+        contacts.push_back(suggestionContact(
+            QStringLiteral("mo%1@x.org").arg(i), QStringLiteral("<b>Mo</b> \u202E%1").arg(i), {}, i % 300));
+    store(contacts);
+    typeAndPause(header->toTokenField(), QStringLiteral("mo"));
+    ASSERT_TRUE(listShown());
+    EXPECT_EQ(list()->items().size(), 10005u);
+    EXPECT_EQ(header->popover()->frame().height(), DraftRecipientsView::suggestionListMaxHeight);
+    EXPECT_GT(list()->tableView()->verticalScrollBar()->maximum(), 0);
+    // Names are plain text in the rows and in the token.
+    auto *cell = qobject_cast<QLabel *>(list()->tableView()->viewAt(0, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textFormat(), Qt::PlainText);
+    for (int i = 0; i < 10000; i += 2500)
+        list()->tableView()->scrollRowToVisible(i);
+    list()->tableView()->selectRowIndexes({ 10000 }, false);
+    press(header->toTokenField(), Qt::Key_Return);
+    ASSERT_EQ(header->toTokenField()->tokens().size(), 1);
+    EXPECT_TRUE(header->toTokenField()->tokens().first().startsWith(QStringLiteral("<b>Mo</b> \u202E")));
 }
 
 TEST_F(RecipientSuggestionsTest, AfterTheFromListTypingMakesANewSuggestionList)
