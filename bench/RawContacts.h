@@ -32,7 +32,8 @@ CREATE TABLE "Contact" ("id" TEXT, "updatedDate" INTEGER, "email" TEXT, "team" T
 CREATE INDEX "Contact(email,type)" ON "Contact"("email", "type");
 )sql";
 
-inline const char *rawContactColumns = R"sql("id", "updatedDate", "email", "team", "type", "patchLevel", "familyName", "firstMet",
+inline const char *rawContactColumns
+    = R"sql("id", "updatedDate", "email", "team", "type", "patchLevel", "familyName", "firstMet",
   "fullName", "givenName", "bio", "nickname", "note", "createdDate", "populatedDate", "organization",
   "organizationTitle", "photoUrl", "websiteUrl", "location", "birthdate", "phoneNumbers", "addresses", "socialMedia",
   "sent", "lastSent", "groups", "groupsAsString", "sortName")sql";
@@ -201,12 +202,13 @@ public:
             TextFolding::registerSqlFunction(handle());
             const std::string fold = "orvanta_fold(%1, "
                 + std::to_string(TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive) + ")";
-            const auto folded = [&](const char *column) { return QString::fromStdString(fold).arg(column).toStdString(); };
+            const auto folded
+                = [&](const char *column) { return QString::fromStdString(fold).arg(column).toStdString(); };
             const auto prefix
                 = [&](const char *column) { return "substr(CAST(" + folded(column) + " AS BLOB), 1, ?) = ?"; };
             m_first = prepare(std::string("SELECT ") + rawContactColumns + " FROM \"Contact\" WHERE instr("
-                + folded("\"email\"") + ", ?) > 0 OR " + prefix("\"email\"") + " OR " + prefix("\"givenName\"")
-                + " OR " + prefix("\"familyName\"") + " OR " + prefix("\"fullName\""));
+                + folded("\"email\"") + ", ?) > 0 OR " + prefix("\"email\"") + " OR " + prefix("\"givenName\"") + " OR "
+                + prefix("\"familyName\"") + " OR " + prefix("\"fullName\""));
             std::string marks;
             for (int i = 0; i < addressBatch; ++i)
                 marks += i ? ",?" : "?";

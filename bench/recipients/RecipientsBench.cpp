@@ -32,16 +32,15 @@ using namespace orvanta;
 
 const long contactCount = bench::benchSize(20000, 1000);
 const long groupCount = bench::benchSize(300, 30);
-// One letter finds about a fifth of the book, three letters a twentieth.
+// One letter finds about a seventh of the book, three letters a twentieth.
 const QString queries[] = { QStringLiteral("k"), QStringLiteral("kir") };
 
 std::vector<Contact> recipientBook()
 {
     static const char *givens[] = { "Ada", "Ben", "Cem", "Dora", "Elena", "Farid", "Grace", "Hugo", "Ines", "Jonas",
         "Kira", "Liam", "Maya", "Nils", "Olga", "Pablo", "Quinn", "Rosa", "Sami", "Tara" };
-    static const char *families[] = { "Novak", "Okafor", "Kowalski", "Murphy", "Reyes", "Eriksen", "Moreau",
-        "Nguyen", "Berger", "Rossi", "Haddad", "Kim", "Patel", "Tanaka", "Ivanova", "Weber", "Garcia", "Schmidt",
-        "Ali", "Lund" };
+    static const char *families[] = { "Novak", "Okafor", "Kowalski", "Murphy", "Reyes", "Eriksen", "Moreau", "Nguyen",
+        "Berger", "Rossi", "Haddad", "Kim", "Patel", "Tanaka", "Ivanova", "Weber", "Garcia", "Schmidt", "Ali", "Lund" };
     std::vector<Contact> book;
     book.reserve(std::size_t(contactCount));
     const QDateTime base(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
@@ -64,8 +63,8 @@ std::vector<Contact> recipientBook()
 
 std::vector<ContactGroup> recipientGroups()
 {
-    static const char *words[]
-        = { "Kitchen", "Board", "Kids", "Friends", "Suppliers", "Customers", "Kayak club", "Press", "Kirkwall", "Team" };
+    static const char *words[] = { "Kitchen", "Board", "Kids", "Friends", "Suppliers", "Customers", "Kayak club",
+        "Press", "Kirkwall", "Team" };
     std::vector<ContactGroup> groups;
     for (long i = 0; i < groupCount; ++i) {
         ContactGroup group(QString::fromLatin1(words[i % 10]) + QLatin1Char(' ') + QString::number(i));
@@ -79,7 +78,7 @@ class RawGroups : public bench::RawDatabase {
 public:
     explicit RawGroups(const QString &path)
         : RawDatabase(path,
-              R"sql(CREATE TABLE "ContactGroup" ("id" TEXT, "name" TEXT, "created" INTEGER, "updatedDate" INTEGER,
+            R"sql(CREATE TABLE "ContactGroup" ("id" TEXT, "name" TEXT, "created" INTEGER, "updatedDate" INTEGER,
                 "team" TEXT);)sql")
     {
         TextFolding::registerSqlFunction(handle());
@@ -97,9 +96,10 @@ public:
             sqlite3_reset(insert);
         }
         exec("COMMIT");
-        m_search = prepare("SELECT \"id\", \"name\", \"created\", \"updatedDate\", \"team\" FROM \"ContactGroup\" WHERE "
-                           "instr(orvanta_fold(\"name\", "
-            + std::to_string(TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive) + "), ?) > 0");
+        m_search
+            = prepare("SELECT \"id\", \"name\", \"created\", \"updatedDate\", \"team\" FROM \"ContactGroup\" WHERE "
+                      "instr(orvanta_fold(\"name\", "
+                + std::to_string(TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive) + "), ?) > 0");
     }
 
     std::vector<ContactGroup> search(const QString &text)
@@ -135,8 +135,7 @@ QString g_folder;
 void BM_HeaderSearch(benchmark::State &state)
 {
     const QString &query = queries[state.range(0)];
-    auto *controller
-        = dynamic_cast<ContactsSuggestionViewController *>(g_header->popover()->contentViewController());
+    auto *controller = dynamic_cast<ContactsSuggestionViewController *>(g_header->popover()->contentViewController());
     for (auto _ : state) {
         g_header->searchContacts(query);
         controller->tableView()->layoutSubtreeIfNeeded();
@@ -194,8 +193,8 @@ int main(int argc, char **argv)
     }
 
     for (const int q : { 0, 1 }) {
-        bench::medianOf(benchmark::RegisterBenchmark("header_search", BM_HeaderSearch)->Arg(q),
-            benchmark::kMillisecond, int(bench::benchSize(5, 2)));
+        bench::medianOf(benchmark::RegisterBenchmark("header_search", BM_HeaderSearch)->Arg(q), benchmark::kMillisecond,
+            int(bench::benchSize(5, 2)));
         bench::medianOf(benchmark::RegisterBenchmark("raw_selects", BM_RawSelects)->Arg(q), benchmark::kMillisecond,
             int(bench::benchSize(5, 2)));
     }

@@ -85,6 +85,7 @@ TEST_F(RecipientTokensTest, EachTypedTextGivesItsCleanTokenAndAnnouncesItsAddres
         { "ann@x.com bob@y.org", { "ann@x.com", "bob@y.org" }, { { "bob@y.org", false } } },
         { "<b>Eve</b> <eve@x.com>", { "eve@x.com" }, { { "eve@x.com", false } } },
         { "Zoë Ünal <zoe@x.com>", { "Zoë Ünal <zoe@x.com>" }, { { "zoe@x.com", false } } },
+        { "Jane <Jane@Bücher.de>", { "Jane <jane@bücher.de>" }, { { "jane@bücher.de", false } } },
         { "\u05D3\u05E0\u05D4 <dana@x.co.il>", { "\u05D3\u05E0\u05D4 <dana@x.co.il>" }, { { "dana@x.co.il", false } } },
     };
     for (const auto &row : rows) {
@@ -185,11 +186,11 @@ TEST_F(RecipientTokensTest, APastedMegabyteOfAddressesBecomesItsTokensAtOnce)
         const QString address = QStringLiteral("person%1@example.org").arg(i);
         // Names with markup, quotes and commas inside quotes split the text
         // where the user put commas, as the field does.
-        pasted << QStringLiteral("\"Per <i>%1</i> son %2\" <%3>").arg(i).arg(QString(40, QLatin1Char('x')), address);
+        pasted << QStringLiteral("\"Per <i>%1</i> son %2\" <%3>").arg(i).arg(QString(70, QLatin1Char('x')), address);
         expected << address;
     }
     const QString text = pasted.join(QStringLiteral(",\n")) + QLatin1Char(',');
-    ASSERT_GT(text.size(), 700000);
+    ASSERT_GT(text.size(), 1000000);
     QApplication::clipboard()->setText(text);
     header->toTokenField()->setFocus();
     QElapsedTimer timer;
