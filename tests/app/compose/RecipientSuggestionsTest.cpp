@@ -35,21 +35,6 @@
 namespace orvanta::test {
 namespace {
 
-class SuggestionEmailSelections {
-public:
-    SuggestionEmailSelections()
-    {
-        m_bag.insert(StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
-            if (const auto *selected = action.payload<StateStoreAction::ContactEmailSelected>())
-                seen.emplace_back(selected->email, selected->force);
-        }));
-    }
-    std::vector<std::pair<QString, bool>> seen;
-
-private:
-    DisposeBag m_bag;
-};
-
 // A personal contact, sent to daysAgo days ago (the search's order).
 Contact suggestionContact(const QString &email, std::optional<QString> fullName, QStringList groups = {},
     std::optional<int> daysAgo = std::nullopt)
@@ -136,7 +121,7 @@ TEST_F(RecipientSuggestionsTest, OneSearchPerPauseGroupsFirstThenFiveNamedContac
     contacts.push_back(suggestionContact(QStringLiteral("kix@x.org"), QString(), {}, 0));
     store(contacts);
 
-    SuggestionEmailSelections selections;
+    HeaderEmailSelections selections;
     header->toTokenField()->setFocus();
     type(header->toTokenField(), QStringLiteral("k"));
     clock->advance(0.1);
@@ -195,7 +180,7 @@ TEST_F(RecipientSuggestionsTest, KeysWhileTheListShows)
     KitTableView *table = list()->tableView();
     ASSERT_EQ(table->numberOfRows(), 4);
 
-    SuggestionEmailSelections selections;
+    HeaderEmailSelections selections;
     // Up at the top stays; Down walks, announcing contacts, and stops at the end.
     press(to, Qt::Key_Up);
     EXPECT_EQ(table->selectedRow(), 0);

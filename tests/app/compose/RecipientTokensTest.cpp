@@ -21,22 +21,6 @@
 namespace orvanta::test {
 namespace {
 
-// Every contactEmailSelected the state bus carries while it lives.
-class TokenEmailSelections {
-public:
-    TokenEmailSelections()
-    {
-        m_bag.insert(StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
-            if (const auto *selected = action.payload<StateStoreAction::ContactEmailSelected>())
-                seen.emplace_back(selected->email, selected->force);
-        }));
-    }
-    std::vector<std::pair<QString, bool>> seen;
-
-private:
-    DisposeBag m_bag;
-};
-
 class RecipientTokensTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
@@ -91,7 +75,7 @@ TEST_F(RecipientTokensTest, EachTypedTextGivesItsCleanTokenAndAnnouncesItsAddres
     for (const auto &row : rows) {
         SCOPED_TRACE(row.typed.toStdString());
         header->configure(*headerDraft({}), &delegate);
-        TokenEmailSelections selections;
+        HeaderEmailSelections selections;
         typeToken(header->toTokenField(), row.typed);
         EXPECT_EQ(header->toTokenField()->tokens(), row.tokens);
         EXPECT_TRUE(header->toTokenField()->typedText().isEmpty());
