@@ -17,7 +17,9 @@
 #include "Base/Store/Cache.h"
 #include "Base/Store/TextFolding.h"
 #include "Contacts/ContactGroup.h"
+#include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactPatchLevel.h"
+#include "Contacts/ContactStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +146,18 @@ void BM_HeaderSearch(benchmark::State &state)
         state.SkipWithError("the search showed no suggestions");
 }
 
+// The two store queries alone, without the rows: where the header's time goes.
+void BM_StoreQueries(benchmark::State &state)
+{
+    const QString &query = queries[state.range(0)];
+    for (auto _ : state) {
+        std::vector<Contact> contacts = ContactStore::instance().fetch(query, std::nullopt);
+        std::vector<ContactGroup> groups = ContactGroupStore::instance().search(query);
+        benchmark::DoNotOptimize(contacts.data());
+        benchmark::DoNotOptimize(groups.data());
+    }
+}
+
 void BM_RawSelects(benchmark::State &state)
 {
     const QString &query = queries[state.range(0)];
@@ -194,6 +208,8 @@ int main(int argc, char **argv)
 
     for (const int q : { 0, 1 }) {
         bench::medianOf(benchmark::RegisterBenchmark("header_search", BM_HeaderSearch)->Arg(q), benchmark::kMillisecond,
+            int(bench::benchSize(5, 2)));
+        bench::medianOf(benchmark::RegisterBenchmark("store_queries", BM_StoreQueries)->Arg(q), benchmark::kMillisecond,
             int(bench::benchSize(5, 2)));
         bench::medianOf(benchmark::RegisterBenchmark("raw_selects", BM_RawSelects)->Arg(q), benchmark::kMillisecond,
             int(bench::benchSize(5, 2)));
