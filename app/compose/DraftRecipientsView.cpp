@@ -618,10 +618,13 @@ QStringList DraftRecipientsView::shouldAddObjects(KitTokenField &field, const QS
     if (objects.isEmpty())
         return {};
 
-    // The contact sidebar follows the address just typed.
-    const QString typedAddress = extractEmailString(objects.last());
-    if (isValidEmail(typedAddress))
-        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { typedAddress, false });
+    // The contact sidebar follows the address just typed: the one address
+    // found in the text, not the text around it ("ann@x.com>" is ann@x.com).
+    const QString typedText = extractEmailString(objects.last());
+    const QList<LinkDetector::Match> typedLinks = LinkDetector::matches(typedText);
+    if (typedLinks.size() == 1 && typedLinks.first().scheme() == QLatin1String("mailto"))
+        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected {
+            QString(typedLinks.first().url).remove(QStringLiteral("mailto:")), false });
 
     // One field per address: what is added here leaves the other two.
     TokenField *others[2] = { nullptr, nullptr };

@@ -64,6 +64,8 @@ TEST_F(RecipientTokensTest, EachTypedTextGivesItsCleanTokenAndAnnouncesItsAddres
         { "Ann@X.com", { "Ann@X.com <ann@x.com>" }, { { "ann@x.com", false } } },
         { "<ann@x.com>", { "ann@x.com" }, { { "ann@x.com", false } } },
         { "hello", {}, {} },
+        // The address announced is the one found, not the text around it.
+        { "ann@x.com>", { "ann@x.com " }, { { "ann@x.com", false } } },
         { "Ann <ann@x.com", { "Ann <ann@x.com>" }, { { "ann@x.com", false } } },
         // Two addresses in one text: bare tokens, the last one announced.
         { "ann@x.com bob@y.org", { "ann@x.com", "bob@y.org" }, { { "bob@y.org", false } } },
