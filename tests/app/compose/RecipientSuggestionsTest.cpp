@@ -63,10 +63,7 @@ protected:
     void SetUp() override
     {
         RecipientsHeaderFixture::SetUp();
-        makeHeader();
-        header->configure(*headerDraft({}), &delegate);
-        showActive(&window);
-        settle();
+        showNewMessageHeader(delegate);
     }
     static void store(const std::vector<Contact> &contacts)
     {

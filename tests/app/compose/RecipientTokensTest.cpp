@@ -26,10 +26,7 @@ protected:
     void SetUp() override
     {
         RecipientsHeaderFixture::SetUp();
-        makeHeader();
-        header->configure(*headerDraft({}), &delegate);
-        showActive(&window);
-        settle();
+        showNewMessageHeader(delegate);
     }
     // Types the text and a comma into the field, as the user ends a token;
     // letters beyond ASCII come as the text of a key press, as an input

@@ -107,6 +107,15 @@ protected:
         header = composer->recipientsView();
         return composer;
     }
+    // A header configured with an empty new message, shown in the active window.
+    DraftRecipientsView *showNewMessageHeader(DraftRecipientsViewDelegate &delegate)
+    {
+        makeHeader();
+        header->configure(*headerDraft({}), &delegate);
+        showActive(&window);
+        settle();
+        return header;
+    }
     // Lets layouts and posted work settle without moving the clock.
     static void settle()
     {
