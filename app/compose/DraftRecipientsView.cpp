@@ -1,6 +1,7 @@
 #include "compose/DraftRecipientsView.h"
 
 #include "compose/ComposeDraftView.h"
+#include "controls/Alert.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
@@ -12,14 +13,20 @@
 #include "kit/LayoutConstant.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
+#include "state/AppGlobals.h"
 #include "state/HotkeyStore.h"
 #include "state/HotkeyStoreAction.h"
 #include "state/StateStore.h"
 
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Contacts/Contact.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "Drafts/Draft.h"
+#include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "SupportingFiles/LinkDetector.h"
 #include "SupportingFiles/StringHelpers.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
@@ -31,6 +38,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QSplitterHandle>
 
 #include <algorithm>
@@ -116,6 +124,44 @@ QString summaryName(const QString &token)
 bool inOpenWindow(const QWidget *view)
 {
     return view->window()->isVisible();
+}
+
+// A field's tokens, then the text being typed as the last entry while there
+// is one.
+QStringList recipientTokenList(const KitTokenField &field)
+{
+    QStringList list = field.tokens();
+    if (!field.typedText().isEmpty())
+        list.append(field.typedText());
+    return list;
+}
+
+QString recipientStringValue(const KitTokenField &field)
+{
+    return recipientTokenList(field).join(u',');
+}
+
+// The address a token stands for, lower-cased: "Ann <ann@x>", "ann@x " and
+// "ann@x" are one address.
+QString bareAddress(const QString &token)
+{
+    return extractEmailString(token).trimmed();
+}
+
+// A contact merged from an address alone carries the address as its name:
+// that is no name, for the order of the suggestions and for the token.
+bool hasOwnName(const Contact &contact)
+{
+    return contact.fullName && !contact.fullName->isEmpty()
+        && contact.fullName->compare(contact.email, Qt::CaseInsensitive) != 0;
+}
+
+SuggestedContact suggestionOf(const Contact &contact)
+{
+    SuggestedContact suggested(contact);
+    if (!hasOwnName(contact))
+        suggested.fullName.clear();
+    return suggested;
 }
 
 } // namespace
@@ -263,7 +309,14 @@ void DraftRecipientsView::awakeFromNib()
     if (emails.size() == 1)
         m_fromButton->setEnabled(false);
 
-    // The contact search subscribes to searchStream with the suggestions.
+    QPointer<DraftRecipientsView> self(this);
+    m_forever.add(m_searchStream.asObservable()
+                      .debounce(durationFromSeconds(searchDebounceSeconds), Scheduler::main())
+                      .observeOn(Scheduler::main())
+                      .subscribe([self](const QString &text) {
+                          if (self)
+                              self->searchContacts(text);
+                      }));
 
     if (ControllerFactory::hasController(
             ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier())) {
@@ -501,9 +554,308 @@ void DraftRecipientsView::popoverTableViewControllerShouldDismiss()
         m_popover->close();
 }
 
-void DraftRecipientsView::suggestedContactSelected(const SuggestedContact &) { }
+const QStringList *DraftRecipientsView::recipientsOf(const KitTokenField &field) const
+{
+    if (&field == m_toTokenField)
+        return &m_toRecipients;
+    if (&field == m_ccTokenField)
+        return &m_ccRecipients;
+    if (&field == m_bccTokenField)
+        return &m_bccRecipients;
+    return nullptr;
+}
 
-void DraftRecipientsView::contactGroupSelected(const ContactGroup &) { }
+void DraftRecipientsView::setRecipientsOf(const KitTokenField &field, const QStringList &recipients)
+{
+    if (&field == m_toTokenField)
+        setToRecipients(recipients);
+    else if (&field == m_ccTokenField)
+        setCcRecipients(recipients);
+    else if (&field == m_bccTokenField)
+        setBccRecipients(recipients);
+}
+
+void DraftRecipientsView::appendRecipient(const QString &recipient, KitTokenField &field)
+{
+    appendRecipients({ recipient }, field);
+}
+
+void DraftRecipientsView::appendRecipients(const QStringList &recipients, KitTokenField &field)
+{
+    if (const QStringList *list = recipientsOf(field))
+        setRecipientsOf(field, *list + recipients);
+}
+
+QString DraftRecipientsView::tokenString(const QString &email, const QString &name)
+{
+    if (name.isEmpty())
+        return email;
+    if (name == email)
+        return email + QLatin1Char(' ');
+    return name + QStringLiteral(" <") + email + QLatin1Char('>');
+}
+
+QStringList DraftRecipientsView::emailTokens(const QString &text)
+{
+    const QString addressText = extractEmailString(text);
+    QStringList addresses;
+    for (const LinkDetector::Match &match : LinkDetector::matches(addressText)) {
+        if (match.scheme() == QLatin1String("mailto") && !match.url.isEmpty())
+            addresses.append(QString(match.url).remove(QStringLiteral("mailto:")));
+    }
+    if (addresses.size() == 1) {
+        // "<ann@x>" has no name: the token is the address alone.
+        const QString name = text.startsWith(QLatin1Char('<')) ? QString() : extractNameFromEmailString(text);
+        return { tokenString(addresses.first(), name) };
+    }
+    if (!addresses.isEmpty())
+        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { addresses.last(), false });
+    return addresses;
+}
+
+QStringList DraftRecipientsView::shouldAddObjects(KitTokenField &field, const QStringList &objects, int)
+{
+    if (objects.isEmpty())
+        return {};
+
+    // The contact sidebar follows the address just typed: the one address
+    // found in the text, not the text around it ("ann@x.com>" is ann@x.com).
+    const QString typedText = extractEmailString(objects.last());
+    const QList<LinkDetector::Match> typedLinks = LinkDetector::matches(typedText);
+    if (typedLinks.size() == 1 && typedLinks.first().scheme() == QLatin1String("mailto"))
+        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected {
+            QString(typedLinks.first().url).remove(QStringLiteral("mailto:")), false });
+
+    // One field per address: what is added here leaves the other two.
+    TokenField *others[2] = { nullptr, nullptr };
+    if (&field == m_toTokenField)
+        others[0] = m_ccTokenField, others[1] = m_bccTokenField;
+    else if (&field == m_ccTokenField)
+        others[0] = m_toTokenField, others[1] = m_bccTokenField;
+    else if (&field == m_bccTokenField)
+        others[0] = m_toTokenField, others[1] = m_ccTokenField;
+    if (others[0]) {
+        const QSet<QString> added(objects.begin(), objects.end());
+        for (TokenField *other : others) {
+            QStringList kept;
+            kept.reserve(other->tokens().size());
+            for (const QString &token : other->tokens()) {
+                if (!added.contains(token))
+                    kept.append(token);
+            }
+            if (kept.size() != other->tokens().size())
+                other->setTokens(kept);
+        }
+        for (TokenField *other : others)
+            setRecipientsOf(*other, recipientTokenList(*other));
+    }
+
+    // The field's own list from its tokens (its string value split at ","
+    // would cut a name holding a comma in two).
+    setRecipientsOf(field, recipientTokenList(field));
+
+    // The raw texts reach the list a moment later; the end of editing puts
+    // the tokens in their place.
+    const QString value = recipientStringValue(field);
+    QStringList raw;
+    for (const QString &object : objects) {
+        if (!value.contains(object))
+            raw.append(object);
+    }
+    if (!raw.isEmpty() && recipientsOf(field)) {
+        QPointer<DraftRecipientsView> self(this);
+        QPointer<KitTokenField> target(&field);
+        app::delay(appendDelaySeconds, [self, target, raw] {
+            if (self && target)
+                self->appendRecipients(raw, *target);
+        });
+    }
+    if (m_delegate)
+        m_delegate->recipientsOrSubjectChanged();
+
+    // A new token is dropped only for an address the field already holds:
+    // "ann@x.com" beside "joann@x.com" is another recipient.
+    QSet<QString> held;
+    for (const QString &token : recipientTokenList(field))
+        held.insert(bareAddress(token));
+    QStringList inserted;
+    for (const QString &object : objects) {
+        for (const QString &token : emailTokens(object)) {
+            if (!held.contains(bareAddress(token)))
+                inserted.append(token);
+        }
+    }
+    return inserted;
+}
+
+QStringList DraftRecipientsView::addSuggestedContact(KitTokenField &field, const SuggestedContact &contact, int)
+{
+    const QString address = contact.email.trimmed().toLower();
+    // A contact without an address has nothing to add.
+    if (address.isEmpty())
+        return {};
+    const QString token = contact.fullName.isEmpty()
+        ? contact.email
+        : contact.fullName + QStringLiteral(" <") + contact.email + QLatin1Char('>');
+    // Only the same address gives way ("ann@x" leaves "joann@x" alone), then
+    // the text being completed.
+    QStringList kept;
+    for (const QString &existing : recipientTokenList(field)) {
+        if (bareAddress(existing) != address && existing != m_substring)
+            kept.append(existing);
+    }
+    kept.append(token);
+    field.setTypedText(QString());
+    field.setTokens(kept);
+    setRecipientsOf(field, recipientTokenList(field));
+    if (m_delegate)
+        m_delegate->recipientsOrSubjectChanged();
+    return { token };
+}
+
+ContactsSuggestionViewController *DraftRecipientsView::suggestionController() const
+{
+    return m_popover ? dynamic_cast<ContactsSuggestionViewController *>(m_popover->contentViewController()) : nullptr;
+}
+
+void DraftRecipientsView::searchContacts(const QString &text)
+{
+    std::vector<Contact> contacts = ContactStore::instance().fetch(text, std::nullopt);
+    // Named contacts first, each part in the store's order.
+    std::stable_partition(contacts.begin(), contacts.end(), hasOwnName);
+    const std::vector<ContactGroup> groups = ContactGroupStore::instance().search(text);
+    showSuggestions(text, contacts, groups);
+}
+
+void DraftRecipientsView::showSuggestions(
+    const QString &query, const std::vector<Contact> &contacts, const std::vector<ContactGroup> &groups)
+{
+    if (!m_popover)
+        return;
+    ContactsSuggestionViewController *controller = suggestionController();
+    if (!controller) {
+        // The From list was shown last: a fresh suggestion list takes its place.
+        ViewController *made = ControllerFactory::hasController(ContactsSuggestionViewController::storyboard(),
+                                   ContactsSuggestionViewController::identifier())
+            ? ControllerFactory::instantiateViewController(
+                ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier())
+            : nullptr;
+        controller = dynamic_cast<ContactsSuggestionViewController *>(made);
+        if (!controller)
+            delete made;
+        m_popover->setContentViewController(controller);
+        if (!controller)
+            return;
+        controller->setDelegate(this);
+    }
+    if (!inOpenWindow(this))
+        return;
+
+    std::vector<ContactItem> items;
+    const std::size_t shown = std::min<std::size_t>(contacts.size(), suggestedContactsShown);
+    items.reserve(groups.size() + shown);
+    for (const ContactGroup &group : groups)
+        items.push_back(ContactItem::groupItem(group));
+    for (std::size_t i = 0; i < shown; ++i)
+        items.push_back(ContactItem::contactItem(suggestionOf(contacts[i])));
+    const qint64 rows = qint64(items.size());
+    controller->setQuery(query);
+    controller->update(std::move(items));
+    if (rows == 0 || query.isEmpty()) {
+        m_popover->close();
+        return;
+    }
+    if (KitTableView *table = controller->tableView())
+        table->selectRowIndexes({ 0 }, false);
+    if (const SuggestedContact *first = controller->items().front().contact())
+        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { first->email, false });
+    const int height = int(std::min<qint64>(suggestionListMaxHeight, suggestionRowHeight * rows));
+    if (m_activeTokenField)
+        m_popover->showRelativeTo(m_activeTokenField, window(), height);
+}
+
+void DraftRecipientsView::highlightSuggestion(ContactsSuggestionViewController &controller, int row)
+{
+    KitTableView *table = controller.tableView();
+    if (!table || row < 0)
+        return;
+    table->selectRowIndexes({ row }, false);
+    table->scrollRowToVisible(row);
+    if (row < int(controller.items().size())) {
+        if (const SuggestedContact *contact = controller.items()[std::size_t(row)].contact())
+            StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { contact->email, false });
+    }
+}
+
+bool DraftRecipientsView::suggestionKey(TextCommand command)
+{
+    ContactsSuggestionViewController *controller = suggestionController();
+    KitTableView *table = controller->tableView();
+    const int rows = table->numberOfRows();
+    switch (command) {
+    case TextCommand::deleteBackward:
+        // The list goes with the last character; the deletion still happens.
+        if (m_activeTokenField && recipientStringValue(*m_activeTokenField).size() <= 1)
+            m_popover->close();
+        return false;
+    case TextCommand::cancelOperation:
+        m_popover->close();
+        return false;
+    case TextCommand::moveLeft:
+    case TextCommand::moveRight:
+        return true;
+    case TextCommand::moveUp:
+        highlightSuggestion(*controller, std::max(0, table->selectedRow() - 1));
+        return true;
+    case TextCommand::moveDown:
+        highlightSuggestion(*controller, std::min(table->selectedRow() + 1, rows - 1));
+        return true;
+    case TextCommand::insertNewline:
+    case TextCommand::insertTab: {
+        if (controller->items().empty())
+            return false;
+        const int row = table->selectedRow() >= 0 ? table->selectedRow() : 0;
+        QPointer<DraftRecipientsView> self(this);
+        controller->shouldSelectRow(row);
+        // A group's refusal is a modal alert: the header may have gone.
+        if (!self)
+            return true;
+        m_popover->close();
+        // Tab moves the focus on after the choice.
+        return command == TextCommand::insertNewline;
+    }
+    }
+    return false;
+}
+
+void DraftRecipientsView::suggestedContactSelected(const SuggestedContact &contact)
+{
+    // Without a field to add to, the list stays as it is.
+    if (!m_activeTokenField)
+        return;
+    addSuggestedContact(*m_activeTokenField, contact, int(recipientTokenList(*m_activeTokenField).size()) - 1);
+    if (m_popover)
+        m_popover->close();
+}
+
+void DraftRecipientsView::contactGroupSelected(const ContactGroup &group)
+{
+    const std::vector<Contact> members = ContactStore::instance().fetch(group);
+    if (members.size() > std::size_t(largestGroup)) {
+        Alert::show(QStringLiteral("You can't send to that many people at once!"),
+            QStringLiteral("If you're sending to more than 100 people at once, try sending a Campaign instead!"),
+            QStringLiteral("Ok"));
+        return;
+    }
+    for (const Contact &member : members) {
+        if (m_activeTokenField)
+            addSuggestedContact(
+                *m_activeTokenField, suggestionOf(member), int(recipientTokenList(*m_activeTokenField).size()) - 1);
+    }
+    if (inOpenWindow(this))
+        m_subjectTextField->setFocus(Qt::OtherFocusReason);
+    showExpanded(false);
+}
 
 QStringList DraftRecipientsView::completionsForSubstring(KitTokenField &field, const QString &substring, int)
 {
@@ -539,6 +891,12 @@ bool DraftRecipientsView::doCommand(KitTokenField &field, int key)
         return doCommandBySelector(&field, TextCommand::moveUp);
     case Qt::Key_Down:
         return doCommandBySelector(&field, TextCommand::moveDown);
+    case Qt::Key_Left:
+        return doCommandBySelector(&field, TextCommand::moveLeft);
+    case Qt::Key_Right:
+        return doCommandBySelector(&field, TextCommand::moveRight);
+    case Qt::Key_Backspace:
+        return doCommandBySelector(&field, TextCommand::deleteBackward);
     default:
         return false;
     }
@@ -579,14 +937,14 @@ bool DraftRecipientsView::suggestionListVisible() const
     if (!m_popover)
         return false;
     auto *suggestions = dynamic_cast<ContactsSuggestionViewController *>(m_popover->contentViewController());
-    return suggestions && suggestions->tableView() && m_popover->window() && m_popover->window()->isVisible();
+    return suggestions && suggestions->tableView() && m_popover->window() && m_popover->window()->isVisible()
+        && !m_popover->isClosing();
 }
 
 bool DraftRecipientsView::doCommandBySelector(QWidget *, TextCommand command)
 {
-    // The suggestion list's own keys come with the contact search.
     if (suggestionListVisible())
-        return false;
+        return suggestionKey(command);
     if (command != TextCommand::insertTab || !inOpenWindow(this) || !m_subjectTextField->hasFocus())
         return false;
     // Tab from the subject goes into the message body, not to the next field.

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QLineEdit;
@@ -26,6 +27,7 @@ class Button;
 class DesignableView;
 class ElidedLabel;
 class PopoverWindowController;
+struct Contact;
 struct Draft;
 
 namespace kit {
@@ -80,6 +82,16 @@ public:
 
     static constexpr double liveResizeSeconds = 0.2;
     static constexpr double revealButtonWidth = 30;
+    // The quiet time after the last completion request before the contacts
+    // are searched.
+    static constexpr double searchDebounceSeconds = 0.2;
+    // The raw text added to a field reaches its list this much later.
+    static constexpr double appendDelaySeconds = 0.01;
+    static constexpr int suggestedContactsShown = 5;
+    static constexpr int suggestionRowHeight = 42;
+    static constexpr int suggestionListMaxHeight = 210;
+    // The most members a group may add at once.
+    static constexpr int largestGroup = 100;
 
     // A header laid out and set up (the signed-in user's default sender).
     static DraftRecipientsView *create(QWidget *parent = nullptr);
@@ -155,6 +167,34 @@ public:
     // Rows shown are measured again; called when a resize has paused.
     void viewDidEndLiveResize();
 
+    // What a recipient field inserts for the texts it finished (typed or
+    // pasted): each text's addresses as clean tokens ("Name <address>", or the
+    // address alone), none already in this field; an address added here
+    // leaves the other two fields. The lists are refreshed and the delegate
+    // told. The index has no effect.
+    QStringList shouldAddObjects(KitTokenField &field, const QStringList &objects, int index) override;
+    // A chosen suggestion in place of the text being typed: the field's
+    // tokens of the same address and the typed text give way to the
+    // contact's token ("Full Name <email>", or the address alone). Returns
+    // the token. The index has no effect.
+    QStringList addSuggestedContact(KitTokenField &field, const SuggestedContact &contact, int index);
+    // The tokens one added text gives: its one address with the text's name,
+    // or every address alone when it holds none or several.
+    static QStringList emailTokens(const QString &text);
+    // "name <email>", or "email " when the name is the address itself; the
+    // address alone for no name.
+    static QString tokenString(const QString &email, const QString &name);
+    // Appends to the list of the field (To, Cc or Bcc); any other field
+    // changes nothing.
+    void appendRecipient(const QString &recipient, KitTokenField &field);
+    // The contact search for one text, as a pause in typing brings it: the
+    // matching contacts (named ones first) and groups, then their suggestions.
+    void searchContacts(const QString &text);
+    // Shows the groups, then the first contacts, under the active field;
+    // closes the list when there is nothing to show.
+    void showSuggestions(
+        const QString &query, const std::vector<Contact> &contacts, const std::vector<ContactGroup> &groups);
+
     // KitTokenFieldDelegate
     QStringList completionsForSubstring(KitTokenField &field, const QString &substring, int tokenIndex) override;
     void textDidChange(KitTokenField &field) override;
@@ -164,8 +204,10 @@ public:
     void popoverTableViewControllerIndexSelected(int index) override;
     void popoverTableViewControllerShouldDismiss() override;
 
-    // ContactsSuggestionViewControllerDelegate: the suggestions come with the
-    // contact search; until then no row is ever offered.
+    // ContactsSuggestionViewControllerDelegate: a contact goes into the active
+    // field in place of the typed text; a group adds each of its members
+    // (none when it has more than largestGroup), then the subject takes the
+    // focus and the header folds.
     void suggestedContactSelected(const SuggestedContact &contact) override;
     void contactGroupSelected(const ContactGroup &group) override;
 
@@ -189,6 +231,15 @@ private:
     void updateHeight();
     QString summaryText() const;
     bool suggestionListVisible() const;
+    ContactsSuggestionViewController *suggestionController() const;
+    bool suggestionKey(TextCommand command);
+    // Moves the highlight to row alone and announces a contact row's address.
+    void highlightSuggestion(ContactsSuggestionViewController &controller, int row);
+    // The list of the field (To, Cc, Bcc), or none for another field.
+    const QStringList *recipientsOf(const KitTokenField &field) const;
+    void setRecipientsOf(const KitTokenField &field, const QStringList &recipients);
+    // Appends the texts to the field's list, measuring the row once.
+    void appendRecipients(const QStringList &recipients, KitTokenField &field);
     KeyEquivalent keyEquivalentOf(const QKeyEvent &event) const;
     bool subjectKey(QKeyEvent *event);
 

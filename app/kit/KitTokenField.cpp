@@ -261,6 +261,14 @@ void KitTokenField::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     static const int commands[]
         = { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down };
+    // Keys the delegate may take first; untaken, they edit as usual.
+    static const int editingCommands[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Backspace };
+    if (std::find(std::begin(editingCommands), std::end(editingCommands), key) != std::end(editingCommands)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && m_delegate
+        && m_delegate->doCommand(*this, key)) {
+        event->accept();
+        return;
+    }
     if (std::find(std::begin(commands), std::end(commands), key) != std::end(commands)) {
         if (m_delegate && m_delegate->doCommand(*this, key)) {
             event->accept();
@@ -327,6 +335,22 @@ void KitTokenField::keyPressEvent(QKeyEvent *event)
     invalidate();
     typedTextChanged();
     event->accept();
+}
+
+bool KitTokenField::event(QEvent *event)
+{
+    // Tab and Backtab move the focus before any key handler sees them: the
+    // delegate is asked first, and what it leaves moves the focus on.
+    if (event->type() == QEvent::KeyPress && m_editable && m_delegate) {
+        auto *press = static_cast<QKeyEvent *>(event);
+        if ((press->key() == Qt::Key_Tab || press->key() == Qt::Key_Backtab)
+            && !(press->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            && m_delegate->doCommand(*this, press->key())) {
+            press->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void KitTokenField::typedTextChanged()

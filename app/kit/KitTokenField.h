@@ -26,8 +26,9 @@ public:
     virtual QStringList completionsForSubstring(KitTokenField &field, const QString &substring, int tokenIndex);
     // The typed text or the tokens changed by the user's hand.
     virtual void textDidChange(KitTokenField &field);
-    // Return, Enter, Tab, Backtab, Escape, Up or Down pressed (the Qt key);
-    // true when the delegate took it, so the field does nothing more.
+    // Return, Enter, Tab, Backtab, Escape, Up, Down, Left, Right or Backspace
+    // pressed (the Qt key); true when the delegate took it, so the field does
+    // nothing more (an untaken Tab moves the focus on).
     virtual bool doCommand(KitTokenField &field, int key);
 };
 
@@ -88,6 +89,7 @@ public:
     QString shownText(int index) const;
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,7 @@
 #include "popovers/ContactsSuggestionViewController.h"
 
+#include "controls/ColorPalette.h"
+#include "controls/TableRowView.h"
 #include "kit/ControllerFactory.h"
 #include "state/StateStore.h"
 
@@ -101,6 +103,11 @@ QWidget *ContactsSuggestionViewController::viewFor(KitTableView *table, int, int
     }
     label->setText(row >= 0 && row < int(m_items.size()) ? rowText(m_items[size_t(row)]) : QString());
     return label;
+}
+
+KitRowView *ContactsSuggestionViewController::rowViewForRow(KitTableView *table, int row)
+{
+    return new TableRowView(row, table, ColorPalette::translucentMist(), ColorPalette::translucentMist());
 }
 
 std::optional<double> ContactsSuggestionViewController::heightOfRow(KitTableView *, int)

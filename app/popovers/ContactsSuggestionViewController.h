@@ -83,6 +83,8 @@ protected:
 private:
     int numberOfRows(KitTableView *table) override;
     QWidget *viewFor(KitTableView *table, int column, int row) override;
+    // The highlighted row shows: the keys move it.
+    KitRowView *rowViewForRow(KitTableView *table, int row) override;
     std::optional<double> heightOfRow(KitTableView *table, int row) override;
     std::optional<bool> shouldSelectRow(KitTableView *table, int row) override;
 

@@ -4,7 +4,10 @@
 #include "compose/ComposeDraftWindowController.h"
 #include "compose/DraftRecipientsView.h"
 
+#include "state/StateStore.h"
+
 #include "Drafts/Draft.h"
+#include "Observables/DisposeBag.h"
 #include "User/Preferences.h"
 #include "User/User.h"
 
@@ -18,6 +21,9 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -36,6 +42,23 @@ struct RecordingHeaderDelegate : DraftRecipientsViewDelegate {
     void fromEmailSelected(const QString &email) override { events << QStringLiteral("from ") + email; }
     void recipientsOrSubjectChanged() override { events << QStringLiteral("changed"); }
     QStringList events;
+};
+
+// Every contactEmailSelected the state bus carries while it lives, with its
+// force flag.
+class HeaderEmailSelections {
+public:
+    HeaderEmailSelections()
+    {
+        m_bag.insert(StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
+            if (const auto *selected = action.payload<StateStoreAction::ContactEmailSelected>())
+                seen.emplace_back(selected->email, selected->force);
+        }));
+    }
+    std::vector<std::pair<QString, bool>> seen;
+
+private:
+    DisposeBag m_bag;
 };
 
 inline std::shared_ptr<Draft> headerDraft(const QStringList &to, const QStringList &cc = {},
@@ -83,6 +106,15 @@ protected:
         window.layout()->addWidget(composer);
         header = composer->recipientsView();
         return composer;
+    }
+    // A header configured with an empty new message, shown in the active window.
+    DraftRecipientsView *showNewMessageHeader(DraftRecipientsViewDelegate &delegate)
+    {
+        makeHeader();
+        header->configure(*headerDraft({}), &delegate);
+        showActive(&window);
+        settle();
+        return header;
     }
     // Lets layouts and posted work settle without moving the clock.
     static void settle()

@@ -5198,5 +5198,119 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
     listening.dispose();
 }
 
+TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    // The demo's contacts and groups, synced after sign-in.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return ContactStore::instance().fetch(ContactType::personal).size() == 60
+            && ContactGroupStore::instance().count() == 4 && !ContactSync::instance().isFullSyncing();
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+
+    // Reply in a one-correspondent thread's last row.
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftTableCellView *cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        cell = pane->draftMessage && table->numberOfRows() == int(pane->messages.size()) + 1
+            ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1))
+            : nullptr;
+        return cell && cell->composeDraftView();
+    }));
+    const std::shared_ptr<Draft> reply = pane->draftMessage;
+    const QStringList repliedTo = reply->to;
+    ASSERT_FALSE(repliedTo.isEmpty());
+    DraftRecipientsView *header = cell->composeDraftView()->recipientsView();
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+
+    // The folded header opens; "kir" in To lists both Kiras.
+    click(header->summaryButton());
+    run(300ms);
+    TokenField *to = header->toTokenField();
+    ASSERT_TRUE(to->isVisible());
+    click(to);
+    type(to, QStringLiteral("kir"));
+    run(400ms);
+    ASSERT_TRUE(header->popover() && header->popover()->isShown());
+    auto *suggestions = dynamic_cast<ContactsSuggestionViewController *>(header->popover()->contentViewController());
+    ASSERT_TRUE(suggestions);
+    QStringList names;
+    for (const ContactItem &item : suggestions->items())
+        names << (item.contact() ? item.contact()->fullName : QString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList { "Kira Murphy", "Kira Novak" }));
+    EXPECT_EQ(suggestions->tableView()->selectedRow(), 0);
+    const SuggestedContact first = *suggestions->items().front().contact();
+    saveScreenshot(window, QStringLiteral("composer-contact-suggestions"));
+
+    // Return adds the highlighted one as "Name <address>".
+    QTest::keyClick(to, Qt::Key_Return);
+    run(400ms);
+    const QString kiraToken = first.fullName + QStringLiteral(" <") + first.email + QLatin1Char('>');
+    EXPECT_EQ(to->tokens(), repliedTo + QStringList { kiraToken });
+    EXPECT_FALSE(header->popover()->isShown());
+
+    // "cust" offers the group Customers; its choice adds its members, folds
+    // the header and focuses the subject.
+    type(to, QStringLiteral("cust"));
+    run(400ms);
+    ASSERT_TRUE(header->popover()->isShown());
+    ASSERT_FALSE(suggestions->items().empty());
+    ASSERT_TRUE(suggestions->items().front().group());
+    EXPECT_EQ(suggestions->items().front().group()->name, QStringLiteral("Customers"));
+    const std::vector<Contact> customers = ContactStore::instance().fetch(*suggestions->items().front().group());
+    ASSERT_GE(customers.size(), 5u);
+    QTest::keyClick(to, Qt::Key_Return);
+    run(600ms);
+    const QStringList tokens = to->tokens();
+    EXPECT_EQ(tokens.mid(0, repliedTo.size()), repliedTo);
+    for (const Contact &member : customers) {
+        const QString token = *member.fullName + QStringLiteral(" <") + member.email + QLatin1Char('>');
+        EXPECT_EQ(tokens.count(token), 1) << token.toStdString();
+    }
+    EXPECT_EQ(tokens.size(), repliedTo.size() + qsizetype(customers.size()));
+    EXPECT_FALSE(header->expanded());
+    EXPECT_TRUE(header->summaryPane()->isVisible());
+    EXPECT_TRUE(header->summaryLabel()->fullText().contains(QStringLiteral(" others")));
+    // The subject took the focus; folded with the reply's account known, its
+    // row hides and the focus moves on, out of the header.
+    EXPECT_FALSE(header->subjectPane()->isVisible());
+    EXPECT_FALSE(header->isAncestorOf(QApplication::focusWidget()));
+    saveScreenshot(window, QStringLiteral("composer-group-added"));
+
+    // Saved from the header's fields, the service's draft holds the tokens.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    reply->to = to->tokens();
+    drafts.save(*reply);
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            const std::optional<Draft> stored = drafts.fetch(reply->id);
+            return stored && !stored->needsResolve && !drafts.isRunning();
+        },
+        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QJsonObject onService = held.values().front()->toObject();
+    QStringList heldTo;
+    for (const QJsonValue &value : onService.value(QStringLiteral("to")).toArray())
+        heldTo << value.toString();
+    EXPECT_EQ(heldTo, tokens) << QJsonDocument(onService).toJson().left(2000).toStdString();
+}
+
 } // namespace
 } // namespace orvanta::test
