@@ -58,11 +58,12 @@ void ThreadDetailViewController::configure(const Thread &thread)
         clearInlineDraft(false);
     if (!isViewLoaded())
         return;
-    m_noSelection->hide();
-    fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
+    // The empty state stays until showMessages() fills the pane: messages
+    // not stored yet would otherwise leave it blank.
     m_calendarInvite->hide();
     if (thread.accountId.isEmpty())
         return;
+    m_awaitedThreadId = thread.id;
     cancelable.dispose();
     cancelable.add(MessageStore::instance()
                        .fetch(thread)
@@ -74,9 +75,15 @@ void ThreadDetailViewController::configure(const Thread &thread)
 
 void ThreadDetailViewController::showMessages(const QList<Message> &loaded, const Thread &thread)
 {
-    if (loaded.isEmpty() || (m_thread && m_thread->id == thread.id && messages.size() >= size_t(loaded.size())))
+    if (loaded.isEmpty())
+        return;
+    if (m_awaitedThreadId == thread.id)
+        m_awaitedThreadId.reset();
+    if (m_thread && m_thread->id == thread.id && messages.size() >= size_t(loaded.size()))
         return;
     view();
+    m_noSelection->hide();
+    fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
     draftMessage.reset();
     messages.clear();
     messages.reserve(size_t(loaded.size()));
@@ -244,6 +251,7 @@ void ThreadDetailViewController::configure(const std::shared_ptr<Draft> &draft)
     if (!draft)
         return;
     view();
+    m_awaitedThreadId.reset();
     clearInlineDraft(false);
     draftMessage = draft;
     fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
@@ -274,6 +282,7 @@ void ThreadDetailViewController::configure(
     const std::shared_ptr<Draft> &newDraft, const std::shared_ptr<Message> &forwarding, const QStringList &recipients)
 {
     view();
+    m_awaitedThreadId.reset();
     clearInlineDraft(false);
     draftMessage = newDraft;
     draftHeight.reset();

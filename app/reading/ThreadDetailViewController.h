@@ -189,11 +189,12 @@ public:
     // messages are asked for.
     virtual void showThread(const Thread &thread, std::function<void()> completion = {});
 
-    // Hides the empty states and asks the message store for the thread's
-    // messages (debounced by messageLoadDebounce), which showMessages() then
-    // shows; until they come the pane shows what it showed. Another thread
-    // first clears the inline draft, saving it. Work still pending for an
-    // earlier configuration ends.
+    // Asks the message store for the thread's messages (debounced by
+    // messageLoadDebounce), which showMessages() then shows; until they come
+    // the pane shows what it showed, an empty state included. A load that
+    // brings nothing is asked again when the thread store announces the
+    // thread with messages stored. Another thread first clears the inline
+    // draft, saving it. Work still pending for an earlier configuration ends.
     virtual void configure(const Thread &thread);
     // Opens a stored draft: one that answers another thread shows that thread
     // (from the local store, else from the service) and its stored draft;
@@ -204,9 +205,10 @@ public:
     // given draft's), from the selected inbox's account; saved at once.
     void configure(const std::shared_ptr<Draft> &newDraft, const std::shared_ptr<Message> &forwarding,
         const QStringList &recipients);
-    // Fills the pane with the thread's loaded messages: buttons, header,
-    // rows, scroll position, the undo toast of a message just sent, the
-    // files, the invitation card and the thread's stored draft. Nothing
+    // Fills the pane with the thread's loaded messages, the empty states
+    // hidden: buttons, header, rows, scroll position, the undo toast of a
+    // message just sent, the files, the invitation card and the thread's
+    // stored draft. Nothing
     // changes for no messages, or for the thread shown again with no more
     // messages than it shows.
     void showMessages(const QList<Message> &loaded, const Thread &thread);
@@ -375,6 +377,8 @@ private:
     void showPicker(ViewController *picker, QWidget *anchor);
 
     std::optional<Thread> m_thread;
+    // The thread configured whose messages have not shown yet.
+    std::optional<QString> m_awaitedThreadId;
     QPointer<UndoPopUpController> m_undoPopUp;
     QPointer<QWidget> m_inboxZeroView;
     // Counts header slides, so a slide's end shows the labels only when no
