@@ -58,8 +58,13 @@ void ThreadDetailViewController::configure(const Thread &thread)
         clearInlineDraft(false);
     if (!isViewLoaded())
         return;
-    // The empty state stays until showMessages() fills the pane: messages
-    // not stored yet would otherwise leave it blank.
+    fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
+    // A pane that shows nothing keeps its text until showMessages() fills
+    // it: messages not stored yet would otherwise leave it blank.
+    if (messages.empty() && !draftMessage)
+        fadeIn(m_noSelection, zeroInboxAnimationDuration);
+    else
+        m_noSelection->hide();
     m_calendarInvite->hide();
     if (thread.accountId.isEmpty())
         return;

@@ -36,7 +36,6 @@ void ThreadDetailViewController::configureWithIsInboxZero(bool isInboxZero)
     }
     m_replyControl->hide();
     m_thread.reset();
-    m_awaitedThreadId.reset();
     messages.clear();
     setHeaderVisible(false);
     kit::addFadeTransition(m_tableView, reloadFadeSeconds);

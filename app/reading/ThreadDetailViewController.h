@@ -189,9 +189,10 @@ public:
     // messages are asked for.
     virtual void showThread(const Thread &thread, std::function<void()> completion = {});
 
-    // Asks the message store for the thread's messages (debounced by
-    // messageLoadDebounce), which showMessages() then shows; until they come
-    // the pane shows what it showed, an empty state included. A load that
+    // Hides the empty-inbox view and asks the message store for the
+    // thread's messages (debounced by messageLoadDebounce), which
+    // showMessages() then shows; until they come the pane shows what it
+    // showed, a pane that showed nothing the no-selection text. A load that
     // brings nothing is asked again when the thread store announces the
     // thread with messages stored. Another thread first clears the inline
     // draft, saving it. Work still pending for an earlier configuration ends.
@@ -377,7 +378,9 @@ private:
     void showPicker(ViewController *picker, QWidget *anchor);
 
     std::optional<Thread> m_thread;
-    // The thread configured whose messages have not shown yet.
+    // The thread configured whose messages have not shown yet. An empty
+    // state shown meanwhile (the inbox check, the first sync's end) keeps
+    // it; a new tab, an emptied selection and signing out drop it.
     std::optional<QString> m_awaitedThreadId;
     QPointer<UndoPopUpController> m_undoPopUp;
     QPointer<QWidget> m_inboxZeroView;

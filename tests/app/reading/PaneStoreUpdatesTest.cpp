@@ -209,6 +209,12 @@ TEST_F(PaneStoreUpdatesTest, AThreadSelectedBeforeItsMessagesAreStoredShowsThemO
         EXPECT_TRUE(paneShowsAnEmptyState());
     }
 
+    // The inbox check and the first sync's end show an empty state
+    // meanwhile; the selection stays.
+    pane->configureWithIsInboxZero(false);
+    run(600ms);
+    EXPECT_TRUE(paneShowsAnEmptyState());
+
     // Its messages stored: they show without another selection.
     road()->configured.clear();
     provider->batchSave({ { thread }, syncedMessages(thread) });
@@ -225,11 +231,12 @@ TEST_F(PaneStoreUpdatesTest, AThreadSelectedBeforeItsMessagesAreStoredShowsThemO
     run(400ms);
     EXPECT_TRUE(road()->configured.empty());
 
-    // A selection given up for the empty state is not taken up again.
+    // A selection emptied is not taken up again.
+    pane->configureWithIsInboxZero(false);
     const Thread dropped = roadThread(QStringLiteral("dropped-thread"), { false });
     pane->configure(dropped);
     run(400ms);
-    pane->configureWithIsInboxZero(false);
+    StateStore::sharedInstance().emit(StateStoreAction::ThreadsSelected { {} });
     road()->configured.clear();
     provider->batchSave({ { dropped }, syncedMessages(dropped) });
     run(600ms);
