@@ -69,13 +69,43 @@ void ThreadDetailViewController::configure(const Thread &thread)
     if (thread.accountId.isEmpty())
         return;
     m_awaitedThreadId = thread.id;
+    m_awaitedLoading = true;
+    m_storedWhileLoading.reset();
     cancelable.dispose();
     cancelable.add(MessageStore::instance()
                        .fetch(thread)
                        .debounce(durationFromSeconds(messageLoadDebounce), Scheduler::main())
                        .observeOn(Scheduler::main())
-                       .subscribe([this, thread](const QList<Message> &loaded) { showMessages(loaded, thread); },
-                           [](const Error &error) { readingPaneStreamFailed("message load", error); }));
+                       .subscribe(
+                           [this, thread](const QList<Message> &loaded) {
+                               m_awaitedLoading = false;
+                               showMessages(loaded, thread);
+                               loadAgainWhenStored();
+                           },
+                           [this](const Error &error) {
+                               readingPaneStreamFailed("message load", error);
+                               m_awaitedLoading = false;
+                               loadAgainWhenStored();
+                           }));
+}
+
+void ThreadDetailViewController::awaitedThreadStored(const Thread &thread)
+{
+    // A load still running is left to end: asked again on every announcement
+    // of a thread the sync keeps saving, it would never end.
+    m_storedWhileLoading = thread;
+    if (!m_awaitedLoading)
+        loadAgainWhenStored();
+}
+
+void ThreadDetailViewController::loadAgainWhenStored()
+{
+    if (!m_storedWhileLoading)
+        return;
+    const Thread stored = *m_storedWhileLoading;
+    m_storedWhileLoading.reset();
+    if (m_awaitedThreadId == stored.id)
+        configure(stored);
 }
 
 void ThreadDetailViewController::showMessages(const QList<Message> &loaded, const Thread &thread)

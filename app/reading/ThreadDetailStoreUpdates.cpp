@@ -65,7 +65,7 @@ bool ThreadDetailViewController::shouldHandleThreadStoreAction(const ThreadStore
         // The thread asked for before its messages were stored (a selection
         // during the first sync): announced once they are, it loads again.
         if (m_awaitedThreadId == thread->id && MessageStore::instance().hasStoredMessages(thread->id)) {
-            configure(*thread);
+            awaitedThreadStored(*thread);
             return false;
         }
         return m_thread && m_thread->id == thread->id;

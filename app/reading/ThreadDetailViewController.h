@@ -352,6 +352,10 @@ private:
     void hideOwnUnsubscribeGem(const std::vector<std::shared_ptr<Message>> &unsubscribable);
     void reloadImageRows(const QStringList &messageIds);
     void showSavedDraft(const std::optional<Draft> &draft);
+    // The awaited thread announced with messages stored: loaded again now,
+    // or once the load still running has ended.
+    void awaitedThreadStored(const Thread &thread);
+    void loadAgainWhenStored();
     void scrollToFirstUnread();
     void loadAttachments();
     // Reply or reply all from a message cell (or one carrying only a
@@ -382,6 +386,10 @@ private:
     // state shown meanwhile (the inbox check, the first sync's end) keeps
     // it; a new tab, an emptied selection and signing out drop it.
     std::optional<QString> m_awaitedThreadId;
+    // Its load runs; the copy the thread store announced with messages
+    // stored meanwhile, to load once it ends with nothing.
+    bool m_awaitedLoading = false;
+    std::optional<Thread> m_storedWhileLoading;
     QPointer<UndoPopUpController> m_undoPopUp;
     QPointer<QWidget> m_inboxZeroView;
     // Counts header slides, so a slide's end shows the labels only when no
