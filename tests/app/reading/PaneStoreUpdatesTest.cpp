@@ -215,10 +215,13 @@ TEST_F(PaneStoreUpdatesTest, AThreadSelectedBeforeItsMessagesAreStoredShowsThemO
     run(600ms);
     EXPECT_TRUE(paneShowsAnEmptyState());
 
-    // Its messages stored: they show without another selection.
+    // Its messages stored: they show without another selection, though
+    // the sync keeps saving the thread while they load.
     road()->configured.clear();
-    provider->batchSave({ { thread }, syncedMessages(thread) });
-    run(600ms);
+    for (int pass = 0; pass < 8; ++pass) {
+        provider->batchSave({ { thread }, syncedMessages(thread) });
+        run(100ms);
+    }
     ASSERT_EQ(road()->configured.size(), 1u);
     ASSERT_TRUE(pane->thread());
     EXPECT_EQ(pane->thread()->id, thread.id);
