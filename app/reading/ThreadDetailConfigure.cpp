@@ -58,25 +58,67 @@ void ThreadDetailViewController::configure(const Thread &thread)
         clearInlineDraft(false);
     if (!isViewLoaded())
         return;
-    m_noSelection->hide();
     fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
+    // A pane that shows nothing keeps its text until showMessages() fills
+    // it: messages not stored yet would otherwise leave it blank.
+    if (messages.empty() && !draftMessage)
+        fadeIn(m_noSelection, zeroInboxAnimationDuration);
+    else
+        m_noSelection->hide();
     m_calendarInvite->hide();
     if (thread.accountId.isEmpty())
         return;
+    m_awaitedThreadId = thread.id;
+    m_awaitedLoading = true;
+    m_storedWhileLoading.reset();
     cancelable.dispose();
     cancelable.add(MessageStore::instance()
                        .fetch(thread)
                        .debounce(durationFromSeconds(messageLoadDebounce), Scheduler::main())
                        .observeOn(Scheduler::main())
-                       .subscribe([this, thread](const QList<Message> &loaded) { showMessages(loaded, thread); },
-                           [](const Error &error) { readingPaneStreamFailed("message load", error); }));
+                       .subscribe(
+                           [this, thread](const QList<Message> &loaded) {
+                               m_awaitedLoading = false;
+                               showMessages(loaded, thread);
+                               loadAgainWhenStored();
+                           },
+                           [this](const Error &error) {
+                               readingPaneStreamFailed("message load", error);
+                               m_awaitedLoading = false;
+                               loadAgainWhenStored();
+                           }));
+}
+
+void ThreadDetailViewController::awaitedThreadStored(const Thread &thread)
+{
+    // A load still running is left to end: asked again on every announcement
+    // of a thread the sync keeps saving, it would never end.
+    m_storedWhileLoading = thread;
+    if (!m_awaitedLoading)
+        loadAgainWhenStored();
+}
+
+void ThreadDetailViewController::loadAgainWhenStored()
+{
+    if (!m_storedWhileLoading)
+        return;
+    const Thread stored = *m_storedWhileLoading;
+    m_storedWhileLoading.reset();
+    if (m_awaitedThreadId == stored.id)
+        configure(stored);
 }
 
 void ThreadDetailViewController::showMessages(const QList<Message> &loaded, const Thread &thread)
 {
-    if (loaded.isEmpty() || (m_thread && m_thread->id == thread.id && messages.size() >= size_t(loaded.size())))
+    if (loaded.isEmpty())
+        return;
+    if (m_awaitedThreadId == thread.id)
+        m_awaitedThreadId.reset();
+    if (m_thread && m_thread->id == thread.id && messages.size() >= size_t(loaded.size()))
         return;
     view();
+    m_noSelection->hide();
+    fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
     draftMessage.reset();
     messages.clear();
     messages.reserve(size_t(loaded.size()));
@@ -244,6 +286,7 @@ void ThreadDetailViewController::configure(const std::shared_ptr<Draft> &draft)
     if (!draft)
         return;
     view();
+    m_awaitedThreadId.reset();
     clearInlineDraft(false);
     draftMessage = draft;
     fadeOut(m_inboxZeroContainer, zeroInboxAnimationDuration);
@@ -274,6 +317,7 @@ void ThreadDetailViewController::configure(
     const std::shared_ptr<Draft> &newDraft, const std::shared_ptr<Message> &forwarding, const QStringList &recipients)
 {
     view();
+    m_awaitedThreadId.reset();
     clearInlineDraft(false);
     draftMessage = newDraft;
     draftHeight.reset();

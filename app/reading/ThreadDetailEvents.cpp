@@ -55,8 +55,10 @@ void ThreadDetailViewController::handleStateStoreAction(const StateStoreAction &
         draftMessage.reset();
         clearInlineDraft(false);
         const std::optional<MailBox> listed = tab->tab.mailbox();
-        if (!m_thread || listed != std::optional(m_thread->mailbox()))
+        if (!m_thread || listed != std::optional(m_thread->mailbox())) {
+            m_awaitedThreadId.reset();
             configureWithIsInboxZero(false);
+        }
     } else if (const auto *compose = action.payload<Action::ComposeNewDraft>()) {
         configure(compose->draft, nullptr, {});
     } else if (const auto *selected = action.payload<Action::DraftSelected>()) {
@@ -80,8 +82,10 @@ void ThreadDetailViewController::handleStateStoreAction(const StateStoreAction &
     } else if (const auto *interaction = action.payload<Action::InteractionSelected>()) {
         configureThreadStream.onNext(interaction->thread);
     } else if (const auto *threads = action.payload<Action::ThreadsSelected>()) {
-        if (threads->threads.empty() && !draftMessage)
+        if (threads->threads.empty() && !draftMessage) {
+            m_awaitedThreadId.reset();
             configureWithIsInboxZero(false);
+        }
     } else if (const auto *sidebar = action.payload<Action::RightSideBarCollapsed>()) {
         contactButton()->setVisible(sidebar->collapsed);
     } else if (const auto *height = action.payload<Action::DraftHeightChanged>()) {
@@ -91,6 +95,7 @@ void ThreadDetailViewController::handleStateStoreAction(const StateStoreAction &
         // go unsaved, so it never reaches the next user's store.
         draftMessage.reset();
         clearInlineDraft(true);
+        m_awaitedThreadId.reset();
         configureWithIsInboxZero(false);
     }
 }

@@ -62,6 +62,12 @@ bool ThreadDetailViewController::shouldHandleThreadStoreAction(const ThreadStore
                 }
             }
         }
+        // The thread asked for before its messages were stored (a selection
+        // during the first sync): announced once they are, it loads again.
+        if (m_awaitedThreadId == thread->id && MessageStore::instance().hasStoredMessages(thread->id)) {
+            awaitedThreadStored(*thread);
+            return false;
+        }
         return m_thread && m_thread->id == thread->id;
     }
     case ThreadStoreEvent::Case::updated: {

@@ -189,11 +189,13 @@ public:
     // messages are asked for.
     virtual void showThread(const Thread &thread, std::function<void()> completion = {});
 
-    // Hides the empty states and asks the message store for the thread's
-    // messages (debounced by messageLoadDebounce), which showMessages() then
-    // shows; until they come the pane shows what it showed. Another thread
-    // first clears the inline draft, saving it. Work still pending for an
-    // earlier configuration ends.
+    // Hides the empty-inbox view and asks the message store for the
+    // thread's messages (debounced by messageLoadDebounce), which
+    // showMessages() then shows; until they come the pane shows what it
+    // showed, a pane that showed nothing the no-selection text. A load that
+    // brings nothing is asked again when the thread store announces the
+    // thread with messages stored. Another thread first clears the inline
+    // draft, saving it. Work still pending for an earlier configuration ends.
     virtual void configure(const Thread &thread);
     // Opens a stored draft: one that answers another thread shows that thread
     // (from the local store, else from the service) and its stored draft;
@@ -204,9 +206,10 @@ public:
     // given draft's), from the selected inbox's account; saved at once.
     void configure(const std::shared_ptr<Draft> &newDraft, const std::shared_ptr<Message> &forwarding,
         const QStringList &recipients);
-    // Fills the pane with the thread's loaded messages: buttons, header,
-    // rows, scroll position, the undo toast of a message just sent, the
-    // files, the invitation card and the thread's stored draft. Nothing
+    // Fills the pane with the thread's loaded messages, the empty states
+    // hidden: buttons, header, rows, scroll position, the undo toast of a
+    // message just sent, the files, the invitation card and the thread's
+    // stored draft. Nothing
     // changes for no messages, or for the thread shown again with no more
     // messages than it shows.
     void showMessages(const QList<Message> &loaded, const Thread &thread);
@@ -349,6 +352,10 @@ private:
     void hideOwnUnsubscribeGem(const std::vector<std::shared_ptr<Message>> &unsubscribable);
     void reloadImageRows(const QStringList &messageIds);
     void showSavedDraft(const std::optional<Draft> &draft);
+    // The awaited thread announced with messages stored: loaded again now,
+    // or once the load still running has ended.
+    void awaitedThreadStored(const Thread &thread);
+    void loadAgainWhenStored();
     void scrollToFirstUnread();
     void loadAttachments();
     // Reply or reply all from a message cell (or one carrying only a
@@ -375,6 +382,14 @@ private:
     void showPicker(ViewController *picker, QWidget *anchor);
 
     std::optional<Thread> m_thread;
+    // The thread configured whose messages have not shown yet. An empty
+    // state shown meanwhile (the inbox check, the first sync's end) keeps
+    // it; a new tab, an emptied selection and signing out drop it.
+    std::optional<QString> m_awaitedThreadId;
+    // Its load runs; the copy the thread store announced with messages
+    // stored meanwhile, to load once it ends with nothing.
+    bool m_awaitedLoading = false;
+    std::optional<Thread> m_storedWhileLoading;
     QPointer<UndoPopUpController> m_undoPopUp;
     QPointer<QWidget> m_inboxZeroView;
     // Counts header slides, so a slide's end shows the labels only when no

@@ -252,6 +252,11 @@ Observable<QList<Message>> MessageStore::fetch(const Thread &thread)
     });
 }
 
+bool MessageStore::hasStoredMessages(const QString &threadId) const
+{
+    return cache().count(messageQuery(QueryParameters { { QStringLiteral("threadId"), threadId } })) > 0;
+}
+
 Observable<std::optional<MessageStore::FetchedMessage>> MessageStore::fetch(const ThreadMessage &message)
 {
     const Predicate predicate = Predicate::andPredicate({

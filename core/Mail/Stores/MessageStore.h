@@ -149,6 +149,9 @@ public:
     // own (fetch(message)), in the summaries' order, those from the mailbox
     // saved in one batch; a failure of one fails it and saves nothing.
     Observable<QList<Message>> fetch(const Thread &thread);
+    // Whether any message of the thread is stored locally; on the caller's
+    // thread.
+    bool hasStoredMessages(const QString &threadId) const;
     // One message of a thread: stored (new false) or from the mailbox (new
     // true, not saved); none when the mailbox lacks it. notFound and
     // badRequest also send the thread for repair, and an "af" edge case of

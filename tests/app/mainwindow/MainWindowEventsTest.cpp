@@ -483,7 +483,8 @@ TEST_F(MainWindowEventsTest, TheContactSidebarsRequestsReachTheReadingPane)
     const Thread thread = storedThread(QStringLiteral("t1"), QStringLiteral("google"), QStringLiteral("inbox"));
     main->threadWasSelected(thread);
     EXPECT_EQ(RecordingThreadDetail::shown, QStringList { QStringLiteral("t1") });
-    EXPECT_FALSE(detail()->noSelectionLabel()->isVisible());
+    // None of its messages is stored: the pane keeps its text till they are.
+    EXPECT_TRUE(detail()->noSelectionLabel()->isVisible());
     EXPECT_EQ(main->threadsViewController()->tableView()->selectedRow(), -1);
     EXPECT_FALSE(main->performActionOnSelectedThreads(ThreadAction::archive));
 }

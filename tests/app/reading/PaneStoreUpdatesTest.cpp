@@ -15,6 +15,7 @@
 
 #include "Base/Network/APIError.h"
 #include "Drafts/DraftStoreAction.h"
+#include "Mail/Stores/MailSource.h"
 #include "Mail/Stores/MessageStoreAction.h"
 #include "Mail/Stores/ThreadStore.h"
 
@@ -87,6 +88,27 @@ protected:
         const auto first = reloads.find(0);
         return first == reloads.end() ? 0 : first->second;
     }
+    // The thread's messages as a sync pass resolves them, stored nowhere.
+    static QList<Message> syncedMessages(const Thread &thread)
+    {
+        QList<Message> messages;
+        for (const ThreadMessage &summary : thread.messages) {
+            Message message;
+            message.id = summary.id;
+            message.threadId = thread.id;
+            message.accountId = thread.accountId;
+            message.date = summary.internalDate;
+            message.from = QStringLiteral("Kira Novak <kira@example.invalid>");
+            message.subject = thread.subject;
+            message.body = QStringLiteral("<p>Synced</p>");
+            messages.append(message);
+        }
+        return messages;
+    }
+    bool paneShowsAnEmptyState()
+    {
+        return pane->noSelectionLabel()->isVisible() || pane->inboxZeroContainerView()->isVisible();
+    }
     Disposable countFocusRequests(std::shared_ptr<int> count)
     {
         return StateStore::sharedInstance().subscribe([count](const StateStoreAction &action) {
@@ -153,6 +175,77 @@ TEST_F(PaneStoreUpdatesTest, NewerCopiesOfTheShownThreadShowAgainAndItsStarFollo
     run(50ms);
     EXPECT_FALSE(pane->starButton()->isSelected());
     EXPECT_TRUE(road()->configured.size() == 1u);
+}
+
+TEST_F(PaneStoreUpdatesTest, AThreadSelectedBeforeItsMessagesAreStoredShowsThemOnceTheSyncStoresThem)
+{
+    // The first sync lists the thread before its messages are stored, and
+    // the mailbox has no copy to read yet: the load brings nothing.
+    const Thread thread = roadThread(QStringLiteral("syncing-thread"), { true, false });
+    const Thread other = roadThread(QStringLiteral("other-syncing-thread"), { true });
+    ASSERT_TRUE(pane->noSelectionLabel()->isVisible());
+    pane->configure(thread);
+    run(400ms);
+    EXPECT_TRUE(pane->messages.empty());
+    EXPECT_TRUE(paneShowsAnEmptyState()) << "the pane is blank";
+
+    // The pass saves through the provider, which announces each thread.
+    const std::shared_ptr<MailSource> provider = MessageStore::instance().provider(thread.accountId);
+    ASSERT_TRUE(provider);
+    const struct {
+        const char *name;
+        MailSource::Resolution resolution;
+    } unasked[] = {
+        { "the thread without its messages", { { thread }, {} } },
+        { "another thread with its messages", { { other }, syncedMessages(other) } },
+    };
+    for (const auto &c : unasked) {
+        SCOPED_TRACE(c.name);
+        road()->configured.clear();
+        provider->batchSave(c.resolution);
+        run(400ms);
+        EXPECT_TRUE(road()->configured.empty());
+        EXPECT_TRUE(pane->messages.empty());
+        EXPECT_TRUE(paneShowsAnEmptyState());
+    }
+
+    // The inbox check and the first sync's end show an empty state
+    // meanwhile; the selection stays.
+    pane->configureWithIsInboxZero(false);
+    run(600ms);
+    EXPECT_TRUE(paneShowsAnEmptyState());
+
+    // Its messages stored: they show without another selection, though
+    // the sync keeps saving the thread while they load.
+    road()->configured.clear();
+    for (int pass = 0; pass < 8; ++pass) {
+        provider->batchSave({ { thread }, syncedMessages(thread) });
+        run(100ms);
+    }
+    ASSERT_EQ(road()->configured.size(), 1u);
+    ASSERT_TRUE(pane->thread());
+    EXPECT_EQ(pane->thread()->id, thread.id);
+    EXPECT_EQ(pane->messages.size(), 2u);
+    EXPECT_EQ(table()->numberOfRows(), 2);
+    EXPECT_FALSE(paneShowsAnEmptyState());
+    // Shown, the same copy again asks for nothing.
+    road()->configured.clear();
+    provider->batchSave({ { thread }, syncedMessages(thread) });
+    run(400ms);
+    EXPECT_TRUE(road()->configured.empty());
+
+    // A selection emptied is not taken up again.
+    pane->configureWithIsInboxZero(false);
+    const Thread dropped = roadThread(QStringLiteral("dropped-thread"), { false });
+    pane->configure(dropped);
+    run(400ms);
+    StateStore::sharedInstance().emit(StateStoreAction::ThreadsSelected { {} });
+    road()->configured.clear();
+    provider->batchSave({ { dropped }, syncedMessages(dropped) });
+    run(600ms);
+    EXPECT_TRUE(road()->configured.empty());
+    EXPECT_FALSE(pane->thread());
+    EXPECT_TRUE(pane->noSelectionLabel()->isVisible());
 }
 
 TEST_F(PaneStoreUpdatesTest, AJustSentNewConversationMovesToItsThreadOnlyWhenItAlonePasses)

@@ -65,9 +65,18 @@ protected:
     }
     SignUpViewController *openSignUp()
     {
+        // The flags the sign-in's load fetches, so that it can be waited for.
+        UserStore::setOnboarding(std::nullopt);
         click(login->titleViewController()->getStartedButton());
         run(600ms);
         return login->signUpViewController();
+    }
+    // The load that follows a sign-in reads the user back and then fetches
+    // its onboarding flags in the background: a test that ended first would
+    // send that request to a service already gone.
+    bool signedInLoadEnded()
+    {
+        return waitFor([] { return UserStore::onboarding().has_value(); });
     }
     QStringList pathsRequested() const
     {
@@ -302,6 +311,7 @@ TEST_F(SignInTest, SignUpCreatesTheUserThenSignsInAndCancelMidRequestStillDoes)
         EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
     for (const HttpRequest &request : requestsTo("/service/v1/me"))
         EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
+    EXPECT_TRUE(signedInLoadEnded());
 }
 
 TEST_F(SignInTest, AnInviteCodeGoesWithTheCreationOnly)
@@ -324,6 +334,7 @@ TEST_F(SignInTest, AnInviteCodeGoesWithTheCreationOnly)
     ASSERT_FALSE(logins.empty());
     for (const HttpRequest &request : logins)
         EXPECT_FALSE(request.json.toObject().contains(QStringLiteral("inviteCode")));
+    EXPECT_TRUE(signedInLoadEnded());
 }
 
 TEST_F(SignInTest, TheEmailStepTakesReturnAsContinue)
