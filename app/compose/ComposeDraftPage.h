@@ -28,8 +28,8 @@ struct ComposeDraftPage {
     static inline const QString preStyle
         = QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-line !important;}</style>");
     static inline const QString emptyLine = QStringLiteral("<div></div>");
-    static inline const QString historyLink = QStringLiteral(
-        "<div><a class = \"unselectable\" readonly=\"readonly\" href=\"showHistory\">...</a></div>");
+    static inline const QString historyLink
+        = QStringLiteral("<div><a class = \"unselectable\" readonly=\"readonly\" href=\"showHistory\">...</a></div>");
 
     // The head element of the body, with its tags; empty without one.
     QString head;

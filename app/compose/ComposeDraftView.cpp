@@ -112,6 +112,24 @@ QString composeTimeStamp(const QDateTime &date)
     return toFullTimeStampString(date, true, false, TimeSource::instance().currentDateTime());
 }
 
+// A status line fades in shown and is hidden once faded out, so that the
+// row gives its width to the lines on screen.
+void fadeLine(QWidget *line, double target, bool animated = true)
+{
+    if (target > 0)
+        line->show();
+    if (!animated) {
+        kit::setAlpha(line, target);
+        line->setVisible(target > 0);
+        return;
+    }
+    QPointer<QWidget> faded(line);
+    kit::animateAlpha(line, target, composeAlphaSeconds, [faded, target] {
+        if (faded && target <= 0)
+            faded->hide();
+    });
+}
+
 QSpacerItem *composeGap(double width)
 {
     return new QSpacerItem(int(std::max(0.0, width)), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -297,8 +315,8 @@ void ComposeDraftView::buildTree()
     m_errorView->hide();
     m_statusLabel->hide();
     m_progressIndicator->hide();
-    kit::setAlpha(m_sendLaterView, 0);
-    kit::setAlpha(m_reminderView, 0);
+    fadeLine(m_sendLaterView, 0, false);
+    fadeLine(m_reminderView, 0, false);
 }
 
 void ComposeDraftView::awakeFromNib()
@@ -593,12 +611,12 @@ void ComposeDraftView::updateSendState()
     m_sendButton->setText(QStringLiteral("Send"));
     m_recipientsView->summaryButton()->setEnabled(true);
     m_recipientsView->subjectTextField()->setEnabled(true);
-    kit::setAlpha(m_sendLaterView, 0);
+    fadeLine(m_sendLaterView, 0, false);
     m_reminderTrailing->setPriority(999);
     switch (m_draft->status) {
     case DraftStatus::Scheduled:
         m_sendButton->setText(QStringLiteral("Send Now"));
-        kit::animateAlpha(m_sendLaterView, 1, composeAlphaSeconds);
+        fadeLine(m_sendLaterView, 1);
         m_reminderTrailing->setPriority(1);
         if (m_draft->scheduledDate)
             setLineText(
@@ -615,6 +633,8 @@ void ComposeDraftView::updateSendState()
             QPalette palette = m_errorLabel->palette();
             palette.setColor(QPalette::WindowText, ColorPalette::red());
             m_errorLabel->setPalette(palette);
+            // The hosts' style sheets would draw it in their text colour.
+            m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(hex(ColorPalette::red())));
         }
         setLineText(m_errorLabel, m_draft->error.value_or(QStringLiteral("Error Sending. Please try again")));
         m_recipientsView->showExpanded(false);
@@ -633,11 +653,11 @@ void ComposeDraftView::updateReminder(const std::optional<QDateTime> &date)
 {
     if (!date) {
         m_remindButton->setIcon(composeIcon(QStringLiteral("FollowUpIcon-Gray-18")));
-        kit::animateAlpha(m_reminderView, 0, composeAlphaSeconds);
+        fadeLine(m_reminderView, 0);
         return;
     }
     m_remindButton->setIcon(composeIcon(QStringLiteral("FollowUpIcon-Pink-18")));
-    kit::animateAlpha(m_reminderView, 1, composeAlphaSeconds);
+    fadeLine(m_reminderView, 1);
     setLineText(
         m_reminderLabel, QStringLiteral("Remind me ") + composeTimeStamp(*date) + QStringLiteral(" if no one replies"));
 }

@@ -8,7 +8,8 @@ namespace orvanta::test {
 namespace {
 
 const QString draftPageFolder = QStringLiteral("/drafts/d1/");
-const QString draftPageOpening = QStringLiteral("<div focus=\"none\" contenteditable=\"true\" id='ov-content'><div></div>");
+const QString draftPageOpening
+    = QStringLiteral("<div focus=\"none\" contenteditable=\"true\" id='ov-content'><div></div>");
 
 QString pageContent(const std::optional<QString> &body, const std::optional<QString> &history = std::nullopt,
     std::optional<bool> showHistory = false)
@@ -43,7 +44,8 @@ TEST(ComposeDraftPageTest, TheContentBlockHoldsTheBodyAfterOneEmptyLine)
         EXPECT_LE(content.count(ComposeDraftPage::preStyle), 1) << c.name;
     }
     // The style comes right after the empty line.
-    EXPECT_TRUE(pageContent(QStringLiteral("<pre>code</pre>")).startsWith(draftPageOpening + ComposeDraftPage::preStyle));
+    EXPECT_TRUE(
+        pageContent(QStringLiteral("<pre>code</pre>")).startsWith(draftPageOpening + ComposeDraftPage::preStyle));
 }
 
 TEST(ComposeDraftPageTest, AWholeDocumentGivesItsHeadInFrontOfTheBody)
@@ -68,8 +70,8 @@ TEST(ComposeDraftPageTest, OnlyImageSourcesLoseTheirContentIdPrefix)
     EXPECT_TRUE(page.content.contains(QStringLiteral("src=\"logo\""))) << page.content.toStdString();
     EXPECT_TRUE(page.content.contains(QStringLiteral("https://x.example/cid:y.png"))) << page.content.toStdString();
     // The history is the quoted mail as it was.
-    EXPECT_TRUE(page.content.endsWith(QStringLiteral("<div id='ov-history' contenteditable='true'>") + history
-        + QStringLiteral("</div>")))
+    EXPECT_TRUE(page.content.endsWith(
+        QStringLiteral("<div id='ov-history' contenteditable='true'>") + history + QStringLiteral("</div>")))
         << page.content.toStdString();
 }
 
@@ -97,14 +99,15 @@ TEST(ComposeDraftPageTest, TheHistoryShowsAsALinkAsABlockOrNotAtAll)
         EXPECT_EQ(content.contains(QStringLiteral("id='ov-history'")), c.shownBlock) << label;
     }
     EXPECT_TRUE(ComposeDraftPage::historyBlock(std::nullopt).isEmpty());
-    EXPECT_EQ(block, QStringLiteral("<div id='ov-history' contenteditable='true'>") + history + QStringLiteral("</div>"));
+    EXPECT_EQ(
+        block, QStringLiteral("<div id='ov-history' contenteditable='true'>") + history + QStringLiteral("</div>"));
 }
 
 TEST(ComposeDraftPageTest, SignaturePicturesPointIntoTheDraftsSignaturesFolder)
 {
-    const QString content = pageContent(QStringLiteral(
-        "<div id=\"osignature\"><img data-ov-signature-image-id=\"sig1\" src=\"/home/u/sig/a1/sig1\">"
-        "<img data-ov-signature-image-id=\"../x\" src=\"/etc/passwd\"></div>"));
+    const QString content = pageContent(
+        QStringLiteral("<div id=\"osignature\"><img data-ov-signature-image-id=\"sig1\" src=\"/home/u/sig/a1/sig1\">"
+                       "<img data-ov-signature-image-id=\"../x\" src=\"/etc/passwd\"></div>"));
     EXPECT_TRUE(content.contains(QStringLiteral("src=\"signatures/sig1\""))) << content.toStdString();
     EXPECT_FALSE(content.contains(QStringLiteral("/etc/passwd"))) << content.toStdString();
     EXPECT_FALSE(content.contains(QStringLiteral("/home/u"))) << content.toStdString();

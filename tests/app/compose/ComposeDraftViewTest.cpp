@@ -18,8 +18,8 @@
 #include "Mail/Records/AttachmentFiles.h"
 #include "SupportingFiles/DisplayDates.h"
 #include "SupportingFiles/Onboarding.h"
-#include "User/SignatureFolders.h"
 #include "User/Session/UserStore.h"
+#include "User/SignatureFolders.h"
 
 #include "support/Wait.h"
 
@@ -188,7 +188,7 @@ TEST_F(ComposeDraftViewTest, ThePageRunsNoScriptOfTheMailAndShowsOnlyTheDraftsOw
     const auto loaded = [&](const QString &id) {
         return evaluateInEditor(QStringLiteral("(function(){var i=document.getElementById('%1');"
                                                "return i.complete ? i.naturalWidth : -1;})()")
-                .arg(id))
+                                    .arg(id))
             .toInt();
     };
     EXPECT_TRUE(waitFor([&] { return loaded(QStringLiteral("logo")) == 8 && loaded(QStringLiteral("sig")) == 8; }));
@@ -228,8 +228,9 @@ TEST_F(ComposeDraftViewTest, TheEnabledStateFollowsTheDraftAndWritesTheBlocksOnl
     composer->load(draft, false, true);
     ASSERT_TRUE(waitForContent());
     const auto editable = [&] {
-        return evaluateInEditor(QStringLiteral("document.getElementById('ov-content').getAttribute('contentEditable')"
-                                               "+','+document.getElementById('ov-history').getAttribute('contentEditable')"))
+        return evaluateInEditor(
+            QStringLiteral("document.getElementById('ov-content').getAttribute('contentEditable')"
+                           "+','+document.getElementById('ov-history').getAttribute('contentEditable')"))
             .toString();
     };
     EXPECT_TRUE(waitFor([&] { return editable() == QStringLiteral("true,true"); }));
@@ -251,9 +252,9 @@ TEST_F(ComposeDraftViewTest, TheEnabledStateFollowsTheDraftAndWritesTheBlocksOnl
         EXPECT_EQ(composer->sendButton()->text(), c.title) << int(c.status) << c.enabled;
         EXPECT_EQ(composer->sending(), !c.enabled);
         EXPECT_EQ(composer->contentEditable(), c.enabled);
-        for (QWidget *button : std::initializer_list<QWidget *> { composer->attachmentButton(),
-                 composer->discardButton(), composer->sendLaterButton(), composer->sendButton(),
-                 composer->recipientsView()->summaryButton() })
+        for (QWidget *button :
+            std::initializer_list<QWidget *> { composer->attachmentButton(), composer->discardButton(),
+                composer->sendLaterButton(), composer->sendButton(), composer->recipientsView()->summaryButton() })
             EXPECT_EQ(button->isEnabled(), c.enabled) << button->objectName().toStdString();
     }
 
@@ -413,6 +414,15 @@ TEST_F(ComposeDraftViewTest, TheToolbarAndLinesFollowTheDraftsStatus)
             EXPECT_EQ(label->fullText(), c.errorText) << c.name;
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
             EXPECT_EQ(label->palette().color(QPalette::WindowText), ColorPalette::red());
+            // Drawn in red.
+            const QImage drawn = label->grab().toImage();
+            bool red = false;
+            for (int y = 0; y < drawn.height() && !red; ++y)
+                for (int x = 0; x < drawn.width() && !red; ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    red = pixel.red() > 150 && pixel.green() < 120 && pixel.blue() < 120;
+                }
+            EXPECT_TRUE(red) << c.name;
             EXPECT_LE(label->sizeHint().width(), composer->width()) << c.name;
             EXPECT_FALSE(composer->recipientsView()->expanded()) << c.name;
         }
