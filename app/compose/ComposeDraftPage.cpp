@@ -10,9 +10,12 @@ namespace {
 const QString cidPrefix = QStringLiteral("cid:");
 const QString signatureImageAttribute = QStringLiteral("data-ov-signature-image-id");
 
-// What the page shows of the parsed body's sources.
+// What the page shows of the parsed body's sources. A base of the mail's own
+// would send every relative source (the draft's files) elsewhere.
 void rewriteSources(HtmlDocument &document)
 {
+    for (HtmlNode base : document.select(QStringLiteral("base")))
+        base.removeFromParent();
     const QString src = QStringLiteral("src");
     for (HtmlNode element : document.select(QStringLiteral("[src]"))) {
         const QString value = element.attribute(src);

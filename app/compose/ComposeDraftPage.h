@@ -18,7 +18,8 @@ namespace orvanta {
 // (text that says "cid:" keeps it), and never in the history. Signature
 // pictures (the elements carrying "data-ov-signature-image-id") point at
 // "signatures/<image id>", their copies in that folder; an image id that is
-// not a plain identifier leaves its picture without a src.
+// not a plain identifier leaves its picture without a src. A <base> of the
+// body is dropped: relative sources always name the draft's folder.
 //
 // A body the parser cannot read whole (too large, nested too deep) is used
 // as given.

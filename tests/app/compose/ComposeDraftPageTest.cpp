@@ -60,6 +60,16 @@ TEST(ComposeDraftPageTest, AWholeDocumentGivesItsHeadInFrontOfTheBody)
     EXPECT_EQ(page.baseFolder, draftPageFolder);
 }
 
+TEST(ComposeDraftPageTest, ABaseOfTheMailIsDroppedSoRelativeSourcesStayInTheDraftsFolder)
+{
+    const ComposeDraftPage page = ComposeDraftPage::make(
+        QStringLiteral("<html><head><base href=\"https://x.example/\"></head><body><base href=\"https://y.example/\">"
+                       "<img src=\"cid:logo\"></body></html>"),
+        std::nullopt, false, draftPageFolder);
+    EXPECT_FALSE(page.html.contains(QStringLiteral("<base"))) << page.html.toStdString();
+    EXPECT_TRUE(page.content.contains(QStringLiteral("src=\"logo\"")));
+}
+
 TEST(ComposeDraftPageTest, OnlyImageSourcesLoseTheirContentIdPrefix)
 {
     const QString history = QStringLiteral("<p>Earlier <img src=\"cid:old\"> cid: here</p>");

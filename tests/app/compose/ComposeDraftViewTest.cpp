@@ -180,6 +180,7 @@ TEST_F(ComposeDraftViewTest, ThePageRunsNoScriptOfTheMailAndShowsOnlyTheDraftsOw
         "<img id=\"logo\" src=\"cid:logo\"><img id=\"outside\" src=\"../outside.png\">"
         "<img id=\"broken\" src=\"missing\" onerror=\"document.body.setAttribute('data-error', '1')\">"
         "<a id=\"run\" href=\"javascript:document.body.setAttribute('data-link','1')\">x</a>"
+        "<meta http-equiv=\"refresh\" content=\"0;url=https://x.example/\"><iframe src=\"https://x.example/\"></iframe>"
         "<div id=\"osignature\"><img id=\"sig\" data-ov-signature-image-id=\"sig1\" src=\"/elsewhere/sig1\"></div>");
     composer->load(draft, false);
     ASSERT_TRUE(waitForContent());
@@ -202,6 +203,11 @@ TEST_F(ComposeDraftViewTest, ThePageRunsNoScriptOfTheMailAndShowsOnlyTheDraftsOw
                                               "document.body.getAttribute('data-link')].join(',')"))
                   .toString(),
         QStringLiteral(",,"));
+    // The refresh and the frame went nowhere either.
+    clock->advance(1.0);
+    settle();
+    EXPECT_EQ(evaluateInEditor(QStringLiteral("location.protocol")).toString(), QStringLiteral("ov-message:"));
+    EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.getElementById('ov-content') !== null")).toBool());
     // The folder is served, and nothing beside it.
     const QString token = composer->webView()->token();
     EXPECT_TRUE(MessageBodyProfile::filePath(token, QStringLiteral("signatures/sig1")));

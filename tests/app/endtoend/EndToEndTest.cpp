@@ -5273,13 +5273,18 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
     pointerAwayFromPane(window, pane);
     saveScreenshot(window, QStringLiteral("composer-reply-inline"));
 
+    // The first draft of the tab with that status, in the pane's composer.
+    const auto openDraftOf = [&](const Tab &tab, DraftStatus status) {
+        ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, tab));
+        ASSERT_NO_FATAL_FAILURE(openDraftRow([status](const Draft &d) { return d.status == status; }));
+        ASSERT_TRUE(waitFor([&] {
+            composer = paneComposer();
+            return composer && composer->draft()->status == status;
+        }));
+    };
+
     // The Send later tab's draft in the pane: "Send Now" and its time.
-    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::sendLater(0)));
-    ASSERT_NO_FATAL_FAILURE(openDraftRow([](const Draft &d) { return d.status == DraftStatus::Scheduled; }));
-    ASSERT_TRUE(waitFor([&] {
-        composer = paneComposer();
-        return composer && composer->draft()->status == DraftStatus::Scheduled;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openDraftOf(Tab::sendLater(0), DraftStatus::Scheduled));
     EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send Now"));
     EXPECT_TRUE(static_cast<ElidedLabel *>(composer->sendLaterLabel())
                     ->fullText()
@@ -5290,12 +5295,7 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
     saveScreenshot(window, QStringLiteral("composer-scheduled-draft"));
 
     // The Drafts tab's failed draft: "Retry Send", its error, locked.
-    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
-    ASSERT_NO_FATAL_FAILURE(openDraftRow([](const Draft &d) { return d.status == DraftStatus::Failed; }));
-    ASSERT_TRUE(waitFor([&] {
-        composer = paneComposer();
-        return composer && composer->draft()->status == DraftStatus::Failed;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openDraftOf(Tab::drafts(0), DraftStatus::Failed));
     EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Retry Send"));
     EXPECT_TRUE(composer->errorView()->isVisible());
     EXPECT_EQ(static_cast<ElidedLabel *>(composer->errorLabel())->fullText(),
