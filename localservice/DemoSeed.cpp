@@ -931,6 +931,10 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         } else {
             // One the service could not send, for the sidebar's status line.
             draft.insert(QStringLiteral("status"), i == 0 ? QStringLiteral("failed") : QStringLiteral("draft"));
+            // What the service said when it could not send it.
+            if (i == 0)
+                draft.insert(QStringLiteral("error"),
+                    QStringLiteral("The recipient's server refused the message: mailbox unavailable"));
         }
         // A reply, quoting the message it answers.
         if (i == 1 && !records.threads.empty()) {

@@ -1,60 +1,312 @@
 #pragma once
 
 #include "compose/DraftRecipientsView.h"
+#include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "controls/DesignableView.h"
+#include "controls/MessageWebViewEditingDelegate.h"
+#include "controls/SCKCalendarEvent.h"
+#include "popovers/LaterViewController.h"
+
+#include "Base/Dispatch/CancelHandle.h"
+#include "Observables/DisposeBag.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
-class QPlainTextEdit;
+class QLabel;
+class QHBoxLayout;
+class QDropEvent;
 
 namespace orvanta {
 
+struct Attachment;
 struct Draft;
+class AttachmentCollectionView;
+class Button;
+class GemButton;
+class MessageWebView;
+class ProgressIndicator;
+
+namespace kit {
+class LayoutConstraint;
+}
+
+// What the composer keeps of the last report of its page: the content
+// block's HTML, the history block's (absent without one), the body's height,
+// the count of template placeholders and the calendar blocks present. Only
+// the reports of the page now shown count: an older page's generation is
+// another.
+struct ComposeDraftPageReport {
+    quint64 generation = 0;
+    std::optional<QString> content;
+    std::optional<QString> history;
+    double bodyHeight = 0;
+    int variables = 0;
+    bool calendarInvite = false;
+    bool calendarAvailability = false;
+};
 
 // The composer of one draft, inline in the reading pane or in the compose
-// window: the recipients header above the body. For now the body is a
-// read-only view of the draft's text (markup stripped, plain text); the
-// editor comes with the composer.
+// window: the recipients header, the editor (a MessageWebView in its
+// container), the attachment tiles, the error line, the status row (status,
+// progress, send-later line, reminder line) and the toolbar.
+//
+// The editor's page is the locked-down body page: it holds received mail (the
+// replied or forwarded body, the history), so its own scripts never run and
+// it loads nothing but its document from the "ov-message" scheme (the draft's
+// folder) and images over http and https; the editing logic runs in the
+// application world. The view is its editing delegate.
 //
 // The view holds the shared draft it was given. Main thread.
-class ComposeDraftView : public DesignableView, public DraftRecipientsViewDelegate {
+class ComposeDraftView : public DesignableView,
+                         public DraftRecipientsViewDelegate,
+                         public AttachmentCollectionViewItemDelegate,
+                         public LaterViewControllerDelegate,
+                         public MessageWebViewEditingDelegate {
     Q_OBJECT
 
 public:
-    // A new view as its interface file lays it out.
-    static ComposeDraftView *create();
+    static inline const QString HistoryId = QStringLiteral("ov-history");
+    static inline const QString ContentId = QStringLiteral("ov-content");
+    static inline const QString SignatureId = QStringLiteral("osignature");
 
-    // Shows the draft and holds it; the header is filled from it, with the
-    // view as its delegate. newWindow: the view is the compose window's
-    // rather than the reading pane's; showHistory: the quoted history shows
-    // with the body.
-    void load(const std::shared_ptr<Draft> &draft, bool newWindow, bool showHistory = false);
+    // A new view as its interface file lays it out, set up.
+    static ComposeDraftView *create();
+    ~ComposeDraftView() override;
+
+    // Stored state.
+    const SCKCalendarEvents &availabilities() const { return m_availabilities; }
+    void setAvailabilities(SCKCalendarEvents availabilities) { m_availabilities = std::move(availabilities); }
+    bool isNew() const { return m_isNew; }
+    void setIsNew(bool isNew) { m_isNew = isNew; }
     // The draft the view holds, or none. Setting it only stores it: what is
     // shown stays until the next load.
     const std::shared_ptr<Draft> &draft() const { return m_draft; }
     void setDraft(std::shared_ptr<Draft> draft) { m_draft = std::move(draft); }
+    bool didChange() const { return m_didChange; }
+    void setDidChange(bool didChange) { m_didChange = didChange; }
+    // The editor; its container holds it.
+    MessageWebView *webView() const;
     bool newWindow() const { return m_newWindow; }
-    // Forgets what can be undone in the view.
+    // Hides the pop-out button when true (and the save-as-template button
+    // takes its place); false shows it.
+    void setNewWindow(bool newWindow);
+    bool enabled() const { return m_enabled; }
+    bool contentEditable() const { return m_contentEditable; }
+    bool sending() const { return m_sending; }
+    bool attachmentCollectionViewItemIsEditable() const override { return m_attachmentCollectionViewItemIsEditable; }
+    void setAttachmentCollectionViewItemIsEditable(bool editable)
+    {
+        m_attachmentCollectionViewItemIsEditable = editable;
+    }
+    // The last report of the page shown now.
+    const ComposeDraftPageReport &pageReport() const { return m_pageReport; }
+
+    // Outlets; each setter connects (and styles) a new control.
+    DraftRecipientsView *recipientsView() const { return m_recipientsView; }
+    void setRecipientsView(DraftRecipientsView *view) { m_recipientsView = view; }
+    QWidget *webViewContainer() const { return m_webViewContainer; }
+    void setWebViewContainer(QWidget *view) { m_webViewContainer = view; }
+    AttachmentCollectionView *attachmentCollectionView() const { return m_attachmentCollectionView; }
+    void setAttachmentCollectionView(AttachmentCollectionView *view) { m_attachmentCollectionView = view; }
+    kit::LayoutConstraint *attachmentCollectionViewHeightConstraint() const { return m_attachmentHeight; }
+    void setAttachmentCollectionViewHeightConstraint(kit::LayoutConstraint *c) { m_attachmentHeight = c; }
+    Button *discardButton() const { return m_discardButton; }
+    void setDiscardButton(Button *button) { m_discardButton = button; }
+    Button *attachmentButton() const { return m_attachmentButton; }
+    void setAttachmentButton(Button *button) { m_attachmentButton = button; }
+    ProgressIndicator *progressIndicator() const { return m_progressIndicator; }
+    void setProgressIndicator(ProgressIndicator *indicator) { m_progressIndicator = indicator; }
+    QLabel *statusLabel() const { return m_statusLabel; }
+    void setStatusLabel(QLabel *label) { m_statusLabel = label; }
+    GemButton *remindButton() const { return m_remindButton; }
+    void setRemindButton(GemButton *button);
+    kit::LayoutConstraint *remindButtonTrailingConstraint() const { return m_remindTrailing; }
+    void setRemindButtonTrailingConstraint(kit::LayoutConstraint *c) { m_remindTrailing = c; }
+    Button *trackButton() const { return m_trackButton; }
+    void setTrackButton(Button *button) { m_trackButton = button; }
+    GemButton *sendLaterButton() const { return m_sendLaterButton; }
+    void setSendLaterButton(GemButton *button);
+    kit::LayoutConstraint *sendLaterButtonTrailingConstraint() const { return m_sendLaterTrailing; }
+    void setSendLaterButtonTrailingConstraint(kit::LayoutConstraint *c) { m_sendLaterTrailing = c; }
+    Button *sendButton() const { return m_sendButton; }
+    void setSendButton(Button *button) { m_sendButton = button; }
+    Button *popOutButton() const { return m_popOutButton; }
+    void setPopOutButton(Button *button) { m_popOutButton = button; }
+    DesignableView *errorView() const { return m_errorView; }
+    void setErrorView(DesignableView *view) { m_errorView = view; }
+    QLabel *errorLabel() const { return m_errorLabel; }
+    void setErrorLabel(QLabel *label) { m_errorLabel = label; }
+    DesignableView *sendLaterView() const { return m_sendLaterView; }
+    void setSendLaterView(DesignableView *view) { m_sendLaterView = view; }
+    QLabel *sendLaterLabel() const { return m_sendLaterLabel; }
+    void setSendLaterLabel(QLabel *label) { m_sendLaterLabel = label; }
+    DesignableView *reminderView() const { return m_reminderView; }
+    void setReminderView(DesignableView *view) { m_reminderView = view; }
+    QLabel *reminderLabel() const { return m_reminderLabel; }
+    void setReminderLabel(QLabel *label) { m_reminderLabel = label; }
+    kit::LayoutConstraint *reminderViewTrailingConstraint() const { return m_reminderTrailing; }
+    void setReminderViewTrailingConstraint(kit::LayoutConstraint *c) { m_reminderTrailing = c; }
+    GemButton *calendarInviteButton() const { return m_calendarInviteButton; }
+    void setCalendarInviteButton(GemButton *button) { m_calendarInviteButton = button; }
+    GemButton *messageTemplateButton() const { return m_messageTemplateButton; }
+    void setMessageTemplateButton(GemButton *button);
+    kit::LayoutConstraint *messageTemplateButtonTrailingConstraint() const { return m_templateTrailing; }
+    void setMessageTemplateButtonTrailingConstraint(kit::LayoutConstraint *c) { m_templateTrailing = c; }
+    kit::LayoutConstraint *saveAsTemplateTrailingConstraint() const { return m_saveAsTemplateTrailing; }
+    void setSaveAsTemplateTrailingConstraint(kit::LayoutConstraint *c) { m_saveAsTemplateTrailing = c; }
+    GemButton *saveAsTemplateButton() const { return m_saveAsTemplateButton; }
+    void setSaveAsTemplateButton(GemButton *button);
+
+    // The table of operations.
+    // Puts the draft into the view: the header, a new editor with the page
+    // of its body and history, the toolbar. showHistory: false shows the
+    // link that reveals the history, true the history, none neither.
+    virtual void load(
+        const std::shared_ptr<Draft> &draft, bool newWindow = false, std::optional<bool> showHistory = false);
+    // The compose window's key monitor comes with the composer's keys; none
+    // is installed before then.
+    virtual void removeTabMonitor();
+    virtual void subscribeToDraftStore();
+    virtual void subscribeToHotkeys();
+    virtual void subscribeToAutoSave();
+    virtual void subscribeToSaveStatus();
+    // At most one toolbar button whose feature the user was not shown yet
+    // gets the pulsing gem.
+    virtual void configureGems();
+    virtual void installKeyMonitor();
+    virtual void setUpLaterButtons();
+    virtual void contentChanged();
+    virtual void openTemplateChooser();
+    // Writes contentEditable into the page's content and history blocks.
+    virtual void applyContentEditable();
+    virtual void updateCloseButtons(bool remove);
+    virtual void insertAttachmentCard(const Attachment &attachment);
+    virtual void injectStyleSheet();
+    // The enabled (true) or sending (false) state of the toolbar and page.
+    virtual void setEnabled(bool enabled = true);
+    virtual void saveNow(bool sending);
+    virtual void gatherDraft();
+    virtual void checkForUnorderedListInsertion();
+    virtual void checkForOrderedListInsertion();
+    virtual void refreshSignature();
+    // Brings every control into the state of the draft's status.
+    virtual void updateSendState();
+    // Shows the reminder line for the date; none hides it.
+    virtual void updateReminder(const std::optional<QDateTime> &date);
+    virtual void addFile(const QUrl &url, bool inline_);
+    virtual void updateAttachments();
+    // The send button's fixed look.
+    virtual void styleSendButton();
+    virtual bool handleDrop(QDropEvent *event);
+    virtual void saveAsTemplateButtonPressed();
+    virtual void popOutButtonPressed();
+    virtual void attachmentButtonPressed();
+    virtual void discardButtonPressed();
+    virtual void calendarButtonPressed();
+    virtual void remindButtonPressed();
+    virtual void trackButtonPressed();
+    virtual void sendLaterButtonPressed();
+    virtual void sendButtonPressed();
+    virtual void templateButtonPressed();
+    virtual void confirmAndSend(bool alternative);
+    virtual void send(const QDateTime &later, bool alternative);
+    // The history block of the draft's history; empty without one.
+    virtual QString historyBlock(const Draft &draft) const;
+    virtual void calendarInviteCreated(const QString &html);
+    virtual void availabilitiesSelected(const SCKCalendarEvents &events);
+    // DraftRecipientsViewDelegate.
+    void recipientsOrSubjectChanged() override;
+    void fromEmailSelected(const QString &email) override;
+    virtual void undoAction();
+    // MessageWebViewEditingDelegate.
+    void webViewDidChange(MessageWebView *view) override;
+    void webViewDidBeginEditing(MessageWebView *view) override;
+    void webViewDidChangeSelection(MessageWebView *view) override;
+    void webViewDidEndEditing(MessageWebView *view) override;
+    void webViewDidFinishLoad(MessageWebView *view) override;
+    // The policy delegate: a link the page was asked to follow, and one it
+    // was asked to open in a new window. Neither navigates the page.
+    virtual void decidePolicyForNavigationAction(MessageWebView *view, const QUrl &url);
+    virtual void decidePolicyForNewWindowAction(MessageWebView *view, const QUrl &url);
+    // LaterViewControllerDelegate.
+    void sendLaterDateWasSelected(const QDateTime &date) override;
+    void followUpDateWasSelected(const QDateTime &date) override;
+    void sendLaterDateUnscheduled() override;
+    void followUpDateUnscheduled() override;
+    // AttachmentCollectionViewItemDelegate.
+    void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *button) override;
+
+    // Forgets what can be undone: the editor and its page go (the next load
+    // makes a new one).
     void clearUndoHistory();
 
-    DraftRecipientsView *recipientsView() const { return m_recipientsView; }
-    // The view holding the body; the body view is its first child.
-    QWidget *webViewContainer() const { return m_webViewContainer; }
-    QPlainTextEdit *bodyView() const { return m_body; }
+    // The hour the gems are chosen by, in the user's calendar.
+    static int currentHour();
 
-    // DraftRecipientsViewDelegate: what a new sender or an edit means for
-    // the draft comes with the composer's editing.
-    void fromEmailSelected(const QString &email) override;
-    void recipientsOrSubjectChanged() override;
+protected:
+    ComposeDraftView();
+    // Set-up once the tree is made.
+    void awakeFromNib();
+    void viewDidEndLiveResize();
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    ComposeDraftView();
+    void buildTree();
+    void takePageState(MessageWebView *view);
+    // The account's signature pictures, copied into the draft's folder
+    // under "signatures/".
+    static void copySignaturePictures(const Draft &draft, const QString &folder);
 
+    SCKCalendarEvents m_availabilities;
+    bool m_isNew = false;
     std::shared_ptr<Draft> m_draft;
+    bool m_didChange = false;
+    QPointer<MessageWebView> m_webView;
+    DisposeBag m_forever;
     bool m_newWindow = false;
-    DraftRecipientsView *m_recipientsView;
-    QWidget *m_webViewContainer;
-    QPlainTextEdit *m_body;
+    bool m_enabled = true;
+    bool m_contentEditable = true;
+    bool m_sending = false;
+    ComposeDraftPageReport m_pageReport;
+
+    DraftRecipientsView *m_recipientsView = nullptr;
+    QWidget *m_webViewContainer = nullptr;
+    AttachmentCollectionView *m_attachmentCollectionView = nullptr;
+    kit::LayoutConstraint *m_attachmentHeight = nullptr;
+    Button *m_discardButton = nullptr;
+    Button *m_attachmentButton = nullptr;
+    ProgressIndicator *m_progressIndicator = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    GemButton *m_remindButton = nullptr;
+    kit::LayoutConstraint *m_remindTrailing = nullptr;
+    Button *m_trackButton = nullptr;
+    GemButton *m_sendLaterButton = nullptr;
+    kit::LayoutConstraint *m_sendLaterTrailing = nullptr;
+    Button *m_sendButton = nullptr;
+    Button *m_popOutButton = nullptr;
+    DesignableView *m_errorView = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    DesignableView *m_sendLaterView = nullptr;
+    QLabel *m_sendLaterLabel = nullptr;
+    DesignableView *m_reminderView = nullptr;
+    QLabel *m_reminderLabel = nullptr;
+    kit::LayoutConstraint *m_reminderTrailing = nullptr;
+    GemButton *m_calendarInviteButton = nullptr;
+    GemButton *m_messageTemplateButton = nullptr;
+    kit::LayoutConstraint *m_templateTrailing = nullptr;
+    kit::LayoutConstraint *m_saveAsTemplateTrailing = nullptr;
+    GemButton *m_saveAsTemplateButton = nullptr;
+    bool m_attachmentCollectionViewItemIsEditable = true;
+
+    QHBoxLayout *m_statusRow = nullptr;
+    QHBoxLayout *m_toolbar = nullptr;
+    QWidget *m_saveAsTemplateGap = nullptr;
+    CancelHandle m_liveResize;
 };
 
 } // namespace orvanta

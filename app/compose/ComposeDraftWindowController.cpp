@@ -1,5 +1,7 @@
 #include "compose/ComposeDraftWindowController.h"
 
+#include "compose/ComposeDraftView.h"
+
 #include "kit/ControllerFactory.h"
 #include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/PopoverTableViewController.h"
@@ -8,7 +10,9 @@
 #include "Drafts/ReplyRecipients.h"
 #include "Mail/Records/Message.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace orvanta {
 
@@ -37,13 +41,43 @@ ComposeDraftWindowController *ComposeDraftWindowController::sharedInstance()
     return shown;
 }
 
+ComposeDraftView *ComposeDraftWindowController::composeDraftView() const
+{
+    return m_composeDraftView.data();
+}
+
 void ComposeDraftWindowController::show(const std::shared_ptr<Draft> &draft)
 {
     m_draft = draft;
-    const QString subject = draft ? draft->subject.simplified() : QString();
-    window()->setWindowTitle(subject.isEmpty() ? QStringLiteral("New Message") : subject);
+    if (m_composeDraftView)
+        m_composeDraftView->setDraft(nullptr);
+    else
+        m_composeDraftView = ComposeDraftView::create();
+    QWidget *content = window();
+    if (content->windowTitle().isEmpty())
+        content->setWindowTitle(QStringLiteral("New Message"));
+    if (draft && draft->threadId)
+        content->setWindowTitle(draft->subject);
+    if (draft)
+        m_composeDraftView->load(draft, true);
+    if (m_composeDraftView->parentWidget() != content) {
+        auto *layout = dynamic_cast<QVBoxLayout *>(content->layout());
+        if (!layout) {
+            delete content->layout();
+            layout = new QVBoxLayout(content);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(m_composeDraftView);
+    }
+    if (content->size().width() < 400)
+        content->resize(720, 640);
     showWindow();
     shownComposeWindow() = this;
+    if (draft && !draft->to.isEmpty()) {
+        m_composeDraftView->recipientsView()->showExpanded(false);
+        if (draft->subject.isEmpty())
+            m_composeDraftView->recipientsView()->subjectTextField()->setFocus();
+    }
 }
 
 void ComposeDraftWindowController::reply(const Message &to)

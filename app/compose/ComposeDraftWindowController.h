@@ -2,6 +2,8 @@
 
 #include "kit/BaseWindowController.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace orvanta {
@@ -9,8 +11,11 @@ namespace orvanta {
 struct Draft;
 struct Message;
 
-// The pop-out compose window ("ComposeDraft"). The compose view comes with the
-// composer; until then the window shows the draft's subject in its title.
+class ComposeDraftView;
+
+// The pop-out compose window ("ComposeDraft"): one compose view, made on the
+// first show and loaded with each draft shown (as the window's, newWindow),
+// filling the window.
 class ComposeDraftWindowController : public BaseWindowController {
 public:
     ~ComposeDraftWindowController() override;
@@ -19,8 +24,10 @@ public:
     // its window is open; null otherwise.
     static ComposeDraftWindowController *sharedInstance();
 
-    // Keeps the draft and shows the window.
+    // Loads the draft into the window's compose view and shows the window;
+    // a reply or forward names the window by its subject.
     void show(const std::shared_ptr<Draft> &draft);
+    ComposeDraftView *composeDraftView() const;
     // The composer's first-use tips; none yet.
     void startOnboarding() { }
 
@@ -36,6 +43,7 @@ private:
     void readdress(const Message &to, bool replyAll);
 
     std::shared_ptr<Draft> m_draft;
+    QPointer<ComposeDraftView> m_composeDraftView;
 };
 
 // Registers the compose window and the recipients header's lists with the

@@ -125,6 +125,8 @@ void MessageWebView::sendCommand(const QString &name, const QJsonObject &argumen
         if (state) {
             read = TextFormattingState::fromJson(*state);
             view->m_lastState = read;
+            view->m_lastStateJson = *state;
+            view->m_lastStateGeneration = view->m_bridge ? view->m_bridge->generation() : 0;
         }
         if (answer)
             answer(read);
@@ -136,6 +138,8 @@ void MessageWebView::takeReport(const kit::WebPageReport &report)
     if (m_cleanedUp)
         return;
     m_lastState = TextFormattingState::fromJson(report.state);
+    m_lastStateJson = report.state;
+    m_lastStateGeneration = m_bridge ? m_bridge->generation() : 0;
     // A delegate may clean the view up, or let it go, in any of these.
     QPointer<MessageWebView> view(this);
     auto delegate = [&view]() -> MessageWebViewEditingDelegate * {

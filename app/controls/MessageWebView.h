@@ -104,6 +104,11 @@ public:
     kit::WebPageBridge *bridge() const { return m_bridge; }
     // The state the last report or answer carried.
     const std::optional<TextFormattingState> &lastState() const { return m_lastState; }
+    // The same as the page wrote it, with what the owner reads beyond the
+    // strip's state (the composer's fields), and the generation of the
+    // document that sent it.
+    const QJsonObject &lastStateJson() const { return m_lastStateJson; }
+    quint64 lastStateGeneration() const { return m_lastStateGeneration; }
     MessageWebViewEditingDelegate *editingDelegate() const { return m_editingDelegate; }
     void setEditingDelegate(MessageWebViewEditingDelegate *delegate) { m_editingDelegate = delegate; }
 
@@ -168,6 +173,8 @@ private:
     QPointer<QWidget> m_filteredProxy;
     DragOperation m_dragOperation;
     std::optional<TextFormattingState> m_lastState;
+    QJsonObject m_lastStateJson;
+    quint64 m_lastStateGeneration = 0;
     bool m_isFirstResponder = false;
     bool m_cleanedUp = false;
 };

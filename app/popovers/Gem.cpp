@@ -7,6 +7,7 @@
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -95,6 +96,21 @@ void Gem::place()
     if (!m_gem)
         return;
     QWidget *container = m_gem->parentWidget();
+    // A host taken out of the container (a view retired from it) leaves no
+    // dot behind, and has no place in it to map to.
+    if (m_host != container && (!container || !container->isAncestorOf(m_host))) {
+        m_gem->hide();
+        // Not from inside the pulse's own signal, which may have called.
+        QPointer<Gem> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->m_gem && !self->m_gem->parentWidget()->isAncestorOf(self->m_host))
+                    self->remove();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const QPoint corner = m_host == container ? QPoint(0, 0) : m_host->mapTo(container, QPoint(0, 0));
     const int side = qRound(size * m_scale);
     // The centre is at the host's corner, or further in where the container

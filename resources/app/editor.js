@@ -17,6 +17,11 @@
     var queryValue = proto.queryCommandValue;
     var activeElementOf = Object.getOwnPropertyDescriptor(proto, 'activeElement').get;
     var readyStateOf = Object.getOwnPropertyDescriptor(proto, 'readyState').get;
+    var bodyOf = Object.getOwnPropertyDescriptor(proto, 'body').get;
+    var queryAll = proto.querySelectorAll;
+    var innerHtmlOf = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML').get;
+    var setAttributeOf = Element.prototype.setAttribute;
+    var offsetHeightOf = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight').get;
     // The global's own operations: no element name can shadow them.
     var getSelection = window.getSelection;
     var addListener = EventTarget.prototype.addEventListener;
@@ -29,6 +34,8 @@
     var flushing = false;
     var focusedReported = false;
     var channel = new MessageChannel();
+    // The history as last reported: it is sent again only when it changed.
+    var reportedHistory = null;
 
     function isEditable(node) {
         return !!node && node.isContentEditable === true;
@@ -76,6 +83,39 @@
             href: anchorHref(),
             focused: focused()
         };
+    }
+
+    // What the composer keeps of its page, in a page that has a content
+    // block: the content's HTML (with withContent), the history's when it
+    // changed since the last report, the body's height, the count of
+    // template placeholders and which calendar blocks are present.
+    function composerState(withContent) {
+        var content = getById.call(doc, 'ov-content');
+        if (!content)
+            return null;
+        var fields = {
+            calendarInvite: !!getById.call(doc, 'ov-calendar-invite'),
+            calendarAvailability: !!getById.call(doc, 'ov-calendar-availability'),
+            variables: queryAll.call(doc, '.data-ov-var').length
+        };
+        var body = bodyOf.call(doc);
+        fields.bodyHeight = body ? offsetHeightOf.call(body) : 0;
+        if (withContent)
+            fields.content = innerHtmlOf.call(content);
+        var history = getById.call(doc, 'ov-history');
+        var historyHtml = history ? innerHtmlOf.call(history) : null;
+        if (historyHtml !== reportedHistory) {
+            fields.history = historyHtml;
+            reportedHistory = historyHtml;
+        }
+        return fields;
+    }
+
+    function withComposer(given, withContent) {
+        var composer = composerState(withContent);
+        if (composer)
+            given.composer = composer;
+        return given;
     }
 
     function run(name, value) {
@@ -142,6 +182,20 @@
                 run('fontSize', String(parseInt(size, 10) + by));
             return null;
         }
+        if (name === 'setContentEditable') {
+            var editable = args ? args.value : undefined;
+            if (editable !== 'true' && editable !== 'false')
+                return 'no value';
+            var ids = ['ov-content', 'ov-history'];
+            for (var i = 0; i < ids.length; ++i) {
+                var block = getById.call(doc, ids[i]);
+                if (block)
+                    setAttributeOf.call(block, 'contentEditable', editable);
+            }
+            return null;
+        }
+        if (name === 'composerState')
+            return null;
         if (name === 'focusContent') {
             var content = getById.call(doc, 'ov-content');
             if (content)
@@ -165,7 +219,7 @@
                 report.focusOut = true;
             focusedReported = now;
         }
-        report.state = state();
+        report.state = withComposer(state(), !!(report.input || report.loaded));
         bridge.report(generation, report);
     }
 
@@ -204,7 +258,7 @@
             if (error !== null)
                 endpoint.answer(generation, serial, { error: name + ': ' + error });
             else
-                endpoint.answer(generation, serial, { state: state() });
+                endpoint.answer(generation, serial, { state: withComposer(state(), name === 'composerState') });
         });
         endpoint.attach(function (given) {
             generation = given;

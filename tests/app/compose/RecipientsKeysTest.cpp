@@ -5,10 +5,13 @@
 
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
+#include "controls/MessageWebView.h"
 #include "controls/TokenField.h"
 #include "state/HotkeyStore.h"
 
 #include "Observables/DisposeBag.h"
+
+#include "support/Wait.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -30,6 +33,12 @@ protected:
         bag.insert(HotkeyStore::sharedInstance().subscribe(
             [this](const HotkeyStoreAction &action) { commands.push_back(action.kind()); }));
     }
+    // The editor's widget that takes the keys, once the engine has made it.
+    QWidget *bodyKeys()
+    {
+        EXPECT_TRUE(waitFor([&] { return composer->webView() && composer->webView()->focusProxy(); }));
+        return composer->webView() ? composer->webView()->focusProxy() : nullptr;
+    }
     // The bus delivers on a later turn of the main thread.
     std::vector<HotkeyStoreAction::Kind> deliveredCommands()
     {
@@ -44,8 +53,10 @@ protected:
 TEST_F(RecipientsKeysTest, CtrlShiftOAsksForTheTemplatesOnceFromAnyViewOfTheWindow)
 {
     using Kind = HotkeyStoreAction::Kind;
-    composer->bodyView()->setFocus();
-    pressKey(composer->bodyView(), Key::o, { KeyModifier::command, KeyModifier::shift });
+    QWidget *body = bodyKeys();
+    ASSERT_TRUE(body);
+    body->setFocus();
+    pressKey(body, Key::o, { KeyModifier::command, KeyModifier::shift });
     EXPECT_EQ(deliveredCommands(), std::vector<Kind> { Kind::openTemplates });
 
     click(header->summaryButton());
@@ -71,8 +82,10 @@ TEST_F(RecipientsKeysTest, CtrlShiftOAsksForTheTemplatesOnceFromAnyViewOfTheWind
 TEST_F(RecipientsKeysTest, TheCcShortcutOpensAFoldedHeadersCcRowAndFocusesIt)
 {
     ASSERT_FALSE(header->expanded());
-    composer->bodyView()->setFocus();
-    pressKey(composer->bodyView(), Key::c, { KeyModifier::command, KeyModifier::shift });
+    QWidget *body = bodyKeys();
+    ASSERT_TRUE(body);
+    body->setFocus();
+    pressKey(body, Key::c, { KeyModifier::command, KeyModifier::shift });
     settle();
     EXPECT_TRUE(header->expanded());
     EXPECT_TRUE(header->ccPane()->isVisible());
@@ -103,12 +116,13 @@ TEST_F(RecipientsKeysTest, PlainLettersTypeAsUsualUnderTheSingleKeyScheme)
 
 TEST_F(RecipientsKeysTest, TabInTheSubjectGoesIntoTheBody)
 {
+    ASSERT_TRUE(bodyKeys());
     click(header->summaryButton());
     header->subjectTextField()->setFocus();
     pressKey(header->subjectTextField(), Key::tab);
-    EXPECT_TRUE(composer->bodyView()->hasFocus());
-    EXPECT_EQ(composer->webViewContainer()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly),
-        composer->bodyView());
+    EXPECT_TRUE(composer->webView()->hasFocus());
+    EXPECT_EQ(
+        composer->webViewContainer()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly), composer->webView());
 
     // Other editing keys stay the field's own.
     header->subjectTextField()->setFocus();

@@ -1,6 +1,7 @@
 #include "ThreadList/ThreadsDataSource.h"
 #include "apps/AppsViewController.h"
 #include "compose/ComposeDraftView.h"
+#include "compose/ComposeDraftWindowController.h"
 #include "compose/DraftRecipientsView.h"
 #include "compose/TemplateChooserViewController.h"
 #include "contacts/ContactsViewController.h"
@@ -36,6 +37,7 @@
 #include "kit/DockTile.h"
 #include "kit/KitTableView.h"
 #include "kit/LayoutConstant.h"
+#include "kit/LayoutConstraint.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenLocalFile.h"
@@ -5310,6 +5312,139 @@ TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
     for (const QJsonValue &value : onService.value(QStringLiteral("to")).toArray())
         heldTo << value.toString();
     EXPECT_EQ(heldTo, tokens) << QJsonDocument(onService).toJson().left(2000).toStdString();
+}
+
+
+TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpensInAWindow)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    // The composer in the pane's last row, once its page has reported.
+    const auto paneComposer = [&]() -> ComposeDraftView * {
+        ComposeDraftView *found = nullptr;
+        if (!waitFor([&] {
+                run(50ms);
+                found = nullptr;
+                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
+                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
+                        found = cell->composeDraftView();
+                }
+                return found && found->draft() && found->webView() && found->pageReport().content;
+            }))
+            return nullptr;
+        return found;
+    };
+    const auto inEditor = [&](ComposeDraftView *composer, const QString &script) {
+        QVariant value;
+        bool done = false;
+        composer->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] {
+            run(20ms);
+            return done;
+        }));
+        return value;
+    };
+    // A draft row of the list, clicked as the user does.
+    const auto openDraftRow = [&](const std::function<bool(const Draft &)> &wanted) {
+        int found = -1;
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            found = -1;
+            for (int r = 0; r < list->numberOfRows() && found < 0; ++r) {
+                auto *cell = dynamic_cast<ThreadTableCellView *>(list->viewAt(0, r));
+                if (cell && cell->item() && cell->item()->draftValue() && wanted(*cell->item()->draftValue()))
+                    found = r;
+            }
+            return found >= 0;
+        }));
+        list->scrollRowToVisible(found);
+        run(50ms);
+        click(list->viewport(), list->rectOfRow(found).translated(0, -list->verticalScrollBar()->value()).center());
+    };
+
+    // Reply in a demo thread: the inline composer, the quoted mail behind
+    // the "..." link.
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *composer = paneComposer();
+    ASSERT_TRUE(composer);
+    EXPECT_FALSE(composer->newWindow());
+    EXPECT_FALSE(composer->popOutButton()->isHidden());
+    EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send"));
+    ASSERT_TRUE(composer->draft()->history);
+    EXPECT_EQ(
+        inEditor(composer, QStringLiteral("document.querySelectorAll('a[href=\"showHistory\"]').length")).toInt(), 1);
+    EXPECT_EQ(inEditor(composer, QStringLiteral("document.getElementById('ov-history') === null")).toBool(), true);
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-reply-inline"));
+
+    // The first draft of the tab with that status, in the pane's composer.
+    const auto openDraftOf = [&](const Tab &tab, DraftStatus status) {
+        ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, tab));
+        ASSERT_NO_FATAL_FAILURE(openDraftRow([status](const Draft &d) { return d.status == status; }));
+        ASSERT_TRUE(waitFor([&] {
+            composer = paneComposer();
+            return composer && composer->draft()->status == status;
+        }));
+    };
+
+    // The Send later tab's draft in the pane: "Send Now" and its time.
+    ASSERT_NO_FATAL_FAILURE(openDraftOf(Tab::sendLater(0), DraftStatus::Scheduled));
+    EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Send Now"));
+    EXPECT_TRUE(static_cast<ElidedLabel *>(composer->sendLaterLabel())
+                    ->fullText()
+                    .startsWith(QStringLiteral("Scheduled to send ")));
+    EXPECT_EQ(composer->reminderViewTrailingConstraint()->priority(), 1.0f);
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-scheduled-draft"));
+
+    // The Drafts tab's failed draft: "Retry Send", its error, locked.
+    ASSERT_NO_FATAL_FAILURE(openDraftOf(Tab::drafts(0), DraftStatus::Failed));
+    EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("Retry Send"));
+    EXPECT_TRUE(composer->errorView()->isVisible());
+    EXPECT_EQ(static_cast<ElidedLabel *>(composer->errorLabel())->fullText(),
+        QStringLiteral("The recipient's server refused the message: mailbox unavailable"));
+    EXPECT_FALSE(composer->attachmentButton()->isVisible());
+    EXPECT_TRUE(waitFor([&] {
+        return inEditor(
+                   composer, QStringLiteral("document.getElementById('ov-content').getAttribute('contentEditable')"))
+                   .toString()
+            == QStringLiteral("false");
+    }));
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-failed-draft"));
+
+    // Ctrl+Shift+N: the composer in a window of its own.
+    list->setFocus();
+    pressKey(list, Key::n, { KeyModifier::command, KeyModifier::shift });
+    ComposeDraftWindowController *compose = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        compose = dynamic_cast<ComposeDraftWindowController *>(delegate.composeDraftWindowController.get());
+        return compose && compose->composeDraftView() && compose->composeDraftView()->webView()
+            && compose->composeDraftView()->pageReport().content;
+    }));
+    EXPECT_TRUE(compose->window()->isVisible());
+    EXPECT_TRUE(compose->composeDraftView()->newWindow());
+    EXPECT_TRUE(compose->composeDraftView()->popOutButton()->isHidden());
+    compose->close();
 }
 
 } // namespace

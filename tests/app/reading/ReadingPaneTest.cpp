@@ -10,6 +10,7 @@
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/InitialSyncViewController.h"
+#include "controls/MessageWebView.h"
 #include "controls/TokenField.h"
 #include "kit/ControllerFactory.h"
 #include "kit/LayoutConstant.h"
@@ -441,9 +442,15 @@ TEST_F(ReadingPaneTest, TheInlineCellKeepsOneComposeViewAndSavesTheShownDraftOnc
     EXPECT_EQ(view->draft(), second);
     EXPECT_EQ(view->recipientsView()->subjectTextField()->text(), QStringLiteral("second"));
     EXPECT_EQ(view->recipientsView()->toTokenField()->tokens(), QStringList { QStringLiteral("kira@example.invalid") });
-    EXPECT_FALSE(view->bodyView()->toPlainText().contains(QLatin1Char('<')));
-    EXPECT_TRUE(view->bodyView()->toPlainText().contains(QStringLiteral("& more")));
-    EXPECT_TRUE(view->bodyView()->isReadOnly());
+    // The second draft's page, in the one editor of the container.
+    ASSERT_TRUE(view->webView());
+    EXPECT_EQ(
+        view->webViewContainer()->findChildren<MessageWebView *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_TRUE(waitFor([&] {
+        const std::optional<QString> &content = view->pageReport().content;
+        return content && content->contains(QStringLiteral("Second"))
+            && content->contains(QStringLiteral("&amp; more"));
+    }));
     // One covering view, also after a resize.
     cell->setGeometry(0, 0, 500, 300);
     EXPECT_EQ(cell->findChildren<ComposeDraftView *>().size(), 1);

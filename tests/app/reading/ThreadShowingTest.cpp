@@ -477,21 +477,22 @@ TEST_F(ThreadShowingTest, ANewMessageOrForwardOpensAloneAndIsSaved)
              { "to the given draft's", {}, { QStringLiteral("given@example.invalid") } },
          }) {
         SCOPED_TRACE(c.name);
+        // The message's files go to the draft as copies for the service, one
+        // per file, which the composer takes up as it shows the draft; this
+        // message is not in the store with these files, so each copy ends
+        // there.
+        const ExpectLog takenUp(QStringLiteral("orvanta.system"), QStringLiteral("failed for good"));
         pane->configure(given, std::make_shared<Message>(original), c.recipients);
         ASSERT_TRUE(pane->draftMessage);
         EXPECT_NE(pane->draftMessage, given);
         EXPECT_EQ(pane->draftMessage->to, c.to);
         EXPECT_EQ(pane->draftMessage->subject, QStringLiteral("Fwd: Entrance plans"));
-        // The message's files go to the draft as copies queued for the
-        // service, one per file.
-        QStringList queued;
-        for (const AttachmentCommit &commit :
-            AttachmentCommitStore::sharedInstance().fetchUnresolvedCommits(pane->draftMessage->id)) {
-            EXPECT_EQ(commit.messageId, original.id);
-            queued << commit.filename;
-        }
-        queued.sort();
-        EXPECT_EQ(queued, (QStringList { QStringLiteral("brief.pdf"), QStringLiteral("plan.png") }));
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return takenUp.matched() == 2
+                && AttachmentCommitStore::sharedInstance().fetchUnresolvedCommits(pane->draftMessage->id).empty();
+        }));
+        EXPECT_EQ(takenUp.matched(), 2);
         EXPECT_FALSE(pane->draftHeight);
         EXPECT_TRUE(pane->messages.empty());
         EXPECT_EQ(table()->numberOfRows(), 1);

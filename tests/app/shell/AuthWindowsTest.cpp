@@ -1,6 +1,7 @@
 // The windows where accounts are connected or authorised again.
 #include "DemoServiceFixture.h"
 
+#include "compose/ComposeDraftView.h"
 #include "compose/ComposeDraftWindowController.h"
 #include "kit/BaseWindowController.h"
 #include "signin/AddAccountViewController.h"
@@ -160,7 +161,17 @@ TEST_F(AuthWindowsTest, APoppedOutDraftGetsAFreshComposeWindow)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->draft(), draft);
     EXPECT_TRUE(first->window()->isVisible());
+    // A new conversation keeps the window's own title; a reply is named by
+    // its subject.
+    EXPECT_EQ(first->window()->windowTitle(), QStringLiteral("New Message"));
+    ASSERT_TRUE(first->composeDraftView());
+    EXPECT_EQ(first->composeDraftView()->draft(), draft);
+    EXPECT_TRUE(first->composeDraftView()->newWindow());
+    EXPECT_TRUE(first->composeDraftView()->isVisible());
+    draft->threadId = QStringLiteral("t1");
+    first->show(draft);
     EXPECT_EQ(first->window()->windowTitle(), QStringLiteral("Plans"));
+    EXPECT_EQ(first->window()->findChildren<ComposeDraftView *>().size(), 1);
     const std::shared_ptr<BaseWindowController> kept = delegate.composeDraftWindowController;
     delegate.showComposeDraftWindow(std::make_shared<Draft>());
     EXPECT_NE(delegate.composeDraftWindowController, kept);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace orvanta {
+
+// The editor page of one draft, built from its body and history: the body's
+// own head, then the editable content block ("ov-content": an empty first
+// line, the style for preformatted text when the body has any, the body's
+// inner HTML), then the link that reveals the history or the history block
+// ("ov-history"). Pure: no store, no view.
+//
+// Images the body names by content id ("cid:logo") are shown from the
+// draft's folder, which the page's document address stands for: the prefix
+// is taken off the start of every src of the body's elements, nothing else
+// (text that says "cid:" keeps it), and never in the history. Signature
+// pictures (the elements carrying "data-ov-signature-image-id") point at
+// "signatures/<image id>", their copies in that folder; an image id that is
+// not a plain identifier leaves its picture without a src. A <base> of the
+// body is dropped: relative sources always name the draft's folder.
+//
+// A body the parser cannot read whole (too large, nested too deep) is used
+// as given.
+struct ComposeDraftPage {
+    static inline const QString contentId = QStringLiteral("ov-content");
+    static inline const QString historyId = QStringLiteral("ov-history");
+    static inline const QString preStyle
+        = QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-line !important;}</style>");
+    static inline const QString emptyLine = QStringLiteral("<div></div>");
+    static inline const QString historyLink
+        = QStringLiteral("<div><a class = \"unselectable\" readonly=\"readonly\" href=\"showHistory\">...</a></div>");
+
+    // The head element of the body, with its tags; empty without one.
+    QString head;
+    // The content block and what follows it inside the page's body.
+    QString content;
+    // The whole document.
+    QString html;
+    // The folder the page's relative references name (the draft's).
+    QString baseFolder;
+
+    // showHistory: false adds the link (when there is a history), true the
+    // history block, none neither.
+    static ComposeDraftPage make(const std::optional<QString> &body, const std::optional<QString> &history,
+        std::optional<bool> showHistory, const QString &baseFolder);
+
+    // The history block of a draft's history; empty without one.
+    static QString historyBlock(const std::optional<QString> &history);
+};
+
+} // namespace orvanta

@@ -1,0 +1,140 @@
+#include "compose/ComposeDraftPage.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace orvanta::test {
+namespace {
+
+const QString draftPageFolder = QStringLiteral("/drafts/d1/");
+const QString draftPageOpening
+    = QStringLiteral("<div focus=\"none\" contenteditable=\"true\" id='ov-content'><div></div>");
+
+QString pageContent(const std::optional<QString> &body, const std::optional<QString> &history = std::nullopt,
+    std::optional<bool> showHistory = false)
+{
+    return ComposeDraftPage::make(body, history, showHistory, draftPageFolder).content;
+}
+
+TEST(ComposeDraftPageTest, TheContentBlockHoldsTheBodyAfterOneEmptyLine)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> body;
+        QString content;
+    };
+    const Case cases[] = {
+        { "no body", std::nullopt, draftPageOpening + QStringLiteral("</div>") },
+        { "empty body", QString(), draftPageOpening + QStringLiteral("</div>") },
+        { "a paragraph", QStringLiteral("<p>Hi</p>"), draftPageOpening + QStringLiteral("<p>Hi</p></div>") },
+        { "a saved content block keeps one empty line", QStringLiteral("<div></div><p>Hi</p>"),
+            draftPageOpening + QStringLiteral("<p>Hi</p></div>") },
+        { "pre in an attribute", QStringLiteral("<p title=\"<pre\">x</p>"), QString() },
+        { "a saved block with the style keeps one style",
+            QStringLiteral("<div></div>") + ComposeDraftPage::preStyle + QStringLiteral("<pre>x</pre>"),
+            draftPageOpening + ComposeDraftPage::preStyle + QStringLiteral("<pre>x</pre></div>") },
+    };
+    for (const Case &c : cases) {
+        const QString content = pageContent(c.body);
+        if (!c.content.isEmpty()) {
+            EXPECT_EQ(content, c.content) << c.name;
+        }
+        EXPECT_EQ(content.count(QStringLiteral("<div></div>")), 1) << c.name;
+        EXPECT_LE(content.count(ComposeDraftPage::preStyle), 1) << c.name;
+    }
+    // The style comes right after the empty line.
+    EXPECT_TRUE(
+        pageContent(QStringLiteral("<pre>code</pre>")).startsWith(draftPageOpening + ComposeDraftPage::preStyle));
+}
+
+TEST(ComposeDraftPageTest, AWholeDocumentGivesItsHeadInFrontOfTheBody)
+{
+    const ComposeDraftPage page = ComposeDraftPage::make(
+        QStringLiteral("<html><head><style>p{color:red}</style></head><body><p>One</p></body></html>"), std::nullopt,
+        false, draftPageFolder);
+    EXPECT_EQ(page.head, QStringLiteral("<head><style>p{color:red}</style></head>"));
+    EXPECT_EQ(page.html,
+        QStringLiteral("<!DOCTYPE html><html><head><style>p{color:red}</style></head><body>") + draftPageOpening
+            + QStringLiteral("<p>One</p></div></body></html>"));
+    EXPECT_EQ(page.baseFolder, draftPageFolder);
+}
+
+TEST(ComposeDraftPageTest, ABaseOfTheMailIsDroppedSoRelativeSourcesStayInTheDraftsFolder)
+{
+    const ComposeDraftPage page = ComposeDraftPage::make(
+        QStringLiteral("<html><head><base href=\"https://x.example/\"></head><body><base href=\"https://y.example/\">"
+                       "<img src=\"cid:logo\"></body></html>"),
+        std::nullopt, false, draftPageFolder);
+    EXPECT_FALSE(page.html.contains(QStringLiteral("<base"))) << page.html.toStdString();
+    EXPECT_TRUE(page.content.contains(QStringLiteral("src=\"logo\"")));
+}
+
+TEST(ComposeDraftPageTest, OnlyImageSourcesLoseTheirContentIdPrefix)
+{
+    const QString history = QStringLiteral("<p>Earlier <img src=\"cid:old\"> cid: here</p>");
+    const ComposeDraftPage page = ComposeDraftPage::make(
+        QStringLiteral("<p>acid: 5 <img src=\"cid:logo\"> <img src=\"https://x.example/cid:y.png\"></p>"), history,
+        true, draftPageFolder);
+    EXPECT_TRUE(page.content.contains(QStringLiteral("acid: 5"))) << page.content.toStdString();
+    EXPECT_TRUE(page.content.contains(QStringLiteral("src=\"logo\""))) << page.content.toStdString();
+    EXPECT_TRUE(page.content.contains(QStringLiteral("https://x.example/cid:y.png"))) << page.content.toStdString();
+    // The history is the quoted mail as it was.
+    EXPECT_TRUE(page.content.endsWith(
+        QStringLiteral("<div id='ov-history' contenteditable='true'>") + history + QStringLiteral("</div>")))
+        << page.content.toStdString();
+}
+
+TEST(ComposeDraftPageTest, TheHistoryShowsAsALinkAsABlockOrNotAtAll)
+{
+    const QString history = QStringLiteral("<blockquote>Before</blockquote>");
+    const QString block = ComposeDraftPage::historyBlock(history);
+    struct Case {
+        std::optional<bool> showHistory;
+        std::optional<QString> history;
+        bool link;
+        bool shownBlock;
+    };
+    const Case cases[] = {
+        { false, history, true, false },
+        { true, history, false, true },
+        { std::nullopt, history, false, false },
+        { false, std::nullopt, false, false },
+        { true, std::nullopt, false, false },
+    };
+    for (const Case &c : cases) {
+        const QString content = pageContent(QStringLiteral("<p>Hi</p>"), c.history, c.showHistory);
+        const std::string label = c.showHistory ? (*c.showHistory ? "true" : "false") : "none";
+        EXPECT_EQ(content.contains(ComposeDraftPage::historyLink), c.link) << label;
+        EXPECT_EQ(content.contains(QStringLiteral("id='ov-history'")), c.shownBlock) << label;
+    }
+    EXPECT_TRUE(ComposeDraftPage::historyBlock(std::nullopt).isEmpty());
+    EXPECT_EQ(
+        block, QStringLiteral("<div id='ov-history' contenteditable='true'>") + history + QStringLiteral("</div>"));
+}
+
+TEST(ComposeDraftPageTest, SignaturePicturesPointIntoTheDraftsSignaturesFolder)
+{
+    const QString content = pageContent(
+        QStringLiteral("<div id=\"osignature\"><img data-ov-signature-image-id=\"sig1\" src=\"/home/u/sig/a1/sig1\">"
+                       "<img data-ov-signature-image-id=\"../x\" src=\"/etc/passwd\"></div>"));
+    EXPECT_TRUE(content.contains(QStringLiteral("src=\"signatures/sig1\""))) << content.toStdString();
+    EXPECT_FALSE(content.contains(QStringLiteral("/etc/passwd"))) << content.toStdString();
+    EXPECT_FALSE(content.contains(QStringLiteral("/home/u"))) << content.toStdString();
+}
+
+TEST(ComposeDraftPageTest, ABodyTheParserCannotReadWholeIsUsedAsGiven)
+{
+    QString deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += QStringLiteral("<div>");
+    deep += QStringLiteral("end <img src=\"cid:kept\">");
+    const QString content = pageContent(deep);
+    EXPECT_TRUE(content.contains(QStringLiteral("end <img src=\"cid:kept\">")));
+    EXPECT_TRUE(content.contains(deep));
+    // Broken markup is read as the parser can.
+    EXPECT_TRUE(pageContent(QStringLiteral("<p>open <b>bold")).contains(QStringLiteral("bold")));
+}
+
+} // namespace
+} // namespace orvanta::test
