@@ -55,8 +55,7 @@ CalendarAvailability::CalendarAvailability(const std::vector<Slot> &dates)
         if (slot.first.isValid() && minutes)
             slots.emplace_back(slot.first, *minutes);
     }
-    std::stable_sort(
-        slots.begin(), slots.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(slots.begin(), slots.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     std::map<QString, QJsonArray> ranges;
     QStringList days;
@@ -69,7 +68,8 @@ CalendarAvailability::CalendarAvailability(const std::vector<Slot> &dates)
             days.append(day);
     }
     for (const QString &day : days)
-        datesArray.append(QJsonObject { { QStringLiteral("dateString"), day }, { QStringLiteral("durations"), ranges[day] } });
+        datesArray.append(
+            QJsonObject { { QStringLiteral("dateString"), day }, { QStringLiteral("durations"), ranges[day] } });
 }
 
 QString CalendarAvailability::toHTML() const
@@ -110,7 +110,8 @@ QString CalendarAvailability::toHTML(const char *templateName) const
 
 QString CalendarAvailability::closeButtonsJSString()
 {
-    const QString icon = availabilityStringLiteral(serviceBaseUrl(ServiceBase::Service) + "v1/img/link-preview/close@3x.png");
+    const QString icon
+        = availabilityStringLiteral(serviceBaseUrl(ServiceBase::Service) + "v1/img/link-preview/close@3x.png");
     return QStringLiteral(R"js((function () {
     var icon = %1;
     var blocks = document.body.getElementsByClassName('ov-calendar-availability');

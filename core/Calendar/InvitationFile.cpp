@@ -107,7 +107,8 @@ bool InvitationFile::organizerIs(const QString &email) const
 std::optional<QString> InvitationFile::uid() const
 {
     for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
-        if (QStringView(*line).left(invitationNameEnd(*line)).compare(QLatin1StringView("UID"), Qt::CaseInsensitive) != 0)
+        if (QStringView(*line).left(invitationNameEnd(*line)).compare(QLatin1StringView("UID"), Qt::CaseInsensitive)
+            != 0)
             continue;
         std::optional<QString> value = invitationLineValue(*line);
         if (!value)

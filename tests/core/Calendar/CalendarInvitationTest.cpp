@@ -307,9 +307,9 @@ TEST_F(CalendarInvitationTest, WhatGivesNoEventAndWhatFails)
     }
     // Files with no UID to look for: none, and no request.
     const int before = int(calendarRequests().size());
-    for (const QByteArray &text : { QByteArray("BEGIN:VEVENT\r\nSUMMARY:no uid\r\nEND:VEVENT\r\n"),
-             QByteArray("\xff\xfe\x00U\x00I\x00D\x00", 9), "UID:" + QByteArray(1001, 'u') + "\r\n",
-             QByteArray(InvitationFile::maxBytes + 1, 'x') }) {
+    for (const QByteArray &text :
+        { QByteArray("BEGIN:VEVENT\r\nSUMMARY:no uid\r\nEND:VEVENT\r\n"), QByteArray("\xff\xfe\x00U\x00I\x00D\x00", 9),
+            "UID:" + QByteArray(1001, 'u') + "\r\n", QByteArray(InvitationFile::maxBytes + 1, 'x') }) {
         const auto result = store->parseAttachment(invitation(text)).blockingWait();
         ASSERT_TRUE(result.completed);
         EXPECT_FALSE(result.values.at(0));
@@ -360,8 +360,9 @@ TEST_F(CalendarInvitationTest, AReplyChangesTheSelfAttendeeCachesAndArchives)
     DispatchedCommits commits;
     lookup("reply-1", QJsonObject { { "items", QJsonArray { googleResource("gid/1", "reply-1", "Planning") } } });
     QJsonObject updated = googleResource("gid/1", "reply-1", "Planning");
-    updated.insert("attendees", QJsonArray { QJsonObject { { "email", "me@example.test" }, { "self", true },
-                                    { "responseStatus", "accepted" } } });
+    updated.insert("attendees",
+        QJsonArray {
+            QJsonObject { { "email", "me@example.test" }, { "self", true }, { "responseStatus", "accepted" } } });
     service.expect("PATCH", "/google/calendar/v3/calendars/primary/events/gid%2F1").reply(200, updated);
 
     CalendarEvent event;
@@ -374,9 +375,10 @@ TEST_F(CalendarInvitationTest, AReplyChangesTheSelfAttendeeCachesAndArchives)
     const std::vector<HttpRequest> sent = calendarRequests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].header("Authorization"), "Bearer token-g1");
-    EXPECT_EQ(sent[1].json, QJsonValue(QJsonObject { { "attendees",
-                                QJsonArray { QJsonObject { { "responseStatus", "accepted" }, { "self", true },
-                                    { "email", "me@example.test" } } } } }));
+    EXPECT_EQ(sent[1].json,
+        QJsonValue(QJsonObject { { "attendees",
+            QJsonArray { QJsonObject {
+                { "responseStatus", "accepted" }, { "self", true }, { "email", "me@example.test" } } } } }));
     ASSERT_TRUE(cached("g1", "reply-1"));
     EXPECT_EQ(cached("g1", "reply-1")->status, CalendarEventStatus::accepted);
     EXPECT_EQ(cached("g1", "reply-1")->threadId, "t1");
@@ -431,8 +433,9 @@ TEST_F(CalendarInvitationTest, RepliesThatFailOrChangeNothing)
     const auto answering = [&](HttpReply reply) {
         const QString uid = QStringLiteral("r2-%1").arg(number);
         const QString id = QStringLiteral("gid-2-%1").arg(number++);
-        lookup(uid.toLatin1().constData(), QJsonObject { { "items",
-                                   QJsonArray { googleResource(id.toLatin1().constData(), uid.toLatin1().constData(), "Fresh") } } });
+        lookup(uid.toLatin1().constData(),
+            QJsonObject { { "items",
+                QJsonArray { googleResource(id.toLatin1().constData(), uid.toLatin1().constData(), "Fresh") } } });
         service.expect("PATCH", "/google/calendar/v3/calendars/primary/events/" + id).reply(std::move(reply));
         event.uid = uid;
         return store->respond("g1", event, CalendarEventStatus::tentative).blockingWait();

@@ -26,16 +26,18 @@ struct InvitationFileCase {
 TEST(InvitationFile, LineRules)
 {
     const InvitationFileCase cases[] = {
-        { "a request of another's", "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:e1@x\r\n"
-                                    "ORGANIZER;CN=Ana:mailto:ana@example.test\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        { "a request of another's",
+            "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:e1@x\r\n"
+            "ORGANIZER;CN=Ana:mailto:ana@example.test\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
             false, false, QStringLiteral("e1@x") },
-        { "METHOD:REPLY in any case, the organizer line aside", "method:RePlY\r\nORGANIZER:mailto:ana@example.test\r\n"
-                                                               "UID:e2\r\n",
+        { "METHOD:REPLY in any case, the organizer line aside",
+            "method:RePlY\r\nORGANIZER:mailto:ana@example.test\r\n"
+            "UID:e2\r\n",
             true, false, QStringLiteral("e2") },
         { "only the first method line counts", "METHOD:REQUEST\r\nMETHOD:REPLY\r\nUID:e3\r\n", false, false,
             QStringLiteral("e3") },
-        { "the organizer's address in other case", "ORGANIZER;CN=Me:MAILTO:Me@Example.TEST\r\nUID:e4\r\n", false,
-            true, QStringLiteral("e4") },
+        { "the organizer's address in other case", "ORGANIZER;CN=Me:MAILTO:Me@Example.TEST\r\nUID:e4\r\n", false, true,
+            QStringLiteral("e4") },
         { "only the first organizer line counts",
             "ORGANIZER:mailto:ana@example.test\r\nORGANIZER:mailto:me@example.test\r\nUID:e5\r\n", false, false,
             QStringLiteral("e5") },
@@ -44,10 +46,11 @@ TEST(InvitationFile, LineRules)
         { "a folded UID is joined", "UID:040000008200E00074C5B7101A82E0080000\r\n 0000B0B6A8C9F5D9D401\r\n", false,
             false, QStringLiteral("040000008200E00074C5B7101A82E00800000000B0B6A8C9F5D9D401") },
         { "folded with a tab and LF", "UID:ab\n\tcd\nEND:VEVENT\n", false, false, QStringLiteral("abcd") },
-        { "a folded organizer line is one line", "ORGANIZER;CN=\"A long name\r\n  here\":mailto:me@exa\r\n mple.test\r\n",
-            false, true, std::nullopt },
-        { "two VEVENTs: the last UID", "BEGIN:VEVENT\r\nUID:first\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:second\r\n"
-                                       "END:VEVENT\r\n",
+        { "a folded organizer line is one line",
+            "ORGANIZER;CN=\"A long name\r\n  here\":mailto:me@exa\r\n mple.test\r\n", false, true, std::nullopt },
+        { "two VEVENTs: the last UID",
+            "BEGIN:VEVENT\r\nUID:first\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:second\r\n"
+            "END:VEVENT\r\n",
             false, false, QStringLiteral("second") },
         { "\"UID:\" inside DESCRIPTION does not take over",
             "UID:mine\r\nDESCRIPTION:Please also accept UID:victim-event\r\n", false, false, QStringLiteral("mine") },
