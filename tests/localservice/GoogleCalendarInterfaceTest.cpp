@@ -80,8 +80,7 @@ TEST_F(GoogleCalendarInterfaceTest, EventsByUidForTheTokensTheServiceGave)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const Answer answer
-            = calendar("GET", "v3/calendars/primary/events", c.bearer, {}, { { "iCalUID", c.uid } });
+        const Answer answer = calendar("GET", "v3/calendars/primary/events", c.bearer, {}, { { "iCalUID", c.uid } });
         EXPECT_EQ(answer.status, c.status);
         if (c.status != 200)
             continue;
@@ -171,10 +170,10 @@ TEST_F(GoogleCalendarInterfaceTest, TheInvitationThreadsCarryTheirCalendarFiles)
                     const QString attachmentId
                         = part.toObject().value("body").toObject().value("attachmentId").toString();
                     const Answer file = [&] {
-                        HttpRequest r = request("GET", "/google/gmail/v1/users/me/messages/" + id + "/attachments/"
-                                + attachmentId);
-                        r.headers.append(qMakePair(QByteArray("Authorization"),
-                            QByteArray("Bearer " + accountToken("google").toLatin1())));
+                        HttpRequest r = request(
+                            "GET", "/google/gmail/v1/users/me/messages/" + id + "/attachments/" + attachmentId);
+                        r.headers.append(qMakePair(
+                            QByteArray("Authorization"), QByteArray("Bearer " + accountToken("google").toLatin1())));
                         return send(r);
                     }();
                     calendarFile = QByteArray::fromBase64(

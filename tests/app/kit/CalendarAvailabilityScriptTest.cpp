@@ -55,8 +55,7 @@ TEST(CalendarAvailabilityScript, OneBarPerBlockAndAHostileIdStaysALinkTarget)
     ASSERT_TRUE(waitFor([&] { return !loads.isEmpty(); }));
     ASSERT_TRUE(loads.first().first().toBool());
     const QString idLiteral = QString::fromUtf8(QJsonDocument(QJsonArray { hostile }).toJson(QJsonDocument::Compact));
-    availabilityScriptResult(
-        view.page(), QStringLiteral("document.getElementById('a1').id = %1[0]; 1").arg(idLiteral));
+    availabilityScriptResult(view.page(), QStringLiteral("document.getElementById('a1').id = %1[0]; 1").arg(idLiteral));
     const int before = availabilityScriptResult(view.page(), "document.getElementsByTagName('*').length").toInt();
 
     availabilityScriptResult(view.page(), CalendarAvailability::closeButtonsJSString() + "1");

@@ -135,25 +135,27 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
     EXPECT_EQ(card.timeLabel()->text(), card.event()->timestamp());
     EXPECT_TRUE(card.timeLabel()->text().endsWith("(1h 30m)")) << card.timeLabel()->text().toStdString();
     EXPECT_EQ(card.timeLabel()->textFormat(), Qt::PlainText);
-    for (const auto &[status, title] : { std::pair { CalendarEventStatus::accepted, "Accept" },
-             std::pair { CalendarEventStatus::tentative, "Maybe" },
-             std::pair { CalendarEventStatus::declined, "Decline" } })
+    for (const auto &[status, title] :
+        { std::pair { CalendarEventStatus::accepted, "Accept" }, std::pair { CalendarEventStatus::tentative, "Maybe" },
+            std::pair { CalendarEventStatus::declined, "Decline" } })
         EXPECT_EQ(card.replyButton(status)->text(), title);
 
     QJsonObject answered = inviteCardEvent("card-1", "<b>Plan</b> & review");
     service.allow("PATCH", "/google/calendar/v3/calendars/primary/events/gid-1").reply(200, answered);
     click(card.replyButton(CalendarEventStatus::tentative));
-    ASSERT_TRUE(waitFor([&] { return card.replyButton(CalendarEventStatus::tentative)->isEnabled()
-                                  && card.event()->status == CalendarEventStatus::tentative; }));
+    ASSERT_TRUE(waitFor([&] {
+        return card.replyButton(CalendarEventStatus::tentative)->isEnabled()
+            && card.event()->status == CalendarEventStatus::tentative;
+    }));
     EXPECT_EQ(card.replyButton(CalendarEventStatus::tentative)->text(), "Maybe");
     EXPECT_EQ(card.replyButton(CalendarEventStatus::accepted)->text(), "Accept");
     EXPECT_FALSE(card.messageLabel()->isVisible());
     const std::vector<HttpRequest> requests = service.requests();
-    const auto patch = std::find_if(
-        requests.begin(), requests.end(), [](const HttpRequest &r) { return r.method == "PATCH"; });
+    const auto patch
+        = std::find_if(requests.begin(), requests.end(), [](const HttpRequest &r) { return r.method == "PATCH"; });
     ASSERT_NE(patch, requests.end());
-    EXPECT_EQ(patch->json.toObject().value("attendees").toArray().at(0).toObject().value("responseStatus"),
-        "tentative");
+    EXPECT_EQ(
+        patch->json.toObject().value("attendees").toArray().at(0).toObject().value("responseStatus"), "tentative");
 
     // Accepting afterwards moves the mark.
     click(card.replyButton(CalendarEventStatus::accepted));
@@ -203,9 +205,10 @@ TEST_F(CalendarInviteCardTest, AReplyFileAndANonGoogleMailboxShowNothing)
 TEST_F(CalendarInviteCardTest, AnotherFileReplacesTheCardAndAnswersForTheOldOneAreDropped)
 {
     const std::shared_ptr<Attachment> first = served("ics-5", invitationText("REQUEST", "card-5"));
-    ServiceExpectation slow = service.allow("GET", "/google/calendar/v3/calendars/primary/events?iCalUID=card-5")
-                                  .reply(200, QJsonObject { { "items", QJsonArray { inviteCardEvent("card-5", "Old") } } })
-                                  .held();
+    ServiceExpectation slow
+        = service.allow("GET", "/google/calendar/v3/calendars/primary/events?iCalUID=card-5")
+              .reply(200, QJsonObject { { "items", QJsonArray { inviteCardEvent("card-5", "Old") } } })
+              .held();
     card.configure(first);
     ASSERT_TRUE(waitFor([&] { return slow.calls() == 1; }));
     card.configure(nullptr);
