@@ -37,13 +37,6 @@ std::optional<int> availabilityWholeMinutes(double length)
     return int(minutes);
 }
 
-// The text as one JSON (and so JavaScript) string literal.
-QString availabilityStringLiteral(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
 } // namespace
 
 CalendarAvailability::CalendarAvailability(const std::vector<Slot> &dates)
@@ -110,30 +103,9 @@ QString CalendarAvailability::toHTML(const char *templateName) const
 
 QString CalendarAvailability::closeButtonsJSString()
 {
-    const QString icon
-        = availabilityStringLiteral(serviceBaseUrl(ServiceBase::Service) + "v1/img/link-preview/close@3x.png");
-    return QStringLiteral(R"js((function () {
-    var icon = %1;
-    var blocks = document.body.getElementsByClassName('ov-calendar-availability');
-    for (var i = 0; i < blocks.length; i++) {
-        var block = blocks[i];
-        if (block.getElementsByClassName('ov-lp-close-buttons').length !== 0)
-            continue;
-        var bar = document.createElement('div');
-        bar.setAttribute('class', 'ov-lp-close-buttons');
-        bar.setAttribute('style', 'position:relative; top: -20px;');
-        var link = document.createElement('a');
-        link.setAttribute('href', 'close-' + block.id);
-        var image = document.createElement('img');
-        image.setAttribute('src', icon);
-        image.setAttribute('style', 'width:11px;position:absolute;right:15px;top:15px;');
-        link.appendChild(image);
-        bar.appendChild(link);
-        block.insertBefore(bar, block.firstChild);
-    }
-})();
-)js")
-        .arg(icon);
+    return cardtemplates::closeBarsScript(QStringLiteral("ov-calendar-availability"),
+        QStringLiteral("position:relative; top: -20px;"),
+        serviceBaseUrl(ServiceBase::Service) + "v1/img/link-preview/close@3x.png");
 }
 
 } // namespace orvanta
