@@ -5199,6 +5199,12 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
 // which the service's event then holds, and the thread goes to the archive.
 TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptArchivesTheThread)
 {
+    // The demo's calendar folder, as scripts/start-demo.sh lays it out.
+    for (const char *file : { "Work/Team.ics", "Personal/Home.ics" }) {
+        const QString target = ICalendarFolderBackend::standardFolder() + "/" + file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
+    }
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
     QWidget *window = delegate.mainWindowController->window();
@@ -5228,9 +5234,28 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
         return QString();
     };
     ASSERT_EQ(selfReply(serviceEvent()), "needsAction");
+    CalendarInviteViewController *card = pane->calendarInviteViewController();
+
+    // The invitation to an event of the local calendar shows that event; a
+    // reply to the user's own meeting shows no card.
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000001")));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+    })) << "no card for the local calendar's event";
+    EXPECT_EQ(card->nameLabel()->text(), "Quarterly review");
+    EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000003")));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->attachment() && card->attachment()->name == QLatin1String("reply.ics")
+            && card->attachment()->saved();
+    }));
+    run(500ms);
+    EXPECT_EQ(card->view()->height(), 0);
+    EXPECT_FALSE(card->event());
 
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
-    CalendarInviteViewController *card = pane->calendarInviteViewController();
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
