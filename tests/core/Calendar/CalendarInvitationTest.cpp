@@ -94,6 +94,12 @@ QJsonObject googleResource(const char *id, const char *uid, const char *summary)
         { "end", QJsonObject { { "dateTime", "2026-03-02T15:00:00Z" } } } };
 }
 
+bool isClientError(const std::optional<Error> &error)
+{
+    const APIError *failure = error ? error->as<APIError>() : nullptr;
+    return failure && *failure == APIError::clientError();
+}
+
 class CalendarInvitationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -333,7 +339,7 @@ TEST_F(CalendarInvitationTest, WhatGivesNoEventAndWhatFails)
     // A mailbox that is not the signed-in user's fails at the call.
     const auto stranger = store->parseAttachment(invitation(request("f4"), "x9")).blockingWait();
     ASSERT_TRUE(stranger.error);
-    EXPECT_TRUE(stranger.error->is<APIError>());
+    EXPECT_TRUE(isClientError(stranger.error));
 }
 
 TEST_F(CalendarInvitationTest, TheFirstRefusalOfAccessFailsALaterCallRunsOn)
@@ -404,19 +410,19 @@ TEST_F(CalendarInvitationTest, RepliesThatFailOrChangeNothing)
         SCOPED_TRACE(accountId);
         const auto refused = store->respond(accountId, event, CalendarEventStatus::declined).blockingWait();
         ASSERT_TRUE(refused.error);
-        EXPECT_TRUE(refused.error->is<APIError>());
+        EXPECT_TRUE(isClientError(refused.error));
     }
     EXPECT_TRUE(calendarRequests().empty());
     EXPECT_EQ(tokensFetched, 0);
 
     // No event at Google, or one without its id: no PATCH.
     lookup("r1", QJsonObject { { "items", QJsonArray() } });
-    EXPECT_TRUE(store->respond("g1", event, CalendarEventStatus::declined).blockingWait().error);
+    EXPECT_TRUE(isClientError(store->respond("g1", event, CalendarEventStatus::declined).blockingWait().error));
     QJsonObject noId = googleResource("x", "r1b", "no id");
     noId.remove("id");
     lookup("r1b", QJsonObject { { "items", QJsonArray { noId } } });
     event.uid = QStringLiteral("r1b");
-    EXPECT_TRUE(store->respond("g1", event, CalendarEventStatus::declined).blockingWait().error);
+    EXPECT_TRUE(isClientError(store->respond("g1", event, CalendarEventStatus::declined).blockingWait().error));
     EXPECT_EQ(calendarRequests().size(), 2u);
 
     // An answer that is no event object, or another event: false, and the
