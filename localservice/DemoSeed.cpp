@@ -563,6 +563,73 @@ void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, cons
         planned.push_back(news);
     }
 
+    // Two invitations to the Gmail-style mailbox, one to an event of the
+    // demo calendar folder and one to an event only its Google Calendar
+    // holds, and the reply of an invitee to a meeting the user organizes.
+    {
+        const QString me = own(google);
+        const QString myAddress = google.value(QLatin1String("email")).toString();
+        const QString organizer = QStringLiteral("Maya Lindqvist <maya.lindqvist@orvanta.invalid>");
+        const auto stamp
+            = [](const QDateTime &date) { return date.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); };
+        const auto file = [&](const QString &method, const QString &uid, const QString &summary, const QDateTime &from,
+                              int minutes, const QString &organizerAddress, const QString &attendee) {
+            return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta Demo//EN\r\nMETHOD:%1\r\n"
+                                  "BEGIN:VEVENT\r\nUID:%2\r\nDTSTAMP:%3\r\nDTSTART:%4\r\nDTEND:%5\r\n"
+                                  "SUMMARY:%6\r\nORGANIZER:mailto:%7\r\nATTENDEE;RSVP=TRUE:mailto:%8\r\n"
+                                  "END:VEVENT\r\nEND:VCALENDAR\r\n")
+                .arg(method, uid, stamp(start), stamp(from), stamp(from.addSecs(qint64(minutes) * 60)), summary,
+                    organizerAddress, attendee)
+                .toUtf8();
+        };
+        const QDateTime review(QDate(2025, 3, 3), QTime(13, 0), Qt::UTC);
+        const QDateTime budget = QDateTime(start.date().addDays(3), QTime(15, 0), Qt::UTC);
+        const struct {
+            const char *thread;
+            const char *apiId;
+            const char *message;
+            QString from;
+            QString subject;
+            QString text;
+            QString fileName;
+            QByteArray calendar;
+            qint64 ago;
+        } invitations[] = {
+            { "invitethread000000000001", "b2c0ffee0000aa01", "invitemessage001", organizer,
+                QStringLiteral("Invitation: Quarterly review"),
+                QStringLiteral("You are invited to the quarterly review at the Harbour Conference Centre."),
+                QStringLiteral("invite.ics"),
+                file(QStringLiteral("REQUEST"), QStringLiteral("demo-invitation-quarterly-review@orvanta.invalid"),
+                    QStringLiteral("Quarterly review"), review, 90, QStringLiteral("maya.lindqvist@orvanta.invalid"),
+                    myAddress),
+                8100 },
+            { "invitethread000000000002", "b2c0ffee0000aa02", "invitemessage002", organizer,
+                QStringLiteral("Invitation: Budget check-in"),
+                QStringLiteral("Can you join a short budget check-in before the board meets?"),
+                QStringLiteral("invite.ics"),
+                file(QStringLiteral("REQUEST"), QStringLiteral("demo-invitation-budget-check-in@orvanta.invalid"),
+                    QStringLiteral("Budget check-in"), budget, 45, QStringLiteral("maya.lindqvist@orvanta.invalid"),
+                    myAddress),
+                8400 },
+            { "invitethread000000000003", "b2c0ffee0000aa03", "invitemessage003",
+                QStringLiteral("Tomás Ferreira <tomas.ferreira@orvanta.invalid>"),
+                QStringLiteral("Accepted: Design review"),
+                QStringLiteral("Tomás Ferreira has accepted this invitation."), QStringLiteral("reply.ics"),
+                file(QStringLiteral("REPLY"), QStringLiteral("demo-design-review@orvanta.invalid"),
+                    QStringLiteral("Design review"), budget.addDays(1), 60, myAddress,
+                    QStringLiteral("tomas.ferreira@orvanta.invalid")),
+                8700 },
+        };
+        for (const auto &invitation : invitations) {
+            Planned plan { QString::fromLatin1(invitation.thread), &google, QString::fromLatin1(invitation.apiId),
+                invitation.subject, {} };
+            plan.messages.push_back(DemoMessage { QString::fromLatin1(invitation.message), invitation.from, { me },
+                invitation.subject, start.addSecs(-invitation.ago), paragraph(invitation.text),
+                { { QStringLiteral("text/calendar"), invitation.fileName, {}, invitation.calendar } }, false, false });
+            planned.push_back(plan);
+        }
+    }
+
     for (const Planned &plan : planned) {
         const bool gmail = plan.account == &google;
         QJsonArray messages;
@@ -631,6 +698,28 @@ std::map<QString, QByteArray> addSignaturePictures(QJsonObject &user)
     return files;
 }
 
+// The Gmail-style mailbox's Google Calendar: the events of
+// calendar-events.json, by id. An event without "start" begins
+// "daysFromStart" days after the demo's start at "startHourUtc" and lasts
+// "minutes".
+void addCalendarEvents(UserRecords &records, const QJsonObject &google, const QDateTime &start, const QJsonObject &file)
+{
+    std::map<QString, QJsonObject> &events = records.calendarEvents[google.value(QLatin1String("id")).toString()];
+    for (const QJsonValue &value : file.value(QLatin1String("events")).toArray()) {
+        QJsonObject event = value.toObject();
+        if (!event.contains(QLatin1String("start"))) {
+            const QDateTime from(start.date().addDays(event.take(QLatin1String("daysFromStart")).toInt()),
+                QTime(event.take(QLatin1String("startHourUtc")).toInt(), 0), Qt::UTC);
+            const QDateTime to = from.addSecs(qint64(event.take(QLatin1String("minutes")).toInt()) * 60);
+            event.insert(QStringLiteral("start"), QJsonObject { { QStringLiteral("dateTime"), wireText(from) } });
+            event.insert(QStringLiteral("end"), QJsonObject { { QStringLiteral("dateTime"), wireText(to) } });
+        }
+        event.insert(QStringLiteral("kind"), QStringLiteral("calendar#event"));
+        event.insert(QStringLiteral("status"), QStringLiteral("confirmed"));
+        events[event.value(QLatin1String("id")).toString()] = event;
+    }
+}
+
 } // namespace
 
 QString DemoSeed::contactKey(const QString &userId, const QString &email)
@@ -659,7 +748,9 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         = userFile ? readJson(m_demoDir, QStringLiteral("contacts.json"), &error) : std::nullopt;
     const std::optional<QJsonObject> corpus
         = contactFile ? readJson(m_demoDir, QStringLiteral("corpus.json"), &error) : std::nullopt;
-    if (!corpus)
+    const std::optional<QJsonObject> calendarEvents
+        = corpus ? readJson(m_demoDir, QStringLiteral("calendar-events.json"), &error) : std::nullopt;
+    if (!calendarEvents)
         return error;
 
     UserRecords records;
@@ -1004,6 +1095,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
 
     addRichThreads(records, google, imap, senders.first(), m_start, attachmentBytes);
     addReadingPaneThreads(records, google, imap, senders, m_start, attachmentBytes);
+    addCalendarEvents(records, google, m_start, *calendarEvents);
 
     const std::map<QString, QByteArray> signatureFiles = addSignaturePictures(records.user);
 

@@ -30,6 +30,7 @@ LocalServiceHost::LocalServiceHost(std::shared_ptr<LocalServiceState> state, QOb
     , m_routes(state)
     , m_gmail(state)
     , m_outlook(state)
+    , m_googleCalendar(state)
 {
     loopback::HttpRequestParser::Limits limits;
     limits.body = bodyLimit;
@@ -94,6 +95,8 @@ void LocalServiceHost::handleRequest(loopback::HttpConnection *connection, const
         reply = m_gmail.handle(request);
     if (!reply)
         reply = m_outlook.handle(request);
+    if (!reply)
+        reply = m_googleCalendar.handle(request);
     if (!reply) {
         log(QStringLiteral("not served: %1 %2").arg(QString::fromLatin1(request.method), request.path));
         reply = HttpReply::json(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/GoogleCalendarRoutes.h"
 #include "localservice/LocalServiceRoutes.h"
 #include "localservice/OutlookInterfaceRoutes.h"
 #include "localservice/wire/HttpHandler.h"
@@ -57,6 +58,7 @@ private:
     LocalServiceRoutes m_routes;
     GmailInterfaceRoutes m_gmail;
     OutlookInterfaceRoutes m_outlook;
+    GoogleCalendarRoutes m_googleCalendar;
     loopback::HttpServer *m_http = nullptr;
     loopback::WebSocketHub *m_webSockets = nullptr;
     std::map<int, QString> m_clients; // websocket id -> user id

@@ -44,6 +44,9 @@ struct UserRecords {
     std::map<QString, QJsonObject> outlookMessages;
     // IMAP-style messages as RFC 5322 bytes, per folder in UID order from 1.
     std::map<QString, std::vector<QByteArray>> imapFolders;
+    // Google Calendar event resources of a Gmail-style mailbox: by account
+    // id, then by event id.
+    std::map<QString, std::map<QString, QJsonObject>> calendarEvents;
 
     // Whether one of the account's threads has this provider id (a Gmail
     // thread id, an Outlook conversation id).

@@ -289,6 +289,8 @@ QWidget *ThreadDetailViewController::loadView()
     m_headerBottomBorder->setBackgroundColor(ColorPalette::lightGray());
 
     m_calendarInvite->view()->setParent(root);
+    // The card opens once its event is known: the table moves down then.
+    m_calendarInvite->view()->installEventFilter(this);
 
     m_tableView = new KitTableView(root);
     m_tableView->setObjectName(QStringLiteral("messageTable"));
@@ -344,7 +346,7 @@ bool ThreadDetailViewController::eventFilter(QObject *watched, QEvent *event)
     const bool inBar = watched == m_replyControl
         || std::find(m_actionButtons.begin(), m_actionButtons.end(), watched) != m_actionButtons.end();
     if ((watched == m_contactButton && shownOrHidden) || (inBar && shownOrHidden)
-        || (isViewLoaded() && watched == view() && type == QEvent::Resize))
+        || (isViewLoaded() && (watched == view() || watched == m_calendarInvite->view()) && type == QEvent::Resize))
         layoutPane();
     return ViewController::eventFilter(watched, event);
 }

@@ -117,29 +117,9 @@ QString DraftCalendarInvite::toJSString() const
 
 QString DraftCalendarInvite::closeButtonsJSString()
 {
-    const QString icon = stringLiteral(serviceBaseUrl(ServiceBase::Service) + "v1/img/calendar-invite/close@3x.png");
-    return QStringLiteral(R"js((function () {
-    var icon = %1;
-    var cards = document.getElementsByClassName('ov-calendar-invite');
-    for (var i = 0; i < cards.length; i++) {
-        var card = cards[i];
-        if (card.getElementsByClassName('ov-lp-close-buttons').length !== 0)
-            continue;
-        var bar = document.createElement('div');
-        bar.setAttribute('class', 'ov-lp-close-buttons');
-        bar.setAttribute('style', 'position:relative; right: -1px;');
-        var link = document.createElement('a');
-        link.setAttribute('href', 'close-' + card.id);
-        var image = document.createElement('img');
-        image.setAttribute('src', icon);
-        image.setAttribute('style', 'width:11px;position:absolute;right:15px;top:15px;');
-        link.appendChild(image);
-        bar.appendChild(link);
-        card.insertBefore(bar, card.firstChild);
-    }
-})();
-)js")
-        .arg(icon);
+    return cardtemplates::closeBarsScript(QStringLiteral("ov-calendar-invite"),
+        QStringLiteral("position:relative; right: -1px;"),
+        serviceBaseUrl(ServiceBase::Service) + "v1/img/calendar-invite/close@3x.png");
 }
 
 } // namespace orvanta

@@ -25,4 +25,10 @@ void setValue(ctemplate::TemplateDictionary &dictionary, const char *name, const
 void setSection(ctemplate::TemplateDictionary &dictionary, const char *section, const char *name,
     const std::optional<QString> &value);
 
+// The editor script that gives every element of blockClass in the page's
+// body without one a close bar (class "ov-lp-close-buttons", barStyle)
+// linking to "close-" + the element's id, with the icon at iconUrl. Built
+// with DOM calls, so no id ever becomes markup.
+QString closeBarsScript(const QString &blockClass, const QString &barStyle, const QString &iconUrl);
+
 } // namespace orvanta::cardtemplates

@@ -74,16 +74,20 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         EXPECT_TRUE(sort < demoStart && sort >= demoStart.addDays(-60)) << id.toStdString();
     }
     const std::map<QString, int> expected
-        = { { "inbox", 128 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
-    // archive holds the 80 archived and the 40 sent; two rich threads and
-    // six of the reading pane's in the inbox
+        = { { "inbox", 131 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
+    // archive holds the 80 archived and the 40 sent; two rich threads, six
+    // of the reading pane's and the three invitation threads in the inbox
     EXPECT_EQ(perBox, expected);
-    EXPECT_EQ(inboxUnread, 41);
+    EXPECT_EQ(inboxUnread, 44); // with the three invitation threads
     EXPECT_EQ(starred, 20);
     EXPECT_EQ(sent, 44); // the 40 sent threads, the two rich ones, the walk-through and the meeting
     EXPECT_EQ(followUps, 5); // four sent threads, and one inbox thread whose time has passed
-    EXPECT_EQ(google, 195); // two thirds of 285, one rich thread and four of the reading pane's
-    EXPECT_EQ(withAttachment, 34); // one in ten, the rich threads, the two pictures and the meeting
+    // two thirds of 285, one rich thread, four of the reading pane's and the
+    // three invitation threads
+    EXPECT_EQ(google, 198);
+    // one in ten, the rich threads, the two pictures, the meeting and the
+    // three invitation threads
+    EXPECT_EQ(withAttachment, 37);
     EXPECT_EQ(demo.drafts.size(), 11u);
     const auto draftsWhere = [&](const std::function<bool(const QJsonObject &)> &test) {
         return std::count_if(demo.drafts.begin(), demo.drafts.end(), [&](const auto &d) { return test(d.second); });
@@ -383,7 +387,7 @@ TEST_F(LocalServiceTest, EveryThreadsContentCanBeRead)
         }
         ++read;
     }
-    EXPECT_EQ(read, 195); // with the rich thread and the reading pane's
+    EXPECT_EQ(read, 198); // with the rich thread, the reading pane's and the invitation threads
 }
 
 TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)

@@ -433,7 +433,9 @@ TEST_F(LocalServiceTest, ThreadListingsPageBackInTime)
             break;
         from = page.last().toObject().value("sort").toString();
     }
-    EXPECT_EQ(ids.size(), 85); // the Gmail-style two thirds of the inbox, the rich thread and the reading pane's four
+    // the Gmail-style two thirds of the inbox, the rich thread, the reading
+    // pane's four and the three invitation threads
+    EXPECT_EQ(ids.size(), 88);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
 
     const QJsonArray starred = call("GET", "/service/v2/threads", {}, { { "starred", "true" } }).json.toArray();

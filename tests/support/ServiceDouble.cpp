@@ -5,6 +5,7 @@
 #include "support/Wait.h"
 
 #include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/GoogleCalendarRoutes.h"
 #include "localservice/LocalServiceRoutes.h"
 #include "localservice/OutlookInterfaceRoutes.h"
 
@@ -89,6 +90,7 @@ void ServiceDouble::serveLocalState(std::shared_ptr<localservice::LocalServiceSt
     m_state->local = std::make_shared<localservice::LocalServiceRoutes>(state);
     m_state->localGmail = std::make_shared<localservice::GmailInterfaceRoutes>(state);
     m_state->localOutlook = std::make_shared<localservice::OutlookInterfaceRoutes>(state);
+    m_state->localCalendar = std::make_shared<localservice::GoogleCalendarRoutes>(state);
 }
 
 ServiceExpectation ServiceDouble::expect(QByteArray method, const QString &pattern)

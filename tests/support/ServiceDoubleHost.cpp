@@ -4,6 +4,7 @@
 #include "support/HttpServer.h"
 
 #include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/GoogleCalendarRoutes.h"
 #include "localservice/LocalServiceRoutes.h"
 #include "localservice/OutlookInterfaceRoutes.h"
 #include "localservice/wire/WebSocketHub.h"
@@ -132,11 +133,13 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
     std::shared_ptr<localservice::LocalServiceRoutes> local;
     std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
     std::shared_ptr<localservice::OutlookInterfaceRoutes> localOutlook;
+    std::shared_ptr<localservice::GoogleCalendarRoutes> localCalendar;
     {
         std::lock_guard lock(m_state->mutex);
         local = m_state->local;
         localGmail = m_state->localGmail;
         localOutlook = m_state->localOutlook;
+        localCalendar = m_state->localCalendar;
         m_state->requests.push_back(request);
         route = m_state->match(request);
         if (route) {
@@ -155,6 +158,8 @@ void ServiceDoubleHost::handleRequest(HttpConnection *connection, const HttpRequ
             answer = localGmail->handle(request);
         if (!answer)
             answer = localOutlook->handle(request);
+        if (!answer)
+            answer = localCalendar->handle(request);
         if (answer) {
             connection->respond(*answer);
             return;

@@ -12,6 +12,7 @@
 namespace orvanta::localservice {
 class GmailInterfaceRoutes;
 class OutlookInterfaceRoutes;
+class GoogleCalendarRoutes;
 class LocalServiceRoutes;
 } // namespace orvanta::localservice
 
@@ -44,6 +45,7 @@ struct ServiceDoubleState {
     std::shared_ptr<localservice::LocalServiceRoutes> local;
     std::shared_ptr<localservice::GmailInterfaceRoutes> localGmail;
     std::shared_ptr<localservice::OutlookInterfaceRoutes> localOutlook;
+    std::shared_ptr<localservice::GoogleCalendarRoutes> localCalendar;
 };
 
 } // namespace orvanta::test

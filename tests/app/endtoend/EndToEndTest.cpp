@@ -13,6 +13,7 @@
 #include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
+#include "controls/CalendarInviteViewController.h"
 #include "controls/ColorPalette.h"
 #include "controls/DatePicker.h"
 #include "controls/DesignableView.h"
@@ -5445,6 +5446,116 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
     EXPECT_TRUE(compose->composeDraftView()->newWindow());
     EXPECT_TRUE(compose->composeDraftView()->popOutButton()->isHidden());
     compose->close();
+}
+
+
+// The Gmail-style invitation to an event only Google Calendar holds: the
+// card under the header shows its name and time; Accept sends the reply,
+// which the service's event then holds, and the thread goes to the archive.
+TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptArchivesTheThread)
+{
+    // The demo's calendar folder, as scripts/start-demo.sh lays it out.
+    for (const char *file : { "Work/Team.ics", "Personal/Home.ics" }) {
+        const QString target = ICalendarFolderBackend::standardFolder() + "/" + file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
+    }
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(syncsAtRest());
+
+    const QString invitation = QStringLiteral("invitethread000000000002");
+    const QString uid = QStringLiteral("demo-invitation-budget-check-in@orvanta.invalid");
+    // The Google Calendar's copy of the event, read with the mailbox's token.
+    const auto serviceEvent = [&uid] {
+        Outcome<QString> token;
+        token.subscribe(UserStore::sharedInstance().fetchToken(QStringLiteral("google")));
+        if (!token.waitForEnd() || token.values().size() != 1)
+            return QJsonObject();
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->googleCalendarRequest(HTTPMethod::get,
+            QStringLiteral("v3/calendars/primary/events"), token.values().front(), QJsonObject { { "iCalUID", uid } }));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject().value("items").toArray().first().toObject();
+    };
+    const auto selfReply = [](const QJsonObject &event) {
+        for (const QJsonValue &attendee : event.value("attendees").toArray()) {
+            if (attendee.toObject().value("self").toBool())
+                return attendee.toObject().value("responseStatus").toString();
+        }
+        return QString();
+    };
+    ASSERT_EQ(selfReply(serviceEvent()), "needsAction");
+    CalendarInviteViewController *card = pane->calendarInviteViewController();
+
+    // The invitation to an event of the local calendar shows that event; a
+    // reply to the user's own meeting shows no card.
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000001")));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+    })) << "no card for the local calendar's event";
+    EXPECT_EQ(card->nameLabel()->text(), "Quarterly review");
+    EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000003")));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->attachment() && card->attachment()->name == QLatin1String("reply.ics")
+            && card->attachment()->saved();
+    }));
+    run(500ms);
+    EXPECT_EQ(card->view()->height(), 0);
+    EXPECT_FALSE(card->event());
+
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+    })) << "no card for the invitation";
+    EXPECT_EQ(card->nameLabel()->text(), "Budget check-in");
+    EXPECT_EQ(card->timeLabel()->text(), card->event()->timestamp());
+    EXPECT_TRUE(card->timeLabel()->text().endsWith("(45m)")) << card->timeLabel()->text().toStdString();
+    // The messages start below the card.
+    EXPECT_GE(pane->tableView()->geometry().top(), card->view()->geometry().bottom());
+    QElapsedTimer painting;
+    painting.start();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    saveScreenshot(window, QStringLiteral("invitation-card-event"));
+
+    // The reply goes out, and the archive takes the thread out of the list.
+    click(card->replyButton(CalendarEventStatus::accepted));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return selfReply(serviceEvent()) == QLatin1String("accepted");
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(invitation) == QLatin1String("archive");
+    })) << serviceBox(invitation).toStdString();
+    ASSERT_TRUE(syncsAtRest());
+
+    // In the archive the card shows the reply given.
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::archive()));
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event()
+            && card->replyButton(CalendarEventStatus::accepted)->text() == QLatin1String("Accepted");
+    })) << card->messageLabel()->text().toStdString();
+    EXPECT_EQ(card->replyButton(CalendarEventStatus::declined)->text(), "Decline");
+    painting.restart();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    saveScreenshot(window, QStringLiteral("invitation-card-accepted"));
+    ASSERT_TRUE(syncsAtRest());
 }
 
 } // namespace
