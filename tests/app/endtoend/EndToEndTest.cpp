@@ -5315,7 +5315,6 @@ TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
     EXPECT_EQ(heldTo, tokens) << QJsonDocument(onService).toJson().left(2000).toStdString();
 }
 
-
 TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpensInAWindow)
 {
     BaseViewController *main = nullptr;
@@ -5447,7 +5446,6 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
     EXPECT_TRUE(compose->composeDraftView()->popOutButton()->isHidden());
     compose->close();
 }
-
 
 // The Gmail-style invitation to an event only Google Calendar holds: the
 // card under the header shows its name and time; Accept sends the reply,
