@@ -532,6 +532,15 @@ void ComposeDraftView::clearUndoHistory()
     }
 }
 
+void ComposeDraftView::makeEditorFirstResponder()
+{
+    MessageWebView *editor = m_webView.data();
+    if (!editor)
+        return;
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->becomeFirstResponder();
+}
+
 int ComposeDraftView::currentHour()
 {
     return TimeSource::instance().currentDateTime().toLocalTime().time().hour();

@@ -244,6 +244,9 @@ public:
     // Forgets what can be undone: the editor and its page go (the next load
     // makes a new one).
     void clearUndoHistory();
+    // Gives the editor the keyboard focus, the caret in the content block;
+    // nothing without an editor.
+    void makeEditorFirstResponder();
 
     // The hour the gems are chosen by, in the user's calendar.
     static int currentHour();
