@@ -702,50 +702,18 @@ void ComposeDraftView::takePageState(MessageWebView *view)
     m_pageReport.calendarAvailability = composer.value(QLatin1String("calendarAvailability")).toBool();
 }
 
-// The editor's reports. What each means for the draft comes with the
-// composer's editing; here the view keeps what they carry.
-void ComposeDraftView::webViewDidChange(MessageWebView *view)
-{
-    takePageState(view);
-}
-
-void ComposeDraftView::webViewDidBeginEditing(MessageWebView *view)
-{
-    takePageState(view);
-}
-
-void ComposeDraftView::webViewDidChangeSelection(MessageWebView *view)
-{
-    takePageState(view);
-}
-
-void ComposeDraftView::webViewDidEndEditing(MessageWebView *view)
-{
-    takePageState(view);
-}
-
-void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
-{
-    takePageState(view);
-}
-
 // Operations whose behaviour comes with the composer's later parts: the
 // draft store's events, keys, autosave, files, sending, calendar blocks and
 // link handling.
 void ComposeDraftView::removeTabMonitor() { }
 void ComposeDraftView::subscribeToDraftStore() { }
 void ComposeDraftView::subscribeToHotkeys() { }
-void ComposeDraftView::subscribeToAutoSave() { }
-void ComposeDraftView::subscribeToSaveStatus() { }
 void ComposeDraftView::installKeyMonitor() { }
 void ComposeDraftView::setUpLaterButtons() { }
-void ComposeDraftView::contentChanged() { }
 void ComposeDraftView::openTemplateChooser() { }
 void ComposeDraftView::updateCloseButtons(bool) { }
 void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
 void ComposeDraftView::injectStyleSheet() { }
-void ComposeDraftView::saveNow(bool) { }
-void ComposeDraftView::gatherDraft() { }
 void ComposeDraftView::checkForUnorderedListInsertion() { }
 void ComposeDraftView::checkForOrderedListInsertion() { }
 void ComposeDraftView::refreshSignature() { }

@@ -8,12 +8,15 @@
 #include "popovers/LaterViewController.h"
 
 #include "Base/Dispatch/CancelHandle.h"
+#include "Drafts/DraftSaveStatus.h"
 #include "Observables/DisposeBag.h"
+#include "Observables/PublishSubject.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -225,6 +228,8 @@ public:
     virtual void undoAction();
     // MessageWebViewEditingDelegate.
     void webViewDidChange(MessageWebView *view) override;
+    // Editing may always begin; the header folds.
+    bool webViewShouldBeginEditing(MessageWebView *view) override;
     void webViewDidBeginEditing(MessageWebView *view) override;
     void webViewDidChangeSelection(MessageWebView *view) override;
     void webViewDidEndEditing(MessageWebView *view) override;
@@ -250,6 +255,19 @@ public:
 
     // The hour the gems are chosen by, in the user's calendar.
     static int currentHour();
+
+    // Editing: autosave, the save status line, the page's reports and links.
+    // Every change of the draft goes here, then (debounced) to the store.
+    const PublishSubject<std::shared_ptr<Draft>> &autoSaveStream() const { return m_autoSaveStream; }
+    // The states the status line shows (debounced); the draft store's
+    // saveStatus events of this draft come in here as well.
+    const PublishSubject<DraftSaveStatus> &saveStatusStream() const { return m_saveStatusStream; }
+    virtual void autoSave();
+    virtual void showSaveStatus(DraftSaveStatus status);
+    virtual void hideSavedStatus();
+    // saveNow, then `then` once the page's fresh report was taken (or, with
+    // no answer within a second, with the last one) and the draft saved.
+    void saveNow(bool sending, std::function<void()> then);
 
 protected:
     ComposeDraftView();
@@ -310,6 +328,11 @@ private:
     QHBoxLayout *m_toolbar = nullptr;
     QWidget *m_saveAsTemplateGap = nullptr;
     CancelHandle m_liveResize;
+
+    // Editing.
+    void takeFreshReport(std::function<void()> then);
+    PublishSubject<std::shared_ptr<Draft>> m_autoSaveStream;
+    PublishSubject<DraftSaveStatus> m_saveStatusStream;
 };
 
 } // namespace orvanta

@@ -148,6 +148,8 @@ void MessageWebView::takeReport(const kit::WebPageReport &report)
     if (report.loaded && delegate())
         delegate()->webViewDidFinishLoad(this);
     if (report.focusIn && delegate())
+        delegate()->webViewShouldBeginEditing(this);
+    if (report.focusIn && delegate())
         delegate()->webViewDidBeginEditing(this);
     if (report.input && delegate())
         delegate()->webViewDidChange(this);

@@ -13,6 +13,9 @@ public:
     virtual ~MessageWebViewEditingDelegate() = default;
     // The document is loaded and its commands are answered.
     virtual void webViewDidFinishLoad(MessageWebView *) { }
+    // The focus is going into an editable block; asked before
+    // webViewDidBeginEditing, whose answer editing never waits for.
+    virtual bool webViewShouldBeginEditing(MessageWebView *) { return true; }
     // The focus went into an editable block.
     virtual void webViewDidBeginEditing(MessageWebView *) { }
     // The content changed.

@@ -1,0 +1,255 @@
+// The composer's editing: autosave and the save status line, and what the
+// editor's reports mean for the draft.
+#include "compose/ComposeDraftView.h"
+
+#include "controls/ColorPalette.h"
+#include "controls/ElidedLabel.h"
+#include "controls/HexColor.h"
+#include "controls/MessageWebView.h"
+#include "controls/ViewFades.h"
+#include "popovers/GemButton.h"
+#include "state/StateStore.h"
+
+#include "Base/Dispatch/Dispatch.h"
+#include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
+#include "Observables/Scheduler.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+constexpr double composeAutoSaveSeconds = 1.0;
+constexpr double composeSaveStatusSeconds = 0.7;
+constexpr double composeSavedShownSeconds = 1.5;
+// How long a save waits for the page's fresh report before it takes the last.
+constexpr double composeFreshReportSeconds = 1.0;
+constexpr double composeMaxDraftHeight = 200000;
+
+void setLabelColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    // The hosts' style sheets would draw it in their text colour.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(hex(colour)));
+}
+
+// The status labels are elided: their whole text is the one to set and read.
+void setStatusText(QLabel *label, const QString &text)
+{
+    if (auto *elided = dynamic_cast<ElidedLabel *>(label))
+        elided->setFullText(text);
+    else
+        label->setText(text);
+}
+
+QString statusText(const QLabel *label)
+{
+    if (const auto *elided = dynamic_cast<const ElidedLabel *>(label))
+        return elided->fullText();
+    return label->text();
+}
+
+} // namespace
+
+void ComposeDraftView::contentChanged()
+{
+    if (!m_draft)
+        return;
+    m_autoSaveStream.onNext(m_draft);
+    m_saveStatusStream.onNext(DraftSaveStatus::saving);
+}
+
+void ComposeDraftView::subscribeToAutoSave()
+{
+    m_forever.insert(m_autoSaveStream.asObservable()
+                         .debounce(durationFromSeconds(composeAutoSaveSeconds), Scheduler::main())
+                         .observeOn(Scheduler::main())
+                         .subscribe([this](const std::shared_ptr<Draft> &) { autoSave(); }));
+}
+
+void ComposeDraftView::subscribeToSaveStatus()
+{
+    m_forever.insert(m_saveStatusStream.asObservable()
+                         .debounce(durationFromSeconds(composeSaveStatusSeconds), Scheduler::main())
+                         .observeOn(Scheduler::main())
+                         .subscribe([this](DraftSaveStatus status) { showSaveStatus(status); }));
+    // The store's word on this draft's saves. Its other events are handled
+    // with the draft store's subscription.
+    m_forever.insert(
+        DraftStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+            const DraftStoreAction *action = event.action();
+            if (!action || action->kind() != DraftStoreAction::Case::saveStatus || !action->status()
+                || !action->draft() || !m_draft || action->draft()->id != m_draft->id)
+                return;
+            m_saveStatusStream.onNext(*action->status());
+        }));
+}
+
+void ComposeDraftView::autoSave()
+{
+    gatherDraft();
+    if (m_draft && m_enabled && !m_sending)
+        DraftStore::sharedInstance().save(*m_draft, false);
+}
+
+void ComposeDraftView::gatherDraft()
+{
+    if (!m_draft)
+        return;
+    m_draft->to = m_recipientsView->toTokenField()->tokens();
+    m_draft->cc = m_recipientsView->ccTokenField()->tokens();
+    m_draft->bcc = m_recipientsView->bccTokenField()->tokens();
+    m_draft->subject = m_recipientsView->subjectTextField()->text();
+    // The page's last report: only the page now shown counts, and a block
+    // it did not report leaves the draft's copy.
+    MessageWebView *editor = m_webView.data();
+    if (!editor || m_pageReport.generation == 0 || m_pageReport.generation != editor->lastStateGeneration())
+        return;
+    if (m_pageReport.content)
+        m_draft->body = *m_pageReport.content;
+    if (m_pageReport.history)
+        m_draft->history = *m_pageReport.history;
+}
+
+void ComposeDraftView::takeFreshReport(std::function<void()> then)
+{
+    auto done = std::make_shared<bool>(false);
+    auto once = [done, then = std::move(then)] {
+        if (*done)
+            return;
+        *done = true;
+        then();
+    };
+    MessageWebView *editor = m_webView.data();
+    if (!editor || editor->isCleanedUp()) {
+        once();
+        return;
+    }
+    QPointer<ComposeDraftView> self(this);
+    QPointer<MessageWebView> asked(editor);
+    editor->sendCommand(QStringLiteral("composerState"), {},
+        [self, asked, once](const std::optional<TextFormattingState> &) {
+            if (self && asked && asked == self->m_webView)
+                self->takePageState(asked);
+            once();
+        });
+    // A page that does not answer (busy, gone): the last report.
+    delay(composeFreshReportSeconds, once);
+}
+
+void ComposeDraftView::saveNow(bool sending)
+{
+    saveNow(sending, {});
+}
+
+void ComposeDraftView::saveNow(bool sending, std::function<void()> then)
+{
+    QPointer<ComposeDraftView> self(this);
+    takeFreshReport([self, sending, then = std::move(then)] {
+        if (!self)
+            return;
+        self->gatherDraft();
+        if (self->m_draft)
+            DraftStore::sharedInstance().save(*self->m_draft, sending);
+        if (then)
+            then();
+    });
+}
+
+void ComposeDraftView::showSaveStatus(DraftSaveStatus status)
+{
+    setLabelColour(m_statusLabel, ColorPalette::gray());
+    switch (status) {
+    case DraftSaveStatus::saving:
+        setStatusText(m_statusLabel, QStringLiteral("Saving..."));
+        break;
+    case DraftSaveStatus::saved: {
+        setStatusText(m_statusLabel, QStringLiteral("Saved!"));
+        QPointer<ComposeDraftView> self(this);
+        delay(composeSavedShownSeconds, [self] {
+            if (self)
+                self->hideSavedStatus();
+        });
+        break;
+    }
+    case DraftSaveStatus::error:
+        fadeIn(m_errorView, 0.2);
+        setStatusText(m_errorLabel, QStringLiteral("⚠️ Error saving. Please try again."));
+        setLabelColour(m_errorLabel, ColorPalette::red());
+        break;
+    }
+    fadeIn(m_statusLabel, 0.3);
+}
+
+void ComposeDraftView::hideSavedStatus()
+{
+    if (statusText(m_statusLabel) == QStringLiteral("Saved!"))
+        fadeOut(m_statusLabel, 0.3);
+}
+
+// The editor's reports. Each carries the page's fields; the view keeps them
+// before it acts.
+void ComposeDraftView::webViewDidChange(MessageWebView *view)
+{
+    takePageState(view);
+    if (view != m_webView)
+        return;
+    if (!m_didChange) {
+        m_didChange = true;
+        if (!StateStore::sharedInstance().inOnboarding() && m_draft && m_draft->attachments.isEmpty())
+            fadeIn(m_saveAsTemplateButton, 0.2);
+    }
+    if (m_draft) {
+        if (m_pageReport.content)
+            m_draft->body = *m_pageReport.content;
+        if (m_pageReport.history)
+            m_draft->history = *m_pageReport.history;
+        // Only finite heights in a sane range reach the bus.
+        const double height = m_pageReport.bodyHeight;
+        if (std::isfinite(height))
+            StateStore::sharedInstance().emit(
+                StateStoreAction::DraftHeightChanged { m_draft, std::clamp(height, 0.0, composeMaxDraftHeight) });
+    }
+    contentChanged();
+}
+
+bool ComposeDraftView::webViewShouldBeginEditing(MessageWebView *view)
+{
+    if (view != m_webView)
+        return true;
+    view->setIsFirstResponder(true);
+    if (m_recipientsView->expanded())
+        m_recipientsView->showExpanded(false);
+    return true;
+}
+
+void ComposeDraftView::webViewDidBeginEditing(MessageWebView *view)
+{
+    takePageState(view);
+}
+
+void ComposeDraftView::webViewDidChangeSelection(MessageWebView *view)
+{
+    takePageState(view);
+}
+
+void ComposeDraftView::webViewDidEndEditing(MessageWebView *view)
+{
+    takePageState(view);
+    if (view == m_webView)
+        view->setIsFirstResponder(false);
+}
+
+void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
+{
+    takePageState(view);
+}
+
+} // namespace orvanta

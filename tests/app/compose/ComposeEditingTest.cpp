@@ -1,0 +1,250 @@
+#include "app/compose/RecipientsHeaderFixture.h"
+
+#include "compose/ComposeDraftView.h"
+#include "controls/ColorPalette.h"
+#include "controls/ElidedLabel.h"
+#include "controls/MessageWebView.h"
+#include "kit/ViewAlpha.h"
+#include "popovers/GemButton.h"
+
+#include "Base/Network/SessionToken.h"
+#include "Drafts/DraftStore.h"
+#include "localservice/LocalServiceState.h"
+
+#include "support/ServiceDouble.h"
+#include "support/Wait.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWebEngineScript>
+
+namespace orvanta::test {
+namespace {
+
+// The composer with a draft of its own id, the saves the draft store made of
+// it counted by their saveStatus(saved).
+class ComposeEditingTest : public RecipientsHeaderFixture {
+protected:
+    void SetUp() override
+    {
+        RecipientsHeaderFixture::SetUp();
+        // The store's uploads go to the double, signed in as u1.
+        service.exportEnvironment();
+        ASSERT_TRUE(SessionToken::save("session-secret"));
+        serviceState = std::make_shared<localservice::LocalServiceState>(clock->currentDateTime().toMSecsSinceEpoch());
+        {
+            std::lock_guard lock(serviceState->mutex);
+            localservice::UserRecords &user = serviceState->users[QStringLiteral("u1")];
+            user.id = QStringLiteral("u1");
+            user.user = QJsonObject { { "id", "u1" } };
+            serviceState->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
+        }
+        service.serveLocalState(serviceState);
+        StateStore::sharedInstance().setInOnboarding(false);
+        editingBag.emplace();
+        editingBag->insert(DraftStore::sharedInstance().subscribe(
+            [this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+                const DraftStoreAction *action = event.action();
+                if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
+                    && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
+                    savedBodies << action->draft()->body;
+            }));
+    }
+    void TearDown() override
+    {
+        editingBag.reset();
+        delete composer;
+        RecipientsHeaderFixture::TearDown();
+        SessionToken::remove();
+    }
+
+    // A loaded composer in the active window, its page's first report in.
+    std::shared_ptr<Draft> loadEditedDraft(const QStringList &to = { QStringLiteral("a@x.example") })
+    {
+        makeComposer();
+        showActive(&window);
+        auto draft = headerDraft(to);
+        draft->id = editedId;
+        draft->isNew = true;
+        draft->body = QStringLiteral("<div id=\"osignature\">Dana</div>");
+        composer->load(draft, false);
+        EXPECT_TRUE(waitFor([&] { return composer->pageReport().content.has_value(); }));
+        return draft;
+    }
+    QVariant editorValue(const QString &script)
+    {
+        QVariant value;
+        bool done = false;
+        composer->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value;
+    }
+    // The caret in the content block, the editor focused.
+    void focusEditor()
+    {
+        composer->makeEditorFirstResponder();
+        ASSERT_TRUE(waitFor([&] {
+            const auto &state = composer->webView()->lastState();
+            return state && state->focused;
+        }));
+    }
+    // One key typed, until its report reached the view.
+    void typeKey(const QString &key)
+    {
+        const int before = composer->pageReport().content->size();
+        type(composer->webView()->focusProxy(), key);
+        ASSERT_TRUE(waitFor([&] { return composer->pageReport().content->size() > before; }));
+    }
+    static QString fullText(const QLabel *label)
+    {
+        const auto *elided = dynamic_cast<const ElidedLabel *>(label);
+        return elided ? elided->fullText() : label->text();
+    }
+    // Time passes, and what it delivered to the main thread runs.
+    void pass(double seconds)
+    {
+        clock->advance(seconds);
+        settle();
+    }
+    void runFades()
+    {
+        for (int frame = 0; frame < 100 && kit::isAnimatingAlpha(composer->statusLabel()); ++frame) {
+            QCoreApplication::processEvents();
+            clock->advance(0.016);
+        }
+    }
+
+    ServiceDouble service;
+    std::shared_ptr<localservice::LocalServiceState> serviceState;
+    const QString editedId = QStringLiteral("d-edit");
+    QStringList savedBodies;
+    std::optional<DisposeBag> editingBag;
+};
+
+TEST_F(ComposeEditingTest, TypingSavesOnceASecondAfterThePauseWithThePagesText)
+{
+    auto draft = loadEditedDraft();
+    focusEditor();
+    const QString keys = QStringLiteral("abcdefghij");
+    for (const QChar key : keys) {
+        typeKey(QString(key));
+        pass(0.5);
+        EXPECT_TRUE(savedBodies.isEmpty());
+    }
+    pass(0.45);
+    EXPECT_TRUE(savedBodies.isEmpty());
+    pass(0.1);
+    ASSERT_EQ(savedBodies.size(), 1);
+    EXPECT_TRUE(savedBodies.first().contains(keys)) << savedBodies.first().toStdString();
+    EXPECT_TRUE(draft->body.contains(keys));
+    EXPECT_TRUE(composer->didChange());
+    // Nothing further without a change.
+    pass(5.0);
+    EXPECT_EQ(savedBodies.size(), 1);
+}
+
+TEST_F(ComposeEditingTest, TheStatusLineShowsSavingThenSavedAndHidesOnlyASavedLine)
+{
+    loadEditedDraft();
+    QLabel *status = composer->statusLabel();
+    EXPECT_TRUE(status->isHidden());
+    composer->contentChanged();
+    pass(0.69);
+    EXPECT_TRUE(status->isHidden());
+    pass(0.02);
+    EXPECT_EQ(fullText(status), QStringLiteral("Saving..."));
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), ColorPalette::gray());
+    // The save at +1.0 s, its "saved" shown 0.7 s later.
+    pass(0.3);
+    ASSERT_EQ(savedBodies.size(), 1);
+    pass(0.71);
+    EXPECT_EQ(fullText(status), QStringLiteral("Saved!"));
+    pass(1.5);
+    runFades();
+    EXPECT_TRUE(status->isHidden());
+
+    // "Saving..." within the 1.5 s keeps the line.
+    composer->contentChanged();
+    pass(1.0);
+    pass(0.71);
+    EXPECT_EQ(fullText(status), QStringLiteral("Saved!"));
+    composer->contentChanged();
+    pass(0.71);
+    EXPECT_EQ(fullText(status), QStringLiteral("Saving..."));
+    pass(0.8);
+    runFades();
+    EXPECT_FALSE(status->isHidden());
+
+    // An error: the red line, the status text left.
+    composer->saveStatusStream().onNext(DraftSaveStatus::error);
+    pass(0.71);
+    runFades();
+    EXPECT_FALSE(composer->errorView()->isHidden());
+    EXPECT_EQ(fullText(composer->errorLabel()), QStringLiteral("⚠️ Error saving. Please try again."));
+    EXPECT_EQ(composer->errorLabel()->palette().color(QPalette::WindowText), ColorPalette::red());
+}
+
+TEST_F(ComposeEditingTest, TheHeaderIsGatheredAndNothingIsStoredWhileDisabled)
+{
+    auto draft = loadEditedDraft();
+    // Disabled: the draft takes the copy, the store nothing.
+    composer->setEnabled(false);
+    header->subjectTextField()->setText(QStringLiteral("New plans"));
+    composer->contentChanged();
+    pass(1.1);
+    EXPECT_TRUE(savedBodies.isEmpty());
+    EXPECT_EQ(draft->subject, QStringLiteral("New plans"));
+
+    // Enabled, an emptied To: saved as an empty list, with subject and body.
+    composer->setEnabled(true);
+    header->toTokenField()->setTokens({});
+    header->ccTokenField()->setTokens({ QStringLiteral("c@x.example") });
+    header->subjectTextField()->setText(QStringLiteral("Newer plans"));
+    composer->contentChanged();
+    pass(1.1);
+    ASSERT_EQ(savedBodies.size(), 1);
+    EXPECT_TRUE(draft->to.isEmpty());
+    EXPECT_EQ(draft->cc, QStringList { QStringLiteral("c@x.example") });
+    EXPECT_EQ(draft->subject, QStringLiteral("Newer plans"));
+    EXPECT_TRUE(savedBodies.first().contains(QStringLiteral("Dana")));
+}
+
+TEST_F(ComposeEditingTest, SaveNowTakesAFreshReportOrTheLastOneAfterASecond)
+{
+    auto draft = loadEditedDraft();
+    // A change the page has not reported: the fresh report carries it.
+    editorValue(QStringLiteral("document.getElementById('osignature').textContent = 'Fresh'; 1"));
+    bool followed = false;
+    composer->saveNow(false, [&] {
+        followed = true;
+        EXPECT_TRUE(draft->body.contains(QStringLiteral("Fresh")));
+    });
+    ASSERT_TRUE(waitFor([&] { return followed; }));
+    ASSERT_EQ(savedBodies.size(), 1);
+    EXPECT_TRUE(savedBodies.first().contains(QStringLiteral("Fresh")));
+
+    // A page too busy to answer: a second on the time source, then the
+    // last report; the late answer saves nothing more.
+    composer->webView()->page()->runJavaScript(
+        QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {}"), QWebEngineScript::ApplicationWorld);
+    followed = false;
+    composer->saveNow(true, [&] { followed = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(followed);
+    pass(1.0);
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(savedBodies.size(), 1); // a sending save publishes no status
+    ASSERT_TRUE(waitFor([&] {
+        return editorValue(QStringLiteral("1")).toInt() == 1;
+    }));
+    settle();
+    EXPECT_TRUE(draft->body.contains(QStringLiteral("Fresh")));
+}
+
+} // namespace
+} // namespace orvanta::test
