@@ -740,8 +740,6 @@ void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &) { }
 void ComposeDraftView::recipientsOrSubjectChanged() { }
 void ComposeDraftView::fromEmailSelected(const QString &) { }
 void ComposeDraftView::undoAction() { }
-void ComposeDraftView::decidePolicyForNavigationAction(MessageWebView *, const QUrl &) { }
-void ComposeDraftView::decidePolicyForNewWindowAction(MessageWebView *, const QUrl &) { }
 void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::sendLaterDateUnscheduled() { }

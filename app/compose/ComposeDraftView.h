@@ -234,6 +234,7 @@ public:
     void webViewDidChangeSelection(MessageWebView *view) override;
     void webViewDidEndEditing(MessageWebView *view) override;
     void webViewDidFinishLoad(MessageWebView *view) override;
+    void webViewDidClickLink(MessageWebView *view, const QUrl &url) override;
     // The policy delegate: a link the page was asked to follow, and one it
     // was asked to open in a new window. Neither navigates the page.
     virtual void decidePolicyForNavigationAction(MessageWebView *view, const QUrl &url);
@@ -331,6 +332,8 @@ private:
 
     // Editing.
     void takeFreshReport(std::function<void()> then);
+    // The policy's rules after the page's own controls (history, outside).
+    void followLink(MessageWebView *view, const QUrl &url, bool clicked);
     PublishSubject<std::shared_ptr<Draft>> m_autoSaveStream;
     PublishSubject<DraftSaveStatus> m_saveStatusStream;
 };

@@ -7,6 +7,8 @@
 #include "controls/HexColor.h"
 #include "controls/MessageWebView.h"
 #include "controls/ViewFades.h"
+#include "kit/NamedImage.h"
+#include "kit/OpenURL.h"
 #include "popovers/GemButton.h"
 #include "state/StateStore.h"
 
@@ -15,6 +17,8 @@
 #include "Drafts/DraftStore.h"
 #include "Observables/Scheduler.h"
 
+#include <QIcon>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -82,14 +86,15 @@ void ComposeDraftView::subscribeToSaveStatus()
                          .subscribe([this](DraftSaveStatus status) { showSaveStatus(status); }));
     // The store's word on this draft's saves. Its other events are handled
     // with the draft store's subscription.
-    m_forever.insert(
-        DraftStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
-            const DraftStoreAction *action = event.action();
-            if (!action || action->kind() != DraftStoreAction::Case::saveStatus || !action->status()
-                || !action->draft() || !m_draft || action->draft()->id != m_draft->id)
-                return;
-            m_saveStatusStream.onNext(*action->status());
-        }));
+    m_forever.insert(DraftStore::sharedInstance()
+                         .observeOn(Scheduler::main())
+                         .subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+                             const DraftStoreAction *action = event.action();
+                             if (!action || action->kind() != DraftStoreAction::Case::saveStatus || !action->status()
+                                 || !action->draft() || !m_draft || action->draft()->id != m_draft->id)
+                                 return;
+                             m_saveStatusStream.onNext(*action->status());
+                         }));
 }
 
 void ComposeDraftView::autoSave()
@@ -134,8 +139,8 @@ void ComposeDraftView::takeFreshReport(std::function<void()> then)
     }
     QPointer<ComposeDraftView> self(this);
     QPointer<MessageWebView> asked(editor);
-    editor->sendCommand(QStringLiteral("composerState"), {},
-        [self, asked, once](const std::optional<TextFormattingState> &) {
+    editor->sendCommand(
+        QStringLiteral("composerState"), {}, [self, asked, once](const std::optional<TextFormattingState> &) {
             if (self && asked && asked == self->m_webView)
                 self->takePageState(asked);
             once();
@@ -250,6 +255,79 @@ void ComposeDraftView::webViewDidEndEditing(MessageWebView *view)
 void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
 {
     takePageState(view);
+}
+
+void ComposeDraftView::webViewDidClickLink(MessageWebView *view, const QUrl &url)
+{
+    if (view == m_webView)
+        decidePolicyForNavigationAction(view, url);
+}
+
+// A link the page was asked to follow: the page's own controls act on the
+// page, other links open outside; the page itself never navigates (its
+// document's first load is the only one its page lets through).
+void ComposeDraftView::decidePolicyForNavigationAction(MessageWebView *view, const QUrl &url)
+{
+    if (!view || view != m_webView || !url.isValid())
+        return;
+    const QString component = url.path().section(QLatin1Char('/'), -1);
+    const bool close = component.startsWith(QLatin1String("close"));
+    const bool linkOnly = !close && component.startsWith(QLatin1String("linkonly"));
+    if (!close && !linkOnly) {
+        followLink(view, url, true);
+        return;
+    }
+    QPointer<ComposeDraftView> self(this);
+    QPointer<MessageWebView> asked(view);
+    const QJsonObject arguments { { QStringLiteral("kind"),
+                                      close ? QStringLiteral("close") : QStringLiteral("linkonly") },
+        { QStringLiteral("id"), component.section(QLatin1Char('-'), -1) } };
+    view->sendCommand(QStringLiteral("controlLink"), arguments,
+        [self, asked, url, close](const std::optional<TextFormattingState> &state) {
+            if (!self || !asked || asked != self->m_webView || !state)
+                return;
+            const QJsonValue found = asked->lastStateJson().value(QLatin1String("commandResult"));
+            // No such element: the later rules.
+            if (found == QJsonValue(false)) {
+                self->followLink(asked, url, true);
+                return;
+            }
+            if (!close)
+                return;
+            if (found == QJsonValue(QStringLiteral("invite"))) {
+                if (self->m_draft)
+                    self->m_draft->calendarInvite.reset();
+                self->m_calendarInviteButton->setIcon(QIcon(kit::namedImage(QStringLiteral("SendInviteIcon-Gray-20"))));
+            } else if (found == QJsonValue(QStringLiteral("availability"))) {
+                self->m_availabilities.clear();
+                self->m_calendarInviteButton->setIcon(QIcon(kit::namedImage(QStringLiteral("SendInviteIcon-Gray-20"))));
+            }
+        });
+}
+
+void ComposeDraftView::decidePolicyForNewWindowAction(MessageWebView *view, const QUrl &url)
+{
+    if (view && view == m_webView && url.isValid())
+        openURLWithBackgroundOption(url);
+}
+
+void ComposeDraftView::followLink(MessageWebView *view, const QUrl &url, bool clicked)
+{
+    if (url.toString().endsWith(QLatin1String("showHistory")) && m_draft) {
+        // After the report's handling: the load replaces the page that sent it.
+        QPointer<ComposeDraftView> self(this);
+        QPointer<MessageWebView> from(view);
+        QMetaObject::invokeMethod(
+            this,
+            [self, from] {
+                if (self && from && from == self->m_webView && self->m_draft)
+                    self->load(self->m_draft, self->m_newWindow, true);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (clicked)
+        openURLWithBackgroundOption(url);
 }
 
 } // namespace orvanta

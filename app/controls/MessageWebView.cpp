@@ -157,6 +157,8 @@ void MessageWebView::takeReport(const kit::WebPageReport &report)
         delegate()->webViewDidChangeSelection(this);
     if (report.focusOut && delegate())
         delegate()->webViewDidEndEditing(this);
+    if (const QJsonValue link = report.state.value(QLatin1String("clickedLink")); link.isString() && delegate())
+        delegate()->webViewDidClickLink(this, QUrl(link.toString()));
 }
 
 bool MessageWebView::attachFormatter(

@@ -1,5 +1,7 @@
 #pragma once
 
+class QUrl;
+
 namespace orvanta {
 
 class MessageWebView;
@@ -23,6 +25,9 @@ public:
     virtual void webViewDidChangeSelection(MessageWebView *) { }
     // The focus left every editable block.
     virtual void webViewDidEndEditing(MessageWebView *) { }
+    // A link in the page was clicked (with the primary button), its address
+    // resolved against the page; the page itself followed nothing.
+    virtual void webViewDidClickLink(MessageWebView *, const QUrl &) { }
 };
 
 } // namespace orvanta

@@ -22,6 +22,11 @@
     var innerHtmlOf = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML').get;
     var setAttributeOf = Element.prototype.setAttribute;
     var offsetHeightOf = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight').get;
+    var anchorHrefOf = Object.getOwnPropertyDescriptor(HTMLAnchorElement.prototype, 'href').get;
+    var getAttributeOf = Element.prototype.getAttribute;
+    var hasAttributeOf = Element.prototype.hasAttribute;
+    var createElementOf = proto.createElement;
+    var classListOf = Object.getOwnPropertyDescriptor(Element.prototype, 'classList').get;
     // The global's own operations: no element name can shadow them.
     var getSelection = window.getSelection;
     var addListener = EventTarget.prototype.addEventListener;
@@ -34,6 +39,8 @@
     var flushing = false;
     var focusedReported = false;
     var channel = new MessageChannel();
+    // What the last command found, given with its answer.
+    var commandResult;
     // The history as last reported: it is sent again only when it changed.
     var reportedHistory = null;
 
@@ -196,6 +203,8 @@
         }
         if (name === 'composerState')
             return null;
+        if (name === 'controlLink')
+            return controlLink(args);
         if (name === 'focusContent') {
             var content = getById.call(doc, 'ov-content');
             if (content)
@@ -203,6 +212,67 @@
             return null;
         }
         return 'unknown command';
+    }
+
+    // A close or plain-link control of a block, by the element's id: the
+    // result names the calendar box closed ("invite", "availability"), or
+    // tells that the element was found (true) or not (false).
+    function controlLink(args) {
+        var kind = text(args, 'kind');
+        var id = text(args, 'id');
+        if ((kind !== 'close' && kind !== 'linkonly') || id === null)
+            return 'no link';
+        var element = id === '' ? null : getById.call(doc, id);
+        if (!element || !element.parentNode) {
+            commandResult = false;
+            return null;
+        }
+        commandResult = true;
+        if (kind === 'close') {
+            var classes = classListOf.call(element);
+            if (classes.contains('ov-calendar-invite'))
+                commandResult = 'invite';
+            else if (classes.contains('ov-calendar-availability'))
+                commandResult = 'availability';
+            var parent = element.parentNode;
+            if (parent.nodeType === 1 && classListOf.call(parent).contains('data-ov-attachment')) {
+                if (parent.parentNode)
+                    parent.parentNode.removeChild(parent);
+            } else {
+                parent.removeChild(element);
+            }
+            return null;
+        }
+        // Only a web address becomes a plain link; anything else leaves the
+        // preview as it is.
+        var url = hasAttributeOf.call(element, 'url') ? getAttributeOf.call(element, 'url') : null;
+        if (typeof url === 'string' && /^https?:/i.test(url.trim())) {
+            var link = createElementOf.call(doc, 'a');
+            link.textContent = url;
+            setAttributeOf.call(link, 'href', url);
+            element.parentNode.replaceChild(link, element);
+        }
+        return null;
+    }
+
+    // A click on a link: the engine follows none in an editable block, and
+    // none is followed here; the composer decides.
+    function linkClicked(event) {
+        if (event.button !== 0)
+            return;
+        for (var node = event.target; node; node = node.parentNode) {
+            if (node.nodeType === 1 && node.localName === 'a' && hasAttributeOf.call(node, 'href')) {
+                event.preventDefault();
+                var href = anchorHrefOf.call(node);
+                if (typeof href === 'string' && href !== '') {
+                    if (!pending)
+                        pending = {};
+                    pending.clickedHref = href;
+                    note('link');
+                }
+                return;
+            }
+        }
     }
 
     function flush() {
@@ -220,6 +290,8 @@
             focusedReported = now;
         }
         report.state = withComposer(state(), !!(report.input || report.loaded));
+        if (typeof report.clickedHref === 'string')
+            report.state.clickedLink = report.clickedHref;
         bridge.report(generation, report);
     }
 
@@ -237,6 +309,7 @@
 
     addListener.call(doc, 'selectionchange', function () { note('selection'); }, true);
     addListener.call(doc, 'input', function () { note('input'); }, true);
+    addListener.call(doc, 'click', linkClicked, true);
     addListener.call(doc, 'focusin', function () { note('focus'); }, true);
     addListener.call(doc, 'focusout', function () { note('focus'); }, true);
 
@@ -250,6 +323,7 @@
             if (forGeneration !== generation)
                 return;
             var error = null;
+            commandResult = undefined;
             try {
                 error = perform(name, args);
             } catch (e) {
@@ -257,8 +331,12 @@
             }
             if (error !== null)
                 endpoint.answer(generation, serial, { error: name + ': ' + error });
-            else
-                endpoint.answer(generation, serial, { state: withComposer(state(), name === 'composerState') });
+            else {
+                var answered = withComposer(state(), name === 'composerState');
+                if (commandResult !== undefined)
+                    answered.commandResult = commandResult;
+                endpoint.answer(generation, serial, { state: answered });
+            }
         });
         endpoint.attach(function (given) {
             generation = given;

@@ -13,6 +13,7 @@
 
 #include "support/ServiceDouble.h"
 #include "support/Wait.h"
+#include "support/widgets/OpenedLinks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +43,8 @@ protected:
         service.serveLocalState(serviceState);
         StateStore::sharedInstance().setInOnboarding(false);
         editingBag.emplace();
-        editingBag->insert(DraftStore::sharedInstance().subscribe(
-            [this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+        editingBag->insert(
+            DraftStore::sharedInstance().subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
                 const DraftStoreAction *action = event.action();
                 if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
                     && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
@@ -239,11 +240,103 @@ TEST_F(ComposeEditingTest, SaveNowTakesAFreshReportOrTheLastOneAfterASecond)
     pass(1.0);
     EXPECT_TRUE(followed);
     EXPECT_EQ(savedBodies.size(), 1); // a sending save publishes no status
-    ASSERT_TRUE(waitFor([&] {
-        return editorValue(QStringLiteral("1")).toInt() == 1;
-    }));
+    ASSERT_TRUE(waitFor([&] { return editorValue(QStringLiteral("1")).toInt() == 1; }));
     settle();
     EXPECT_TRUE(draft->body.contains(QStringLiteral("Fresh")));
+}
+
+TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAndMailLinksOutside)
+{
+    makeComposer();
+    showActive(&window);
+    auto draft = headerDraft({ QStringLiteral("a@x.example") });
+    draft->id = editedId;
+    draft->history = QStringLiteral("<blockquote id=\"quoted\">Before</blockquote>");
+    draft->body = QStringLiteral(
+        "<div class=\"data-ov-attachment\" id=\"cardbox\"><div id=\"card1\"><a id=\"c1\" href=\"close-card1\">x</a>"
+        "</div></div>"
+        "<div id=\"prev1\"><a id=\"c2\" href=\"close-my-prev1\">x</a></div>"
+        "<div id=\"prev2\"><a id=\"l1\" href=\"linkonly-prev2\">l</a></div>"
+        "<div id=\"prev3\"><a id=\"l2\" href=\"linkonly-prev3\">l</a></div>"
+        "<div id=\"prev4\"><a id=\"l3\" href=\"linkonly-prev4\">l</a></div>"
+        "<div id=\"ov-calendar-availability\"><div class=\"ov-calendar-availability\" id=\"avail1\">"
+        "<a id=\"c3\" href=\"close-avail1\">x</a></div></div>"
+        "<a id=\"gone\" href=\"close-\">x</a>"
+        "<a id=\"web\" href=\"https://x.example/page\">w</a><a id=\"mail\" href=\"mailto:b@x.example\">m</a>"
+        "<a id=\"file\" href=\"file:///etc/passwd\">f</a><a id=\"js\" href=\"javascript:void(0)\">j</a>"
+        "<form id=\"form\" action=\"https://x.example/post\" method=\"post\"><input name=\"q\" value=\"1\"></form>");
+    composer->load(draft, false);
+    ASSERT_TRUE(waitFor([&] { return composer->pageReport().content.has_value(); }));
+    composer->setAvailabilities({ SCKCalendarEvent() });
+    // The body's cleaning keeps no "url" attribute: the previews get theirs
+    // in the page.
+    editorValue(QStringLiteral("document.getElementById('prev2').setAttribute('url', 'https://x.example/b');"
+                               "document.getElementById('prev3').setAttribute('url', 'javascript:x'); 1"));
+    OpenedLinks links({ QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"),
+        QStringLiteral("file"), QStringLiteral("javascript") });
+    const auto clickOn = [&](const QString &id) {
+        editorValue(QStringLiteral("document.getElementById('%1').click(); 1").arg(id));
+        settle();
+    };
+    const auto present = [&](const QString &id) {
+        return editorValue(QStringLiteral("!!document.getElementById('%1')").arg(id)).toBool();
+    };
+
+    struct Row {
+        QString click;
+        QString gone; // the element the click removes (none: nothing)
+        QString kept;
+    };
+    const Row rows[] = {
+        { QStringLiteral("c1"), QStringLiteral("cardbox"), QString() },
+        // A dashed name: its last piece is the id.
+        { QStringLiteral("c2"), QStringLiteral("prev1"), QString() },
+        { QStringLiteral("l1"), QStringLiteral("prev2"), QString() },
+        { QStringLiteral("l2"), QString(), QStringLiteral("prev3") },
+        { QStringLiteral("l3"), QString(), QStringLiteral("prev4") },
+        { QStringLiteral("c3"), QStringLiteral("avail1"), QStringLiteral("ov-calendar-availability") },
+    };
+    for (const Row &row : rows) {
+        clickOn(row.click);
+        if (!row.gone.isEmpty()) {
+            EXPECT_TRUE(waitFor([&] { return !present(row.gone); })) << row.click.toStdString();
+        }
+        if (!row.kept.isEmpty()) {
+            EXPECT_TRUE(present(row.kept)) << row.click.toStdString();
+        }
+    }
+    // The plain link of the web address; none of the script address.
+    EXPECT_EQ(editorValue(QStringLiteral("(function(){var a=document.querySelector('a[href=\"https://x.example/b\"]');"
+                                         "return a ? a.textContent : '';})()"))
+                  .toString(),
+        QStringLiteral("https://x.example/b"));
+    EXPECT_TRUE(composer->availabilities().empty());
+
+    // Outside: web and mail links only.
+    for (const QString &id : { QStringLiteral("gone"), QStringLiteral("web"), QStringLiteral("mail"),
+             QStringLiteral("file"), QStringLiteral("js") })
+        clickOn(id);
+    EXPECT_TRUE(waitFor([&] { return links.opened.size() >= 2; }));
+    settle();
+    ASSERT_EQ(links.opened.size(), 2u);
+    EXPECT_EQ(links.opened[0], QUrl(QStringLiteral("https://x.example/page")));
+    EXPECT_EQ(links.opened[1], QUrl(QStringLiteral("mailto:b@x.example")));
+
+    // A form sent by a script goes nowhere: the page stays.
+    editorValue(QStringLiteral("HTMLFormElement.prototype.submit.call(document.getElementById('form')); 1"));
+    pass(1.0);
+    EXPECT_EQ(editorValue(QStringLiteral("location.protocol")).toString(), QStringLiteral("ov-message:"));
+    EXPECT_TRUE(present(QStringLiteral("ov-content")));
+    EXPECT_EQ(links.opened.size(), 2u);
+
+    // The history link reloads with the history shown.
+    QPointer<MessageWebView> before = composer->webView();
+    clickOn(QStringLiteral("ov-content"));
+    editorValue(QStringLiteral("document.querySelector('a[href=\"showHistory\"]').click(); 1"));
+    ASSERT_TRUE(waitFor([&] { return composer->webView() && composer->webView() != before.data(); }));
+    ASSERT_TRUE(waitFor([&] { return composer->pageReport().history.has_value(); }));
+    EXPECT_TRUE(present(QStringLiteral("quoted")));
+    EXPECT_EQ(links.opened.size(), 2u);
 }
 
 } // namespace
