@@ -33,6 +33,17 @@ void rewriteSources(HtmlDocument &document)
 
 } // namespace
 
+QString ComposeDraftPage::signatureHtml(const QString &rendered)
+{
+    std::optional<HtmlDocument> document = HtmlDocument::parse(
+        QStringLiteral("<!DOCTYPE html><html><body>") + rendered + QStringLiteral("</body></html>"));
+    if (!document)
+        return rendered.toHtmlEscaped();
+    rewriteSources(*document);
+    const HtmlNode body = document->body();
+    return body.isNull() ? QString() : body.innerHtml();
+}
+
 QString ComposeDraftPage::historyBlock(const std::optional<QString> &history)
 {
     if (!history)

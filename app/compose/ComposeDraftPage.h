@@ -46,6 +46,10 @@ struct ComposeDraftPage {
     static ComposeDraftPage make(const std::optional<QString> &body, const std::optional<QString> &history,
         std::optional<bool> showHistory, const QString &baseFolder);
 
+    // A rendered signature as the page shows it: its pictures from the
+    // page's "signatures/" folder.
+    static QString signatureHtml(const QString &rendered);
+
     // The history block of a draft's history; empty without one.
     static QString historyBlock(const std::optional<QString> &history);
 };

@@ -499,7 +499,9 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
                 Qt::QueuedConnection);
         });
     m_webView = editor;
+    m_undoRecords.clear();
     QPointer<ComposeDraftView> self(this);
+    editor->setUndoHandler([self] { return self && self->undoComposerChange(); });
     editor->setDragOperation([self](QDropEvent *event) { return self && self->handleDrop(event); });
 
     updateSendState();
@@ -714,9 +716,6 @@ void ComposeDraftView::openTemplateChooser() { }
 void ComposeDraftView::updateCloseButtons(bool) { }
 void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
 void ComposeDraftView::injectStyleSheet() { }
-void ComposeDraftView::checkForUnorderedListInsertion() { }
-void ComposeDraftView::checkForOrderedListInsertion() { }
-void ComposeDraftView::refreshSignature() { }
 void ComposeDraftView::addFile(const QUrl &, bool) { }
 void ComposeDraftView::updateAttachments() { }
 bool ComposeDraftView::handleDrop(QDropEvent *)
@@ -737,9 +736,6 @@ void ComposeDraftView::confirmAndSend(bool) { }
 void ComposeDraftView::send(const QDateTime &, bool) { }
 void ComposeDraftView::calendarInviteCreated(const QString &) { }
 void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &) { }
-void ComposeDraftView::recipientsOrSubjectChanged() { }
-void ComposeDraftView::fromEmailSelected(const QString &) { }
-void ComposeDraftView::undoAction() { }
 void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::sendLaterDateUnscheduled() { }

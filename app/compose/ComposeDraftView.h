@@ -15,10 +15,12 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QHBoxLayout;
@@ -226,6 +228,12 @@ public:
     void recipientsOrSubjectChanged() override;
     void fromEmailSelected(const QString &email) override;
     virtual void undoAction();
+    // Puts the element's HTML of the record back (one entry: element id,
+    // HTML before the change); nothing for an element gone.
+    virtual void undoAction(const QVariantMap &record);
+    // The composer's undo step for the newest record, when no page edit came
+    // after it; false leaves the key to the page.
+    bool undoComposerChange();
     // MessageWebViewEditingDelegate.
     void webViewDidChange(MessageWebView *view) override;
     // Editing may always begin; the header folds.
@@ -334,6 +342,14 @@ private:
     void takeFreshReport(std::function<void()> then);
     // The policy's rules after the page's own controls (history, outside).
     void followLink(MessageWebView *view, const QUrl &url, bool clicked);
+    // The page's edit count of the last report.
+    int pageEdits() const;
+    struct ComposerUndoRecord {
+        QVariantMap record;
+        int edits = 0;
+        quint64 generation = 0;
+    };
+    std::vector<ComposerUndoRecord> m_undoRecords;
     PublishSubject<std::shared_ptr<Draft>> m_autoSaveStream;
     PublishSubject<DraftSaveStatus> m_saveStatusStream;
 };

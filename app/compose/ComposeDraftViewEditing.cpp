@@ -2,6 +2,7 @@
 // editor's reports mean for the draft.
 #include "compose/ComposeDraftView.h"
 
+#include "compose/ComposeDraftPage.h"
 #include "controls/ColorPalette.h"
 #include "controls/ElidedLabel.h"
 #include "controls/HexColor.h"
@@ -15,7 +16,13 @@
 #include "Base/Dispatch/Dispatch.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
+#include "IMAP/MailProviderType.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Observables/Scheduler.h"
+#include "User/Account.h"
+#include "User/RenderType.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
 
 #include <QIcon>
 #include <QJsonObject>
@@ -216,6 +223,13 @@ void ComposeDraftView::webViewDidChange(MessageWebView *view)
             m_draft->body = *m_pageReport.content;
         if (m_pageReport.history)
             m_draft->history = *m_pageReport.history;
+        // The calendar blocks the edit removed are forgotten.
+        if (!m_pageReport.calendarInvite)
+            m_draft->calendarInvite.reset();
+        if (!m_pageReport.calendarAvailability) {
+            m_availabilities.clear();
+            m_calendarInviteButton->setIcon(QIcon(kit::namedImage(QStringLiteral("SendInviteIcon-Gray-20"))));
+        }
         // Only finite heights in a sane range reach the bus.
         const double height = m_pageReport.bodyHeight;
         if (std::isfinite(height))
@@ -238,6 +252,9 @@ bool ComposeDraftView::webViewShouldBeginEditing(MessageWebView *view)
 void ComposeDraftView::webViewDidBeginEditing(MessageWebView *view)
 {
     takePageState(view);
+    if (view != m_webView)
+        return;
+    updateCloseButtons(false);
 }
 
 void ComposeDraftView::webViewDidChangeSelection(MessageWebView *view)
@@ -248,13 +265,39 @@ void ComposeDraftView::webViewDidChangeSelection(MessageWebView *view)
 void ComposeDraftView::webViewDidEndEditing(MessageWebView *view)
 {
     takePageState(view);
-    if (view == m_webView)
-        view->setIsFirstResponder(false);
+    if (view != m_webView)
+        return;
+    view->setIsFirstResponder(false);
 }
 
 void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
 {
     takePageState(view);
+    if (view != m_webView)
+        return;
+    injectStyleSheet();
+    applyContentEditable();
+    updateCloseButtons(false);
+    // The calendar button after a load: blue while the page holds proposed
+    // times (their memory kept with them) or the draft an invitation.
+    const bool availability = m_pageReport.calendarAvailability;
+    if (!availability)
+        m_availabilities.clear();
+    m_calendarInviteButton->setIcon(QIcon(kit::namedImage(availability || (m_draft && m_draft->calendarInvite)
+            ? QStringLiteral("SendInviteIcon-Blue-20")
+            : QStringLiteral("SendInviteIcon-Gray-20"))));
+    if (!m_draft || !m_isNew)
+        return;
+    m_isNew = false;
+    if (m_draft->threadId && window())
+        makeEditorFirstResponder();
+    if (m_draft->to.isEmpty() && window()) {
+        if (m_recipientsView && m_recipientsView->toTokenField())
+            m_recipientsView->toTokenField()->setFocus(Qt::OtherFocusReason);
+        else
+            window()->setFocus(Qt::OtherFocusReason);
+    }
+    refreshSignature();
 }
 
 void ComposeDraftView::webViewDidClickLink(MessageWebView *view, const QUrl &url)
@@ -328,6 +371,138 @@ void ComposeDraftView::followLink(MessageWebView *view, const QUrl &url, bool cl
     }
     if (clicked)
         openURLWithBackgroundOption(url);
+}
+
+// The header's reports.
+void ComposeDraftView::recipientsOrSubjectChanged()
+{
+    const QLineEdit *subject = m_recipientsView ? m_recipientsView->subjectTextField() : nullptr;
+    if (!m_didChange && (!subject || !subject->text().isEmpty())) {
+        m_didChange = true;
+        if (!StateStore::sharedInstance().inOnboarding() && m_draft && m_draft->attachments.isEmpty())
+            fadeIn(m_saveAsTemplateButton, 0.2);
+    }
+    contentChanged();
+}
+
+void ComposeDraftView::fromEmailSelected(const QString &email)
+{
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    if (!m_draft || !user)
+        return;
+    std::shared_ptr<Account> chosen;
+    for (const auto &list : { user->accounts(), user->aliases() }) {
+        for (const std::shared_ptr<Account> &account : list) {
+            if (!chosen && account && account->email() == email)
+                chosen = account;
+        }
+    }
+    if (!chosen)
+        return;
+    if (const std::optional<MailProviderType> provider = chosen->mailProviderType()) {
+        m_calendarInviteButton->setEnabled(*provider == MailProviderType::gmail
+            || *provider == MailProviderType::outlook || *provider == MailProviderType::office365);
+    }
+    // The old account's automatic copy leaves; a gone account leaves the
+    // list whole.
+    const std::shared_ptr<Account> previous = m_draft->accountId ? user->accountForId(*m_draft->accountId) : nullptr;
+    if (const std::optional<QString> old = previous ? previous->autoBcc() : std::nullopt)
+        m_draft->bcc.removeAll(*old);
+    if (const std::optional<QString> added = chosen->autoBcc())
+        m_draft->bcc.append(*added);
+    if (m_recipientsView)
+        m_recipientsView->bccTokenField()->setTokens(m_draft->bcc);
+    m_draft->accountId = chosen->id();
+    m_draft->from = chosen->email();
+    refreshSignature();
+}
+
+// Lists are made by the page as it is typed into; these ask it again.
+void ComposeDraftView::checkForUnorderedListInsertion()
+{
+    if (MessageWebView *editor = m_webView.data())
+        editor->sendCommand(QStringLiteral("checkUnorderedList"));
+}
+
+void ComposeDraftView::checkForOrderedListInsertion()
+{
+    if (MessageWebView *editor = m_webView.data())
+        editor->sendCommand(QStringLiteral("checkOrderedList"));
+}
+
+void ComposeDraftView::refreshSignature()
+{
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    if (!m_draft || !user || !m_draft->accountId)
+        return;
+    const std::shared_ptr<Account> account = user->accountForId(*m_draft->accountId);
+    if (!account)
+        return;
+    const std::optional<QString> rendered = account->signature(m_draft->id, RenderType::client);
+    if (!rendered)
+        return;
+    MessageWebView *editor = m_webView.data();
+    if (!editor || editor->isCleanedUp())
+        return;
+    // The pictures from the page's own folder.
+    copySignaturePictures(*m_draft, attachmentsDirectory(std::nullopt, m_draft->id));
+    QPointer<ComposeDraftView> self(this);
+    QPointer<MessageWebView> asked(editor);
+    editor->sendCommand(QStringLiteral("replaceSignature"),
+        QJsonObject { { QStringLiteral("html"), ComposeDraftPage::signatureHtml(*rendered) } },
+        [self, asked](const std::optional<TextFormattingState> &state) {
+            if (!self || !asked || asked != self->m_webView || !state)
+                return;
+            const QJsonValue old = asked->lastStateJson().value(QLatin1String("commandResult"));
+            self->takePageState(asked);
+            if (old.isString())
+                self->m_undoRecords.push_back({ QVariantMap { { SignatureId, old.toString() } }, self->pageEdits(),
+                    self->m_pageReport.generation });
+            if (!self->m_draft || !self->m_pageReport.content || self->m_draft->status == DraftStatus::Failed)
+                return;
+            self->m_draft->body = *self->m_pageReport.content;
+            DraftStore::sharedInstance().save(*self->m_draft, false);
+        });
+}
+
+int ComposeDraftView::pageEdits() const
+{
+    MessageWebView *editor = m_webView.data();
+    if (!editor)
+        return 0;
+    return editor->lastStateJson().value(QLatin1String("composer")).toObject().value(QLatin1String("edits")).toInt();
+}
+
+bool ComposeDraftView::undoComposerChange()
+{
+    // A record of an older page, or one the user typed after, is the page's.
+    if (m_undoRecords.empty() || m_undoRecords.back().generation != m_pageReport.generation
+        || m_undoRecords.back().edits != pageEdits())
+        return false;
+    const QVariantMap record = m_undoRecords.back().record;
+    m_undoRecords.pop_back();
+    undoAction(record);
+    return true;
+}
+
+void ComposeDraftView::undoAction() { }
+
+void ComposeDraftView::undoAction(const QVariantMap &record)
+{
+    if (record.isEmpty() || record.constBegin().value().typeId() != QMetaType::QString)
+        return;
+    MessageWebView *editor = m_webView.data();
+    if (!editor || editor->isCleanedUp())
+        return;
+    QPointer<ComposeDraftView> self(this);
+    QPointer<MessageWebView> asked(editor);
+    editor->sendCommand(QStringLiteral("restoreBlock"),
+        QJsonObject { { QStringLiteral("id"), record.constBegin().key() },
+            { QStringLiteral("html"), record.constBegin().value().toString() } },
+        [self, asked](const std::optional<TextFormattingState> &) {
+            if (self && asked && asked == self->m_webView)
+                self->takePageState(asked);
+        });
 }
 
 } // namespace orvanta

@@ -336,6 +336,10 @@ bool MessageWebView::eventFilter(QObject *watched, QEvent *event)
         // second time.
         if (shortcut(*static_cast<QKeyEvent *>(event), true))
             return true;
+        // The owner's undo step goes before the page's.
+        if (m_undoHandler && !m_cleanedUp && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)
+            && m_undoHandler())
+            return true;
         break;
     case QEvent::Drop:
         if (m_dragOperation && !m_cleanedUp) {

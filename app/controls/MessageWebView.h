@@ -120,6 +120,11 @@ public:
     // otherwise.
     bool performDragOperation(QDropEvent *event);
 
+    // Asked at the undo key in the editing form, before the page's own undo;
+    // true when it undid something (the page's undo then does not run).
+    using UndoHandler = std::function<bool()>;
+    void setUndoHandler(UndoHandler handler) { m_undoHandler = std::move(handler); }
+
     // Kept for the view's users; the view never reads it.
     bool isFirstResponder() const { return m_isFirstResponder; }
     void setIsFirstResponder(bool first) { m_isFirstResponder = first; }
@@ -172,6 +177,7 @@ private:
     QPointer<QObject> m_formatterObject;
     QPointer<QWidget> m_filteredProxy;
     DragOperation m_dragOperation;
+    UndoHandler m_undoHandler;
     std::optional<TextFormattingState> m_lastState;
     QJsonObject m_lastStateJson;
     quint64 m_lastStateGeneration = 0;

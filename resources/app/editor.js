@@ -20,6 +20,7 @@
     var bodyOf = Object.getOwnPropertyDescriptor(proto, 'body').get;
     var queryAll = proto.querySelectorAll;
     var innerHtmlOf = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML').get;
+    var innerHtmlSetOf = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML').set;
     var setAttributeOf = Element.prototype.setAttribute;
     var offsetHeightOf = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight').get;
     var anchorHrefOf = Object.getOwnPropertyDescriptor(HTMLAnchorElement.prototype, 'href').get;
@@ -39,6 +40,9 @@
     var flushing = false;
     var focusedReported = false;
     var channel = new MessageChannel();
+    // The user's edits of the page so far: an undo record of the composer
+    // holds the count at its registration.
+    var edits = 0;
     // What the last command found, given with its answer.
     var commandResult;
     // The history as last reported: it is sent again only when it changed.
@@ -103,7 +107,8 @@
         var fields = {
             calendarInvite: !!getById.call(doc, 'ov-calendar-invite'),
             calendarAvailability: !!getById.call(doc, 'ov-calendar-availability'),
-            variables: queryAll.call(doc, '.data-ov-var').length
+            variables: queryAll.call(doc, '.data-ov-var').length,
+            edits: edits
         };
         var body = bodyOf.call(doc);
         fields.bodyHeight = body ? offsetHeightOf.call(body) : 0;
@@ -205,6 +210,45 @@
             return null;
         if (name === 'controlLink')
             return controlLink(args);
+        if (name === 'checkUnorderedList') {
+            autoList(unorderedRule);
+            return null;
+        }
+        if (name === 'checkOrderedList') {
+            autoList(orderedRule);
+            return null;
+        }
+        if (name === 'replaceSignature') {
+            var html = text(args, 'html');
+            if (html === null)
+                return 'no value';
+            var signature = getById.call(doc, 'osignature');
+            var old = signature ? innerHtmlOf.call(signature) : '';
+            if (signature && old !== '') {
+                innerHtmlSetOf.call(signature, html);
+                commandResult = old;
+            } else {
+                commandResult = null;
+            }
+            return null;
+        }
+        if (name === 'restoreBlock') {
+            var blockId = text(args, 'id');
+            var before = text(args, 'html');
+            if (blockId === null || before === null)
+                return 'no value';
+            var block = blockId === '' ? null : getById.call(doc, blockId);
+            commandResult = !!block;
+            if (block) {
+                innerHtmlSetOf.call(block, before + '<div></div>');
+                var selection = getSelection.call(win);
+                if (selection) {
+                    selection.modify('move', 'forward', 'lineboundary');
+                    run('insertParagraph');
+                }
+            }
+            return null;
+        }
         if (name === 'focusContent') {
             var content = getById.call(doc, 'ov-content');
             if (content)
@@ -253,6 +297,41 @@
             element.parentNode.replaceChild(link, element);
         }
         return null;
+    }
+
+    // Automatic lists: a text node holding only the marker, typed at the
+    // start of a line, becomes a list item of that kind.
+    var unorderedRule = { pattern: /[*]\s/, length: 2, command: 'insertUnorderedList' };
+    var orderedRule = { pattern: /1\.\s/, length: 3, command: 'insertOrderedList' };
+    var segmenter = typeof Intl === 'object' && Intl.Segmenter ? new Intl.Segmenter() : null;
+
+    function graphemes(value) {
+        if (!segmenter)
+            return value.length;
+        var count = 0;
+        var iterator = segmenter.segment(value)[Symbol.iterator]();
+        for (var step = iterator.next(); !step.done; step = iterator.next())
+            ++count;
+        return count;
+    }
+
+    function autoList(rule) {
+        var selection = getSelection.call(win);
+        if (!selection || selection.rangeCount === 0)
+            return;
+        var node = selection.getRangeAt(0).startContainer;
+        if (!node || node.nodeType !== 3 || !isEditable(node.parentNode))
+            return;
+        var value = node.nodeValue;
+        if (typeof value !== 'string' || commandState(rule.command))
+            return;
+        if (!rule.pattern.test(value) || graphemes(value) !== rule.length)
+            return;
+        run(rule.command);
+        var after = getSelection.call(win);
+        var item = after && after.rangeCount ? after.getRangeAt(0).startContainer : null;
+        if (item && item.nodeType === 3)
+            item.nodeValue = '';
     }
 
     // A click on a link: the engine follows none in an editable block, and
@@ -308,7 +387,17 @@
     channel.port1.onmessage = flush;
 
     addListener.call(doc, 'selectionchange', function () { note('selection'); }, true);
-    addListener.call(doc, 'input', function () { note('input'); }, true);
+    addListener.call(doc, 'input', function () {
+        ++edits;
+        // The list rules run here, where the caret and its node are the
+        // ones just typed into.
+        try {
+            autoList(unorderedRule);
+            autoList(orderedRule);
+        } catch (e) {
+        }
+        note('input');
+    }, true);
     addListener.call(doc, 'click', linkClicked, true);
     addListener.call(doc, 'focusin', function () { note('focus'); }, true);
     addListener.call(doc, 'focusout', function () { note('focus'); }, true);
