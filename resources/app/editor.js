@@ -421,7 +421,10 @@
             if (error !== null)
                 endpoint.answer(generation, serial, { error: name + ': ' + error });
             else {
-                var answered = withComposer(state(), name === 'composerState');
+                // The commands that change the content answer with it.
+                var withContent = name === 'composerState' || name === 'replaceSignature' || name === 'restoreBlock'
+                    || name === 'controlLink';
+                var answered = withComposer(state(), withContent);
                 if (commandResult !== undefined)
                     answered.commandResult = commandResult;
                 endpoint.answer(generation, serial, { state: answered });

@@ -22,6 +22,16 @@
 namespace orvanta::test {
 namespace {
 
+// Signatures and automatic copies on two mailboxes; a third of another kind
+// with neither.
+constexpr const char *composeEditingUser = R"({"id": "u1", "email": "dana@example.com", "accounts": [
+    {"id": "a1", "email": "dana@one.example", "type": "google", "signature": "<b>One</b>",
+     "autoBcc": "keep@one.example"},
+    {"id": "a2", "email": "dana@two.example", "type": "google",
+     "signature": "<i>Two</i><img src=x onerror=\"document.body.setAttribute('data-ran','1')\">",
+     "autoBcc": "keep@two.example"},
+    {"id": "a3", "email": "dana@three.example", "type": "icloud"}]})";
+
 // The composer with a draft of its own id, the saves the draft store made of
 // it counted by their saveStatus(saved).
 class ComposeEditingTest : public RecipientsHeaderFixture {
@@ -42,14 +52,7 @@ protected:
         }
         service.serveLocalState(serviceState);
         StateStore::sharedInstance().setInOnboarding(false);
-        editingBag.emplace();
-        editingBag->insert(
-            DraftStore::sharedInstance().subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
-                const DraftStoreAction *action = event.action();
-                if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
-                    && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
-                    savedBodies << action->draft()->body;
-            }));
+        countSaves();
     }
     void TearDown() override
     {
@@ -59,6 +62,19 @@ protected:
         SessionToken::remove();
     }
 
+    // The saves of the edited draft, from now on (a new sign-in drops the
+    // store's subscribers).
+    void countSaves()
+    {
+        editingBag.emplace();
+        editingBag->insert(
+            DraftStore::sharedInstance().subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+                const DraftStoreAction *action = event.action();
+                if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
+                    && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
+                    savedBodies << action->draft()->body;
+            }));
+    }
     // A loaded composer in the active window, its page's first report in.
     std::shared_ptr<Draft> loadEditedDraft(const QStringList &to = { QStringLiteral("a@x.example") })
     {
@@ -104,6 +120,10 @@ protected:
     {
         const auto *elided = dynamic_cast<const ElidedLabel *>(label);
         return elided ? elided->fullText() : label->text();
+    }
+    bool present(const QString &id)
+    {
+        return editorValue(QStringLiteral("!!document.getElementById('%1')").arg(id)).toBool();
     }
     // Time passes, and what it delivered to the main thread runs.
     void pass(double seconds)
@@ -278,9 +298,6 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
         editorValue(QStringLiteral("document.getElementById('%1').click(); 1").arg(id));
         settle();
     };
-    const auto present = [&](const QString &id) {
-        return editorValue(QStringLiteral("!!document.getElementById('%1')").arg(id)).toBool();
-    };
 
     struct Row {
         QString click;
@@ -337,6 +354,110 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
     ASSERT_TRUE(waitFor([&] { return composer->pageReport().history.has_value(); }));
     EXPECT_TRUE(present(QStringLiteral("quoted")));
     EXPECT_EQ(links.opened.size(), 2u);
+}
+
+TEST_F(ComposeEditingTest, ANewSenderSwapsTheAutomaticCopyAndTheSignatureAndUndoBringsTheOldOneBack)
+{
+    signIn(composeEditingUser);
+    countSaves();
+    makeComposer();
+    showActive(&window);
+    auto draft = headerDraft({ QStringLiteral("a@x.example") }, {},
+        { QStringLiteral("x@x.example"), QStringLiteral("keep@one.example"), QStringLiteral("keep@one.example") });
+    draft->id = editedId;
+    draft->isNew = true;
+    draft->body = QStringLiteral("<div>Hello</div><div id=\"osignature\">Old</div>");
+    composer->load(draft, false);
+    // The new draft's signature rendered.
+    const auto signatureText = [&] {
+        return editorValue(QStringLiteral("(function(){var s=document.getElementById('osignature');"
+                                          "return s ? s.textContent : '';})()"))
+            .toString();
+    };
+    ASSERT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("One"); }));
+    // The draft takes the page's content.
+    EXPECT_TRUE(waitFor([&] { return draft->body.contains(QStringLiteral("<b>One</b>")); }));
+    EXPECT_FALSE(composer->isNew());
+
+    // An address of nobody's: nothing.
+    composer->fromEmailSelected(QStringLiteral("nobody@x.example"));
+    EXPECT_EQ(draft->accountId, QStringLiteral("a1"));
+
+    header->setSelectedFromEmail(headerA2);
+    EXPECT_EQ(draft->accountId, QStringLiteral("a2"));
+    EXPECT_EQ(draft->from, headerA2);
+    EXPECT_EQ(draft->bcc, (QStringList { QStringLiteral("x@x.example"), QStringLiteral("keep@two.example") }));
+    EXPECT_EQ(header->bccTokenField()->tokens(), draft->bcc);
+    ASSERT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("Two"); }));
+    EXPECT_TRUE(waitFor([&] { return draft->body.contains(QStringLiteral("<i>Two</i>")); }));
+    EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
+    EXPECT_TRUE(editorValue(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
+
+    // The undo key: the composer's record first, the old signature back.
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] {
+        const auto &state = composer->webView()->lastState();
+        return state && state->focused;
+    }));
+    pressKey(composer->webView()->focusProxy(), Key::z, { KeyModifier::command });
+    EXPECT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("One"); }));
+    // A Ctrl+Z storm after it: the page's own undo, nothing lost of the text.
+    for (int i = 0; i < 20; ++i)
+        pressKey(composer->webView()->focusProxy(), Key::z, { KeyModifier::command });
+    settle();
+    EXPECT_TRUE(editorValue(QStringLiteral("document.getElementById('ov-content').textContent"))
+                    .toString()
+                    .contains(QStringLiteral("Hello")));
+    // A record for an element gone: nothing.
+    composer->undoAction(QVariantMap { { QStringLiteral("missing"), QStringLiteral("<b>x</b>") } });
+    settle();
+    EXPECT_TRUE(present(QStringLiteral("ov-content")));
+
+    // An account of another kind, without copy or signature.
+    header->setSelectedFromEmail(QStringLiteral("dana@three.example"));
+    EXPECT_EQ(draft->bcc, QStringList { QStringLiteral("x@x.example") });
+    EXPECT_FALSE(composer->calendarInviteButton()->isEnabled());
+    settle();
+    EXPECT_TRUE(draft->body.contains(QStringLiteral("<b>One</b>")));
+}
+
+TEST_F(ComposeEditingTest, AMarkerTypedAloneAtALinesStartMakesAList)
+{
+    auto draft = loadEditedDraft();
+    focusEditor();
+    const auto lists = [&] {
+        return editorValue(QStringLiteral("document.querySelectorAll('#ov-content ul').length + ','"
+                                          "+ document.querySelectorAll('#ov-content ol').length"))
+            .toString();
+    };
+    struct Row {
+        QString typed;
+        QString lists;
+    };
+    const Row rows[] = {
+        { QStringLiteral("- "), QStringLiteral("0,0") },
+        { QStringLiteral("2. "), QStringLiteral("0,0") },
+        { QStringLiteral("a* "), QStringLiteral("0,0") },
+        { QStringLiteral("* "), QStringLiteral("1,0") },
+        { QStringLiteral("1. "), QStringLiteral("1,1") },
+        // A non-breaking space counts.
+        { QStringLiteral("*") + QChar(0xa0), QStringLiteral("2,1") },
+    };
+    for (const Row &row : rows) {
+        // A fresh empty line at the content's start.
+        editorValue(QStringLiteral("(function(){var c=document.getElementById('ov-content');"
+                                   "var d=document.createElement('div');d.appendChild(document.createElement('br'));"
+                                   "c.insertBefore(d,c.firstChild);var r=document.createRange();r.setStart(d,0);"
+                                   "var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
+        for (const QChar key : row.typed)
+            typeKey(QString(key));
+        settle();
+        EXPECT_TRUE(waitFor([&] { return lists() == row.lists; })) << row.typed.toStdString();
+    }
+    // The markers left the new items.
+    EXPECT_EQ(
+        editorValue(QStringLiteral("document.querySelector('#ov-content ul li').textContent")).toString(), QString());
+    EXPECT_TRUE(draft->body.contains(QStringLiteral("<ul>")));
 }
 
 } // namespace
