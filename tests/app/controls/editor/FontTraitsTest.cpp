@@ -29,11 +29,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return view->focusProxy() && view->focusProxy()->hasFocus(); }));
         settle();
     }
-    // The paragraph's markup once every command sent has been answered.
+    // The paragraph's markup once every command sent has been answered,
+    // without the empty style the engine leaves where it took a tag away.
     QString paragraph(const QString &id)
     {
         settle();
-        return evaluate(QStringLiteral("document.getElementById('%1').innerHTML").arg(id)).toString();
+        return evaluate(QStringLiteral("document.getElementById('%1').innerHTML").arg(id))
+            .toString()
+            .remove(QStringLiteral(" style=\"\""));
     }
     static QColor segmentTint(SegmentedControl *control, int segment)
     {
