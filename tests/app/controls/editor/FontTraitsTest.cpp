@@ -40,14 +40,7 @@ protected:
     }
     static QColor segmentTint(SegmentedControl *control, int segment)
     {
-        const QImage image = control->image(segment).toImage();
-        QColor best(Qt::transparent);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).alpha() > best.alpha())
-                    best = image.pixelColor(x, y);
-        best.setAlpha(255);
-        return best;
+        return tintOf(control->image(segment).toImage());
     }
 };
 
