@@ -147,10 +147,11 @@ public:
     bool isCleanedUp() const { return m_cleanedUp; }
 
     // FontTraitEditor. The font is a default one with the last state's bold,
-    // italic and underline; none before the first state. A trait is set only
-    // when the last state says it differs (the commands switch it), and the
-    // kept state takes the change at once, so a second call before the
-    // answer does not switch it back; the answer then corrects it.
+    // italic and underline; none before the first state, when no trait is
+    // set either. A trait is set only when the last state says it differs
+    // (the commands switch it), and the kept state takes the change at once,
+    // so a second call before the answer does not switch it back; the answer
+    // then corrects it. Underline switches whatever the state.
     std::optional<QFont> selectedFont() const override;
     void addFontTrait(FontTrait trait) override;
     void removeFontTrait(FontTrait trait) override;
