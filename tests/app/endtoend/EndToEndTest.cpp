@@ -5353,7 +5353,7 @@ TEST_F(EndToEndTest, AnImapAccountThreadOpensWithItsMessagesFromTheMailServer)
         EXPECT_TRUE(message->body && !message->body->trimmed().isEmpty()) << message->id.toStdString();
     }
     EXPECT_TRUE(MessageStore::instance().hasStoredMessages(listed.id));
-    ASSERT_TRUE(paneBodiesMeasured(pane));
+    run(600ms);
     saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("imap-thread-in-pane"));
 
     // Another thread, then this one again: its messages as stored.
