@@ -50,6 +50,17 @@ bool startTableServer(DovecotServer &server)
         && server.copyMessage("INBOX", 5, QString::fromUtf8("Entwürfe"));
 }
 
+// The application's session to the server's implicit TLS port; null when it
+// cannot be set up.
+std::shared_ptr<OSXIMAPSession> tlsSession(const DovecotServer &server)
+{
+    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
+    const bool configured
+        = session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
+            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false));
+    return configured ? session : nullptr;
+}
+
 QMap<QString, QString> expectedTable()
 {
     QMap<QString, QString> expected;
@@ -180,10 +191,8 @@ TEST(ProviderDovecot, APassReadsEachThreadAsOverTheScriptedSession)
     const auto configuration = TestCoreConfiguration::configure();
     RemoteLogCapture remote;
 
-    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
-    ASSERT_TRUE(
-        session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
-            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false)));
+    const auto session = tlsSession(server);
+    ASSERT_TRUE(session);
     IMAPProviderRun run(*configuration, session);
     ASSERT_TRUE(run.pass());
 
@@ -228,10 +237,8 @@ TEST(ProviderDovecot, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
     const auto configuration = TestCoreConfiguration::configure();
     RemoteLogCapture remote;
 
-    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
-    ASSERT_TRUE(
-        session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
-            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false)));
+    const auto session = tlsSession(server);
+    ASSERT_TRUE(session);
     const Thread unread(QJsonObject { { "id", "t-twins" }, { "account", "box1" }, { "box", "inbox" },
         { "status", "meta" }, { "internal", "2024-06-03T10:00:00.000Z" }, { "sort", "2024-06-03T10:00:00.000Z" },
         { "messages",
@@ -370,10 +377,8 @@ TEST(ProviderDovecot, AThreadReadElsewhereOpensWithItsMessagesFromTheServer)
     const auto configuration = TestCoreConfiguration::configure();
     RemoteLogCapture remote;
 
-    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
-    ASSERT_TRUE(
-        session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
-            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false)));
+    const auto session = tlsSession(server);
+    ASSERT_TRUE(session);
     const auto summary = [](const char *id, int uid, const char *when) {
         return QJsonObject { { "id", id }, { "status", "resolved" }, { "internal", when },
             { "imap", QJsonArray { QJsonObject { { "folder", "INBOX" }, { "uid", uid } } } } };
