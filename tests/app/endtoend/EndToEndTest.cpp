@@ -5556,5 +5556,62 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     ASSERT_TRUE(syncsAtRest());
 }
 
+// A thread of the IMAP-style account opened from the inbox while the first
+// sync runs: the service lists it as read elsewhere and nothing of it is
+// stored, so the reading pane reads its messages from the mail server and
+// shows them all; opened again after another thread, it shows them as stored.
+TEST_F(EndToEndTest, AnImapAccountThreadOpensWithItsMessagesFromTheMailServer)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    const auto firstRowOf = [&](const QString &account) {
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < threads->tableView()->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (thread && thread->accountId == account)
+                return int(row);
+        }
+        return -1;
+    };
+    int row = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = firstRowOf(QStringLiteral("imap"));
+        return row >= 0;
+    }));
+    const Thread listed = *(*threads->threadsDataSource())[row].threadValue();
+    ASSERT_FALSE(listed.messages.isEmpty());
+    EXPECT_FALSE(MessageStore::instance().hasStoredMessages(listed.id));
+
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->messages.size() == size_t(listed.messages.size());
+    })) << pane->messages.size()
+        << " of " << listed.messages.size();
+    for (const std::shared_ptr<Message> &message : pane->messages) {
+        EXPECT_EQ(message->threadId, listed.id);
+        EXPECT_EQ(message->accountId, QStringLiteral("imap"));
+        EXPECT_TRUE(message->body && !message->body->trimmed().isEmpty()) << message->id.toStdString();
+    }
+    EXPECT_TRUE(MessageStore::instance().hasStoredMessages(listed.id));
+    run(600ms);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("imap-thread-in-pane"));
+
+    // Another thread, then this one again: its messages as stored.
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, firstRowOf(QStringLiteral("google"))));
+    const int again = firstRowOf(QStringLiteral("imap"));
+    ASSERT_GE(again, 0);
+    ASSERT_EQ((*threads->threadsDataSource())[again].threadValue()->id, listed.id);
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, again));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->messages.size() == size_t(listed.messages.size());
+    }));
+    EXPECT_EQ(pane->thread()->id, listed.id);
+}
+
 } // namespace
 } // namespace orvanta::test
