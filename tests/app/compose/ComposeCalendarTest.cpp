@@ -92,8 +92,8 @@ protected:
     // A reply-like draft of two To and one Cc, loaded and reported.
     std::shared_ptr<Draft> loadDraft(const QString &body = QStringLiteral("<p>Hello</p>"))
     {
-        auto draft = headerDraft({ QStringLiteral("ann@x.example"), QStringLiteral("bo@x.example") },
-            { QStringLiteral("cy@x.example") });
+        auto draft = headerDraft(
+            { QStringLiteral("ann@x.example"), QStringLiteral("bo@x.example") }, { QStringLiteral("cy@x.example") });
         draft->id = QStringLiteral("calendar-draft-") + QString::number(++drafts);
         draft->isNew = true;
         draft->body = body;
@@ -237,7 +237,8 @@ TEST_F(ComposeCalendarTest, TheFirstItemOpensANewInvitationOfTheDraftOrACopyOfIt
     ASSERT_TRUE(form->option().invite());
     EXPECT_TRUE(form->option().isNew());
     EXPECT_EQ(form->option().invite()->recipients,
-        QStringList({ QStringLiteral("ann@x.example"), QStringLiteral("bo@x.example"), QStringLiteral("cy@x.example") }));
+        QStringList(
+            { QStringLiteral("ann@x.example"), QStringLiteral("bo@x.example"), QStringLiteral("cy@x.example") }));
     EXPECT_EQ(form->recipientsList()->count(), 3);
     // Opening it changes nothing in the draft.
     EXPECT_FALSE(draft->calendarInvite);
@@ -364,7 +365,8 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     EXPECT_FALSE(saved->calendarInvite);
     // The second slot under its day (the locale's time texts may hold a
     // narrow space before the AM/PM mark).
-    EXPECT_TRUE(saved->body.contains(QRegularExpression(QStringLiteral("Thu, Mar 05</div><div[^>]*>2:30.PM - 3:15.PM<"))))
+    EXPECT_TRUE(
+        saved->body.contains(QRegularExpression(QStringLiteral("Thu, Mar 05</div><div[^>]*>2:30.PM - 3:15.PM<"))))
         << saved->body.toStdString();
 
     ASSERT_TRUE(waitForPage());
