@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QWebEngineScript>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -416,6 +417,56 @@ TEST_F(ComposeCalendarTest, WithoutADraftTheCallbacksDoNothing)
     EXPECT_FALSE(stored(*draft));
     EXPECT_EQ(composer->webView(), editor);
     EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Gray-20")));
+}
+
+TEST_F(ComposeCalendarTest, LongMarkedUpFieldsAndTwoHundredSlotsReachThePageAsText)
+{
+    std::shared_ptr<Draft> draft = loadDraft();
+    // A name of 100,000 characters, right-to-left, with markup.
+    DraftCalendarInvite invite(*draft);
+    invite.name
+        = QStringLiteral("<img id=\"x\" src=\"y\"><b>\u05e9\u05dc\u05d5\u05dd</b>") + QString(100000, QLatin1Char('a'));
+    invite.location = QStringLiteral("<script>document.title='ran'</script>");
+    invite.start = local(10, 9);
+    invite.end = local(10, 10);
+    composer->calendarInviteCreated(invite);
+    ASSERT_TRUE(waitForPage());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->pageReport().calendarInvite;
+    }));
+    EXPECT_EQ(inEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite img, #ov-calendar-invite b, "
+                                      "#ov-calendar-invite script').length"))
+                  .toInt(),
+        0);
+    EXPECT_GE(
+        inEditor(QStringLiteral("document.getElementById('ov-calendar-invite').textContent.length")).toInt(), 100000);
+
+    // 200 slots, one past midnight and one in the spring clock change's gap.
+    SCKCalendarEvents slots;
+    for (int i = 0; i < 198; ++i)
+        slots.push_back({ local(1, 8).addSecs(i * 3600), 30.0 });
+    slots.push_back({ local(20, 23, 30), 90.0 });
+    slots.push_back({ QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::LocalTime), 60.0 });
+    // A wall time the clock skips is no date-time here: the block leaves it
+    // out, and the view still remembers all it was handed.
+    const auto listed = int(std::count_if(
+        slots.begin(), slots.end(), [](const SCKCalendarEvent &slot) { return slot.scheduledDate->isValid(); }));
+    EXPECT_GE(listed, 199);
+    composer->availabilitiesSelected(slots);
+    EXPECT_EQ(composer->availabilities().size(), 200u);
+    EXPECT_FALSE(draft->calendarInvite);
+    ASSERT_TRUE(waitForPage());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->pageReport().calendarAvailability;
+    }));
+    EXPECT_EQ(blocksInPage(QStringLiteral("ov-calendar-invite")), 0);
+    EXPECT_EQ(inEditor(QStringLiteral("document.querySelectorAll('.ov-calendar-availability-range').length")).toInt(),
+        listed);
+    const std::optional<Draft> saved = stored(*draft);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->body.count(QStringLiteral("ov-calendar-availability-range")), listed);
 }
 
 } // namespace
