@@ -117,21 +117,9 @@ protected:
         }
         QCoreApplication::processEvents();
     }
-    QVariant inEditor(const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        composer->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
     int blocksInPage(const QString &id)
     {
-        return inEditor(QStringLiteral("document.querySelectorAll('[id=\"%1\"]').length").arg(id)).toInt();
+        return evaluateInEditor(QStringLiteral("document.querySelectorAll('[id=\"%1\"]').length").arg(id)).toInt();
     }
     // The calendar button clicked: the menu it shows.
     MenuViewController *openMenu()
@@ -316,11 +304,12 @@ TEST_F(ComposeCalendarTest, SaveByClickPutsTheCardInTheBodyStoresTheDraftAndFold
     }));
     EXPECT_EQ(blocksInPage(QStringLiteral("ov-calendar-invite")), 1);
     EXPECT_EQ(blocksInPage(QStringLiteral("ov-calendar-availability")), 0);
-    EXPECT_EQ(inEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite b').length")).toInt(), 0);
-    EXPECT_TRUE(inEditor(QStringLiteral("document.getElementById('ov-calendar-invite').textContent"))
+    EXPECT_EQ(evaluateInEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite b').length")).toInt(), 0);
+    EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.getElementById('ov-calendar-invite').textContent"))
                     .toString()
                     .contains(QStringLiteral("<b>Kick-off</b> & plans")));
-    EXPECT_TRUE(inEditor(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("Hello")));
+    EXPECT_TRUE(
+        evaluateInEditor(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("Hello")));
     EXPECT_FALSE(composer->recipientsView()->expanded());
     EXPECT_TRUE(editorHasFocus());
     EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Blue-20")));
@@ -435,12 +424,14 @@ TEST_F(ComposeCalendarTest, LongMarkedUpFieldsAndTwoHundredSlotsReachThePageAsTe
         run(20ms);
         return composer->pageReport().calendarInvite;
     }));
-    EXPECT_EQ(inEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite img, #ov-calendar-invite b, "
-                                      "#ov-calendar-invite script').length"))
-                  .toInt(),
+    EXPECT_EQ(
+        evaluateInEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite img, #ov-calendar-invite b, "
+                                        "#ov-calendar-invite script').length"))
+            .toInt(),
         0);
     EXPECT_GE(
-        inEditor(QStringLiteral("document.getElementById('ov-calendar-invite').textContent.length")).toInt(), 100000);
+        evaluateInEditor(QStringLiteral("document.getElementById('ov-calendar-invite').textContent.length")).toInt(),
+        100000);
 
     // 200 slots, one past midnight and one in the spring clock change's gap.
     SCKCalendarEvents slots;
@@ -462,7 +453,8 @@ TEST_F(ComposeCalendarTest, LongMarkedUpFieldsAndTwoHundredSlotsReachThePageAsTe
         return composer->pageReport().calendarAvailability;
     }));
     EXPECT_EQ(blocksInPage(QStringLiteral("ov-calendar-invite")), 0);
-    EXPECT_EQ(inEditor(QStringLiteral("document.querySelectorAll('.ov-calendar-availability-range').length")).toInt(),
+    EXPECT_EQ(
+        evaluateInEditor(QStringLiteral("document.querySelectorAll('.ov-calendar-availability-range').length")).toInt(),
         listed);
     const std::optional<Draft> saved = stored(*draft);
     ASSERT_TRUE(saved);
