@@ -5,6 +5,7 @@
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/SCKCalendarEvent.h"
+#include "popovers/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
 
 #include "Base/Dispatch/CancelHandle.h"
@@ -66,7 +67,8 @@ class ComposeDraftView : public DesignableView,
                          public DraftRecipientsViewDelegate,
                          public AttachmentCollectionViewItemDelegate,
                          public LaterViewControllerDelegate,
-                         public MessageWebViewEditingDelegate {
+                         public MessageWebViewEditingDelegate,
+                         public CalendarViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -217,8 +219,11 @@ public:
     virtual void send(const QDateTime &later, bool alternative);
     // The history block of the draft's history; empty without one.
     virtual QString historyBlock(const Draft &draft) const;
-    virtual void calendarInviteCreated(const QString &html);
-    virtual void availabilitiesSelected(const SCKCalendarEvents &events);
+    // CalendarViewControllerDelegate: the block goes into the body (the
+    // other one out), the draft is saved and shown again, the header folded
+    // and the editor focused. Nothing without a draft.
+    void calendarInviteCreated(const DraftCalendarInvite &invite) override;
+    void availabilitiesSelected(const SCKCalendarEvents &events) override;
     // DraftRecipientsViewDelegate.
     void recipientsOrSubjectChanged() override;
     void fromEmailSelected(const QString &email) override;
@@ -250,6 +255,12 @@ public:
 
     // The hour the gems are chosen by, in the user's calendar.
     static int currentHour();
+
+    // The calendar button's menu.
+    // Its two titles for the draft and page shown now.
+    QStringList calendarMenuItems() const;
+    // What a pick in it opens: 0 the invitation, 1 the proposed times.
+    void calendarMenuItemChosen(int index);
 
 protected:
     ComposeDraftView();
