@@ -5495,7 +5495,7 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000001")));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
     })) << "no card for the local calendar's event";
     EXPECT_EQ(card->nameLabel()->text(), "Quarterly review");
     EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
@@ -5507,15 +5507,15 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     }));
     run(500ms);
     EXPECT_EQ(card->view()->height(), 0);
-    EXPECT_FALSE(card->event());
+    EXPECT_FALSE(card->calendarEvent());
 
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
     })) << "no card for the invitation";
     EXPECT_EQ(card->nameLabel()->text(), "Budget check-in");
-    EXPECT_EQ(card->timeLabel()->text(), card->event()->timestamp());
+    EXPECT_EQ(card->timeLabel()->text(), card->calendarEvent()->timestamp());
     EXPECT_TRUE(card->timeLabel()->text().endsWith("(45m)")) << card->timeLabel()->text().toStdString();
     // The messages start below the card.
     EXPECT_GE(pane->tableView()->geometry().top(), card->view()->geometry().bottom());
@@ -5544,7 +5544,7 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event()
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent()
             && card->replyButton(CalendarEventStatus::accepted)->text() == QLatin1String("Accepted");
     })) << card->messageLabel()->text().toStdString();
     EXPECT_EQ(card->replyButton(CalendarEventStatus::declined)->text(), "Decline");
