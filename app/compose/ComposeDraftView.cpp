@@ -726,7 +726,6 @@ void ComposeDraftView::saveAsTemplateButtonPressed() { }
 void ComposeDraftView::popOutButtonPressed() { }
 void ComposeDraftView::attachmentButtonPressed() { }
 void ComposeDraftView::discardButtonPressed() { }
-void ComposeDraftView::calendarButtonPressed() { }
 void ComposeDraftView::remindButtonPressed() { }
 void ComposeDraftView::trackButtonPressed() { }
 void ComposeDraftView::sendLaterButtonPressed() { }
@@ -734,8 +733,6 @@ void ComposeDraftView::sendButtonPressed() { }
 void ComposeDraftView::templateButtonPressed() { }
 void ComposeDraftView::confirmAndSend(bool) { }
 void ComposeDraftView::send(const QDateTime &, bool) { }
-void ComposeDraftView::calendarInviteCreated(const QString &) { }
-void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &) { }
 void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::sendLaterDateUnscheduled() { }

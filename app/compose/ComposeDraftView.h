@@ -5,6 +5,7 @@
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/SCKCalendarEvent.h"
+#include "popovers/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
 
 #include "Base/Dispatch/CancelHandle.h"
@@ -71,7 +72,8 @@ class ComposeDraftView : public DesignableView,
                          public DraftRecipientsViewDelegate,
                          public AttachmentCollectionViewItemDelegate,
                          public LaterViewControllerDelegate,
-                         public MessageWebViewEditingDelegate {
+                         public MessageWebViewEditingDelegate,
+                         public CalendarViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -222,8 +224,11 @@ public:
     virtual void send(const QDateTime &later, bool alternative);
     // The history block of the draft's history; empty without one.
     virtual QString historyBlock(const Draft &draft) const;
-    virtual void calendarInviteCreated(const QString &html);
-    virtual void availabilitiesSelected(const SCKCalendarEvents &events);
+    // CalendarViewControllerDelegate: the block goes into the body (the
+    // other one out), the draft is saved and shown again, the header folded
+    // and the editor focused. Nothing without a draft.
+    void calendarInviteCreated(const DraftCalendarInvite &invite) override;
+    void availabilitiesSelected(const SCKCalendarEvents &events) override;
     // DraftRecipientsViewDelegate.
     void recipientsOrSubjectChanged() override;
     void fromEmailSelected(const QString &email) override;
@@ -277,6 +282,12 @@ public:
     // saveNow, then `then` once the page's fresh report was taken (or, with
     // no answer within a second, with the last one) and the draft saved.
     void saveNow(bool sending, std::function<void()> then);
+
+    // The calendar button's menu.
+    // Its two titles for the draft and page shown now.
+    QStringList calendarMenuItems() const;
+    // What a pick in it opens: 0 the invitation, 1 the proposed times.
+    void calendarMenuItemChosen(int index);
 
 protected:
     ComposeDraftView();

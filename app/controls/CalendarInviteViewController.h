@@ -41,7 +41,7 @@ public:
 
     const std::shared_ptr<Attachment> &attachment() const { return m_attachment; }
     // The event shown; none while collapsed.
-    const std::optional<CalendarEvent> &event() const { return m_event; }
+    const std::optional<CalendarEvent> &calendarEvent() const { return m_event; }
 
     QLabel *nameLabel() const { return m_name; }
     QLabel *timeLabel() const { return m_time; }

@@ -161,6 +161,58 @@ void MessageWebView::takeReport(const kit::WebPageReport &report)
         delegate()->webViewDidClickLink(this, QUrl(link.toString()));
 }
 
+std::optional<QFont> MessageWebView::selectedFont() const
+{
+    if (!acceptsFormatting() || !m_lastState)
+        return std::nullopt;
+    QFont font;
+    font.setBold(m_lastState->bold);
+    font.setItalic(m_lastState->italic);
+    font.setUnderline(m_lastState->underline);
+    return font;
+}
+
+void MessageWebView::addFontTrait(FontTrait trait)
+{
+    setFontTrait(trait, true);
+}
+
+void MessageWebView::removeFontTrait(FontTrait trait)
+{
+    setFontTrait(trait, false);
+}
+
+void MessageWebView::setFontTrait(FontTrait trait, bool on)
+{
+    if (!acceptsFormatting() || !m_lastState)
+        return;
+    bool &shown = trait == FontTrait::bold ? m_lastState->bold : m_lastState->italic;
+    if (shown == on)
+        return;
+    shown = on;
+    runFormatting(trait == FontTrait::bold ? TextFormatterOption::Kind::bold : TextFormatterOption::Kind::italics);
+}
+
+void MessageWebView::underline()
+{
+    if (!acceptsFormatting())
+        return;
+    if (m_lastState)
+        m_lastState->underline = !m_lastState->underline;
+    runFormatting(TextFormatterOption::Kind::underline);
+}
+
+void MessageWebView::runFormatting(TextFormatterOption::Kind kind)
+{
+    const TextFormatterOption option = TextFormatterOption::plain(kind);
+    if (m_formatter) {
+        m_formatter->apply(option);
+        return;
+    }
+    const TextFormatterOption::Command command = option.command();
+    sendCommand(command.name, command.arguments);
+}
+
 bool MessageWebView::attachFormatter(
     QObject *controller, MessageWebViewFormatter *formatter, QWidget *strip, QWidget *corner)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controls/FontHelpers.h"
 #include "controls/MessageWebViewLayout.h"
+#include "controls/TextFormatterOption.h"
 #include "controls/TextFormattingState.h"
 
 #include <QJsonObject>
@@ -50,7 +52,11 @@ struct WebPageReport;
 // - focusing the element "ov-content" when the view takes the focus;
 // - the drop hook and continuous spelling.
 // Every creation also runs the cookie rule of the shared web profile.
-class MessageWebView : public QWebEngineView {
+//
+// As a FontTraitEditor (the editing form only) its traits are those of the
+// last state, and it sets them with the strip's bold, italic and underline
+// commands, through the strip when one is attached so the strip follows.
+class MessageWebView : public QWebEngineView, public FontTraitEditor {
     Q_OBJECT
 public:
     static constexpr int defaultFontSize = 14;
@@ -150,6 +156,18 @@ public:
     void cleanup();
     bool isCleanedUp() const { return m_cleanedUp; }
 
+    // FontTraitEditor. The font is a default one with the last state's bold,
+    // italic and underline; none before the first state, when no trait is
+    // set either. A trait is set only when the last state says it differs
+    // (the commands switch it), and the kept state takes the change at once,
+    // so a second call before the answer does not switch it back; the answer
+    // then corrects it. Underline switches whatever the state.
+    std::optional<QFont> selectedFont() const override;
+    void addFontTrait(FontTrait trait) override;
+    void removeFontTrait(FontTrait trait) override;
+    void underline() override;
+    bool acceptsFormatting() const override { return isEditingForm() && !m_cleanedUp; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -162,6 +180,9 @@ private:
     // Whether the key is a formatting shortcut; carries it out when perform.
     bool shortcut(const QKeyEvent &event, bool perform);
     void takeReport(const kit::WebPageReport &report);
+    void setFontTrait(FontTrait trait, bool on);
+    // Carries out a formatting step as the strip's button would.
+    void runFormatting(TextFormatterOption::Kind kind);
 
     QString m_token;
     MessageBodyPage *m_page;

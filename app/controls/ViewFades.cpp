@@ -20,6 +20,11 @@ quint64 fadeOutOf(const QWidget *view)
 
 } // namespace
 
+bool isFadingOut(const QWidget *view)
+{
+    return fadeOutOf(view) != 0;
+}
+
 void fadeOut(QWidget *view, double seconds, std::function<void()> completion)
 {
     if (view->isHidden() || fadeOutOf(view))

@@ -17,6 +17,8 @@ namespace orvanta {
 // completion runs once, when the animation ends.
 void fadeOut(QWidget *view, double seconds, std::function<void()> completion = {});
 void fadeIn(QWidget *view, double seconds, std::function<void()> completion = {});
+// Whether a fade-out of the view is under way: still shown, already going.
+bool isFadingOut(const QWidget *view);
 // Animates the view's alpha to alpha; hidden or shown stays as it is.
 void fadeAlphaIn(QWidget *view, double seconds, double alpha = 1.0, std::function<void()> completion = {});
 

@@ -139,8 +139,13 @@ void BaseViewController::toggleInboxZero(bool show)
             m_threadDetail->configureWithIsInboxZero(true);
         if (m_rightSideBar)
             m_rightSideBar->configureEmptyWithNoContactSelected(true);
-    } else if (m_threadDetail && !m_threadDetail->inboxZeroContainerView()->isHidden()) {
-        m_threadDetail->configureWithIsInboxZero(false);
+    } else if (m_threadDetail) {
+        // A state already on its way out (a thread opened, a tab left) is
+        // left to go: emptying the pane again would take away the thread
+        // opened meanwhile.
+        QWidget *container = m_threadDetail->inboxZeroContainerView();
+        if (!container->isHidden() && !isFadingOut(container))
+            m_threadDetail->configureWithIsInboxZero(false);
     }
 }
 

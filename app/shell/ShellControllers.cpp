@@ -1,10 +1,14 @@
 #include "shell/ShellControllers.h"
 
 #include "compose/ComposeDraftWindowController.h"
+#include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LSBFooterViewController.h"
 #include "mainwindow/MainWindowControllers.h"
+#include "popovers/FormatViewController.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppDelegateAccess.h"
 #include "shell/LSBMenuViewController.h"
 #include "shell/WindowController.h"
 #include "signin/SignInControllers.h"
@@ -23,6 +27,14 @@ void registerShellControllers()
         // The sidebar's footer opens the menu that lives up here.
         LSBFooterViewController::setMenuOpener(
             [](QWidget *anchor, QWidget *window) { LSBMenuViewController::show(anchor, window); });
+        // The format pop-over underlines in the windows the delegate holds,
+        // never making one that is not there yet.
+        const auto loaded = [](const std::shared_ptr<BaseWindowController> &controller) -> QWidget * {
+            return controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+        };
+        FormatViewController::setUnderlineWindows([loaded] { return loaded(app::appDelegate().windowController); },
+            [loaded] { return loaded(app::appDelegate().composeDraftWindowController); });
+        FormatViewController::registerController();
         return true;
     }();
     (void)registered;

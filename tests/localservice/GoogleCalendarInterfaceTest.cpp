@@ -162,7 +162,9 @@ TEST_F(GoogleCalendarInterfaceTest, TheInvitationThreadsCarryTheirCalendarFiles)
         EXPECT_EQ(thread.value("box"), "inbox");
         const QString apiId = thread.value("apiId").toString();
         QByteArray calendarFile;
-        for (const auto &[id, message] : records.gmailMessages) {
+        for (const auto &[messageId, message] : records.gmailMessages) {
+            // A lambda cannot capture a structured binding here (clang).
+            const QString id = messageId;
             if (message.value("threadId").toString() != apiId)
                 continue;
             for (const QJsonValue &part : message.value("payload").toObject().value("parts").toArray()) {

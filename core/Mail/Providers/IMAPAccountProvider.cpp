@@ -2,6 +2,7 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/NetworkStore.h"
+#include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
 #include "IMAP/IMAPSessionManager.h"
 #include "Mail/Providers/MailProviderFactory.h"
@@ -96,7 +97,19 @@ IMAPFetcher IMAPAccountProvider::fetcher()
 
 Observable<QList<Message>> IMAPAccountProvider::fetchMessages(const Thread &thread)
 {
-    return fetcher().fetchMessages(thread);
+    // The service's "resolved" says some client read the message, not that
+    // this one has it: a summary whose message is not stored here is read
+    // from the mailbox too, or a thread read elsewhere would never show.
+    Thread unfetched = thread;
+    for (ThreadMessage &summary : unfetched.messages) {
+        if (summary.status == ThreadStatus::meta)
+            continue;
+        const Query stored { .entity = Message::entityName(),
+            .parameters = QueryParameters { { QStringLiteral("id"), summary.id } } };
+        if (cache().count(stored) == 0)
+            summary.status = ThreadStatus::meta;
+    }
+    return fetcher().fetchMessages(unfetched);
 }
 
 Observable<std::optional<Message>> IMAPAccountProvider::fetch(const ThreadMessage &message)

@@ -49,19 +49,6 @@ protected:
         RecipientsHeaderFixture::TearDown();
     }
 
-    // A script's value in the editor's application world.
-    QVariant evaluateInEditor(const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        composer->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
     bool waitForContent()
     {
         return waitFor([&] { return composer->pageReport().content.has_value(); });

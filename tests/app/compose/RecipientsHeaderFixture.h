@@ -3,6 +3,7 @@
 #include "compose/ComposeDraftView.h"
 #include "compose/ComposeDraftWindowController.h"
 #include "compose/DraftRecipientsView.h"
+#include "controls/MessageWebView.h"
 
 #include "state/StateStore.h"
 
@@ -14,12 +15,14 @@
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
+#include "support/Wait.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
+#include <QWebEngineScript>
 #include <QWidget>
 
 #include <utility>
@@ -115,6 +118,19 @@ protected:
         showActive(&window);
         settle();
         return header;
+    }
+    // A script's value in the composer's editor, in the application world.
+    QVariant evaluateInEditor(const QString &script)
+    {
+        QVariant value;
+        bool done = false;
+        composer->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value;
     }
     // Lets layouts and posted work settle without moving the clock.
     static void settle()

@@ -63,12 +63,43 @@ TEST_F(FontHelpersTest, TogglingBoldAndItalicChangesTheFocusedSelection)
     EXPECT_TRUE(isItalic(formatAt(8).font()));
 }
 
+TEST_F(FontHelpersTest, UnderlineSwitchesTheSelectionOfTheEditorAWidgetIsIn)
+{
+    select(6, 10);
+    // From an inner widget of the editor too.
+    EXPECT_TRUE(underline(editor->viewport()));
+    EXPECT_TRUE(formatAt(8).fontUnderline());
+    EXPECT_FALSE(formatAt(3).fontUnderline());
+    ASSERT_TRUE(selectedFont());
+    EXPECT_TRUE(selectedFont()->underline());
+    EXPECT_TRUE(underline(editor));
+    EXPECT_FALSE(formatAt(8).fontUnderline());
+
+    // Not an editor, or no widget: nothing to underline.
+    EXPECT_FALSE(underline(other));
+    EXPECT_FALSE(underline(&window));
+    EXPECT_FALSE(underline(nullptr));
+    EXPECT_FALSE(formatAt(8).fontUnderline());
+}
+
+TEST_F(FontHelpersTest, AReadOnlyTextEditIsNoEditor)
+{
+    select(6, 10);
+    editor->setReadOnly(true);
+    EXPECT_FALSE(underline(editor->viewport()));
+    EXPECT_FALSE(selectedFont());
+    EXPECT_FALSE(toggleBold());
+    EXPECT_FALSE(formatAt(8).fontUnderline());
+    EXPECT_FALSE(isBold(formatAt(8).font()));
+}
+
 TEST_F(FontHelpersTest, WithoutAFocusedEditorNothingChanges)
 {
     select(0, 5);
     other->setFocus();
     EXPECT_FALSE(toggleBold());
     EXPECT_FALSE(toggleItalicize());
+    EXPECT_FALSE(selectedFont());
     EXPECT_FALSE(isBold(formatAt(3).font()));
     EXPECT_FALSE(isItalic(formatAt(3).font()));
 }
@@ -81,6 +112,11 @@ public:
     std::optional<QFont> selectedFont() const override { return font; }
     void addFontTrait(FontTrait trait) override { calls.emplace_back(trait, true); }
     void removeFontTrait(FontTrait trait) override { calls.emplace_back(trait, false); }
+    void underline() override { ++underlines; }
+    bool acceptsFormatting() const override { return accepts; }
+
+    int underlines = 0;
+    bool accepts = true;
 };
 
 TEST(FontTraitEditorTest, OurEditorsAreAskedThroughTheInterface)
@@ -102,6 +138,22 @@ TEST(FontTraitEditorTest, OurEditorsAreAskedThroughTheInterface)
     EXPECT_EQ(editor.calls,
         (std::vector<std::pair<FontTrait, bool>> {
             { FontTrait::bold, false }, { FontTrait::italic, false }, { FontTrait::italic, true } }));
+
+    // The focus on an inner widget finds the editor around it.
+    auto *inner = new QWidget(&editor);
+    inner->setFocusPolicy(Qt::StrongFocus);
+    inner->setFocus();
+    EXPECT_TRUE(underline(inner));
+    EXPECT_EQ(editor.underlines, 1);
+    ASSERT_TRUE(selectedFont());
+
+    // One that takes no formatting now is none.
+    editor.accepts = false;
+    EXPECT_FALSE(underline(inner));
+    EXPECT_FALSE(selectedFont());
+    EXPECT_FALSE(toggleBold());
+    EXPECT_EQ(editor.underlines, 1);
+    EXPECT_EQ(editor.calls.size(), 3u);
 }
 
 } // namespace

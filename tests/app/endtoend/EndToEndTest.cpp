@@ -56,6 +56,7 @@
 #include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/ContactTextField.h"
+#include "popovers/GemButton.h"
 #include "popovers/HyperlinkViewController.h"
 #include "popovers/PopoverTableViewController.h"
 #include "popovers/SearchViewController.h"
@@ -5494,7 +5495,7 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000001")));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
     })) << "no card for the local calendar's event";
     EXPECT_EQ(card->nameLabel()->text(), "Quarterly review");
     EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
@@ -5506,15 +5507,15 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     }));
     run(500ms);
     EXPECT_EQ(card->view()->height(), 0);
-    EXPECT_FALSE(card->event());
+    EXPECT_FALSE(card->calendarEvent());
 
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event();
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
     })) << "no card for the invitation";
     EXPECT_EQ(card->nameLabel()->text(), "Budget check-in");
-    EXPECT_EQ(card->timeLabel()->text(), card->event()->timestamp());
+    EXPECT_EQ(card->timeLabel()->text(), card->calendarEvent()->timestamp());
     EXPECT_TRUE(card->timeLabel()->text().endsWith("(45m)")) << card->timeLabel()->text().toStdString();
     // The messages start below the card.
     EXPECT_GE(pane->tableView()->geometry().top(), card->view()->geometry().bottom());
@@ -5543,7 +5544,7 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return card->view()->height() == CalendarInviteViewController::cardHeight && card->event()
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent()
             && card->replyButton(CalendarEventStatus::accepted)->text() == QLatin1String("Accepted");
     })) << card->messageLabel()->text().toStdString();
     EXPECT_EQ(card->replyButton(CalendarEventStatus::declined)->text(), "Decline");
@@ -5553,6 +5554,211 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
         return painting.elapsed() >= 1500;
     });
     saveScreenshot(window, QStringLiteral("invitation-card-accepted"));
+    ASSERT_TRUE(syncsAtRest());
+}
+
+// A thread of the IMAP-style account opened from the inbox while the first
+// sync runs: the service lists it as read elsewhere and nothing of it is
+// stored, so the reading pane reads its messages from the mail server and
+// shows them all; opened again after another thread, it shows them as stored.
+TEST_F(EndToEndTest, AnImapAccountThreadOpensWithItsMessagesFromTheMailServer)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    const auto firstRowOf = [&](const QString &account) {
+        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
+        for (qint64 row = 0; listed && row < listed->count() && row < threads->tableView()->numberOfRows(); ++row) {
+            const std::optional<Thread> &thread = (*listed)[row].threadValue();
+            if (thread && thread->accountId == account)
+                return int(row);
+        }
+        return -1;
+    };
+    int row = -1;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = firstRowOf(QStringLiteral("imap"));
+        return row >= 0;
+    }));
+    const Thread listed = *(*threads->threadsDataSource())[row].threadValue();
+    ASSERT_FALSE(listed.messages.isEmpty());
+    EXPECT_FALSE(MessageStore::instance().hasStoredMessages(listed.id));
+
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->messages.size() == size_t(listed.messages.size());
+    })) << pane->messages.size()
+        << " of " << listed.messages.size();
+    for (const std::shared_ptr<Message> &message : pane->messages) {
+        EXPECT_EQ(message->threadId, listed.id);
+        EXPECT_EQ(message->accountId, QStringLiteral("imap"));
+        EXPECT_TRUE(message->body && !message->body->trimmed().isEmpty()) << message->id.toStdString();
+    }
+    EXPECT_TRUE(MessageStore::instance().hasStoredMessages(listed.id));
+    run(600ms);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("imap-thread-in-pane"));
+
+    // Another thread, then this one again: its messages as stored.
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, firstRowOf(QStringLiteral("google"))));
+    const int again = firstRowOf(QStringLiteral("imap"));
+    ASSERT_GE(again, 0);
+    ASSERT_EQ((*threads->threadsDataSource())[again].threadValue()->id, listed.id);
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, again));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->messages.size() == size_t(listed.messages.size());
+    }));
+    EXPECT_EQ(pane->thread()->id, listed.id);
+}
+
+// Reply in a Gmail-style demo thread, then the composer's calendar button:
+// an invitation typed into the form and saved shows as a card in the body
+// with the icon blue; two proposed times then replace it, and the service's
+// copy of the draft holds them.
+TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimesIntoAReply)
+{
+    const UserCalendar calendar("en_US", "UTC");
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    // The composer in the pane's last row, once its page has reported.
+    const auto calendarComposer = [&]() -> ComposeDraftView * {
+        ComposeDraftView *found = nullptr;
+        if (!waitFor([&] {
+                run(50ms);
+                found = nullptr;
+                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
+                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
+                        found = cell->composeDraftView();
+                }
+                return found && found->draft() && found->webView() && found->pageReport().content;
+            }))
+            return nullptr;
+        return found;
+    };
+    const auto iconIs = [](ComposeDraftView *composer, const QString &name) {
+        return composer->calendarInviteButton()->icon().pixmap(20).toImage()
+            == QIcon(kit::namedImage(name)).pixmap(20).toImage();
+    };
+    // The calendar button clicked and a row of its menu: the calendar shown.
+    const auto openCalendar = [&](ComposeDraftView *composer, int row, const char *screenshot) {
+        click(composer->calendarInviteButton());
+        run(100ms);
+        MenuViewController *menu = MenuViewController::current();
+        EXPECT_TRUE(menu && MenuViewController::popover().isShown());
+        if (!menu)
+            return static_cast<CalendarViewController *>(nullptr);
+        if (screenshot) {
+            run(300ms);
+            saveScreenshot(window, QString::fromLatin1(screenshot));
+        }
+        click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(row).center());
+        run(400ms);
+        PopoverWindowController *shown = CalendarViewController::popover();
+        return shown && shown->isShown() ? dynamic_cast<CalendarViewController *>(shown->contentViewController())
+                                         : nullptr;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *composer = calendarComposer();
+    ASSERT_TRUE(composer);
+    const QString draftId = composer->draft()->id;
+    EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
+    EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Gray-20")));
+    table->scrollToEnd();
+    run(400ms);
+    pointerAwayFromPane(window, pane);
+
+    // The menu, then the invitation's form: a name typed, Save.
+    EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Propose times to meet" }));
+    CalendarViewController *form = openCalendar(composer, 0, "composer-calendar-menu");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->nameField());
+    EXPECT_TRUE(form->option().isNew());
+    EXPECT_EQ(form->option().invite()->recipients.size(), composer->draft()->to.size() + composer->draft()->cc.size());
+    form->nameField()->setFocus(Qt::MouseFocusReason);
+    type(form->nameField(), QStringLiteral("Project kick-off"));
+    form->locationField()->setFocus(Qt::MouseFocusReason);
+    type(form->locationField(), QStringLiteral("Room 4"));
+    // Two days after the demo's mail.
+    const QDateTime meeting(QDate(2026, 12, 22), QTime(10, 0), Qt::LocalTime);
+    form->startPicker()->setDateTime(meeting);
+    form->endPicker()->setDateTime(meeting.addSecs(45 * 60));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("composer-calendar-invite-form"));
+    click(form->saveButton());
+    run(500ms);
+    composer = calendarComposer();
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().calendarInvite;
+    })) << "no card in the page";
+    ASSERT_TRUE(composer->draft()->calendarInvite);
+    EXPECT_EQ(composer->draft()->calendarInvite->name, QStringLiteral("Project kick-off"));
+    EXPECT_EQ(composer->draft()->calendarInvite->start, meeting);
+    EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
+    EXPECT_FALSE(composer->recipientsView()->expanded());
+    table->scrollToEnd();
+    run(1000ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-calendar-invite-card"));
+
+    // Proposed times: two slots, Done; they take the card's place.
+    EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Edit Calendar Invite", "Propose times to meet" }));
+    CalendarViewController *times = openCalendar(composer, 1, nullptr);
+    ASSERT_TRUE(times);
+    click(times->addSlotButton());
+    click(times->addSlotButton());
+    ASSERT_EQ(times->slotCount(), 2);
+    times->slotPicker(0)->setDateTime(meeting);
+    times->slotPicker(1)->setDateTime(meeting.addDays(1).addSecs(4 * 3600));
+    click(times->doneButton());
+    run(500ms);
+    composer = calendarComposer();
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().calendarAvailability && !composer->pageReport().calendarInvite;
+    })) << "no offered times in the page";
+    EXPECT_FALSE(composer->draft()->calendarInvite);
+    EXPECT_EQ(composer->availabilities().size(), 2u);
+    EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
+    EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Edit times to meet" }));
+    table->scrollToEnd();
+    run(1000ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-offered-times"));
+    // The same reply with its proposed times.
+    saveScreenshot(window, QStringLiteral("composer-proposed-times"));
+
+    // The service's copy of the draft holds the times and no card.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            const std::optional<Draft> stored = drafts.fetch(draftId);
+            return stored && !stored->needsResolve && !drafts.isRunning();
+        },
+        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draftId), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QString body = held.values().front()->toObject().value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("class=\"ov-calendar-availability\""))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("ov-calendar-invite"))) << body.toStdString();
+    EXPECT_EQ(body.count(QStringLiteral("ov-calendar-availability-range")), 2);
     ASSERT_TRUE(syncsAtRest());
 }
 

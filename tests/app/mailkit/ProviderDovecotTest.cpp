@@ -50,6 +50,17 @@ bool startTableServer(DovecotServer &server)
         && server.copyMessage("INBOX", 5, QString::fromUtf8("Entwürfe"));
 }
 
+// The application's session to the server's implicit TLS port; null when it
+// cannot be set up.
+std::shared_ptr<OSXIMAPSession> tlsSession(const DovecotServer &server)
+{
+    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
+    const bool configured
+        = session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
+            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false));
+    return configured ? session : nullptr;
+}
+
 QMap<QString, QString> expectedTable()
 {
     QMap<QString, QString> expected;
@@ -180,10 +191,8 @@ TEST(ProviderDovecot, APassReadsEachThreadAsOverTheScriptedSession)
     const auto configuration = TestCoreConfiguration::configure();
     RemoteLogCapture remote;
 
-    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
-    ASSERT_TRUE(
-        session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
-            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false)));
+    const auto session = tlsSession(server);
+    ASSERT_TRUE(session);
     IMAPProviderRun run(*configuration, session);
     ASSERT_TRUE(run.pass());
 
@@ -228,10 +237,8 @@ TEST(ProviderDovecot, SameNamedPartsOfAMessageEachOpenTheirOwnBytes)
     const auto configuration = TestCoreConfiguration::configure();
     RemoteLogCapture remote;
 
-    const auto session = OSXIMAPSession::create({ server.caCertificatePem() });
-    ASSERT_TRUE(
-        session->configure(IMAP(QString::fromStdString(server.username()), QString::fromStdString(server.password()),
-            true, "localhost", server.port(imapkit::ConnectionType::TLS), std::nullopt, false)));
+    const auto session = tlsSession(server);
+    ASSERT_TRUE(session);
     const Thread unread(QJsonObject { { "id", "t-twins" }, { "account", "box1" }, { "box", "inbox" },
         { "status", "meta" }, { "internal", "2024-06-03T10:00:00.000Z" }, { "sort", "2024-06-03T10:00:00.000Z" },
         { "messages",
@@ -355,5 +362,63 @@ TEST(ProviderDovecot, ANetworkLostDuringAMessageFetchLeavesTheThreadForTheRetry)
     ASSERT_TRUE(waitFor([&] { return !provider->isRunning(); }));
     EXPECT_EQ(run.sortedRepairs(3), QStringList({ "t-gone", "t-partly", "t-unconfirmed" }));
     EXPECT_EQ(failures().size(), 1u);
+    EXPECT_FALSE(remote.anyContains(QString::fromStdString(server.password())));
+}
+
+// A thread another client has read: the service lists it and its messages as
+// "resolved", and nothing of it is stored here. Opening it, as the reading
+// pane does, reads its messages from the server and stores them; a second
+// opening serves them as stored. The pass never asks for it.
+TEST(ProviderDovecot, AThreadReadElsewhereOpensWithItsMessagesFromTheServer)
+{
+    DovecotServer server;
+    ASSERT_TRUE(startTableServer(server)) << server.error().toStdString();
+    QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
+    const auto configuration = TestCoreConfiguration::configure();
+    RemoteLogCapture remote;
+
+    const auto session = tlsSession(server);
+    ASSERT_TRUE(session);
+    const auto summary = [](const char *id, int uid, const char *when) {
+        return QJsonObject { { "id", id }, { "status", "resolved" }, { "internal", when },
+            { "imap", QJsonArray { QJsonObject { { "folder", "INBOX" }, { "uid", uid } } } } };
+    };
+    const Thread elsewhere(QJsonObject { { "id", "t-elsewhere" }, { "account", "box1" }, { "box", "inbox" },
+        { "status", "resolved" }, { "internal", "2024-03-02T09:00:00.000Z" }, { "sort", "2024-03-02T09:00:00.000Z" },
+        { "messages",
+            QJsonArray {
+                summary("x1", 1, "2024-03-02T08:00:00.000Z"), summary("x2", 4, "2024-03-02T09:00:00.000Z") } } });
+    IMAPProviderRun run(*configuration, session, { elsewhere });
+    MessageStore &store = MessageStore::instance();
+    store.setProviderFactory([&run](const std::shared_ptr<Account> &) { return run.provider(); });
+    struct StandardProviders {
+        ~StandardProviders() { MessageStore::instance().setProviderFactory({}); }
+    } standardProviders;
+    const auto storedIds = [] {
+        QStringList ids;
+        for (const Message &message : Cache::sharedInstance().fetchAll<Message>(Query {
+                 .entity = Message::entityName(), .parameters = QueryParameters { { "threadId", "t-elsewhere" } } }))
+            ids << message.id;
+        ids.sort();
+        return ids;
+    };
+
+    for (const char *opening : { "first, from the server", "again, as stored" }) {
+        SCOPED_TRACE(opening);
+        const auto opened = store.fetch(elsewhere).blockingWait(std::chrono::seconds(30));
+        ASSERT_FALSE(opened.error) << opened.error->description().toStdString();
+        ASSERT_EQ(opened.values.size(), 1u);
+        QStringList subjects;
+        for (const Message &message : opened.values.front())
+            subjects << message.id + QLatin1Char('=') + message.subject;
+        subjects.sort();
+        EXPECT_EQ(subjects, QStringList({ "x1=Plain text", "x2=Inline image" }));
+        EXPECT_EQ(storedIds(), QStringList({ "x1", "x2" }));
+    }
+    const std::optional<Thread> kept = Cache::sharedInstance().fetchSingle<Thread>(
+        Query { .entity = Thread::entityName(), .parameters = QueryParameters { { "id", "t-elsewhere" } } });
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->messages.size(), 2);
+    EXPECT_TRUE(remote.logsWithMessage("Failed to fetch thread").empty());
     EXPECT_FALSE(remote.anyContains(QString::fromStdString(server.password())));
 }

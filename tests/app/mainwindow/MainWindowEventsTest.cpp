@@ -343,15 +343,42 @@ TEST_F(MainWindowEventsTest, SelectingTheInboxTabShowsOrHidesTheEmptyInbox)
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::archive() });
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
     run(600ms);
-    // The archive: the pane alone; all inboxes: the pane, then the split
-    // view, whose container is still fading out.
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { false, true, false, false, false }));
+    // The archive and all inboxes: the pane alone each time. The split view
+    // leaves the container to the fade-out the pane began, and so does the
+    // check the archive's page sets off whenever that page comes.
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, (std::vector<bool> { false, true, false, false }));
     EXPECT_FALSE(detail()->inboxZeroContainerView()->isVisible());
     EXPECT_TRUE(detail()->noSelectionLabel()->isVisible());
     // Hidden already: the split view calls nothing more.
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(1) });
     run(50ms);
-    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 6u);
+    EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls.size(), 5u);
+}
+
+TEST_F(MainWindowEventsTest, AThreadOpenedWhileTheEmptyInboxFadesOutStays)
+{
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    left->setLastSelectedTab(Tab::allInboxes(0));
+    StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(0) });
+    run(600ms);
+    ASSERT_TRUE(detail()->inboxZeroContainerView()->isVisible());
+
+    // New mail comes; before its empty-inbox check falls due the user opens
+    // it, and its messages show while the empty inbox is still fading out.
+    const Thread arrived = storedThread(QStringLiteral("g1"), QStringLiteral("google"), QStringLiteral("inbox"));
+    ASSERT_TRUE(Cache::sharedInstance().save(arrived));
+    ThreadStore::instance().emit(ThreadEvent::single(arrived));
+    run(200ms);
+    RecordingThreadDetail::inboxZeroCalls.clear();
+    detail()->showThread(arrived);
+    detail()->setThread(arrived);
+    ASSERT_FALSE(detail()->inboxZeroContainerView()->isHidden());
+
+    run(600ms);
+    EXPECT_TRUE(RecordingThreadDetail::inboxZeroCalls.empty());
+    ASSERT_TRUE(detail()->thread());
+    EXPECT_EQ(detail()->thread()->id, arrived.id);
+    EXPECT_TRUE(detail()->inboxZeroContainerView()->isHidden());
 }
 
 TEST_F(MainWindowEventsTest, TheOverlayDimsTheWholeWindowUnderItsPopovers)

@@ -618,6 +618,9 @@ TEST_F(DraftSendTest, UndoTakesTheScheduleBackAtTheService)
     EXPECT_FALSE(draft.scheduledDate);
     EXPECT_EQ(serviceDraft("d11")->value("status"), "draft");
     EXPECT_TRUE(serviceDraft("d11")->value("scheduled").isNull());
+    // The resolve worker's own round for the stored change ends first: two
+    // days passing over its requests in flight would time them out.
+    ASSERT_TRUE(waitFor([&] { return !storedDraft("d11")->needsResolve; }));
     // The day comes and nothing goes out.
     clock.advance(2.0 * 86400);
     EXPECT_TRUE(

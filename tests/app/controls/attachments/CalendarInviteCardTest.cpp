@@ -132,7 +132,7 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
     EXPECT_TRUE(QFile::exists(file->expectedFilePath()));
     EXPECT_EQ(card.nameLabel()->text(), "<b>Plan</b> & review");
     EXPECT_EQ(card.nameLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(card.timeLabel()->text(), card.event()->timestamp());
+    EXPECT_EQ(card.timeLabel()->text(), card.calendarEvent()->timestamp());
     EXPECT_TRUE(card.timeLabel()->text().endsWith("(1h 30m)")) << card.timeLabel()->text().toStdString();
     EXPECT_EQ(card.timeLabel()->textFormat(), Qt::PlainText);
     for (const auto &[status, title] :
@@ -145,7 +145,7 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
     click(card.replyButton(CalendarEventStatus::tentative));
     ASSERT_TRUE(waitFor([&] {
         return card.replyButton(CalendarEventStatus::tentative)->isEnabled()
-            && card.event()->status == CalendarEventStatus::tentative;
+            && card.calendarEvent()->status == CalendarEventStatus::tentative;
     }));
     EXPECT_EQ(card.replyButton(CalendarEventStatus::tentative)->text(), "Maybe");
     EXPECT_EQ(card.replyButton(CalendarEventStatus::accepted)->text(), "Accept");
@@ -197,7 +197,7 @@ TEST_F(CalendarInviteCardTest, AReplyFileAndANonGoogleMailboxShowNothing)
         ASSERT_TRUE(drain(Queue::MailSync));
         QCoreApplication::processEvents();
         EXPECT_FALSE(open());
-        EXPECT_FALSE(card.event());
+        EXPECT_FALSE(card.calendarEvent());
     }
     EXPECT_EQ(calendarRequests(), 0);
 }
@@ -216,7 +216,7 @@ TEST_F(CalendarInviteCardTest, AnotherFileReplacesTheCardAndAnswersForTheOldOneA
     ASSERT_TRUE(drain(Queue::MailSync));
     QCoreApplication::processEvents();
     EXPECT_FALSE(open());
-    EXPECT_FALSE(card.event());
+    EXPECT_FALSE(card.calendarEvent());
 }
 
 } // namespace orvanta::test

@@ -164,9 +164,9 @@ protected:
     }
 
     // The colour a button's image is painted in: that of its most opaque pixel.
-    static QColor tintOf(QAbstractButton *button)
+    static QColor tintOf(QAbstractButton *button) { return tintOf(button->icon().pixmap(20, 20).toImage()); }
+    static QColor tintOf(const QImage &image)
     {
-        const QImage image = button->icon().pixmap(20, 20).toImage();
         QColor best(Qt::transparent);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
