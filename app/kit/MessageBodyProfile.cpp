@@ -283,9 +283,16 @@ void MessageBodyProfile::retire(QObject *view)
 {
     if (!view)
         return;
-    if (view->isWidgetType())
-        static_cast<QWidget *>(view)->hide();
-    view->setParent(nullptr);
+    if (view->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(view);
+        widget->hide();
+        // A widget's own reparenting: it takes the focus out of the window it
+        // leaves, whose focus chain would otherwise still name the view
+        // after it is deleted.
+        widget->setParent(nullptr);
+    } else {
+        view->setParent(nullptr);
+    }
     view->deleteLater();
     QList<QPointer<QObject>> &views = retiredViews();
     views.removeAll(QPointer<QObject>());
