@@ -19,6 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A draft's Bcc once its header set the demo Gmail account as its sender:
+// the account's automatic copy once, at the end.
+QStringList withDemoAutoBcc(QStringList bcc)
+{
+    const QString autoBcc = QStringLiteral("dana.records@orvanta-demo.invalid");
+    bcc.removeAll(autoBcc);
+    return bcc << autoBcc;
+}
+
 class PaneRepliesTest : public ReadingPaneRoadTest {
 protected:
     // Shows the thread with its messages as loaded, every row full.
@@ -109,6 +118,9 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         pane->messages.back()->from = lee;
         const std::shared_ptr<Draft> draft = writeInline(thread);
         ASSERT_TRUE(inlineView());
+        // The re-addressed draft's header sets its sender again, which adds
+        // the sending account's automatic copy.
+        const QStringList bcc = withDemoAutoBcc(draft->bcc);
         {
             std::lock_guard lock(events->mutex);
             events->ids.clear();
@@ -119,7 +131,7 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         run(1500ms);
         EXPECT_EQ(pane->draftMessage, draft);
         EXPECT_EQ(draft->to, QStringList { lee });
-        EXPECT_EQ(draft->bcc, QStringList { QStringLiteral("hidden@example.invalid") });
+        EXPECT_EQ(draft->bcc, bcc);
         EXPECT_EQ(draft->subject, QStringLiteral("Re: kept"));
         EXPECT_EQ(draft->history, pane->messages.back()->gmailQuoteForReply());
         EXPECT_EQ(inlineView()->recipientsView()->toTokenField()->tokens(), QStringList { lee });
@@ -221,12 +233,13 @@ TEST_F(PaneRepliesTest, TheInlineDraftIsReaddressedByTheReplyRules)
         last.to = c.to;
         last.cc = c.cc;
         const std::shared_ptr<Draft> draft = writeInline(thread);
+        const QStringList bcc = withDemoAutoBcc(draft->bcc);
         MessageTableCellView *older = fullCell(0);
         ASSERT_TRUE(older);
         (c.replyAll ? older->replyAllButton() : older->replyButton())->click();
         EXPECT_EQ(draft->to, c.expectedTo);
         EXPECT_EQ(draft->cc, c.expectedCc);
-        EXPECT_EQ(draft->bcc, QStringList { QStringLiteral("hidden@example.invalid") });
+        EXPECT_EQ(draft->bcc, bcc);
         EXPECT_EQ(draft->subject, QStringLiteral("Re: kept"));
         ASSERT_TRUE(draft->history);
         EXPECT_EQ(*draft->history, last.gmailQuoteForReply());
