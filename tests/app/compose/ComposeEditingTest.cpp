@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QWebEngineScript>
 
 namespace orvanta::test {
@@ -33,8 +34,9 @@ constexpr const char *composeEditingUser = R"({"id": "u1", "email": "dana@exampl
     {"id": "a3", "email": "dana@three.example", "type": "icloud"}]})";
 
 // The composer with a draft of its own id, the saves the draft store made of
-// it counted by their saveStatus(saved) (the service's confirmation, a
-// second later, publishes one too).
+// it counted by the saveStatus(saved) it publishes at once, on the saving
+// thread; the service's confirmation comes later from the sync queue and is
+// not a save of its own.
 class ComposeEditingTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
@@ -57,6 +59,14 @@ protected:
     }
     void TearDown() override
     {
+        // A pass of the store's still talking to the double ends first (its
+        // steps wait on the clock too).
+        int idle = 0;
+        EXPECT_TRUE(waitFor([&] {
+            pass(0.1);
+            idle = DraftStore::sharedInstance().isRunning() ? 0 : idle + 1;
+            return idle >= 5;
+        }));
         editingBag.reset();
         delete composer;
         RecipientsHeaderFixture::TearDown();
@@ -70,6 +80,8 @@ protected:
         editingBag.emplace();
         editingBag->insert(
             DraftStore::sharedInstance().subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    return;
                 const DraftStoreAction *action = event.action();
                 if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
                     && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
@@ -164,6 +176,9 @@ TEST_F(ComposeEditingTest, TypingSavesOnceASecondAfterThePauseWithThePagesText)
     EXPECT_TRUE(savedBodies.first().contains(keys)) << savedBodies.first().toStdString();
     EXPECT_TRUE(draft->body.contains(keys));
     EXPECT_TRUE(composer->didChange());
+    // Nothing further without a change.
+    pass(5.0);
+    EXPECT_EQ(savedBodies.size(), 1);
 }
 
 TEST_F(ComposeEditingTest, TheStatusLineShowsSavingThenSavedAndHidesOnlyASavedLine)
@@ -257,6 +272,7 @@ TEST_F(ComposeEditingTest, SaveNowTakesAFreshReportOrTheLastOneAfterASecond)
     EXPECT_FALSE(followed);
     pass(1.0);
     EXPECT_TRUE(followed);
+    EXPECT_EQ(savedBodies.size(), 1); // a sending save publishes no status
     ASSERT_TRUE(waitFor([&] { return editorValue(QStringLiteral("1")).toInt() == 1; }));
     settle();
     EXPECT_TRUE(draft->body.contains(QStringLiteral("Fresh")));
