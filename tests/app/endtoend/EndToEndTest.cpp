@@ -572,6 +572,38 @@ protected:
             shown = now;
         }
     }
+    // What a script evaluates to in a page's own world, once it answered.
+    QVariant pageValue(QWebEngineView *view, const QString &script)
+    {
+        QVariant value;
+        bool done = false;
+        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+            value = result;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] {
+            run(20ms);
+            return done;
+        }));
+        return value;
+    }
+    // The composer in the pane's last compose row, once its page reported.
+    ComposeDraftView *paneComposer(ThreadDetailViewController *pane)
+    {
+        KitTableView *table = pane->tableView();
+        ComposeDraftView *found = nullptr;
+        if (!waitFor([&] {
+                run(50ms);
+                found = nullptr;
+                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
+                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
+                        found = cell->composeDraftView();
+                }
+                return found && found->draft() && found->webView() && found->pageReport().content;
+            }))
+            return nullptr;
+        return found;
+    }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
     {
@@ -3353,16 +3385,7 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     }));
     watchRefusals();
     // Every picture of the last message has loaded or failed.
-    const auto evaluate = [&](const QString &script) {
-        QVariant value;
-        bool done = false;
-        last->webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    };
+    const auto evaluate = [&](const QString &script) { return pageValue(last->webView(), script); };
     ASSERT_TRUE(waitFor([&] {
         return evaluate(QStringLiteral("Array.from(document.images).every(function(i){return i.complete;})")).toBool();
     }));
@@ -3388,14 +3411,8 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     // The late measure sizes each body to its whole document.
     run(1200ms);
     for (MessageTableCellView *row : rows) {
-        QVariant whole;
-        bool done = false;
-        row->webView()->page()->runJavaScript(QStringLiteral("document.documentElement.offsetHeight"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                whole = result;
-                done = true;
-            });
-        ASSERT_TRUE(waitFor([&] { return done; }));
+        const QVariant whole = pageValue(row->webView(), QStringLiteral("document.documentElement.offsetHeight"));
+        ASSERT_TRUE(whole.isValid());
         EXPECT_TRUE(waitFor([&] { return row->webViewContainerHeight() >= whole.toDouble(); }))
             << row->webViewContainerHeight() << " " << whole.toDouble();
     }
@@ -4008,17 +4025,9 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
     EXPECT_EQ(last->attachmentCollectionView()->content().size(), 2); // the plan and the brief
     EXPECT_FALSE(last->messageParticipantsView()->isHidden());
     EXPECT_TRUE(waitFor([&] {
-        QVariant complete;
-        bool done = false;
-        last->webView()->page()->runJavaScript(
-            QStringLiteral("Array.from(document.images).every(function(i){return i.complete && i.naturalWidth>0;})"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                complete = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        run(50ms);
-        return complete.toBool();
+        return pageValue(last->webView(),
+            QStringLiteral("Array.from(document.images).every(function(i){return i.complete && i.naturalWidth>0;})"))
+            .toBool();
     }));
     run(1200ms);
     pointerAway();
@@ -4365,15 +4374,7 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     editor->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitFor([&] { return editor->focusProxy() && editor->focusProxy()->hasFocus(); }));
     const auto content = [&] {
-        QVariant value;
-        bool done = false;
-        editor->page()->runJavaScript(QStringLiteral("document.getElementById('ov-content').innerHTML"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value.toString();
+        return pageValue(editor, QStringLiteral("document.getElementById('ov-content').innerHTML")).toString();
     };
     ASSERT_TRUE(waitFor([&] { return editor->lastState() && editor->lastState()->focused; }));
     type(editor->focusProxy(), QStringLiteral("Meeting notes for Friday"));
@@ -4381,14 +4382,8 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     pressKey(editor->focusProxy(), Key::a, { KeyModifier::command });
     // Keys and commands reach the page on separate channels: the selection first.
     ASSERT_TRUE(waitFor([&] {
-        QVariant value;
-        bool done = false;
-        editor->page()->runJavaScript(QStringLiteral("window.getSelection().toString()"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        return waitFor([&] { return done; }) && value.toString() == u"Meeting notes for Friday";
+        return pageValue(editor, QStringLiteral("window.getSelection().toString()")).toString()
+            == u"Meeting notes for Friday";
     }));
     pressKey(editor->focusProxy(), Key::b, { KeyModifier::command });
     ASSERT_TRUE(waitFor([&] { return content().contains(QStringLiteral("<b>Meeting notes for Friday</b>")); }))
@@ -5327,35 +5322,8 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
     ASSERT_TRUE(pane && threads);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    // The composer in the pane's last row, once its page has reported.
-    const auto paneComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
-    const auto inEditor = [&](ComposeDraftView *composer, const QString &script) {
-        QVariant value;
-        bool done = false;
-        composer->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] {
-            run(20ms);
-            return done;
-        }));
-        return value;
-    };
+    const auto inEditor
+        = [&](ComposeDraftView *composer, const QString &script) { return pageValue(composer->webView(), script); };
     // A draft row of the list, clicked as the user does.
     const auto openDraftRow = [&](const std::function<bool(const Draft &)> &wanted) {
         int found = -1;
@@ -5380,7 +5348,7 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
         openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
     run(400ms);
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = paneComposer();
+    ComposeDraftView *composer = paneComposer(pane);
     ASSERT_TRUE(composer);
     EXPECT_FALSE(composer->newWindow());
     EXPECT_FALSE(composer->popOutButton()->isHidden());
@@ -5399,7 +5367,7 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
         ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, tab));
         ASSERT_NO_FATAL_FAILURE(openDraftRow([status](const Draft &d) { return d.status == status; }));
         ASSERT_TRUE(waitFor([&] {
-            composer = paneComposer();
+            composer = paneComposer(pane);
             return composer && composer->draft()->status == status;
         }));
     };
@@ -5628,21 +5596,6 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    // The composer in the pane's last row, once its page has reported.
-    const auto calendarComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
     const auto iconIs = [](ComposeDraftView *composer, const QString &name) {
         return composer->calendarInviteButton()->icon().pixmap(20).toImage()
             == QIcon(kit::namedImage(name)).pixmap(20).toImage();
@@ -5670,7 +5623,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
         openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
     run(400ms);
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = calendarComposer();
+    ComposeDraftView *composer = paneComposer(pane);
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
     EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
@@ -5698,7 +5651,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     saveScreenshot(window, QStringLiteral("composer-calendar-invite-form"));
     click(form->saveButton());
     run(500ms);
-    composer = calendarComposer();
+    composer = paneComposer(pane);
     ASSERT_TRUE(composer);
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
@@ -5725,7 +5678,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     times->slotPicker(1)->setDateTime(meeting.addDays(1).addSecs(4 * 3600));
     click(times->doneButton());
     run(500ms);
-    composer = calendarComposer();
+    composer = paneComposer(pane);
     ASSERT_TRUE(composer);
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
