@@ -10,13 +10,9 @@ dark='#5B6270'
 white='#FFFFFF'
 
 # icon <name> <colour> <size> <draw commands for a 64 x 64 canvas>
-icon() {
-    local name=$1 colour=$2 size=$3
-    shift 3
-    convert -size 64x64 xc:none -fill none -stroke "$colour" -strokewidth 5 \
-        -draw "stroke-linecap round stroke-linejoin round $*" \
-        -filter Lanczos -resize "${size}x${size}" "PNG32:$out/$name.png"
-}
+# shellcheck source=icon-lib.sh
+source "$(dirname "$0")/icon-lib.sh"
+icon() { stroke_icon "$@"; }
 
 compose='line 14,50 44,20 polygon 8,56 12,44 20,52 line 40,12 52,24'
 inbox='roundrectangle 8,12 56,54 6,6 polyline 8,36 22,36 26,44 38,44 42,36 56,36'

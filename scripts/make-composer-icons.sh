@@ -11,13 +11,9 @@ gray='#7D8FA0'
 pink='#E96BA8'
 
 # icon <name> <colour> <size> <draw commands for a 64 x 64 canvas>
-icon() {
-    local name=$1 colour=$2 size=$3
-    shift 3
-    convert -size 64x64 xc:none -fill none -stroke "$colour" -strokewidth 5 \
-        -draw "stroke-linecap round stroke-linejoin round $*" \
-        -filter Lanczos -resize "${size}x${size}" "PNG32:$out/$name.png"
-}
+# shellcheck source=icon-lib.sh
+source "$(dirname "$0")/icon-lib.sh"
+icon() { stroke_icon "$@"; }
 
 followup='polyline 22,10 10,22 22,34 polyline 10,22 40,22 bezier 40,22 56,22 56,52 40,52 line 40,52 26,52'
 tracks='bezier 6,32 20,12 44,12 58,32 bezier 6,32 20,52 44,52 58,32 circle 32,32 32,40'

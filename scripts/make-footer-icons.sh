@@ -12,12 +12,15 @@ silver='#8A94A6'
 size=20
 
 # icon <name> <colour> <draw commands for an 80 x 80 canvas>
+# shellcheck source=icon-lib.sh
+source "$(dirname "$0")/icon-lib.sh"
+ICON_CANVAS=80
+ICON_STROKE=6
+# The footer's icons share one size.
 icon() {
     local name=$1 colour=$2
     shift 2
-    convert -size 80x80 xc:none -fill none -stroke "$colour" -strokewidth 6 \
-        -draw "stroke-linecap round stroke-linejoin round $*" \
-        -filter Lanczos -resize "${size}x${size}" "PNG32:$out/$name.png"
+    stroke_icon "$name" "$colour" "$size" "$@"
 }
 
 inbox='roundrectangle 10,16 70,66 8,8 polyline 10,44 28,44 32,54 48,54 52,44 70,44'

@@ -14,13 +14,10 @@ dot() {
 }
 
 # icon <name> <colour> <size> <draw commands for a 64 x 64 canvas>
-icon() {
-    local name=$1 colour=$2 size=$3
-    shift 3
-    convert -size 64x64 xc:none -fill none -stroke "$colour" -strokewidth 6 \
-        -draw "stroke-linecap round stroke-linejoin round $*" \
-        -filter Lanczos -resize "${size}x${size}" "PNG32:$out/$name.png"
-}
+# shellcheck source=icon-lib.sh
+source "$(dirname "$0")/icon-lib.sh"
+ICON_STROKE=6
+icon() { stroke_icon "$@"; }
 
 # The unread dot (blue), the read-later dot (orange), the overdue follow-up
 # dot (pink).

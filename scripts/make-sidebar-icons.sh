@@ -16,13 +16,9 @@ yellow='#F8CE3A'
 white='#FAFAFA'
 
 # icon <name> <colour> <size> <draw commands for a 64 x 64 canvas>
-icon() {
-    local name=$1 colour=$2 size=$3
-    shift 3
-    convert -size 64x64 xc:none -fill none -stroke "$colour" -strokewidth 5 \
-        -draw "stroke-linecap round stroke-linejoin round $*" \
-        -filter Lanczos -resize "${size}x${size}" "PNG32:$out/$name.png"
-}
+# shellcheck source=icon-lib.sh
+source "$(dirname "$0")/icon-lib.sh"
+icon() { stroke_icon "$@"; }
 
 inbox='roundrectangle 8,12 56,54 6,6 polyline 8,36 22,36 26,44 38,44 42,36 56,36'
 drafts='polygon 14,50 18,38 46,10 54,18 26,46 line 40,16 48,24 line 10,56 54,56'
