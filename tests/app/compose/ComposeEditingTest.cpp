@@ -101,18 +101,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return composer->pageReport().content.has_value(); }));
         return draft;
     }
-    QVariant editorValue(const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        composer->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
     // The caret in the content block, the editor focused.
     void focusEditor()
     {
@@ -136,7 +124,7 @@ protected:
     }
     bool present(const QString &id)
     {
-        return editorValue(QStringLiteral("!!document.getElementById('%1')").arg(id)).toBool();
+        return evaluateInEditor(QStringLiteral("!!document.getElementById('%1')").arg(id)).toBool();
     }
     // Time passes, and what it delivered to the main thread runs.
     void pass(double seconds)
@@ -252,7 +240,7 @@ TEST_F(ComposeEditingTest, SaveNowTakesAFreshReportOrTheLastOneAfterASecond)
 {
     auto draft = loadEditedDraft();
     // A change the page has not reported: the fresh report carries it.
-    editorValue(QStringLiteral("document.getElementById('osignature').textContent = 'Fresh'; 1"));
+    evaluateInEditor(QStringLiteral("document.getElementById('osignature').textContent = 'Fresh'; 1"));
     bool followed = false;
     composer->saveNow(false, [&] {
         followed = true;
@@ -273,7 +261,7 @@ TEST_F(ComposeEditingTest, SaveNowTakesAFreshReportOrTheLastOneAfterASecond)
     pass(1.0);
     EXPECT_TRUE(followed);
     EXPECT_EQ(savedBodies.size(), 1); // a sending save publishes no status
-    ASSERT_TRUE(waitFor([&] { return editorValue(QStringLiteral("1")).toInt() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return evaluateInEditor(QStringLiteral("1")).toInt() == 1; }));
     settle();
     EXPECT_TRUE(draft->body.contains(QStringLiteral("Fresh")));
 }
@@ -303,12 +291,12 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
     composer->setAvailabilities({ SCKCalendarEvent() });
     // The body's cleaning keeps no "url" attribute: the previews get theirs
     // in the page.
-    editorValue(QStringLiteral("document.getElementById('prev2').setAttribute('url', 'https://x.example/b');"
-                               "document.getElementById('prev3').setAttribute('url', 'javascript:x'); 1"));
+    evaluateInEditor(QStringLiteral("document.getElementById('prev2').setAttribute('url', 'https://x.example/b');"
+                                    "document.getElementById('prev3').setAttribute('url', 'javascript:x'); 1"));
     OpenedLinks links({ QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"),
         QStringLiteral("file"), QStringLiteral("javascript") });
     const auto clickOn = [&](const QString &id) {
-        editorValue(QStringLiteral("document.getElementById('%1').click(); 1").arg(id));
+        evaluateInEditor(QStringLiteral("document.getElementById('%1').click(); 1").arg(id));
         settle();
     };
 
@@ -336,9 +324,10 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
         }
     }
     // The plain link of the web address; none of the script address.
-    EXPECT_EQ(editorValue(QStringLiteral("(function(){var a=document.querySelector('a[href=\"https://x.example/b\"]');"
-                                         "return a ? a.textContent : '';})()"))
-                  .toString(),
+    EXPECT_EQ(
+        evaluateInEditor(QStringLiteral("(function(){var a=document.querySelector('a[href=\"https://x.example/b\"]');"
+                                        "return a ? a.textContent : '';})()"))
+            .toString(),
         QStringLiteral("https://x.example/b"));
     EXPECT_TRUE(composer->availabilities().empty());
 
@@ -353,16 +342,16 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
     EXPECT_EQ(links.opened[1], QUrl(QStringLiteral("mailto:b@x.example")));
 
     // A form sent by a script goes nowhere: the page stays.
-    editorValue(QStringLiteral("HTMLFormElement.prototype.submit.call(document.getElementById('form')); 1"));
+    evaluateInEditor(QStringLiteral("HTMLFormElement.prototype.submit.call(document.getElementById('form')); 1"));
     pass(1.0);
-    EXPECT_EQ(editorValue(QStringLiteral("location.protocol")).toString(), QStringLiteral("ov-message:"));
+    EXPECT_EQ(evaluateInEditor(QStringLiteral("location.protocol")).toString(), QStringLiteral("ov-message:"));
     EXPECT_TRUE(present(QStringLiteral("ov-content")));
     EXPECT_EQ(links.opened.size(), 2u);
 
     // The history link reloads with the history shown.
     QPointer<MessageWebView> before = composer->webView();
     clickOn(QStringLiteral("ov-content"));
-    editorValue(QStringLiteral("document.querySelector('a[href=\"showHistory\"]').click(); 1"));
+    evaluateInEditor(QStringLiteral("document.querySelector('a[href=\"showHistory\"]').click(); 1"));
     ASSERT_TRUE(waitFor([&] { return composer->webView() && composer->webView() != before.data(); }));
     ASSERT_TRUE(waitFor([&] { return composer->pageReport().history.has_value(); }));
     EXPECT_TRUE(present(QStringLiteral("quoted")));
@@ -383,8 +372,8 @@ TEST_F(ComposeEditingTest, ANewSenderSwapsTheAutomaticCopyAndTheSignatureAndUndo
     composer->load(draft, false);
     // The new draft's signature rendered.
     const auto signatureText = [&] {
-        return editorValue(QStringLiteral("(function(){var s=document.getElementById('osignature');"
-                                          "return s ? s.textContent : '';})()"))
+        return evaluateInEditor(QStringLiteral("(function(){var s=document.getElementById('osignature');"
+                                               "return s ? s.textContent : '';})()"))
             .toString();
     };
     ASSERT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("One"); }));
@@ -404,7 +393,7 @@ TEST_F(ComposeEditingTest, ANewSenderSwapsTheAutomaticCopyAndTheSignatureAndUndo
     ASSERT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("Two"); }));
     EXPECT_TRUE(waitFor([&] { return draft->body.contains(QStringLiteral("<i>Two</i>")); }));
     EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
-    EXPECT_TRUE(editorValue(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
+    EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
 
     // The undo key: the composer's record first, the old signature back.
     composer->makeEditorFirstResponder();
@@ -418,7 +407,7 @@ TEST_F(ComposeEditingTest, ANewSenderSwapsTheAutomaticCopyAndTheSignatureAndUndo
     for (int i = 0; i < 20; ++i)
         pressKey(composer->webView()->focusProxy(), Key::z, { KeyModifier::command });
     settle();
-    EXPECT_TRUE(editorValue(QStringLiteral("document.getElementById('ov-content').textContent"))
+    EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.getElementById('ov-content').textContent"))
                     .toString()
                     .contains(QStringLiteral("Hello")));
     // A record for an element gone: nothing.
@@ -439,8 +428,8 @@ TEST_F(ComposeEditingTest, AMarkerTypedAloneAtALinesStartMakesAList)
     auto draft = loadEditedDraft();
     focusEditor();
     const auto lists = [&] {
-        return editorValue(QStringLiteral("document.querySelectorAll('#ov-content ul').length + ','"
-                                          "+ document.querySelectorAll('#ov-content ol').length"))
+        return evaluateInEditor(QStringLiteral("document.querySelectorAll('#ov-content ul').length + ','"
+                                               "+ document.querySelectorAll('#ov-content ol').length"))
             .toString();
     };
     struct Row {
@@ -458,18 +447,19 @@ TEST_F(ComposeEditingTest, AMarkerTypedAloneAtALinesStartMakesAList)
     };
     for (const Row &row : rows) {
         // A fresh empty line at the content's start.
-        editorValue(QStringLiteral("(function(){var c=document.getElementById('ov-content');"
-                                   "var d=document.createElement('div');d.appendChild(document.createElement('br'));"
-                                   "c.insertBefore(d,c.firstChild);var r=document.createRange();r.setStart(d,0);"
-                                   "var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
+        evaluateInEditor(
+            QStringLiteral("(function(){var c=document.getElementById('ov-content');"
+                           "var d=document.createElement('div');d.appendChild(document.createElement('br'));"
+                           "c.insertBefore(d,c.firstChild);var r=document.createRange();r.setStart(d,0);"
+                           "var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
         for (const QChar key : row.typed)
             typeKey(QString(key));
         settle();
         EXPECT_TRUE(waitFor([&] { return lists() == row.lists; })) << row.typed.toStdString();
     }
     // The markers left the new items.
-    EXPECT_EQ(
-        editorValue(QStringLiteral("document.querySelector('#ov-content ul li').textContent")).toString(), QString());
+    EXPECT_EQ(evaluateInEditor(QStringLiteral("document.querySelector('#ov-content ul li').textContent")).toString(),
+        QString());
     EXPECT_TRUE(draft->body.contains(QStringLiteral("<ul>")));
 }
 

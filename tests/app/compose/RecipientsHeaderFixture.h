@@ -16,6 +16,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/PageScript.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -120,18 +121,7 @@ protected:
         return header;
     }
     // A script's value in the composer's editor, in the application world.
-    QVariant evaluateInEditor(const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        composer->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
+    QVariant evaluateInEditor(const QString &script) { return pageValue(composer->webView()->page(), script); }
     // Lets layouts and posted work settle without moving the clock.
     static void settle()
     {

@@ -152,6 +152,7 @@
 #include "support/widgets/ModalDialogs.h"
 #include "support/widgets/NotificationServer.h"
 #include "support/widgets/OpenedLinks.h"
+#include "support/widgets/PageScript.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
@@ -575,17 +576,7 @@ protected:
     // What a script evaluates to in a page's own world, once it answered.
     QVariant pageValue(QWebEngineView *view, const QString &script)
     {
-        QVariant value;
-        bool done = false;
-        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] {
-            run(20ms);
-            return done;
-        }));
-        return value;
+        return test::pageValue(view->page(), script, QWebEngineScript::ApplicationWorld, [this] { run(20ms); });
     }
     // The composer in the pane's last compose row, once its page reported.
     ComposeDraftView *paneComposer(ThreadDetailViewController *pane)

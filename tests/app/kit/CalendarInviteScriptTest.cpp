@@ -8,6 +8,7 @@
 #include "Base/Network/ServiceBases.h"
 
 #include "support/Wait.h"
+#include "support/widgets/PageScript.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,7 @@ public:
     }
 
     // The result of a script run in the page's main world.
-    QVariant result(const QString &script)
-    {
-        bool done = false;
-        QVariant value;
-        view.page()->runJavaScript(script, [&](const QVariant &answer) {
-            value = answer;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
+    QVariant result(const QString &script) { return pageValue(view.page(), script, QWebEngineScript::MainWorld); }
     // Gives the element of that id another id, whatever it holds.
     void setId(const QString &id, const QString &to)
     {

@@ -9,6 +9,7 @@
 #include "support/ServiceDouble.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/PageScript.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -66,17 +67,7 @@ protected:
         return views.back().get();
     }
     // A script's value in the isolated world the cell measures in.
-    static QVariant evaluate(MessageWebView *view, const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
+    static QVariant evaluate(MessageWebView *view, const QString &script) { return pageValue(view->page(), script); }
     // Whether every image of the page has finished, loaded or failed.
     static bool imagesSettled(MessageWebView *view)
     {

@@ -24,6 +24,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/PageScript.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -147,17 +148,7 @@ protected:
     {
         return waitFor([&] { return cell->bodyLoaded(); });
     }
-    static QVariant evaluate(MessageWebView *view, const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
+    static QVariant evaluate(MessageWebView *view, const QString &script) { return pageValue(view->page(), script); }
     // Runs the clock until the view's fade has ended.
     void finishFade(QWidget *view)
     {

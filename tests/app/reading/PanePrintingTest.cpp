@@ -12,6 +12,7 @@
 #include "Configuration/CoreManager.h"
 
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/PageScript.h"
 
 #include <QDialog>
 #include <QDir>
@@ -93,14 +94,7 @@ protected:
     }
 
     // Runs a script in the page's own world and waits for its answer.
-    QVariant evaluate(MessageWebView *view, const QString &script)
-    {
-        std::optional<QVariant> answer;
-        view->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&answer](const QVariant &value) { answer = value; });
-        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
-        return answer.value_or(QVariant());
-    }
+    QVariant evaluate(MessageWebView *view, const QString &script) { return pageValue(view->page(), script); }
 };
 
 TEST_F(PanePrintingTest, TheDocumentIsEachMessagesHeaderBlockThenItsBodyInOrder)

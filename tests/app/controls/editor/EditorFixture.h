@@ -9,6 +9,7 @@
 #include "support/SignIn.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/PageScript.h"
 #include "support/widgets/UserInput.h"
 
 #include "User/Session/UserStore.h"
@@ -96,17 +97,7 @@ protected:
     }
 
     // A script's value in the application world, where our own scripts run.
-    QVariant evaluate(const QString &script)
-    {
-        QVariant value;
-        bool done = false;
-        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    }
+    QVariant evaluate(const QString &script) { return pageValue(view->page(), script); }
     QString contentHtml()
     {
         return evaluate(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString();
