@@ -30,6 +30,10 @@ public:
     explicit Button(const QString &title, QWidget *parent = nullptr);
 
     static constexpr double hoverAlpha = 0.75;
+
+    // A disabled button is drawn this faded: its colours alone would look pressable.
+
+    static constexpr double disabledAlpha = 0.45;
     static constexpr double hoverTipDelay = 0.5;
 
     bool showHover() const { return m_showHover; }

@@ -1,4 +1,5 @@
 #include "controls/Button.h"
+#include "controls/ColorPalette.h"
 #include "controls/HoverTipViewController.h"
 #include "kit/Popover.h"
 #include "kit/ViewAlpha.h"
@@ -169,6 +170,20 @@ TEST_F(ButtonTest, PressedShowsTheHighlightColour)
     EXPECT_EQ(first->grab().toImage().pixelColor(corner), QColor(Qt::blue));
     QTest::mouseRelease(first, Qt::LeftButton);
     EXPECT_EQ(first->grab().toImage().pixelColor(corner), QColor(Qt::white));
+}
+
+TEST_F(ButtonTest, ADisabledButtonIsDrawnFadedAndComesBackWhenEnabled)
+{
+    first->setBackgroundColor(ColorPalette::blue());
+    const QPoint inside(8, 15); // beside the title
+    const QColor enabled = first->grab().toImage().pixelColor(inside);
+    EXPECT_EQ(enabled, ColorPalette::blue());
+    first->setEnabled(false);
+    const QColor disabled = first->grab().toImage().pixelColor(inside);
+    EXPECT_NE(disabled, enabled);
+    EXPECT_GT(disabled.lightness(), enabled.lightness());
+    first->setEnabled(true);
+    EXPECT_EQ(first->grab().toImage().pixelColor(inside), enabled);
 }
 
 TEST_F(ButtonTest, ClicksWorkWithoutTakingFocus)

@@ -21,7 +21,8 @@ QVariant pageValue(QWebEnginePage *page, const QString &script, QWebEngineScript
         if (between)
             between();
         return answer->has_value();
-    })) << "no answer to " << script.toStdString();
+    })) << "no answer to "
+        << script.toStdString();
     return answer->value_or(QVariant());
 }
 
