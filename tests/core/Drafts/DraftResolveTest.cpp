@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <mutex>
 
 using namespace orvanta;
@@ -423,15 +425,25 @@ TEST_F(DraftResolveTest, AServiceThatNeverAnswersIsTriedAgainLater)
 {
     makeStore();
     ServiceExpectation silent = service.expect("POST", "/service/v1/drafts").held();
+    // Released however the test ends: a held answer would keep the pass open.
+    const auto release = qScopeGuard([&] { silent.release(); });
     ExpectLog timedOut("orvanta.system", "v1/drafts");
     Draft draft = local("d", true);
     store->save(draft);
     ASSERT_TRUE(waitFor([&] { return silent.calls() == 1; }));
+    // The body's last upload report may reach the client after the server
+    // saw the request, and the idle time counts from it: the time-out
+    // comes once the clock has passed it from there.
     clock.advance(API::defaultRequestTimeout);
+    ASSERT_TRUE(waitFor([&] {
+        if (retryBounds().empty())
+            clock.advance(std::chrono::milliseconds(500));
+        return !retryBounds().empty();
+    }));
     ASSERT_TRUE(workerAtRest());
     EXPECT_TRUE(stored("d")->needsResolve);
     EXPECT_EQ(retryBounds(), std::vector<quint32> { 2 });
-    silent.release();
+    EXPECT_EQ(silent.calls(), 1);
 }
 
 } // namespace
