@@ -707,12 +707,7 @@ void ComposeDraftView::takePageState(MessageWebView *view)
 // Operations whose behaviour comes with the composer's later parts: the
 // draft store's events, keys, autosave, files, sending, calendar blocks and
 // link handling.
-void ComposeDraftView::removeTabMonitor() { }
 void ComposeDraftView::subscribeToDraftStore() { }
-void ComposeDraftView::subscribeToHotkeys() { }
-void ComposeDraftView::installKeyMonitor() { }
-void ComposeDraftView::setUpLaterButtons() { }
-void ComposeDraftView::openTemplateChooser() { }
 void ComposeDraftView::updateCloseButtons(bool) { }
 void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
 void ComposeDraftView::injectStyleSheet() { }
