@@ -283,8 +283,17 @@ void MessageBodyProfile::retire(QObject *view)
 {
     if (!view)
         return;
-    if (view->isWidgetType())
-        static_cast<QWidget *>(view)->hide();
+    if (view->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(view);
+        widget->hide();
+        // The focus taken out first: a web view leaving its window with the
+        // window's focus inside it (on its render widget, the focus proxy)
+        // leaves the window pointing at that widget, and the window's next
+        // activation walks into it once it is gone.
+        QWidget *focused = widget->window()->focusWidget();
+        if (focused && (focused == widget || widget->isAncestorOf(focused)))
+            focused->clearFocus();
+    }
     view->setParent(nullptr);
     view->deleteLater();
     QList<QPointer<QObject>> &views = retiredViews();

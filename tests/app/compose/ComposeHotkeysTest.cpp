@@ -70,10 +70,7 @@ protected:
                            "s.addRange(r);})()")
                 .arg(selector));
     }
-    void definePlaceholderScript()
-    {
-        evaluateIn(keysComposer, MessageTemplate::placeholderJs());
-    }
+    void definePlaceholderScript() { evaluateIn(keysComposer, MessageTemplate::placeholderJs()); }
 };
 
 TEST_F(ComposeHotkeysTest, OnlyTheActiveWindowsComposerActsAndEachCommandReachesItsAction)

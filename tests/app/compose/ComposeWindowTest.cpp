@@ -96,8 +96,8 @@ TEST_F(ComposeWindowTest, TheTitleHeaderAndFocusFollowTheDraftShown)
 {
     // A reply names the window by its subject (markup stays text); a new
     // message keeps the window's title.
-    auto reply = openWindow(windowDraft(
-        QStringLiteral("d-1"), { QStringLiteral("a@x.example") }, QStringLiteral("Re: <b>Road</b>"), "t1"));
+    auto reply = openWindow(
+        windowDraft(QStringLiteral("d-1"), { QStringLiteral("a@x.example") }, QStringLiteral("Re: <b>Road</b>"), "t1"));
     EXPECT_EQ(reply->window()->windowTitle(), QStringLiteral("Re: <b>Road</b>"));
     EXPECT_TRUE(reply->composeDraftView()->newWindow());
     EXPECT_TRUE(reply->composeDraftView()->popOutButton()->isHidden());
@@ -139,14 +139,14 @@ TEST_F(ComposeWindowTest, ReplyAndReplyAllReaddressTheWindowsDraft)
         { "capitals match", windowMessage(myCapitals, { b }, {}), false, { b }, {} },
         { "reply all: To the sender, Cc To then Cc without the user", windowMessage(a, { me, b, alias }, { c, me }),
             true, { a }, { b, c } },
-        { "reply all by the user: Cc only what To lacks", windowMessage(me, { b, c }, { c, a, alias }), true,
-            { b, c }, { a } },
+        { "reply all by the user: Cc only what To lacks", windowMessage(me, { b, c }, { c, a, alias }), true, { b, c },
+            { a } },
         { "reply all keeps a To and Cc duplicate twice", windowMessage(a, { b }, { b }), true, { a }, { b, b } },
         { "no account: nobody is the user", windowMessage(me, { b }, { me }, QStringLiteral("gone")), true, { me },
             { b } },
     };
-    auto window = openWindow(windowDraft(QStringLiteral("d-r"), { QStringLiteral("old@x.example") },
-        QStringLiteral("Re: Road"), QStringLiteral("t1")));
+    auto window = openWindow(windowDraft(
+        QStringLiteral("d-r"), { QStringLiteral("old@x.example") }, QStringLiteral("Re: Road"), QStringLiteral("t1")));
     const std::shared_ptr<Draft> draft = window->draft();
     draft->bcc = { QStringLiteral("hidden@x.example") };
     for (const auto &row : rows) {
@@ -178,6 +178,13 @@ TEST_F(ComposeWindowTest, ReplyAndReplyAllReaddressTheWindowsDraft)
     ASSERT_TRUE(draft->history.has_value());
     EXPECT_FALSE(draft->history->contains(QStringLiteral("<script>")));
 
+    // The window comes to the front again over its reloaded editor.
+    QWidget other;
+    other.resize(200, 200);
+    showActive(&other);
+    showActive(window->window());
+    EXPECT_TRUE(window->window()->isActiveWindow());
+
     // Without a draft nothing happens.
     window->composeDraftView()->setDraft(nullptr);
     window->reply(rows[0].message);
@@ -186,7 +193,8 @@ TEST_F(ComposeWindowTest, ReplyAndReplyAllReaddressTheWindowsDraft)
 
 TEST_F(ComposeWindowTest, ClosingTellsTheApplicationUnlessSendingAndLetsGoOfTheDraftAndMonitor)
 {
-    auto window = openWindow(windowDraft(QStringLiteral("d-c"), { QStringLiteral("a@x.example") }, QStringLiteral("S")));
+    auto window
+        = openWindow(windowDraft(QStringLiteral("d-c"), { QStringLiteral("a@x.example") }, QStringLiteral("S")));
     ComposeDraftView *view = window->composeDraftView();
     window->startOnboarding();
     EXPECT_TRUE(window->onboarding());
@@ -218,14 +226,14 @@ TEST_F(ComposeWindowTest, ClosingTellsTheApplicationUnlessSendingAndLetsGoOfTheD
 
 TEST_F(ComposeWindowTest, ClosingRightAfterTypingSavesWhatWasTyped)
 {
-    auto window = openWindow(windowDraft(QStringLiteral("d-m"), { QStringLiteral("a@x.example") }, QStringLiteral("S")));
+    auto window
+        = openWindow(windowDraft(QStringLiteral("d-m"), { QStringLiteral("a@x.example") }, QStringLiteral("S")));
     ComposeDraftView *view = window->composeDraftView();
     ASSERT_NO_FATAL_FAILURE(focusBody(view));
     type(window->window(), QStringLiteral("typed before closing"));
     ASSERT_TRUE(waitFor([&] { return view->hasPendingChange(); }));
-    ASSERT_TRUE(waitFor([&] {
-        return view->pageReport().content && view->pageReport().content->contains(QStringLiteral("closing"));
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return view->pageReport().content && view->pageReport().content->contains(QStringLiteral("closing")); }));
     std::weak_ptr<ComposeDraftWindowController> weak = window;
     // Nobody but the open windows holds it now.
     controllers.clear();
@@ -309,7 +317,8 @@ TEST_F(ComposeWindowTest, TheOnboardingTipShowsHalfASecondLaterAndAClosedWindowS
 
 TEST_F(ComposeWindowTest, AKeyNoWidgetTookGoesOnTheBusOnceAndOthersPassOn)
 {
-    auto window = openWindow(windowDraft(QStringLiteral("d-k"), { QStringLiteral("a@x.example") }, QStringLiteral("S")));
+    auto window
+        = openWindow(windowDraft(QStringLiteral("d-k"), { QStringLiteral("a@x.example") }, QStringLiteral("S")));
     window->window()->setFocus();
     settle();
     hotkeys.clear();

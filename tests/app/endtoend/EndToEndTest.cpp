@@ -5765,9 +5765,6 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     ASSERT_TRUE(syncsAtRest());
 }
 
-} // namespace
-} // namespace orvanta::test
-
 // The compose window: a reply in a demo thread popped out into a window of
 // its own, Reply All in the pane re-addressing that window's draft, the
 // template chooser from the keyboard, the demo template's placeholders walked
@@ -5933,4 +5930,12 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     EXPECT_EQ(sends, 1);
     compose->close();
     run(300ms);
+    // The chooser's preview and the window's page go before the profile.
+    chooserPopover.setContentViewController(nullptr);
+    delegate.composeDraftWindowController.reset();
+    run(300ms);
+    ASSERT_TRUE(syncsAtRest());
 }
+
+} // namespace
+} // namespace orvanta::test
