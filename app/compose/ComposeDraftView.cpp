@@ -156,6 +156,7 @@ ComposeDraftView::~ComposeDraftView()
 {
     // The subscriptions end with the bag, a member.
     m_liveResize.cancel();
+    removeTabMonitor();
     // The page goes with the view; nothing it still reports reaches us.
     if (m_webView)
         m_webView->cleanup();

@@ -30,23 +30,68 @@ namespace {
 
 constexpr double composeFocusAfterTemplateSeconds = 0.2;
 
-// The application's key presses, offered to one composer before their
-// receiver gets them.
+// Whether the key press can be Tab at all, before it is translated.
+bool mayBeTab(const QKeyEvent &event)
+{
+    static const quint32 tabScanCode = scanCodeOf(Key::tab);
+    return event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab
+        || (event.nativeScanCode() != 0 && event.nativeScanCode() == tabScanCode);
+}
+
+// The one application event filter of every composer's key monitor: each
+// filter sees every event of the application, so the composers share one,
+// and a key press that cannot be Tab goes on at once.
+class ComposeKeyMonitors final : public QObject {
+public:
+    static ComposeKeyMonitors &instance()
+    {
+        static ComposeKeyMonitors *monitors = new ComposeKeyMonitors;
+        return *monitors;
+    }
+    void add(ComposeDraftView *view)
+    {
+        if (m_views.empty())
+            QCoreApplication::instance()->installEventFilter(this);
+        m_views.push_back(view);
+    }
+    void remove(ComposeDraftView *view)
+    {
+        std::erase(m_views, view);
+        if (m_views.empty())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *press = static_cast<QKeyEvent *>(event);
+        if (!mayBeTab(*press))
+            return false;
+        // A handler may remove a monitor: the views of this moment.
+        const std::vector<ComposeDraftView *> views = m_views;
+        for (ComposeDraftView *view : views) {
+            if (std::find(m_views.cbegin(), m_views.cend(), view) != m_views.cend()
+                && view->handleKeyDown(watched, press))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<ComposeDraftView *> m_views;
+};
+
+// One composer's place in the shared monitor, for as long as it lives.
 class ComposeKeyMonitor final : public QObject {
 public:
     explicit ComposeKeyMonitor(ComposeDraftView *view)
         : QObject(view)
         , m_view(view)
     {
+        ComposeKeyMonitors::instance().add(view);
     }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Every event of the application passes here: the rest at once.
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        return m_view->handleKeyDown(watched, static_cast<QKeyEvent *>(event));
-    }
+    ~ComposeKeyMonitor() override { ComposeKeyMonitors::instance().remove(m_view); }
 
 private:
     ComposeDraftView *m_view;
@@ -68,14 +113,6 @@ bool composerKindHandled(HotkeyStoreAction::Kind kind)
     default:
         return false;
     }
-}
-
-// Whether the key press can be Tab at all, before it is translated.
-bool mayBeTab(const QKeyEvent &event)
-{
-    static const quint32 tabScanCode = scanCodeOf(Key::tab);
-    return event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab
-        || (event.nativeScanCode() != 0 && event.nativeScanCode() == tabScanCode);
 }
 
 } // namespace
@@ -160,24 +197,19 @@ void ComposeDraftView::installKeyMonitor()
 {
     if (m_monitor)
         return;
-    auto *monitor = new ComposeKeyMonitor(this);
-    QCoreApplication::instance()->installEventFilter(monitor);
-    m_monitor = monitor;
+    m_monitor = new ComposeKeyMonitor(this);
 }
 
 void ComposeDraftView::removeTabMonitor()
 {
     if (!m_monitor)
         return;
-    QCoreApplication::instance()->removeEventFilter(m_monitor);
     delete m_monitor.data();
     m_monitor = nullptr;
 }
 
 bool ComposeDraftView::handleKeyDown(QObject *receiver, QKeyEvent *event)
 {
-    if (!mayBeTab(*event))
-        return false;
     // Only this view's window, and with an editor only while it has the focus.
     auto *receiverWidget = qobject_cast<QWidget *>(receiver);
     QWidget *eventWindow = receiverWidget ? receiverWidget->window() : nullptr;

@@ -34,19 +34,29 @@ namespace {
 
 constexpr double composeOnboardingTipSeconds = 0.5;
 
-// Main thread only, like the windows.
+// Main thread only, like the windows. Neither is destroyed at exit, after the
+// application object (a window cannot go then): the program lets go of both
+// when it is about to quit.
 std::shared_ptr<ComposeDraftWindowController> &sharedComposeWindow()
 {
-    static std::shared_ptr<ComposeDraftWindowController> shared;
-    return shared;
+    static auto *shared = new std::shared_ptr<ComposeDraftWindowController>;
+    return *shared;
 }
 
 // Every compose window still open: dropping the shell's reference to an
 // older one must not destroy it on screen.
 std::vector<std::shared_ptr<ComposeDraftWindowController>> &openComposeWindows()
 {
-    static std::vector<std::shared_ptr<ComposeDraftWindowController>> open;
-    return open;
+    static auto *open = [] {
+        auto *made = new std::vector<std::shared_ptr<ComposeDraftWindowController>>;
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
+                openComposeWindows().clear();
+                sharedComposeWindow().reset();
+            });
+        return made;
+    }();
+    return *open;
 }
 
 // The window of a compose draft: its close and the keys none of its widgets

@@ -4,9 +4,9 @@
 // (scan code, modifiers) pairs in the same run.
 //
 // And key presses through the application with two composers' key monitors
-// installed (the pane's and a compose window's: each sees every key press of
-// the application), beside the same presses through one application filter
-// that lets everything pass at once.
+// installed (the pane's and a compose window's: they see every key press of
+// the application, through the one filter they share), beside the same
+// presses through one application filter that lets everything pass at once.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 #include "WebBench.h"
@@ -150,6 +150,10 @@ void BM_PressesWithTwoComposerMonitors(benchmark::State &state)
     orvanta::ComposeDraftView *window = orvanta::ComposeDraftView::create();
     (new QVBoxLayout(&paneWindow))->addWidget(pane);
     (new QVBoxLayout(&composeWindow))->addWidget(window);
+    // Their headers' own filters (key equivalents, the subject's keys) are
+    // not the monitors': out of this figure.
+    QCoreApplication::instance()->removeEventFilter(pane->recipientsView());
+    QCoreApplication::instance()->removeEventFilter(window->recipientsView());
     press(state, typed);
     benchmark::DoNotOptimize(pane->monitor());
     benchmark::DoNotOptimize(window->monitor());

@@ -5933,8 +5933,15 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     // The chooser's preview and the window's page go before the profile.
     chooserPopover.setContentViewController(nullptr);
     delegate.composeDraftWindowController.reset();
-    run(300ms);
+    // What the closed window set off (the pane's look at the draft) is
+    // answered before the service goes.
+    run(1500ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(syncsAtRest());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return !DraftStore::sharedInstance().isRunning();
+    }));
 }
 
 } // namespace
