@@ -5903,6 +5903,11 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     }));
     EXPECT_FALSE(subject->hasFocus());
     type(composeWindow, QStringLiteral("Ada"));
+    // The typed keys reach the page on their own way: the next Tab after them.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().content && composer->pageReport().content->contains(QLatin1String("Hi Ada"));
+    })) << composer->pageReport().content.value_or(QString()).toStdString();
     pressKey(composeWindow, Key::tab);
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
@@ -5936,7 +5941,10 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     // What the closed window set off (the pane's look at the draft) is
     // answered before the service goes.
     run(1500ms);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run(50ms);
+    }
     ASSERT_TRUE(syncsAtRest());
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
