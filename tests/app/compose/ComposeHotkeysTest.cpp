@@ -384,10 +384,9 @@ TEST_F(ComposeHotkeysTest, TemplateFilesAnnounceTheSpinnerOnceAndCloudFilesNever
         ExpectLog refused(QString(), QStringLiteral("Attachment commit"));
         applyWith({ attachment("c.pdf", true), attachment("d.txt", false) });
         EXPECT_EQ(announced, 1) << "one file among cloud ones";
-        ASSERT_TRUE(waitFor([&] {
-            pass(0.5);
-            return refused.matched() > 0 && tidied.matched() > 0;
-        }));
+        // Answered over the network: no time needs to pass (which would wake
+        // the other engines).
+        ASSERT_TRUE(waitFor([&] { return refused.matched() > 0 && tidied.matched() > 0; }));
     }
 }
 

@@ -68,13 +68,22 @@ protected:
     {
         delete keysComposer;
         settle();
-        // The retired pages go before the profile does.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
+        letPagesGo();
         RecipientsHeaderFixture::TearDown();
         SessionToken::remove();
     }
 
+    // The pages of the views gone (some let go a turn or two later) go
+    // before the profile does at exit.
+    static void letPagesGo()
+    {
+        waitFor(
+            [] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return false;
+            },
+            std::chrono::milliseconds(300));
+    }
     // A recording composer in the fixture's window, shown active.
     RecordingKeysComposer *makeKeysComposer()
     {

@@ -36,8 +36,7 @@ protected:
         controllers.clear();
         ComposeDraftWindowController::setSharedInstance(nullptr);
         settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
+        letPagesGo();
         stateBag.reset();
         ComposeKeysFixture::TearDown();
     }
