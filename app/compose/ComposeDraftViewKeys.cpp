@@ -17,6 +17,7 @@
 #include "Observables/Scheduler.h"
 #include "Templates/MessageTemplate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -211,9 +212,10 @@ void ComposeDraftView::removeTabMonitor()
 bool ComposeDraftView::handleKeyDown(QObject *receiver, QKeyEvent *event)
 {
     // Only this view's window, and with an editor only while it has the focus.
-    auto *receiverWidget = qobject_cast<QWidget *>(receiver);
-    QWidget *eventWindow = receiverWidget ? receiverWidget->window() : nullptr;
-    if (eventWindow != window())
+    // A key press goes to the active window; its receiver is not asked (it
+    // may be one of the web engine's own objects, whose type cannot be read).
+    Q_UNUSED(receiver);
+    if (QApplication::activeWindow() != window())
         return false;
     MessageWebView *editor = m_webView.data();
     const bool editorFocused = editorIsFirstResponder();
