@@ -156,6 +156,7 @@ ComposeDraftView::~ComposeDraftView()
 {
     // The subscriptions end with the bag, a member.
     m_liveResize.cancel();
+    removeTabMonitor();
     // The page goes with the view; nothing it still reports reaches us.
     if (m_webView)
         m_webView->cleanup();
@@ -707,12 +708,7 @@ void ComposeDraftView::takePageState(MessageWebView *view)
 // Operations whose behaviour comes with the composer's later parts: the
 // draft store's events, keys, autosave, files, sending, calendar blocks and
 // link handling.
-void ComposeDraftView::removeTabMonitor() { }
 void ComposeDraftView::subscribeToDraftStore() { }
-void ComposeDraftView::subscribeToHotkeys() { }
-void ComposeDraftView::installKeyMonitor() { }
-void ComposeDraftView::setUpLaterButtons() { }
-void ComposeDraftView::openTemplateChooser() { }
 void ComposeDraftView::updateCloseButtons(bool) { }
 void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
 void ComposeDraftView::injectStyleSheet() { }

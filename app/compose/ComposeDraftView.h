@@ -26,11 +26,14 @@
 class QLabel;
 class QHBoxLayout;
 class QDropEvent;
+class QKeyEvent;
 
 namespace orvanta {
 
 struct Attachment;
 struct Draft;
+struct MessageTemplate;
+class HotkeyStoreAction;
 class AttachmentCollectionView;
 class Button;
 class GemButton;
@@ -289,6 +292,32 @@ public:
     // What a pick in it opens: 0 the invitation, 1 the proposed times.
     void calendarMenuItemChosen(int index);
 
+    // Keys: the keyboard bus's commands, the key monitor (Tab through a
+    // template's placeholders, list indents), the template chooser and the
+    // later buttons' tips.
+    // Acts on a composer command only in the active window's composer (a
+    // view in no window always acts).
+    virtual void handleHotkey(const HotkeyStoreAction &action);
+    // The key monitor's handler for a key press the receiver is about to
+    // get; true consumes it.
+    bool handleKeyDown(QObject *receiver, QKeyEvent *event);
+    // Fills the draft from the template, saves it and shows it again; the
+    // editor takes the focus 0.2 s later.
+    void applyTemplate(const MessageTemplate &messageTemplate, const std::shared_ptr<Draft> &to);
+    void focusEditor();
+    // The application event filter of the key monitor; none before
+    // installKeyMonitor and after removeTabMonitor.
+    QObject *monitor() const { return m_monitor; }
+    // A change waiting for autosave.
+    bool hasPendingChange() const { return m_changePending; }
+    // A view of a subclass, laid out and set up as create() makes one.
+    template<class View> static View *createAs()
+    {
+        auto *view = new View;
+        setUp(view);
+        return view;
+    }
+
 protected:
     ComposeDraftView();
     // Set-up once the tree is made.
@@ -297,6 +326,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static void setUp(ComposeDraftView *view);
+    // Whether the body editor has the keyboard focus.
+    bool editorIsFirstResponder() const;
+    QPointer<QObject> m_monitor;
+    bool m_changePending = false;
+
     void buildTree();
     void takePageState(MessageWebView *view);
     // The account's signature pictures, copied into the draft's folder

@@ -73,6 +73,7 @@ void ComposeDraftView::contentChanged()
 {
     if (!m_draft)
         return;
+    m_changePending = true;
     m_autoSaveStream.onNext(m_draft);
     m_saveStatusStream.onNext(DraftSaveStatus::saving);
 }
@@ -106,6 +107,7 @@ void ComposeDraftView::subscribeToSaveStatus()
 
 void ComposeDraftView::autoSave()
 {
+    m_changePending = false;
     gatherDraft();
     if (m_draft && m_enabled && !m_sending)
         DraftStore::sharedInstance().save(*m_draft, false);
@@ -167,6 +169,7 @@ void ComposeDraftView::saveNow(bool sending, std::function<void()> then)
     takeFreshReport([self, sending, then = std::move(then)] {
         if (!self)
             return;
+        self->m_changePending = false;
         self->gatherDraft();
         if (self->m_draft)
             DraftStore::sharedInstance().save(*self->m_draft, sending);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QKeyEvent;
+
 namespace orvanta {
 
 struct Draft;
@@ -15,35 +17,64 @@ class ComposeDraftView;
 
 // The pop-out compose window ("ComposeDraft"): one compose view, made on the
 // first show and loaded with each draft shown (as the window's, newWindow),
-// filling the window.
-class ComposeDraftWindowController : public BaseWindowController {
+// filling the window. The draft lives in the view; the window never saves,
+// except what was typed in the last second when it closes.
+//
+// Held by shared pointer (the shell's, sharedInstance, and the set of open
+// windows): a controller its window loaded outside one is never the shared
+// instance. Main thread only.
+class ComposeDraftWindowController : public BaseWindowController,
+                                     public std::enable_shared_from_this<ComposeDraftWindowController> {
 public:
+    ComposeDraftWindowController();
     ~ComposeDraftWindowController() override;
 
-    // The controller whose window shows a draft now: the last one shown while
-    // its window is open; null otherwise.
-    static ComposeDraftWindowController *sharedInstance();
+    // The controller whose window loaded last; cleared when a compose window
+    // closes.
+    static const std::shared_ptr<ComposeDraftWindowController> &sharedInstance();
+    static void setSharedInstance(std::shared_ptr<ComposeDraftWindowController> controller);
+    // How many compose windows are open (each controller kept until its
+    // window closed).
+    static int openWindowCount();
+
+    // The view's draft; none without a view or a draft in it.
+    std::shared_ptr<Draft> draft() const;
+    ComposeDraftView *composeDraftView() const;
+    bool onboarding() const { return m_onboarding; }
+    void setOnboarding(bool onboarding) { m_onboarding = onboarding; }
 
     // Loads the draft into the window's compose view and shows the window;
-    // a reply or forward names the window by its subject.
+    // a reply or forward names the window by its subject. With recipients the
+    // header folds, and an empty subject takes the focus.
     void show(const std::shared_ptr<Draft> &draft);
-    ComposeDraftView *composeDraftView() const;
-    // The composer's first-use tips; none yet.
-    void startOnboarding() { }
-
-    const std::shared_ptr<Draft> &draft() const { return m_draft; }
-
-    // Re-address the window's draft as a reply (to all) to the message, by
-    // replyRecipients(), with the message quoted as its history, and show it
-    // again. Nothing happens without a draft.
+    // Re-address the view's draft as a reply (to all) to the message, with
+    // the message quoted as its history, and load it again. Nothing happens
+    // without a draft.
     void reply(const Message &to);
     void replyAll(const Message &to);
+    // The onboarding's first message: the window stays on top, the header
+    // folds and, half a second later, the send tip shows.
+    void startOnboarding();
+
+    // The window's close: the rest of the application is told (unless the
+    // draft is being sent), a change still waiting for autosave is saved,
+    // and the view lets go of its draft and its key monitor.
+    void windowWillClose();
+    // A key none of the window's widgets took: its keyboard command goes on
+    // the bus once; false (the key is passed on) when it has none.
+    bool keyDown(QKeyEvent *event);
+
+protected:
+    QWidget *makeWindow() override;
+    void windowDidLoad() override;
 
 private:
-    void readdress(const Message &to, bool replyAll);
+    // Drops the controller from the open windows once the current event is
+    // done (its window may be closing in it).
+    void leaveOpenWindows();
 
-    std::shared_ptr<Draft> m_draft;
     QPointer<ComposeDraftView> m_composeDraftView;
+    bool m_onboarding = false;
 };
 
 // Registers the compose window and the recipients header's lists with the

@@ -286,9 +286,15 @@ void MessageBodyProfile::retire(QObject *view)
     if (view->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(view);
         widget->hide();
-        // A widget's own reparenting: it takes the focus out of the window it
-        // leaves, whose focus chain would otherwise still name the view
-        // after it is deleted.
+        // The focus taken out first: a web view leaving its window with the
+        // window's focus inside it (on its render widget, the focus proxy)
+        // leaves the window pointing at that widget, and the window's next
+        // activation walks into it once it is gone.
+        QWidget *focused = widget->window()->focusWidget();
+        if (focused && (focused == widget || widget->isAncestorOf(focused)))
+            focused->clearFocus();
+        // A widget's own reparenting, which also takes the view out of the
+        // focus chain of the window it leaves.
         widget->setParent(nullptr);
     } else {
         view->setParent(nullptr);

@@ -32,7 +32,7 @@ void ThreadDetailViewController::messageTableCellViewForwardButtonPressed(Messag
 void ThreadDetailViewController::replyFrom(MessageTableCellView *cell, bool replyAll)
 {
     // The pop-out window writing in this thread takes the reply.
-    if (ComposeDraftWindowController *window = ComposeDraftWindowController::sharedInstance();
+    if (const std::shared_ptr<ComposeDraftWindowController> window = ComposeDraftWindowController::sharedInstance();
         window && !messages.empty()) {
         const std::optional<QString> shown = m_thread ? std::optional(m_thread->id) : std::nullopt;
         const std::optional<QString> drafted = window->draft() ? window->draft()->threadId : std::nullopt;

@@ -1,6 +1,7 @@
 // The application delegate's reactions to the stores' events.
 #include "shell/AppDelegate.h"
 
+#include "compose/ComposeDraftWindowController.h"
 #include "kit/DockTile.h"
 #include "signin/OnboardingViewController.h"
 #include "state/AppGlobals.h"
@@ -143,7 +144,8 @@ void AppDelegate::handleStateAction(const StateStoreAction &action)
         }
     } else if (const auto *onboarding = action.payload<StateStoreAction::OnboardingNewDraft>()) {
         showComposeDraftWindow(onboarding->draft);
-        // The compose window's onboarding starts here once that window exists.
+        if (auto *compose = dynamic_cast<ComposeDraftWindowController *>(composeDraftWindowController.get()))
+            compose->startOnboarding();
     }
 }
 

@@ -193,10 +193,13 @@ void AppDelegate::showNewDraft(const std::shared_ptr<Draft> &draft)
 
 void AppDelegate::showComposeDraftWindow(const std::shared_ptr<Draft> &draft)
 {
-    std::shared_ptr<BaseWindowController> made(ControllerFactory::instantiateWindowController(
+    std::unique_ptr<BaseWindowController> made(ControllerFactory::instantiateWindowController(
         QStringLiteral("ComposeDraft"), QStringLiteral("composeDraftWindowController")));
-    auto *compose = dynamic_cast<ComposeDraftWindowController *>(made.get());
-    composeDraftWindowController = compose ? made : nullptr;
+    // Held as what it is, so that it can hand out references to itself.
+    std::shared_ptr<ComposeDraftWindowController> compose(dynamic_cast<ComposeDraftWindowController *>(made.get())
+            ? static_cast<ComposeDraftWindowController *>(made.release())
+            : nullptr);
+    composeDraftWindowController = compose;
     if (compose)
         compose->show(draft);
 }

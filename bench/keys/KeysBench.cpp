@@ -2,9 +2,16 @@
 // as a view does on every key press (the scheme read from the signed-in
 // user's preferences each time), beside a QHash lookup of the same
 // (scan code, modifiers) pairs in the same run.
+//
+// And key presses through the application with two composers' key monitors
+// installed (the pane's and a compose window's: they see every key press of
+// the application, through the one filter they share), beside the same
+// presses through one application filter that lets everything pass at once.
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "WebBench.h"
 
+#include "compose/ComposeDraftView.h"
 #include "state/HotkeyStoreAction.h"
 
 #include "Base/Network/Session.h"
@@ -12,10 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 #include <deque>
 
@@ -97,15 +106,79 @@ void BM_HashLookup(benchmark::State &state)
         = benchmark::Counter(double(state.iterations()) * eventsPerIteration, benchmark::Counter::kIsRate);
 }
 
+// Presses a plain widget of a window receives, as typing does: letters and
+// Tab among them, none of them in a composer's window.
+const long pressesPerIteration = orvanta::bench::benchSize(1000000, 10000);
+
+class PassingFilter final : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *) override { return false; }
+};
+
+struct TypedWidget {
+    QWidget window;
+    // A widget that takes no key: each press goes on to its window.
+    QWidget *field = new QWidget(&window);
+    std::deque<QKeyEvent> presses;
+    TypedWidget()
+    {
+        for (const Key key : { Key::a, Key::e, Key::s, Key::tab, Key::num1, Key::return_ })
+            presses.emplace_back(
+                QEvent::KeyPress, orvanta::qtKeyOf(key), Qt::NoModifier, orvanta::scanCodeOf(key), 0, 0);
+    }
+};
+
+void press(benchmark::State &state, TypedWidget &typed)
+{
+    for (auto _ : state) {
+        for (long index = 0; index < pressesPerIteration; ++index) {
+            QKeyEvent &event = typed.presses[size_t(index) % typed.presses.size()];
+            QCoreApplication::instance()->notify(typed.field, &event);
+        }
+    }
+    state.counters["presses_per_s"]
+        = benchmark::Counter(double(state.iterations()) * pressesPerIteration, benchmark::Counter::kIsRate);
+}
+
+void BM_PressesWithTwoComposerMonitors(benchmark::State &state)
+{
+    TypedWidget typed;
+    QWidget paneWindow;
+    QWidget composeWindow;
+    // Made as the program makes them: each installs its monitor.
+    orvanta::ComposeDraftView *pane = orvanta::ComposeDraftView::create();
+    orvanta::ComposeDraftView *window = orvanta::ComposeDraftView::create();
+    (new QVBoxLayout(&paneWindow))->addWidget(pane);
+    (new QVBoxLayout(&composeWindow))->addWidget(window);
+    // Their headers' own filters (key equivalents, the subject's keys) are
+    // not the monitors': out of this figure.
+    QCoreApplication::instance()->removeEventFilter(pane->recipientsView());
+    QCoreApplication::instance()->removeEventFilter(window->recipientsView());
+    press(state, typed);
+    benchmark::DoNotOptimize(pane->monitor());
+    benchmark::DoNotOptimize(window->monitor());
+}
+
+void BM_PressesThroughOnePassingFilter(benchmark::State &state)
+{
+    TypedWidget typed;
+    PassingFilter filter;
+    QCoreApplication::instance()->installEventFilter(&filter);
+    press(state, typed);
+    QCoreApplication::instance()->removeEventFilter(&filter);
+}
+
 BENCHMARK(BM_TranslateStandard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateGmail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressesWithTwoComposerMonitors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressesThroughOnePassingFilter)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const orvanta::bench::WebBenchApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     orvanta::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -120,5 +193,12 @@ int main(int argc, char **argv)
         orvanta::bench::reportFigure(std::string("key events to commands, ") + scheme + " scheme",
             { rate(name), "M events/s" }, hash, orvanta::bench::Goal::atLeast, 0.10);
     }
+    // The monitors' first look at a press is its type and key: two of them
+    // may cost at most half again a bare filter's pass.
+    const auto pressRate = [&](const char *name) { return reporter.figures[name].counters["presses_per_s"] / 1e6; };
+    orvanta::bench::reportFigure("key presses through two composers' key monitors",
+        { 1.0 / pressRate("BM_PressesWithTwoComposerMonitors"), "us per press" },
+        { 1.0 / pressRate("BM_PressesThroughOnePassingFilter"), "us per press (one filter returning false)" },
+        orvanta::bench::Goal::atMost, 1.5);
     return 0;
 }

@@ -4,13 +4,9 @@
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "User/Account.h"
 
-#include <QSet>
-
 namespace orvanta {
 
-namespace {
-
-QSet<QString> ownAddressesOf(const Message &message)
+QSet<QString> ownAddresses(const Message &message)
 {
     QSet<QString> own;
     const std::shared_ptr<Account> account = message.account();
@@ -28,11 +24,9 @@ QSet<QString> ownAddressesOf(const Message &message)
     return own;
 }
 
-} // namespace
-
 ReplyRecipients replyRecipients(const Message &message, bool replyAll)
 {
-    const QSet<QString> own = ownAddressesOf(message);
+    const QSet<QString> own = ownAddresses(message);
     ReplyRecipients recipients;
     if (own.contains(extractEmailString(message.from)))
         recipients.to = message.to;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 
 namespace orvanta {
@@ -25,5 +26,9 @@ struct ReplyRecipients {
 };
 
 ReplyRecipients replyRecipients(const Message &message, bool replyAll);
+
+// The user's own bare lower-case addresses for the message: its account's
+// e-mail and aliases; none without an account.
+QSet<QString> ownAddresses(const Message &message);
 
 } // namespace orvanta

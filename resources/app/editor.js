@@ -249,6 +249,8 @@
             }
             return null;
         }
+        if (Object.prototype.hasOwnProperty.call(keyCommands, name))
+            return keyCommands[name](args);
         if (name === 'focusContent') {
             var content = getById.call(doc, 'ov-content');
             if (content)
@@ -298,6 +300,57 @@
         }
         return null;
     }
+
+    // The composer's keys: Tab over a template's placeholders, a tab typed
+    // into the body. A placeholder's own click handler never runs (the
+    // page's scripts are off): its click here calls selectOvVar, which the
+    // composer defines in this world with the template, and only a function
+    // defined there, never one of the document's named elements.
+    var querySelectorOf = proto.querySelector;
+    var keyCommands = {
+        selectPlaceholder: function () {
+            var first = querySelectorOf.call(doc, '.data-ov-var');
+            commandResult = !!first;
+            if (!first)
+                return null;
+            var selection = getSelection.call(win);
+            if (selection && selection.rangeCount > 0) {
+                var range = selection.getRangeAt(0);
+                range.setStart(first, 0);
+                range.setEndAfter(first);
+                selection.removeAllRanges();
+                selection.addRange(range);
+            } else if (selection) {
+                selection.removeAllRanges();
+            }
+            first.click();
+            // Handled (no longer a placeholder): the whole element selected
+            // from outside, as it is not editable, so that typing replaces it.
+            selection = getSelection.call(win);
+            if (selection && !classListOf.call(first).contains('data-ov-var') && first.parentNode) {
+                var whole = createRange.call(doc);
+                whole.selectNode(first);
+                selection.removeAllRanges();
+                selection.addRange(whole);
+            }
+            return null;
+        },
+        insertTab: function () {
+            run('insertText', '\t');
+            return null;
+        }
+    };
+
+    function placeholderClicked(event) {
+        for (var node = event.target; node; node = node.parentNode) {
+            if (node.nodeType === 1 && classListOf.call(node).contains('data-ov-var')) {
+                if (Object.prototype.hasOwnProperty.call(win, 'selectOvVar') && typeof win.selectOvVar === 'function')
+                    win.selectOvVar(node);
+                return;
+            }
+        }
+    }
+    addListener.call(doc, 'click', placeholderClicked, true);
 
     // Automatic lists: a text node holding only the marker, typed at the
     // start of a line, becomes a list item of that kind.

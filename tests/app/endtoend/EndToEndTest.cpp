@@ -91,6 +91,8 @@
 #include "signin/TitleViewController.h"
 #include "signin/WebViewController.h"
 #include "state/AppGlobals.h"
+#include "state/HotkeyStore.h"
+#include "state/HotkeyStoreAction.h"
 #include "state/StateStore.h"
 #include "state/WindowFrames.h"
 #include "threads/ThreadsDataSourceDelegate.h"
@@ -119,6 +121,7 @@
 #include "Contacts/Resources/ResourceDataSource.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
+#include "Drafts/ReplyRecipients.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
@@ -5704,6 +5707,193 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     EXPECT_FALSE(body.contains(QStringLiteral("ov-calendar-invite"))) << body.toStdString();
     EXPECT_EQ(body.count(QStringLiteral("ov-calendar-availability-range")), 2);
     ASSERT_TRUE(syncsAtRest());
+}
+
+// The compose window: a reply in a demo thread popped out into a window of
+// its own, Reply All in the pane re-addressing that window's draft, the
+// template chooser from the keyboard, the demo template's placeholders walked
+// with Tab and typed over, then Ctrl+Return in the body.
+TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalkedWithTab)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    KitTableView *table = pane->tableView();
+    ASSERT_TRUE(syncsAtRest());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        for (const MessageTemplate &stored : MessageTemplateStore::sharedInstance().fetchAll())
+            if (stored.name == QLatin1String("Project update"))
+                return true;
+        return false;
+    })) << "the demo's templates never reached the store";
+
+    // Reply in a thread whose last message has more than one recipient.
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, [](const Thread &t) { return !t.sent(); })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *inlineComposer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        for (int row = table->numberOfRows() - 1; row >= 0 && !inlineComposer; --row) {
+            if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
+                inlineComposer = cell->composeDraftView();
+        }
+        return inlineComposer && inlineComposer->draft() && inlineComposer->pageReport().content;
+    }));
+    const std::shared_ptr<Draft> reply = inlineComposer->draft();
+    ASSERT_TRUE(reply->threadId);
+
+    // Pop it out.
+    click(inlineComposer->popOutButton());
+    ComposeDraftWindowController *compose = nullptr;
+    const auto windowShowsReply = [&] {
+        run(50ms);
+        compose = dynamic_cast<ComposeDraftWindowController *>(delegate.composeDraftWindowController.get());
+        return compose && compose->composeDraftView() && compose->draft() && compose->draft()->id == reply->id
+            && compose->composeDraftView()->pageReport().content;
+    };
+    // The button's draftPoppedOut, as the toolbar's action emits it, where
+    // that action is not there yet.
+    if (!waitFor(windowShowsReply, 3s))
+        StateStore::sharedInstance().emit(StateStoreAction::DraftPoppedOut { reply });
+    ASSERT_TRUE(waitFor(windowShowsReply));
+    ComposeDraftView *composer = compose->composeDraftView();
+    QWidget *composeWindow = compose->window();
+    EXPECT_EQ(ComposeDraftWindowController::sharedInstance().get(), compose);
+    EXPECT_EQ(composeWindow->windowTitle(), reply->subject);
+    EXPECT_TRUE(composer->popOutButton()->isHidden());
+    showActive(composeWindow);
+    run(600ms);
+    saveScreenshot(composeWindow, QStringLiteral("compose-window-popped-out"));
+
+    // Reply All in the pane goes into the window: To the sender (or the
+    // message's To when the user sent it), Cc the rest without the user.
+    const Message &last = *pane->messages.back();
+    const QSet<QString> own = ownAddresses(last);
+    const QStringList expectedTo = replyRecipients(last, false).to;
+    QSet<QString> inTo;
+    for (const QString &address : expectedTo)
+        inTo.insert(extractEmailString(address));
+    QStringList expectedCc;
+    for (const QStringList *list : { &last.to, &last.cc }) {
+        for (const QString &address : *list) {
+            if (!own.contains(extractEmailString(address)) && !inTo.contains(extractEmailString(address)))
+                expectedCc << address;
+        }
+    }
+    delegate.mainWindowController->window()->activateWindow();
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyAllButton));
+    run(300ms);
+    EXPECT_EQ(compose->draft(), composer->draft());
+    EXPECT_EQ(composer->draft()->id, reply->id);
+    EXPECT_EQ(composer->draft()->to, expectedTo);
+    EXPECT_EQ(composer->draft()->cc, expectedCc);
+    EXPECT_EQ(composer->draft()->history, last.gmailQuoteForReply());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().content.has_value();
+    }));
+
+    // Ctrl+Shift+O in the body: the chooser over the demo templates.
+    showActive(composeWindow);
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->webView()->isFirstResponder()
+            && composer->webView()->isAncestorOf(composeWindow->focusWidget());
+    }));
+    pressKey(composeWindow, Key::o, { KeyModifier::command, KeyModifier::shift });
+    PopoverWindowController &chooserPopover = TemplateChooserViewController::popover();
+    TemplateChooserViewController *chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        chooser = dynamic_cast<TemplateChooserViewController *>(chooserPopover.contentViewController());
+        return chooser && chooserPopover.isShown() && !chooser->filteredTemplates().empty();
+    }));
+    run(400ms);
+    saveScreenshot(composeWindow, QStringLiteral("compose-window-template-chooser"));
+
+    // The demo's "Project update": "{{project}}" in its subject, two
+    // placeholders in its body.
+    type(chooser->searchTextField(), QStringLiteral("Project update"));
+    run(300ms);
+    ASSERT_EQ(chooser->filteredTemplates().size(), 1u);
+    pressKey(chooser->searchTextField(), Key::return_);
+    run(300ms);
+    EXPECT_FALSE(chooserPopover.isShown());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().variables == 2 && composer->webView()->isFirstResponder()
+            && composer->webView()->isAncestorOf(composeWindow->focusWidget());
+    }));
+    EXPECT_EQ(composer->draft()->template_, std::optional(QStringLiteral("tpl-update")));
+    QLineEdit *subject = composer->recipientsView()->subjectTextField();
+
+    // Tab: the subject's placeholder when it has one (a reply keeps its own
+    // subject), else the body's first; typed over; then the next.
+    if (subject->text().contains(QLatin1String("{{"))) {
+        pressKey(composeWindow, Key::tab);
+        run(100ms);
+        EXPECT_EQ(subject->selectedText(), QStringLiteral("{{project}}"));
+        type(composeWindow, QStringLiteral("Orvanta"));
+        composer->makeEditorFirstResponder();
+        run(200ms);
+    }
+    pressKey(composeWindow, Key::tab);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().variables == 1;
+    }));
+    EXPECT_FALSE(subject->hasFocus());
+    type(composeWindow, QStringLiteral("Ada"));
+    // The typed keys reach the page on their own way: the next Tab after them.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().content && composer->pageReport().content->contains(QLatin1String("Hi Ada"));
+    })) << composer->pageReport().content.value_or(QString()).toStdString();
+    pressKey(composeWindow, Key::tab);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().variables == 0;
+    }));
+    type(composeWindow, QStringLiteral("on track"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().content && composer->pageReport().content->contains(QLatin1String("Hi Ada"))
+            && composer->pageReport().content->contains(QLatin1String("on track"));
+    })) << composer->pageReport().content.value_or(QString()).toStdString();
+    run(600ms);
+    saveScreenshot(composeWindow, QStringLiteral("compose-window-placeholder"));
+
+    // Ctrl+Return in the body: the window's command reaches its composer's
+    // send, once.
+    int sends = 0;
+    DisposeBag bag;
+    bag.insert(HotkeyStore::sharedInstance().subscribe([&](const HotkeyStoreAction &action) {
+        if (action.kind() == HotkeyStoreAction::Kind::send)
+            ++sends;
+    }));
+    pressKey(composeWindow, Key::return_, { KeyModifier::command });
+    run(300ms);
+    EXPECT_EQ(sends, 1);
+    compose->close();
+    run(300ms);
+    // The chooser's preview and the window's page go before the profile.
+    chooserPopover.setContentViewController(nullptr);
+    delegate.composeDraftWindowController.reset();
+    // What the closed window set off (the pane's look at the draft) is
+    // answered before the service goes.
+    run(1500ms);
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run(50ms);
+    }
+    ASSERT_TRUE(syncsAtRest());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return !DraftStore::sharedInstance().isRunning();
+    }));
 }
 
 } // namespace

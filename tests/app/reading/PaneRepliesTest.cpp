@@ -85,12 +85,13 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         const Thread thread = roadThread(QStringLiteral("reply-window"), { false, false });
         ASSERT_NO_FATAL_FAILURE(showRepliedThread(thread));
         pane->messages.back()->from = lee;
-        ComposeDraftWindowController window;
+        auto shared = std::make_shared<ComposeDraftWindowController>();
+        ComposeDraftWindowController &window = *shared;
         auto windowDraft = readingPaneDraft(QStringLiteral("window"));
         windowDraft->threadId = thread.id;
         windowDraft->cc = { QStringLiteral("cc@example.invalid") };
         window.show(windowDraft);
-        EXPECT_EQ(ComposeDraftWindowController::sharedInstance(), &window);
+        EXPECT_EQ(ComposeDraftWindowController::sharedInstance(), shared);
         fullCell(0)->replyButton()->click();
         run(100ms);
         EXPECT_EQ(window.draft(), windowDraft);

@@ -178,6 +178,10 @@ TEST_F(AuthWindowsTest, APoppedOutDraftGetsAFreshComposeWindow)
     EXPECT_EQ(delegate.composeDraftWindowController->window()->windowTitle(), QStringLiteral("New Message"));
     kept->close();
     delegate.composeDraftWindowController->close();
+    // Closed windows are let go on the next turn of the event loop, their
+    // pages after them.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
