@@ -270,12 +270,17 @@ void ComposeDraftWindowController::leaveOpenWindows()
     if (!self)
         return;
     // Let go after the close event that got here is done with the window;
-    // the last reference, if it is this one, goes there too.
+    // the last reference, if it is the set's, goes there too. The queued call
+    // holds none of its own: at quit the loop never runs it, and the set,
+    // emptied at aboutToQuit, must then be the last holder (a page kept past
+    // its profile hangs the exit).
+    std::weak_ptr<ComposeDraftWindowController> weak = self;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self]() mutable {
-            std::erase(openComposeWindows(), self);
-            self.reset();
+        [weak] {
+            std::shared_ptr<ComposeDraftWindowController> closed = weak.lock();
+            if (closed)
+                std::erase(openComposeWindows(), closed);
         },
         Qt::QueuedConnection);
 }

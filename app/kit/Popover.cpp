@@ -1,4 +1,5 @@
 #include "kit/Popover.h"
+#include "kit/WatchedWidget.h"
 
 #include "kit/PopoverOwner.h"
 #include "kit/ViewController.h"
@@ -235,7 +236,7 @@ bool Popover::eventFilter(QObject *watched, QEvent *event)
     QWidget *window = m_frame->parentWidget();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *widget = kit::watchedWidget(watched);
         if (!widget)
             break;
         const bool inside = widget == m_frame || m_frame->isAncestorOf(widget);

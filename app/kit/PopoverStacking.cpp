@@ -1,4 +1,5 @@
 #include "kit/PopoverStacking.h"
+#include "kit/WatchedWidget.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,7 +26,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::WindowActivate) {
-            auto *widget = qobject_cast<QWidget *>(watched);
+            QWidget *widget = watchedWidget(watched);
             if (widget && widget->isWindow())
                 widget->setProperty(activationProperty, nextSerial());
         }

@@ -1,4 +1,5 @@
 #include "kit/PopoverWindowController.h"
+#include "kit/WatchedWidget.h"
 
 #include "kit/PopoverContentRules.h"
 #include "kit/PopoverOwner.h"
@@ -60,7 +61,7 @@ protected:
         if (event->type() != QEvent::MouseButtonPress)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *widget = kit::watchedWidget(watched);
         if (!widget || mouse->button() != Qt::LeftButton)
             return false;
         // A press a widget ignores travels to its parents, through this filter
