@@ -713,9 +713,7 @@ void ComposeDraftView::subscribeToHotkeys() { }
 void ComposeDraftView::installKeyMonitor() { }
 void ComposeDraftView::setUpLaterButtons() { }
 void ComposeDraftView::openTemplateChooser() { }
-void ComposeDraftView::updateCloseButtons(bool) { }
 void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
-void ComposeDraftView::injectStyleSheet() { }
 void ComposeDraftView::addFile(const QUrl &, bool) { }
 void ComposeDraftView::updateAttachments() { }
 bool ComposeDraftView::handleDrop(QDropEvent *)

@@ -289,6 +289,10 @@ public:
     // What a pick in it opens: 0 the invitation, 1 the proposed times.
     void calendarMenuItemChosen(int index);
 
+    // Close bars and style sheet.
+    // The editor's style sheet, rule by rule in the order the page takes them.
+    static QStringList editorStyleRules();
+
 protected:
     ComposeDraftView();
     // Set-up once the tree is made.

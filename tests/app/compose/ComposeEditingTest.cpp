@@ -308,7 +308,8 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
         { QStringLiteral("l1"), QStringLiteral("prev2"), QString() },
         { QStringLiteral("l2"), QString(), QStringLiteral("prev3") },
         { QStringLiteral("l3"), QString(), QStringLiteral("prev4") },
-        { QStringLiteral("c3"), QStringLiteral("avail1"), QStringLiteral("ov-calendar-availability") },
+        // The box closed takes its emptied block along.
+        { QStringLiteral("c3"), QStringLiteral("ov-calendar-availability"), QString() },
     };
     for (const Row &row : rows) {
         clickOn(row.click);
