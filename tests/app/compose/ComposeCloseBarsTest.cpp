@@ -160,7 +160,8 @@ TEST_F(ComposeCloseBarsTest, EachRichBlockHasOneBarAfterTheLoadAndWhenEditingBeg
 
     // A bar's close link removes its block: the card as a whole.
     clickIn(QStringLiteral("[id='%1'] .ov-lp-close-buttons a").arg(cardId));
-    EXPECT_TRUE(waitFor([&] { return evaluateInEditor(QStringLiteral("!document.querySelector('.data-ov-attachment')")).toBool(); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return evaluateInEditor(QStringLiteral("!document.querySelector('.data-ov-attachment')")).toBool(); }));
 }
 
 TEST_F(ComposeCloseBarsTest, StrippingRemovesEveryBarAndTheDraftTakesThePage)
@@ -178,14 +179,14 @@ TEST_F(ComposeCloseBarsTest, StrippingRemovesEveryBarAndTheDraftTakesThePage)
         "p.appendChild(b);}var h=document.createElement('div');h.className='ov-lp-close-buttons';"
         "document.getElementById('ov-history').appendChild(h);return 1;})()")
                          .arg(previewId));
-    ASSERT_EQ(evaluateInEditor(QStringLiteral("document.getElementsByClassName('ov-lp-close-buttons').length")).toInt(),
-        11);
+    ASSERT_EQ(
+        evaluateInEditor(QStringLiteral("document.getElementsByClassName('ov-lp-close-buttons').length")).toInt(), 11);
 
     composer->updateCloseButtons(true);
     ASSERT_TRUE(waitFor([&] { return !draft->body.contains(QStringLiteral("ov-lp-close-buttons")); }))
         << draft->body.toStdString();
-    EXPECT_EQ(evaluateInEditor(QStringLiteral("document.getElementsByClassName('ov-lp-close-buttons').length")).toInt(),
-        0);
+    EXPECT_EQ(
+        evaluateInEditor(QStringLiteral("document.getElementsByClassName('ov-lp-close-buttons').length")).toInt(), 0);
     EXPECT_EQ(draft->body, innerHtml(ComposeDraftView::ContentId));
     ASSERT_TRUE(draft->history);
     EXPECT_EQ(*draft->history, innerHtml(ComposeDraftView::HistoryId));
@@ -194,7 +195,6 @@ TEST_F(ComposeCloseBarsTest, StrippingRemovesEveryBarAndTheDraftTakesThePage)
     EXPECT_TRUE(draft->body.contains(previewId));
     EXPECT_TRUE(draft->body.contains(invite.id));
     EXPECT_TRUE(draft->history->contains(QStringLiteral("ov-preview-div")));
-
 }
 
 TEST_F(ComposeCloseBarsTest, TheStyleSheetHoldsItsRulesInOrderAndHidesTheBarsUntilHovered)
@@ -232,8 +232,8 @@ TEST_F(ComposeCloseBarsTest, TheStyleSheetHoldsItsRulesInOrderAndHidesTheBarsUnt
     // The sheet is in force: the bars wait unseen for the pointer.
     ASSERT_TRUE(waitFor([&] { return barsIn(QStringLiteral(".ov-preview-div")) == QStringLiteral("1,1"); }));
     EXPECT_TRUE(waitFor([&] {
-        return evaluateInEditor(QStringLiteral(
-                   "getComputedStyle(document.querySelector('.ov-lp-close-buttons')).opacity"))
+        return evaluateInEditor(
+                   QStringLiteral("getComputedStyle(document.querySelector('.ov-lp-close-buttons')).opacity"))
                    .toString()
             == QStringLiteral("0");
     }));
@@ -246,8 +246,7 @@ TEST_F(ComposeCloseBarsTest, AClosedCalendarBoxIsForgottenThroughAReload)
     auto draft = headerDraft({ QStringLiteral("a@x.example") });
     draft->id = QStringLiteral("d-times");
     draft->body = QStringLiteral("<div>Times</div>");
-    const CalendarAvailability times(
-        { { QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC), 30.0 } });
+    const CalendarAvailability times({ { QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC), 30.0 } });
     draft->injectCalendarAvailabilities(times.toHTML());
     composer->setAvailabilities({ SCKCalendarEvent() });
     show(draft);
@@ -258,7 +257,8 @@ TEST_F(ComposeCloseBarsTest, AClosedCalendarBoxIsForgottenThroughAReload)
     clickIn(QStringLiteral(".ov-calendar-availability .ov-lp-close-buttons a"));
     ASSERT_TRUE(waitFor([&] { return iconIs(QStringLiteral("SendInviteIcon-Gray-20")); }));
     EXPECT_TRUE(composer->availabilities().empty());
-    EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.getElementById('ov-calendar-availability') === null")).toBool());
+    EXPECT_TRUE(
+        evaluateInEditor(QStringLiteral("document.getElementById('ov-calendar-availability') === null")).toBool());
 
     // Shown again from what the page holds now.
     composer->updateCloseButtons(true);
@@ -284,8 +284,8 @@ TEST_F(ComposeCloseBarsTest, AStoredPreviewKeepsItsWebAddressForItsPlainLink)
         + QStringLiteral("<div class=\"ov-preview-div\" id=\"5f1e0c9a8b7d6e5f4a3b2c21\" url=\"javascript:alert(1)\">"
                          "<a href=\"https://x.example/other\">other</a></div>");
     show(draft);
-    EXPECT_EQ(evaluateInEditor(QStringLiteral("document.getElementById('%1').getAttribute('url')").arg(web->id))
-                  .toString(),
+    EXPECT_EQ(
+        evaluateInEditor(QStringLiteral("document.getElementById('%1').getAttribute('url')").arg(web->id)).toString(),
         QStringLiteral("https://x.example/kept?a=1&b=2"));
     EXPECT_TRUE(
         evaluateInEditor(QStringLiteral("document.getElementById('5f1e0c9a8b7d6e5f4a3b2c21').hasAttribute('url')"))
