@@ -243,31 +243,45 @@ TEST_F(ComposeCloseBarsTest, TheStyleSheetHoldsItsRulesInOrderAndHidesTheBarsUnt
 // also after a reload, and the icon stays gray.
 TEST_F(ComposeCloseBarsTest, AClosedCalendarBoxIsForgottenThroughAReload)
 {
-    auto draft = headerDraft({ QStringLiteral("a@x.example") });
-    draft->id = QStringLiteral("d-times");
-    draft->body = QStringLiteral("<div>Times</div>");
-    const CalendarAvailability times({ { QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC), 30.0 } });
-    draft->injectCalendarAvailabilities(times.toHTML());
-    composer->setAvailabilities({ SCKCalendarEvent() });
-    show(draft);
-    ASSERT_TRUE(waitFor([&] { return barsIn(QStringLiteral(".ov-calendar-availability")) == QStringLiteral("1"); }));
-    EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Blue-20")));
-    EXPECT_EQ(barLinks(times.id), QStringList { "close-" + times.id });
+    for (const bool invitation : { false, true }) {
+        SCOPED_TRACE(invitation ? "invitation" : "offered times");
+        auto draft = headerDraft({ QStringLiteral("a@x.example") });
+        draft->id = QStringLiteral("d-calendar");
+        draft->body = QStringLiteral("<div>Times</div>");
+        const QString block
+            = invitation ? QStringLiteral("ov-calendar-invite") : QStringLiteral("ov-calendar-availability");
+        QString boxId;
+        if (invitation) {
+            DraftCalendarInvite invite;
+            invite.name = QStringLiteral("Kick-off");
+            draft->injectCalendarInvite(invite);
+            boxId = invite.id;
+        } else {
+            const CalendarAvailability times({ { QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC), 30.0 } });
+            draft->injectCalendarAvailabilities(times.toHTML());
+            boxId = times.id;
+            composer->setAvailabilities({ SCKCalendarEvent() });
+        }
+        show(draft);
+        ASSERT_TRUE(waitFor([&] { return barsIn(QStringLiteral(".") + block) == QStringLiteral("1"); }));
+        EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Blue-20")));
+        EXPECT_EQ(barLinks(boxId), QStringList { "close-" + boxId });
 
-    clickIn(QStringLiteral(".ov-calendar-availability .ov-lp-close-buttons a"));
-    ASSERT_TRUE(waitFor([&] { return iconIs(QStringLiteral("SendInviteIcon-Gray-20")); }));
-    EXPECT_TRUE(composer->availabilities().empty());
-    EXPECT_TRUE(
-        evaluateInEditor(QStringLiteral("document.getElementById('ov-calendar-availability') === null")).toBool());
+        clickIn(QStringLiteral(".%1 .ov-lp-close-buttons a").arg(block));
+        ASSERT_TRUE(waitFor([&] { return iconIs(QStringLiteral("SendInviteIcon-Gray-20")); }));
+        EXPECT_TRUE(composer->availabilities().empty());
+        EXPECT_FALSE(draft->calendarInvite);
+        EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.getElementById('%1') === null").arg(block)).toBool());
 
-    // Shown again from what the page holds now.
-    composer->updateCloseButtons(true);
-    ASSERT_TRUE(waitFor([&] { return !draft->body.contains(QStringLiteral("ov-calendar-availability")); }))
-        << draft->body.toStdString();
-    show(draft);
-    settle();
-    EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Gray-20")));
-    EXPECT_FALSE(composer->pageReport().calendarAvailability);
+        // Shown again from what the page holds now.
+        composer->updateCloseButtons(true);
+        ASSERT_TRUE(waitFor([&] { return !draft->body.contains(block); })) << draft->body.toStdString();
+        show(draft);
+        settle();
+        EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Gray-20")));
+        EXPECT_FALSE(composer->pageReport().calendarAvailability);
+        EXPECT_FALSE(composer->pageReport().calendarInvite);
+    }
 }
 
 // A preview's address goes through the cleaning of the stored body: its

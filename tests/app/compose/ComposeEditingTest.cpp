@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QWebEngineScript>
 
 namespace orvanta::test {
@@ -33,8 +34,9 @@ constexpr const char *composeEditingUser = R"({"id": "u1", "email": "dana@exampl
     {"id": "a3", "email": "dana@three.example", "type": "icloud"}]})";
 
 // The composer with a draft of its own id, the saves the draft store made of
-// it counted by their saveStatus(saved) (the service's confirmation, a
-// second later, publishes one too).
+// it counted by their saveStatus(saved). Only the composer's own saves count:
+// the service's confirmation publishes one too, from the store's queue, as
+// soon as the upload is answered.
 class ComposeEditingTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
@@ -71,6 +73,8 @@ protected:
         editingBag->insert(
             DraftStore::sharedInstance().subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
                 const DraftStoreAction *action = event.action();
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    return;
                 if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
                     && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
                     savedBodies << action->draft()->body;
@@ -164,6 +168,9 @@ TEST_F(ComposeEditingTest, TypingSavesOnceASecondAfterThePauseWithThePagesText)
     EXPECT_TRUE(savedBodies.first().contains(keys)) << savedBodies.first().toStdString();
     EXPECT_TRUE(draft->body.contains(keys));
     EXPECT_TRUE(composer->didChange());
+    // Nothing further without a change.
+    pass(5.0);
+    EXPECT_EQ(savedBodies.size(), 1);
 }
 
 TEST_F(ComposeEditingTest, TheStatusLineShowsSavingThenSavedAndHidesOnlyASavedLine)
