@@ -18,6 +18,7 @@
 #include "Templates/HTMLTemplate.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
@@ -54,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        // The calendar blocks' analytics are sent before the double goes.
+        EXPECT_TRUE(waitForAnalyticsIdle());
         delete composer;
         RecipientsHeaderFixture::TearDown();
         SessionToken::remove();

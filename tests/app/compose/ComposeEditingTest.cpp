@@ -11,7 +11,9 @@
 #include "Drafts/DraftStore.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
+#include "support/Settle.h"
 #include "support/Wait.h"
 #include "support/widgets/OpenedLinks.h"
 
@@ -59,6 +61,10 @@ protected:
     }
     void TearDown() override
     {
+        // No upload may still be out when the service double goes.
+        EXPECT_TRUE(test::settle(*clock, [] { return !DraftStore::sharedInstance().isRunning(); },
+            durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+        EXPECT_TRUE(waitForAnalyticsIdle());
         editingBag.reset();
         delete composer;
         RecipientsHeaderFixture::TearDown();
