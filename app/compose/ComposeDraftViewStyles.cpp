@@ -46,8 +46,8 @@ void ComposeDraftView::updateCloseButtons(bool remove)
         // The library's scripts, in the application world beside the
         // editing logic: the body's own scripts never run. Their results do
         // not matter; a block that has its bar is left alone.
-        for (const QString &script : { HTMLTemplate::closeButtonsJSString(), DraftCalendarInvite::closeButtonsJSString(),
-                 CalendarAvailability::closeButtonsJSString() })
+        for (const QString &script : { HTMLTemplate::closeButtonsJSString(),
+                 DraftCalendarInvite::closeButtonsJSString(), CalendarAvailability::closeButtonsJSString() })
             editor->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
         return;
     }
