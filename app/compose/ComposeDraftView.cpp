@@ -709,9 +709,7 @@ void ComposeDraftView::takePageState(MessageWebView *view)
 // draft store's events, keys, autosave, files, sending, calendar blocks and
 // link handling.
 void ComposeDraftView::subscribeToDraftStore() { }
-void ComposeDraftView::updateCloseButtons(bool) { }
 void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
-void ComposeDraftView::injectStyleSheet() { }
 void ComposeDraftView::addFile(const QUrl &, bool) { }
 void ComposeDraftView::updateAttachments() { }
 bool ComposeDraftView::handleDrop(QDropEvent *)

@@ -318,6 +318,10 @@ public:
         return view;
     }
 
+    // Close bars and style sheet.
+    // The editor's style sheet, rule by rule in the order the page takes them.
+    static QStringList editorStyleRules();
+
 protected:
     ComposeDraftView();
     // Set-up once the tree is made.

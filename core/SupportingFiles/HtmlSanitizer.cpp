@@ -195,20 +195,37 @@ private:
         return next;
     }
 
+    static bool hasClass(xmlNodePtr node, const QString &name)
+    {
+        xmlChar *classes = xmlGetProp(node, reinterpret_cast<const xmlChar *>("class"));
+        const bool has = text(classes).split(QLatin1Char(' ')).contains(name);
+        xmlFree(classes);
+        return has;
+    }
+
+    // A link preview's page address, which the composer turns back into a
+    // plain link: only on the preview's own element, and only a web address.
+    static bool isPreviewAddress(xmlNodePtr node, std::string_view element, xmlAttrPtr attribute)
+    {
+        if (element != "div" || !hasClass(node, QStringLiteral("ov-preview-div")))
+            return false;
+        xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        const QString scheme = HtmlSanitizer::schemeOf(text(value));
+        xmlFree(value);
+        return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    }
+
     void attributes(xmlNodePtr node, std::string_view element)
     {
-        bool placeholder = false;
-        if (element == "span" && m_options.keepPlaceholderClicks) {
-            xmlChar *classes = xmlGetProp(node, reinterpret_cast<const xmlChar *>("class"));
-            placeholder = text(classes).split(QLatin1Char(' ')).contains(QStringLiteral("data-ov-var"));
-            xmlFree(classes);
-        }
+        const bool placeholder
+            = element == "span" && m_options.keepPlaceholderClicks && hasClass(node, QStringLiteral("data-ov-var"));
         xmlAttrPtr attribute = node->properties;
         while (attribute) {
             xmlAttrPtr next = attribute->next;
             const std::string_view name = nameOf(attribute->name);
             bool keep = keptAttributes().contains(name) || name.starts_with("data-") || name.starts_with("aria-")
-                || (placeholder && name == "onclick" && isPlaceholderClick(node, attribute));
+                || (placeholder && name == "onclick" && isPlaceholderClick(node, attribute))
+                || (name == "url" && isPreviewAddress(node, element, attribute));
             if (keep && isAddressAttribute(name)) {
                 xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
                 keep = isAllowedAddress(element, name, text(value));

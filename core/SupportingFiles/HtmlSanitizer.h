@@ -45,7 +45,8 @@ namespace orvanta {
 // image it names stays only with an image scheme and when the image policy lets it (CssText::filter). The
 // background attribute goes: it loads an image no pixel test sees.
 // A placeholder (a span of class "data-ov-var") keeps its onclick only with keepPlaceholderClicks, and
-// only the template editor's own handler, exactly "selectOvVar(this);".
+// only the template editor's own handler, exactly "selectOvVar(this);". A link preview (a div of class
+// "ov-preview-div") keeps its "url" only when it holds an http or https address.
 //
 // Handles to nodes of the document other than elements may go stale (text
 // joined with its neighbours when an element is unwrapped).

@@ -257,8 +257,71 @@
                 content.focus();
             return null;
         }
+        if (Object.prototype.hasOwnProperty.call(dressingCommands, name))
+            return dressingCommands[name](args);
         return 'unknown command';
     }
+
+    // ---- Close bars and the editor's style sheet ----
+    // The close bars the library's scripts put on the rich blocks go in one
+    // sweep before a send; the style sheet comes from C++, rule by rule.
+    var getByClassOf = Element.prototype.getElementsByClassName;
+    var getByTagOf = proto.getElementsByTagName;
+    var createTextNodeOf = proto.createTextNode;
+    var appendChildOf = Node.prototype.appendChild;
+    var removeChildOf = Node.prototype.removeChild;
+    var parentNodeOf = Object.getOwnPropertyDescriptor(Node.prototype, 'parentNode').get;
+
+    function stripCloseButtons() {
+        var body = bodyOf.call(doc);
+        if (!body)
+            return null;
+        // The collection is live: its first bar goes each time (with any
+        // bar inside it).
+        var bars = getByClassOf.call(body, 'ov-lp-close-buttons');
+        while (bars.length > 0) {
+            var bar = bars[0];
+            var parent = parentNodeOf.call(bar);
+            if (!parent)
+                break;
+            removeChildOf.call(parent, bar);
+        }
+        return null;
+    }
+
+    function addStyleSheet(args) {
+        var rules = args ? args.rules : undefined;
+        if (!Array.isArray(rules))
+            return 'no rules';
+        var head = getByTagOf.call(doc, 'head')[0];
+        if (!head)
+            return null;
+        var style = createElementOf.call(doc, 'style');
+        setAttributeOf.call(style, 'type', 'text/css');
+        for (var i = 0; i < rules.length; ++i) {
+            if (typeof rules[i] === 'string')
+                appendChildOf.call(style, createTextNodeOf.call(doc, rules[i]));
+        }
+        appendChildOf.call(head, style);
+        return null;
+    }
+
+    // A calendar box closed leaves its block empty: the block goes too, or
+    // the page would still count as holding an invitation or offered times.
+    function dropEmptyCalendarBlock(block) {
+        if (!block || block.nodeType !== 1)
+            return;
+        var id = getAttributeOf.call(block, 'id');
+        if (id !== 'ov-calendar-invite' && id !== 'ov-calendar-availability')
+            return;
+        if (block.firstElementChild)
+            return;
+        var parent = parentNodeOf.call(block);
+        if (parent)
+            removeChildOf.call(parent, block);
+    }
+
+    var dressingCommands = { stripCloseButtons: stripCloseButtons, addStyleSheet: addStyleSheet };
 
     // A close or plain-link control of a block, by the element's id: the
     // result names the calendar box closed ("invite", "availability"), or
@@ -286,6 +349,7 @@
                     parent.parentNode.removeChild(parent);
             } else {
                 parent.removeChild(element);
+                dropEmptyCalendarBlock(parent);
             }
             return null;
         }

@@ -424,10 +424,11 @@ TEST_F(ComposeCalendarTest, LongMarkedUpFieldsAndTwoHundredSlotsReachThePageAsTe
         run(20ms);
         return composer->pageReport().calendarInvite;
     }));
-    EXPECT_EQ(
-        evaluateInEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite img, #ov-calendar-invite b, "
-                                        "#ov-calendar-invite script').length"))
-            .toInt(),
+    // The card's close bar aside, no markup from the fields.
+    EXPECT_EQ(evaluateInEditor(QStringLiteral("document.querySelectorAll('#ov-calendar-invite "
+                                              "img:not(.ov-lp-close-buttons img), #ov-calendar-invite b, "
+                                              "#ov-calendar-invite script').length"))
+                  .toInt(),
         0);
     EXPECT_GE(
         evaluateInEditor(QStringLiteral("document.getElementById('ov-calendar-invite').textContent.length")).toInt(),

@@ -11,7 +11,9 @@
 #include "Drafts/DraftStore.h"
 #include "localservice/LocalServiceState.h"
 
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
+#include "support/Settle.h"
 #include "support/Wait.h"
 #include "support/widgets/OpenedLinks.h"
 
@@ -34,9 +36,9 @@ constexpr const char *composeEditingUser = R"({"id": "u1", "email": "dana@exampl
     {"id": "a3", "email": "dana@three.example", "type": "icloud"}]})";
 
 // The composer with a draft of its own id, the saves the draft store made of
-// it counted by the saveStatus(saved) it publishes at once, on the saving
-// thread; the service's confirmation comes later from the sync queue and is
-// not a save of its own.
+// it counted by their saveStatus(saved). Only the composer's own saves count:
+// the service's confirmation publishes one too, from the store's queue, as
+// soon as the upload is answered.
 class ComposeEditingTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
@@ -59,14 +61,10 @@ protected:
     }
     void TearDown() override
     {
-        // A pass of the store's still talking to the double ends first (its
-        // steps wait on the clock too).
-        int idle = 0;
-        EXPECT_TRUE(waitFor([&] {
-            pass(0.1);
-            idle = DraftStore::sharedInstance().isRunning() ? 0 : idle + 1;
-            return idle >= 5;
-        }));
+        // No upload may still be out when the service double goes.
+        EXPECT_TRUE(test::settle(*clock, [] { return !DraftStore::sharedInstance().isRunning(); },
+            durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+        EXPECT_TRUE(waitForAnalyticsIdle());
         editingBag.reset();
         delete composer;
         RecipientsHeaderFixture::TearDown();
@@ -80,9 +78,9 @@ protected:
         editingBag.emplace();
         editingBag->insert(
             DraftStore::sharedInstance().subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
+                const DraftStoreAction *action = event.action();
                 if (QThread::currentThread() != QCoreApplication::instance()->thread())
                     return;
-                const DraftStoreAction *action = event.action();
                 if (action && action->kind() == DraftStoreAction::Case::saveStatus && action->draft()
                     && action->draft()->id == editedId && action->status() == DraftSaveStatus::saved)
                     savedBodies << action->draft()->body;
@@ -312,7 +310,8 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
         { QStringLiteral("l1"), QStringLiteral("prev2"), QString() },
         { QStringLiteral("l2"), QString(), QStringLiteral("prev3") },
         { QStringLiteral("l3"), QString(), QStringLiteral("prev4") },
-        { QStringLiteral("c3"), QStringLiteral("avail1"), QStringLiteral("ov-calendar-availability") },
+        // The box closed takes its emptied block along.
+        { QStringLiteral("c3"), QStringLiteral("ov-calendar-availability"), QString() },
     };
     for (const Row &row : rows) {
         clickOn(row.click);

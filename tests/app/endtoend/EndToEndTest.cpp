@@ -5896,5 +5896,165 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     }));
 }
 
+// A reply typed into from the reading pane: "* " starts a list, a second
+// after the pause the draft is saved and the status line says so, and the
+// service holds the list; another address in the From list brings its own
+// signature (with its picture) and takes the Gmail-style mailbox's
+// automatic Bcc away.
+TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSignature)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *composer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, table->numberOfRows() - 1));
+        composer = cell ? cell->composeDraftView() : nullptr;
+        return composer && composer->webView() && composer->pageReport().content && !composer->isNew();
+    }));
+    const std::shared_ptr<Draft> reply = composer->draft();
+    ASSERT_TRUE(reply && reply->threadId);
+    EXPECT_EQ(reply->accountId, std::optional(QStringLiteral("google")));
+    const auto inEditor = [&](const QString &script) {
+        QVariant value;
+        bool done = false;
+        composer->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value;
+    };
+    const auto signatureText = [&] {
+        return inEditor(QStringLiteral("(function(){var s=document.getElementById('osignature');"
+                                       "return s ? s.textContent : '';})()"))
+            .toString();
+    };
+    // The reply's own mailbox signs it.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return signatureText().contains(QStringLiteral("Product lead, Orvanta Demo"));
+    }));
+    table->scrollToEnd();
+    run(400ms);
+
+    // The caret is in the editor (a reply): typed as a user types.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const auto &state = composer->webView()->lastState();
+        return state && state->focused;
+    }));
+    const auto typeKeys = [&](const QString &keys) {
+        for (const QChar key : keys) {
+            const qsizetype before = composer->pageReport().content->size();
+            type(composer->webView()->focusProxy(), QString(key));
+            EXPECT_TRUE(waitFor([&] { return composer->pageReport().content->size() != before; }));
+        }
+    };
+    typeKeys(QStringLiteral("* one"));
+    pressKey(composer->webView()->focusProxy(), Key::return_);
+    run(100ms);
+    typeKeys(QStringLiteral("two"));
+    EXPECT_EQ(inEditor(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#ov-content ul li'),"
+                                      " function (li) { return li.textContent; }).join('|')"))
+                  .toString(),
+        QStringLiteral("one|two"));
+    // Nothing is saved before the pause; a second after it the draft is,
+    // and the status line tells.
+    QLabel *status = composer->statusLabel();
+    run(900ms);
+    EXPECT_EQ(static_cast<ElidedLabel *>(status)->fullText(), QStringLiteral("Saving..."));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !status->isHidden() && static_cast<ElidedLabel *>(status)->fullText() == QStringLiteral("Saved!");
+    }));
+    EXPECT_TRUE(reply->body.contains(QStringLiteral("<li>one</li><li>two</li>"))) << reply->body.toStdString();
+    table->scrollToEnd();
+    run(100ms);
+    pointerAwayFromPane(window, pane);
+    EXPECT_EQ(static_cast<ElidedLabel *>(status)->fullText(), QStringLiteral("Saved!"));
+    saveScreenshot(window, QStringLiteral("composer-autosave-saved"));
+
+    // The service's copy of the draft holds the list.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    const auto serviceBody = [&]() -> QString {
+        EXPECT_TRUE(settle(clock,
+            [&] {
+                const std::optional<Draft> stored = drafts.fetch(reply->id);
+                return stored && !stored->needsResolve && !drafts.isRunning();
+            },
+            durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+        Outcome<std::optional<QJsonValue>> held;
+        held.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
+        if (!held.waitForEnd() || held.values().empty() || !held.values().front())
+            return {};
+        return held.values().front()->toObject().value(QStringLiteral("body")).toString();
+    };
+    const QString saved = serviceBody();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<ul><li>one</li><li>two</li></ul>"))) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QStringLiteral("ov-lp-close-buttons")));
+
+    // The From list, opened from the unfolded header: the IMAP mailbox.
+    DraftRecipientsView *header = composer->recipientsView();
+    if (!header->expanded()) {
+        click(header->summaryButton());
+        run(300ms);
+    }
+    ASSERT_TRUE(header->expanded());
+    EXPECT_EQ(reply->bcc, QStringList { QStringLiteral("dana.records@orvanta-demo.invalid") });
+    click(header->fromButton());
+    run(400ms);
+    ASSERT_TRUE(header->popover() && header->popover()->isShown());
+    auto *senders = dynamic_cast<PopoverTableViewController *>(header->popover()->contentViewController());
+    ASSERT_TRUE(senders);
+    const int imapRow = int(header->fromEmails().indexOf(QStringLiteral("dana@mail.orvanta.invalid")));
+    ASSERT_GE(imapRow, 0);
+    KitTableView *rows = senders->tableView();
+    click(rows->viewport(), rows->rectOfRow(imapRow).center());
+    run(500ms);
+    EXPECT_EQ(reply->accountId, std::optional(QStringLiteral("imap")));
+    EXPECT_EQ(reply->from, QStringLiteral("dana@mail.orvanta.invalid"));
+    // The automatic copy was the old mailbox's.
+    EXPECT_TRUE(reply->bcc.isEmpty()) << reply->bcc.join(',').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return signatureText().contains(QStringLiteral("Orvanta Demo, Porthaven"));
+    }));
+    EXPECT_FALSE(signatureText().contains(QStringLiteral("Product lead")));
+    // Its picture from the draft's own folder, shown.
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        return inEditor(QStringLiteral("(function(){var i=document.querySelector('#osignature img');"
+                                       "return !!i && i.getAttribute('src') === 'signatures/sig-imap-logo'"
+                                       " && i.complete && i.naturalWidth > 0;})()"))
+            .toBool();
+    }));
+    // The list stays above it.
+    EXPECT_TRUE(reply->body.contains(QStringLiteral("<li>one</li><li>two</li>")));
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-signature-swapped"));
+
+    // Saved with the new signature at the service too.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBody().contains(QStringLiteral("Orvanta Demo, Porthaven"));
+    }));
+    ASSERT_TRUE(syncsAtRest());
+}
+
 } // namespace
 } // namespace orvanta::test

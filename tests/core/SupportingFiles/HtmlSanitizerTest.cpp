@@ -148,4 +148,42 @@ TEST(HtmlSanitizer, CssImagesThePolicyAllowsStayAsWritten)
         R"x(<p style="background:none;color:red">x</p>)x");
 }
 
+// A link preview's page address stays for the composer's plain link: only on
+// the preview's own element and only as a web address.
+TEST(HtmlSanitizer, APreviewKeepsOnlyItsWebAddress)
+{
+    struct Row {
+        const char *html;
+        bool kept;
+    };
+    const Row rows[] = {
+        { R"x(<div class="ov-preview-div" id="p1" url="https://x.example/a?b=1&amp;c=2">x</div>)x", true },
+        { R"x(<div class="card ov-preview-div" url="http://x.example/">x</div>)x", true },
+        { R"x(<div class="ov-preview-div" url="javascript:alert(1)">x</div>)x", false },
+        { R"x(<div class="ov-preview-div" url=" JaVa&#9;Script:alert(1)">x</div>)x", false },
+        { R"x(<div class="ov-preview-div" url="data:text/html,x">x</div>)x", false },
+        { R"x(<div class="ov-preview-div" url="/relative">x</div>)x", false },
+        // Not a preview's element.
+        { R"x(<div class="other" url="https://x.example/">x</div>)x", false },
+        { R"x(<a class="ov-preview-div" url="https://x.example/">x</a>)x", false },
+        { R"x(<div class="ov-preview-divx" url="https://x.example/">x</div>)x", false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.html);
+        HtmlDocument document(sanitized(QString::fromUtf8(row.html)));
+        const QList<HtmlNode> found = document.select(QStringLiteral("[url]"));
+        EXPECT_EQ(found.size(), row.kept ? 1 : 0);
+        // The element itself stays either way.
+        EXPECT_EQ(document.select(QStringLiteral("div, a")).size(), 1);
+    }
+    // Kept as written, and an onclick beside it still goes.
+    const QString kept
+        = sanitized(R"x(<div class="ov-preview-div" url="https://x.example/a?b=1&amp;c=2" onclick="x()">x</div>)x");
+    HtmlDocument document(kept);
+    ASSERT_EQ(document.select(QStringLiteral("[url]")).size(), 1);
+    EXPECT_EQ(document.select(QStringLiteral("[url]")).first().attribute(QStringLiteral("url")),
+        QStringLiteral("https://x.example/a?b=1&c=2"));
+    EXPECT_FALSE(kept.contains(QStringLiteral("onclick")));
+}
+
 } // namespace
