@@ -503,6 +503,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     QPointer<ComposeDraftView> self(this);
     editor->setUndoHandler([self] { return self && self->undoComposerChange(); });
     editor->setDragOperation([self](QDropEvent *event) { return self && self->handleDrop(event); });
+    installFileHandlers(editor);
 
     updateSendState();
     updateAttachments();
@@ -708,20 +709,12 @@ void ComposeDraftView::takePageState(MessageWebView *view)
 // draft store's events, keys, autosave, files, sending, calendar blocks and
 // link handling.
 void ComposeDraftView::removeTabMonitor() { }
-void ComposeDraftView::subscribeToDraftStore() { }
 void ComposeDraftView::subscribeToHotkeys() { }
 void ComposeDraftView::installKeyMonitor() { }
 void ComposeDraftView::setUpLaterButtons() { }
 void ComposeDraftView::openTemplateChooser() { }
 void ComposeDraftView::updateCloseButtons(bool) { }
-void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
 void ComposeDraftView::injectStyleSheet() { }
-void ComposeDraftView::addFile(const QUrl &, bool) { }
-void ComposeDraftView::updateAttachments() { }
-bool ComposeDraftView::handleDrop(QDropEvent *)
-{
-    return false;
-}
 void ComposeDraftView::saveAsTemplateButtonPressed() { }
 void ComposeDraftView::popOutButtonPressed() { }
 void ComposeDraftView::attachmentButtonPressed() { }
@@ -737,6 +730,5 @@ void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::sendLaterDateUnscheduled() { }
 void ComposeDraftView::followUpDateUnscheduled() { }
-void ComposeDraftView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *) { }
 
 } // namespace orvanta

@@ -9,12 +9,15 @@
 #include "popovers/LaterViewController.h"
 
 #include "Base/Dispatch/CancelHandle.h"
+#include "Base/Sync/APIStoreAction.h"
 #include "Drafts/DraftSaveStatus.h"
+#include "Drafts/DraftStoreAction.h"
 #include "Observables/DisposeBag.h"
 #include "Observables/PublishSubject.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -33,7 +36,9 @@ struct Attachment;
 struct Draft;
 class AttachmentCollectionView;
 class Button;
+class Error;
 class GemButton;
+class HTMLTemplate;
 class MessageWebView;
 class ProgressIndicator;
 
@@ -289,6 +294,23 @@ public:
     // What a pick in it opens: 0 the invitation, 1 the proposed times.
     void calendarMenuItemChosen(int index);
 
+    // Files, link previews, cards, paste and the draft store's events.
+    // A web address put into the page as a link in a preview block (a plain
+    // link with previews turned off); the fetched preview fills the block,
+    // registers its undo record and calls completion with it. replaceLine
+    // clears the caret's line first.
+    virtual void insertLinkPreview(MessageWebView *webView, const QString &url, bool replaceLine,
+        std::function<void(const QVariantMap &)> completion = {});
+    // The one-button alert of an upload that failed for good.
+    virtual void showAttachmentError(const Error &error, const Attachment &attachment);
+    // A paste the composer takes (true: the page does not paste): an address
+    // becomes a link preview, a picture an inline image.
+    virtual bool handlePaste();
+    // One element of the draft store's stream.
+    virtual void handleDraftStoreAction(const APIStoreAction<Draft, DraftStoreAction> &action);
+    // The attachments whose removal is under way, by id.
+    const QSet<QString> &pendingRemovals() const { return m_pendingRemovals; }
+
 protected:
     ComposeDraftView();
     // Set-up once the tree is made.
@@ -363,6 +385,20 @@ private:
     std::vector<ComposerUndoRecord> m_undoRecords;
     PublishSubject<std::shared_ptr<Draft>> m_autoSaveStream;
     PublishSubject<DraftSaveStatus> m_saveStatusStream;
+
+    // Files, link previews, cards, paste and store events.
+    void installFileHandlers(MessageWebView *editor);
+    // The page's own preview requests (an address line ended with Enter).
+    void takeLinkPreviewRequests(MessageWebView *view);
+    void fetchLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+        std::function<void(const QVariantMap &)> completion);
+    void fillLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+        std::function<void(const QVariantMap &)> completion);
+    void handleDraftStoreCompletion(const DraftStoreAction &action);
+    void showSendingError(const Error &error);
+    void showUploadProgress(double fraction);
+    void closeComposeWindow();
+    QSet<QString> m_pendingRemovals;
 };
 
 } // namespace orvanta
