@@ -310,6 +310,8 @@ public:
     virtual void handleDraftStoreAction(const APIStoreAction<Draft, DraftStoreAction> &action);
     // The attachments whose removal is under way, by id.
     const QSet<QString> &pendingRemovals() const { return m_pendingRemovals; }
+    // The composer's undo records held now (a filled preview's among them).
+    std::size_t undoRecordCount() const { return m_undoRecords.size(); }
 
 protected:
     ComposeDraftView();

@@ -80,14 +80,13 @@ QString filesPlainLink(const QString &url)
     return QStringLiteral("<a href=\"") + escaped + QStringLiteral("\">") + escaped + QStringLiteral("</a>");
 }
 
-// An address in the platform's sense: a URL read strictly, holding no white
-// space.
+// A URL in the platform's sense, relative ones too ("word"): read strictly,
+// holding no white space.
 bool filesIsValidUrl(const QString &text)
 {
     if (text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }))
         return false;
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && !url.scheme().isEmpty();
+    return QUrl(text, QUrl::StrictMode).isValid();
 }
 
 } // namespace
@@ -96,7 +95,8 @@ void ComposeDraftView::installFileHandlers(MessageWebView *editor)
 {
     QPointer<ComposeDraftView> self(this);
     QPointer<MessageWebView> handled(editor);
-    editor->setPasteHandler([self, handled] { return self && handled && handled == self->m_webView && self->handlePaste(); });
+    editor->setPasteHandler(
+        [self, handled] { return self && handled && handled == self->m_webView && self->handlePaste(); });
     // The menu's Paste asks the composer first, like the keys.
     editor->setContextMenuBuilder([self, handled](QMenu *menu, const QWebEngineContextMenuRequest &) {
         if (!handled)
@@ -140,8 +140,8 @@ void ComposeDraftView::addFile(const QUrl &url, bool inline_)
         } else {
             QFile original(url.toLocalFile());
             if (original.open(QIODevice::ReadOnly)) {
-                const std::optional<QUrl> copy
-                    = MessageStore::instance().saveAttachment(original.readAll(), QUrl::fromLocalFile(folder + name), name);
+                const std::optional<QUrl> copy = MessageStore::instance().saveAttachment(
+                    original.readAll(), QUrl::fromLocalFile(folder + name), name);
                 if (copy) {
                     file = *copy;
                     source = QFileInfo(copy->toLocalFile()).fileName();
@@ -309,10 +309,12 @@ void ComposeDraftView::fetchLinkPreview(MessageWebView *webView, const std::shar
     QPointer<ComposeDraftView> self(this);
     QPointer<MessageWebView> asked(webView);
     // The fetch holds its record weakly: the subscription keeps it.
-    m_forever.insert(preview->parseUrl(url).observeOn(Scheduler::main()).subscribe([self, asked, preview, url, completion](const Empty &) {
-        if (self && asked && asked == self->m_webView)
-            self->fillLinkPreview(asked, preview, url, completion);
-    }));
+    m_forever.insert(preview->parseUrl(url)
+                         .observeOn(Scheduler::main())
+                         .subscribe([self, asked, preview, url, completion](const Empty &) {
+                             if (self && asked && asked == self->m_webView)
+                                 self->fillLinkPreview(asked, preview, url, completion);
+                         }));
 }
 
 void ComposeDraftView::fillLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview,
@@ -337,8 +339,8 @@ void ComposeDraftView::fillLinkPreview(MessageWebView *webView, const std::share
             // The record counts the edits after what the completion did (a
             // line break after a pasted preview), so that the undo key finds
             // it next.
-            asked->sendCommand(QStringLiteral("composerState"), {},
-                [self, asked, record](const std::optional<TextFormattingState> &) {
+            asked->sendCommand(
+                QStringLiteral("composerState"), {}, [self, asked, record](const std::optional<TextFormattingState> &) {
                     if (!self || !asked || asked != self->m_webView)
                         return;
                     self->takePageState(asked);
@@ -373,7 +375,8 @@ void ComposeDraftView::showAttachmentError(const Error &error, const Attachment 
 {
     const APIError *cause = error.as<APIError>();
     if (cause && cause->kind() == APIError::Case::badRequest)
-        Alert::show(QStringLiteral("Could not attach ") + attachment.name, cause->displayMessage(), QStringLiteral("OK"));
+        Alert::show(
+            QStringLiteral("Could not attach ") + attachment.name, cause->displayMessage(), QStringLiteral("OK"));
     else
         Alert::show(QStringLiteral("Oh no"), QStringLiteral("There was an error attaching the file. Please try again!"),
             QStringLiteral("OK"));

@@ -71,7 +71,10 @@ protected:
         return draft;
     }
     QVariant inPage(const QString &script) { return evaluateInEditor(script); }
-    QString contentHtml() { return inPage(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString(); }
+    QString contentHtml()
+    {
+        return inPage(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString();
+    }
     // The caret at the end of the content's first block, the editor focused.
     void focusEditor()
     {

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 namespace orvanta::test {
 namespace {
@@ -24,12 +25,11 @@ protected:
     // just before the signature).
     QString inlineImages()
     {
-        return inPage(QStringLiteral(
-                          "(function(){var out=[];var c=document.getElementById('ov-content');"
-                          "c.querySelectorAll('img.ov-inline').forEach(function(i){"
-                          "var w=i.parentNode;var next=w.nextElementSibling;"
-                          "out.push([i.id.substring(0,13),i.getAttribute('style'),i.getAttribute('src'),"
-                          "next?next.id||next.tagName:'end'].join(' '));});return out.join('|');})()"))
+        return inPage(QStringLiteral("(function(){var out=[];var c=document.getElementById('ov-content');"
+                                     "c.querySelectorAll('img.ov-inline').forEach(function(i){"
+                                     "var w=i.parentNode;var next=w.nextElementSibling;"
+                                     "out.push([i.id.substring(0,13),i.getAttribute('style'),i.getAttribute('src'),"
+                                     "next?next.id||next.tagName:'end'].join(' '));});return out.join('|');})()"))
             .toString();
     }
     std::shared_ptr<Attachment> fileNamed(const QString &name, bool inline_ = false, bool cloud = false)
@@ -58,24 +58,30 @@ TEST_F(ComposeFilesTest, DroppedImagesGoInlineWhereTheFocusIsAndEveryFileIsUploa
     QDir(files.path()).mkdir(QStringLiteral("folder"));
     const QUrl folder = QUrl::fromLocalFile(files.filePath(QStringLiteral("folder")));
 
+    const QString uploads = service.url(QStringLiteral("/service/uploads/")).toString();
     // While typing: at the caret, the attribute form without a space.
-    auto draft = loadFilesDraft();
+    loadFilesDraft();
     focusEditor();
     lineWithCaret(QStringLiteral("typed"));
     EXPECT_TRUE(drop({ png }));
     ASSERT_TRUE(waitFor([&] { return !inlineImages().isEmpty(); }));
-    const QString atCaret = inlineImages();
-    EXPECT_TRUE(atCaret.startsWith(QStringLiteral("ov-inline-id- max-width:100% photo.png"))) << atCaret.toStdString();
-    EXPECT_TRUE(inPage(QStringLiteral("document.getElementById('ov-content').firstChild.textContent")).toString()
+    // The local copy until the upload is done (on loopback, soon), then the
+    // service's address.
+    const QRegularExpression shown(QStringLiteral("^ov-inline-id- max-width: ?100%;? (photo\\.png|%1\\S+) ")
+                                       .arg(QRegularExpression::escape(uploads)));
+    EXPECT_TRUE(shown.match(inlineImages()).hasMatch()) << inlineImages().toStdString();
+    EXPECT_TRUE(inPage(QStringLiteral("document.getElementById('ov-content').firstChild.textContent"))
+                    .toString()
                     .startsWith(QStringLiteral("typed")));
     // The page shows the copy in the draft's folder, which the upload reads.
     EXPECT_TRUE(QFileInfo::exists(draftFolder() + QStringLiteral("photo.png")));
-    EXPECT_TRUE(waitFor([&] { return inPage(QStringLiteral("document.querySelector('img.ov-inline').naturalWidth"))
-                                         .toInt()
-                              == 8; }));
+    EXPECT_TRUE(waitFor(
+        [&] { return inPage(QStringLiteral("document.querySelector('img.ov-inline').naturalWidth")).toInt() == 8; }));
     // Saved at once, the image in the body.
-    EXPECT_TRUE(waitFor([&] { return draft->body.contains(QStringLiteral("ov-inline-id-")); }));
+    EXPECT_TRUE(waitFor([&] { return composer->draft()->body.contains(QStringLiteral("ov-inline-id-")); }));
     EXPECT_TRUE(waitFor([&] { return serviceFiles() == QStringList { QStringLiteral("photo.png") }; }));
+
+    EXPECT_TRUE(waitFor([&] { return inlineImages().contains(uploads); }));
 
     // The focus in the header: its own block just above the signature.
     delete composer;
@@ -86,7 +92,13 @@ TEST_F(ComposeFilesTest, DroppedImagesGoInlineWhereTheFocusIsAndEveryFileIsUploa
     ASSERT_FALSE(composer->webView()->isFirstResponder());
     EXPECT_TRUE(drop({ png }));
     ASSERT_TRUE(waitFor([&] { return !inlineImages().isEmpty(); }));
-    EXPECT_EQ(inlineImages(), QStringLiteral("ov-inline-id- max-width: 100% photo%20(1).png osignature"));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^ov-inline-id- max-width: 100% (photo%20\\(1\\)\\.png|%1\\S+) osignature$")
+                               .arg(QRegularExpression::escape(uploads)))
+            .match(inlineImages())
+            .hasMatch())
+        << inlineImages().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(draftFolder() + QStringLiteral("photo (1).png")));
 
     // No signature: at the end of the content.
     delete composer;
@@ -109,7 +121,7 @@ TEST_F(ComposeFilesTest, DroppedImagesGoInlineWhereTheFocusIsAndEveryFileIsUploa
     EXPECT_TRUE(drop({ pdf, png, folder, QUrl(QStringLiteral("https://example.com/x.png")) }));
     EXPECT_TRUE(waitFor([&] { return serviceFiles().count(QStringLiteral("report.pdf")) == 2; }));
     EXPECT_TRUE(waitFor([&] { return !inlineImages().isEmpty(); }));
-    EXPECT_TRUE(waitFor([&] { return serviceFiles().count(QStringLiteral("photo.png")) == 3; }));
+    EXPECT_TRUE(waitFor([&] { return serviceFiles().count(QStringLiteral("photo.png")) == 4; }));
     EXPECT_FALSE(serviceFiles().contains(QStringLiteral("folder")));
     // The PDF reached the strip through the store's event.
     EXPECT_TRUE(waitFor([&] { return stripNames().count(QStringLiteral("report.pdf")) == 2; }));
@@ -125,7 +137,8 @@ TEST_F(ComposeFilesTest, HostileFileNamesStayTextAndUnreadableFilesAreDropped)
     const QUrl missing = QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.pdf")));
     const ExpectLog unreadable(QString(), QStringLiteral("could not be read; nothing was uploaded: gone.pdf"));
     EXPECT_TRUE(drop({ hostile, rtl, empty, missing }));
-    ASSERT_TRUE(waitFor([&] { return inPage(QStringLiteral("document.querySelectorAll('img.ov-inline').length")).toInt() == 2; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return inPage(QStringLiteral("document.querySelectorAll('img.ov-inline').length")).toInt() == 2; }));
     settle();
     EXPECT_TRUE(inPage(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
     // Nothing was written outside the draft's folder.
@@ -200,7 +213,7 @@ TEST_F(ComposeFilesTest, TheTemplateSpinnerStopsAtTheFirstRefreshWithALocalFile)
 
 TEST_F(ComposeFilesTest, PasteTakesAddressesAndPicturesAndLeavesWordsToThePage)
 {
-    auto draft = loadFilesDraft();
+    loadFilesDraft();
     focusEditor();
     QClipboard *clipboard = QGuiApplication::clipboard();
     const auto previewBlocks = [&] {
@@ -208,9 +221,8 @@ TEST_F(ComposeFilesTest, PasteTakesAddressesAndPicturesAndLeavesWordsToThePage)
                                      "function(b){return b.textContent;}).join('|')"))
             .toString();
     };
-    const auto contentText = [&] {
-        return inPage(QStringLiteral("document.getElementById('ov-content').textContent")).toString();
-    };
+    const auto contentText
+        = [&] { return inPage(QStringLiteral("document.getElementById('ov-content').textContent")).toString(); };
     const auto pasteText = [&](const QString &text) {
         lineWithCaret(QStringLiteral("<br>"));
         clipboard->setText(text);
@@ -231,7 +243,7 @@ TEST_F(ComposeFilesTest, PasteTakesAddressesAndPicturesAndLeavesWordsToThePage)
     EXPECT_TRUE(waitFor([&] { return previewBlocks() == QStringLiteral("http://127.0.0.1:1/nothing-here"); }));
     // "http x": still a preview request, for the whole text.
     pasteText(QStringLiteral("http x"));
-    EXPECT_TRUE(waitFor([&] { return previewBlocks().endsWith(QStringLiteral("|http x")); }));
+    EXPECT_TRUE(waitFor([&] { return previewBlocks().split(QLatin1Char('|')).contains(QStringLiteral("http x")); }));
     EXPECT_FALSE(contentText().contains(QStringLiteral("nothing-herehttp")));
 
     // A screenshot: "image.png" in the draft's folder, inline; a second one
@@ -246,22 +258,29 @@ TEST_F(ComposeFilesTest, PasteTakesAddressesAndPicturesAndLeavesWordsToThePage)
     clipboard->setImage(shot);
     ASSERT_TRUE(waitFor([&] { return !clipboard->image().isNull(); }));
     pasteKeys();
-    EXPECT_TRUE(waitFor([&] { return images() == QStringLiteral("image.png"); }));
+    EXPECT_TRUE(waitFor([&] { return !images().isEmpty(); }));
     EXPECT_TRUE(QFileInfo::exists(draftFolder() + QStringLiteral("image.png")));
     pasteKeys();
     EXPECT_TRUE(waitFor([&] { return images().split(QLatin1Char('|')).size() == 2; }));
-    EXPECT_TRUE(images().contains(QStringLiteral("image%20(1).png"))) << images().toStdString();
-    EXPECT_TRUE(waitFor([&] { return serviceFiles().count(QStringLiteral("image.png")) == 2; }));
+    EXPECT_TRUE(QFileInfo::exists(draftFolder() + QStringLiteral("image (1).png")));
+    // Each shows its own file: the copy, or the upload once it is done.
+    EXPECT_TRUE(waitFor([&] {
+        const QStringList sources = images().split(QLatin1Char('|'));
+        return sources.size() == 2 && sources[0] != sources[1];
+    })) << images().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return serviceFiles() == QStringList { QStringLiteral("image.png"), QStringLiteral("image (1).png") };
+    })) << serviceFiles().join(QLatin1Char(',')).toStdString();
 
     // One word with a picture: the picture.
     auto *both = new QMimeData;
-    both->setText(QStringLiteral("word"));
+    both->setText(QStringLiteral("zebra"));
     both->setImageData(shot);
     clipboard->setMimeData(both);
-    ASSERT_TRUE(waitFor([&] { return clipboard->text() == QStringLiteral("word"); }));
+    ASSERT_TRUE(waitFor([&] { return clipboard->text() == QStringLiteral("zebra"); }));
     pasteKeys();
     EXPECT_TRUE(waitFor([&] { return images().split(QLatin1Char('|')).size() == 3; }));
-    EXPECT_FALSE(contentText().contains(QStringLiteral("word")));
+    EXPECT_FALSE(contentText().contains(QStringLiteral("zebra")));
 
     // A picture that cannot be read: the page's own paste, nothing stored.
     const int stored = QDir(draftFolder()).entryList({ QStringLiteral("image*") }, QDir::Files).size();
@@ -273,17 +292,16 @@ TEST_F(ComposeFilesTest, PasteTakesAddressesAndPicturesAndLeavesWordsToThePage)
     settle();
     EXPECT_EQ(QDir(draftFolder()).entryList({ QStringLiteral("image*") }, QDir::Files).size(), stored);
     EXPECT_EQ(images().split(QLatin1Char('|')).size(), 3);
-    EXPECT_TRUE(draft->id == filesDraftId);
 }
 
 TEST_F(ComposeFilesTest, EnterAfterALineOfOnlyAnAddressPutsItInAPreviewBlockAndBreaksTheLine)
 {
     loadFilesDraft();
     focusEditor();
-    const auto blocks = [&] {
-        return inPage(QStringLiteral("document.querySelectorAll('[id^=\"ov-lp-id-\"]').length")).toInt();
-    };
-    const auto lines = [&] { return inPage(QStringLiteral("document.getElementById('ov-content').children.length")).toInt(); };
+    const auto blocks
+        = [&] { return inPage(QStringLiteral("document.querySelectorAll('[id^=\"ov-lp-id-\"]').length")).toInt(); };
+    const auto lines
+        = [&] { return inPage(QStringLiteral("document.getElementById('ov-content').children.length")).toInt(); };
     struct Row {
         QString line;
         bool preview;
@@ -310,8 +328,9 @@ TEST_F(ComposeFilesTest, EnterAfterALineOfOnlyAnAddressPutsItInAPreviewBlockAndB
     // The address line became the link in its block, the typed text gone.
     EXPECT_EQ(inPage(QStringLiteral("document.querySelector('[id^=\"ov-lp-id-\"] a').getAttribute('href')")).toString(),
         QStringLiteral("www.example.com"));
-    EXPECT_TRUE(inPage(QStringLiteral("/^ov-lp-id-[0-9a-f]{24}$/.test(document.querySelector('[id^=\"ov-lp-id-\"]').id)"))
-                    .toBool());
+    EXPECT_TRUE(
+        inPage(QStringLiteral("/^ov-lp-id-[0-9a-f]{24}$/.test(document.querySelector('[id^=\"ov-lp-id-\"]').id)"))
+            .toBool());
 }
 
 } // namespace

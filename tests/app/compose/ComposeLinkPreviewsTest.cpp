@@ -44,9 +44,8 @@ protected:
     }
     void setPreviews(bool on)
     {
-        Preferences::sharedPreferences()->update([on](Preferences::Settings &settings) {
-            settings.disableLinkPreviews = !on;
-        });
+        Preferences::sharedPreferences()->update(
+            [on](Preferences::Settings &settings) { settings.disableLinkPreviews = !on; });
     }
 };
 
@@ -64,10 +63,12 @@ TEST_F(ComposeLinkPreviewsTest, APastedAddressIsFilledFromItsPageAndUndoGivesThe
                      .toString()
                      .contains(demoPage() + demoPage()));
     EXPECT_TRUE(waitFor([&] { return composer->draft()->body.contains(QStringLiteral("ov-preview-div")); }));
+    ASSERT_TRUE(waitFor([&] { return composer->undoRecordCount() == 1; }));
 
     // The composer's undo record first: the plain link again.
     pressKey(composer->webView()->focusProxy(), Key::z, { KeyModifier::command });
-    EXPECT_TRUE(waitFor([&] { return !block(QStringLiteral("innerHTML")).contains(QStringLiteral("ov-preview-div")); }));
+    EXPECT_TRUE(
+        waitFor([&] { return !block(QStringLiteral("innerHTML")).contains(QStringLiteral("ov-preview-div")); }));
     EXPECT_EQ(inPage(QStringLiteral("document.querySelector('[id^=\"ov-lp-id-\"] a').getAttribute('href')")).toString(),
         demoPage());
 }
@@ -85,10 +86,11 @@ TEST_F(ComposeLinkPreviewsTest, TurnedOffAnAddressIsOnlyALinkAndNoPageIsAsked)
             == demoPage();
     }));
     // The Enter rule makes no block either.
-    inPage(QStringLiteral("(function(){var c=document.getElementById('ov-content');var d=document.createElement('div');"
-                          "d.textContent='http://127.0.0.1:1/x';c.insertBefore(d,c.firstChild);var r=document.createRange();"
-                          "r.setStart(d.firstChild,d.firstChild.length);var s=getSelection();s.removeAllRanges();"
-                          "s.addRange(r);return 1;})()"));
+    inPage(QStringLiteral(
+        "(function(){var c=document.getElementById('ov-content');var d=document.createElement('div');"
+        "d.textContent='http://127.0.0.1:1/x';c.insertBefore(d,c.firstChild);var r=document.createRange();"
+        "r.setStart(d.firstChild,d.firstChild.length);var s=getSelection();s.removeAllRanges();"
+        "s.addRange(r);return 1;})()"));
     pressKey(composer->webView()->focusProxy(), Key::return_);
     pass(1);
     settle();
@@ -124,18 +126,28 @@ TEST_F(ComposeLinkPreviewsTest, MarkupInAPastedAddressStaysTextInTheLinkAndInThe
 {
     loadFilesDraft();
     focusEditor();
-    // Served: the demo page, whatever follows its name's query.
-    const QString hostile = demoPage() + QStringLiteral("?\"><img src=x onerror=\"document.body.setAttribute('data-ran','1')\"><b>bold</b>");
+    const QString link = QStringLiteral("document.querySelector('[id^=\"ov-lp-id-\"] a').");
+    // Markup: the link shows it as typed (no page is fetched for it).
+    const QString hostile = demoPage()
+        + QStringLiteral("?\"><img/src=x/onerror=\"document.body.setAttribute('data-ran','1')\"><b>bold</b>");
     paste(hostile);
     ASSERT_TRUE(waitFor([&] { return !block(QStringLiteral("id")).isEmpty(); }));
     EXPECT_EQ(inPage(QStringLiteral("document.querySelectorAll('#ov-content img, #ov-content b').length")).toInt(), 0);
-    EXPECT_EQ(inPage(QStringLiteral("document.querySelector('[id^=\"ov-lp-id-\"] a').textContent")).toString(), hostile);
+    EXPECT_EQ(inPage(link + QStringLiteral("textContent")).toString(), hostile);
+    EXPECT_EQ(inPage(link + QStringLiteral("getAttribute('href')")).toString(), hostile);
+
+    // Text that reads as character references, fetched and filled: undone,
+    // the link holds it as typed.
+    inPage(QStringLiteral("(function(){document.querySelector('[id^=\"ov-lp-id-\"]').remove();return 1;})()"));
+    const QString references = demoPage() + QStringLiteral("?q=&lt;b&gt;&amp;it's");
+    paste(references);
     ASSERT_TRUE(waitFor([&] { return block(QStringLiteral("innerHTML")).contains(QStringLiteral("ov-preview-div")); }));
+    ASSERT_TRUE(waitFor([&] { return composer->undoRecordCount() == 1; }));
     pressKey(composer->webView()->focusProxy(), Key::z, { KeyModifier::command });
-    EXPECT_TRUE(waitFor([&] { return !block(QStringLiteral("innerHTML")).contains(QStringLiteral("ov-preview-div")); }));
-    EXPECT_EQ(inPage(QStringLiteral("document.querySelector('[id^=\"ov-lp-id-\"] a').getAttribute('href')")).toString(),
-        hostile);
-    EXPECT_EQ(inPage(QStringLiteral("document.querySelectorAll('#ov-content img, #ov-content b').length")).toInt(), 0);
+    EXPECT_TRUE(
+        waitFor([&] { return !block(QStringLiteral("innerHTML")).contains(QStringLiteral("ov-preview-div")); }));
+    EXPECT_EQ(inPage(link + QStringLiteral("getAttribute('href')")).toString(), references);
+    EXPECT_EQ(inPage(link + QStringLiteral("textContent")).toString(), references);
     settle();
     EXPECT_TRUE(inPage(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
 }
@@ -162,11 +174,17 @@ TEST_F(ComposeLinkPreviewsTest, ACardGoesToTheCaretWithTheFocusElseBeforeTheSign
     loadFilesDraft();
     focusEditor();
     composer->insertAttachmentCard(card(QStringLiteral("c1")));
-    EXPECT_TRUE(waitFor([&] { return where(QStringLiteral("c1")).startsWith(QStringLiteral("data-ov-attachment card")); }))
-        << where(QStringLiteral("c1")).toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return where(QStringLiteral("c1")).startsWith(QStringLiteral("data-ov-attachment card"));
+    })) << where(QStringLiteral("c1")).toStdString();
 
+    // The focus in the header, the editor never typed into.
+    delete composer;
+    composer = nullptr;
+    loadFilesDraft();
     header->toTokenField()->setFocus();
-    ASSERT_TRUE(waitFor([&] { return !composer->webView()->isFirstResponder(); }));
+    settle();
+    ASSERT_FALSE(composer->webView()->isFirstResponder());
     composer->insertAttachmentCard(card(QStringLiteral("c2")));
     EXPECT_TRUE(waitFor([&] { return where(QStringLiteral("c2")) == QStringLiteral("- card osignature"); }))
         << where(QStringLiteral("c2")).toStdString();

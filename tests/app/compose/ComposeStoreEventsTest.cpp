@@ -57,7 +57,8 @@ protected:
                 continue;
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
             if (body.value(QLatin1String("name")) == QLatin1String("Sending Error"))
-                values << body.value(QLatin1String("properties")).toObject().value(QLatin1String("Send Error")).toString();
+                values
+                    << body.value(QLatin1String("properties")).toObject().value(QLatin1String("Send Error")).toString();
         }
         return values;
     }
@@ -143,10 +144,12 @@ TEST_F(ComposeStoreEventsTest, InTheComposeWindowSentScheduledAndDeletedCloseIt)
         bool closes;
     };
     const Row rows[] = {
-        { "sent", [](const Draft &d) { return StoreEvent::completed(DraftStoreAction::sent(d, Message(), true)); }, true },
+        { "sent", [](const Draft &d) { return StoreEvent::completed(DraftStoreAction::sent(d, Message(), true)); },
+            true },
         { "scheduled", [](const Draft &d) { return StoreEvent::completed(DraftStoreAction::scheduled(d)); }, true },
         { "deleted", [](const Draft &d) { return StoreEvent::deleted(d); }, true },
-        { "unscheduled", [](const Draft &d) { return StoreEvent::completed(DraftStoreAction::unscheduled(d)); }, false },
+        { "unscheduled", [](const Draft &d) { return StoreEvent::completed(DraftStoreAction::unscheduled(d)); },
+            false },
     };
     for (const Row &row : rows) {
         auto *windowed = ComposeDraftView::create();
@@ -185,7 +188,8 @@ TEST_F(ComposeStoreEventsTest, ASendErrorShowsItsTextAndTracksEachServiceText)
         { "offline", Error(APIError::offline()), APIError::offline().displayMessage(),
             { APIError::offline().description() } },
         { "bad request without errors", Error(plainRefusal), plainRefusal.displayMessage(), {} },
-        { "two texts", Error(two), QStringLiteral("Second"), { QStringLiteral("First <b>problem</b>"), QStringLiteral("Second") } },
+        { "two texts", Error(two), QStringLiteral("Second"),
+            { QStringLiteral("First <b>problem</b>"), QStringLiteral("Second") } },
         { "ten thousand numbers", Error(numbers), numbers.displayMessage(), {} },
         { "a list", Error(notADictionary), notADictionary.displayMessage(), {} },
     };
@@ -212,23 +216,27 @@ TEST_F(ComposeStoreEventsTest, AnAddedFileBecomesACardAnInlineSourceOrATileOnce)
                           "i.id='ov-inline-id-img1';i.setAttribute('src','photo.png');c.appendChild(i);"
                           "var j=i.cloneNode();j.id='ov-inline-id-img2';c.appendChild(j);return 1;})()"));
     const auto source = [&](const QString &id) {
-        return inPage(QStringLiteral("document.getElementById('ov-inline-id-%1').getAttribute('src')").arg(id)).toString();
+        return inPage(QStringLiteral("document.getElementById('ov-inline-id-%1').getAttribute('src')").arg(id))
+            .toString();
     };
-    publish(DraftStoreAction::attachmentAdded(*draft, upload(QStringLiteral("img1"), true, false,
-                                                          QStringLiteral("https://files.example/img1.png"))));
-    EXPECT_TRUE(waitFor([&] { return source(QStringLiteral("img1")) == QStringLiteral("https://files.example/img1.png"); }));
+    publish(DraftStoreAction::attachmentAdded(
+        *draft, upload(QStringLiteral("img1"), true, false, QStringLiteral("https://files.example/img1.png"))));
+    EXPECT_TRUE(
+        waitFor([&] { return source(QStringLiteral("img1")) == QStringLiteral("https://files.example/img1.png"); }));
     // Only a web address replaces the local copy.
-    publish(DraftStoreAction::attachmentAdded(*draft, upload(QStringLiteral("img2"), true, false, QStringLiteral("javascript:x"))));
-    publish(DraftStoreAction::attachmentAdded(*draft, upload(QStringLiteral("gone"), true, false, QStringLiteral("https://x.example/a"))));
+    publish(DraftStoreAction::attachmentAdded(
+        *draft, upload(QStringLiteral("img2"), true, false, QStringLiteral("javascript:x"))));
+    publish(DraftStoreAction::attachmentAdded(
+        *draft, upload(QStringLiteral("gone"), true, false, QStringLiteral("https://x.example/a"))));
     pass(0.1);
     EXPECT_EQ(source(QStringLiteral("img2")), QStringLiteral("photo.png"));
     EXPECT_TRUE(composer->attachmentCollectionView()->content().isEmpty());
 
     // A cloud file: its card.
-    publish(DraftStoreAction::attachmentAdded(*draft, upload(QStringLiteral("cloud1"), false, true, QStringLiteral("https://files.example/c"))));
-    EXPECT_TRUE(waitFor([&] {
-        return inPage(QStringLiteral("!!document.getElementById('data-ov-attachment-id-cloud1')")).toBool();
-    }));
+    publish(DraftStoreAction::attachmentAdded(
+        *draft, upload(QStringLiteral("cloud1"), false, true, QStringLiteral("https://files.example/c"))));
+    EXPECT_TRUE(waitFor(
+        [&] { return inPage(QStringLiteral("!!document.getElementById('data-ov-attachment-id-cloud1')")).toBool(); }));
 
     // A plain file: a tile, once however often it is announced.
     const auto file = upload(QStringLiteral("f1"), false, false);
@@ -277,7 +285,9 @@ TEST_F(ComposeStoreEventsTest, ProgressAndUploadErrorsReachEveryComposer)
     EXPECT_EQ(shown.size(), 1);
     answer();
     pass(1.01);
-    EXPECT_EQ(shown, (QStringList { QStringLiteral("Could not attach <b>x</b>.pdf"), QStringLiteral("Could not attach <b>x</b>.pdf") }));
+    EXPECT_EQ(shown,
+        (QStringList {
+            QStringLiteral("Could not attach <b>x</b>.pdf"), QStringLiteral("Could not attach <b>x</b>.pdf") }));
 }
 
 TEST_F(ComposeStoreEventsTest, ATilesButtonRemovesItsFileOnceAndTheStripFollowsTheUpdatedDraft)
