@@ -245,6 +245,11 @@ TEST_F(ComposeFilesTest, PasteTakesAddressesAndPicturesAndLeavesWordsToThePage)
     pasteText(QStringLiteral("http x"));
     EXPECT_TRUE(waitFor([&] { return previewBlocks().split(QLatin1Char('|')).contains(QStringLiteral("http x")); }));
     EXPECT_FALSE(contentText().contains(QStringLiteral("nothing-herehttp")));
+    // An "address" longer than 64 KB is the page's to paste.
+    const int blocks = previewBlocks().split(QLatin1Char('|')).size();
+    pasteText(QStringLiteral("http://x.example/") + QString(64 * 1024, QLatin1Char('a')));
+    EXPECT_TRUE(waitFor([&] { return contentText().contains(QString(64 * 1024, QLatin1Char('a'))); }));
+    EXPECT_EQ(previewBlocks().split(QLatin1Char('|')).size(), blocks);
 
     // A screenshot: "image.png" in the draft's folder, inline; a second one
     // beside it.
