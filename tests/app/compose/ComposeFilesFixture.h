@@ -70,6 +70,18 @@ protected:
         settle();
         return draft;
     }
+    // A new composer over the draft, the keyboard focus in its header: the
+    // editor never typed into.
+    void reloadWithFocusInHeader(
+        const QString &body = QStringLiteral("<div>Hello</div><div id=\"osignature\">Dana</div>"))
+    {
+        delete composer;
+        composer = nullptr;
+        loadFilesDraft(body);
+        header->toTokenField()->setFocus();
+        settle();
+        ASSERT_FALSE(composer->webView()->isFirstResponder());
+    }
     QVariant inPage(const QString &script) { return evaluateInEditor(script); }
     QString contentHtml()
     {

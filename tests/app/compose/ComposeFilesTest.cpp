@@ -84,12 +84,7 @@ TEST_F(ComposeFilesTest, DroppedImagesGoInlineWhereTheFocusIsAndEveryFileIsUploa
     EXPECT_TRUE(waitFor([&] { return inlineImages().contains(uploads); }));
 
     // The focus in the header: its own block just above the signature.
-    delete composer;
-    composer = nullptr;
-    loadFilesDraft();
-    header->toTokenField()->setFocus();
-    settle();
-    ASSERT_FALSE(composer->webView()->isFirstResponder());
+    ASSERT_NO_FATAL_FAILURE(reloadWithFocusInHeader());
     EXPECT_TRUE(drop({ png }));
     ASSERT_TRUE(waitFor([&] { return !inlineImages().isEmpty(); }));
     EXPECT_TRUE(

@@ -179,12 +179,7 @@ TEST_F(ComposeLinkPreviewsTest, ACardGoesToTheCaretWithTheFocusElseBeforeTheSign
     })) << where(QStringLiteral("c1")).toStdString();
 
     // The focus in the header, the editor never typed into.
-    delete composer;
-    composer = nullptr;
-    loadFilesDraft();
-    header->toTokenField()->setFocus();
-    settle();
-    ASSERT_FALSE(composer->webView()->isFirstResponder());
+    ASSERT_NO_FATAL_FAILURE(reloadWithFocusInHeader());
     composer->insertAttachmentCard(card(QStringLiteral("c2")));
     EXPECT_TRUE(waitFor([&] { return where(QStringLiteral("c2")) == QStringLiteral("- card osignature"); }))
         << where(QStringLiteral("c2")).toStdString();

@@ -410,6 +410,36 @@ protected:
         return answer.values().front()->toObject();
     }
     static QString serviceBox(const QString &id) { return serviceThread(id).value(QStringLiteral("box")).toString(); }
+    // The composer in the pane's last rows, once its page has reported;
+    // null when none came.
+    ComposeDraftView *paneComposer(KitTableView *table)
+    {
+        ComposeDraftView *found = nullptr;
+        if (!waitFor([&] {
+                run(std::chrono::milliseconds(50));
+                found = nullptr;
+                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
+                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
+                        found = cell->composeDraftView();
+                }
+                return found && found->draft() && found->webView() && found->pageReport().content;
+            }))
+            return nullptr;
+        return found;
+    }
+    // A script's value in a composer's page, in the application world.
+    static QVariant inComposerPage(ComposeDraftView *composer, const QString &script)
+    {
+        QVariant value;
+        bool done = false;
+        composer->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                value = result;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return value;
+    }
     // The first thread of an account's inbox, as the service lists it page by
     // page, that is wanted.
     static std::optional<Thread> serviceInboxThread(
@@ -5628,21 +5658,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    // The composer in the pane's last row, once its page has reported.
-    const auto calendarComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
+    const auto calendarComposer = [&] { return paneComposer(table); };
     const auto iconIs = [](ComposeDraftView *composer, const QString &name) {
         return composer->calendarInviteButton()->icon().pixmap(20).toImage()
             == QIcon(kit::namedImage(name)).pixmap(20).toImage();
@@ -5775,36 +5791,11 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    const auto replyComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
-    const auto inEditor = [](ComposeDraftView *composer, const QString &script) {
-        QVariant value;
-        bool done = false;
-        composer->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
-                value = result;
-                done = true;
-            });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return value;
-    };
     ASSERT_NO_FATAL_FAILURE(
         openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
     run(400ms);
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = replyComposer();
+    ComposeDraftView *composer = paneComposer(table);
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
 
@@ -5837,7 +5828,7 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     })) << "no tile";
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return inEditor(composer,
+        return inComposerPage(composer,
             QStringLiteral(
                 "(function(){var i=document.querySelector('#ov-content img.ov-inline');"
                 "return !!i && /^https?:/.test(i.getAttribute('src')) && i.complete && i.naturalWidth > 0;})()"))
@@ -5850,7 +5841,7 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
 
     // A demo page's address pasted with the keys: the filled preview.
     const QString address = qEnvironmentVariable("ORVANTA_SERVICE_URL") + QStringLiteral("demo/pages/harbour-walk");
-    inEditor(composer,
+    inComposerPage(composer,
         QStringLiteral("(function(){var c=document.getElementById('ov-content');var r=document.createRange();"
                        "r.setStart(c,0);var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
     QGuiApplication::clipboard()->setText(address);
@@ -5858,7 +5849,7 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     pressKey(composer->webView()->focusProxy(), Key::v, { KeyModifier::command });
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
-        return inEditor(composer,
+        return inComposerPage(composer,
             QStringLiteral("(function(){var b=document.querySelector('[id^=\"ov-lp-id-\"] .ov-preview-div');"
                            "return !!b && b.textContent.indexOf('Harbour Walk') >= 0;})()"))
             .toBool();
