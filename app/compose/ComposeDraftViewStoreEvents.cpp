@@ -83,10 +83,17 @@ void ComposeDraftView::handleDraftStoreAction(const APIStoreAction<Draft, DraftS
         m_isNew = true;
         m_draft = std::make_shared<Draft>(*model);
         break;
-    case Kind::updated:
-        m_draft = std::make_shared<Draft>(*model);
+    case Kind::updated: {
+        // The store's copy may be older than what the user did since (the
+        // service's answer to an earlier save, stamped by its own clock):
+        // the view keeps its fields and takes the files, which the store
+        // changes by itself (uploads, removals).
+        auto next = std::make_shared<Draft>(*m_draft);
+        next->attachments = model->attachments;
+        m_draft = std::move(next);
         updateAttachments();
         break;
+    }
     case Kind::deleted:
         m_draft = nullptr;
         if (m_newWindow) {
