@@ -1,5 +1,4 @@
 #include "compose/DraftRecipientsView.h"
-#include "kit/WatchedWidget.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/Alert.h"
@@ -1050,7 +1049,7 @@ bool DraftRecipientsView::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
-        QWidget *receiver = kit::watchedWidget(watched);
+        auto *receiver = qobject_cast<QWidget *>(watched);
         if (!receiver || !isVisible() || receiver->window() != window())
             return false;
         if (performKeyEquivalent(static_cast<QKeyEvent *>(event)))

@@ -1,5 +1,4 @@
 #include "kit/Popover.h"
-#include "kit/WatchedWidget.h"
 
 #include "kit/PopoverOwner.h"
 #include "kit/ViewController.h"
@@ -236,7 +235,7 @@ bool Popover::eventFilter(QObject *watched, QEvent *event)
     QWidget *window = m_frame->parentWidget();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        QWidget *widget = kit::watchedWidget(watched);
+        auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             break;
         const bool inside = widget == m_frame || m_frame->isAncestorOf(widget);

@@ -1,5 +1,4 @@
 #include "kit/PopoverStacking.h"
-#include "kit/WatchedWidget.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,7 +25,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::WindowActivate) {
-            QWidget *widget = watchedWidget(watched);
+            auto *widget = qobject_cast<QWidget *>(watched);
             if (widget && widget->isWindow())
                 widget->setProperty(activationProperty, nextSerial());
         }

@@ -1,5 +1,4 @@
 #include "kit/PopoverWindowController.h"
-#include "kit/WatchedWidget.h"
 
 #include "kit/PopoverContentRules.h"
 #include "kit/PopoverOwner.h"
@@ -61,7 +60,7 @@ protected:
         if (event->type() != QEvent::MouseButtonPress)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
-        QWidget *widget = kit::watchedWidget(watched);
+        auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || mouse->button() != Qt::LeftButton)
             return false;
         // A press a widget ignores travels to its parents, through this filter
