@@ -262,7 +262,7 @@ void ComposeDraftView::closeComposeWindow()
     QWidget *host = window();
     if (!host || host == this)
         return;
-    const std::shared_ptr<ComposeDraftWindowController> controller = ComposeDraftWindowController::sharedInstance();
+    ComposeDraftWindowController *controller = ComposeDraftWindowController::sharedInstance();
     if (controller && controller->composeDraftView() == this) {
         controller->close();
         return;
