@@ -504,6 +504,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     QPointer<ComposeDraftView> self(this);
     editor->setUndoHandler([self] { return self && self->undoComposerChange(); });
     editor->setDragOperation([self](QDropEvent *event) { return self && self->handleDrop(event); });
+    installFileHandlers(editor);
 
     updateSendState();
     updateAttachments();
@@ -708,14 +709,6 @@ void ComposeDraftView::takePageState(MessageWebView *view)
 // Operations whose behaviour comes with the composer's later parts: the
 // draft store's events, keys, autosave, files, sending, calendar blocks and
 // link handling.
-void ComposeDraftView::subscribeToDraftStore() { }
-void ComposeDraftView::insertAttachmentCard(const Attachment &) { }
-void ComposeDraftView::addFile(const QUrl &, bool) { }
-void ComposeDraftView::updateAttachments() { }
-bool ComposeDraftView::handleDrop(QDropEvent *)
-{
-    return false;
-}
 void ComposeDraftView::saveAsTemplateButtonPressed() { }
 void ComposeDraftView::popOutButtonPressed() { }
 void ComposeDraftView::attachmentButtonPressed() { }
@@ -731,6 +724,5 @@ void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
 void ComposeDraftView::sendLaterDateUnscheduled() { }
 void ComposeDraftView::followUpDateUnscheduled() { }
-void ComposeDraftView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *) { }
 
 } // namespace orvanta

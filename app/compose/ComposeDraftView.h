@@ -9,12 +9,15 @@
 #include "popovers/LaterViewController.h"
 
 #include "Base/Dispatch/CancelHandle.h"
+#include "Base/Sync/APIStoreAction.h"
 #include "Drafts/DraftSaveStatus.h"
+#include "Drafts/DraftStoreAction.h"
 #include "Observables/DisposeBag.h"
 #include "Observables/PublishSubject.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -36,7 +39,9 @@ struct MessageTemplate;
 class HotkeyStoreAction;
 class AttachmentCollectionView;
 class Button;
+class Error;
 class GemButton;
+class HTMLTemplate;
 class MessageWebView;
 class ProgressIndicator;
 
@@ -322,6 +327,25 @@ public:
     // The editor's style sheet, rule by rule in the order the page takes them.
     static QStringList editorStyleRules();
 
+    // Files, link previews, cards, paste and the draft store's events.
+    // A web address put into the page as a link in a preview block (a plain
+    // link with previews turned off); the fetched preview fills the block,
+    // registers its undo record and calls completion with it. replaceLine
+    // clears the caret's line first.
+    virtual void insertLinkPreview(MessageWebView *webView, const QString &url, bool replaceLine,
+        std::function<void(const QVariantMap &)> completion = {});
+    // The one-button alert of an upload that failed for good.
+    virtual void showAttachmentError(const Error &error, const Attachment &attachment);
+    // A paste the composer takes (true: the page does not paste): an address
+    // becomes a link preview, a picture an inline image.
+    virtual bool handlePaste();
+    // One element of the draft store's stream.
+    virtual void handleDraftStoreAction(const APIStoreAction<Draft, DraftStoreAction> &action);
+    // The attachments whose removal is under way, by id.
+    const QSet<QString> &pendingRemovals() const { return m_pendingRemovals; }
+    // The composer's undo records held now (a filled preview's among them).
+    std::size_t undoRecordCount() const { return m_undoRecords.size(); }
+
 protected:
     ComposeDraftView();
     // Set-up once the tree is made.
@@ -402,6 +426,20 @@ private:
     std::vector<ComposerUndoRecord> m_undoRecords;
     PublishSubject<std::shared_ptr<Draft>> m_autoSaveStream;
     PublishSubject<DraftSaveStatus> m_saveStatusStream;
+
+    // Files, link previews, cards, paste and store events.
+    void installFileHandlers(MessageWebView *editor);
+    // The page's own preview requests (an address line ended with Enter).
+    void takeLinkPreviewRequests(MessageWebView *view);
+    void fetchLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+        std::function<void(const QVariantMap &)> completion);
+    void fillLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+        std::function<void(const QVariantMap &)> completion);
+    void handleDraftStoreCompletion(const DraftStoreAction &action);
+    void showSendingError(const Error &error);
+    void showUploadProgress(double fraction);
+    void closeComposeWindow();
+    QSet<QString> m_pendingRemovals;
 };
 
 } // namespace orvanta

@@ -216,6 +216,7 @@ void ComposeDraftView::webViewDidChange(MessageWebView *view)
     takePageState(view);
     if (view != m_webView)
         return;
+    takeLinkPreviewRequests(view);
     if (!m_didChange) {
         m_didChange = true;
         if (!StateStore::sharedInstance().inOnboarding() && m_draft && m_draft->attachments.isEmpty())

@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineSettings>
 
@@ -256,6 +257,7 @@ void MessageWebView::cleanup()
     }
     m_editingDelegate = nullptr;
     m_dragOperation = {};
+    m_pasteHandler = {};
     if (m_bridge)
         m_bridge->detach();
     // The page refuses every navigation after its document: stopping is
@@ -392,6 +394,21 @@ bool MessageWebView::eventFilter(QObject *watched, QEvent *event)
         if (m_undoHandler && !m_cleanedUp && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)
             && m_undoHandler())
             return true;
+        // The owner's paste first; a paste it leaves goes on to the page.
+        if (m_pasteHandler && !m_cleanedUp && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)
+            && m_pasteHandler())
+            return true;
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        // Files are the hook's to take, whatever the page would say.
+        if (m_dragOperation && !m_cleanedUp) {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (drag->mimeData() && drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        }
         break;
     case QEvent::Drop:
         if (m_dragOperation && !m_cleanedUp) {

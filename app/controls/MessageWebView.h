@@ -130,6 +130,11 @@ public:
     // true when it undid something (the page's undo then does not run).
     using UndoHandler = std::function<bool()>;
     void setUndoHandler(UndoHandler handler) { m_undoHandler = std::move(handler); }
+    // Asked at the paste keys in the editing form, before the page pastes;
+    // true when it took the paste (the page then does not paste). Middle-click
+    // paste stays the engine's.
+    using PasteHandler = std::function<bool()>;
+    void setPasteHandler(PasteHandler handler) { m_pasteHandler = std::move(handler); }
 
     // Kept for the view's users; the view never reads it.
     bool isFirstResponder() const { return m_isFirstResponder; }
@@ -199,6 +204,7 @@ private:
     QPointer<QWidget> m_filteredProxy;
     DragOperation m_dragOperation;
     UndoHandler m_undoHandler;
+    PasteHandler m_pasteHandler;
     std::optional<TextFormattingState> m_lastState;
     QJsonObject m_lastStateJson;
     quint64 m_lastStateGeneration = 0;

@@ -251,6 +251,9 @@
         }
         if (Object.prototype.hasOwnProperty.call(keyCommands, name))
             return keyCommands[name](args);
+        var filed = performFiles(name, args);
+        if (filed !== undefined)
+            return filed;
         if (name === 'focusContent') {
             var content = getById.call(doc, 'ov-content');
             if (content)
@@ -488,6 +491,7 @@
         report.state = withComposer(state(), !!(report.input || report.loaded));
         if (typeof report.clickedHref === 'string')
             report.state.clickedLink = report.clickedHref;
+        addPreviewRequests(report.state);
         bridge.report(generation, report);
     }
 
@@ -519,6 +523,279 @@
     addListener.call(doc, 'focusin', function () { note('focus'); }, true);
     addListener.call(doc, 'focusout', function () { note('focus'); }, true);
 
+    // Files, link previews, attachment cards and the Enter rule.
+    //
+    // A line that holds nothing but a web address becomes a link preview
+    // when Enter ends it: the page puts the plain link in its block at once,
+    // before the engine's own line break (a round trip first would clear a
+    // later line), and reports the address and the block's id; the composer
+    // fetches the preview and fills the block. Every text that goes into the
+    // page's markup is escaped, as text and as attribute value.
+    var randomValuesOf = Crypto.prototype.getRandomValues;
+    var cryptoObject = win.crypto;
+    var insertBeforeOf = Node.prototype.insertBefore;
+    var appendChildOf = Node.prototype.appendChild;
+    var containsOf = Node.prototype.contains;
+    var outerHtmlOf = Object.getOwnPropertyDescriptor(Element.prototype, 'outerHTML').get;
+    var linkPreviewsEnabled = true;
+    var previewRequests = [];
+    var fileCommands = { setLinkPreviews: false, insertLinkPreview: true, fillLinkPreview: true,
+        insertInlineImage: true, insertAttachmentCard: true, setInlineSource: true, insertNewline: true };
+
+    function changesFiles(name) {
+        return fileCommands[name] === true;
+    }
+
+    function escapeMarkup(value) {
+        return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+            .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+    }
+
+    function plainLink(url) {
+        var escaped = escapeMarkup(url);
+        return '<a href="' + escaped + '">' + escaped + '</a>';
+    }
+
+    // An object id: 24 lower-case hexadecimal digits.
+    function mintId() {
+        var bytes = new Uint8Array(12);
+        randomValuesOf.call(cryptoObject, bytes);
+        var seconds = Math.floor(Date.now() / 1000);
+        for (var i = 3; i >= 0; --i) {
+            bytes[i] = seconds & 0xff;
+            seconds = Math.floor(seconds / 256);
+        }
+        var id = '';
+        for (var j = 0; j < bytes.length; ++j)
+            id += (bytes[j] < 16 ? '0' : '') + bytes[j].toString(16);
+        return id;
+    }
+
+    function moveSelection(alter, direction, granularity) {
+        var selection = getSelection.call(win);
+        if (selection && selection.rangeCount)
+            selection.modify(alter, direction, granularity);
+    }
+
+    // The signature of the draft: the one in the content block, never one
+    // of the quoted mail.
+    function contentSignature() {
+        var content = getById.call(doc, 'ov-content');
+        var signature = getById.call(doc, 'osignature');
+        return content && signature && containsOf.call(content, signature) ? signature : null;
+    }
+
+    // Before the signature, else at the end of the content block; false when
+    // there is no place.
+    function placeBlock(block) {
+        var signature = contentSignature();
+        if (signature) {
+            if (!signature.parentNode)
+                return false;
+            insertBeforeOf.call(signature.parentNode, block, signature);
+            return true;
+        }
+        var content = getById.call(doc, 'ov-content');
+        if (!content)
+            return false;
+        appendChildOf.call(content, block);
+        return true;
+    }
+
+    // The plain link in its preview block (blockId), or alone with previews
+    // off (no blockId); replaceLine clears the caret's line first.
+    function insertPreviewBlock(url, blockId, replaceLine) {
+        if (replaceLine) {
+            moveSelection('move', 'backward', 'lineboundary');
+            moveSelection('extend', 'forward', 'lineboundary');
+            var selection = getSelection.call(win);
+            if (selection && !selection.isCollapsed)
+                run('delete');
+            run('insertParagraph');
+            moveSelection('move', 'backward', 'line');
+        }
+        if (blockId === null)
+            run('insertHTML', plainLink(url) + '</div><div>');
+        else
+            run('insertHTML', '<div id=' + blockId + '>' + plainLink(url) + '</div><div></div>');
+        run('insertParagraph');
+        moveSelection('move', 'backward', 'line');
+    }
+
+    // The address when the caret's line holds nothing else, outside lists
+    // and links; null otherwise.
+    function addressLine() {
+        var selection = getSelection.call(win);
+        if (!selection || selection.rangeCount === 0)
+            return null;
+        var node = selection.getRangeAt(0).endContainer;
+        if (!node)
+            return null;
+        var value = node.textContent;
+        if (typeof value !== 'string')
+            return null;
+        var pieces = value.split(' ');
+        var piece = pieces[pieces.length - 1];
+        var parent = node.parentNode;
+        if (!parent || !parent.nodeName)
+            return null;
+        if (value !== piece || (piece.indexOf('http') !== 0 && piece.indexOf('www') !== 0))
+            return null;
+        if (parent.nodeName === 'LI' || parent.nodeName === 'A')
+            return null;
+        var first = node.firstChild;
+        if (first && first.nodeName === 'LI')
+            return null;
+        if (first && first.firstChild && first.firstChild.nodeName === 'A')
+            return null;
+        return piece;
+    }
+
+    function enterPressed(event) {
+        if (event.key !== 'Enter' || event.shiftKey || event.altKey || event.ctrlKey || event.metaKey
+            || event.isComposing || !focused())
+            return;
+        var url = null;
+        try {
+            url = addressLine();
+        } catch (e) {
+            url = null;
+        }
+        if (url === null)
+            return;
+        var id = linkPreviewsEnabled ? mintId() : null;
+        try {
+            insertPreviewBlock(url, id === null ? null : 'ov-lp-id-' + id, true);
+        } catch (e) {
+            return;
+        }
+        if (id !== null) {
+            previewRequests.push({ url: url, id: id });
+            note('input');
+        }
+        // The engine's own line break follows.
+    }
+
+    function addPreviewRequests(state) {
+        if (previewRequests.length === 0)
+            return;
+        state.linkPreviews = previewRequests;
+        previewRequests = [];
+    }
+
+    function blockIdOf(args) {
+        var id = text(args, 'id');
+        return id !== null && /^ov-lp-id-[0-9a-f]{24}$/.test(id) ? id : null;
+    }
+
+    // The commands of this section; undefined for any other name.
+    function performFiles(name, args) {
+        if (!Object.prototype.hasOwnProperty.call(fileCommands, name))
+            return undefined;
+        if (name === 'setLinkPreviews') {
+            linkPreviewsEnabled = !!args && args.enabled === true;
+            return null;
+        }
+        if (name === 'insertNewline') {
+            run('insertParagraph');
+            return null;
+        }
+        if (name === 'insertLinkPreview') {
+            var url = text(args, 'url');
+            var enabled = !!args && args.enabled === true;
+            var blockId = blockIdOf(args);
+            if (url === null || (enabled && blockId === null))
+                return 'no value';
+            insertPreviewBlock(url, enabled ? blockId : null, !!args && args.replaceLine === true);
+            return null;
+        }
+        if (name === 'fillLinkPreview') {
+            var filled = blockIdOf(args);
+            var preview = text(args, 'html');
+            if (filled === null || preview === null)
+                return 'no value';
+            var block = getById.call(doc, filled);
+            commandResult = !!block;
+            if (block) {
+                moveSelection('move', 'forward', 'lineboundary');
+                innerHtmlSetOf.call(block, '<div><br></div>' + preview);
+            }
+            return null;
+        }
+        if (name === 'insertInlineImage')
+            return insertInlineImage(args);
+        if (name === 'insertAttachmentCard')
+            return insertAttachmentCard(args);
+        if (name === 'setInlineSource') {
+            var imageId = text(args, 'id');
+            var source = text(args, 'src');
+            if (imageId === null || source === null)
+                return 'no value';
+            var image = imageId === '' ? null : getById.call(doc, 'ov-inline-id-' + imageId);
+            commandResult = !!image;
+            if (image)
+                setAttributeOf.call(image, 'src', source);
+            return null;
+        }
+        return 'unknown command';
+    }
+
+    function insertInlineImage(args) {
+        var id = text(args, 'id');
+        var source = text(args, 'src');
+        if (id === null || id === '' || source === null)
+            return 'no value';
+        var imageId = 'ov-inline-id-' + id;
+        if (args.atCaret === true) {
+            run('insertHTML', '<img id="' + escapeMarkup(imageId) + '" class="ov-inline" style="max-width:100%" src="'
+                + escapeMarkup(source) + '">');
+            commandResult = !!getById.call(doc, imageId);
+            return null;
+        }
+        var image = createElementOf.call(doc, 'img');
+        setAttributeOf.call(image, 'id', imageId);
+        image.className = 'ov-inline';
+        setAttributeOf.call(image, 'style', 'max-width: 100%');
+        setAttributeOf.call(image, 'src', source);
+        var wrapper = createElementOf.call(doc, 'div');
+        innerHtmlSetOf.call(wrapper, outerHtmlOf.call(image) + '<br><br>');
+        commandResult = placeBlock(wrapper);
+        return null;
+    }
+
+    function insertAttachmentCard(args) {
+        var id = text(args, 'id');
+        var card = text(args, 'html');
+        if (id === null || id === '' || card === null)
+            return 'no value';
+        if (args.atCaret === true) {
+            run('insertParagraph');
+            run('insertHTML', '<div class="data-ov-attachment" id ="' + escapeMarkup(id) + '"></div><div><br></div>');
+            run('insertParagraph');
+            moveSelection('move', 'backward', 'line');
+            var block = getById.call(doc, id);
+            commandResult = !!block;
+            if (block) {
+                moveSelection('move', 'forward', 'lineboundary');
+                innerHtmlSetOf.call(block, card);
+            }
+            return null;
+        }
+        if (!getById.call(doc, 'ov-content')) {
+            commandResult = false;
+            return null;
+        }
+        var wrapper = createElementOf.call(doc, 'div');
+        var element = createElementOf.call(doc, 'div');
+        setAttributeOf.call(element, 'id', id);
+        innerHtmlSetOf.call(element, card);
+        innerHtmlSetOf.call(wrapper, outerHtmlOf.call(element) + '<br><div></div>');
+        commandResult = placeBlock(wrapper);
+        return null;
+    }
+
+    addListener.call(doc, 'keydown', enterPressed, true);
+
     function loaded() {
         note('loaded');
     }
@@ -540,7 +817,7 @@
             else {
                 // The commands that change the content answer with it.
                 var withContent = name === 'composerState' || name === 'replaceSignature' || name === 'restoreBlock'
-                    || name === 'controlLink';
+                    || name === 'controlLink' || changesFiles(name);
                 var answered = withComposer(state(), withContent);
                 if (commandResult !== undefined)
                     answered.commandResult = commandResult;

@@ -285,16 +285,17 @@ TEST_F(ComposeCalendarTest, SaveByClickPutsTheCardInTheBodyStoresTheDraftAndFold
     click(form->saveButton());
     run(400ms);
 
-    ASSERT_TRUE(draft->calendarInvite);
-    EXPECT_EQ(draft->calendarInvite->name, QStringLiteral("<b>Kick-off</b> & plans"));
+    ASSERT_TRUE(composer->draft()->calendarInvite);
+    EXPECT_EQ(composer->draft()->calendarInvite->name, QStringLiteral("<b>Kick-off</b> & plans"));
     EXPECT_TRUE(composer->availabilities().empty());
-    EXPECT_EQ(composer->draft(), draft);
+    // The store's copy of it, once the store has announced the save.
+    EXPECT_EQ(composer->draft()->id, draft->id);
     // Stored at once, with the card.
     const std::optional<Draft> saved = stored(*draft);
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->body.contains(QStringLiteral("id=\"ov-calendar-invite\"")));
     ASSERT_TRUE(saved->calendarInvite);
-    EXPECT_EQ(saved->calendarInvite->id, draft->calendarInvite->id);
+    EXPECT_EQ(saved->calendarInvite->id, composer->draft()->calendarInvite->id);
     // The page shown again: one card, the name as text, the header folded,
     // the editor focused and the icon blue.
     ASSERT_TRUE(waitForPage());
@@ -343,13 +344,13 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     run(400ms);
 
     // The invitation gone, the times remembered, the icon blue at once.
-    EXPECT_FALSE(draft->calendarInvite);
+    EXPECT_FALSE(composer->draft()->calendarInvite);
     ASSERT_EQ(composer->availabilities().size(), 2u);
     EXPECT_EQ(composer->availabilities()[1].scheduledDate, local(5, 14, 30));
     EXPECT_EQ(composer->availabilities()[1].duration, 45.0);
     EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Blue-20")));
-    EXPECT_FALSE(draft->body.contains(QStringLiteral("ov-calendar-invite")));
-    EXPECT_TRUE(draft->body.contains(QStringLiteral("ov-calendar-availability")));
+    EXPECT_FALSE(composer->draft()->body.contains(QStringLiteral("ov-calendar-invite")));
+    EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("ov-calendar-availability")));
     const std::optional<Draft> saved = stored(*draft);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(saved->calendarInvite);
@@ -382,8 +383,8 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     click(form->saveButton());
     run(400ms);
     EXPECT_TRUE(composer->availabilities().empty());
-    ASSERT_TRUE(draft->calendarInvite);
-    EXPECT_FALSE(draft->body.contains(QStringLiteral("ov-calendar-availability")));
+    ASSERT_TRUE(composer->draft()->calendarInvite);
+    EXPECT_FALSE(composer->draft()->body.contains(QStringLiteral("ov-calendar-availability")));
     ASSERT_TRUE(waitFor([&] {
         run(20ms);
         return composer->pageReport().calendarInvite;
@@ -447,7 +448,7 @@ TEST_F(ComposeCalendarTest, LongMarkedUpFieldsAndTwoHundredSlotsReachThePageAsTe
     EXPECT_GE(listed, 199);
     composer->availabilitiesSelected(slots);
     EXPECT_EQ(composer->availabilities().size(), 200u);
-    EXPECT_FALSE(draft->calendarInvite);
+    EXPECT_FALSE(composer->draft()->calendarInvite);
     ASSERT_TRUE(waitForPage());
     ASSERT_TRUE(waitFor([&] {
         run(20ms);

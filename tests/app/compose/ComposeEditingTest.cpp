@@ -377,20 +377,23 @@ TEST_F(ComposeEditingTest, ANewSenderSwapsTheAutomaticCopyAndTheSignatureAndUndo
     };
     ASSERT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("One"); }));
     // The draft takes the page's content.
-    EXPECT_TRUE(waitFor([&] { return draft->body.contains(QStringLiteral("<b>One</b>")); }));
-    EXPECT_FALSE(composer->isNew());
+    EXPECT_TRUE(waitFor([&] { return composer->draft()->body.contains(QStringLiteral("<b>One</b>")); }));
+    // The load took the new flag; the store's announcement of the first
+    // save (created) sets it again.
+    EXPECT_TRUE(waitFor([&] { return composer->isNew(); }));
 
     // An address of nobody's: nothing.
     composer->fromEmailSelected(QStringLiteral("nobody@x.example"));
-    EXPECT_EQ(draft->accountId, QStringLiteral("a1"));
+    EXPECT_EQ(composer->draft()->accountId, QStringLiteral("a1"));
 
     header->setSelectedFromEmail(headerA2);
-    EXPECT_EQ(draft->accountId, QStringLiteral("a2"));
-    EXPECT_EQ(draft->from, headerA2);
-    EXPECT_EQ(draft->bcc, (QStringList { QStringLiteral("x@x.example"), QStringLiteral("keep@two.example") }));
-    EXPECT_EQ(header->bccTokenField()->tokens(), draft->bcc);
+    EXPECT_EQ(composer->draft()->accountId, QStringLiteral("a2"));
+    EXPECT_EQ(composer->draft()->from, headerA2);
+    EXPECT_EQ(
+        composer->draft()->bcc, (QStringList { QStringLiteral("x@x.example"), QStringLiteral("keep@two.example") }));
+    EXPECT_EQ(header->bccTokenField()->tokens(), composer->draft()->bcc);
     ASSERT_TRUE(waitFor([&] { return signatureText() == QStringLiteral("Two"); }));
-    EXPECT_TRUE(waitFor([&] { return draft->body.contains(QStringLiteral("<i>Two</i>")); }));
+    EXPECT_TRUE(waitFor([&] { return composer->draft()->body.contains(QStringLiteral("<i>Two</i>")); }));
     EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
     EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
 
@@ -416,10 +419,10 @@ TEST_F(ComposeEditingTest, ANewSenderSwapsTheAutomaticCopyAndTheSignatureAndUndo
 
     // An account of another kind, without copy or signature.
     header->setSelectedFromEmail(QStringLiteral("dana@three.example"));
-    EXPECT_EQ(draft->bcc, QStringList { QStringLiteral("x@x.example") });
+    EXPECT_EQ(composer->draft()->bcc, QStringList { QStringLiteral("x@x.example") });
     EXPECT_FALSE(composer->calendarInviteButton()->isEnabled());
     settle();
-    EXPECT_TRUE(draft->body.contains(QStringLiteral("<b>One</b>")));
+    EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("<b>One</b>")));
 }
 
 TEST_F(ComposeEditingTest, AMarkerTypedAloneAtALinesStartMakesAList)

@@ -6056,5 +6056,113 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
     ASSERT_TRUE(syncsAtRest());
 }
 
+// Reply in a demo thread, drop a PDF and a picture onto the editor: the
+// picture shows inline, the PDF as a tile once uploaded; then a demo page's
+// address pasted becomes a filled link preview. The service's copy of the
+// draft lists both files and holds the preview.
+TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAPreview)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    const QString draftId = composer->draft()->id;
+
+    // A PDF and a picture from a folder of the user's, dropped together.
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(QColor(0x2e, 0x6f, 0x9e));
+    ASSERT_TRUE(picture.save(files.filePath(QStringLiteral("harbour.png")), "PNG"));
+    {
+        QFile pdf(files.filePath(QStringLiteral("plans.pdf")));
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n% The entrance plans\n");
+    }
+    composer->makeEditorFirstResponder();
+    run(200ms);
+    {
+        QMimeData dragged;
+        dragged.setUrls({ QUrl::fromLocalFile(files.filePath(QStringLiteral("plans.pdf"))),
+            QUrl::fromLocalFile(files.filePath(QStringLiteral("harbour.png"))) });
+        QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(composer->webView()->performDragOperation(&drop));
+    }
+    // The tile once the PDF is uploaded; the picture inline, from the
+    // service once its upload is done.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const auto &content = composer->attachmentCollectionView()->content();
+        return content.size() == 1 && content.first()->name == QLatin1String("plans.pdf");
+    })) << "no tile";
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pageValue(composer->webView(),
+            QStringLiteral(
+                "(function(){var i=document.querySelector('#ov-content img.ov-inline');"
+                "return !!i && /^https?:/.test(i.getAttribute('src')) && i.complete && i.naturalWidth > 0;})()"))
+            .toBool();
+    })) << "no uploaded picture in the body";
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-attachments"));
+
+    // A demo page's address pasted with the keys: the filled preview.
+    const QString address = qEnvironmentVariable("ORVANTA_SERVICE_URL") + QStringLiteral("demo/pages/harbour-walk");
+    pageValue(composer->webView(),
+        QStringLiteral("(function(){var c=document.getElementById('ov-content');var r=document.createRange();"
+                       "r.setStart(c,0);var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
+    QGuiApplication::clipboard()->setText(address);
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == address; }));
+    pressKey(composer->webView()->focusProxy(), Key::v, { KeyModifier::command });
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pageValue(composer->webView(),
+            QStringLiteral("(function(){var b=document.querySelector('[id^=\"ov-lp-id-\"] .ov-preview-div');"
+                           "return !!b && b.textContent.indexOf('Harbour Walk') >= 0;})()"))
+            .toBool();
+    })) << "no filled preview";
+    run(1500ms);
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-link-preview"));
+
+    // The service's copy: both files, and the preview in the body.
+    DraftStore &drafts = DraftStore::sharedInstance();
+    ASSERT_TRUE(settle(clock,
+        [&] {
+            const std::optional<Draft> stored = drafts.fetch(draftId);
+            return stored && !stored->needsResolve && !drafts.isRunning()
+                && stored->body.contains(QStringLiteral("ov-preview-div"));
+        },
+        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(
+        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draftId), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    const QJsonObject stored = held.values().front()->toObject();
+    QStringList names;
+    for (const QJsonValue &file : stored.value(QStringLiteral("attachments")).toArray())
+        names << file.toObject().value(QStringLiteral("filename")).toString();
+    names.sort();
+    EXPECT_EQ(names, QStringList({ "harbour.png", "plans.pdf" }));
+    const QString body = stored.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("ov-preview-div"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("ov-inline-id-"))) << body.toStdString();
+    ASSERT_TRUE(syncsAtRest());
+}
+
 } // namespace
 } // namespace orvanta::test

@@ -18,7 +18,9 @@
 #include "app/reading/ReadingPaneRoad.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
+#include "support/widgets/ModalDialogs.h"
 
+#include <QMessageBox>
 #include <QScrollBar>
 
 namespace orvanta::test {
@@ -471,6 +473,17 @@ TEST_F(ThreadShowingTest, ANewMessageOrForwardOpensAloneAndIsSaved)
         QStringList recipients;
         QStringList to;
     };
+    // The composer tells of each copy that ends so, in an alert of its own.
+    QStringList alerts;
+    std::function<void()> answerAlerts = [&] {
+        onNextModal([&](QWidget *dialog) {
+            alerts << static_cast<QMessageBox *>(dialog)->text();
+            static_cast<QMessageBox *>(dialog)->accept();
+            if (alerts.size() < 4)
+                answerAlerts();
+        });
+    };
+    answerAlerts();
     for (const Case &c : std::vector<Case> {
              { "to the addresses given", { QStringLiteral("ana@example.invalid") },
                  { QStringLiteral("ana@example.invalid") } },
@@ -499,6 +512,11 @@ TEST_F(ThreadShowingTest, ANewMessageOrForwardOpensAloneAndIsSaved)
         const QJsonObject created = createdDraft(c.to);
         EXPECT_EQ(created.value("subject"), "Fwd: Entrance plans");
     }
+    EXPECT_TRUE(waitFor([&] {
+        run(50ms);
+        return alerts.size() == 4;
+    }));
+    EXPECT_EQ(alerts, QStringList(4, QStringLiteral("Oh no")));
 
     // A new message from the main window, to one address.
     pane->composeNewMessageToRecipients({ QStringLiteral("kira@example.invalid") });
