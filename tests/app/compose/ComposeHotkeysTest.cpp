@@ -15,8 +15,10 @@
 #include "Templates/MessageTemplate.h"
 
 #include "support/LogCapture.h"
+#include "support/widgets/ModalDialogs.h"
 #include "support/widgets/UserInput.h"
 
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace orvanta::test {
@@ -382,11 +384,14 @@ TEST_F(ComposeHotkeysTest, TemplateFilesAnnounceTheSpinnerOnceAndCloudFilesNever
     {
         // The file's copy is refused there too.
         ExpectLog refused(QString(), QStringLiteral("Attachment commit"));
+        // The composer says so with its alert.
+        QString alerted;
+        answerNextMessageBox(QStringLiteral("OK"), [&](QMessageBox *box) { alerted = box->text(); });
         applyWith({ attachment("c.pdf", true), attachment("d.txt", false) });
         EXPECT_EQ(announced, 1) << "one file among cloud ones";
         // Answered over the network: no time needs to pass (which would wake
         // the other engines).
-        ASSERT_TRUE(waitFor([&] { return refused.matched() > 0 && tidied.matched() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return refused.matched() > 0 && tidied.matched() > 0 && !alerted.isEmpty(); }));
     }
 }
 

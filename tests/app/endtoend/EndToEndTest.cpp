@@ -5922,9 +5922,11 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
         composer = cell ? cell->composeDraftView() : nullptr;
         return composer && composer->webView() && composer->pageReport().content && !composer->isNew();
     }));
+    // Its id; the store's events hand the composer fresh copies of the draft,
+    // so its state is read from the composer each time.
     const std::shared_ptr<Draft> reply = composer->draft();
     ASSERT_TRUE(reply && reply->threadId);
-    EXPECT_EQ(reply->accountId, std::optional(QStringLiteral("google")));
+    EXPECT_EQ(composer->draft()->accountId, std::optional(QStringLiteral("google")));
     const auto inEditor = [&](const QString &script) {
         QVariant value;
         bool done = false;
@@ -5979,7 +5981,8 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
         run(50ms);
         return !status->isHidden() && static_cast<ElidedLabel *>(status)->fullText() == QStringLiteral("Saved!");
     }));
-    EXPECT_TRUE(reply->body.contains(QStringLiteral("<li>one</li><li>two</li>"))) << reply->body.toStdString();
+    EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("<li>one</li><li>two</li>")))
+        << composer->draft()->body.toStdString();
     table->scrollToEnd();
     run(100ms);
     pointerAwayFromPane(window, pane);
@@ -6013,7 +6016,7 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
         run(300ms);
     }
     ASSERT_TRUE(header->expanded());
-    EXPECT_EQ(reply->bcc, QStringList { QStringLiteral("dana.records@orvanta-demo.invalid") });
+    EXPECT_EQ(composer->draft()->bcc, QStringList { QStringLiteral("dana.records@orvanta-demo.invalid") });
     click(header->fromButton());
     run(400ms);
     ASSERT_TRUE(header->popover() && header->popover()->isShown());
@@ -6024,10 +6027,10 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
     KitTableView *rows = senders->tableView();
     click(rows->viewport(), rows->rectOfRow(imapRow).center());
     run(500ms);
-    EXPECT_EQ(reply->accountId, std::optional(QStringLiteral("imap")));
-    EXPECT_EQ(reply->from, QStringLiteral("dana@mail.orvanta.invalid"));
+    EXPECT_EQ(composer->draft()->accountId, std::optional(QStringLiteral("imap")));
+    EXPECT_EQ(composer->draft()->from, QStringLiteral("dana@mail.orvanta.invalid"));
     // The automatic copy was the old mailbox's.
-    EXPECT_TRUE(reply->bcc.isEmpty()) << reply->bcc.join(',').toStdString();
+    EXPECT_TRUE(composer->draft()->bcc.isEmpty()) << composer->draft()->bcc.join(',').toStdString();
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return signatureText().contains(QStringLiteral("Orvanta Demo, Porthaven"));
@@ -6042,7 +6045,7 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
             .toBool();
     }));
     // The list stays above it.
-    EXPECT_TRUE(reply->body.contains(QStringLiteral("<li>one</li><li>two</li>")));
+    EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("<li>one</li><li>two</li>")));
     table->scrollToEnd();
     run(600ms);
     pointerAwayFromPane(window, pane);
