@@ -7,15 +7,27 @@ namespace orvanta::localservice::routes {
 
 namespace {
 
-// The buttons the editors put on link-preview cards; a transparent pixel
-// stands in for the service's pictures.
+// A picture of the service's own, from the demo's resources.
+Outcome resourceImage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(404, QStringLiteral("no such image"));
+    return { 200, {}, file.readAll(), "image/png" };
+}
+
+// The buttons the editors put on the rich blocks of a draft: close on link
+// previews, attachment cards and calendar boxes, the plain link on previews.
+Outcome buttonImage(const QString &name)
+{
+    return resourceImage(QStringLiteral(":/localservice/demo/images/") + name);
+}
+
 Outcome linkPreviewImage(const QString &name)
 {
     if (name != QLatin1String("close@3x.png") && name != QLatin1String("link@3x.png"))
         return failure(404, QStringLiteral("no such image"));
-    static const QByteArray pixel = QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
-    return { 200, {}, pixel, "image/png" };
+    return buttonImage(name);
 }
 
 // The close button of invitation cards.
@@ -23,7 +35,7 @@ Outcome calendarInviteImage(const QString &name)
 {
     if (name != QLatin1String("close@3x.png"))
         return failure(404, QStringLiteral("no such image"));
-    return linkPreviewImage(name);
+    return buttonImage(name);
 }
 
 // The pictures the demo mail shows from the service.
@@ -31,10 +43,7 @@ Outcome demoImage(const QString &name)
 {
     if (name != QLatin1String("site-visit.png"))
         return failure(404, QStringLiteral("no such image"));
-    QFile file(QStringLiteral(":/localservice/demo/attachments/site-plan.png"));
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(404, QStringLiteral("no such image"));
-    return { 200, {}, file.readAll(), "image/png" };
+    return resourceImage(QStringLiteral(":/localservice/demo/attachments/site-plan.png"));
 }
 
 } // namespace

@@ -11,13 +11,16 @@
 #include "Base/Commits/CommitSync.h"
 #include "Base/Commits/ResourceType.h"
 #include "Base/Network/API.h"
+#include "Base/Network/ServiceBases.h"
 #include "Base/Network/SessionToken.h"
 #include "Base/RealTime/RealTime.h"
 #include "Base/RealTime/RealTimeFrame.h"
 #include "Base/Store/Cache.h"
 #include "Base/Sync/InitialAPISyncDependencies.h"
+#include "Calendar/CalendarAvailability.h"
 #include "Contacts/Contact.h"
 #include "Contacts/InitialContactSync.h"
+#include "Drafts/DraftCalendarInvite.h"
 #include "Drafts/DraftStore.h"
 #include "History/History.h"
 #include "Mail/Records/MailDomain.h"
@@ -47,6 +50,7 @@
 #include "support/Wait.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 using namespace orvanta;
@@ -359,4 +363,36 @@ TEST_F(LibraryContractTest, TheDemosSignaturesTemplateAndPagesReachTheComposersR
         api->requestData(HTTPMethod::get, QStringLiteral("demo/pages/harbour-walk.png"), std::nullopt));
     ASSERT_EQ(image->values().size(), 1u);
     EXPECT_TRUE(image->values().front().value_or(QByteArray()).startsWith("\x89PNG"));
+}
+
+// The close and plain-link buttons the composer's scripts put on a draft's
+// rich blocks are pictures at the service: every address the three scripts
+// write answers with a PNG.
+TEST_F(LibraryContractTest, TheComposersBlockButtonsAreServedAtTheAddressesItsScriptsWrite)
+{
+    ASSERT_TRUE(signIn());
+    const QString base = serviceBaseUrl(ServiceBase::Service);
+    QStringList paths;
+    // The preview script joins a folder and a file name, the other two name
+    // the picture whole.
+    const QString previews = HTMLTemplate::closeButtonsJSString();
+    const QRegularExpression named(QStringLiteral(R"(images \+ "([a-z]+@3x\.png))"));
+    for (auto match = named.globalMatch(previews); match.hasNext();)
+        paths << QStringLiteral("v1/img/link-preview/") + match.next().captured(1);
+    const QRegularExpression whole(
+        QRegularExpression::escape(base) + QStringLiteral(R"((v1/img/[a-z-]+/[a-z]+@3x\.png))"));
+    for (const QString &script :
+        { DraftCalendarInvite::closeButtonsJSString(), CalendarAvailability::closeButtonsJSString() }) {
+        for (auto match = whole.globalMatch(script); match.hasNext();)
+            paths << match.next().captured(1);
+    }
+    EXPECT_TRUE(previews.contains(base + QStringLiteral("v1/img/link-preview/"))) << previews.toStdString();
+    EXPECT_EQ(paths,
+        (QStringList { "v1/img/link-preview/link@3x.png", "v1/img/link-preview/close@3x.png",
+            "v1/img/calendar-invite/close@3x.png", "v1/img/link-preview/close@3x.png" }));
+    for (const QString &path : paths) {
+        auto image = runLibraryCall(api->requestData(HTTPMethod::get, path, std::nullopt));
+        ASSERT_EQ(image->values().size(), 1u) << path.toStdString();
+        EXPECT_TRUE(image->values().front().value_or(QByteArray()).startsWith("\x89PNG")) << path.toStdString();
+    }
 }
