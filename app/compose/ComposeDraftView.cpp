@@ -722,21 +722,6 @@ bool ComposeDraftView::handleDrop(QDropEvent *)
 {
     return false;
 }
-void ComposeDraftView::saveAsTemplateButtonPressed() { }
-void ComposeDraftView::popOutButtonPressed() { }
-void ComposeDraftView::attachmentButtonPressed() { }
-void ComposeDraftView::discardButtonPressed() { }
-void ComposeDraftView::remindButtonPressed() { }
-void ComposeDraftView::trackButtonPressed() { }
-void ComposeDraftView::sendLaterButtonPressed() { }
-void ComposeDraftView::sendButtonPressed() { }
-void ComposeDraftView::templateButtonPressed() { }
-void ComposeDraftView::confirmAndSend(bool) { }
-void ComposeDraftView::send(const QDateTime &, bool) { }
-void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
-void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
-void ComposeDraftView::sendLaterDateUnscheduled() { }
-void ComposeDraftView::followUpDateUnscheduled() { }
 void ComposeDraftView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *) { }
 
 } // namespace orvanta

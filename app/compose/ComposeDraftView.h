@@ -5,6 +5,7 @@
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/SCKCalendarEvent.h"
+#include "kit/Popover.h"
 #include "popovers/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
 
@@ -26,6 +27,7 @@
 class QLabel;
 class QHBoxLayout;
 class QDropEvent;
+class QFileDialog;
 
 namespace orvanta {
 
@@ -221,7 +223,6 @@ public:
     virtual void sendButtonPressed();
     virtual void templateButtonPressed();
     virtual void confirmAndSend(bool alternative);
-    virtual void send(const QDateTime &later, bool alternative);
     // The history block of the draft's history; empty without one.
     virtual QString historyBlock(const Draft &draft) const;
     // CalendarViewControllerDelegate: the block goes into the body (the
@@ -288,6 +289,23 @@ public:
     QStringList calendarMenuItems() const;
     // What a pick in it opens: 0 the invitation, 1 the proposed times.
     void calendarMenuItemChosen(int index);
+
+    // Sending and the toolbar's actions.
+    // Sends the draft now: the composer disabled and sending, the page's
+    // close buttons gone, the page saved as sending, then the store's send
+    // (in onboarding with the fake read first and without the service's
+    // delay). alternative inverts send-and-archive for this message.
+    virtual void send(const std::shared_ptr<Draft> &draft, bool alternative);
+    // The placeholder and attachment questions, read from the page fresh;
+    // completion runs when sending may go ahead, never after a Cancel.
+    virtual void checkContent(const std::shared_ptr<Draft> &draft, std::function<void()> completion);
+    // The most recent later popover (send later and remind share it); null
+    // before the first press.
+    Popover *sendLaterPopover() const { return m_sendLaterPopover.data(); }
+    // The attach panel while it is open; null otherwise.
+    QFileDialog *attachmentPanel() const;
+    // The save-as-template pop-up's description, with the chooser's shortcut.
+    static QString savedTemplateDescription();
 
 protected:
     ComposeDraftView();
@@ -363,6 +381,17 @@ private:
     std::vector<ComposerUndoRecord> m_undoRecords;
     PublishSubject<std::shared_ptr<Draft>> m_autoSaveStream;
     PublishSubject<DraftSaveStatus> m_saveStatusStream;
+
+    // Sending and the toolbar's actions.
+    void showLaterPopover(const LaterType &laterType, QWidget *anchor);
+    void closeSendLaterPopover();
+    QPointer<Popover> m_sendLaterPopover;
+    QPointer<QWidget> m_attachmentPanel;
+    // A send request waiting for the page's answer, a pop out for its save.
+    bool m_presendPending = false;
+    bool m_poppingOut = false;
+    // A change that autosave has not saved yet.
+    bool m_autoSavePending = false;
 };
 
 } // namespace orvanta

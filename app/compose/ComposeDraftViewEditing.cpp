@@ -73,6 +73,7 @@ void ComposeDraftView::contentChanged()
 {
     if (!m_draft)
         return;
+    m_autoSavePending = true;
     m_autoSaveStream.onNext(m_draft);
     m_saveStatusStream.onNext(DraftSaveStatus::saving);
 }
@@ -106,6 +107,7 @@ void ComposeDraftView::subscribeToSaveStatus()
 
 void ComposeDraftView::autoSave()
 {
+    m_autoSavePending = false;
     gatherDraft();
     if (m_draft && m_enabled && !m_sending)
         DraftStore::sharedInstance().save(*m_draft, false);
