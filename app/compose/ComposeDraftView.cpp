@@ -116,8 +116,6 @@ QString composeTimeStamp(const QDateTime &date)
 // row gives its width to the lines on screen.
 void fadeLine(QWidget *line, double target, bool animated = true)
 {
-    if (target > 0)
-        line->show();
     if (!animated) {
         kit::setAlpha(line, target);
         line->setVisible(target > 0);
@@ -128,6 +126,10 @@ void fadeLine(QWidget *line, double target, bool animated = true)
         if (faded && target <= 0)
             faded->hide();
     });
+    // Shown once the new fade took over: the fade-out it interrupts hides
+    // the line as it ends.
+    if (target > 0)
+        line->show();
 }
 
 QSpacerItem *composeGap(double width)
