@@ -22,7 +22,6 @@
 #include "Mail/Records/ThreadWaiting.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/Regex.h"
-#include "SupportingFiles/SystemLog.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Track/TrackStore.h"
@@ -287,39 +286,38 @@ void ComposeDraftView::saveAsTemplateButtonPressed()
         return;
     // One answer per save, whatever the stream gives after it.
     auto answered = std::make_shared<bool>(false);
-    m_forever.insert(MessageTemplateStore::sharedInstance()
-                         .save(*m_draft)
-                         .observeOn(Scheduler::main())
-                         .subscribe(
-                             [answered](const MessageTemplate &) {
-                                 if (std::exchange(*answered, true))
-                                     return;
-                                 PopUpController::sharedInstance().show(QStringLiteral("Saved to Templates!"),
-                                     savedTemplateDescription(),
-                                     kit::namedImage(QStringLiteral("RoundCheckmark")).toImage(),
-                                     QStringLiteral("View Templates"), [] {
-                                         StateStore &state = StateStore::sharedInstance();
-                                         state.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
-                                         state.emit(StateStoreAction::PreferencesSelected { PreferenceCategory::Templates });
-                                         PopUpController::sharedInstance().close();
-                                     });
-                             },
-                             [answered](const Error &error) {
-                                 if (std::exchange(*answered, true))
-                                     return;
-                                 const APIError *failure = error.as<APIError>();
-                                 if (failure && failure->kind() == APIError::Case::edgeCase
-                                     && failure->message() == QLatin1String("no-content")) {
-                                     Alert::show(QStringLiteral("No content in this message!"),
-                                         QStringLiteral("We didn't detect any text in your message. Try entering in "
-                                                        "some text to save it as a template!"),
-                                         QStringLiteral("Ok"));
-                                     return;
-                                 }
-                                 qCWarning(systemLog) << "A draft was not saved as a template:" << error.description();
-                                 Alert::show(QStringLiteral("Error saving template."), composeTemplateErrorText(error),
-                                     QStringLiteral("Ok"));
-                             }));
+    m_forever.insert(
+        MessageTemplateStore::sharedInstance()
+            .save(*m_draft)
+            .observeOn(Scheduler::main())
+            .subscribe(
+                [answered](const MessageTemplate &) {
+                    if (std::exchange(*answered, true))
+                        return;
+                    PopUpController::sharedInstance().show(QStringLiteral("Saved to Templates!"),
+                        savedTemplateDescription(), kit::namedImage(QStringLiteral("RoundCheckmark")).toImage(),
+                        QStringLiteral("View Templates"), [] {
+                            StateStore &state = StateStore::sharedInstance();
+                            state.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+                            state.emit(StateStoreAction::PreferencesSelected { PreferenceCategory::Templates });
+                            PopUpController::sharedInstance().close();
+                        });
+                },
+                [answered](const Error &error) {
+                    if (std::exchange(*answered, true))
+                        return;
+                    const APIError *failure = error.as<APIError>();
+                    if (failure && failure->kind() == APIError::Case::edgeCase
+                        && failure->message() == QLatin1String("no-content")) {
+                        Alert::show(QStringLiteral("No content in this message!"),
+                            QStringLiteral("We didn't detect any text in your message. Try entering in "
+                                           "some text to save it as a template!"),
+                            QStringLiteral("Ok"));
+                        return;
+                    }
+                    Alert::show(QStringLiteral("Error saving template."), composeTemplateErrorText(error),
+                        QStringLiteral("Ok"));
+                }));
 }
 
 void ComposeDraftView::popOutButtonPressed()
@@ -386,7 +384,8 @@ void ComposeDraftView::discardButtonPressed()
     const std::optional<QString> signature = account ? account->signatureHtml() : std::nullopt;
     if (signature
         && (draft->body.isEmpty()
-            || draft->body == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>"))) {
+            || draft->body
+                == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>"))) {
         DraftStore::sharedInstance().delete_(*draft);
         return;
     }
