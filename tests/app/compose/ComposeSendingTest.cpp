@@ -20,9 +20,9 @@
 
 #include "Base/Network/SessionToken.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/Stores/ThreadStore.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/ThreadWaiting.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 #include "localservice/LocalServiceState.h"
@@ -134,9 +134,8 @@ protected:
             if (const auto *popped = action.payload<StateStoreAction::DraftPoppedOut>())
                 poppedOut.push_back(popped->draft);
         }));
-        bag->insert(HotkeyStore::sharedInstance().subscribe([this](const HotkeyStoreAction &action) {
-            hotkeys.push_back(action.kind());
-        }));
+        bag->insert(HotkeyStore::sharedInstance().subscribe(
+            [this](const HotkeyStoreAction &action) { hotkeys.push_back(action.kind()); }));
     }
     void TearDown() override
     {
@@ -295,8 +294,9 @@ TEST_F(ComposeSendingTest, TheRoadsToTheStoresSendCarryTheAlternativeFlagTheDate
 
     // Later, from the picker: the picked date, no questions, still enabled.
     ComposeSendingAlerts alerts;
-    auto later = loadDraft(QStringLiteral("d-road-later"), QStringLiteral("See attached<div id=\"osignature\">Dana</div>"),
-        [](Draft &draft) { draft.status = DraftStatus::Scheduled; });
+    auto later
+        = loadDraft(QStringLiteral("d-road-later"), QStringLiteral("See attached<div id=\"osignature\">Dana</div>"),
+            [](Draft &draft) { draft.status = DraftStatus::Scheduled; });
     click(composer->sendLaterButton());
     LaterViewController *picker = openedPicker();
     ASSERT_TRUE(picker);
@@ -317,8 +317,8 @@ TEST_F(ComposeSendingTest, TheRoadsToTheStoresSendCarryTheAlternativeFlagTheDate
 
 TEST_F(ComposeSendingTest, ASendAfterAFailureHidesTheStatusAndErrorLinesAndASecondPressSendsNothingMore)
 {
-    auto draft = loadDraft(QStringLiteral("d-retry"), QStringLiteral("Hello<div id=\"osignature\">Dana</div>"),
-        [](Draft &failed) {
+    auto draft = loadDraft(
+        QStringLiteral("d-retry"), QStringLiteral("Hello<div id=\"osignature\">Dana</div>"), [](Draft &failed) {
             failed.status = DraftStatus::Failed;
             failed.error = QStringLiteral("The service said no");
         });
@@ -368,20 +368,22 @@ TEST_F(ComposeSendingTest, TheGateAsksInItsOrderAndOnlyAConfirmedRequestSends)
     };
     const ComposeGateRow rows[] = {
         { "scheduled, cancelled", QStringLiteral("Hi<div id=\"osignature\">Dana</div>"), schedule, { "Cancel" },
-            { scheduled }, QStringLiteral("This message is scheduled to send later. Are you sure you want to send it now?"),
-            false },
-        { "scheduled, confirmed, then the attachment question", QStringLiteral("See attached<div id=\"osignature\">Dana</div>"),
-            schedule, { "Send Now", "OK" }, { scheduled, attachments }, missing.arg("attached"), true },
+            { scheduled },
+            QStringLiteral("This message is scheduled to send later. Are you sure you want to send it now?"), false },
+        { "scheduled, confirmed, then the attachment question",
+            QStringLiteral("See attached<div id=\"osignature\">Dana</div>"), schedule, { "Send Now", "OK" },
+            { scheduled, attachments }, missing.arg("attached"), true },
         { "a template with a placeholder and the word: one question",
             QStringLiteral("Dear <span class=\"data-ov-var\">Name</span>, see attached"), fromTemplate, { "OK" },
             { placeholders },
-            QStringLiteral("You still have placeholders in this template that you have not replaced. Send anyway?"), true },
+            QStringLiteral("You still have placeholders in this template that you have not replaced. Send anyway?"),
+            true },
         { "a template with a placeholder, cancelled", QStringLiteral("Dear <span class=\"data-ov-var\">Name</span>"),
             fromTemplate, { "Cancel" }, { placeholders }, QString(), false },
         { "a template without placeholders, whatever it says", QStringLiteral("Dear Sam, see attached"), fromTemplate,
             {}, {}, QString(), true },
-        { "a placeholder outside a template asks nothing", QStringLiteral("Dear <span class=\"data-ov-var\">Name</span>"),
-            {}, {}, {}, QString(), true },
+        { "a placeholder outside a template asks nothing",
+            QStringLiteral("Dear <span class=\"data-ov-var\">Name</span>"), {}, {}, {}, QString(), true },
         { "Attached capitalised asks nothing", QStringLiteral("Attached is the plan"), {}, {}, {}, QString(), true },
         { "attachments asks about attachment", QStringLiteral("The attachments follow"), {}, { "Cancel" },
             { attachments }, missing.arg("attachment"), false },
@@ -393,7 +395,8 @@ TEST_F(ComposeSendingTest, TheGateAsksInItsOrderAndOnlyAConfirmedRequestSends)
             QStringLiteral("Plan attached<div id=\"osignature\">Files attached</div>"), {}, { "OK" }, { attachments },
             missing.arg("attached"), true },
         { "an inline image is a file",
-            QStringLiteral("<img id=\"ov-inline-id-img-1\" class=\"ov-inline\" src=\"img-1\">Photo attached"), inlineImage, {}, {}, QString(), true },
+            QStringLiteral("<img id=\"ov-inline-id-img-1\" class=\"ov-inline\" src=\"img-1\">Photo attached"),
+            inlineImage, {}, {}, QString(), true },
         { "the word in an attribute counts", QStringLiteral("<a href=\"https://x.example/attachment\">link</a>"), {},
             { "OK" }, { attachments }, missing.arg("attachment"), true },
     };
@@ -450,14 +453,21 @@ TEST_F(ComposeSendingTest, TheHistoryIsNotSearchedAndAHugeBodyIsSearchedOnce)
 {
     auto quoted = loadDraft(QStringLiteral("d-history"), QStringLiteral("Thanks!"),
         [](Draft &draft) { draft.history = QStringLiteral("<div>Here is the file attached</div>"); });
-    ComposeSendingAlerts alerts({ "Cancel" });
-    click(composer->sendButton());
-    ASSERT_TRUE(waitFor([&] { return composer->sending(); }));
-    EXPECT_TRUE(alerts.titles.isEmpty());
+    {
+        ComposeSendingAlerts alerts({ "Cancel" });
+        click(composer->sendButton());
+        ASSERT_TRUE(waitFor([&] { return composer->sending(); }));
+        ASSERT_TRUE(waitFor([&] { return published(quoted->id, DraftStoreAction::Case::sending); }));
+        EXPECT_TRUE(alerts.titles.isEmpty());
+    }
 
-    // Ten megabytes of text with the word at its end: one question, no hang.
-    const QString huge = QString(10 * 1024 * 1024, QLatin1Char('a')) + QStringLiteral(" attached");
-    loadDraft(QStringLiteral("d-huge"), huge);
+    // Ten megabytes of text with the word at its end, made in the page: one
+    // question, in about the time the page takes to hand it over.
+    loadDraft(QStringLiteral("d-huge"), QStringLiteral("Hi"));
+    ASSERT_EQ(evaluateInEditor(QStringLiteral("document.getElementById('ov-content').innerHTML = "
+                                              "'a'.repeat(10 * 1024 * 1024) + ' attached'; 1"))
+                  .toInt(),
+        1);
     ComposeSendingAlerts hugeAlerts({ "Cancel" });
     click(composer->sendButton());
     ASSERT_TRUE(waitFor([&] { return hugeAlerts.titles.size() == 1; }));
@@ -471,8 +481,8 @@ TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesA
 {
     const QDateTime scheduledAt(QDate(2027, 1, 4), QTime(9, 0));
     const QDateTime remindAt(QDate(2027, 1, 6), QTime(8, 0));
-    auto draft = loadDraft(QStringLiteral("d-picker"), QStringLiteral("Hello<div id=\"osignature\">Dana</div>"),
-        [&](Draft &d) {
+    auto draft = loadDraft(
+        QStringLiteral("d-picker"), QStringLiteral("Hello<div id=\"osignature\">Dana</div>"), [&](Draft &d) {
             d.status = DraftStatus::Scheduled;
             d.scheduledDate = scheduledAt;
             d.waiting = ThreadWaiting(remindAt);
@@ -522,8 +532,8 @@ TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesA
     EXPECT_TRUE(fullText(composer->reminderLabel()).startsWith(QStringLiteral("Remind me ")));
     pass(1.1);
     ASSERT_TRUE(waitFor([&] { return serviceDraft(draft->id).value("waiting").isObject(); }));
-    EXPECT_EQ(QDateTime::fromString(serviceDraft(draft->id).value("waiting").toObject().value("when").toString(),
-                  Qt::ISODateWithMs),
+    EXPECT_EQ(QDateTime::fromString(
+                  serviceDraft(draft->id).value("waiting").toObject().value("when").toString(), Qt::ISODateWithMs),
         reminder);
 
     // Unschedule the scheduled draft: the service takes the schedule back.
@@ -613,8 +623,8 @@ TEST_F(ComposeSendingTest, SaveAsTemplateShowsThePopUpOrOneAlertWithThePlainReas
     }
 
     // An empty subject: "(No Subject)" at the service, then the pop-up.
-    auto untitled = loadDraft(QStringLiteral("d-tpl-untitled"), QStringLiteral("Meet at noon"),
-        [](Draft &draft) { draft.subject.clear(); });
+    auto untitled = loadDraft(
+        QStringLiteral("d-tpl-untitled"), QStringLiteral("Meet at noon"), [](Draft &draft) { draft.subject.clear(); });
     composer->saveAsTemplateButton()->click();
     PopUpController &popUp = PopUpController::sharedInstance();
     ASSERT_TRUE(waitFor([&] {
@@ -679,7 +689,10 @@ TEST_F(ComposeSendingTest, DiscardAsksUnlessTheBodyIsTheUntouchedSignatureOrEmpt
 {
     // The account with a signature, and the draft's signature as the page
     // renders it: the body of an untouched new draft.
-    UserStore::sharedInstance().currentUser()->accountForId(QStringLiteral("a1"))->setSignature(QStringLiteral("<b>One</b>"));
+    UserStore::sharedInstance()
+        .currentUser()
+        ->accountForId(QStringLiteral("a1"))
+        ->setSignature(QStringLiteral("<b>One</b>"));
     const QString untouched = QStringLiteral("<br><br><div id=\"osignature\"><b>One</b></div>");
     struct Row {
         const char *name;
@@ -714,7 +727,8 @@ TEST_F(ComposeSendingTest, DiscardAsksUnlessTheBodyIsTheUntouchedSignatureOrEmpt
             ASSERT_TRUE(waitFor([&] { return alerts.titles.size() == 1; }));
         }
         if (row.deletes) {
-            ASSERT_TRUE(waitFor([&] { return recorded(draft->id, APIStoreAction<Draft, DraftStoreAction>::Case::deleted); }));
+            ASSERT_TRUE(
+                waitFor([&] { return recorded(draft->id, APIStoreAction<Draft, DraftStoreAction>::Case::deleted); }));
         }
         pass(0.5);
         EXPECT_EQ(alerts.titles.size(), row.asks ? 1 : 0);
