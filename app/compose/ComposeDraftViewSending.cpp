@@ -268,8 +268,14 @@ void ComposeDraftView::sendLaterButtonPressed()
         updateSendState();
         return;
     }
-    saveNow(true);
-    showLaterPopover(LaterType::send(m_draft->scheduledDate), m_sendLaterButton);
+    // The picker comes once the page's content is saved: a pick made before
+    // would race with that save.
+    QPointer<ComposeDraftView> self(this);
+    saveNow(true, [self] {
+        if (self)
+            self->showLaterPopover(
+                LaterType::send(self->m_draft ? self->m_draft->scheduledDate : std::nullopt), self->m_sendLaterButton);
+    });
 }
 
 void ComposeDraftView::remindButtonPressed()

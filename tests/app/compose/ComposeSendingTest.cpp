@@ -18,27 +18,34 @@
 #include "popovers/LaterViewController.h"
 #include "state/HotkeyStore.h"
 
+#include "Base/Dispatch/Queue.h"
 #include "Base/Network/SessionToken.h"
+#include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
+#include "History/HistorySync.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/ThreadWaiting.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Reporting/Analytics.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 #include "localservice/LocalServiceState.h"
 
 #include "support/LogCapture.h"
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <mutex>
@@ -115,6 +122,8 @@ protected:
         }
         service.serveLocalState(serviceState);
         StateStore::sharedInstance().setInOnboarding(false);
+        // Usage events are not these tests' concern; they would outlive the double.
+        Analytics::stopTracking();
         PopUpController::setCurrentWindow([this] { return &window; });
         bag.emplace();
         bag->insert(DraftStore::sharedInstance()
@@ -139,8 +148,12 @@ protected:
     }
     void TearDown() override
     {
-        // What the store still does for the test's drafts ends first.
+        // What the stores still do for the test's drafts ends before the
+        // double goes.
         pass(0.1);
+        waitFor([] { return !HistorySync::sharedInstance().isSyncing(); });
+        drain(Queue::Sync);
+        drain(Queue::History);
         bag.reset();
         PopUpController::sharedInstance().close();
         PopUpController::setCurrentWindow({});
@@ -220,6 +233,14 @@ protected:
         const auto found = drafts.find(id);
         return found == drafts.end() ? QJsonObject() : found->second;
     }
+    // The send-later button clicked: the picker once the draft is saved.
+    LaterViewController *openSendLater()
+    {
+        click(composer->sendLaterButton());
+        if (!waitFor([&] { return openedPicker() && composer->sendLaterPopover()->isShown(); }))
+            return nullptr;
+        return openedPicker();
+    }
     LaterViewController *openedPicker() const
     {
         Popover *popover = composer->sendLaterPopover();
@@ -297,8 +318,7 @@ TEST_F(ComposeSendingTest, TheRoadsToTheStoresSendCarryTheAlternativeFlagTheDate
     auto later
         = loadDraft(QStringLiteral("d-road-later"), QStringLiteral("See attached<div id=\"osignature\">Dana</div>"),
             [](Draft &draft) { draft.status = DraftStatus::Scheduled; });
-    click(composer->sendLaterButton());
-    LaterViewController *picker = openedPicker();
+    LaterViewController *picker = openSendLater();
     ASSERT_TRUE(picker);
     ASSERT_FALSE(picker->laterObjects().empty());
     const QDateTime picked = picker->laterObjects().front().date;
@@ -488,8 +508,7 @@ TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesA
             d.waiting = ThreadWaiting(remindAt);
         });
     ComposeSendingAlerts alerts;
-    click(composer->sendLaterButton());
-    LaterViewController *sendPicker = openedPicker();
+    LaterViewController *sendPicker = openSendLater();
     ASSERT_TRUE(sendPicker);
     EXPECT_EQ(sendPicker->laterType(), LaterType::send(scheduledAt));
     EXPECT_TRUE(composer->sendLaterPopover()->isShown());
@@ -537,8 +556,7 @@ TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesA
         reminder);
 
     // Unschedule the scheduled draft: the service takes the schedule back.
-    click(composer->sendLaterButton());
-    sendPicker = openedPicker();
+    sendPicker = openSendLater();
     ASSERT_TRUE(sendPicker);
     clickRow(sendPicker, sendPicker->numberOfRows(sendPicker->tableView()) - 1);
     EXPECT_FALSE(composer->sendLaterPopover()->isShown());
@@ -550,8 +568,7 @@ TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesA
     EXPECT_TRUE(alerts.titles.isEmpty());
 
     // A plain draft's unschedule only closes the popover.
-    click(composer->sendLaterButton());
-    ASSERT_TRUE(openedPicker());
+    ASSERT_TRUE(openSendLater());
     EXPECT_EQ(openedPicker()->laterType(), LaterType::send());
     pass(0.5);
     const size_t before = service.requests().size();
@@ -564,8 +581,7 @@ TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesA
 TEST_F(ComposeSendingTest, WithoutADraftAPickSendsNothingAndLeavesThePopoverOpenButTheReminderLineFollows)
 {
     auto draft = loadDraft(QStringLiteral("d-lost"));
-    click(composer->sendLaterButton());
-    ASSERT_TRUE(openedPicker());
+    ASSERT_TRUE(openSendLater());
     composer->setDraft(nullptr);
     composer->sendLaterDateWasSelected(QDateTime(QDate(2027, 2, 1), QTime(9, 0)));
     EXPECT_TRUE(composer->sendLaterPopover()->isShown());
@@ -828,6 +844,39 @@ TEST_F(ComposeSendingTest, AttachOpensAFileDialogThatBlocksNothingAndACancelAdds
     panel->reject();
     ASSERT_TRUE(waitFor([&] { return !composer->attachmentPanel(); }));
     EXPECT_TRUE(draft->attachments.isEmpty());
+}
+
+// Disabled until the composer's addFile (the files work) is merged: with the
+// placeholder addFile the panel's files reach nothing.
+TEST_F(ComposeSendingTest, DISABLED_ThreeFilesChosenInThePanelBecomeThreeCommitsInTheirOrder)
+{
+    auto draft = loadDraft(QStringLiteral("d-attach-three"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList names { QStringLiteral("b-plan.txt"), QStringLiteral("a-notes.txt"),
+        QStringLiteral("c-budget.txt") };
+    for (const QString &name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    click(composer->attachmentButton());
+    QFileDialog *panel = composer->attachmentPanel();
+    ASSERT_TRUE(panel);
+    panel->setDirectory(folder.path());
+    panel->selectFile(QStringLiteral("\"b-plan.txt\" \"a-notes.txt\" \"c-budget.txt\""));
+    ASSERT_EQ(panel->selectedFiles().size(), 3);
+    QMetaObject::invokeMethod(panel, "accept");
+    std::vector<AttachmentCommit> commits;
+    ASSERT_TRUE(waitFor([&] {
+        commits = AttachmentCommitStore::sharedInstance().fetchUnresolvedCommits(draft->id);
+        return commits.size() == 3;
+    }));
+    // Newest first: the last chosen file leads.
+    QStringList committed;
+    for (auto it = commits.rbegin(); it != commits.rend(); ++it)
+        committed << it->filename;
+    EXPECT_EQ(committed, names);
 }
 
 } // namespace

@@ -548,6 +548,23 @@ protected:
             return true;
         });
     }
+    // The composer of the pane's last compose row, once its page has
+    // reported; null when none came.
+    ComposeDraftView *composerInPane(KitTableView *table)
+    {
+        ComposeDraftView *found = nullptr;
+        if (!waitFor([&] {
+                run(50ms);
+                found = nullptr;
+                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
+                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
+                        found = cell->composeDraftView();
+                }
+                return found && found->draft() && found->webView() && found->pageReport().content;
+            }))
+            return nullptr;
+        return found;
+    }
     // The pointer away from every cell of the reading pane, then the bodies'
     // web views given the real time their renderer needs to paint their
     // measured sizes: painted once two looks a moment apart agree.
@@ -5774,21 +5791,6 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     ASSERT_TRUE(pane && threads);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    // The composer of the pane, once its page has reported.
-    const auto sendingComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
 
     // Reply in a demo thread, typed into the editor.
     ASSERT_NO_FATAL_FAILURE(
@@ -5797,7 +5799,7 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     const Thread thread = *pane->thread();
     const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = sendingComposer();
+    ComposeDraftView *composer = composerInPane(table);
     ASSERT_TRUE(composer);
     const std::shared_ptr<Draft> reply = composer->draft();
     composer->makeEditorFirstResponder();
@@ -5859,11 +5861,15 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     type(fresh->recipientsView()->subjectTextField(), QStringLiteral("Plans for the site visit"));
     run(1500ms);
     click(fresh->sendLaterButton());
+    LaterViewController *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        picker = fresh->sendLaterPopover()
+            ? dynamic_cast<LaterViewController *>(fresh->sendLaterPopover()->contentViewController())
+            : nullptr;
+        return picker != nullptr;
+    }));
     run(600ms);
-    auto *picker = fresh->sendLaterPopover()
-        ? dynamic_cast<LaterViewController *>(fresh->sendLaterPopover()->contentViewController())
-        : nullptr;
-    ASSERT_TRUE(picker);
     EXPECT_TRUE(fresh->sendLaterPopover()->isShown());
     EXPECT_EQ(picker->laterType(), LaterType::send());
     saveScreenshot(window, QStringLiteral("composer-send-later-popover"));
