@@ -245,10 +245,9 @@ void ComposeDraftView::showLaterPopover(const LaterType &laterType, QWidget *anc
     if (!ControllerFactory::hasController(storyboard, identifier))
         return;
     std::unique_ptr<ViewController> made(ControllerFactory::instantiateViewController(storyboard, identifier));
-    auto *picker = dynamic_cast<LaterViewController *>(made.get());
-    if (!picker)
+    if (!dynamic_cast<LaterViewController *>(made.get()))
         return;
-    made.release();
+    auto *picker = static_cast<LaterViewController *>(made.release());
     picker->setDelegate(this);
     picker->setLaterType(laterType);
     m_sendLaterPopover->setContentViewController(picker);
