@@ -5346,20 +5346,7 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
     // The composer in the pane's last row, once its page has reported.
-    const auto paneComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
+    const auto paneComposer = [&] { return composerInPane(table); };
     const auto inEditor = [&](ComposeDraftView *composer, const QString &script) {
         QVariant value;
         bool done = false;
@@ -5647,20 +5634,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
     // The composer in the pane's last row, once its page has reported.
-    const auto calendarComposer = [&]() -> ComposeDraftView * {
-        ComposeDraftView *found = nullptr;
-        if (!waitFor([&] {
-                run(50ms);
-                found = nullptr;
-                for (int row = table->numberOfRows() - 1; row >= 0 && !found; --row) {
-                    if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                        found = cell->composeDraftView();
-                }
-                return found && found->draft() && found->webView() && found->pageReport().content;
-            }))
-            return nullptr;
-        return found;
-    };
+    const auto calendarComposer = [&] { return composerInPane(table); };
     const auto iconIs = [](ComposeDraftView *composer, const QString &name) {
         return composer->calendarInviteButton()->icon().pixmap(20).toImage()
             == QIcon(kit::namedImage(name)).pixmap(20).toImage();
