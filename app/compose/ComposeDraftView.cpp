@@ -116,8 +116,6 @@ QString composeTimeStamp(const QDateTime &date)
 // row gives its width to the lines on screen.
 void fadeLine(QWidget *line, double target, bool animated = true)
 {
-    if (target > 0)
-        line->show();
     if (!animated) {
         kit::setAlpha(line, target);
         line->setVisible(target > 0);
@@ -128,6 +126,10 @@ void fadeLine(QWidget *line, double target, bool animated = true)
         if (faded && target <= 0)
             faded->hide();
     });
+    // Shown once the new fade took over: the fade-out it interrupts hides
+    // the line as it ends.
+    if (target > 0)
+        line->show();
 }
 
 QSpacerItem *composeGap(double width)
@@ -705,24 +707,5 @@ void ComposeDraftView::takePageState(MessageWebView *view)
     m_pageReport.calendarInvite = composer.value(QLatin1String("calendarInvite")).toBool();
     m_pageReport.calendarAvailability = composer.value(QLatin1String("calendarAvailability")).toBool();
 }
-
-// Operations whose behaviour comes with the composer's later parts: the
-// draft store's events, keys, autosave, files, sending, calendar blocks and
-// link handling.
-void ComposeDraftView::saveAsTemplateButtonPressed() { }
-void ComposeDraftView::popOutButtonPressed() { }
-void ComposeDraftView::attachmentButtonPressed() { }
-void ComposeDraftView::discardButtonPressed() { }
-void ComposeDraftView::remindButtonPressed() { }
-void ComposeDraftView::trackButtonPressed() { }
-void ComposeDraftView::sendLaterButtonPressed() { }
-void ComposeDraftView::sendButtonPressed() { }
-void ComposeDraftView::templateButtonPressed() { }
-void ComposeDraftView::confirmAndSend(bool) { }
-void ComposeDraftView::send(const QDateTime &, bool) { }
-void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &) { }
-void ComposeDraftView::followUpDateWasSelected(const QDateTime &) { }
-void ComposeDraftView::sendLaterDateUnscheduled() { }
-void ComposeDraftView::followUpDateUnscheduled() { }
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/SCKCalendarEvent.h"
+#include "kit/Popover.h"
 #include "popovers/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
 
@@ -30,6 +31,7 @@ class QLabel;
 class QHBoxLayout;
 class QDropEvent;
 class QKeyEvent;
+class QFileDialog;
 
 namespace orvanta {
 
@@ -101,6 +103,10 @@ public:
     // The draft the view holds, or none. Setting it only stores it: what is
     // shown stays until the next load.
     const std::shared_ptr<Draft> &draft() const { return m_draft; }
+    // The draft by value, for the store's calls that take it by reference:
+    // their events may hand the view a fresh copy and drop this one while
+    // the call still uses it.
+    std::shared_ptr<Draft> heldDraft() const { return m_draft; }
     void setDraft(std::shared_ptr<Draft> draft) { m_draft = std::move(draft); }
     bool didChange() const { return m_didChange; }
     void setDidChange(bool didChange) { m_didChange = didChange; }
@@ -229,7 +235,6 @@ public:
     virtual void sendButtonPressed();
     virtual void templateButtonPressed();
     virtual void confirmAndSend(bool alternative);
-    virtual void send(const QDateTime &later, bool alternative);
     // The history block of the draft's history; empty without one.
     virtual QString historyBlock(const Draft &draft) const;
     // CalendarViewControllerDelegate: the block goes into the body (the
@@ -345,6 +350,22 @@ public:
     const QSet<QString> &pendingRemovals() const { return m_pendingRemovals; }
     // The composer's undo records held now (a filled preview's among them).
     std::size_t undoRecordCount() const { return m_undoRecords.size(); }
+    // Sending and the toolbar's actions.
+    // Sends the draft now: the composer disabled and sending, the page's
+    // close buttons gone, the page saved as sending, then the store's send
+    // (in onboarding with the fake read first and without the service's
+    // delay). alternative inverts send-and-archive for this message.
+    virtual void send(const std::shared_ptr<Draft> &draft, bool alternative);
+    // The placeholder and attachment questions, read from the page fresh;
+    // completion runs when sending may go ahead, never after a Cancel.
+    virtual void checkContent(const std::shared_ptr<Draft> &draft, std::function<void()> completion);
+    // The most recent later popover (send later and remind share it); null
+    // before the first press.
+    Popover *sendLaterPopover() const { return m_sendLaterPopover.data(); }
+    // The attach panel while it is open; null otherwise.
+    QFileDialog *attachmentPanel() const;
+    // The save-as-template pop-up's description, with the chooser's shortcut.
+    static QString savedTemplateDescription();
 
 protected:
     ComposeDraftView();
@@ -440,6 +461,14 @@ private:
     void showUploadProgress(double fraction);
     void closeComposeWindow();
     QSet<QString> m_pendingRemovals;
+    // Sending and the toolbar's actions.
+    void showLaterPopover(const LaterType &laterType, QWidget *anchor);
+    void closeSendLaterPopover();
+    QPointer<Popover> m_sendLaterPopover;
+    QPointer<QWidget> m_attachmentPanel;
+    // A send request waiting for the page's answer, a pop out for its save.
+    bool m_presendPending = false;
+    bool m_poppingOut = false;
 };
 
 } // namespace orvanta

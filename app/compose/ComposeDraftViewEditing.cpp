@@ -110,7 +110,7 @@ void ComposeDraftView::autoSave()
     m_changePending = false;
     gatherDraft();
     if (m_draft && m_enabled && !m_sending)
-        DraftStore::sharedInstance().save(*m_draft, false);
+        DraftStore::sharedInstance().save(*heldDraft(), false);
 }
 
 void ComposeDraftView::gatherDraft()
@@ -172,7 +172,7 @@ void ComposeDraftView::saveNow(bool sending, std::function<void()> then)
         self->m_changePending = false;
         self->gatherDraft();
         if (self->m_draft)
-            DraftStore::sharedInstance().save(*self->m_draft, sending);
+            DraftStore::sharedInstance().save(*self->heldDraft(), sending);
         if (then)
             then();
     });
@@ -465,7 +465,7 @@ void ComposeDraftView::refreshSignature()
             if (!self->m_draft || !self->m_pageReport.content || self->m_draft->status == DraftStatus::Failed)
                 return;
             self->m_draft->body = *self->m_pageReport.content;
-            DraftStore::sharedInstance().save(*self->m_draft, false);
+            DraftStore::sharedInstance().save(*self->heldDraft(), false);
         });
 }
 

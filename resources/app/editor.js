@@ -254,6 +254,8 @@
         var filed = performFiles(name, args);
         if (filed !== undefined)
             return filed;
+        if (name === 'presendState')
+            return presendState();
         if (name === 'focusContent') {
             var content = getById.call(doc, 'ov-content');
             if (content)
@@ -325,6 +327,20 @@
     }
 
     var dressingCommands = { stripCloseButtons: stripCloseButtons, addStyleSheet: addStyleSheet };
+
+    // Sending: what the checks before a send read, in one answer: the count
+    // of template placeholders left and the inner HTML of the content and
+    // signature blocks (null for a block the page lacks).
+    function presendState() {
+        var content = getById.call(doc, 'ov-content');
+        var signature = getById.call(doc, 'osignature');
+        commandResult = {
+            variables: queryAll.call(doc, '.data-ov-var').length,
+            content: content ? innerHtmlOf.call(content) : null,
+            signature: signature ? innerHtmlOf.call(signature) : null
+        };
+        return null;
+    }
 
     // A close or plain-link control of a block, by the element's id: the
     // result names the calendar box closed ("invite", "availability"), or

@@ -58,6 +58,7 @@
 #include "popovers/ContactTextField.h"
 #include "popovers/GemButton.h"
 #include "popovers/HyperlinkViewController.h"
+#include "popovers/LaterViewController.h"
 #include "popovers/PopoverTableViewController.h"
 #include "popovers/SearchViewController.h"
 #include "popovers/TextFormatterViewController.h"
@@ -5753,11 +5754,9 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
         return compose && compose->composeDraftView() && compose->draft() && compose->draft()->id == reply->id
             && compose->composeDraftView()->pageReport().content;
     };
-    // The button's draftPoppedOut, as the toolbar's action emits it, where
-    // that action is not there yet.
-    if (!waitFor(windowShowsReply, 3s))
-        StateStore::sharedInstance().emit(StateStoreAction::DraftPoppedOut { reply });
     ASSERT_TRUE(waitFor(windowShowsReply));
+    // The pane's composer let the draft go.
+    EXPECT_FALSE(inlineComposer->draft());
     ComposeDraftView *composer = compose->composeDraftView();
     QWidget *composeWindow = compose->window();
     EXPECT_EQ(ComposeDraftWindowController::sharedInstance().get(), compose);
@@ -5874,11 +5873,32 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
         if (action.kind() == HotkeyStoreAction::Kind::send)
             ++sends;
     }));
+    const QString replyId = reply->id;
+    const QString threadId = *reply->threadId;
+    const qsizetype onServiceBefore = serviceThread(threadId).value(QStringLiteral("messages")).toArray().size();
+    QPointer<QWidget> closing(composeWindow);
     pressKey(composeWindow, Key::return_, { KeyModifier::command });
     run(300ms);
     EXPECT_EQ(sends, 1);
-    compose->close();
-    run(300ms);
+    // The window goes once the service took the message (after its undo
+    // window), and the thread on the service holds it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(100ms);
+            return !closing || !closing->isVisible();
+        },
+        60s));
+    EXPECT_FALSE(ComposeDraftWindowController::sharedInstance());
+    QJsonArray onService;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(100ms);
+            onService = serviceThread(threadId).value(QStringLiteral("messages")).toArray();
+            return onService.size() == onServiceBefore + 1;
+        },
+        60s));
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("snippet")).toString().contains(QLatin1String("on track")));
     // The chooser's preview and the window's page go before the profile.
     chooserPopover.setContentViewController(nullptr);
     delegate.composeDraftWindowController.reset();
@@ -6164,6 +6184,141 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     const QString body = stored.value(QStringLiteral("body")).toString();
     EXPECT_TRUE(body.contains(QStringLiteral("ov-preview-div"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("ov-inline-id-"))) << body.toStdString();
+    ASSERT_TRUE(syncsAtRest());
+}
+
+
+TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPickedDateListsANewMessageToSendLater)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ThreadsViewController *threads = main->threadsViewController();
+    ThreadsTableView *list = threads->tableView();
+    ASSERT_TRUE(pane && threads);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+
+    // Reply in a demo thread, typed into the editor.
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    run(400ms);
+    const Thread thread = *pane->thread();
+    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->webView()->lastState() && composer->webView()->lastState()->focused;
+    }));
+    const QString typed = QStringLiteral("Thanks, Thursday at ten works for me.");
+    type(composer->webView()->focusProxy(), typed);
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->pageReport().content->contains(typed);
+    }));
+
+    // Send: the composer locks; the service holds the message for its undo
+    // window, then the thread has it.
+    click(composer->sendButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->sending();
+    }));
+    EXPECT_FALSE(composer->sendButton()->isEnabled());
+    QJsonArray onService;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(100ms);
+            // Each request lets the service release the sends that fell due.
+            onService = serviceThread(thread.id).value(QStringLiteral("messages")).toArray();
+            return onService.size() == onServiceBefore + 1;
+        },
+        60s));
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("snippet")).toString().contains(typed));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !pane->messages.empty() && pane->messages.back()->sent
+            && table->numberOfRows() == int(pane->messages.size());
+    }));
+    ASSERT_TRUE(syncsAtRest());
+    EXPECT_TRUE(paneBodiesMeasured(pane));
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("reading-pane-sent-reply"));
+
+    // A new message: its send-later button opens the later pop-over.
+    click(main->leftSideBarViewController()->newMessageButton());
+    ComposeDraftView *fresh = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        auto *cell
+            = table->numberOfRows() == 1 ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, 0)) : nullptr;
+        fresh = cell ? cell->composeDraftView() : nullptr;
+        return fresh && fresh->draft() && !fresh->draft()->threadId && fresh->pageReport().content;
+    }));
+    const std::shared_ptr<Draft> later = fresh->draft();
+    fresh->recipientsView()->toTokenField()->setTokens({ QStringLiteral("kira.novak@tailspin.invalid") });
+    fresh->recipientsView()->subjectTextField()->setFocus();
+    type(fresh->recipientsView()->subjectTextField(), QStringLiteral("Plans for the site visit"));
+    run(1500ms);
+    click(fresh->sendLaterButton());
+    LaterViewController *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        picker = fresh->sendLaterPopover()
+            ? dynamic_cast<LaterViewController *>(fresh->sendLaterPopover()->contentViewController())
+            : nullptr;
+        return picker != nullptr;
+    }));
+    run(600ms);
+    EXPECT_TRUE(fresh->sendLaterPopover()->isShown());
+    EXPECT_EQ(picker->laterType(), LaterType::send());
+    saveScreenshot(window, QStringLiteral("composer-send-later-popover"));
+
+    // A date picked in the day-and-time panel, two days on by the service's
+    // clock (the system's): the Send later tab lists the draft.
+    TableView *options = picker->tableView();
+    options->layoutSubtreeIfNeeded();
+    click(options->viewport(), options->rectOfRow(int(picker->laterObjects().size())).center());
+    run(600ms);
+    ASSERT_TRUE(picker->datePickerView()->isVisible());
+    picker->datePicker()->setDate(QDate::currentDate().addDays(2));
+    picker->timePicker()->setTime(QTime(9, 0));
+    click(picker->scheduleButton());
+    run(200ms);
+    EXPECT_FALSE(fresh->sendLaterPopover()->isShown());
+    EXPECT_TRUE(fresh->enabled());
+    ASSERT_TRUE(fresh->draft());
+    EXPECT_EQ(fresh->draft()->status, DraftStatus::Scheduled);
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        Outcome<std::optional<QJsonValue>> held;
+        held.subscribe(
+            API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(later->id), {}));
+        return held.waitForEnd() && !held.values().empty() && held.values().front()
+            && held.values().front()->toObject().value(QStringLiteral("status")) == QStringLiteral("scheduled");
+    }));
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::sendLater(0)));
+    ThreadTableCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        row = nullptr;
+        for (int r = 0; r < list->numberOfRows(); ++r) {
+            auto *cell = dynamic_cast<ThreadTableCellView *>(list->viewAt(0, r));
+            if (cell && cell->item() && cell->item()->draftValue() && cell->item()->draftValue()->id == later->id)
+                row = cell;
+        }
+        return row != nullptr;
+    }));
+    EXPECT_EQ(row->subjectLabel()->fullText(), QStringLiteral("Plans for the site visit"));
+    run(600ms);
+    saveScreenshot(window, QStringLiteral("thread-list-send-later"));
     ASSERT_TRUE(syncsAtRest());
 }
 
