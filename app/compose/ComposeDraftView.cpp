@@ -53,6 +53,50 @@ QIcon composeIcon(const QString &name)
     return QIcon(kit::namedImage(name));
 }
 
+// A narrow composer keeps every toolbar control whole and apart: the
+// send-later button gives up its title first (its tip still names it), and
+// takes it back once there is room.
+class ComposeToolbarFit : public QObject {
+public:
+    ComposeToolbarFit(QWidget *toolbar, QHBoxLayout *layout, QPushButton *sendLater)
+        : QObject(toolbar)
+        , m_toolbar(toolbar)
+        , m_layout(layout)
+        , m_sendLater(sendLater)
+        , m_title(sendLater->text())
+    {
+        toolbar->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const bool titled = !m_sendLater->text().isEmpty();
+        int needed = m_layout->minimumSize().width();
+        if (!titled) {
+            m_sendLater->setText(m_title);
+            const int withTitle = m_sendLater->sizeHint().width();
+            m_sendLater->setText(QString());
+            needed += withTitle - m_sendLater->sizeHint().width();
+        }
+        const bool roomy = m_toolbar->width() >= needed;
+        if (roomy != titled)
+            m_sendLater->setText(roomy ? m_title : QString());
+    }
+
+    QWidget *m_toolbar;
+    QHBoxLayout *m_layout;
+    QPushButton *m_sendLater;
+    QString m_title;
+};
+
 GemButton *composeToolbarButton(const QString &name, const QString &image, const QString &tip)
 {
     auto *button = new GemButton;
@@ -199,6 +243,7 @@ void ComposeDraftView::buildTree()
     sendLater->setIcon(composeIcon(QStringLiteral("SendLaterIcon-Blue-20")));
     sendLater->setFlat(true);
     sendLater->setFixedHeight(30);
+    sendLater->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sendLater->setFocusPolicy(Qt::NoFocus);
     setSendLaterButton(sendLater);
     setSendLaterButtonTrailingConstraint(new kit::LayoutConstraint(8, kit::LayoutConstraint::required, this));
@@ -301,6 +346,7 @@ void ComposeDraftView::buildTree()
             composeGap(20 + (m_saveAsTemplateTrailing ? m_saveAsTemplateTrailing->constant() : 0)));
         m_toolbar->addWidget(m_popOutButton);
     };
+    new ComposeToolbarFit(toolbar, m_toolbar, m_sendLaterButton);
     for (kit::LayoutConstraint *constraint :
         { m_sendLaterTrailing, m_remindTrailing, m_templateTrailing, m_saveAsTemplateTrailing })
         constraint->setApply(layOutToolbar);
