@@ -389,8 +389,14 @@ struct DemoMessage {
 // The text of the demo's own markup, as a list row's excerpt.
 QString plainSnippet(const QString &html)
 {
+    // A block's edge reads as a space ("timetable" and "From" of a heading
+    // and its paragraph stay two words); inline tags join what they wrap.
+    static const QRegularExpression blocks(QStringLiteral(
+        "</?(?:p|div|br|li|ul|ol|tr|td|th|table|blockquote|h[1-6])\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     QString text = html;
-    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.replace(blocks, QStringLiteral(" "));
+    text.remove(tags);
     return text.simplified().left(120);
 }
 

@@ -452,6 +452,19 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
         "snippet", "starred", "status", "subject", "to" };
     EXPECT_EQ(message.keys(), messageKeys);
     EXPECT_TRUE(message.value("from").toString().contains(QRegularExpression(" <[^@>]+@[^>]+>$")));
+
+    // Snippets read as text: a heading or paragraph's end is a space, never
+    // glued to the next block's first word.
+    const QRegularExpression glued(QStringLiteral("[a-z][.!?:]?[A-Z][a-z]"));
+    int snippets = 0;
+    for (const auto &[id, stored] : demo().threads) {
+        for (const QJsonValue &each : stored.value("messages").toArray()) {
+            const QString snippet = each.toObject().value("snippet").toString();
+            EXPECT_FALSE(snippet.contains(glued)) << snippet.toStdString();
+            ++snippets;
+        }
+    }
+    EXPECT_GT(snippets, 20);
 }
 
 TEST_F(LocalServiceTest, GmailBatchAnswersEachEmbeddedReadForTheTokensAccountOnly)
