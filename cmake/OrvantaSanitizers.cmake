@@ -15,5 +15,14 @@ if(ORVANTA_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "The fuzz targets need clang: configure with CXX=clang++")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# The fuzzers' coverage feedback is needed only in what they link (the
+# library, the IMAP kit and the targets themselves). Its comparison hooks
+# slow every instrumented function, so the application and the tests are
+# built without it. Called at the top of those folders' lists.
+macro(orvanta_fuzz_coverage)
+  if(ORVANTA_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+endmacro()

@@ -390,8 +390,12 @@ TEST_F(ComposeHotkeysTest, TemplateFilesAnnounceTheSpinnerOnceAndCloudFilesNever
         applyWith({ attachment("c.pdf", true), attachment("d.txt", false) });
         EXPECT_EQ(announced, 1) << "one file among cloud ones";
         // Answered over the network: no time needs to pass (which would wake
-        // the other engines).
-        ASSERT_TRUE(waitFor([&] { return refused.matched() > 0 && tidied.matched() > 0 && !alerted.isEmpty(); }));
+        // the other engines), but what fell due at this moment runs, the
+        // alert among it, however late the answer came.
+        ASSERT_TRUE(waitFor([&] {
+            clock->advance(Duration::zero());
+            return refused.matched() > 0 && tidied.matched() > 0 && !alerted.isEmpty();
+        }));
     }
 }
 
