@@ -19,6 +19,11 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 inline void PrintTo(const QStringList &texts, std::ostream *os)
 {
+    // An empty list is [], not a list of one empty text.
+    if (texts.isEmpty()) {
+        *os << "[]";
+        return;
+    }
     *os << '[' << texts.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
 }
 

@@ -5898,7 +5898,8 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
         },
         60s));
     EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
-    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("snippet")).toString().contains(QLatin1String("on track")));
+    EXPECT_TRUE(
+        onService.last().toObject().value(QStringLiteral("snippet")).toString().contains(QLatin1String("on track")));
     // The chooser's preview and the window's page go before the profile.
     chooserPopover.setContentViewController(nullptr);
     delegate.composeDraftWindowController.reset();
@@ -6186,7 +6187,6 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     EXPECT_TRUE(body.contains(QStringLiteral("ov-inline-id-"))) << body.toStdString();
     ASSERT_TRUE(syncsAtRest());
 }
-
 
 TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPickedDateListsANewMessageToSendLater)
 {

@@ -396,6 +396,14 @@ TEST_F(DraftSendTest, SendAndArchiveFollowsTheToggleAgainstThePreference)
         }
         EXPECT_EQ(sendAndWait(draft, std::nullopt, row.toggle, true),
             (QStringList { "sending", row.archived ? "sent archived" : "sent" }));
+        // The move is announced just after the sent event, on the store's
+        // worker.
+        if (row.archived) {
+            EXPECT_TRUE(waitFor([&] {
+                std::lock_guard lock(mutex);
+                return !moves.isEmpty();
+            }));
+        }
         std::lock_guard lock(mutex);
         EXPECT_EQ(moves, row.archived ? QStringList { "move-inbox-g1-to-archive-g1 " + threadId } : QStringList());
     }
