@@ -391,8 +391,9 @@ QString plainSnippet(const QString &html)
 {
     // A block's edge reads as a space ("timetable" and "From" of a heading
     // and its paragraph stay two words); inline tags join what they wrap.
-    static const QRegularExpression blocks(QStringLiteral(
-        "</?(?:p|div|br|li|ul|ol|tr|td|th|table|blockquote|h[1-6])\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blocks(
+        QStringLiteral("</?(?:p|div|br|li|ul|ol|tr|td|th|table|blockquote|h[1-6])\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     QString text = html;
     text.replace(blocks, QStringLiteral(" "));
