@@ -8,13 +8,30 @@
 #include "Configuration/CoreManager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
 
 namespace orvanta::bench {
+
+// Runs the event loop until done() holds: false once a minute passed without
+// (a page that never answers fails its benchmark instead of hanging it).
+inline bool spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 // The process of a web view benchmark: a private home (settings, caches and
 // files under it), offscreen, a service base that answers nothing, the

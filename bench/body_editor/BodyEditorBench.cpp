@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QWebEngineScript>
 
@@ -32,18 +31,6 @@ using namespace orvanta;
 namespace {
 
 long g_changes = 1000;
-
-bool spinUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The editor's owner: the strip follows each selection report.
 class Follower final : public MessageWebViewEditingDelegate {
@@ -84,7 +71,7 @@ struct Editor {
         options.editingDelegate = &follower;
         view = new MessageWebView(options);
         strip = new TextFormatterViewController(view);
-        spinUntil([&] { return follower.loaded; });
+        bench::spinUntil([&] { return follower.loaded; });
     }
     ~Editor() { delete view; }
 
@@ -115,7 +102,7 @@ void followChanges(benchmark::State &state, bool askDocument)
         for (long change = 0; change < g_changes; ++change) {
             bold = !bold;
             editor.moveCaret(bold);
-            if (!spinUntil([&] {
+            if (!bench::spinUntil([&] {
                     const std::optional<TextFormattingState> &shown = editor.strip->shownState();
                     return shown && shown->bold == bold && editor.view->bridge()->pendingCount() == 0;
                 })) {
@@ -149,7 +136,7 @@ void BM_CaretMovesReference(benchmark::State &state)
             bold = !bold;
             bool answered = false;
             editor.moveCaret(bold, [&answered](const QVariant &) { answered = true; });
-            if (!spinUntil([&] { return answered; })) {
+            if (!bench::spinUntil([&] { return answered; })) {
                 state.SkipWithError("no answer");
                 return;
             }
@@ -167,7 +154,7 @@ void BM_BareRoundTripsReference(benchmark::State &state)
             bool answered = false;
             editor.view->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
                 [&answered](const QVariant &) { answered = true; });
-            if (!spinUntil([&] { return answered; })) {
+            if (!bench::spinUntil([&] { return answered; })) {
                 state.SkipWithError("no answer");
                 return;
             }

@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -36,18 +35,6 @@ using namespace orvanta;
 namespace {
 
 long g_keys = 300;
-
-bool composerSpinUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Paragraphs of mail text up to about the size, in kilobytes.
 QString composerParagraphs(int kilobytes, const QString &word)
@@ -99,9 +86,9 @@ struct ComposerHost {
         draft->history = QStringLiteral("<blockquote>") + composerParagraphs(150, QStringLiteral("Quoted"))
             + QStringLiteral("</blockquote>");
         composer->load(draft, false, true);
-        composerSpinUntil([&] { return composer->pageReport().content.has_value(); });
+        bench::spinUntil([&] { return composer->pageReport().content.has_value(); });
         composer->makeEditorFirstResponder();
-        composerSpinUntil([&] {
+        bench::spinUntil([&] {
             const auto &state = composer->webView()->lastState();
             return state && state->focused;
         });
@@ -164,14 +151,14 @@ new QWebChannel(qt.webChannelTransport, function (c) {
         token = MessageBodyProfile::registerFolder(QString(), document.toUtf8());
         window.show();
         view->load(MessageBodyProfile::documentUrl(token));
-        composerSpinUntil([&] { return loaded; });
+        bench::spinUntil([&] { return loaded; });
         view->setFocus();
         bool focused = false;
         page->runJavaScript(QStringLiteral("(function(){var d=document.getElementById('ov-content');d.focus();"
                                            "var r=document.createRange();r.setStart(d,0);var s=getSelection();"
                                            "s.removeAllRanges();s.addRange(r);return 1;})()"),
             QWebEngineScript::ApplicationWorld, [&focused](const QVariant &) { focused = true; });
-        composerSpinUntil([&] { return focused; });
+        bench::spinUntil([&] { return focused; });
     }
     ~ComposerReference()
     {
@@ -191,7 +178,7 @@ void BM_ComposerTyping(benchmark::State &state)
         for (long key = 0; key < g_keys; ++key) {
             const qsizetype before = composer->pageReport().content ? composer->pageReport().content->size() : 0;
             composerType(composer->webView()->focusProxy(), composerKey(typed++));
-            if (!composerSpinUntil([&] {
+            if (!bench::spinUntil([&] {
                     return composer->pageReport().content && composer->pageReport().content->size() != before;
                 })) {
                 state.SkipWithError("the composer's report did not come");
@@ -210,7 +197,7 @@ void BM_BareEditorTypingReference(benchmark::State &state)
         for (long key = 0; key < g_keys; ++key) {
             const long before = reference.sink.reports;
             composerType(reference.view->focusProxy(), composerKey(typed++));
-            if (!composerSpinUntil([&] { return reference.sink.reports > before; })) {
+            if (!bench::spinUntil([&] { return reference.sink.reports > before; })) {
                 state.SkipWithError("the bare page's report did not come");
                 return;
             }

@@ -124,18 +124,6 @@ std::vector<std::shared_ptr<Message>> demoMessages(const QByteArray &picture)
     return messages;
 }
 
-bool spinUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 std::vector<std::shared_ptr<Message>> g_demo;
 
 void BM_MessageCells(benchmark::State &state)
@@ -154,7 +142,7 @@ void BM_MessageCells(benchmark::State &state)
             cell->configure(message, &delegate, false, false);
             cells.push_back(std::move(cell));
         }
-        if (!spinUntil([&] { return delegate.reports >= int(g_demo.size()); }))
+        if (!bench::spinUntil([&] { return delegate.reports >= int(g_demo.size()); }))
             state.SkipWithError("the cells did not report their heights");
         state.PauseTiming();
         cells.clear();
@@ -195,7 +183,7 @@ void BM_BareViewsReference(benchmark::State &state)
             view->load(MessageBodyProfile::documentUrl(token));
             views.push_back(std::move(view));
         }
-        if (!spinUntil([&] { return loaded >= int(documents.size()); }))
+        if (!bench::spinUntil([&] { return loaded >= int(documents.size()); }))
             state.SkipWithError("the views did not load");
         state.PauseTiming();
         for (std::unique_ptr<QWebEngineView> &view : views)
@@ -508,7 +496,7 @@ int main(int argc, char **argv)
         QObject::connect(&warm, &QWebEngineView::loadFinished, [&done] { done = true; });
         const QString token = MessageBodyProfile::registerFolder(QString(), QByteArrayLiteral("<p>warm</p>"));
         warm.load(MessageBodyProfile::documentUrl(token));
-        spinUntil([&] { return done; });
+        bench::spinUntil([&] { return done; });
         delete warm.page();
         MessageBodyProfile::unregisterToken(token);
     }

@@ -1,4 +1,4 @@
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/ColorPalette.h"
@@ -7,12 +7,9 @@
 #include "kit/ViewAlpha.h"
 #include "popovers/GemButton.h"
 
-#include "Base/Network/SessionToken.h"
 #include "Drafts/DraftStore.h"
-#include "localservice/LocalServiceState.h"
 
 #include "support/QueueWait.h"
-#include "support/ServiceDouble.h"
 #include "support/Settle.h"
 #include "support/Wait.h"
 #include "support/widgets/OpenedLinks.h"
@@ -39,24 +36,11 @@ constexpr const char *composeEditingUser = R"({"id": "u1", "email": "dana@exampl
 // it counted by their saveStatus(saved). Only the composer's own saves count:
 // the service's confirmation publishes one too, from the store's queue, as
 // soon as the upload is answered.
-class ComposeEditingTest : public RecipientsHeaderFixture {
+class ComposeEditingTest : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
-        // The store's uploads go to the double, signed in as u1.
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-        serviceState = std::make_shared<localservice::LocalServiceState>(clock->currentDateTime().toMSecsSinceEpoch());
-        {
-            std::lock_guard lock(serviceState->mutex);
-            localservice::UserRecords &user = serviceState->users[QStringLiteral("u1")];
-            user.id = QStringLiteral("u1");
-            user.user = QJsonObject { { "id", "u1" } };
-            serviceState->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-        }
-        service.serveLocalState(serviceState);
-        StateStore::sharedInstance().setInOnboarding(false);
+        ComposeServiceFixture::SetUp();
         countSaves();
     }
     void TearDown() override
@@ -67,8 +51,7 @@ protected:
         EXPECT_TRUE(waitForAnalyticsIdle());
         editingBag.reset();
         delete composer;
-        RecipientsHeaderFixture::TearDown();
-        SessionToken::remove();
+        ComposeServiceFixture::TearDown();
     }
 
     // The saves of the edited draft, from now on (a new sign-in drops the
@@ -138,8 +121,6 @@ protected:
         }
     }
 
-    ServiceDouble service;
-    std::shared_ptr<localservice::LocalServiceState> serviceState;
     const QString editedId = QStringLiteral("d-edit");
     QStringList savedBodies;
     std::optional<DisposeBag> editingBag;

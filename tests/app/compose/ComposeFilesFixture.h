@@ -1,16 +1,14 @@
 #pragma once
 
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/MessageWebView.h"
 
-#include "Base/Network/SessionToken.h"
 #include "Drafts/DraftStore.h"
 #include "Mail/Records/AttachmentFiles.h"
 #include "localservice/LocalServiceState.h"
 
-#include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
 #include <QBuffer>
@@ -28,32 +26,22 @@ namespace orvanta::test {
 // A composer over a draft the service double holds too (so that its uploads
 // are accepted), signed in as u1, the files to give it in a folder of their
 // own.
-class ComposeFilesFixture : public RecipientsHeaderFixture {
+class ComposeFilesFixture : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-        serviceState = std::make_shared<localservice::LocalServiceState>(clock->currentDateTime().toMSecsSinceEpoch());
-        {
-            std::lock_guard lock(serviceState->mutex);
-            localservice::UserRecords &user = serviceState->users[QStringLiteral("u1")];
-            user.id = QStringLiteral("u1");
-            user.user = QJsonObject { { "id", "u1" } };
-            user.drafts[filesDraftId] = QJsonObject { { "id", filesDraftId }, { "attachments", QJsonArray() } };
-            serviceState->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-        }
-        service.serveLocalState(serviceState);
-        StateStore::sharedInstance().setInOnboarding(false);
+        ComposeServiceFixture::SetUp();
         ASSERT_TRUE(files.isValid());
+    }
+    void seedService(localservice::UserRecords &user) override
+    {
+        user.drafts[filesDraftId] = QJsonObject { { "id", filesDraftId }, { "attachments", QJsonArray() } };
     }
     void TearDown() override
     {
         delete composer;
         composer = nullptr;
-        RecipientsHeaderFixture::TearDown();
-        SessionToken::remove();
+        ComposeServiceFixture::TearDown();
     }
 
     // A loaded composer in the active window, its page's first report in.
@@ -157,8 +145,6 @@ protected:
         settle();
     }
 
-    ServiceDouble service;
-    std::shared_ptr<localservice::LocalServiceState> serviceState;
     const QString filesDraftId = QStringLiteral("d-files");
     QTemporaryDir files;
 };

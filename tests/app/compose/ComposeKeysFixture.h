@@ -1,18 +1,15 @@
 #pragma once
 
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/MessageWebView.h"
 #include "state/HotkeyStore.h"
 #include "state/StateStore.h"
 
-#include "Base/Network/SessionToken.h"
 #include "Base/Store/Cache.h"
 #include "Drafts/DraftStore.h"
-#include "localservice/LocalServiceState.h"
 
-#include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
 #include <QLineEdit>
@@ -46,31 +43,14 @@ public:
 
 // Composers over the signed-in user, the draft store uploading to the
 // service double, the virtual clock.
-class ComposeKeysFixture : public RecipientsHeaderFixture {
+class ComposeKeysFixture : public ComposeServiceFixture {
 protected:
-    void SetUp() override
-    {
-        RecipientsHeaderFixture::SetUp();
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-        serviceState = std::make_shared<localservice::LocalServiceState>(clock->currentDateTime().toMSecsSinceEpoch());
-        {
-            std::lock_guard lock(serviceState->mutex);
-            localservice::UserRecords &user = serviceState->users[QStringLiteral("u1")];
-            user.id = QStringLiteral("u1");
-            user.user = QJsonObject { { "id", "u1" } };
-            serviceState->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-        }
-        service.serveLocalState(serviceState);
-        StateStore::sharedInstance().setInOnboarding(false);
-    }
     void TearDown() override
     {
         delete keysComposer;
         settle();
         letPagesGo();
-        RecipientsHeaderFixture::TearDown();
-        SessionToken::remove();
+        ComposeServiceFixture::TearDown();
     }
 
     // The pages of the views gone (some let go a turn or two later) go
@@ -149,8 +129,6 @@ protected:
         return Cache::sharedInstance().fetchSingle<Draft>(key.singleQuery());
     }
 
-    ServiceDouble service;
-    std::shared_ptr<localservice::LocalServiceState> serviceState;
     RecordingKeysComposer *keysComposer = nullptr;
 };
 

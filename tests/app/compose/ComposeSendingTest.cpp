@@ -2,7 +2,7 @@
 // draft store's send, the later popover's dates and the toolbar's actions, in
 // a real editor offscreen over the shared draft and template stores and the
 // service double serving the local service's routes on virtual time.
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
@@ -19,7 +19,6 @@
 #include "state/HotkeyStore.h"
 
 #include "Base/Dispatch/Queue.h"
-#include "Base/Network/SessionToken.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
 #include "History/HistorySync.h"
@@ -33,7 +32,6 @@
 
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
-#include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
 #include <QAbstractButton>
@@ -100,28 +98,14 @@ struct ComposeSendingEvent {
     bool archived = false;
 };
 
-class ComposeSendingTest : public RecipientsHeaderFixture {
+class ComposeSendingTest : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
+        ComposeServiceFixture::SetUp();
         registerMainWindowControllers();
         // The history the service reports of sent drafts lands in the stores.
         ThreadStore::sharedPointer();
-        service.exportEnvironment();
-        ASSERT_TRUE(SessionToken::save("session-secret"));
-        serviceState = std::make_shared<localservice::LocalServiceState>(clock->currentDateTime().toMSecsSinceEpoch());
-        {
-            std::lock_guard lock(serviceState->mutex);
-            localservice::UserRecords &user = serviceState->users[QStringLiteral("u1")];
-            user.id = QStringLiteral("u1");
-            user.user = QJsonObject { { "id", "u1" } };
-            serviceState->sessions[QStringLiteral("session-secret")] = QStringLiteral("u1");
-            // The service keeps the test's time: its undo window passes with it.
-            serviceState->clock = [this] { return clock->currentDateTime(); };
-        }
-        service.serveLocalState(serviceState);
-        StateStore::sharedInstance().setInOnboarding(false);
         // Usage events are not these tests' concern; they would outlive the double.
         Analytics::stopTracking();
         PopUpController::setCurrentWindow([this] { return &window; });
@@ -162,8 +146,12 @@ protected:
         waitFor([] { return !HistorySync::sharedInstance().isSyncing(); });
         drain(Queue::Sync);
         drain(Queue::History);
-        RecipientsHeaderFixture::TearDown();
-        SessionToken::remove();
+        ComposeServiceFixture::TearDown();
+    }
+    void seedService(localservice::UserRecords & /*user*/) override
+    {
+        // The service keeps the test's time: its undo window passes with it.
+        serviceState->clock = [this] { return clock->currentDateTime(); };
     }
 
     // The composer (made once) with a new draft of that id and body, its
@@ -280,8 +268,6 @@ protected:
         return elided ? elided->fullText() : label->text();
     }
 
-    ServiceDouble service;
-    std::shared_ptr<localservice::LocalServiceState> serviceState;
     std::optional<DisposeBag> bag;
     std::vector<ComposeSendingEvent> events;
     // The stored records' changes: created, updated, deleted.

@@ -599,6 +599,20 @@ protected:
             return nullptr;
         return found;
     }
+    // Reply in the last row of the first replyable thread that passes, opened
+    // in the pane: the pane's composer once its page reported, else null.
+    ComposeDraftView *replyInPane(
+        BaseViewController *main, ThreadDetailViewController *pane, const std::function<bool(const Thread &)> &wanted)
+    {
+        openThreadInPane(main, replyableRow(main, wanted));
+        if (HasFatalFailure())
+            return nullptr;
+        run(400ms);
+        clickInPaneLastRow(pane, &MessageTableCellView::replyButton);
+        if (HasFatalFailure())
+            return nullptr;
+        return paneComposer(pane);
+    }
     // Whether the demo's inbox reaches the local store.
     bool inboxStored()
     {
@@ -5339,11 +5353,8 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
 
     // Reply in a demo thread: the inline composer, the quoted mail behind
     // the "..." link.
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
-    run(400ms);
-    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = paneComposer(pane);
+    ComposeDraftView *composer
+        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
     ASSERT_TRUE(composer);
     EXPECT_FALSE(composer->newWindow());
     EXPECT_FALSE(composer->popOutButton()->isHidden());
@@ -5614,11 +5625,8 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
                                          : nullptr;
     };
 
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
-    run(400ms);
-    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = paneComposer(pane);
+    ComposeDraftView *composer
+        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
     EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
@@ -5719,7 +5727,6 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
     ThreadDetailViewController *pane = main->threadDetailViewController();
-    KitTableView *table = pane->tableView();
     ASSERT_TRUE(syncsAtRest());
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
@@ -5730,18 +5737,8 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
     })) << "the demo's templates never reached the store";
 
     // Reply in a thread whose last message has more than one recipient.
-    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, [](const Thread &t) { return !t.sent(); })));
-    run(400ms);
-    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *inlineComposer = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        for (int row = table->numberOfRows() - 1; row >= 0 && !inlineComposer; --row) {
-            if (auto *cell = dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, row)))
-                inlineComposer = cell->composeDraftView();
-        }
-        return inlineComposer && inlineComposer->draft() && inlineComposer->pageReport().content;
-    }));
+    ComposeDraftView *inlineComposer = replyInPane(main, pane, [](const Thread &t) { return !t.sent(); });
+    ASSERT_TRUE(inlineComposer);
     const std::shared_ptr<Draft> reply = inlineComposer->draft();
     ASSERT_TRUE(reply->threadId);
 
@@ -6093,11 +6090,8 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
-    run(400ms);
-    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
-    ComposeDraftView *composer = paneComposer(pane);
+    ComposeDraftView *composer
+        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
 
