@@ -285,10 +285,14 @@ void ComposeDraftView::applyTemplate(const MessageTemplate &messageTemplate, con
 {
     if (!to)
         return;
+    // While the chooser was open the store's events may have handed the view
+    // a fresh copy of the same draft: that copy, the one shown again below,
+    // is the one that takes the template.
+    const std::shared_ptr<Draft> target = m_draft && m_draft->id == to->id ? m_draft : to;
     DraftStore &store = DraftStore::sharedInstance();
     MessageTemplate injected = messageTemplate;
-    store.injectTemplate(*to, injected);
-    store.save(*to, false);
+    store.injectTemplate(*target, injected);
+    store.save(*target, false);
     if (m_draft) {
         load(m_draft, m_newWindow, false);
         const bool files = std::any_of(injected.attachments.cbegin(), injected.attachments.cend(),

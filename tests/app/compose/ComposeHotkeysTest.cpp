@@ -267,6 +267,53 @@ TEST_F(ComposeHotkeysTest, AStormOfTabsOverTenThousandPlaceholdersLosesNothing)
         true);
 }
 
+// While the chooser is open the store's answer to a save hands the view a
+// fresh copy of its draft: the pick goes into the copy shown, not into the
+// one the chooser was opened over.
+TEST_F(ComposeHotkeysTest, APickAfterTheStoreRefreshedTheDraftGoesIntoTheCopyShown)
+{
+    MessageTemplate update(QStringLiteral("Project update"), QString(),
+        QStringLiteral("<p>Hi {{first_name}}, status {{status}}.</p>"), QStringLiteral("Update on {{project}}"),
+        std::nullopt);
+    update.id = QStringLiteral("tpl-update");
+    update.body = MessageTemplate::replaceWithPlaceholders(update.body);
+
+    RecordingKeysComposer *view = makeKeysComposer();
+    view->chooserOpens = true;
+    showActive(&window);
+    const std::shared_ptr<Draft> opened = loadInto(view, QStringLiteral("<p>before</p>"), QString(), "d-refreshed");
+    PopoverWindowController &popover = TemplateChooserViewController::popover();
+    HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::openTemplates);
+    deliver();
+    pass(0.3);
+    auto *chooser = dynamic_cast<TemplateChooserViewController *>(popover.contentViewController());
+    ASSERT_TRUE(chooser && popover.isShown());
+    const TemplateChooserViewController::Completion pick = chooser->completion();
+    ASSERT_TRUE(pick);
+
+    DraftStore::sharedInstance().save(*view->heldDraft(), false);
+    ASSERT_TRUE(waitFor([&] {
+        deliver();
+        return view->draft() && view->draft() != opened;
+    })) << "the store never handed the view a copy";
+    popover.closeNow();
+    settle();
+    pick(update);
+    settle();
+    ASSERT_TRUE(view->draft());
+    EXPECT_EQ(view->draft()->template_, std::optional(QStringLiteral("tpl-update")));
+    EXPECT_EQ(view->draft()->subject, QStringLiteral("Update on {{project}}"));
+    ASSERT_TRUE(waitFor([&] { return view->pageReport().content.has_value() && view->pageReport().variables == 2; }))
+        << view->pageReport().content.value_or(QString()).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        pass(0.05);
+        const std::optional<Draft> stored = storedDraft(opened->id);
+        return stored && stored->body.contains(QStringLiteral("data-ov-var"));
+    }));
+    popover.setContentViewController(nullptr);
+    settle();
+}
+
 TEST_F(ComposeHotkeysTest, APickedTemplateIsInjectedSavedShownAndFocusedAndAClosedChooserChangesNothing)
 {
     MessageTemplate update(QStringLiteral("Project update"), QString(),

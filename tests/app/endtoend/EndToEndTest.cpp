@@ -5822,7 +5822,11 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
         run(50ms);
         return composer->pageReport().variables == 2 && composer->webView()->isFirstResponder()
             && composer->webView()->isAncestorOf(composeWindow->focusWidget());
-    }));
+    })) << "placeholders "
+        << composer->pageReport().variables << ", first responder " << composer->webView()->isFirstResponder()
+        << ", focus "
+        << (composeWindow->focusWidget() ? composeWindow->focusWidget()->metaObject()->className() : "none")
+        << ", active " << composeWindow->isActiveWindow();
     EXPECT_EQ(composer->draft()->template_, std::optional(QStringLiteral("tpl-update")));
     QLineEdit *subject = composer->recipientsView()->subjectTextField();
 
@@ -6287,9 +6291,13 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     click(picker->scheduleButton());
     run(200ms);
     EXPECT_FALSE(fresh->sendLaterPopover()->isShown());
+    // The store's sending event locks the composer until the service took
+    // the schedule.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return fresh->draft() && fresh->draft()->status == DraftStatus::Scheduled;
+    }));
     EXPECT_TRUE(fresh->enabled());
-    ASSERT_TRUE(fresh->draft());
-    EXPECT_EQ(fresh->draft()->status, DraftStatus::Scheduled);
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
         Outcome<std::optional<QJsonValue>> held;
