@@ -274,8 +274,13 @@ TEST_F(ComposeWindowTest, AnOlderWindowStaysOpenAndWorksWhileRepliesGoToTheNewes
     ASSERT_NO_FATAL_FAILURE(focusBody(view));
     type(olderRaw->window(), QStringLiteral("still here"));
     ASSERT_TRUE(waitFor([&] { return view->hasPendingChange(); }));
+    // Every key's report in first: a late one starts the pause again.
+    ASSERT_TRUE(waitFor([&] {
+        return view->pageReport().content && view->pageReport().content->contains(QStringLiteral("still here"));
+    }));
     pass(1.1);
     ASSERT_TRUE(waitFor([&] {
+        pass(0.1);
         const std::optional<Draft> stored = storedDraft(QStringLiteral("d-old"));
         return stored && stored->body.contains(QStringLiteral("still here"));
     }));
