@@ -1130,13 +1130,23 @@ TEST_F(ThreadsCommandsTest, ABurstOfDeletesInTheTrashAsksOnceAndDeletesOnce)
     ASSERT_NO_FATAL_FAILURE(open(Tab::trash()));
     const QString doomed = threadAt(0);
     select({ 0 });
-    // Every alert that comes is answered "OK", however many come.
+    // Every alert that comes is answered "OK", however many come. While the
+    // first is up, two more presses arrive and are handled before it is
+    // answered (a timer of its own could otherwise answer it first on a slow
+    // machine, and the presses would come after it).
     int alerts = 0;
+    bool pressedAgain = false;
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
+        if (!std::exchange(pressedAgain, true)) {
+            for (int i = 0; i < 2; ++i)
+                HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::deleteThread);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
         ++alerts;
         for (QAbstractButton *button : box->buttons()) {
             if (button->text() == QLatin1String("OK"))
@@ -1144,9 +1154,9 @@ TEST_F(ThreadsCommandsTest, ABurstOfDeletesInTheTrashAsksOnceAndDeletesOnce)
         }
     });
     answering.start(20);
-    for (int i = 0; i < 3; ++i)
-        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::deleteThread);
+    HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::deleteThread);
     run(500ms);
+    EXPECT_TRUE(pressedAgain);
     answering.stop();
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(commits.size(), 1) << commits.join(", ").toStdString();
