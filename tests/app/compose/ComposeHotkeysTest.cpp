@@ -35,6 +35,25 @@ QString twoPlaceholderBody()
 
 class ComposeHotkeysTest : public ComposeKeysFixture {
 protected:
+    // A template with a placeholder in its subject and two in its body.
+    static MessageTemplate projectUpdate()
+    {
+        MessageTemplate update(QStringLiteral("Project update"), QString(),
+            QStringLiteral("<p>Hi {{first_name}}, status {{status}}.</p>"), QStringLiteral("Update on {{project}}"),
+            std::nullopt);
+        update.id = QStringLiteral("tpl-update");
+        update.body = MessageTemplate::replaceWithPlaceholders(update.body);
+        return update;
+    }
+    // The chooser opened by its command, as the key sends it.
+    TemplateChooserViewController *openChooser()
+    {
+        HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::openTemplates);
+        deliver();
+        pass(0.3);
+        return dynamic_cast<TemplateChooserViewController *>(
+            TemplateChooserViewController::popover().contentViewController());
+    }
     int placeholdersLeft(ComposeDraftView *view)
     {
         return evaluateIn(view, QStringLiteral("document.getElementsByClassName('data-ov-var').length")).toInt();
@@ -272,21 +291,14 @@ TEST_F(ComposeHotkeysTest, AStormOfTabsOverTenThousandPlaceholdersLosesNothing)
 // one the chooser was opened over.
 TEST_F(ComposeHotkeysTest, APickAfterTheStoreRefreshedTheDraftGoesIntoTheCopyShown)
 {
-    MessageTemplate update(QStringLiteral("Project update"), QString(),
-        QStringLiteral("<p>Hi {{first_name}}, status {{status}}.</p>"), QStringLiteral("Update on {{project}}"),
-        std::nullopt);
-    update.id = QStringLiteral("tpl-update");
-    update.body = MessageTemplate::replaceWithPlaceholders(update.body);
+    const MessageTemplate update = projectUpdate();
 
     RecordingKeysComposer *view = makeKeysComposer();
     view->chooserOpens = true;
     showActive(&window);
     const std::shared_ptr<Draft> opened = loadInto(view, QStringLiteral("<p>before</p>"), QString(), "d-refreshed");
     PopoverWindowController &popover = TemplateChooserViewController::popover();
-    HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::openTemplates);
-    deliver();
-    pass(0.3);
-    auto *chooser = dynamic_cast<TemplateChooserViewController *>(popover.contentViewController());
+    TemplateChooserViewController *chooser = openChooser();
     ASSERT_TRUE(chooser && popover.isShown());
     const TemplateChooserViewController::Completion pick = chooser->completion();
     ASSERT_TRUE(pick);
@@ -316,11 +328,7 @@ TEST_F(ComposeHotkeysTest, APickAfterTheStoreRefreshedTheDraftGoesIntoTheCopySho
 
 TEST_F(ComposeHotkeysTest, APickedTemplateIsInjectedSavedShownAndFocusedAndAClosedChooserChangesNothing)
 {
-    MessageTemplate update(QStringLiteral("Project update"), QString(),
-        QStringLiteral("<p>Hi {{first_name}}, status {{status}}.</p>"), QStringLiteral("Update on {{project}}"),
-        std::nullopt);
-    update.id = QStringLiteral("tpl-update");
-    update.body = MessageTemplate::replaceWithPlaceholders(update.body);
+    const MessageTemplate update = projectUpdate();
 
     RecordingKeysComposer *view = makeKeysComposer();
     view->chooserOpens = true;
@@ -339,10 +347,7 @@ TEST_F(ComposeHotkeysTest, APickedTemplateIsInjectedSavedShownAndFocusedAndAClos
     EXPECT_EQ(draft->body, QStringLiteral("<p>before</p>"));
     EXPECT_EQ(view->webView(), firstPage);
 
-    HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::openTemplates);
-    deliver();
-    pass(0.3);
-    auto *chooser = dynamic_cast<TemplateChooserViewController *>(popover.contentViewController());
+    TemplateChooserViewController *chooser = openChooser();
     ASSERT_TRUE(chooser && popover.isShown());
     // The pick as the chooser hands it over (its rows and keys are the
     // chooser's own tests').
