@@ -669,6 +669,9 @@ TEST_F(DraftSendTest, AFailedUndoIsDeliveredByTheResolveWorker)
         EXPECT_FALSE(events.contains("unscheduled"));
     }
 
+    // The refused round ends first: a run asked for while it is still on
+    // its way is not taken.
+    ASSERT_TRUE(waitFor([&] { return !drafts->isRunning(); }));
     back = true;
     drafts->run();
     ASSERT_TRUE(waitFor([&] { return serviceDraft("d12")->value("status") == "draft"; }));
