@@ -309,4 +309,9 @@ void registerComposeControllers()
     (void)registered;
 }
 
+void registerComposeControllers(const LibraryStoresSource & /*stores*/)
+{
+    registerComposeControllers();
+}
+
 } // namespace orvanta

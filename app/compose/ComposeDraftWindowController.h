@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/BaseWindowController.h"
+#include "state/LibraryStores.h"
 
 #include <QPointer>
 
@@ -80,5 +81,7 @@ private:
 // Registers the compose window and the recipients header's lists with the
 // controller factory; safe to call again.
 void registerComposeControllers();
+// The same, making the screens with the stores the source gives.
+void registerComposeControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

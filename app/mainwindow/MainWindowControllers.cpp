@@ -36,4 +36,9 @@ void registerMainWindowControllers()
     (void)registered;
 }
 
+void registerMainWindowControllers(const LibraryStoresSource & /*stores*/)
+{
+    registerMainWindowControllers();
+}
+
 } // namespace orvanta

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/LibraryStores.h"
+
 namespace orvanta {
 
 // Registers the main window's pane controllers, each as the initial
@@ -8,5 +10,7 @@ namespace orvanta {
 // "Main"/"undoPopUpController", the later chooser as
 // "ThreadDetail"/"laterViewController". Once; later calls do nothing.
 void registerMainWindowControllers();
+// The same, making the screens with the stores the source gives.
+void registerMainWindowControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

@@ -10,6 +10,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/LSBMenuViewController.h"
+#include "shell/ShellStores.h"
 #include "shell/WindowController.h"
 #include "signin/SignInControllers.h"
 
@@ -38,9 +39,9 @@ void registerShellControllers()
         return true;
     }();
     (void)registered;
-    registerSignInControllers();
-    registerMainWindowControllers();
-    registerComposeControllers();
+    registerSignInControllers(shellStores);
+    registerMainWindowControllers(shellStores);
+    registerComposeControllers(shellStores);
 }
 
 } // namespace orvanta

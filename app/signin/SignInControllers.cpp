@@ -44,4 +44,9 @@ void registerSignInControllers()
     (void)registered;
 }
 
+void registerSignInControllers(const LibraryStoresSource & /*stores*/)
+{
+    registerSignInControllers();
+}
+
 } // namespace orvanta
