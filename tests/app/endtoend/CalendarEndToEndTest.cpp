@@ -1,3 +1,5 @@
+// Calendar: the calendar store over the demo's calendars, invitations in
+// the reading pane and from the composer.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {

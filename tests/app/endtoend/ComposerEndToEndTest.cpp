@@ -1,3 +1,5 @@
+// Sending: drafts, replies and the composer, inline and in a window, up to
+// the service.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {
@@ -44,12 +46,7 @@ TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTh
 
     // A click on the Drafts tab lists it with the others, in a list made
     // wider by its edge to read the rows.
-    QSplitterHandle *edge = main->splitView()->handle(2);
-    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
-    const QPoint wider(main->splitView()->position(0) + 420 - edge->geometry().x(), grab.y());
-    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
-    QTest::mouseMove(edge, wider);
-    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    dragThreadListWidth(main->splitView(), 420);
     ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::drafts(0)));
     ThreadsTableView *table = pane->tableView();
     ThreadTableCellView *row = nullptr;
@@ -597,11 +594,7 @@ TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
     ThreadDetailViewController *pane = main->threadDetailViewController();
     ASSERT_TRUE(pane);
     // The demo's contacts and groups, synced after sign-in.
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(50ms);
-        return ContactStore::instance().fetch(ContactType::personal).size() == 60
-            && ContactGroupStore::instance().count() == 4 && !ContactSync::instance().isFullSyncing();
-    }));
+    ASSERT_TRUE(demoContactsSynced());
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
 

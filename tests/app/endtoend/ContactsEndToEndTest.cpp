@@ -1,3 +1,5 @@
+// Contacts: the first syncs, the contact, group and note stores writing
+// through the service, the contacts page and the contact sidebar.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {
@@ -168,11 +170,7 @@ TEST_F(EndToEndTest, TheContactStoreFindsMergesAndWritesContacts)
         found.sort();
         return found;
     };
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(50ms);
-        return store.fetch(ContactType::personal).size() == 60 && ContactGroupStore::instance().count() == 4
-            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
-    }));
+    ASSERT_TRUE(demoContactsSynced());
     drain(Queue::Contact);
     auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
     HistoryPageHandOff::install(pages);

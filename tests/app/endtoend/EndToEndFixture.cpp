@@ -97,6 +97,16 @@ void EndToEndFixture::dragLeftTo(SplitView *split, int x)
     run(50ms);
 }
 
+void EndToEndFixture::dragThreadListWidth(SplitView *split, int width)
+{
+    QSplitterHandle *edge = split->handle(2);
+    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
+    const QPoint wider(split->position(0) + width - edge->geometry().x(), grab.y());
+    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(edge, wider);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+}
+
 QJsonObject EndToEndFixture::serviceThread(const QString &id)
 {
     Outcome<std::optional<QJsonValue>> answer;
@@ -163,7 +173,7 @@ void EndToEndFixture::clickSidebarTab(BaseViewController *main, const Tab &tab)
         run(50ms);
         row = int(left->dataSource()->position(tab.identifier()).value_or(-1));
         return row >= 0 && row < sidebar->numberOfRows();
-    }));
+    })) << tab.identifier().toStdString();
     sidebar->scrollRowToVisible(row);
     click(sidebar->viewport(), sidebar->rectOfRow(row).translated(0, -sidebar->verticalScrollBar()->value()).center());
 }
@@ -196,37 +206,61 @@ void EndToEndFixture::openThreadInPane(BaseViewController *main, int row)
 
 void EndToEndFixture::openListedThread(BaseViewController *main, const QString &id)
 {
-    ThreadsViewController *threads = main->threadsViewController();
-    ThreadsTableView *list = threads->tableView();
-    int row = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
-        for (qint64 at = 0; listed && at < listed->count() && at < list->numberOfRows(); ++at) {
-            const std::optional<Thread> &thread = (*listed)[at].threadValue();
-            if (thread && thread->id == id)
-                row = int(at);
-        }
-        return row >= 0;
-    })) << id.toStdString()
-        << " is not listed";
+    const int row = listedThreadRow(main, [&](const Thread &thread) { return thread.id == id; });
+    ASSERT_GE(row, 0) << id.toStdString() << " is not listed";
     openThreadInPane(main, row);
 }
 
-int EndToEndFixture::replyableRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted)
+int EndToEndFixture::threadRowWhere(BaseViewController *main, const std::function<bool(const Thread &)> &wanted)
 {
     ThreadsViewController *threads = main->threadsViewController();
     const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
     for (qint64 row = 0; listed && row < listed->count() && row < threads->tableView()->numberOfRows(); ++row) {
         const std::optional<Thread> &thread = (*listed)[row].threadValue();
-        if (!thread || thread->accountId != QLatin1String("google") || !wanted(*thread))
-            continue;
-        Outcome<std::optional<Draft>> stored;
-        stored.subscribe(DraftStore::sharedInstance().fetch(thread->id, { DraftStatus::Draft, DraftStatus::Failed }));
-        if (stored.waitForEnd() && !stored.values().empty() && !stored.values().front())
+        if (thread && wanted(*thread))
             return int(row);
     }
     return -1;
+}
+
+int EndToEndFixture::listedThreadRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted)
+{
+    int found = -1;
+    waitFor([&] {
+        run(50ms);
+        found = threadRowWhere(main, wanted);
+        return found >= 0;
+    });
+    return found;
+}
+
+bool EndToEndFixture::threadListShows(ThreadsViewController *pane, qint64 moreThan, bool firstCellMade)
+{
+    ThreadsTableView *table = pane->tableView();
+    return waitFor([&] {
+        clock.advance(20ms);
+        return pane->count() > moreThan && table->numberOfRows() == int(pane->count())
+            && (!firstCellMade || table->viewAt(0, 0));
+    });
+}
+
+std::shared_ptr<List> EndToEndFixture::userList(const QString &name)
+{
+    for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
+        if (list->name() == name)
+            return list;
+    return nullptr;
+}
+
+int EndToEndFixture::replyableRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted)
+{
+    return threadRowWhere(main, [&](const Thread &thread) {
+        if (thread.accountId != QLatin1String("google") || !wanted(thread))
+            return false;
+        Outcome<std::optional<Draft>> stored;
+        stored.subscribe(DraftStore::sharedInstance().fetch(thread.id, { DraftStatus::Draft, DraftStatus::Failed }));
+        return stored.waitForEnd() && !stored.values().empty() && !stored.values().front();
+    });
 }
 
 void EndToEndFixture::clickInPaneLastRow(
@@ -325,6 +359,16 @@ bool EndToEndFixture::inboxStored()
     return waitFor([&] {
         clock.advance(20ms);
         return ThreadStore::instance().count(MailBox(MailBox::Kind::inbox)) > 0;
+    });
+}
+
+bool EndToEndFixture::demoContactsSynced()
+{
+    return waitFor([&] {
+        clock.advance(50ms);
+        return ContactStore::instance().fetch(ContactType::personal).size() == 60
+            && ContactGroupStore::instance().count() == 4 && !ContactSync::instance().isFullSyncing()
+            && !ContactGroupSync::instance().isFullSyncing();
     });
 }
 

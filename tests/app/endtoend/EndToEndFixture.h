@@ -279,6 +279,9 @@ protected:
     void launchAndSignInByTyping(const QString &screenshot = {});
     // Drags the left sidebar's edge to x as a user does.
     void dragLeftTo(SplitView *split, int x);
+    // Drags the thread list's right edge until the list is that wide, as a
+    // user does to read the rows; the events are left to the caller.
+    static void dragThreadListWidth(SplitView *split, int width);
     // What the service holds of a thread, as the user's session reads it;
     // empty when it has none or the read fails.
     static QJsonObject serviceThread(const QString &id);
@@ -302,6 +305,15 @@ protected:
     // Once the thread list lists the thread, a click on its row; the pane
     // then shows its messages.
     void openListedThread(BaseViewController *main, const QString &id);
+    // The row of the first thread the list shows that passes; -1 when none.
+    static int threadRowWhere(BaseViewController *main, const std::function<bool(const Thread &)> &wanted);
+    // The same row, once the list shows it; -1 when none comes.
+    int listedThreadRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted);
+    // Whether the thread list comes to list more than the count given, a row
+    // for each (and the first row's cell made, if asked), on the virtual clock.
+    bool threadListShows(ThreadsViewController *pane, qint64 moreThan, bool firstCellMade = false);
+    // The signed-in user's list of that name, if any.
+    static std::shared_ptr<List> userList(const QString &name);
     // The first listed Google thread that passes and has no stored draft;
     // -1 when none.
     static int replyableRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted);
@@ -325,6 +337,9 @@ protected:
         BaseViewController *main, ThreadDetailViewController *pane, const std::function<bool(const Thread &)> &wanted);
     // Whether the demo's inbox reaches the local store.
     bool inboxStored();
+    // Whether the first contact syncs store the demo's 60 people and four
+    // groups and end, on the virtual clock.
+    bool demoContactsSynced();
 
     VirtualClock &clock = VirtualClock::install();
     // Further arguments of the local service, set before SetUp.
@@ -338,9 +353,9 @@ protected:
 // Most end-to-end tests need nothing more than the shared steps.
 using EndToEndTest = EndToEndFixture;
 
-// The reading pane's action bar over the demo: a newsletter unsubscribed from
-// (its thread then trashed, as the preference says), and another thread filed
-// into a list picked under the list button.
+// The reading pane's action bar over the demo (a newsletter unsubscribed
+// from, a thread filed into a picked list, an invitation accepted), with the
+// usage events the service keeps.
 class ReadingPaneActionsEndToEndTest : public EndToEndFixture {
 protected:
     // The usage events the service keeps.

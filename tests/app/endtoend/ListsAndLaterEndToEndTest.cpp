@@ -1,3 +1,5 @@
+// Lists and later: rows filed into lists, the sidebar's lists edited, and
+// threads set to come back.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {
@@ -39,12 +41,6 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
     const auto cellOf = [&](const Tab &tab) {
         const int row = rowOf(tab);
         return row < 0 ? nullptr : dynamic_cast<LeftSideBarTableCellView *>(table->viewAt(0, row));
-    };
-    const auto userList = [](const QString &name) -> std::shared_ptr<List> {
-        for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
-            if (list->name() == name)
-                return list;
-        return nullptr;
     };
     // The service's own lists, asked as the client asks for the user.
     const auto serviceLists = [] {
@@ -275,19 +271,10 @@ TEST_F(EndToEndTest, AnInboxRowSwipedRightFilesItInAPickedOrNewListOrReadsItLate
     QWidget *window = delegate.mainWindowController->window();
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return pane->count() > 4 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
-    }));
+    ASSERT_TRUE(threadListShows(pane, 4, true));
     ASSERT_TRUE(syncsAtRest());
     run(500ms);
 
-    const auto userList = [](const QString &name) -> std::shared_ptr<List> {
-        for (const std::shared_ptr<List> &list : UserStore::sharedInstance().currentUser()->lists())
-            if (list->name() == name)
-                return list;
-        return nullptr;
-    };
     qint64 timestamp = 200000;
     const auto swipeRight = [&](ThreadTableCellView *cell, int past) { swipeRowRight(cell, past, timestamp); };
     const auto restingRow = [&](const QStringList &gone) -> ThreadTableCellView * {
@@ -411,10 +398,7 @@ TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOp
     QWidget *window = delegate.mainWindowController->window();
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return pane->count() > 4 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
-    }));
+    ASSERT_TRUE(threadListShows(pane, 4, true));
     ASSERT_TRUE(syncsAtRest());
     run(500ms);
 

@@ -1,3 +1,5 @@
+// The main window's frame: the split view's panes and widths, the left
+// sidebar's tabs and its footer.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {

@@ -1,3 +1,5 @@
+// Notifications: new mail on the desktop's notification server and the
+// launcher's count.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {

@@ -1,3 +1,5 @@
+// The program as a whole: the run command's script, and the store file
+// refusing writes.
 #include "EndToEndFixture.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,5 @@
+// Reading: the reading pane's rows, bodies, files, participants and action
+// bar over the demo's threads.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {
@@ -245,11 +247,7 @@ TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
 {
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
     ASSERT_TRUE(inboxStored());
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(50ms);
-        return ContactStore::instance().fetch(ContactType::personal).size() == 60
-            && !ContactSync::instance().isFullSyncing();
-    }));
+    ASSERT_TRUE(demoContactsSynced());
     drain(Queue::Contact);
     auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(main);
@@ -791,7 +789,6 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
     QWidget *window = delegate.mainWindowController->window();
     ThreadDetailViewController *pane = main->threadDetailViewController();
     ThreadsViewController *threads = main->threadsViewController();
-    ThreadsTableView *list = threads->tableView();
     LeftSideBarViewController *left = main->leftSideBarViewController();
     ASSERT_TRUE(pane && threads && left);
     ASSERT_TRUE(syncsAtRest());
@@ -800,33 +797,13 @@ TEST_F(EndToEndTest, AClickedThreadShowsInTheReadingPaneAndTheDraftsTabEmptiesIt
     const auto collapsed = [&](int row) { return dynamic_cast<MessagePreviewTableCellView *>(table->viewAt(0, row)); };
 
     const auto clickTab = [&](const Tab &tab) {
-        TableView *sidebar = left->tableView();
-        int at = -1;
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            at = int(left->dataSource()->position(tab.identifier()).value_or(-1));
-            return at >= 0 && at < sidebar->numberOfRows();
-        })) << tab.identifier().toStdString();
-        sidebar->scrollRowToVisible(at);
-        click(
-            sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+        ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, tab));
         run(400ms);
     };
     // The row of the first thread of the list that passes, once listed.
     const auto rowWhere = [&](const std::function<bool(const Thread &)> &wanted) {
-        int found = -1;
-        EXPECT_TRUE(waitFor([&] {
-            run(50ms);
-            const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
-            for (qint64 row = 0; listed && row < listed->count() && row < list->numberOfRows(); ++row) {
-                const std::optional<Thread> &thread = (*listed)[row].threadValue();
-                if (thread && wanted(*thread)) {
-                    found = int(row);
-                    return true;
-                }
-            }
-            return false;
-        }));
+        const int found = listedThreadRow(main, wanted);
+        EXPECT_GE(found, 0);
         return found;
     };
     const auto open = [&](int row) { openThreadInPane(main, row); };
@@ -980,10 +957,7 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     QWidget *mainWindow = delegate.mainWindowController->window();
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return pane->count() > 2 && table->numberOfRows() == int(pane->count());
-    }));
+    ASSERT_TRUE(threadListShows(pane, 2));
     run(300ms);
 
     // A demo thread selected as a user selects it; its bodies in message
@@ -1218,20 +1192,10 @@ TEST_F(EndToEndTest, AnImapAccountThreadOpensWithItsMessagesFromTheMailServer)
     ThreadsViewController *threads = main->threadsViewController();
     ThreadDetailViewController *pane = main->threadDetailViewController();
     const auto firstRowOf = [&](const QString &account) {
-        const std::shared_ptr<ThreadsDataSource> &listed = threads->threadsDataSource();
-        for (qint64 row = 0; listed && row < listed->count() && row < threads->tableView()->numberOfRows(); ++row) {
-            const std::optional<Thread> &thread = (*listed)[row].threadValue();
-            if (thread && thread->accountId == account)
-                return int(row);
-        }
-        return -1;
+        return threadRowWhere(main, [&](const Thread &thread) { return thread.accountId == account; });
     };
-    int row = -1;
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        row = firstRowOf(QStringLiteral("imap"));
-        return row >= 0;
-    }));
+    const int row = listedThreadRow(main, [](const Thread &thread) { return thread.accountId == "imap"; });
+    ASSERT_GE(row, 0);
     const Thread listed = *(*threads->threadsDataSource())[row].threadValue();
     ASSERT_FALSE(listed.messages.isEmpty());
     EXPECT_FALSE(MessageStore::instance().hasStoredMessages(listed.id));

@@ -1,3 +1,5 @@
+// Signing in: the demo user typed in, mailboxes added from the menu and on a
+// service's own page, a new user greeted.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {

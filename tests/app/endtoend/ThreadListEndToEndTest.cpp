@@ -1,3 +1,5 @@
+// The thread list: its rows, search, pages, tabs, swipes, selections and
+// the undo of what they did.
 #include "EndToEndFixture.h"
 
 namespace orvanta::test {
@@ -106,10 +108,7 @@ TEST_F(EndToEndTest, TheThreadListSearchesAsTypedAndFollowsTheSidebar)
     QWidget *window = delegate.mainWindowController->window();
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return pane->count() > ThreadStore::FetchLimit / 2 && table->numberOfRows() == int(pane->count());
-    }));
+    ASSERT_TRUE(threadListShows(pane, ThreadStore::FetchLimit / 2));
     run(300ms);
     EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("All Inboxes"));
     EXPECT_EQ(pane->filterButton()->text(), QStringLiteral("ALL"));
@@ -309,20 +308,10 @@ TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
     run(200ms);
     // The thread list made wider by its edge, as a user does to read the rows.
     SplitView *split = main->splitView();
-    QSplitterHandle *edge = split->handle(2);
-    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
-    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
-    const QPoint wider(split->position(0) + 400 - edge->geometry().x(), grab.y());
-    QTest::mouseMove(edge, wider);
-    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    dragThreadListWidth(split, 400);
     run(100ms);
     EXPECT_EQ(split->position(1) - split->position(0), 400);
-    const auto rowsShown = [&] {
-        return waitFor([&] {
-            clock.advance(20ms);
-            return pane->count() > 3 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
-        });
-    };
+    const auto rowsShown = [&] { return threadListShows(pane, 3, true); };
     const auto visibleRows = [&] {
         std::vector<ThreadTableCellView *> cells;
         for (int row = 0; row < table->numberOfRows(); ++row) {
@@ -377,17 +366,8 @@ TEST_F(EndToEndTest, TheThreadListRowsShowTheirTextsAndMarksInBothLayouts)
     ASSERT_TRUE(left);
     const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
     ASSERT_TRUE(tabs);
-    TableView *sidebar = left->tableView();
     const auto clickTab = [&](const Tab &tab) {
-        int at = -1;
-        EXPECT_TRUE(waitFor([&] {
-            run(50ms);
-            at = int(tabs->position(tab.identifier()).value_or(-1));
-            return at >= 0 && at < sidebar->numberOfRows();
-        }));
-        sidebar->scrollRowToVisible(at);
-        click(
-            sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+        clickSidebarTab(main, tab);
         run(300ms);
     };
     clickTab(Tab::sent());
@@ -453,10 +433,7 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
     ThreadsTableView *table = pane->tableView();
     UndoPopUpController *toast = main->undoPopUpController();
     ASSERT_TRUE(toast);
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return pane->count() > 3 && table->numberOfRows() == int(pane->count()) && table->viewAt(0, 0);
-    }));
+    ASSERT_TRUE(threadListShows(pane, 3, true));
     // The first syncs over: a change they dispatch would take the move's report.
     ASSERT_TRUE(syncsAtRest());
     run(500ms);
@@ -548,26 +525,11 @@ TEST_F(EndToEndTest, TheDraftsAndSendLaterTabsListTheDemosDrafts)
     ASSERT_TRUE(left);
     const std::shared_ptr<TabsDataSource> tabs = left->dataSource();
     ASSERT_TRUE(tabs);
-    TableView *sidebar = left->tableView();
     // The thread list made wider by its edge, to read the rows.
-    SplitView *split = main->splitView();
-    QSplitterHandle *edge = split->handle(2);
-    const QPoint grab(SplitView::grabMargin, edge->height() / 2);
-    QTest::mousePress(edge, Qt::LeftButton, {}, grab);
-    const QPoint wider(split->position(0) + 420 - edge->geometry().x(), grab.y());
-    QTest::mouseMove(edge, wider);
-    QTest::mouseRelease(edge, Qt::LeftButton, {}, wider);
+    dragThreadListWidth(main->splitView(), 420);
     run(100ms);
     const auto clickDraftTab = [&](const Tab &tab) {
-        int at = -1;
-        EXPECT_TRUE(waitFor([&] {
-            run(50ms);
-            at = int(tabs->position(tab.identifier()).value_or(-1));
-            return at >= 0 && at < sidebar->numberOfRows();
-        }));
-        sidebar->scrollRowToVisible(at);
-        click(
-            sidebar->viewport(), sidebar->rectOfRow(at).translated(0, -sidebar->verticalScrollBar()->value()).center());
+        clickSidebarTab(main, tab);
         run(300ms);
     };
     const auto draftCells = [&] {
@@ -669,10 +631,7 @@ TEST_F(EndToEndTest, SelectedThreadsAreArchivedByKeyUndoneAndDeletedForGoodFromT
     QWidget *window = delegate.mainWindowController->window();
     ThreadsViewController *pane = main->threadsViewController();
     ThreadsTableView *table = pane->tableView();
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(20ms);
-        return pane->count() > 6 && table->numberOfRows() == int(pane->count());
-    }));
+    ASSERT_TRUE(threadListShows(pane, 6));
     ASSERT_TRUE(syncsAtRest());
     run(500ms);
     const auto cellOf = [&](int row) { return dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row)); };
