@@ -271,19 +271,10 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     saveScreenshot(window, QStringLiteral("composer-proposed-times"));
 
     // The service's copy of the draft holds the times and no card.
-    DraftStore &drafts = DraftStore::sharedInstance();
-    ASSERT_TRUE(settle(clock,
-        [&] {
-            const std::optional<Draft> stored = drafts.fetch(draftId);
-            return stored && !stored->needsResolve && !drafts.isRunning();
-        },
-        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
-    Outcome<std::optional<QJsonValue>> held;
-    held.subscribe(
-        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draftId), {}));
-    ASSERT_TRUE(held.waitForEnd());
-    ASSERT_TRUE(!held.values().empty() && held.values().front());
-    const QString body = held.values().front()->toObject().value(QStringLiteral("body")).toString();
+    ASSERT_TRUE(draftGivenToService(draftId));
+    QJsonObject held;
+    ASSERT_NO_FATAL_FAILURE(readServiceDraft(draftId, held));
+    const QString body = held.value(QStringLiteral("body")).toString();
     EXPECT_TRUE(body.contains(QStringLiteral("class=\"ov-calendar-availability\""))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("ov-calendar-invite"))) << body.toStdString();
     EXPECT_EQ(body.count(QStringLiteral("ov-calendar-availability-range")), 2);

@@ -28,10 +28,7 @@ TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTh
     ASSERT_TRUE(!fetched.values().empty() && fetched.values().front());
     const Message message = fetched.values().front()->message;
     DraftStore &drafts = DraftStore::sharedInstance();
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return drafts.count({ DraftStatus::Draft, DraftStatus::Failed }) == 8;
-    }));
+    ASSERT_TRUE(demoDraftsStored());
     ASSERT_TRUE(syncsAtRest());
 
     // The reply the reading pane makes, typed into and saved as the composer
@@ -69,18 +66,9 @@ TEST_F(EndToEndTest, AReplyToADemoMessageIsSavedListedAmongTheDraftsAndReachesTh
     saveScreenshot(pane->view(), QStringLiteral("thread-list-drafts-reply"));
 
     // The worker has given it to the service: in its thread, with the quote.
-    ASSERT_TRUE(settle(clock,
-        [&] {
-            const std::optional<Draft> stored = drafts.fetch(reply->id);
-            return stored && !stored->needsResolve && !drafts.isRunning();
-        },
-        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
-    Outcome<std::optional<QJsonValue>> held;
-    held.subscribe(
-        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
-    ASSERT_TRUE(held.waitForEnd());
-    ASSERT_TRUE(!held.values().empty() && held.values().front());
-    const QJsonObject onService = held.values().front()->toObject();
+    ASSERT_TRUE(draftGivenToService(reply->id));
+    QJsonObject onService;
+    ASSERT_NO_FATAL_FAILURE(readServiceDraft(reply->id, onService));
     EXPECT_EQ(onService.value(QStringLiteral("threadV2")).toString(), thread.id);
     EXPECT_EQ(onService.value(QStringLiteral("subject")).toString(), message.subject);
     const QString body = onService.value(QStringLiteral("body")).toString();
@@ -98,10 +86,7 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     ThreadsTableView *table = pane->tableView();
     DraftStore &drafts = DraftStore::sharedInstance();
     const QList<DraftStatus> unsent { DraftStatus::Draft, DraftStatus::Failed };
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return drafts.count(unsent) == 8;
-    }));
+    ASSERT_TRUE(demoDraftsStored());
     ASSERT_TRUE(syncsAtRest());
     // A demo draft without files yet.
     Outcome<std::vector<Draft>> listed;
@@ -135,12 +120,9 @@ TEST_F(EndToEndTest, AFileAttachedToADemoDraftReachesTheServiceAndShowsOnItsRow)
     }));
 
     // The service's draft holds it, with the file's size.
-    Outcome<std::optional<QJsonValue>> held;
-    held.subscribe(
-        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draft->id), {}));
-    ASSERT_TRUE(held.waitForEnd());
-    ASSERT_TRUE(!held.values().empty() && held.values().front());
-    const QJsonArray onService = held.values().front()->toObject().value(QStringLiteral("attachments")).toArray();
+    QJsonObject held;
+    ASSERT_NO_FATAL_FAILURE(readServiceDraft(draft->id, held));
+    const QJsonArray onService = held.value(QStringLiteral("attachments")).toArray();
     ASSERT_EQ(onService.size(), 1);
     EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("agenda.txt"));
     EXPECT_EQ(onService.at(0).toObject().value(QStringLiteral("length")).toInt(), 20);
@@ -678,18 +660,9 @@ TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
     DraftStore &drafts = DraftStore::sharedInstance();
     reply->to = to->tokens();
     drafts.save(*reply);
-    ASSERT_TRUE(settle(clock,
-        [&] {
-            const std::optional<Draft> stored = drafts.fetch(reply->id);
-            return stored && !stored->needsResolve && !drafts.isRunning();
-        },
-        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
-    Outcome<std::optional<QJsonValue>> held;
-    held.subscribe(
-        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
-    ASSERT_TRUE(held.waitForEnd());
-    ASSERT_TRUE(!held.values().empty() && held.values().front());
-    const QJsonObject onService = held.values().front()->toObject();
+    ASSERT_TRUE(draftGivenToService(reply->id));
+    QJsonObject onService;
+    ASSERT_NO_FATAL_FAILURE(readServiceDraft(reply->id, onService));
     QStringList heldTo;
     for (const QJsonValue &value : onService.value(QStringLiteral("to")).toArray())
         heldTo << value.toString();
@@ -1092,14 +1065,8 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
     saveScreenshot(window, QStringLiteral("composer-autosave-saved"));
 
     // The service's copy of the draft holds the list.
-    DraftStore &drafts = DraftStore::sharedInstance();
     const auto serviceBody = [&]() -> QString {
-        EXPECT_TRUE(settle(clock,
-            [&] {
-                const std::optional<Draft> stored = drafts.fetch(reply->id);
-                return stored && !stored->needsResolve && !drafts.isRunning();
-            },
-            durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+        EXPECT_TRUE(draftGivenToService(reply->id));
         Outcome<std::optional<QJsonValue>> held;
         held.subscribe(
             API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(reply->id), {}));
@@ -1241,20 +1208,10 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     saveScreenshot(window, QStringLiteral("composer-link-preview"));
 
     // The service's copy: both files, and the preview in the body.
-    DraftStore &drafts = DraftStore::sharedInstance();
-    ASSERT_TRUE(settle(clock,
-        [&] {
-            const std::optional<Draft> stored = drafts.fetch(draftId);
-            return stored && !stored->needsResolve && !drafts.isRunning()
-                && stored->body.contains(QStringLiteral("ov-preview-div"));
-        },
-        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
-    Outcome<std::optional<QJsonValue>> held;
-    held.subscribe(
-        API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(draftId), {}));
-    ASSERT_TRUE(held.waitForEnd());
-    ASSERT_TRUE(!held.values().empty() && held.values().front());
-    const QJsonObject stored = held.values().front()->toObject();
+    ASSERT_TRUE(draftGivenToService(
+        draftId, [](const Draft &stored) { return stored.body.contains(QStringLiteral("ov-preview-div")); }));
+    QJsonObject stored;
+    ASSERT_NO_FATAL_FAILURE(readServiceDraft(draftId, stored));
     QStringList names;
     for (const QJsonValue &file : stored.value(QStringLiteral("attachments")).toArray())
         names << file.toObject().value(QStringLiteral("filename")).toString();

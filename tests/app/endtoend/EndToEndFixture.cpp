@@ -22,6 +22,18 @@ std::map<QString, QString> readReadyFile(const QString &path)
 
 } // namespace
 
+void swipeWheel(ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx, qint64 &timestamp)
+{
+    QWidget *target = cell->scrollView()->viewport();
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QWheelEvent event(
+        at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
+    timestamp += 40;
+    event.setTimestamp(ulong(timestamp));
+    QCoreApplication::sendEvent(target, &event);
+    QCoreApplication::processEvents();
+}
+
 void EndToEndFixture::SetUp()
 {
     ASSERT_TRUE(folder.isValid());
@@ -370,6 +382,36 @@ bool EndToEndFixture::demoContactsSynced()
             && ContactGroupStore::instance().count() == 4 && !ContactSync::instance().isFullSyncing()
             && !ContactGroupSync::instance().isFullSyncing();
     });
+}
+
+bool EndToEndFixture::demoDraftsStored(bool withScheduled)
+{
+    DraftStore &drafts = DraftStore::sharedInstance();
+    return waitFor([&] {
+        run(50ms);
+        return drafts.count({ DraftStatus::Draft, DraftStatus::Failed }) == 8
+            && (!withScheduled || drafts.count({ DraftStatus::Scheduled }) == 3);
+    });
+}
+
+bool EndToEndFixture::draftGivenToService(const QString &id, const std::function<bool(const Draft &)> &passes)
+{
+    DraftStore &drafts = DraftStore::sharedInstance();
+    return settle(clock,
+        [&] {
+            const std::optional<Draft> stored = drafts.fetch(id);
+            return stored && !stored->needsResolve && !drafts.isRunning() && (!passes || passes(*stored));
+        },
+        durationFromSeconds(DraftStore::passSpacing), { Queue::Sync });
+}
+
+void EndToEndFixture::readServiceDraft(const QString &id, QJsonObject &copy)
+{
+    Outcome<std::optional<QJsonValue>> held;
+    held.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/drafts/") + API::pathSegment(id), {}));
+    ASSERT_TRUE(held.waitForEnd());
+    ASSERT_TRUE(!held.values().empty() && held.values().front());
+    copy = held.values().front()->toObject();
 }
 
 } // namespace orvanta::test

@@ -263,6 +263,10 @@ private:
     QList<History> m_records;
 };
 
+// Two fingers sideways over a row's swipe view, as a touchpad sends it: one
+// wheel event of the phase, dx points across, stamped 40 ms after the last.
+void swipeWheel(ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx, qint64 &timestamp);
+
 // The local service program as a child, its bases exported to this process,
 // and the steps the end-to-end tests share: the demo user signed in, the
 // main window open, the syncs at rest, a thread opened in the reading pane,
@@ -335,6 +339,14 @@ protected:
     // in the pane: the pane's composer once its page reported, else null.
     ComposeDraftView *replyInPane(
         BaseViewController *main, ThreadDetailViewController *pane, const std::function<bool(const Thread &)> &wanted);
+    // Whether the first syncs store the demo's eight unsent drafts (and its
+    // three scheduled ones, if asked), on the virtual clock.
+    bool demoDraftsStored(bool withScheduled = false);
+    // Whether the draft store's worker has given the stored draft to the
+    // service (and it passes, if asked), the sync queue settled.
+    bool draftGivenToService(const QString &id, const std::function<bool(const Draft &)> &passes = {});
+    // The service's copy of a draft, as the user's session reads it.
+    static void readServiceDraft(const QString &id, QJsonObject &copy);
     // Whether the demo's inbox reaches the local store.
     bool inboxStored();
     // Whether the first contact syncs store the demo's 60 people and four

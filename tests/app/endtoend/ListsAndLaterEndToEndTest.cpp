@@ -248,16 +248,7 @@ TEST_F(EndToEndTest, TheSidebarFilesDroppedRowsAndEditsTheListsThroughTheService
 // short one. Each wheel event is stamped 40 ms after the last.
 void swipeRowRight(ThreadTableCellView *cell, int past, qint64 &timestamp)
 {
-    const auto wheel = [&](Qt::ScrollPhase phase, int dx) {
-        QWidget *target = cell->scrollView()->viewport();
-        const QPoint at(target->width() / 2, target->height() / 2);
-        QWheelEvent event(
-            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
-        timestamp += 40;
-        event.setTimestamp(ulong(timestamp));
-        QCoreApplication::sendEvent(target, &event);
-        QCoreApplication::processEvents();
-    };
+    const auto wheel = [&](Qt::ScrollPhase phase, int dx) { swipeWheel(cell, phase, dx, timestamp); };
     wheel(Qt::ScrollBegin, 0);
     for (int step = 0; step < 120 && -cell->scrollView()->contentX() < past; ++step)
         wheel(Qt::ScrollUpdate, 8);

@@ -439,16 +439,8 @@ TEST_F(EndToEndTest, AnInboxRowSwipedLeftIsArchivedAndSwipedFurtherIsTrashed)
     run(500ms);
 
     qint64 timestamp = 100000;
-    const auto wheel = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) {
-        QWidget *target = cell->scrollView()->viewport();
-        const QPoint at(target->width() / 2, target->height() / 2);
-        QWheelEvent event(
-            at, target->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier, phase, false);
-        timestamp += 40;
-        event.setTimestamp(ulong(timestamp));
-        QCoreApplication::sendEvent(target, &event);
-        QCoreApplication::processEvents();
-    };
+    const auto wheel
+        = [&](ThreadTableCellView *cell, Qt::ScrollPhase phase, int dx) { swipeWheel(cell, phase, dx, timestamp); };
     // Fingers down, then moving left until the content has gone far enough.
     const auto swipeLeftTo = [&](ThreadTableCellView *cell, int atLeast) {
         wheel(cell, Qt::ScrollBegin, 0);
@@ -559,12 +551,7 @@ TEST_F(EndToEndTest, TheDraftsAndSendLaterTabsListTheDemosDrafts)
         return shown;
     };
     // The demo's drafts come with the first syncs.
-    DraftStore &drafts = DraftStore::sharedInstance();
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return drafts.count({ DraftStatus::Draft, DraftStatus::Failed }) == 8
-            && drafts.count({ DraftStatus::Scheduled }) == 3;
-    }));
+    ASSERT_TRUE(demoDraftsStored(true));
     ASSERT_TRUE(syncsAtRest());
 
     clickDraftTab(Tab::drafts(0));
@@ -724,10 +711,7 @@ TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
     // The demo's drafts come with the first syncs.
     DraftStore &drafts = DraftStore::sharedInstance();
     const QList<DraftStatus> unsent { DraftStatus::Draft, DraftStatus::Failed };
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return drafts.count(unsent) == 8;
-    }));
+    ASSERT_TRUE(demoDraftsStored());
     ASSERT_TRUE(syncsAtRest());
     // What the service holds of a draft; empty once it has none (its client
     // logs the 404).
