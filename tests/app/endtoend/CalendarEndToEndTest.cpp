@@ -1,0 +1,285 @@
+// Calendar: the calendar store over the demo's calendars, invitations in
+// the reading pane and from the composer.
+#include "EndToEndFixture.h"
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(EndToEndTest, TheCalendarStoreReadsTheDemoCalendarsAndSearchesPlacesAtTheService)
+{
+    // The demo's calendar folder, as scripts/start-demo.sh lays it out.
+    const QString calendars = ICalendarFolderBackend::standardFolder();
+    for (const char *file : { "Work/Team.ics", "Personal/Home.ics" }) {
+        const QString target = calendars + "/" + file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
+    }
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+
+    CalendarStore &store = CalendarStore::instance();
+    const auto listed = store.calendars().blockingWait();
+    ASSERT_TRUE(listed.completed);
+    QStringList titles;
+    for (const LocalCalendar &calendar : listed.values.at(0))
+        titles.append(calendar.sourceTitle + "/" + calendar.title);
+    EXPECT_EQ(titles, QStringList({ "Work/Team", "Personal/Home" }));
+
+    // This week of the user's own calendar, Monday to Monday.
+    const QDate today = QDate::currentDate();
+    const QDateTime monday(today.addDays(1 - today.dayOfWeek()), QTime(0, 0), Qt::LocalTime);
+    const auto week = store.eventsForRange(monday, monday.addDays(7)).blockingWait();
+    ASSERT_TRUE(week.completed);
+    EXPECT_EQ(store.status(), AccessStatus::granted);
+    const std::vector<CalendarItem> &items = week.values.at(0);
+    const auto meeting
+        = std::find_if(items.begin(), items.end(), [](const CalendarItem &item) { return item.title == "Team sync"; });
+    ASSERT_NE(meeting, items.end());
+    EXPECT_EQ(meeting->start.toTimeZone(QTimeZone("Europe/Berlin")).time(), QTime(10, 0));
+    EXPECT_TRUE(std::any_of(meeting->attendees.begin(), meeting->attendees.end(), [](const CalendarAttendee &attendee) {
+        return attendee.isCurrentUser;
+    })) << "the demo user is one of the attendees";
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const CalendarItem &item) { return item.allDay; }));
+
+    const auto places = store.location("harbour").blockingWait();
+    ASSERT_TRUE(places.completed) << (places.error ? places.error->description().toStdString() : "");
+    ASSERT_TRUE(places.values.at(0));
+    QStringList names;
+    for (const Place &place : places.values.at(0)->places)
+        names.append(place.name);
+    EXPECT_EQ(names, QStringList({ "Harbour Conference Centre", "Harbour Café" }));
+}
+
+// The Gmail-style invitation to an event only Google Calendar holds: the
+// card under the header shows its name and time; Accept sends the reply,
+// which the service's event then holds, and the thread goes to the archive.
+TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptArchivesTheThread)
+{
+    // The demo's calendar folder, as scripts/start-demo.sh lays it out.
+    for (const char *file : { "Work/Team.ics", "Personal/Home.ics" }) {
+        const QString target = ICalendarFolderBackend::standardFolder() + "/" + file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
+    }
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(syncsAtRest());
+
+    const QString invitation = QStringLiteral("invitethread000000000002");
+    const QString uid = QStringLiteral("demo-invitation-budget-check-in@orvanta.invalid");
+    // The Google Calendar's copy of the event, read with the mailbox's token.
+    const auto serviceEvent = [&uid] {
+        Outcome<QString> token;
+        token.subscribe(UserStore::sharedInstance().fetchToken(QStringLiteral("google")));
+        if (!token.waitForEnd() || token.values().size() != 1)
+            return QJsonObject();
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->googleCalendarRequest(HTTPMethod::get,
+            QStringLiteral("v3/calendars/primary/events"), token.values().front(), QJsonObject { { "iCalUID", uid } }));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonObject();
+        return answer.values().front()->toObject().value("items").toArray().first().toObject();
+    };
+    const auto selfReply = [](const QJsonObject &event) {
+        for (const QJsonValue &attendee : event.value("attendees").toArray()) {
+            if (attendee.toObject().value("self").toBool())
+                return attendee.toObject().value("responseStatus").toString();
+        }
+        return QString();
+    };
+    ASSERT_EQ(selfReply(serviceEvent()), "needsAction");
+    CalendarInviteViewController *card = pane->calendarInviteViewController();
+
+    // The invitation to an event of the local calendar shows that event; a
+    // reply to the user's own meeting shows no card.
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000001")));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
+    })) << "no card for the local calendar's event";
+    EXPECT_EQ(card->nameLabel()->text(), "Quarterly review");
+    EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000003")));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->attachment() && card->attachment()->name == QLatin1String("reply.ics")
+            && card->attachment()->saved();
+    }));
+    run(500ms);
+    EXPECT_EQ(card->view()->height(), 0);
+    EXPECT_FALSE(card->calendarEvent());
+
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
+    })) << "no card for the invitation";
+    EXPECT_EQ(card->nameLabel()->text(), "Budget check-in");
+    EXPECT_EQ(card->timeLabel()->text(), card->calendarEvent()->timestamp());
+    EXPECT_TRUE(card->timeLabel()->text().endsWith("(45m)")) << card->timeLabel()->text().toStdString();
+    // The messages start below the card.
+    EXPECT_GE(pane->tableView()->geometry().top(), card->view()->geometry().bottom());
+    QElapsedTimer painting;
+    painting.start();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    saveScreenshot(window, QStringLiteral("invitation-card-event"));
+
+    // The reply goes out, and the archive takes the thread out of the list.
+    click(card->replyButton(CalendarEventStatus::accepted));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return selfReply(serviceEvent()) == QLatin1String("accepted");
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        return serviceBox(invitation) == QLatin1String("archive");
+    })) << serviceBox(invitation).toStdString();
+    ASSERT_TRUE(syncsAtRest());
+
+    // In the archive the card shows the reply given.
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::archive()));
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, invitation));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent()
+            && card->replyButton(CalendarEventStatus::accepted)->text() == QLatin1String("Accepted");
+    })) << card->messageLabel()->text().toStdString();
+    EXPECT_EQ(card->replyButton(CalendarEventStatus::declined)->text(), "Decline");
+    painting.restart();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    saveScreenshot(window, QStringLiteral("invitation-card-accepted"));
+    ASSERT_TRUE(syncsAtRest());
+}
+
+// Reply in a Gmail-style demo thread, then the composer's calendar button:
+// an invitation typed into the form and saved shows as a card in the body
+// with the icon blue; two proposed times then replace it, and the service's
+// copy of the draft holds them.
+TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimesIntoAReply)
+{
+    const UserCalendar calendar("en_US", "UTC");
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    const auto iconIs = [](ComposeDraftView *composer, const QString &name) {
+        return composer->calendarInviteButton()->icon().pixmap(20).toImage()
+            == QIcon(kit::namedImage(name)).pixmap(20).toImage();
+    };
+    // The calendar button clicked and a row of its menu: the calendar shown.
+    const auto openCalendar = [&](ComposeDraftView *composer, int row, const char *screenshot) {
+        click(composer->calendarInviteButton());
+        run(100ms);
+        MenuViewController *menu = MenuViewController::current();
+        EXPECT_TRUE(menu && MenuViewController::popover().isShown());
+        if (!menu)
+            return static_cast<CalendarViewController *>(nullptr);
+        if (screenshot) {
+            run(300ms);
+            saveScreenshot(window, QString::fromLatin1(screenshot));
+        }
+        click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(row).center());
+        run(400ms);
+        PopoverWindowController *shown = CalendarViewController::popover();
+        return shown && shown->isShown() ? dynamic_cast<CalendarViewController *>(shown->contentViewController())
+                                         : nullptr;
+    };
+
+    ComposeDraftView *composer
+        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
+    ASSERT_TRUE(composer);
+    const QString draftId = composer->draft()->id;
+    EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
+    EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Gray-20")));
+    table->scrollToEnd();
+    run(400ms);
+    pointerAwayFromPane(window, pane);
+
+    // The menu, then the invitation's form: a name typed, Save.
+    EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Propose times to meet" }));
+    CalendarViewController *form = openCalendar(composer, 0, "composer-calendar-menu");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->nameField());
+    EXPECT_TRUE(form->option().isNew());
+    EXPECT_EQ(form->option().invite()->recipients.size(), composer->draft()->to.size() + composer->draft()->cc.size());
+    form->nameField()->setFocus(Qt::MouseFocusReason);
+    type(form->nameField(), QStringLiteral("Project kick-off"));
+    form->locationField()->setFocus(Qt::MouseFocusReason);
+    type(form->locationField(), QStringLiteral("Room 4"));
+    // Two days after the demo's mail.
+    const QDateTime meeting(QDate(2026, 12, 22), QTime(10, 0), Qt::LocalTime);
+    form->startPicker()->setDateTime(meeting);
+    form->endPicker()->setDateTime(meeting.addSecs(45 * 60));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("composer-calendar-invite-form"));
+    click(form->saveButton());
+    run(500ms);
+    composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().calendarInvite;
+    })) << "no card in the page";
+    ASSERT_TRUE(composer->draft()->calendarInvite);
+    EXPECT_EQ(composer->draft()->calendarInvite->name, QStringLiteral("Project kick-off"));
+    EXPECT_EQ(composer->draft()->calendarInvite->start, meeting);
+    EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
+    EXPECT_FALSE(composer->recipientsView()->expanded());
+    table->scrollToEnd();
+    run(1000ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-calendar-invite-card"));
+
+    // Proposed times: two slots, Done; they take the card's place.
+    EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Edit Calendar Invite", "Propose times to meet" }));
+    CalendarViewController *times = openCalendar(composer, 1, nullptr);
+    ASSERT_TRUE(times);
+    click(times->addSlotButton());
+    click(times->addSlotButton());
+    ASSERT_EQ(times->slotCount(), 2);
+    times->slotPicker(0)->setDateTime(meeting);
+    times->slotPicker(1)->setDateTime(meeting.addDays(1).addSecs(4 * 3600));
+    click(times->doneButton());
+    run(500ms);
+    composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().calendarAvailability && !composer->pageReport().calendarInvite;
+    })) << "no offered times in the page";
+    EXPECT_FALSE(composer->draft()->calendarInvite);
+    EXPECT_EQ(composer->availabilities().size(), 2u);
+    EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
+    EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Edit times to meet" }));
+    table->scrollToEnd();
+    run(1000ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-offered-times"));
+    // The same reply with its proposed times.
+    saveScreenshot(window, QStringLiteral("composer-proposed-times"));
+
+    // The service's copy of the draft holds the times and no card.
+    ASSERT_TRUE(draftGivenToService(draftId));
+    QJsonObject held;
+    ASSERT_NO_FATAL_FAILURE(readServiceDraft(draftId, held));
+    const QString body = held.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("class=\"ov-calendar-availability\""))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("ov-calendar-invite"))) << body.toStdString();
+    EXPECT_EQ(body.count(QStringLiteral("ov-calendar-availability-range")), 2);
+    ASSERT_TRUE(syncsAtRest());
+}
+
+} // namespace
+} // namespace orvanta::test

@@ -1,0 +1,467 @@
+// Contacts: the first syncs, the contact, group and note stores writing
+// through the service, the contacts page and the contact sidebar.
+#include "EndToEndFixture.h"
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// After sign-in the first syncs bring the demo's contacts and groups into
+// the local store under the keys the library computes; no screen shows them yet.
+TEST_F(EndToEndTest, TheFirstSyncsStoreTheDemosContactsAndGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    const auto storedOf = [](ContactType type) {
+        std::vector<Contact> found;
+        for (const Contact &contact : Cache::sharedInstance().fetchAll<Contact>(Query {
+                 .entity = Contact::entityName(), .parameters = QueryParameters { { "type", rawValue(type) } } }))
+            found.push_back(contact);
+        return found;
+    };
+    const auto groups
+        = [] { return Cache::sharedInstance().fetchAll<ContactGroup>(Query { .entity = ContactGroup::entityName() }); };
+    // Each start comes within 3 s of the sign-in's sync.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return storedOf(ContactType::personal).size() == 60 && groups().size() == 4
+            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+
+    const std::vector<Contact> personal = storedOf(ContactType::personal);
+    std::map<QString, Contact> computed;
+    for (const Contact &contact : storedOf(ContactType::computed))
+        computed.emplace(contact.email, contact);
+    int grouped = 0;
+    std::optional<Contact> withoutPicture;
+    for (const Contact &contact : personal) {
+        SCOPED_TRACE(contact.email.toStdString());
+        EXPECT_EQ(contact.id, contact.idHash(ContactType::personal)) << "the service's key is the library's";
+        EXPECT_FALSE(contact.givenName.isEmpty());
+        EXPECT_EQ(contact.fullName, contact.givenName + " " + contact.familyName.value_or(QString()));
+        EXPECT_FALSE(contact.phoneNumbers.isEmpty());
+        for (const QString &group : contact.groups)
+            EXPECT_TRUE(QStringList({ "g1", "g2", "g3", "g4" }).contains(group));
+        grouped += contact.groups.isEmpty() ? 0 : 1;
+        ASSERT_TRUE(contact.photoUrl);
+        if (contact.photoUrl->contains("/v1/avatars/initials/") && !withoutPicture)
+            withoutPicture = contact;
+        const auto found = computed.find(contact.email);
+        ASSERT_NE(found, computed.end()) << "each address has its computed record";
+        EXPECT_EQ(found->second.id, contact.id);
+        EXPECT_TRUE(found->second.patchLevel.contains(ContactPatchLevel::personal));
+    }
+    EXPECT_GT(grouped, 0);
+    QStringList names;
+    for (const ContactGroup &group : groups())
+        names << group.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({ "Board", "Customers", "Friends", "Suppliers" }));
+
+    // The initials address of a contact without a picture loads from the service.
+    ASSERT_TRUE(withoutPicture);
+    EXPECT_TRUE(withoutPicture->photoUrl->startsWith(qEnvironmentVariable("ORVANTA_SERVICE_URL")));
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(*withoutPicture->photoUrl))));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), "image/png");
+    EXPECT_TRUE(reply->readAll().startsWith("\x89PNG"));
+}
+
+// The group and note stores write through the service as the contacts page
+// and the contact sidebar will: the service's listings and its history show
+// each change. No screen shows groups or notes yet.
+TEST_F(EndToEndTest, GroupsAndNotesAreWrittenThroughTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ContactGroupStore &groups = ContactGroupStore::instance();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return groups.count() == 4 && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
+    HistoryPageHandOff::install(pages);
+    stores = pages->stores();
+    const auto listed = [](const QString &path) {
+        Outcome<std::vector<QJsonObject>> listing;
+        listing.subscribe(
+            API::create()->request(HTTPMethod::get, path, std::nullopt).map([](const std::optional<QJsonValue> &value) {
+                std::vector<QJsonObject> records;
+                for (const QJsonValue &record : value.value_or(QJsonValue()).toArray())
+                    records.push_back(record.toObject());
+                return records;
+            }));
+        EXPECT_TRUE(listing.waitForEnd());
+        std::map<QString, QJsonObject> byId;
+        for (const QJsonObject &record : listing.values().empty() ? std::vector<QJsonObject>() : listing.values()[0])
+            byId[record.value("id").toString()] = record;
+        return byId;
+    };
+    const auto finished = [](auto &outcome) { return outcome.waitForEnd() && !outcome.error(); };
+
+    Outcome<ContactGroup> created;
+    created.subscribe(groups.save(ContactGroup(QStringLiteral("Partners"))));
+    ASSERT_TRUE(finished(created));
+    ContactGroup group = created.values().at(0);
+    ASSERT_FALSE(group.id.isEmpty());
+    group.name = QStringLiteral("Key partners");
+    Outcome<ContactGroup> renamed;
+    renamed.subscribe(groups.save(group));
+    ASSERT_TRUE(finished(renamed));
+    drain(Queue::Sync);
+    EXPECT_EQ(groups.fetch(group.id)->name, "Key partners");
+    EXPECT_EQ(groups.search("key PART").size(), 1u);
+    EXPECT_EQ(listed("v1/contactGroups")[group.id].value("name").toString(), "Key partners");
+
+    Outcome<Empty> groupDeleted;
+    groupDeleted.subscribe(groups.delete_(group.id));
+    ASSERT_TRUE(finished(groupDeleted));
+    drain(Queue::Sync);
+    EXPECT_FALSE(groups.fetch(group.id));
+    EXPECT_FALSE(listed("v1/contactGroups").count(group.id));
+    EXPECT_EQ(listed("v1/contactGroups").size(), 4u);
+
+    ContactNoteStore &notes = ContactNoteStore::instance();
+    const Contact kira = Contact::withEmail(QStringLiteral("kira.novak@tailspin.invalid"));
+    Outcome<ContactNote> saved;
+    saved.subscribe(notes.save(ContactNote(QStringLiteral("<p>Lunch on Friday</p>"), kira, ContactType::personal)));
+    ASSERT_TRUE(finished(saved));
+    const ContactNote note = saved.values().at(0);
+    EXPECT_EQ(note.contact, kira.idHash(ContactType::personal));
+    bool fetched = false;
+    for (const ContactNote &stored : notes.fetch(kira))
+        fetched = fetched || stored.id == note.id;
+    EXPECT_TRUE(fetched) << "the contact's notes hold it";
+    const QJsonObject servedNote = listed("v1/contactNotes")[note.id];
+    EXPECT_EQ(servedNote.value("body").toString(), "<p>Lunch on Friday</p>");
+    EXPECT_EQ(servedNote.value("contact").toString(), note.contact);
+    EXPECT_EQ(servedNote.value("user").toString(), "demo-user");
+
+    Outcome<Empty> noteDeleted;
+    noteDeleted.subscribe(notes.delete_(note.id));
+    ASSERT_TRUE(finished(noteDeleted));
+    EXPECT_FALSE(notes.fetch(note.id));
+    EXPECT_FALSE(listed("v1/contactNotes").count(note.id));
+
+    // Each change comes back to the program as history.
+    EXPECT_TRUE(settle(clock,
+        [&] {
+            return pages->recorded("new", group.id) && pages->recorded("updated", group.id)
+                && pages->recorded("deleted", group.id) && pages->recorded("new", note.id)
+                && pages->recorded("deleted", note.id);
+        },
+        100ms, {}));
+}
+
+// After the first syncs the contact store answers lookups as the recipient
+// fields and thread rows will, and writes contacts and their groups through
+// the service. No screen of its own yet.
+TEST_F(EndToEndTest, TheContactStoreFindsMergesAndWritesContacts)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ContactStore &store = ContactStore::instance();
+    const auto kinds = [](const QString &email) {
+        QStringList found;
+        for (const Contact &contact : Cache::sharedInstance().fetchAll<Contact>(
+                 Query { .entity = Contact::entityName(), .parameters = QueryParameters { { "email", email } } }))
+            found << rawValue(contact.type);
+        found.sort();
+        return found;
+    };
+    ASSERT_TRUE(demoContactsSynced());
+    drain(Queue::Contact);
+    auto pages = std::make_shared<RecordingHandOff>(HistoryPageHandOff::installed());
+    HistoryPageHandOff::install(pages);
+    stores = pages->stores();
+
+    const std::vector<Contact> found = store.fetch(QStringLiteral("kir"), std::nullopt);
+    QList<Contact> kiras;
+    for (const Contact &contact : found) {
+        EXPECT_EQ(contact.type, ContactType::computed);
+        if (contact.email == "kira.novak@tailspin.invalid")
+            kiras << contact;
+    }
+    ASSERT_EQ(kiras.size(), 1);
+    EXPECT_EQ(kiras[0].fullName, "Kira Novak");
+    ASSERT_TRUE(kiras[0].photoUrl);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> picture(network.get(QNetworkRequest(QUrl(*kiras[0].photoUrl))));
+    ASSERT_TRUE(waitFor([&] { return picture->isFinished(); }));
+    EXPECT_EQ(picture->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_TRUE(picture->readAll().startsWith("\x89PNG"));
+
+    const QString zoe = QStringLiteral("zoe.unknown@example.invalid");
+    const Contact sender = store.computed(QStringLiteral("Zoe Unknown <Zoe.Unknown@example.invalid>"));
+    EXPECT_EQ(sender.email, zoe);
+    EXPECT_EQ(kinds(zoe), QStringList({ "computed", "generated" }));
+
+    const auto listed = [] {
+        Outcome<std::optional<QJsonValue>> listing;
+        listing.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v2/contacts"), std::nullopt));
+        EXPECT_TRUE(listing.waitForEnd());
+        std::map<QString, QJsonObject> byId;
+        if (!listing.values().empty()) {
+            for (const QJsonValue &record : listing.values()[0].value_or(QJsonValue()).toArray())
+                byId[record.toObject().value("id").toString()] = record.toObject();
+        }
+        return byId;
+    };
+    const auto finished = [](auto &outcome) { return outcome.waitForEnd() && !outcome.error(); };
+    const QString key = sender.idHash(ContactType::personal);
+
+    Outcome<Contact> upserted;
+    upserted.subscribe(store.upsert(sender));
+    ASSERT_TRUE(finished(upserted));
+    EXPECT_EQ(upserted.values().at(0).id, key);
+    EXPECT_TRUE(listed().count(key));
+
+    const std::optional<ContactGroup> customers = ContactGroupStore::instance().fetch(QStringLiteral("g1"));
+    ASSERT_TRUE(customers);
+    Outcome<Contact> added;
+    added.subscribe(store.addGroup(upserted.values().at(0), *customers));
+    ASSERT_TRUE(finished(added));
+    EXPECT_EQ(listed()[key].value("groups").toArray(), QJsonArray { "g1" });
+
+    // The history brings the personal record, which the deletion removes.
+    ASSERT_TRUE(settle(clock, [&] { return !pages->stores() || kinds(zoe).contains("personal"); }, 100ms, {}));
+    ASSERT_TRUE(pages->stores());
+    Outcome<Empty> deleted;
+    deleted.subscribe(store.delete_(QList<Contact> { sender }));
+    ASSERT_TRUE(finished(deleted));
+    EXPECT_FALSE(listed().count(key));
+    EXPECT_FALSE(kinds(zoe).contains("personal"));
+    // Each change comes back to the program as history.
+    EXPECT_TRUE(settle(clock,
+        [&] {
+            return pages->recorded("new", key) && pages->recorded("updated", key) && pages->recorded("deleted", key);
+        },
+        100ms, {}));
+}
+
+// The contacts section's page after demo sign-in: every demo contact, a
+// group chosen from the pop-up, and the demo's address book imported through
+// the file dialog, whose people arrive from the service into the new group.
+// The sidebar's footer switches sections with the state bus's event, which
+// is sent here as the footer sends it.
+TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return Cache::sharedInstance().count(Query { .entity = Contact::entityName(),
+                   .parameters = QueryParameters { { "type", rawValue(ContactType::personal) } } })
+            == 60
+            && Cache::sharedInstance().count(Query { .entity = ContactGroup::entityName() }) == 4
+            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
+    }));
+    drain(Queue::Contact);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1100, 720);
+    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::contacts });
+    ContactsViewController *page = main->contactsViewController();
+    // The rows in view have their pictures from the service.
+    const auto picturesShown = [&] {
+        const QList<ImageView *> pictures = page->tableView()->viewport()->findChildren<ImageView *>();
+        return !pictures.isEmpty() && std::all_of(pictures.begin(), pictures.end(), [](const ImageView *picture) {
+            return !picture->isVisibleTo(picture->window()) || !picture->image().isNull();
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return page->view()->isVisible() && page->dataSource()->count() == 60; }))
+        << page->dataSource()->count();
+    EXPECT_EQ(page->resultsNumberLabel()->text(), "60");
+    EXPECT_EQ(page->groupPopUp()->count(), 5) << "All Contacts and the four groups";
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("contacts-page-all"));
+
+    const int customers = page->groupPopUp()->findText(QStringLiteral("Customers"), Qt::MatchStartsWith);
+    ASSERT_GT(customers, 0);
+    // Chosen from the pop-up's list, as a click on its row does.
+    page->groupPopUp()->setCurrentIndex(customers);
+    std::vector<Contact> expected;
+    for (const ContactGroup &group : ContactGroupStore::instance().search(QString())) {
+        if (group.name == "Customers")
+            expected = ContactStore::instance().fetch(group, ContactType::personal);
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(waitFor([&] { return page->dataSource()->count() == qint64(expected.size()); }));
+    EXPECT_EQ(page->modeLabel()->text(), "Customers");
+    EXPECT_EQ(page->groupPopUp()->currentText(), QStringLiteral("Customers (%1)").arg(expected.size()));
+    for (const Contact &contact : expected)
+        EXPECT_TRUE(page->dataSource()->position(contact.email)) << contact.email.toStdString();
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("contacts-page-group"));
+
+    // The demo's address book: twelve cards, one without an address and one
+    // with three, so thirteen addresses.
+    const QString book = folder.filePath(QStringLiteral("addressbook.vcf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_ADDRESS_BOOK), book));
+    bool dialogSeen = false;
+    onNextModal([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_TRUE(files);
+        dialogSeen = true;
+        EXPECT_EQ(files->windowTitle(), "Import Contacts");
+        files->selectFile(book);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    click(page->importContactsButton());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return page->importContactsButton()->isEnabled() && page->dataSource()->count() == 13;
+    })) << page->dataSource()->count();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(page->modeLabel()->text().endsWith(
+        "Address Book " + TimeSource::instance().currentDateTime().date().toString("MM/dd")));
+    EXPECT_TRUE(page->dataSource()->position(QStringLiteral("zofia.kowalczyk@vistula.invalid")))
+        << "addresses lower-cased";
+    EXPECT_TRUE(page->dataSource()->position(QStringLiteral("haruto@sailing.invalid")));
+    EXPECT_EQ(page->resultsNumberLabel()->text(), "13");
+    EXPECT_TRUE(page->groupPopUp()->currentText().endsWith(" (13)")) << page->groupPopUp()->currentText().toStdString();
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(200ms);
+    saveScreenshot(window, QStringLiteral("contacts-page-imported"));
+}
+
+// The contact sidebar's resources table, as that sidebar will host it in its
+// pane: the cells registered, the adaptor over the four callbacks onto its
+// list, the list made with the adaptor as its delegate, the bus's note
+// heights handed on.
+struct ContactResourcesPane {
+    explicit ContactResourcesPane(QWidget *pane)
+    {
+        table = new KitTableView(pane);
+        pane->layout()->addWidget(table);
+        table->registerCell(ResourceDataSourceDelegate::threadCell(),
+            [] { return ThreadTableCellView::make(ThreadTableCellView::compactIdentifier()); });
+        table->registerCell(ResourceDataSourceDelegate::attachmentCell(), [] { return new AttachmentTableCellView; });
+        table->registerCell(
+            ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
+        table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
+        table->registerCell(
+            ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; });
+        table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
+        adaptor = std::make_shared<ResourceDataSourceDelegate>(
+            table, [this](qint64 row) { return (*list)[row]; }, [this] { return list->mode(); },
+            [this] { return list; }, [this] { return list ? list->count() : 0; });
+        list = ResourceDataSource::create(ResourceDataSourceMode::none, adaptor);
+        heights
+            = StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
+                  if (const auto *reported = a.payload<StateStoreAction::ContactNoteHeight>();
+                      reported && reported->note)
+                      adaptor->updateNoteHeight(*reported->note, reported->height);
+              });
+    }
+    ~ContactResourcesPane()
+    {
+        heights.dispose();
+        list->cleanup();
+        adaptor.reset();
+        list.reset();
+        delete table;
+    }
+    int rowOf(const QString &identifier) const { return int(list->position(identifier).value_or(-1)); }
+    QPoint centreOf(int row) const
+    {
+        return table->rectOfRow(row).translated(0, -table->verticalScrollBar()->value()).center();
+    }
+
+    KitTableView *table = nullptr;
+    std::shared_ptr<ResourceDataSourceDelegate> adaptor;
+    std::shared_ptr<ResourceDataSource> list;
+    Disposable heights;
+};
+
+// After the first contact and note syncs, one contact's threads and notes in
+// the contact sidebar's pane: a click opens a note in place, a click on a
+// thread switches the sidebar to mail and shows the thread.
+TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClick)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    const Contact kira = Contact::withEmail(QStringLiteral("kira.novak@tailspin.invalid"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !ContactSync::instance().isFullSyncing() && !ContactNoteStore::instance().fetch(kira).empty();
+    }));
+    RightSideBarViewController *sidebar = main->rightSideBarViewController();
+    ASSERT_TRUE(sidebar);
+    sidebar->configureEmptyWithNoContactSelected(false);
+    ContactResourcesPane pane(sidebar->view());
+    // The sidebar at its first width.
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    pane.list->configure(kira, ResourceDataSourceMode::all);
+
+    const auto kinds = [&] {
+        std::map<ResourceDataSourceItem::Case, int> found;
+        for (const ResourceDataSourceItem &item : *pane.list)
+            ++found[item.kind()];
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const auto found = kinds();
+        return found.count(ResourceDataSourceItem::Case::thread)
+            && found.count(ResourceDataSourceItem::Case::contactNote)
+            && pane.table->numberOfRows() == int(pane.list->count());
+    }));
+    run(300ms);
+    for (const ResourceDataSourceItem &item : *pane.list) {
+        if (const Thread *thread = item.threadValue()) {
+            EXPECT_TRUE(ResourceDataSource::involves(*thread, kira.email)) << thread->id.toStdString();
+        }
+    }
+
+    // Her note, as she has it on the service, opens where it is listed.
+    const QString noteRow = QStringLiteral("contactNote-n1");
+    const int note = pane.rowOf(noteRow);
+    ASSERT_GE(note, 0);
+    pane.table->scrollRowToVisible(note);
+    run(100ms);
+    auto *preview = dynamic_cast<NotePreviewTableCellView *>(pane.table->viewAt(0, note));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->previewLabel()->fullText(), QStringLiteral("Prefers calls before 10."));
+    click(pane.table->viewport(), pane.centreOf(note));
+    run(300ms);
+    auto *opened = dynamic_cast<NoteTableCellView *>(pane.table->viewAt(0, note));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->bodyLabel()->text(), QStringLiteral("Prefers calls before 10."));
+    EXPECT_EQ(pane.table->rectOfRow(note).height(), 120);
+    EXPECT_EQ(pane.table->selectedRowIndexes(), std::set<int> { note });
+    // A height the note's cell reports reaches its row through the bus.
+    StateStore::sharedInstance().emit(StateStoreAction::ContactNoteHeight {
+        std::make_shared<ContactNote>(*(*pane.list)[note].contactNoteValue()), 100 });
+    run(100ms);
+    EXPECT_EQ(pane.table->rectOfRow(note).height(), 140);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("contact-resources-table"));
+
+    // A thread of hers: the sidebar goes to mail, the thread is shown.
+    QStringList seen;
+    const Disposable watching
+        = StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([&](const StateStoreAction &a) {
+              if (const auto *footer = a.payload<StateStoreAction::LsbFooterItemSelected>())
+                  seen << QStringLiteral("footer %1").arg(footer->item == LSBFooterItem::mail ? "mail" : "other");
+              else if (const auto *shown = a.payload<StateStoreAction::InteractionSelected>())
+                  seen << QStringLiteral("interactionSelected %1").arg(shown->thread.id);
+          });
+    int threadRow = -1;
+    for (qint64 row = 0; row < pane.list->count() && threadRow < 0; ++row)
+        threadRow = (*pane.list)[row].kind() == ResourceDataSourceItem::Case::thread ? int(row) : -1;
+    ASSERT_GE(threadRow, 0);
+    const QString threadId = (*pane.list)[threadRow].threadValue()->id;
+    pane.table->scrollRowToVisible(threadRow);
+    run(100ms);
+    click(pane.table->viewport(), pane.centreOf(threadRow));
+    run(300ms);
+    watching.dispose();
+    EXPECT_EQ(seen, (QStringList { "footer mail", "interactionSelected " + threadId }));
+    EXPECT_EQ(pane.table->selectedRowIndexes(), std::set<int> { threadRow });
+}
+
+} // namespace
+} // namespace orvanta::test

@@ -1,0 +1,182 @@
+// The program as a whole: the run command's script, and the store file
+// refusing writes.
+#include "EndToEndFixture.h"
+
+#include <sqlite3.h>
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString storePath()
+{
+    return CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+}
+
+// Makes the store file refuse new commits, or take them again, through a
+// connection of the test's own. Tests run as root, whom file modes do not
+// stop: the file itself refuses the writes, as a read-only file or a full
+// disk does.
+bool storeFileRefusesCommits(bool refuse)
+{
+    const QByteArray sql = refuse
+        ? "CREATE TRIGGER refuseCommitInsert BEFORE INSERT ON \"Commit\" BEGIN SELECT RAISE(ABORT, 'the disk "
+          "refuses'); END; CREATE TRIGGER refuseCommitDelete BEFORE DELETE ON \"Commit\" BEGIN SELECT "
+          "RAISE(ABORT, 'the disk refuses'); END;"
+        : "DROP TRIGGER refuseCommitInsert; DROP TRIGGER refuseCommitDelete;";
+    sqlite3 *db = nullptr;
+    bool done
+        = sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 10000);
+    char *message = nullptr;
+    done = done && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (message)
+        ADD_FAILURE() << message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return done;
+}
+
+// The ids of the commits in the store file, read past the program.
+QStringList storedCommitIds()
+{
+    QStringList ids;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM \"Commit\"", -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            ids << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return ids;
+}
+
+// The run command's script, offscreen, in a demo home of the test's own.
+class StartDemoTest : public ::testing::Test {
+protected:
+    QProcessEnvironment environment(const QString &home) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &key : env.keys()) {
+            if (key.startsWith(QLatin1String("ORVANTA_")))
+                env.remove(key);
+        }
+        env.insert(QStringLiteral("ORVANTA_DEMO_HOME"), home);
+        env.insert(QStringLiteral("ORVANTA_PROGRAM"), QStringLiteral(ORVANTA_PROGRAM));
+        env.insert(QStringLiteral("ORVANTA_LOCAL_SERVICE_PROGRAM"), QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(StartDemoTest, SigtermEndsTheProgramAndTheServiceCleanly)
+{
+    const QString home = folder.filePath(QStringLiteral("demo home"));
+    QProcess script;
+    script.setProcessEnvironment(environment(home));
+    script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_START_DEMO_SCRIPT) });
+    ASSERT_TRUE(script.waitForStarted());
+    // The program has configured its store in the demo home.
+    const QString store = home + QStringLiteral("/data/Orvanta/orvanta.sqlite");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(store) || script.state() == QProcess::NotRunning; }))
+        << script.readAllStandardError().toStdString();
+    ASSERT_EQ(script.state(), QProcess::Running) << script.readAllStandardError().toStdString();
+
+    script.terminate();
+    ASSERT_TRUE(script.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(script.readAllStandardError());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Orvanta ended with status 0"))) << errors.toStdString();
+    const QRegularExpressionMatch stopped
+        = QRegularExpression(QStringLiteral("local service \\(pid (\\d+)\\) stopped with status 0")).match(errors);
+    ASSERT_TRUE(stopped.hasMatch()) << errors.toStdString();
+    EXPECT_NE(::kill(stopped.captured(1).toInt(), 0), 0); // gone
+}
+
+// As root the web engine refuses its sandbox and ends the program at its first
+// web view, so the script, often run as root on a fresh machine, turns it off
+// there, and only there.
+TEST_F(StartDemoTest, TheWebEngineRunsWithoutItsSandboxOnlyForRoot)
+{
+    QProcessEnvironment env = environment(folder.filePath(QStringLiteral("demo home")));
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")); // this test program sets it for itself
+    env.insert(QStringLiteral("ORVANTA_PROGRAM"), QStringLiteral("/usr/bin/env"));
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_START_DEMO_SCRIPT) });
+    ASSERT_TRUE(script.waitForFinished(60000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    const QStringList programEnvironment = QString::fromUtf8(script.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(programEnvironment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")), ::geteuid() == 0);
+    EXPECT_TRUE(programEnvironment.contains(QStringLiteral("ORVANTA_KEYCHAIN=memory")));
+}
+
+TEST_F(StartDemoTest, RefusesADemoHomeItCannotSafelyEmpty)
+{
+    for (const QString &home : { QString(), QStringLiteral("/"), QStringLiteral("//") }) {
+        SCOPED_TRACE(home.toStdString());
+        QProcess script;
+        script.setProcessEnvironment(environment(home));
+        script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_START_DEMO_SCRIPT) });
+        ASSERT_TRUE(script.waitForFinished(30000));
+        EXPECT_EQ(script.exitCode(), 2);
+        EXPECT_TRUE(script.readAllStandardError().contains("refusing"));
+    }
+    EXPECT_TRUE(QDir(QStringLiteral("/")).exists(QStringLiteral("etc"))); // nothing emptied
+}
+
+TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    auto *windowController = dynamic_cast<WindowController *>(delegate.mainWindowController.get());
+    ASSERT_TRUE(windowController);
+    NotificationViewController *bar = windowController->notificationViewController();
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(400ms);
+    ASSERT_FALSE(bar->isShowingNotice()) << bar->notificationText().toStdString();
+    const std::vector<Thread> inbox = ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox));
+    ASSERT_FALSE(inbox.empty());
+    const Thread &thread = inbox.front();
+    const QString notSaved = QStringLiteral("Changes are not being saved");
+    // The commit queue's first pass, begun at the start, is let end: a pass
+    // falling due below would send the held change and save it itself, and
+    // then the notice could go before the next change reached the file.
+    ASSERT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+        durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
+
+    // The user stars a thread while the store file refuses it.
+    Commit starred;
+    Commit unstarred;
+    {
+        ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("Error: "));
+        ASSERT_TRUE(storeFileRefusesCommits(true));
+        starred = MailDispatcher::sharedInstance().handleStar(thread, true);
+        ASSERT_TRUE(waitFor([&] { return bar->isShowingNotice(); }));
+        run(400ms);
+        EXPECT_EQ(bar->notificationText(), notSaved);
+        EXPECT_EQ(bar->view()->height(), int(NotificationViewController::shownHeight));
+        EXPECT_FALSE(storedCommitIds().contains(starred.id)) << "the store file took the change";
+        saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("store-writes-failing"));
+
+        // Once the file takes writes again, the next change brings the held
+        // one with it and the notice goes.
+        ASSERT_TRUE(storeFileRefusesCommits(false));
+        unstarred = MailDispatcher::sharedInstance().handleStar(thread, false);
+        ASSERT_TRUE(waitFor([&] { return !bar->isShowingNotice(); })) << bar->notificationText().toStdString();
+    }
+    const QStringList stored = storedCommitIds();
+    EXPECT_TRUE(stored.contains(starred.id)) << stored.join(", ").toStdString();
+    EXPECT_TRUE(stored.contains(unstarred.id)) << stored.join(", ").toStdString();
+    run(400ms);
+    EXPECT_EQ(bar->view()->height(), int(NotificationViewController::hiddenHeight));
+}
+
+} // namespace
+} // namespace orvanta::test
