@@ -15,6 +15,7 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/NotificationTableCellView.h"
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,8 +140,10 @@ public:
 void registerCells(orvanta::KitTableView &table)
 {
     using orvanta::ResourceDataSourceDelegate;
-    table.registerCell(ResourceDataSourceDelegate::threadCell(),
-        [] { return orvanta::ThreadTableCellView::make(orvanta::ThreadTableCellView::compactIdentifier()); });
+    table.registerCell(ResourceDataSourceDelegate::threadCell(), [] {
+        return orvanta::ThreadTableCellView::make(
+            orvanta::shellStores(), orvanta::ThreadTableCellView::compactIdentifier());
+    });
     table.registerCell(
         ResourceDataSourceDelegate::attachmentCell(), [] { return new orvanta::AttachmentTableCellView; });
     table.registerCell(

@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
@@ -67,7 +68,7 @@ public:
         const QString identifier = orvanta::ThreadTableCellView::normalIdentifier();
         auto *cell = static_cast<orvanta::ThreadTableCellView *>(table->makeView(identifier));
         if (!cell)
-            cell = orvanta::ThreadTableCellView::make(identifier);
+            cell = orvanta::ThreadTableCellView::make(orvanta::shellStores(), identifier);
         cell->configure((*items)[size_t(row)], false, inbox);
         return cell;
     }
@@ -91,9 +92,10 @@ struct AdaptorTable {
     AdaptorTable()
     {
         table.resize(viewportSize);
-        orvanta::ThreadsDataSourceDelegate::registerCells(&table);
+        orvanta::ThreadsDataSourceDelegate::registerCells(orvanta::shellStores(), &table);
         adaptor = std::make_shared<orvanta::ThreadsDataSourceDelegate>(
-            &table, orvanta::ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items[size_t(row)]; },
+            orvanta::shellStores(), &table, orvanta::ThreadsDataSourceDelegateType::Default,
+            [this](qint64 row) { return items[size_t(row)]; },
             [] { return orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox)); },
             [] { return std::shared_ptr<orvanta::ThreadsDataSource>(); }, [this] { return qint64(items.size()); });
         table.show();
