@@ -13,8 +13,10 @@
 #include "kit/NamedImage.h"
 #include "kit/Popover.h"
 #include "kit/PopoverWindowController.h"
+#include "mainwindow/MainWindowControllers.h"
 #include "popovers/GemButton.h"
 #include "popovers/LaterViewController.h"
+#include "shell/ShellStores.h"
 #include "state/HotkeyStore.h"
 
 #include "Base/Dispatch/Queue.h"
@@ -32,7 +34,6 @@
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/Wait.h"
-#include "support/widgets/ScreenStores.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,7 +104,7 @@ protected:
     void SetUp() override
     {
         ComposeServiceFixture::SetUp();
-        mainWindowStores.make();
+        registerMainWindowControllers(shellStores);
         // The history the service reports of sent drafts lands in the stores.
         ThreadStore::sharedPointer();
         // Usage events are not these tests' concern; they would outlive the double.
@@ -268,7 +269,6 @@ protected:
         return elided ? elided->fullText() : label->text();
     }
 
-    ScreenStores mainWindowStores;
     std::optional<DisposeBag> bag;
     std::vector<ComposeSendingEvent> events;
     // The stored records' changes: created, updated, deleted.
