@@ -4,6 +4,7 @@
 // at a time; beside a bare kit table showing the same thread rows, configured
 // directly, doing the same. Both tables pay for the rows alike, so what the
 // adaptor adds (its reports, batches and cell configuration) is measured.
+#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -12,10 +13,13 @@
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
+#include "Configuration/CoreManager.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -257,8 +261,14 @@ BENCHMARK(BM_BareScroll)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // The rows are handed the library's stores: the library is configured
+    // on a scratch home, and nothing leaves the machine (a closed port).
+    const orvanta::bench::TemporaryDataHome home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
     QApplication app(argc, argv);
+    orvanta::CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     benchmark::Initialize(&argc, argv);
     orvanta::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
