@@ -11,9 +11,9 @@
 
 namespace orvanta {
 
-ActivityNotificationViewController::ActivityNotificationViewController(ActivityStore *store, QObject *parent)
+ActivityNotificationViewController::ActivityNotificationViewController(ActivityStore &activityStore, QObject *parent)
     : ViewController(parent)
-    , m_store(store ? *store : ActivityStore::sharedInstance())
+    , m_store(activityStore)
 {
 }
 

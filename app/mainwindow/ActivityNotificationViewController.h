@@ -18,8 +18,7 @@ class ActivityStore;
 // moved there.
 class ActivityNotificationViewController : public ViewController {
 public:
-    // Over the shared activity store unless given one.
-    explicit ActivityNotificationViewController(ActivityStore *store = nullptr, QObject *parent = nullptr);
+    explicit ActivityNotificationViewController(ActivityStore &activityStore, QObject *parent = nullptr);
     ~ActivityNotificationViewController() override;
 
     int count() const { return m_count; }

@@ -9,7 +9,6 @@
 #include "controls/Button.h"
 #include "kit/ControllerFactory.h"
 #include "mainwindow/LeftSideBarViewController.h"
-#include "mainwindow/MainWindowControllers.h"
 #include "popovers/UndoPopUpController.h"
 #include "preferences/PreferencesViewController.h"
 #include "reading/ThreadDetailViewController.h"
@@ -67,12 +66,13 @@ template<class T> T *initialController(const QString &storyboard)
 
 } // namespace
 
-BaseViewController::BaseViewController()
-    : m_contacts(new ContactsViewController)
+// The contacts and apps screens are not yet handed stores.
+BaseViewController::BaseViewController(const LibraryStores &stores)
+    : m_stores(stores)
+    , m_contacts(new ContactsViewController)
     , m_apps(new AppsViewController)
     , m_holder(std::make_unique<QWidget>())
 {
-    registerMainWindowControllers();
     m_contacts->setParent(this);
     m_apps->setParent(this);
 }
@@ -117,7 +117,7 @@ void BaseViewController::viewDidLoad()
     m_threadDetail->threadListTable = [threads = QPointer<ThreadsViewController>(m_threads)]() -> QWidget * {
         return threads ? threads->tableView() : nullptr;
     };
-    m_activityNotification = new ActivityNotificationViewController(nullptr, this);
+    m_activityNotification = new ActivityNotificationViewController(m_stores.activityStore, this);
     m_activityNotification->view();
 
     m_splitView->addWidget(m_leftSideBar->view());

@@ -7,6 +7,7 @@
 #include "mainwindow/RightSideBarViewController.h"
 #include "popovers/UndoPopUpController.h"
 #include "state/LSBFooterItem.h"
+#include "state/LibraryStores.h"
 #include "state/MainWindowContent.h"
 
 #include <QPointer>
@@ -34,8 +35,9 @@ class ThreadsViewController;
 // swaps, preferences, the dimming overlay over the whole window and the
 // empty-inbox check. Main thread only.
 //
-// The panes come from the controller factory (registerMainWindowControllers)
-// when the view loads; a build without any of the five stops there.
+// The panes come from the controller factory (registerMainWindowControllers,
+// which the shell or a test runs first) when the view loads; a build without
+// any of the five stops there.
 class BaseViewController : public ViewController,
                            public MainWindowContent,
                            public RightSideBarViewControllerDelegate,
@@ -55,7 +57,7 @@ public:
     static constexpr double overlayFadeOutSeconds = 0.4;
     static constexpr double inboxCheckDebounceSeconds = 0.5;
 
-    BaseViewController();
+    explicit BaseViewController(const LibraryStores &stores);
     ~BaseViewController() override;
 
     SplitView *splitView();
@@ -124,6 +126,7 @@ private:
     void replaceMainPane(ViewController *controller);
     void removeOverlay(quint64 generation);
 
+    const LibraryStores &m_stores;
     SplitView *m_splitView = nullptr;
     bool m_shownBefore = false;
     QPointer<BlockingView> m_overlay;

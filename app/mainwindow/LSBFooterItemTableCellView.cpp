@@ -14,8 +14,9 @@
 
 namespace orvanta {
 
-LSBFooterItemTableCellView::LSBFooterItemTableCellView(QWidget *parent)
+LSBFooterItemTableCellView::LSBFooterItemTableCellView(UserStore &userStore, QWidget *parent)
     : KitCellView(parent)
+    , m_userStore(userStore)
 {
     m_view = new DesignableView(this);
     m_view->setBackgroundColor(ColorPalette::clear());
@@ -79,7 +80,7 @@ void LSBFooterItemTableCellView::configure(
         m_button->setHoverTip(QStringLiteral("Contacts"));
         break;
     case LSBFooterItem::options: {
-        const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+        const std::shared_ptr<User> user = m_userStore.currentUser();
         m_imageView->setImageUrl(user ? user->photoUrl() : std::nullopt);
         m_imageView->setIsCircle(true);
         m_button->setHoverTip(QStringLiteral("Options"));

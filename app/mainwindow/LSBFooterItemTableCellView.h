@@ -8,6 +8,7 @@ namespace orvanta {
 class Button;
 class DesignableView;
 class ImageView;
+class UserStore;
 
 // What the footer's item cells are configured with. A press does not go
 // through it but through the state bus (see LSBFooterItemTableCellView).
@@ -27,7 +28,7 @@ public:
 // picture still loading. Main thread only.
 class LSBFooterItemTableCellView : public KitCellView {
 public:
-    explicit LSBFooterItemTableCellView(QWidget *parent = nullptr);
+    explicit LSBFooterItemTableCellView(UserStore &userStore, QWidget *parent = nullptr);
     ~LSBFooterItemTableCellView() override;
 
     static constexpr int imageSide = 20;
@@ -47,6 +48,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    UserStore &m_userStore;
     LSBFooterItem m_item = LSBFooterItem::mail;
     LSBFooterItemTableCellViewDelegate *m_delegate = nullptr;
     DesignableView *m_view = nullptr;

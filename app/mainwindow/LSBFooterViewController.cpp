@@ -34,8 +34,10 @@ const std::vector<LSBFooterItem> &allItems()
 
 } // namespace
 
-LSBFooterViewController::LSBFooterViewController()
-    : m_tableViewHeight(new kit::LayoutConstant(rowHeight, this))
+LSBFooterViewController::LSBFooterViewController(const LibraryStores &stores)
+    : m_teamStore(stores.teamStore)
+    , m_userStore(stores.userStore)
+    , m_tableViewHeight(new kit::LayoutConstant(rowHeight, this))
 {
 }
 
@@ -103,7 +105,8 @@ void LSBFooterViewController::viewDidLoad()
     table->viewport()->setPalette(tableColors);
     table->viewport()->setAutoFillBackground(true);
     table->addColumn(QString(), root->width());
-    table->registerCell(cellIdentifier(), [] { return new LSBFooterItemTableCellView; });
+    table->registerCell(
+        cellIdentifier(), [&userStore = m_userStore] { return new LSBFooterItemTableCellView(userStore); });
     table->setDataSource(this);
     table->setDelegate(this);
     m_tableViewHeight->setApply([this](double) {
@@ -287,14 +290,13 @@ void LSBFooterViewController::handleStateAction(const StateStoreAction &action)
 void LSBFooterViewController::subscribeTeamStore()
 {
     QPointer<LSBFooterViewController> self(this);
-    m_forever.add(
-        TeamStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const TeamStoreAction &action) {
-            if (!self || action.kind() == TeamStoreAction::Case::salesforceAuthentication)
-                return;
-            self->updateItems();
-            if (self->m_tableView)
-                self->m_tableView->reloadData();
-        }));
+    m_forever.add(m_teamStore.observeOn(Scheduler::main()).subscribe([self](const TeamStoreAction &action) {
+        if (!self || action.kind() == TeamStoreAction::Case::salesforceAuthentication)
+            return;
+        self->updateItems();
+        if (self->m_tableView)
+            self->m_tableView->reloadData();
+    }));
 }
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 #include "kit/ViewController.h"
 #include "mainwindow/LSBFooterItemTableCellView.h"
 #include "state/LSBFooterItem.h"
+#include "state/LibraryStores.h"
 
 #include <QPointer>
 
@@ -41,7 +42,7 @@ class LSBFooterViewController : public ViewController,
                                 public TableDelegate,
                                 public LSBFooterItemTableCellViewDelegate {
 public:
-    LSBFooterViewController();
+    explicit LSBFooterViewController(const LibraryStores &stores);
     ~LSBFooterViewController() override;
 
     static constexpr double rowHeight = 50;
@@ -107,6 +108,8 @@ private:
     void offerOnboardingTip();
     void layoutTable();
 
+    TeamStore &m_teamStore;
+    UserStore &m_userStore;
     std::vector<LSBFooterItem> m_items;
     LSBFooterItem m_selectedItem = LSBFooterItem::mail;
     bool m_collapsed = false;

@@ -119,8 +119,7 @@ void LeftSideBarTableCellView::createList(
     if (parent)
         fullName = parent->name() + QLatin1Char('/') + name;
     m_cancelable.dispose();
-    m_cancelable.add(ListStore::instance()
-                         .save(std::make_shared<List>(fullName))
+    m_cancelable.add(m_listStore.save(std::make_shared<List>(fullName))
                          .observeOn(Scheduler::main())
                          .subscribeNext([popover](const std::shared_ptr<List> &) {
                              if (popover)
@@ -204,8 +203,7 @@ void LeftSideBarTableCellView::renameList(const std::shared_ptr<List> &list)
         m_delegate->leftSideBarTableCellViewToggledSublists(this);
     // The typed name stays shown until the sidebar configures the row again.
     m_title = name;
-    m_cancelable.add(
-        ListStore::instance().rename(list, name).observeOn(Scheduler::main()).subscribeNext([](const auto &) {}));
+    m_cancelable.add(m_listStore.rename(list, name).observeOn(Scheduler::main()).subscribeNext([](const auto &) {}));
 }
 
 void LeftSideBarTableCellView::deleteList()
@@ -214,8 +212,7 @@ void LeftSideBarTableCellView::deleteList()
     if (!list)
         return;
     m_cancelable.dispose();
-    m_cancelable.add(
-        ListStore::instance().remove(list).observeOn(Scheduler::main()).subscribeNext([](const Empty &) {}));
+    m_cancelable.add(m_listStore.remove(list).observeOn(Scheduler::main()).subscribeNext([](const Empty &) {}));
 }
 
 bool LeftSideBarTableCellView::eventFilter(QObject *watched, QEvent *event)

@@ -78,8 +78,9 @@ void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color
 
 } // namespace
 
-LeftSideBarTableCellView::LeftSideBarTableCellView(Layout layout, QWidget *parent)
+LeftSideBarTableCellView::LeftSideBarTableCellView(ListStore &listStore, Layout layout, QWidget *parent)
     : KitCellView(parent)
+    , m_listStore(listStore)
     , m_layout(layout)
     , m_mailboxIcon(new ImageView(this))
     , m_mailboxTitle(new QLineEdit(this))

@@ -19,6 +19,7 @@ class Button;
 class ImageView;
 class LeftSideBarTableCellView;
 class List;
+class ListStore;
 class PopoverWindowController;
 struct TabsDataSourceItem;
 
@@ -60,7 +61,7 @@ public:
     static QString expandedIdentifier() { return QStringLiteral("leftSideBarTableCellView"); }
     static QString collapsedIdentifier() { return QStringLiteral("collapsedLeftSideBarTableCellView"); }
 
-    explicit LeftSideBarTableCellView(Layout layout, QWidget *parent = nullptr);
+    LeftSideBarTableCellView(ListStore &listStore, Layout layout, QWidget *parent = nullptr);
     ~LeftSideBarTableCellView() override;
 
     Layout layout() const { return m_layout; }
@@ -153,6 +154,7 @@ private:
     void makeTitleReadOnly();
     void restoreTitleColor();
 
+    ListStore &m_listStore;
     const Layout m_layout;
     std::optional<Tab> m_tab;
     QPointer<PopoverWindowController> m_popover;

@@ -82,9 +82,10 @@ private:
     QPointer<LeftSideBarViewController> m_controller;
 };
 
-LeftSideBarViewController::LeftSideBarViewController()
-    : m_popover(new Popover(this))
-    , m_footer(new LSBFooterViewController)
+LeftSideBarViewController::LeftSideBarViewController(const LibraryStores &stores)
+    : m_stores(stores)
+    , m_popover(new Popover(this))
+    , m_footer(new LSBFooterViewController(stores))
     , m_headerHeight(new kit::LayoutConstant(100, this))
     , m_stopLightLeading(new kit::LayoutConstant(20, this))
     , m_progressCenterX(new kit::LayoutConstant(-72, this))
@@ -201,10 +202,12 @@ void LeftSideBarViewController::viewDidLoad()
     tableColors.setColor(QPalette::Base, ColorPalette::navy());
     m_tableView->viewport()->setPalette(tableColors);
     m_tableView->viewport()->setAutoFillBackground(true);
-    m_tableView->registerCell(LeftSideBarTableCellView::expandedIdentifier(),
-        [] { return new LeftSideBarTableCellView(LeftSideBarTableCellView::Layout::expanded); });
-    m_tableView->registerCell(LeftSideBarTableCellView::collapsedIdentifier(),
-        [] { return new LeftSideBarTableCellView(LeftSideBarTableCellView::Layout::collapsed); });
+    m_tableView->registerCell(LeftSideBarTableCellView::expandedIdentifier(), [&lists = m_stores.listStore] {
+        return new LeftSideBarTableCellView(lists, LeftSideBarTableCellView::Layout::expanded);
+    });
+    m_tableView->registerCell(LeftSideBarTableCellView::collapsedIdentifier(), [&lists = m_stores.listStore] {
+        return new LeftSideBarTableCellView(lists, LeftSideBarTableCellView::Layout::collapsed);
+    });
     m_tableView->registerCell(footerCellIdentifier(), [] { return new KitCellView; });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
@@ -220,7 +223,7 @@ void LeftSideBarViewController::viewDidLoad()
     subscribeStateStore();
     subscribeDraftStore();
     subscribeListStore();
-    if (DraftStore::sharedInstance().count({ DraftStatus::Failed }) >= 1) {
+    if (m_stores.draftStore.count({ DraftStatus::Failed }) >= 1) {
         m_activityQueue.push_back(LeftSideBarActivity::sendDraftFailed);
         updateActivity();
     }
@@ -341,7 +344,7 @@ void LeftSideBarViewController::subscribeDraftStore()
 {
     QPointer<LeftSideBarViewController> self(this);
     using Event = DraftStore::StoreAction;
-    m_forever.add(DraftStore::sharedInstance()
+    m_forever.add(m_stores.draftStore
                       .filter([](const Event &event) {
                           // Reads nothing but the status, on the emitting thread.
                           const std::optional<Draft> draft = event.model();
@@ -368,8 +371,7 @@ void LeftSideBarViewController::subscribeThreadStore()
     QPointer<LeftSideBarViewController> self(this);
     using Event = LazyStoreAction<Thread, ThreadStoreAction>;
     m_forever.add(
-        ThreadStore::instance()
-            .observeOn(Scheduler::main())
+        m_stores.threadStore.observeOn(Scheduler::main())
             .filter([self](const Event &event) {
                 if (event.kind() != Event::Case::completed || !event.action())
                     return false;
@@ -387,7 +389,7 @@ void LeftSideBarViewController::subscribeThreadStore()
             })
             .debounce(durationFromSeconds(syncEndDebounceSeconds), Scheduler::main())
             .subscribe([self](const Event &) {
-                if (!self || ThreadStore::instance().isSyncing())
+                if (!self || self->m_stores.threadStore.isSyncing())
                     return;
                 self->removeActivity(LeftSideBarActivity::syncing);
                 self->updateActivity();
@@ -513,7 +515,7 @@ void LeftSideBarViewController::updateActivity()
         if (collapsed) {
             m_activityMessageLabel->setText(QString());
         } else if (queued(LeftSideBarActivity::syncing)) {
-            const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+            const std::shared_ptr<User> user = m_stores.userStore.currentUser();
             const bool several = user && user->accounts().size() > 1;
             m_activityMessageLabel->setText(
                 several ? QStringLiteral("Syncing Accounts") : QStringLiteral("Syncing Account"));
@@ -522,7 +524,7 @@ void LeftSideBarViewController::updateActivity()
     case LeftSideBarActivity::sendDraftFailed: {
         animateSpinner(false);
         setColor(ColorPalette::red());
-        const qint64 failed = DraftStore::sharedInstance().count({ DraftStatus::Failed });
+        const qint64 failed = m_stores.draftStore.count({ DraftStatus::Failed });
         if (failed <= 0) {
             // Sent or deleted meanwhile: the entry goes, never a count of 0.
             removeActivity(LeftSideBarActivity::sendDraftFailed);
@@ -548,7 +550,7 @@ void LeftSideBarViewController::updateActivity()
 void LeftSideBarViewController::subscribeListStore()
 {
     QPointer<LeftSideBarViewController> self(this);
-    m_forever.add(ListStore::instance()
+    m_forever.add(m_stores.listStore
                       .filter([](const ListStoreAction &action) {
                           return action.kind() == ListStoreAction::Case::updateError
                               || action.kind() == ListStoreAction::Case::deleteError;

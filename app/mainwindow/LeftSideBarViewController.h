@@ -8,6 +8,7 @@
 #include "mainwindow/LeftSideBarTableCellView.h"
 #include "popovers/LaterViewController.h"
 #include "state/LSBFooterItem.h"
+#include "state/LibraryStores.h"
 
 #include <QPointer>
 
@@ -78,7 +79,7 @@ class LeftSideBarViewController : public ViewController,
                                   public LeftSideBarTableCellViewDelegate,
                                   public LaterViewControllerDelegate {
 public:
-    LeftSideBarViewController();
+    explicit LeftSideBarViewController(const LibraryStores &stores);
     ~LeftSideBarViewController() override;
 
     static constexpr double footerRowHeight = 120;
@@ -195,6 +196,7 @@ private:
     void showListAlert(const ListStoreAction &action);
     bool showLaterChooser(int row, std::vector<Thread> threads);
 
+    const LibraryStores &m_stores;
     LeftSideBarState m_state = LeftSideBarState::expanded;
     std::shared_ptr<TabsDataSource> m_dataSource;
     std::shared_ptr<Reports> m_reports;

@@ -12,33 +12,24 @@
 
 namespace orvanta {
 
-void registerMainWindowControllers()
+void registerMainWindowControllers(const LibraryStoresSource &stores)
 {
-    static const bool registered = [] {
-        const QString initial;
-        ControllerFactory::registerViewController(
-            QStringLiteral("LeftSideBar"), initial, [] { return new LeftSideBarViewController; });
-        ControllerFactory::registerViewController(
-            QStringLiteral("ThreadDetail"), initial, [] { return new ThreadDetailViewController; });
-        ControllerFactory::registerViewController(
-            QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
-        ControllerFactory::registerViewController(
-            QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
-        ControllerFactory::registerViewController(
-            QStringLiteral("Main"), QStringLiteral("undoPopUpController"), [] { return new UndoPopUpController; });
-        ControllerFactory::registerViewController(QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"),
-            [] { return new LaterViewController; });
-        registerThreadsControllers();
-        ControllerFactory::registerViewController(ListsViewController::storyboard(), ListsViewController::identifier(),
-            [] { return new ListsViewController; });
-        return true;
-    }();
-    (void)registered;
-}
-
-void registerMainWindowControllers(const LibraryStoresSource & /*stores*/)
-{
-    registerMainWindowControllers();
+    const QString initial;
+    ControllerFactory::registerViewController(
+        QStringLiteral("LeftSideBar"), initial, [stores] { return new LeftSideBarViewController(stores()); });
+    ControllerFactory::registerViewController(
+        QStringLiteral("ThreadDetail"), initial, [] { return new ThreadDetailViewController; });
+    ControllerFactory::registerViewController(
+        QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
+    ControllerFactory::registerViewController(
+        QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
+    ControllerFactory::registerViewController(
+        QStringLiteral("Main"), QStringLiteral("undoPopUpController"), [] { return new UndoPopUpController; });
+    ControllerFactory::registerViewController(
+        QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"), [] { return new LaterViewController; });
+    registerThreadsControllers(stores);
+    ControllerFactory::registerViewController(
+        ListsViewController::storyboard(), ListsViewController::identifier(), [] { return new ListsViewController; });
 }
 
 } // namespace orvanta

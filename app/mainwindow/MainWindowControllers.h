@@ -8,9 +8,8 @@ namespace orvanta {
 // controller (empty identifier) of its storyboard ("LeftSideBar", "Threads",
 // "ThreadDetail", "RightSideBar", "Preferences"), and the undo toast as
 // "Main"/"undoPopUpController", the later chooser as
-// "ThreadDetail"/"laterViewController". Once; later calls do nothing.
-void registerMainWindowControllers();
-// The same, making the screens with the stores the source gives.
+// "ThreadDetail"/"laterViewController", making the screens with the stores
+// the source gives. Each call replaces the makers of the last one.
 void registerMainWindowControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

@@ -64,21 +64,23 @@ QLabel *imageLabel(QWidget *parent, const QString &name = {})
 
 } // namespace
 
-ThreadTableCellView *ThreadTableCellView::make(const QString &identifier)
+ThreadTableCellView *ThreadTableCellView::make(const LibraryStores &stores, const QString &identifier)
 {
-    auto *row = new ThreadTableCellView(identifier == compactIdentifier() ? Layout::compact : Layout::normal, nullptr);
+    auto *row = new ThreadTableCellView(
+        stores, identifier == compactIdentifier() ? Layout::compact : Layout::normal, nullptr);
     row->awakeFromNib();
     KitTableView::setIdentifier(row, identifier);
     return row;
 }
 
-ThreadTableCellView::ThreadTableCellView(QWidget *parent)
-    : ThreadTableCellView(Layout::normal, parent)
+ThreadTableCellView::ThreadTableCellView(const LibraryStores &stores, QWidget *parent)
+    : ThreadTableCellView(stores, Layout::normal, parent)
 {
 }
 
-ThreadTableCellView::ThreadTableCellView(Layout layout, QWidget *parent)
+ThreadTableCellView::ThreadTableCellView(const LibraryStores &stores, Layout layout, QWidget *parent)
     : KitCellView(parent)
+    , m_stores(stores)
     , m_layout(layout)
 {
     build();

@@ -10,6 +10,7 @@
 #include "popovers/LaterViewController.h"
 #include "popovers/ListsViewController.h"
 #include "rows/SwipeScrollView.h"
+#include "state/LibraryStores.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -82,10 +83,10 @@ public:
     // A row of the layout the identifier names (the normal one for any
     // other), awake and carrying the identifier: the factory of both
     // identifiers.
-    static ThreadTableCellView *make(const QString &identifier);
+    static ThreadTableCellView *make(const LibraryStores &stores, const QString &identifier);
 
     // A row of the normal layout, not yet awake and without identifier.
-    explicit ThreadTableCellView(QWidget *parent = nullptr);
+    explicit ThreadTableCellView(const LibraryStores &stores, QWidget *parent = nullptr);
     ~ThreadTableCellView() override;
 
     // One-time set-up once the layout is made: the scroll hook, the avatar's
@@ -182,7 +183,7 @@ public:
     // whose dot stays hidden whatever it is given (back from read later, an
     // overdue follow-up in the inbox) sends the opposite of the thread's own.
     void toggleReadAfterSwipe(const Thread &thread);
-    static void toggleStarAfterSwipe(const Thread &thread);
+    static void toggleStarAfterSwipe(MailDispatcher &dispatcher, const Thread &thread);
     // Whether a slide runs.
     bool isSliding() const { return m_slide != nullptr; }
 
@@ -245,7 +246,7 @@ protected:
 
 private:
     enum class Layout { normal, compact };
-    ThreadTableCellView(Layout layout, QWidget *parent);
+    ThreadTableCellView(const LibraryStores &stores, Layout layout, QWidget *parent);
 
     void build();
     void layoutContent();
@@ -270,6 +271,7 @@ private:
     // The swipe of a row that shows another item now: given up, at rest.
     void abandonSwipe();
 
+    const LibraryStores &m_stores;
     Layout m_layout;
     ThreadTableCellViewDelegate *m_delegate = nullptr;
     QString m_readLaterString;

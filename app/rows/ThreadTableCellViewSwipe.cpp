@@ -177,21 +177,22 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
         return;
     }
     if (action == ThreadAction::markAsUnread) {
-        slide(0, [self, thread](bool attached) {
+        // The row may be gone when the slide ends: the dispatcher is held.
+        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher](bool attached) {
             if (attached && self) {
                 self->endResetSwipe();
                 self->toggleReadAfterSwipe(thread);
             } else {
-                MailDispatcher::sharedInstance().handleReadStatus(thread, !thread.read());
+                dispatcher.handleReadStatus(thread, !thread.read());
             }
         });
         return;
     }
     if (action == ThreadAction::star) {
-        slide(0, [self, thread](bool attached) {
+        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher](bool attached) {
             if (attached && self)
                 self->endResetSwipe();
-            toggleStarAfterSwipe(thread);
+            toggleStarAfterSwipe(dispatcher, thread);
         });
         return;
     }
@@ -301,12 +302,12 @@ void ThreadTableCellView::toggleReadAfterSwipe(const Thread &thread)
     // thread's own state is flipped, or it could never be marked unread.
     const bool read = unreadDotStaysHidden(shown, now) ? !thread.read() : !m_unreadIcon->isHidden();
     displayReadState(read);
-    MailDispatcher::sharedInstance().handleReadStatus(thread, read);
+    m_stores.mailDispatcher.handleReadStatus(thread, read);
 }
 
-void ThreadTableCellView::toggleStarAfterSwipe(const Thread &thread)
+void ThreadTableCellView::toggleStarAfterSwipe(MailDispatcher &dispatcher, const Thread &thread)
 {
-    MailDispatcher::sharedInstance().handleStar(thread, !thread.starred());
+    dispatcher.handleStar(thread, !thread.starred());
 }
 
 void ThreadTableCellView::slide(int target, std::function<void(bool attached)> end)

@@ -22,7 +22,7 @@ void registerShellControllers()
         const QString main = QStringLiteral("Main");
         ControllerFactory::registerWindowController(main, QStringLiteral("mainWindowController"), [] {
             auto *controller = new WindowController;
-            controller->setContentViewController(new BaseViewController);
+            controller->setContentViewController(new BaseViewController(shellStores()));
             return controller;
         });
         // The sidebar's footer opens the menu that lives up here.

@@ -63,9 +63,11 @@ std::optional<ThreadsDataSourceDelegateType> threadsDataSourceDelegateTypeFromRa
     return std::nullopt;
 }
 
-ThreadsDataSourceDelegate::ThreadsDataSourceDelegate(KitTableView *tableView, ThreadsDataSourceDelegateType cellType,
-    Lookup lookup, LookupMode lookupMode, DataSourceLookup dataSource, Count count)
+ThreadsDataSourceDelegate::ThreadsDataSourceDelegate(const LibraryStores &stores, KitTableView *tableView,
+    ThreadsDataSourceDelegateType cellType, Lookup lookup, LookupMode lookupMode, DataSourceLookup dataSource,
+    Count count)
     : TableViewDataSourceDelegate(tableView, std::move(count))
+    , m_stores(stores)
     , m_cellType(cellType)
     , m_lookup(std::move(lookup))
     , m_lookupMode(std::move(lookupMode))
@@ -85,10 +87,10 @@ ThreadsDataSourceDelegate::~ThreadsDataSourceDelegate()
     m_forever.dispose();
 }
 
-void ThreadsDataSourceDelegate::registerCells(KitTableView *tableView)
+void ThreadsDataSourceDelegate::registerCells(const LibraryStores &stores, KitTableView *tableView)
 {
-    tableView->registerCell(expandedCell, [] { return ThreadTableCellView::make(expandedCell); });
-    tableView->registerCell(compactCell, [] { return ThreadTableCellView::make(compactCell); });
+    tableView->registerCell(expandedCell, [&stores] { return ThreadTableCellView::make(stores, expandedCell); });
+    tableView->registerCell(compactCell, [&stores] { return ThreadTableCellView::make(stores, compactCell); });
     tableView->registerCell(loadMoreCell, [] { return new LoadMoreTableCellView; });
     tableView->registerCell(attachmentCell, [] { return new AttachmentTableCellView; });
 }
@@ -101,16 +103,15 @@ ThreadsDataSourceMode ThreadsDataSourceDelegate::mode() const
 void ThreadsDataSourceDelegate::subscribePreferenceStore()
 {
     QPointer<ThreadsDataSourceDelegate> self(this);
-    m_forever.add(PreferenceStore::sharedInstance()
-                      .observeOn(Scheduler::main())
-                      .subscribe([self](const PreferenceStoreAction &action) {
-                          if (!self || action.kind() != PreferenceStoreAction::Case::displayMode)
-                              return;
-                          if (KitTableView *table = self->tableView()) {
-                              kit::addFadeTransition(table, densityFadeSeconds);
-                              table->reloadData();
-                          }
-                      }));
+    m_forever.add(
+        m_stores.preferenceStore.observeOn(Scheduler::main()).subscribe([self](const PreferenceStoreAction &action) {
+            if (!self || action.kind() != PreferenceStoreAction::Case::displayMode)
+                return;
+            if (KitTableView *table = self->tableView()) {
+                kit::addFadeTransition(table, densityFadeSeconds);
+                table->reloadData();
+            }
+        }));
 }
 
 void ThreadsDataSourceDelegate::subscribeStateStore()
@@ -229,7 +230,7 @@ std::optional<bool> ThreadsDataSourceDelegate::shouldSelectRow(KitTableView *tab
 
 void ThreadsDataSourceDelegate::track(const QString &segmentType)
 {
-    Analytics &analytics = m_analytics ? *m_analytics : Analytics::sharedInstance();
+    Analytics &analytics = m_analytics ? *m_analytics : m_stores.analytics;
     analytics.track(AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
 }
 
@@ -237,10 +238,11 @@ void ThreadsDataSourceDelegate::startAttachmentFollowUp(const QString &threadId)
 {
     // Looked up once the click's own work is done; a screen gone meanwhile
     // ends it (the handle is filed in forever).
-    m_forever.add(Scheduler::main().scheduleAfter(durationFromSeconds(attachmentFollowUpSeconds), [threadId] {
-        if (const std::optional<Thread> thread = ThreadStore::instance().fetchThread(threadId))
-            StateStore::sharedInstance().emit(StateStoreAction::InteractionSelected { *thread });
-    }));
+    m_forever.add(Scheduler::main().scheduleAfter(
+        durationFromSeconds(attachmentFollowUpSeconds), [threadId, &threads = m_stores.threadStore] {
+            if (const std::optional<Thread> thread = threads.fetchThread(threadId))
+                StateStore::sharedInstance().emit(StateStoreAction::InteractionSelected { *thread });
+        }));
 }
 
 void ThreadsDataSourceDelegate::selectionDidChange()

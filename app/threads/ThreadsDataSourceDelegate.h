@@ -50,12 +50,13 @@ public:
     static QString threadType() { return QStringLiteral("application/x-orvanta-thread+json"); }
     static constexpr double attachmentFollowUpSeconds = 0.3;
 
-    ThreadsDataSourceDelegate(KitTableView *tableView, ThreadsDataSourceDelegateType cellType, Lookup lookup,
-        LookupMode lookupMode, DataSourceLookup dataSource, Count count);
+    ThreadsDataSourceDelegate(const LibraryStores &stores, KitTableView *tableView,
+        ThreadsDataSourceDelegateType cellType, Lookup lookup, LookupMode lookupMode, DataSourceLookup dataSource,
+        Count count);
     ~ThreadsDataSourceDelegate() override;
 
     // Makes the table's cells by identifier, as the screen's table holds them.
-    static void registerCells(KitTableView *tableView);
+    static void registerCells(const LibraryStores &stores, KitTableView *tableView);
 
     virtual ThreadsDataSourceDelegateType cellType() const { return m_cellType; }
     virtual void setCellType(ThreadsDataSourceDelegateType type) { m_cellType = type; }
@@ -68,7 +69,7 @@ public:
     virtual const CompositeDisposable &forever() const { return m_forever; }
     virtual void setForever(CompositeDisposable forever) { m_forever = std::move(forever); }
 
-    // Where usage events go; the process-wide reporter unless replaced.
+    // Where usage events go; the handed reporter unless replaced.
     void setAnalytics(Analytics *analytics) { m_analytics = analytics; }
 
     // Table delegate.
@@ -95,6 +96,7 @@ private:
     void startAttachmentFollowUp(const QString &threadId);
     void track(const QString &segmentType);
 
+    const LibraryStores &m_stores;
     ThreadsDataSourceDelegateType m_cellType;
     Lookup m_lookup;
     LookupMode m_lookupMode;

@@ -68,7 +68,10 @@ int ThreadsViewController::popoverHeight(std::size_t suggestions)
     return std::min(508, 98 + 40 * shown);
 }
 
-ThreadsViewController::ThreadsViewController() = default;
+ThreadsViewController::ThreadsViewController(const LibraryStores &stores)
+    : m_stores(stores)
+{
+}
 
 // The subscriptions go first, then the list: its last reports must not reach
 // a half-torn adaptor. The widgets may have gone with their window already.
@@ -216,7 +219,7 @@ void ThreadsViewController::buildView()
     m_tableView = new ThreadsTableView;
     m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setAllowsMultipleSelection(true);
-    ThreadsDataSourceDelegate::registerCells(m_tableView);
+    ThreadsDataSourceDelegate::registerCells(m_stores, m_tableView);
     layout->addWidget(m_tableView, 1);
 }
 
@@ -224,7 +227,7 @@ void ThreadsViewController::viewDidLoad()
 {
     buildView();
     m_dataSourceDelegate = std::make_shared<ThreadsDataSourceDelegate>(
-        m_tableView, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return item(row); },
+        m_stores, m_tableView, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return item(row); },
         [this] { return currentMode(); }, [this] { return listDataSource(); }, [this] { return count(); });
     // The tab is all inboxes here: the inbox of every account.
     const MailBox mailbox = m_tab.mailbox().value_or(MailBox(MailBox::Kind::inbox));
@@ -234,8 +237,7 @@ void ThreadsViewController::viewDidLoad()
     m_dataSource->set(ThreadsDataSourceMode::mail(mailbox));
     // The page reaches the list through the store's events; this stream's
     // end, failure included, changes nothing here.
-    m_forever.add(ThreadStore::instance()
-                      .get(mailbox, std::nullopt, {}, ThreadStore::FetchLimit)
+    m_forever.add(m_stores.threadStore.get(mailbox, std::nullopt, {}, ThreadStore::FetchLimit)
                       .subscribe([](const std::vector<Thread> &) {}, [](const Error &) {}));
 
     subscribeStateStore();
@@ -298,16 +300,12 @@ void ThreadsViewController::filterButtonPressed()
     m_filterButton->setTitleTextColor(ColorPalette::gray());
 }
 
-void registerThreadsControllers()
+void registerThreadsControllers(const LibraryStoresSource &stores)
 {
-    static const bool registered = [] {
-        ControllerFactory::registerViewController(
-            QStringLiteral("Threads"), QString(), [] { return new ThreadsViewController; });
-        ControllerFactory::registerViewController(
-            QStringLiteral("Main"), QStringLiteral("searchViewController"), [] { return new SearchViewController; });
-        return true;
-    }();
-    (void)registered;
+    ControllerFactory::registerViewController(
+        QStringLiteral("Threads"), QString(), [stores] { return new ThreadsViewController(stores()); });
+    ControllerFactory::registerViewController(
+        QStringLiteral("Main"), QStringLiteral("searchViewController"), [] { return new SearchViewController; });
 }
 
 } // namespace orvanta

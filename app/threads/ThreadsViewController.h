@@ -9,6 +9,7 @@
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewController.h"
 #include "popovers/SearchViewController.h"
+#include "state/LibraryStores.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -97,7 +98,7 @@ public:
     // The drop-down's height: 98 and 40 a suggestion, counting at most 8.
     static int popoverHeight(std::size_t suggestions);
 
-    ThreadsViewController();
+    explicit ThreadsViewController(const LibraryStores &stores);
     ~ThreadsViewController() override;
 
     // The outlets, made with the view.
@@ -223,6 +224,7 @@ private:
     // another confirmation is up.
     void confirm(const QString &message, const QString &informative, const std::function<void()> &confirmed);
 
+    const LibraryStores &m_stores;
     QPointer<PopoverWindowController> m_popover;
     PublishSubject<QString> m_searchRequestStream;
     Tab m_tab = Tab::allInboxes(0);
@@ -255,6 +257,6 @@ private:
 };
 
 // "Threads" (this screen) and "Main"/"searchViewController" (its drop-down).
-void registerThreadsControllers();
+void registerThreadsControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

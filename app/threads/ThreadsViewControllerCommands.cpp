@@ -166,10 +166,11 @@ void ThreadsViewController::deleteSelectedThreads()
     const qsizetype n = qsizetype(selected.size());
     const QString message = n == 1 ? QStringLiteral("Permanently delete this thread?")
                                    : QStringLiteral("Permanently delete %1 threads?").arg(n);
-    confirm(message, QStringLiteral("Are you sure? This cannot be undone."), [&threads] {
-        for (const Thread &thread : threads)
-            MailDispatcher::sharedInstance().delete_(thread);
-    });
+    confirm(message, QStringLiteral("Are you sure? This cannot be undone."),
+        [&threads, &dispatcher = m_stores.mailDispatcher] {
+            for (const Thread &thread : threads)
+                dispatcher.delete_(thread);
+        });
 }
 
 void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
@@ -194,9 +195,9 @@ void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
     const QString informative = n == 1
         ? QStringLiteral("This will remove the selected draft. This action is not reversible. Is this ok with you?")
         : QStringLiteral("This will remove all selected drafts. This action is not reversible. Is this ok with you?");
-    confirm(message, informative, [&drafts] {
+    confirm(message, informative, [&drafts, &draftStore = m_stores.draftStore] {
         for (const Draft &draft : drafts)
-            DraftStore::sharedInstance().delete_(draft);
+            draftStore.delete_(draft);
     });
 }
 

@@ -5,6 +5,7 @@
 // label cell at the same heights, reloading the same rows. What the adaptor
 // and its cells add to the table's own work is measured; the same cells
 // configured directly, without the adaptor, tell the two apart.
+#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
@@ -15,11 +16,15 @@
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/NotificationTableCellView.h"
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
+
+#include "Configuration/CoreManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -139,8 +144,10 @@ public:
 void registerCells(orvanta::KitTableView &table)
 {
     using orvanta::ResourceDataSourceDelegate;
-    table.registerCell(ResourceDataSourceDelegate::threadCell(),
-        [] { return orvanta::ThreadTableCellView::make(orvanta::ThreadTableCellView::compactIdentifier()); });
+    table.registerCell(ResourceDataSourceDelegate::threadCell(), [] {
+        return orvanta::ThreadTableCellView::make(
+            orvanta::shellStores(), orvanta::ThreadTableCellView::compactIdentifier());
+    });
     table.registerCell(
         ResourceDataSourceDelegate::attachmentCell(), [] { return new orvanta::AttachmentTableCellView; });
     table.registerCell(
@@ -320,8 +327,14 @@ BENCHMARK(BM_DirectToggles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The rows are handed the library's stores: the library is configured
+    // on a scratch home, and nothing leaves the machine (a closed port).
+    const orvanta::bench::TemporaryDataHome home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
     QApplication app(argc, argv);
+    orvanta::CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     benchmark::Initialize(&argc, argv);
     orvanta::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
 
 #include "Base/Network/Session.h"
 #include "Configuration/CoreManager.h"
@@ -76,7 +77,7 @@ orvanta::Thread benchThread()
 void BM_RowSwipe(benchmark::State &state)
 {
     std::unique_ptr<orvanta::ThreadTableCellView> row(
-        orvanta::ThreadTableCellView::make(orvanta::ThreadTableCellView::normalIdentifier()));
+        orvanta::ThreadTableCellView::make(orvanta::shellStores(), orvanta::ThreadTableCellView::normalIdentifier()));
     row->resize(rowSize);
     row->configure(
         benchThread(), true, orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox)));

@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 
 #include "mainwindow/LeftSideBarViewController.h"
+#include "shell/ShellStores.h"
 
 #include "Base/Network/Session.h"
 #include "Configuration/CoreConfiguration.h"
@@ -165,7 +166,7 @@ int main(int argc, char **argv)
     CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     signInUser();
 
-    auto sidebar = std::make_unique<LeftSideBarViewController>();
+    auto sidebar = std::make_unique<LeftSideBarViewController>(shellStores());
     sidebar->view()->resize(viewportSize.width(), viewportSize.height() + 200);
     sidebar->view()->show();
     // The tab list counts on its queue and posts its rows.

@@ -22,6 +22,7 @@
 #include "User/User.h"
 #include "kit/AnimationDriver.h"
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
 #include "threads/ThreadsTableView.h"
 #include "threads/ThreadsViewController.h"
 
@@ -254,7 +255,7 @@ int main(int argc, char **argv)
     });
 
     // A screen tall enough for the first half of the selection.
-    g_screen = new ThreadsViewController;
+    g_screen = new ThreadsViewController(shellStores());
     QWidget *view = g_screen->view();
     view->resize(460, 400);
     view->show();

@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
 
 #include "Base/Network/Session.h"
 #include "Configuration/CoreManager.h"
@@ -80,7 +81,7 @@ const orvanta::ThreadsDataSourceMode &inbox()
 void BM_ThreadRows(benchmark::State &state)
 {
     std::unique_ptr<orvanta::ThreadTableCellView> row(
-        orvanta::ThreadTableCellView::make(orvanta::ThreadTableCellView::normalIdentifier()));
+        orvanta::ThreadTableCellView::make(orvanta::shellStores(), orvanta::ThreadTableCellView::normalIdentifier()));
     row->resize(rowSize);
     row->show();
     QImage canvas(rowSize, QImage::Format_ARGB32_Premultiplied);

@@ -19,6 +19,7 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/SearchViewController.h"
+#include "shell/ShellStores.h"
 #include "state/StateStore.h"
 #include "threads/ThreadsViewController.h"
 
@@ -78,7 +79,7 @@ void render(QWidget *view, QImage &canvas)
 void BM_ScreenKeystroke(benchmark::State &state)
 {
     QWidget host;
-    auto *screen = new ThreadsViewController;
+    auto *screen = new ThreadsViewController(shellStores());
     screen->setParent(&host);
     auto *layout = new QVBoxLayout(&host);
     layout->addWidget(screen->view());
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
     const bench::TemporaryDataHome home;
     QApplication app(argc, argv);
     CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>(home.path()));
-    registerThreadsControllers();
+    registerThreadsControllers(shellStores);
     g_addresses = bench::benchSize(5000, 500);
     Cache::sharedInstance().saveBatch(book(g_addresses));
 

@@ -4,17 +4,22 @@
 // at a time; beside a bare kit table showing the same thread rows, configured
 // directly, doing the same. Both tables pay for the rows alike, so what the
 // adaptor adds (its reports, batches and cell configuration) is measured.
+#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 
 #include "rows/ThreadTableCellView.h"
+#include "shell/ShellStores.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
+
+#include "Configuration/CoreManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -67,7 +72,7 @@ public:
         const QString identifier = orvanta::ThreadTableCellView::normalIdentifier();
         auto *cell = static_cast<orvanta::ThreadTableCellView *>(table->makeView(identifier));
         if (!cell)
-            cell = orvanta::ThreadTableCellView::make(identifier);
+            cell = orvanta::ThreadTableCellView::make(orvanta::shellStores(), identifier);
         cell->configure((*items)[size_t(row)], false, inbox);
         return cell;
     }
@@ -91,9 +96,10 @@ struct AdaptorTable {
     AdaptorTable()
     {
         table.resize(viewportSize);
-        orvanta::ThreadsDataSourceDelegate::registerCells(&table);
+        orvanta::ThreadsDataSourceDelegate::registerCells(orvanta::shellStores(), &table);
         adaptor = std::make_shared<orvanta::ThreadsDataSourceDelegate>(
-            &table, orvanta::ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items[size_t(row)]; },
+            orvanta::shellStores(), &table, orvanta::ThreadsDataSourceDelegateType::Default,
+            [this](qint64 row) { return items[size_t(row)]; },
             [] { return orvanta::ThreadsDataSourceMode::mail(orvanta::MailBox(orvanta::MailBox::Kind::inbox)); },
             [] { return std::shared_ptr<orvanta::ThreadsDataSource>(); }, [this] { return qint64(items.size()); });
         table.show();
@@ -255,8 +261,14 @@ BENCHMARK(BM_BareScroll)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // The rows are handed the library's stores: the library is configured
+    // on a scratch home, and nothing leaves the machine (a closed port).
+    const orvanta::bench::TemporaryDataHome home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
     QApplication app(argc, argv);
+    orvanta::CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
     benchmark::Initialize(&argc, argv);
     orvanta::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindowControllers.h"
 #include "popovers/GemButton.h"
 #include "popovers/LaterViewController.h"
+#include "shell/ShellStores.h"
 #include "state/HotkeyStore.h"
 
 #include "Base/Dispatch/Queue.h"
@@ -103,7 +104,7 @@ protected:
     void SetUp() override
     {
         ComposeServiceFixture::SetUp();
-        registerMainWindowControllers();
+        registerMainWindowControllers(shellStores);
         // The history the service reports of sent drafts lands in the stores.
         ThreadStore::sharedPointer();
         // Usage events are not these tests' concern; they would outlive the double.

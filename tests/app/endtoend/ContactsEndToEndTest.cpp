@@ -2,6 +2,8 @@
 // through the service, the contacts page and the contact sidebar.
 #include "EndToEndFixture.h"
 
+#include "shell/ShellStores.h"
+
 namespace orvanta::test {
 namespace {
 
@@ -333,12 +335,12 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
 // list, the list made with the adaptor as its delegate, the bus's note
 // heights handed on.
 struct ContactResourcesPane {
-    explicit ContactResourcesPane(QWidget *pane)
+    ContactResourcesPane(const LibraryStores &stores, QWidget *pane)
     {
         table = new KitTableView(pane);
         pane->layout()->addWidget(table);
         table->registerCell(ResourceDataSourceDelegate::threadCell(),
-            [] { return ThreadTableCellView::make(ThreadTableCellView::compactIdentifier()); });
+            [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); });
         table->registerCell(ResourceDataSourceDelegate::attachmentCell(), [] { return new AttachmentTableCellView; });
         table->registerCell(
             ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
@@ -392,7 +394,7 @@ TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClic
     RightSideBarViewController *sidebar = main->rightSideBarViewController();
     ASSERT_TRUE(sidebar);
     sidebar->configureEmptyWithNoContactSelected(false);
-    ContactResourcesPane pane(sidebar->view());
+    ContactResourcesPane pane(shellStores(), sidebar->view());
     // The sidebar at its first width.
     main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
     pane.list->configure(kira, ResourceDataSourceMode::all);

@@ -113,9 +113,11 @@ TEST_F(ActivityNotificationTest, ItKeepsItsPlaceInTheBottomRightCornerThroughRes
 TEST(ActivityNotificationOffsets, ShowOnViewReturnsHalfTheViewsSizeAsTakenThen)
 {
     TestCoreConfiguration::configure();
+    ScreenStores stores;
+    stores.make();
     QWidget host;
     host.resize(400, 300);
-    ActivityNotificationViewController controller;
+    ActivityNotificationViewController controller(stores->activityStore);
     controller.view()->resize(40, 30);
     const ActivityNotificationViewController::Offsets offsets = controller.showOnView(&host);
     EXPECT_EQ(offsets.bottom, 15);

@@ -84,6 +84,7 @@ std::vector<FooterItem> itemsInRow(KitTableView *table, int row)
 // Counts the layouts the footer runs.
 class CountingFooter : public LSBFooterViewController {
 public:
+    using LSBFooterViewController::LSBFooterViewController;
     void updateTableLayout() override
     {
         ++layouts;
@@ -158,7 +159,7 @@ TEST_F(LeftSideBarFooterTest, ExpandedIsOneRowOfQuartersAndCollapsedOneColumnOfF
 {
     QWidget host;
     host.resize(220, 300);
-    LSBFooterViewController footer;
+    LSBFooterViewController footer(*stores);
     footer.view()->setParent(&host);
     footer.view()->setGeometry(0, 0, 220, 50);
     showActive(&host);
@@ -209,7 +210,7 @@ TEST_F(LeftSideBarFooterTest, ExpandedIsOneRowOfQuartersAndCollapsedOneColumnOfF
 
 TEST_F(LeftSideBarFooterTest, OnlyAChangeOfCountLaysTheTableOutAgain)
 {
-    CountingFooter footer;
+    CountingFooter footer(*stores);
     footer.view()->resize(200, 50);
     QCoreApplication::processEvents();
     footer.layouts = 0;
@@ -351,7 +352,7 @@ TEST_F(LeftSideBarFooterTest, HoverTurnsACellSlateAndConfiguringSetsItClear)
         leave(cell->view());
     }
     // A cell reused for another item takes that item's tip, Contacts too.
-    FooterCell reused;
+    FooterCell reused(stores->userStore);
     reused.configure(FooterItem::mail, nullptr, true);
     reused.configure(FooterItem::contacts, nullptr, true);
     EXPECT_EQ(reused.button()->hoverTip(), std::optional<QString>(QStringLiteral("Contacts")));
@@ -363,7 +364,7 @@ TEST_F(LeftSideBarFooterTest, AHighlightChangeBeforeTheNextLayoutIsShownOnceLaid
 {
     QWidget host;
     host.resize(220, 300);
-    LSBFooterViewController footer;
+    LSBFooterViewController footer(*stores);
     footer.view()->setParent(&host);
     footer.view()->setGeometry(0, 0, 220, 50);
     showActive(&host);
@@ -436,7 +437,7 @@ TEST_F(LeftSideBarFooterTest, OptionsShowsTheUsersPictureInACircleOrAnEmptyOne)
 
     // Without a picture, one the loader refuses, or nobody signed in: an
     // empty circle, and the menu still opens.
-    FooterCell cell;
+    FooterCell cell(stores->userStore);
     cell.resize(55, 50);
     for (const std::optional<QString> &photo : std::vector<std::optional<QString>> {
              std::nullopt, QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)") }) {
@@ -462,7 +463,7 @@ TEST_F(LeftSideBarFooterTest, AReconfiguredCellDropsThePictureStillLoading)
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     // Not from memory, so the answer comes later.
     ImageLoader::shared().clearMemoryCache();
-    FooterCell cell;
+    FooterCell cell(stores->userStore);
     cell.resize(55, 50);
     cell.configure(FooterItem::options, nullptr, false);
     ASSERT_TRUE(cell.imageView()->imageUrl());
@@ -515,7 +516,7 @@ TEST_F(LeftSideBarFooterTest, NoTipIsOfferedForACellNeverMade)
     QWidget window;
     window.resize(300, 200);
     showActive(&window);
-    LSBFooterViewController footer;
+    LSBFooterViewController footer(*stores);
     footer.viewDidAppear();
     run(3200ms);
     EXPECT_FALSE(TooltipViewController::popover().isShown());

@@ -92,9 +92,10 @@ std::shared_ptr<List> looseList(const QString &name)
 }
 
 // A row of the expanded sidebar, laid out as the table lays it out.
-std::unique_ptr<Cell> rowFor(const Tab &tab, bool expanded = false, Cell::Layout layout = Cell::Layout::expanded)
+std::unique_ptr<Cell> rowFor(
+    const LibraryStores &stores, const Tab &tab, bool expanded = false, Cell::Layout layout = Cell::Layout::expanded)
 {
-    auto cell = std::make_unique<Cell>(layout);
+    auto cell = std::make_unique<Cell>(stores.listStore, layout);
     cell->resize(layout == Cell::Layout::expanded ? 220 : 78, layout == Cell::Layout::expanded ? 30 : 50);
     cell->configure(TabsDataSourceItem(tab, expanded), nullptr);
     return cell;
@@ -311,7 +312,7 @@ TEST_F(LeftSideBarTest, ARowShowsItsTabsIconColoursAndCount)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.tab.displayName() + " " + QString::number(c.tab.count().value_or(-1))).toStdString());
-        const std::unique_ptr<Cell> cell = rowFor(c.tab);
+        const std::unique_ptr<Cell> cell = rowFor(*stores, c.tab);
         EXPECT_EQ(cell->title(), c.tab.displayName());
         EXPECT_EQ(!cell->mailboxIcon()->isHidden(), !c.icon.isEmpty());
         if (!c.icon.isEmpty()) {
@@ -347,7 +348,7 @@ TEST_F(LeftSideBarTest, ListRowsAreInsetByDepthAndDiscloseOnlyWithSublists)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_TRUE(userList(c.name));
-        const std::unique_ptr<Cell> cell = rowFor(Tab::list(userList(c.name), 0), c.expanded);
+        const std::unique_ptr<Cell> cell = rowFor(*stores, Tab::list(userList(c.name), 0), c.expanded);
         EXPECT_EQ(cell->mailboxTitleLeadingConstraint(), c.inset);
         EXPECT_EQ(cell->mailboxTitle()->geometry().x(), int(c.inset));
         EXPECT_EQ(!cell->leftDisclosureButton()->isHidden(), c.disclosure);
@@ -361,7 +362,7 @@ TEST_F(LeftSideBarTest, TheListsRowMirrorsHideListsAndShowsNoCount)
 {
     for (const bool hide : { false, true }) {
         storeHideLists(hide);
-        const std::unique_ptr<Cell> cell = rowFor(Tab::allLists());
+        const std::unique_ptr<Cell> cell = rowFor(*stores, Tab::allLists());
         EXPECT_FALSE(cell->rightDisclosureButton()->isHidden());
         EXPECT_EQ(cell->rightDisclosureButton()->isChecked(), !hide);
         EXPECT_TRUE(cell->countLabel()->isHidden());
@@ -386,7 +387,7 @@ TEST_F(LeftSideBarTest, HoverShowsAListsOptionsButSkipsTheQuietListsAndTheListsR
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tab.displayName().toStdString());
-        const std::unique_ptr<Cell> cell = rowFor(c.tab);
+        const std::unique_ptr<Cell> cell = rowFor(*stores, c.tab);
         cell->show();
         EXPECT_TRUE(cell->optionsButton()->isHidden());
         EXPECT_TRUE(cell->newListButton()->isHidden());
@@ -416,7 +417,7 @@ TEST_F(LeftSideBarTest, HoverShowsAListsOptionsButSkipsTheQuietListsAndTheListsR
 
 TEST_F(LeftSideBarTest, AReusedRowIsNeutralAgain)
 {
-    const std::unique_ptr<Cell> cell = rowFor(Tab::list(userList("Projects/Alpha"), 5), true);
+    const std::unique_ptr<Cell> cell = rowFor(*stores, Tab::list(userList("Projects/Alpha"), 5), true);
     cell->show();
     enter(cell.get());
     run(300ms);
@@ -450,10 +451,10 @@ TEST_F(LeftSideBarTest, ACollapsedInboxRowShowsTheInboxIconUntilTheAccountsPictu
     EXPECT_TRUE(account->photoUrl()->startsWith(u"http://")) << account->photoUrl()->toStdString();
 
     // Expanded: no icon at all.
-    EXPECT_TRUE(rowFor(Tab::inbox(account, 1))->mailboxIcon()->isHidden());
+    EXPECT_TRUE(rowFor(*stores, Tab::inbox(account, 1))->mailboxIcon()->isHidden());
 
     StateStore::sharedInstance().setLeftSideBarCollapsed(true);
-    const std::unique_ptr<Cell> cell = rowFor(Tab::inbox(account, 1), false, Cell::Layout::collapsed);
+    const std::unique_ptr<Cell> cell = rowFor(*stores, Tab::inbox(account, 1), false, Cell::Layout::collapsed);
     EXPECT_FALSE(cell->mailboxIcon()->isHidden());
     EXPECT_EQ(cell->mailboxIcon()->imageUrl(), account->photoUrl());
     EXPECT_EQ(cell->mailboxIcon()->cornerRadius(), 10);
@@ -481,7 +482,7 @@ TEST_F(LeftSideBarTest, HostileTitlesAreElidedAndHugeCountsShownWhole)
             "Family \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 and friends of friends"),
         QString::fromUtf8("Ze\xCC\x81\xCC\x81\xCC\x81ta with combining marks all along the line") };
     for (const QString &name : names) {
-        const std::unique_ptr<Cell> cell = rowFor(Tab::list(looseList(name), qint64(1) << 62));
+        const std::unique_ptr<Cell> cell = rowFor(*stores, Tab::list(looseList(name), qint64(1) << 62));
         EXPECT_EQ(cell->title(), name);
         const QLineEdit *title = cell->mailboxTitle();
         EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
@@ -1194,7 +1195,7 @@ class EmptyLeftSideBarTest : public MainWindowTest { };
 
 TEST_F(EmptyLeftSideBarTest, AnEmptyTabListGivesTheFooterRowAlone)
 {
-    LeftSideBarViewController left;
+    LeftSideBarViewController left(*stores);
     left.view()->resize(220, 600);
     ASSERT_TRUE(drain(Queue::Tabs));
     QCoreApplication::processEvents();
@@ -1517,7 +1518,7 @@ TEST_F(LeftSideBarDropTest, ADisclosureTogglesItsSublistsAndAGoneRowNothing)
     ASSERT_TRUE(rowOf(alpha));
 
     // A row the table no longer shows (a copy outside it) changes nothing.
-    const std::unique_ptr<Cell> gone = rowFor(projects, true);
+    const std::unique_ptr<Cell> gone = rowFor(*stores, projects, true);
     const int rows = table()->numberOfRows();
     left()->leftSideBarTableCellViewToggledSublists(gone.get());
     ASSERT_TRUE(settleTabs());
@@ -1643,7 +1644,7 @@ TEST_F(LeftSideBarListActionTest, AListsMenuOffersANestedListRenamingAndDeletion
     // Not for the other rows, nor outside a window.
     const MenuViewController *before = MenuViewController::current();
     listCell({})->optionsButtonPressed();
-    rowFor(Tab::list(userList("Zeta"), 0))->optionsButtonPressed();
+    rowFor(*stores, Tab::list(userList("Zeta"), 0))->optionsButtonPressed();
     EXPECT_EQ(MenuViewController::current(), before);
 }
 

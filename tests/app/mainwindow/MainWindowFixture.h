@@ -7,7 +7,6 @@
 
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
-#include "mainwindow/MainWindowControllers.h"
 #include "state/StateStore.h"
 #include "state/UserDefaults.h"
 
@@ -26,6 +25,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ protected:
         state = serveDemoState(service);
         ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
-        registerMainWindowControllers();
+        stores.make();
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ protected:
     // Builds the split view and shows it in its window, width by height.
     void showMainWindow(int width = 1400, int height = 800)
     {
-        main = std::make_unique<BaseViewController>();
+        main = std::make_unique<BaseViewController>(*stores);
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +136,7 @@ protected:
     ServiceDouble service;
     std::shared_ptr<localservice::LocalServiceState> state;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     std::unique_ptr<BaseViewController> main;
     std::unique_ptr<QWidget> host;
     QWidget *strip = nullptr;

@@ -27,12 +27,14 @@
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
+#include "app/threads/StoresStartUp.h"
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/ServiceDouble.h"
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,8 @@ protected:
         ASSERT_TRUE(SessionToken::save("session-secret"));
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, rowPng(Qt::gray), "image/png"));
         ImageLoader::shared().clearMemoryCache();
+        allowStoresStartUp(service);
+        stores.make();
         signIn(R"({"id": "u1", "email": "dana@example.org", "accounts": [
             {"id": "google", "type": "google", "email": "dana@example.org"},
             {"id": "imap", "type": "imap", "email": "Dana.Work@Example.NET"}],
@@ -160,7 +164,7 @@ protected:
     // A row of that layout in the window, 480 wide, as the table makes it.
     ThreadTableCellView *row(const QString &identifier = ThreadTableCellView::normalIdentifier())
     {
-        auto *made = ThreadTableCellView::make(identifier);
+        auto *made = ThreadTableCellView::make(*stores, identifier);
         made->setParent(&window);
         made->setGeometry(0, 0, 480,
             identifier == ThreadTableCellView::compactIdentifier() ? ThreadTableCellView::compactHeight
@@ -198,6 +202,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(threadRowNow);
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
+    ScreenStores stores;
     const UserCalendar calendar { "en_US", "UTC" };
     QWidget window;
     std::vector<std::unique_ptr<ThreadTableCellView>> rows;
@@ -224,7 +229,7 @@ TEST_F(ThreadRowTest, LayoutsAwakeAndReuse)
         EXPECT_EQ(made->breakpoints(), (std::vector<double> { 320, 410, 550, 640 }));
         EXPECT_EQ(made->scrollView()->delegate(), made);
     }
-    ThreadTableCellView unnamed;
+    ThreadTableCellView unnamed(*stores);
     EXPECT_FALSE(unnamed.isCompact());
 
     // Configured with everything, then reused: back to the empty look, the
@@ -291,9 +296,9 @@ TEST_F(ThreadRowTest, TheAdaptorsTableShowsEveryRowFromTheFactory)
         thread.subject = QStringLiteral("Subject %1").arg(i);
         listed.push_back(rowItem(thread));
     }
-    ThreadsDataSourceDelegate::registerCells(&table);
+    ThreadsDataSourceDelegate::registerCells(*stores, &table);
     auto adaptor = std::make_shared<ThreadsDataSourceDelegate>(
-        &table, ThreadsDataSourceDelegateType::Default, [&](qint64 at) { return listed.at(size_t(at)); },
+        *stores, &table, ThreadsDataSourceDelegateType::Default, [&](qint64 at) { return listed.at(size_t(at)); },
         [] { return rowInbox(); }, [] { return std::shared_ptr<ThreadsDataSource>(); },
         [&] { return qint64(listed.size()); });
     showActive(&table);

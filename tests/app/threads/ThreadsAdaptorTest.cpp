@@ -21,10 +21,12 @@
 #include "rows/RowTextField.h"
 #include "state/StateStore.h"
 
+#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -92,14 +94,15 @@ public:
 
 // One thread table with its adaptor over a vector of items.
 struct Screen {
-    Screen(std::vector<Item> *items, Mode *mode, std::shared_ptr<ThreadsDataSource> *list, int *pages)
+    Screen(const LibraryStores &stores, std::vector<Item> *items, Mode *mode, std::shared_ptr<ThreadsDataSource> *list,
+        int *pages)
     {
         table.setAllowsMultipleSelection(true);
         table.resize(400, 500);
-        ThreadsDataSourceDelegate::registerCells(&table);
+        ThreadsDataSourceDelegate::registerCells(stores, &table);
         adaptor = std::make_shared<ThreadsDataSourceDelegate>(
-            &table, ThreadsDataSourceDelegateType::Default, [items](qint64 row) { return items->at(size_t(row)); },
-            [mode] { return *mode; },
+            stores, &table, ThreadsDataSourceDelegateType::Default,
+            [items](qint64 row) { return items->at(size_t(row)); }, [mode] { return *mode; },
             [list, pages] {
                 ++*pages;
                 return *list;
@@ -115,13 +118,15 @@ protected:
     void SetUp() override
     {
         ServiceRequestFixture::SetUp();
+        allowStoresStartUp(service);
+        stores.make();
         signIn(R"({"id": "u", "accounts": [{"id": "acc1", "type": "google", "email": "me@example.com"}],
             "preferences": {"displayMode": "default"}})");
         service.allow("PUT", "/service/*").reply(200, "{}");
         service.allow("PATCH", "/service/*").reply(200, "{}");
         service.allow("POST", "/service/*").reply(200, "{}");
         list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), {}, false);
-        screen = std::make_unique<Screen>(&items, &mode, &list, &pages);
+        screen = std::make_unique<Screen>(*stores, &items, &mode, &list, &pages);
         screen->adaptor->setAnalytics(analytics.get());
         showActive(&screen->table);
         events.add(
@@ -183,6 +188,7 @@ protected:
     std::shared_ptr<ThreadsDataSource> list;
     int pages = 0;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    ScreenStores stores;
     std::unique_ptr<Screen> screen;
     CompositeDisposable events;
     QStringList seen;
@@ -228,7 +234,7 @@ TEST_F(ThreadsAdaptorTest, HeightsAndCellsFollowTheDensityAndTheMode)
 
 TEST_F(ThreadsAdaptorTest, ADensityChangeFadesAndReloadsEveryThreadTable)
 {
-    Screen second(&items, &mode, &list, &pages);
+    Screen second(*stores, &items, &mode, &list, &pages);
     showActive(&second.table);
     show(threads(3));
     second.table.reloadData();
@@ -310,7 +316,7 @@ TEST_F(ThreadsAdaptorTest, ClicksGoThroughTheDecisionAndBelowTheRowsDeselect)
 
 TEST_F(ThreadsAdaptorTest, AThreadOpenedInOneTableClearsTheOthersSelection)
 {
-    Screen second(&items, &mode, &list, &pages);
+    Screen second(*stores, &items, &mode, &list, &pages);
     showActive(&second.table);
     show(threads(4));
     second.table.reloadData();
@@ -482,7 +488,7 @@ TEST_F(ThreadsAdaptorTest, UpdatedRowsThatKeepTheirConversationAreRefreshedInThe
     // without a crash.
     show(threads(12));
     screen->adaptor->dataSourceWithUpdated({ 11, 40, -3 });
-    ThreadTableCellView fresh;
+    ThreadTableCellView fresh(*stores);
     EXPECT_FALSE(fresh.item().has_value());
 }
 
@@ -523,9 +529,9 @@ TEST_F(ThreadsAdaptorTest, DraggedRowsCarryTheirThreadsRecords)
     KitTableView plain;
     plain.resize(400, 500);
     auto adaptor = std::make_shared<ThreadsDataSourceDelegate>(
-        &plain, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items.at(size_t(row)); },
+        *stores, &plain, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items.at(size_t(row)); },
         [this] { return mode; }, [this] { return list; }, [this] { return qint64(items.size()); });
-    ThreadsDataSourceDelegate::registerCells(&plain);
+    ThreadsDataSourceDelegate::registerCells(*stores, &plain);
     plain.reloadData();
     data.reset(plain.mimeDataForRows({ 0, 1 }));
     EXPECT_EQ(KitTableView::pasteboardItems(data.get()).size(), 2u);

@@ -1,6 +1,8 @@
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "rows/ThreadTableCellView.h"
+#include "support/TestCoreConfiguration.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 #include "threads/ThreadsTableView.h"
 
@@ -16,23 +18,31 @@ namespace {
 // Thread rows of 40 points, each its own cell.
 class ThreadRows final : public TableDataSource, public TableDelegate {
 public:
+    explicit ThreadRows(const ScreenStores &stores)
+        : m_stores(stores)
+    {
+    }
     int numberOfRows(KitTableView *) override { return 100; }
     QWidget *viewFor(KitTableView *table, int, int) override
     {
         auto *cell = static_cast<ThreadTableCellView *>(table->makeView(QStringLiteral("thread")));
         if (!cell) {
-            cell = new ThreadTableCellView;
+            cell = new ThreadTableCellView(*m_stores);
             KitTableView::setIdentifier(cell, QStringLiteral("thread"));
         }
         return cell;
     }
     std::optional<double> heightOfRow(KitTableView *, int) override { return 40; }
+
+private:
+    const ScreenStores &m_stores;
 };
 
 class ThreadsTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stores.make();
         table.setDataSource(&rows);
         table.setDelegate(&rows);
         table.setFrameShape(QFrame::NoFrame);
@@ -66,7 +76,10 @@ protected:
         QCoreApplication::sendEvent(table.viewport(), &leave);
     }
 
-    ThreadRows rows;
+    // The rows' cells are handed the library's stores.
+    std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
+    ScreenStores stores;
+    ThreadRows rows { stores };
     ThreadsTableView table;
 };
 

@@ -26,10 +26,12 @@
 #include "rows/ThreadTableCellView.h"
 #include "state/StateStore.h"
 
+#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +114,11 @@ private:
 
 // The cells the contact sidebar's table holds; each identifier left out in
 // missing is not registered.
-void registerResourceCells(KitTableView *table, const QStringList &missing = {})
+void registerResourceCells(const LibraryStores &stores, KitTableView *table, const QStringList &missing = {})
 {
     const std::vector<std::pair<QString, std::function<QWidget *()>>> cells {
         { ResourceDataSourceDelegate::threadCell(),
-            [] { return ThreadTableCellView::make(ThreadTableCellView::compactIdentifier()); } },
+            [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); } },
         { ResourceDataSourceDelegate::attachmentCell(), [] { return new AttachmentTableCellView; } },
         { ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; } },
         { ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; } },
@@ -134,6 +136,8 @@ protected:
     void SetUp() override
     {
         ServiceRequestFixture::SetUp();
+        allowStoresStartUp(service);
+        stores.make();
         // Signed in for the contact's pages; no mailbox of the user's holds
         // the threads, so nothing is fetched from a mail provider.
         signIn(R"({"id": "u1", "accounts": []})");
@@ -186,7 +190,7 @@ protected:
     {
         table = std::make_unique<KitTableView>();
         table->resize(size);
-        registerResourceCells(table.get(), missing);
+        registerResourceCells(*stores, table.get(), missing);
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
             table.get(), [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
             [this] { return list ? list->mode() : ResourceDataSourceMode::none; }, [this] { return list; },
@@ -236,6 +240,7 @@ protected:
 
     QStringList seen;
     ResourceAnalytics analytics { &seen };
+    ScreenStores stores;
     std::unique_ptr<KitTableView> table;
     std::shared_ptr<ResourceDataSourceDelegate> adaptor;
     const QObject *adaptorSeen = nullptr;

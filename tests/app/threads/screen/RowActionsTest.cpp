@@ -29,6 +29,7 @@
 #include "popovers/ListsViewController.h"
 #include "state/StateStore.h"
 
+#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
 #include "support/Settle.h"
@@ -37,6 +38,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,8 @@ protected:
     {
         service.exportEnvironment();
         ASSERT_TRUE(SessionToken::save("session-secret"));
+        allowStoresStartUp(service);
+        stores.make();
         signIn(R"({"id": "u", "accounts": [
             {"id": "acc1", "type": "google", "email": "me@example.invalid"},
             {"id": "acc2", "type": "google", "email": "work@example.invalid"}],
@@ -125,11 +129,11 @@ protected:
         });
         CommitStore::instance();
         table.resize(420, 600);
-        ThreadsDataSourceDelegate::registerCells(&table);
+        ThreadsDataSourceDelegate::registerCells(*stores, &table);
         adaptor = std::make_shared<ThreadsDataSourceDelegate>(
-            &table, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items.at(size_t(row)); },
-            [this] { return mode; }, [] { return std::shared_ptr<ThreadsDataSource>(); },
-            [this] { return qint64(items.size()); });
+            *stores, &table, ThreadsDataSourceDelegateType::Default,
+            [this](qint64 row) { return items.at(size_t(row)); }, [this] { return mode; },
+            [] { return std::shared_ptr<ThreadsDataSource>(); }, [this] { return qint64(items.size()); });
         showActive(&table);
         events.add(
             StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
@@ -230,6 +234,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC));
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
+    ScreenStores stores;
     std::optional<ServiceExpectation> listRoute;
     ListSaveAnswer listAnswer = ListSaveAnswer::created;
     std::mutex listMutex;
@@ -284,7 +289,8 @@ TEST_F(RowActionsTest, WithoutASwipeEachActionCommitsIntoTheThreadsOwnAccountAnd
     }
 
     // A row with no thread does nothing at all.
-    std::unique_ptr<ThreadTableCellView> empty(ThreadTableCellView::make(ThreadTableCellView::normalIdentifier()));
+    std::unique_ptr<ThreadTableCellView> empty(
+        ThreadTableCellView::make(*stores, ThreadTableCellView::normalIdentifier()));
     log.clear();
     empty->performWithoutSwipe(ThreadAction::archive);
     run(50ms);

@@ -21,6 +21,7 @@
 #include "rows/RowTextField.h"
 #include "state/StateStore.h"
 
+#include "app/threads/StoresStartUp.h"
 #include "support/DispatchedCommits.h"
 #include "support/ServiceDouble.h"
 #include "support/Settle.h"
@@ -28,6 +29,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,8 @@ protected:
     {
         service.exportEnvironment();
         ASSERT_TRUE(SessionToken::save("session-secret"));
+        allowStoresStartUp(service);
+        stores.make();
         signIn(R"({"id": "u", "accounts": [
             {"id": "acc1", "type": "google", "email": "me@example.invalid"},
             {"id": "acc2", "type": "google", "email": "work@example.invalid"}],
@@ -107,11 +111,11 @@ protected:
         CommitStore::instance();
         table.setAllowsMultipleSelection(true);
         table.resize(400, 600);
-        ThreadsDataSourceDelegate::registerCells(&table);
+        ThreadsDataSourceDelegate::registerCells(*stores, &table);
         adaptor = std::make_shared<ThreadsDataSourceDelegate>(
-            &table, ThreadsDataSourceDelegateType::Default, [this](qint64 row) { return items.at(size_t(row)); },
-            [this] { return mode; }, [] { return std::shared_ptr<ThreadsDataSource>(); },
-            [this] { return qint64(items.size()); });
+            *stores, &table, ThreadsDataSourceDelegateType::Default,
+            [this](qint64 row) { return items.at(size_t(row)); }, [this] { return mode; },
+            [] { return std::shared_ptr<ThreadsDataSource>(); }, [this] { return qint64(items.size()); });
         showActive(&table);
         // One log of what the user would see happen, in order.
         events.add(
@@ -212,6 +216,7 @@ protected:
     ServiceDouble service;
     std::mutex batchMutex;
     std::vector<QJsonObject> batchParts;
+    ScreenStores stores;
     ThreadsTableView table;
     std::shared_ptr<ThreadsDataSourceDelegate> adaptor;
     std::vector<ThreadsDataSourceItem> items;
@@ -671,7 +676,7 @@ TEST_F(RowSwipeTest, ARowWithNoActionsNarrowRowsAndRowsWithoutThreadsDoNothing)
     table.resize(400, 600);
 
     // A row without a thread: only back to rest, ready for its next item.
-    auto *bare = ThreadTableCellView::make(ThreadTableCellView::normalIdentifier());
+    auto *bare = ThreadTableCellView::make(*stores, ThreadTableCellView::normalIdentifier());
     bare->resize(400, 110);
     bare->show();
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 // and list model, the real buses, dispatcher and commit queue, the service
 // double serving the local service's demo state, the modal helper answering
 // alerts, on virtual time.
+#include "shell/ShellStores.h"
 #include "threads/ThreadsViewController.h"
 
 #include "Base/Commits/CommitStore.h"
@@ -93,7 +94,9 @@ protected:
         state = serveDemoState(service);
         ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
-        registerThreadsControllers();
+        // The thread list's own controllers alone: this fixture makes no
+        // later chooser.
+        registerThreadsControllers(shellStores);
         ASSERT_TRUE(signInDemoUser());
         StateStore::sharedInstance().setSelectedTab(Tab::allInboxes(0));
         events = StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
@@ -127,7 +130,7 @@ protected:
     // The screen in its window showing the tab, its rows in.
     void open(const Tab &tab)
     {
-        screen = new ThreadsViewController;
+        screen = new ThreadsViewController(shellStores());
         host = new ThreadsCommandsHost(screen);
         window = std::make_unique<BaseWindowController>();
         window->setContentViewController(host);
@@ -1114,7 +1117,7 @@ TEST_F(ThreadsCommandsTest, ABurstOfCommandsActsOnEachThreadOnce)
 
     // Nothing to undo, and commands before the view: nothing happens.
     CommitStore::instance().tryUndo(QStringLiteral("nothing-moved-here"));
-    ThreadsViewController unloaded;
+    ThreadsViewController unloaded(shellStores());
     for (const HotkeyStoreAction::Kind kind : { HotkeyStoreAction::Kind::archiveThread,
              HotkeyStoreAction::Kind::deleteThread, HotkeyStoreAction::Kind::toggleReadStatus,
              HotkeyStoreAction::Kind::toggleStar, HotkeyStoreAction::Kind::rightQuickSwipe,

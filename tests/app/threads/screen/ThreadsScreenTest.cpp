@@ -42,6 +42,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ protected:
         state = serveDemoState(service);
         ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
-        registerThreadsControllers();
+        stores.make();
         ASSERT_TRUE(signIn());
         std::vector<Contact> contacts = { storedContact("solo.person@a.invalid", QStringLiteral("Solo Person"), 1) };
         for (int i = 1; i <= 3; ++i)
@@ -178,7 +179,7 @@ protected:
     void open()
     {
         if (!screen)
-            screen = new ThreadsViewController;
+            screen = new ThreadsViewController(*stores);
         host = new Host(screen);
         window = std::make_unique<BaseWindowController>();
         window->setContentViewController(host);
@@ -263,6 +264,7 @@ protected:
     ServiceDouble service;
     std::shared_ptr<localservice::LocalServiceState> state;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     std::unique_ptr<BaseWindowController> window;
     ThreadsViewController *screen = nullptr;
     Host *host = nullptr;
@@ -278,7 +280,7 @@ TEST_F(ThreadsScreenTest, LoadingTitlesAllInboxesAndAsksOnceForTheFirstPage)
     ASSERT_TRUE(paged.waitForEnd());
     const std::size_t before = threadListings(QStringLiteral("inbox")).size();
 
-    screen = new ThreadsViewController;
+    screen = new ThreadsViewController(*stores);
     EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
     EXPECT_EQ(screen->count(), 0);
     EXPECT_EQ(screen->currentMode().kind, Mode::Kind::search);
@@ -317,7 +319,7 @@ TEST_F(ThreadsScreenTest, TheFirstFetchFailingLeavesTheStoredRows)
     for (const HttpReply &failure : failures) {
         ServiceExpectation route = service.allow("GET", "/service/v2/threads?box=inbox");
         route.reply(failure);
-        screen = new ThreadsViewController;
+        screen = new ThreadsViewController(*stores);
         ASSERT_NO_FATAL_FAILURE(open());
         // The request can come late on a busy machine; its answer is
         // handled within the half second after.
@@ -799,7 +801,7 @@ TEST_F(ThreadsScreenTest, HostileSearchTextStaysPlainAndReachesTheServiceIntact)
 
 TEST_F(ThreadsScreenTest, ActionsBeforeTheViewLoadedDoNotCrash)
 {
-    screen = new ThreadsViewController;
+    screen = new ThreadsViewController(*stores);
     auto owner = std::unique_ptr<ThreadsViewController>(screen);
     const std::vector<StateStoreAction> actions = {
         StateStoreAction(StateStoreAction::TabSelected { Tab::archive() }),
