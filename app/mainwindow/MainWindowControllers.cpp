@@ -19,8 +19,6 @@ void registerMainWindowControllers()
         ControllerFactory::registerViewController(
             QStringLiteral("LeftSideBar"), initial, [] { return new LeftSideBarViewController; });
         ControllerFactory::registerViewController(
-            QStringLiteral("ThreadDetail"), initial, [] { return new ThreadDetailViewController; });
-        ControllerFactory::registerViewController(
             QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
         ControllerFactory::registerViewController(
             QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
@@ -36,9 +34,11 @@ void registerMainWindowControllers()
     (void)registered;
 }
 
-void registerMainWindowControllers(const LibraryStoresSource & /*stores*/)
+void registerMainWindowControllers(const LibraryStoresSource &stores)
 {
     registerMainWindowControllers();
+    ControllerFactory::registerViewController(
+        QStringLiteral("ThreadDetail"), QString(), [stores] { return new ThreadDetailViewController(stores()); });
 }
 
 } // namespace orvanta

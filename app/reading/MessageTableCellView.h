@@ -27,6 +27,9 @@ class MessageTableCellViewDelegate;
 class MessageWebView;
 class AttachmentCollectionView;
 class Spinner;
+class MessageStore;
+class UserStore;
+struct LibraryStores;
 struct Attachment;
 struct Message;
 
@@ -53,7 +56,7 @@ public:
     static constexpr int bodyGap = 8;
     static constexpr int historyButtonHeight = 26;
 
-    explicit MessageTableCellView(QWidget *parent = nullptr);
+    explicit MessageTableCellView(const LibraryStores &stores, QWidget *parent = nullptr);
     ~MessageTableCellView() override;
 
     void configure(const std::shared_ptr<Message> &message, MessageTableCellViewDelegate *delegate,
@@ -178,6 +181,8 @@ private:
     double m_stripHeight = 0;
     double m_stripBottom = 12;
 
+    UserStore &m_userStore;
+    MessageStore &m_messageStore;
     DesignableView *m_contentView;
     MessageParticipantsView *m_participants;
     DesignableView *m_separator;

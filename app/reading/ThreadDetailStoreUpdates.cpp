@@ -9,6 +9,7 @@
 #include "kit/TableTransitions.h"
 #include "popovers/ThreadActionButton.h"
 #include "reading/ComposeDraftTableCellView.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "Base/Network/APIError.h"
@@ -34,8 +35,7 @@ constexpr double inboxZeroSendFadeSeconds = 0.2;
 
 void ThreadDetailViewController::subscribeThreadStore()
 {
-    forever.add(ThreadStore::instance()
-                    .observeOn(Scheduler::main())
+    forever.add(m_stores.threadStore.observeOn(Scheduler::main())
                     .filter([this](const ThreadStoreEvent &action) { return shouldHandleThreadStoreAction(action); })
                     .subscribe([this](const ThreadStoreEvent &action) { handleThreadStoreAction(action); }));
 }
@@ -64,7 +64,7 @@ bool ThreadDetailViewController::shouldHandleThreadStoreAction(const ThreadStore
         }
         // The thread asked for before its messages were stored (a selection
         // during the first sync): announced once they are, it loads again.
-        if (m_awaitedThreadId == thread->id && MessageStore::instance().hasStoredMessages(thread->id)) {
+        if (m_awaitedThreadId == thread->id && m_stores.messageStore.hasStoredMessages(thread->id)) {
             awaitedThreadStored(*thread);
             return false;
         }
@@ -98,10 +98,9 @@ void ThreadDetailViewController::handleThreadStoreAction(const ThreadStoreEvent 
 
 void ThreadDetailViewController::subscribeMessageStore()
 {
-    forever.add(
-        MessageStore::instance().observeOn(Scheduler::main()).subscribe([this](const MessageStoreEvent &action) {
-            handleMessageStoreAction(action);
-        }));
+    forever.add(m_stores.messageStore.observeOn(Scheduler::main()).subscribe([this](const MessageStoreEvent &action) {
+        handleMessageStoreAction(action);
+    }));
 }
 
 void ThreadDetailViewController::handleMessageStoreAction(const MessageStoreEvent &action)
@@ -118,10 +117,9 @@ void ThreadDetailViewController::handleMessageStoreAction(const MessageStoreEven
 
 void ThreadDetailViewController::subscribeDraftStore()
 {
-    forever.add(
-        DraftStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const DraftStoreEvent &action) {
-            handleDraftStoreAction(action);
-        }));
+    forever.add(m_stores.draftStore.observeOn(Scheduler::main()).subscribe([this](const DraftStoreEvent &action) {
+        handleDraftStoreAction(action);
+    }));
 }
 
 void ThreadDetailViewController::handleDraftStoreAction(const DraftStoreEvent &action)
@@ -202,7 +200,7 @@ void ThreadDetailViewController::handleDraftStoreAction(const DraftStoreEvent &a
         m_replyControl->show();
         if (messages.size() == 1) {
             m_subject->setFullText(message.subject.isEmpty() ? QStringLiteral("(No Subject)") : message.subject);
-            if (const std::optional<Thread> stored = ThreadStore::instance().fetchThread(message.threadId))
+            if (const std::optional<Thread> stored = m_stores.threadStore.fetchThread(message.threadId))
                 m_participants->setFullText(stored->participantNamesString());
         }
         identifyMessagePreviewRows();

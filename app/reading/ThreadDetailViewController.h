@@ -7,6 +7,7 @@
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellViewDelegate.h"
+#include "reading/ThreadDetailPrinter.h"
 
 #include "Base/Sync/APIStoreAction.h"
 #include "Base/Sync/LazyStoreAction.h"
@@ -51,6 +52,7 @@ class DraftStoreAction;
 class MessageStoreAction;
 enum class ThreadStoreAction;
 struct Draft;
+struct LibraryStores;
 
 namespace kit {
 class LayoutConstant;
@@ -81,7 +83,7 @@ class ThreadDetailViewController : public ViewController,
                                    public ListsViewControllerDelegate,
                                    public LaterViewControllerDelegate {
 public:
-    ThreadDetailViewController();
+    explicit ThreadDetailViewController(const LibraryStores &stores);
     ~ThreadDetailViewController() override;
 
     static constexpr double zeroInboxAnimationDuration = 0.5;
@@ -98,8 +100,6 @@ public:
     static constexpr int listRowHeight = 20;
 
     // Stored state, in declaration order.
-    // The print view's loads; the pane prints once they settle.
-    PublishSubject<QString> printStream;
     std::vector<std::shared_ptr<Message>> messages;
     // The inline draft, shown as the last row.
     std::shared_ptr<Draft> draftMessage;
@@ -127,9 +127,12 @@ public:
     QPointer<ComposeDraftTableCellView> composeDraftTableCellView;
     // The sizing cell: measures unmeasured full rows; in no window, no row.
     std::unique_ptr<MessageTableCellView> messageCell;
-    // The off-screen view of the last print's document; none before the
-    // first print.
-    QPointer<MessageWebView> memoryWebView;
+    // Printing the thread: the off-screen views and the print panel; a
+    // laid-out view that settles asks printMemoryWebView().
+    ThreadDetailPrinter printer { [this] { printMemoryWebView(); } };
+    // The off-screen view of the last print's document (the printer's);
+    // none before the first print.
+    QPointer<MessageWebView> &memoryWebView = printer.memoryWebView;
     // The thread list's table, which takes the keys meant for the list; set
     // by the main window. None (or null): those keys are dropped.
     std::function<QWidget *()> threadListTable;
@@ -303,10 +306,13 @@ public:
     // and closes it when done; cancelled, closes it.
     virtual void printMemoryWebView();
     // The print document: each message's header block, then its body.
-    static QString printDocument(const std::vector<std::shared_ptr<Message>> &messages);
+    static QString printDocument(const std::vector<std::shared_ptr<Message>> &messages)
+    {
+        return ThreadDetailPrinter::document(messages);
+    }
     // The application's one printer, left in portrait after each print.
-    static QPrinter &sharedPrinter();
-    static constexpr double printDebounce = 0.4;
+    static QPrinter &sharedPrinter() { return ThreadDetailPrinter::sharedPrinter(); }
+    static constexpr double printDebounce = ThreadDetailPrinter::settleDebounce;
 
 protected:
     QWidget *loadView() override;
@@ -336,7 +342,6 @@ protected:
     void handleDraftStoreAction(const DraftStoreEvent &action);
     void subscribeStateStore();
     void subscribeHotkeyStore();
-    void subscribePrintStream();
     void subscribeConfigureThreadStream();
     void handleStateStoreAction(const StateStoreAction &action);
 
@@ -381,6 +386,7 @@ private:
     void dropPopover(bool now);
     void showPicker(ViewController *picker, QWidget *anchor);
 
+    const LibraryStores &m_stores;
     std::optional<Thread> m_thread;
     // The thread configured whose messages have not shown yet. An empty
     // state shown meanwhile (the inbox check, the first sync's end) keeps
@@ -395,8 +401,6 @@ private:
     // Counts header slides, so a slide's end shows the labels only when no
     // later slide began.
     quint64 m_headerSlide = 0;
-    // The print view whose print runs.
-    QPointer<MessageWebView> m_printingView;
     // The reply control sits on a row of its own under the buttons.
     bool m_replyWrapped = false;
 

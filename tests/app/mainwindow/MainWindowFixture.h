@@ -26,6 +26,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ protected:
         ASSERT_TRUE(state);
         configuration = TestCoreConfiguration::configure();
         registerMainWindowControllers();
+        stores.make();
     }
     void TearDown() override
     {
@@ -136,6 +138,7 @@ protected:
     ServiceDouble service;
     std::shared_ptr<localservice::LocalServiceState> state;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     std::unique_ptr<BaseViewController> main;
     std::unique_ptr<QWidget> host;
     QWidget *strip = nullptr;

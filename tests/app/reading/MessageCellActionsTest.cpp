@@ -28,6 +28,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ protected:
         analytics = service.allow("POST", "/service/v1/analytics/track");
         analytics->reply(200, "{}");
         configuration = TestCoreConfiguration::configure();
+        stores.make();
         signIn(cellActionsUser);
         UserStore::setOnboarding(std::nullopt);
         kit::setLocalFileOpener([this](const QUrl &url) {
@@ -105,7 +107,7 @@ protected:
         });
         PopUpController::setCurrentWindow([this] { return &window; });
         window.resize(540, 700);
-        cell = new MessageTableCellView(&window);
+        cell = new MessageTableCellView(*stores, &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -170,6 +172,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2024, 5, 1, 9, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     QWidget window;
     MessageTableCellView *cell = nullptr;
     CellActionsRecorder recorder;

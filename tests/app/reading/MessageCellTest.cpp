@@ -25,6 +25,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/PageScript.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +112,11 @@ protected:
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, cellPng(8), "image/png"));
         configuration = TestCoreConfiguration::configure();
+        stores.make();
         signIn(cellUser);
         UserStore::setOnboarding(std::nullopt);
         window.resize(540, 700);
-        cell = new MessageTableCellView(&window);
+        cell = new MessageTableCellView(*stores, &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -181,6 +183,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2024, 5, 1, 9, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     QWidget window;
     MessageTableCellView *cell = nullptr;
     CellHeightsDelegate delegate;
@@ -371,7 +374,7 @@ TEST_F(MessageCellTest, TheShareGemShowsOnlyWhenItsStepIsDue)
         }
         UserStore::setOnboarding(onboarding);
         delete cell;
-        cell = new MessageTableCellView(&window);
+        cell = new MessageTableCellView(*stores, &window);
         cell->setGeometry(0, 0, 540, 700);
         cell->show();
         cell->configure(cellMessage(QStringLiteral("<p>x</p>")), &delegate, false, false);

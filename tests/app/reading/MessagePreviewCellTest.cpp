@@ -21,6 +21,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,11 @@ protected:
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, previewCellPng(Qt::gray), "image/png"));
         configuration = TestCoreConfiguration::configure();
+        stores.make();
         ImageLoader::shared().clearMemoryCache();
         signIn(previewCellUser);
         window.resize(600, 60);
-        row = new MessagePreviewTableCellView(&window);
+        row = new MessagePreviewTableCellView(stores->contactStore, &window);
         row->setGeometry(0, 0, 600, MessagePreviewTableCellView::rowHeight);
         showActive(&window);
     }
@@ -112,6 +114,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2024, 5, 1, 9, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     QWidget window;
     MessagePreviewTableCellView *row = nullptr;
     PreviewCellClicks clicks;

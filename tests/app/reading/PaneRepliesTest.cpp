@@ -183,7 +183,7 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         pane->setThread(std::nullopt);
         pane->messages.clear();
         table()->reloadData();
-        MessageTableCellView command;
+        MessageTableCellView command(*stores);
         const qsizetype writes = draftWrites();
         pane->messageTableCellViewReplyButtonPressed(&command, nullptr);
         pane->messageTableCellViewReplyAllButtonPressed(&command, nullptr);
