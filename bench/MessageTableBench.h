@@ -53,7 +53,8 @@ inline void setUpBareMessageTable(KitTableView &bare, BareMessageRows &rows)
     bare.setFocusPolicy(Qt::NoFocus);
     bare.setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
     const LibraryStores &stores = shellStores();
-    bare.registerCell(QStringLiteral("messageCell"), [&stores] { return new MessageTableCellView(stores); });
+    bare.registerCell(QStringLiteral("messageCell"),
+        [&stores] { return new MessageTableCellView(stores.userStore, stores.messageStore, stores.contactStore); });
     bare.registerCell(QStringLiteral("messagePreviewCell"),
         [&stores] { return new MessagePreviewTableCellView(stores.contactStore); });
     bare.setDataSource(&rows);

@@ -26,7 +26,6 @@
 #include "popovers/TooltipViewController.h"
 #include "state/AppGlobals.h"
 #include "state/HotkeyStoreAction.h"
-#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 #include "state/StateStoreAction.h"
 
@@ -120,12 +119,13 @@ Button *actionButton(const QString &title, QWidget *parent)
 
 } // namespace
 
-MessageTableCellView::MessageTableCellView(const LibraryStores &stores, QWidget *parent)
+MessageTableCellView::MessageTableCellView(
+    UserStore &userStore, MessageStore &messageStore, ContactStore &contactStore, QWidget *parent)
     : KitCellView(parent)
-    , m_userStore(stores.userStore)
-    , m_messageStore(stores.messageStore)
+    , m_userStore(userStore)
+    , m_messageStore(messageStore)
     , m_contentView(new DesignableView(this))
-    , m_participants(new MessageParticipantsView(stores.userStore, stores.contactStore, m_contentView))
+    , m_participants(new MessageParticipantsView(userStore, contactStore, m_contentView))
     , m_separator(new DesignableView(m_contentView))
     , m_container(new DesignableView(m_contentView))
     , m_historyButton(new Button(QStringLiteral("Show history"), m_contentView))

@@ -27,9 +27,9 @@ class MessageTableCellViewDelegate;
 class MessageWebView;
 class AttachmentCollectionView;
 class Spinner;
+class ContactStore;
 class MessageStore;
 class UserStore;
-struct LibraryStores;
 struct Attachment;
 struct Message;
 
@@ -56,7 +56,9 @@ public:
     static constexpr int bodyGap = 8;
     static constexpr int historyButtonHeight = 26;
 
-    explicit MessageTableCellView(const LibraryStores &stores, QWidget *parent = nullptr);
+    // The contact store is the participants header's.
+    MessageTableCellView(
+        UserStore &userStore, MessageStore &messageStore, ContactStore &contactStore, QWidget *parent = nullptr);
     ~MessageTableCellView() override;
 
     void configure(const std::shared_ptr<Message> &message, MessageTableCellViewDelegate *delegate,

@@ -66,7 +66,8 @@ void ThreadDetailViewController::handleHotkeyStoreAction(const HotkeyStoreAction
         auto *last = dynamic_cast<MessageTableCellView *>(lastMessageCell());
         std::unique_ptr<MessageTableCellView> empty;
         if (!last) {
-            empty = std::make_unique<MessageTableCellView>(m_stores);
+            empty = std::make_unique<MessageTableCellView>(
+                m_stores.userStore, m_stores.messageStore, m_stores.contactStore);
             last = empty.get();
         }
         if (action.kind() == Kind::reply)

@@ -137,7 +137,8 @@ void BM_MessageCells(benchmark::State &state)
         std::vector<std::unique_ptr<MessageTableCellView>> cells;
         for (const std::shared_ptr<Message> &demo : g_demo) {
             auto message = std::make_shared<Message>(*demo);
-            auto cell = std::make_unique<MessageTableCellView>(shellStores(), &host);
+            auto cell = std::make_unique<MessageTableCellView>(
+                shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &host);
             cell->setGeometry(0, 0, width, 400);
             cell->show();
             cell->configure(message, &delegate, false, false);

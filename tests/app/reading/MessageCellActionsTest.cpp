@@ -16,8 +16,10 @@
 #include "reading/MessageTableCellViewDelegate.h"
 
 #include "Configuration/CoreManager.h"
+#include "Contacts/ContactStore.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Stores/MessageStore.h"
 #include "User/Session/UserStore.h"
 
 #include "support/Fixtures.h"
@@ -28,7 +30,6 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
-#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,6 @@ protected:
         analytics = service.allow("POST", "/service/v1/analytics/track");
         analytics->reply(200, "{}");
         configuration = TestCoreConfiguration::configure();
-        stores.make();
         signIn(cellActionsUser);
         UserStore::setOnboarding(std::nullopt);
         kit::setLocalFileOpener([this](const QUrl &url) {
@@ -107,7 +107,8 @@ protected:
         });
         PopUpController::setCurrentWindow([this] { return &window; });
         window.resize(540, 700);
-        cell = new MessageTableCellView(*stores, &window);
+        cell = new MessageTableCellView(
+            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -172,7 +173,6 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2024, 5, 1, 9, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
-    ScreenStores stores;
     QWidget window;
     MessageTableCellView *cell = nullptr;
     CellActionsRecorder recorder;

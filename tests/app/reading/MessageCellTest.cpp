@@ -13,8 +13,10 @@
 #include "reading/MessageTableCellViewDelegate.h"
 #include "state/StateStore.h"
 
+#include "Contacts/ContactStore.h"
 #include "Drafts/Draft.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Stores/MessageStore.h"
 #include "Observables/DisposeBag.h"
 #include "User/Session/UserStore.h"
 
@@ -25,7 +27,6 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/PageScript.h"
-#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +113,11 @@ protected:
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, cellPng(8), "image/png"));
         configuration = TestCoreConfiguration::configure();
-        stores.make();
         signIn(cellUser);
         UserStore::setOnboarding(std::nullopt);
         window.resize(540, 700);
-        cell = new MessageTableCellView(*stores, &window);
+        cell = new MessageTableCellView(
+            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -183,7 +184,6 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2024, 5, 1, 9, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
-    ScreenStores stores;
     QWidget window;
     MessageTableCellView *cell = nullptr;
     CellHeightsDelegate delegate;
@@ -374,7 +374,8 @@ TEST_F(MessageCellTest, TheShareGemShowsOnlyWhenItsStepIsDue)
         }
         UserStore::setOnboarding(onboarding);
         delete cell;
-        cell = new MessageTableCellView(*stores, &window);
+        cell = new MessageTableCellView(
+            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
         cell->setGeometry(0, 0, 540, 700);
         cell->show();
         cell->configure(cellMessage(QStringLiteral("<p>x</p>")), &delegate, false, false);

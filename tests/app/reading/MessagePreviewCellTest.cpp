@@ -12,6 +12,7 @@
 
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
+#include "Contacts/ContactStore.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
 
@@ -21,7 +22,6 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
-#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +67,10 @@ protected:
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, previewCellPng(Qt::gray), "image/png"));
         configuration = TestCoreConfiguration::configure();
-        stores.make();
         ImageLoader::shared().clearMemoryCache();
         signIn(previewCellUser);
         window.resize(600, 60);
-        row = new MessagePreviewTableCellView(stores->contactStore, &window);
+        row = new MessagePreviewTableCellView(ContactStore::instance(), &window);
         row->setGeometry(0, 0, 600, MessagePreviewTableCellView::rowHeight);
         showActive(&window);
     }
@@ -114,7 +113,6 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2024, 5, 1, 9, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
-    ScreenStores stores;
     QWidget window;
     MessagePreviewTableCellView *row = nullptr;
     PreviewCellClicks clicks;

@@ -15,6 +15,7 @@
 #include "Contacts/ContactStore.h"
 #include "Mail/Records/Message.h"
 #include "Observables/DisposeBag.h"
+#include "User/Session/UserStore.h"
 
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/Fixtures.h"
@@ -23,7 +24,6 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
-#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -92,11 +92,10 @@ protected:
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, png(Qt::gray), "image/png"));
         QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).setValue(QStringLiteral("buildVersion"), 63);
         configuration = TestCoreConfiguration::configure();
-        stores.make();
         ImageLoader::shared().clearMemoryCache();
         signIn(dana);
         window.resize(700, 300);
-        view = new MessageParticipantsView(stores->userStore, stores->contactStore, &window);
+        view = new MessageParticipantsView(UserStore::sharedInstance(), ContactStore::instance(), &window);
         view->setGeometry(0, 0, 700, MessageParticipantsView::headerHeight);
         showActive(&window);
     }
@@ -142,7 +141,6 @@ protected:
     VirtualClock &clock = VirtualClock::install(utc(2017, 3, 5, 19, 0, 0));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
-    ScreenStores stores;
     QWidget window;
     MessageParticipantsView *view = nullptr;
 };

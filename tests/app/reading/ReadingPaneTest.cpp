@@ -333,7 +333,7 @@ TEST_F(ReadingPaneTest, ContentReportsSizeTheirRowAndStaleOnesChangeNothing)
     // messages once they shrank.
     const std::vector<int> collapsedBefore = pane->showMessagePreviewRows;
     const std::vector<int> participantsBefore = pane->showParticipantsRows;
-    MessageTableCellView stray(*stores);
+    MessageTableCellView stray(stores->userStore, stores->messageStore, stores->contactStore);
     stray.configure(messages[2], pane.get(), false, false);
     const std::optional<double> bodyBefore = messages[2]->bodyContentHeight;
     for (MessageTableCellView *stale : { &stray, pane->messageCell.get() }) {
