@@ -68,12 +68,15 @@ ElidedLabel *paneText(QWidget *parent, int pixelSize, bool bold, const QColor &c
 ThreadDetailViewController::ThreadDetailViewController(const LibraryStores &stores)
     : initialSyncViewController(std::make_unique<InitialSyncViewController>())
     , m_stores(stores)
+    , m_storeUpdates(
+          std::make_unique<ThreadDetailStoreUpdates>(stores.threadStore, stores.messageStore, stores.draftStore, *this))
     , m_calendarInvite(std::make_unique<CalendarInviteViewController>())
 {
 }
 
 ThreadDetailViewController::~ThreadDetailViewController()
 {
+    m_storeUpdates.reset();
     forever.dispose();
     cancelable.dispose();
     // A picker still open tells the pane nothing more.
@@ -300,7 +303,8 @@ QWidget *ThreadDetailViewController::loadView()
     clear.setColor(QPalette::Base, ColorPalette::clear());
     m_tableView->setPalette(clear);
     const LibraryStores &stores = m_stores;
-    m_tableView->registerCell(QStringLiteral("messageCell"), [&stores] { return new MessageTableCellView(stores); });
+    m_tableView->registerCell(QStringLiteral("messageCell"),
+        [&stores] { return new MessageTableCellView(stores.userStore, stores.messageStore, stores.contactStore); });
     m_tableView->registerCell(QStringLiteral("messagePreviewCell"),
         [&contacts = stores.contactStore] { return new MessagePreviewTableCellView(contacts); });
     m_tableView->registerCell(
@@ -405,9 +409,7 @@ void ThreadDetailViewController::viewDidLoad()
             delete made;
     }
 
-    subscribeThreadStore();
-    subscribeMessageStore();
-    subscribeDraftStore();
+    m_storeUpdates->subscribe();
     subscribeStateStore();
     subscribeHotkeyStore();
     subscribeConfigureThreadStream();

@@ -8,9 +8,8 @@
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellViewDelegate.h"
 #include "reading/ThreadDetailPrinter.h"
+#include "reading/ThreadDetailStoreUpdates.h"
 
-#include "Base/Sync/APIStoreAction.h"
-#include "Base/Sync/LazyStoreAction.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
 #include "Observables/CancelableDisposable.h"
@@ -48,9 +47,6 @@ class SegmentedControl;
 class StateStoreAction;
 class ThreadActionButton;
 class UserStoreAction;
-class DraftStoreAction;
-class MessageStoreAction;
-enum class ThreadStoreAction;
 struct Draft;
 struct LibraryStores;
 
@@ -81,7 +77,8 @@ class ThreadDetailViewController : public ViewController,
                                    public MessageTableCellViewDelegate,
                                    public MessagePreviewTableCellViewDelegate,
                                    public ListsViewControllerDelegate,
-                                   public LaterViewControllerDelegate {
+                                   public LaterViewControllerDelegate,
+                                   public ThreadDetailStoreUpdatesDelegate {
 public:
     explicit ThreadDetailViewController(const LibraryStores &stores);
     ~ThreadDetailViewController() override;
@@ -320,26 +317,6 @@ protected:
 
     void subscribeUserStore();
     void handleUserStoreAction(const UserStoreAction &action);
-    // The stores' events, each observed on the main thread.
-    using ThreadStoreEvent = LazyStoreAction<Thread, ThreadStoreAction>;
-    using MessageStoreEvent = LazyStoreAction<Message, MessageStoreAction>;
-    using DraftStoreEvent = APIStoreAction<Draft, DraftStoreAction>;
-    void subscribeThreadStore();
-    // A copy of the shown thread, or (adopting the thread of a message just
-    // sent in a new conversation, which it does itself) false.
-    bool shouldHandleThreadStoreAction(const ThreadStoreEvent &action);
-    // A newer copy of the shown thread is shown again; a local change shows
-    // its star.
-    void handleThreadStoreAction(const ThreadStoreEvent &action);
-    void subscribeMessageStore();
-    // A message of the shown thread updated with an unsubscribe link shows
-    // the unsubscribe button.
-    void handleMessageStoreAction(const MessageStoreEvent &action);
-    void subscribeDraftStore();
-    // The inline draft's life: shown once saved, kept current, taken away
-    // when deleted, replaced by its message when sent, back when its send
-    // failed on the service or was undone.
-    void handleDraftStoreAction(const DraftStoreEvent &action);
     void subscribeStateStore();
     void subscribeHotkeyStore();
     void subscribeConfigureThreadStream();
@@ -357,9 +334,23 @@ private:
     void hideOwnUnsubscribeGem(const std::vector<std::shared_ptr<Message>> &unsubscribable);
     void reloadImageRows(const QStringList &messageIds);
     void showSavedDraft(const std::optional<Draft> &draft);
-    // The awaited thread announced with messages stored: loaded again now,
-    // or once the load still running has ended.
-    void awaitedThreadStored(const Thread &thread);
+    // What the store updates read and ask (ThreadDetailStoreReactions.cpp).
+    const std::optional<Thread> &shownThread() const override { return m_thread; }
+    const std::vector<std::shared_ptr<Message>> &shownMessages() const override { return messages; }
+    const std::shared_ptr<Draft> &inlineDraft() const override { return draftMessage; }
+    const std::optional<QString> &awaitedThread() const override { return m_awaitedThreadId; }
+    void adoptThreadOfSentMessage(const Thread &thread) override;
+    // Loaded again now, or once the load still running has ended.
+    void awaitedThreadStored(const Thread &thread) override;
+    void showNewerCopy(const Thread &thread) override;
+    void showStarred(bool starred) override;
+    void showUnsubscribeButton() override;
+    void showInlineDraftRow() override;
+    void keepInlineDraft(const Draft &draft) override;
+    void removeDeletedInlineDraft() override;
+    void showSentMessage(const Message &message) override;
+    void giveBackRefusedDraft(const Draft &draft) override;
+    void giveBackUndoneDraft(const Draft &draft, const std::optional<Message> &unsent) override;
     void loadAgainWhenStored();
     void scrollToFirstUnread();
     void loadAttachments();
@@ -387,6 +378,8 @@ private:
     void showPicker(ViewController *picker, QWidget *anchor);
 
     const LibraryStores &m_stores;
+    // The thread, message and draft stores followed, from viewDidLoad.
+    std::unique_ptr<ThreadDetailStoreUpdates> m_storeUpdates;
     std::optional<Thread> m_thread;
     // The thread configured whose messages have not shown yet. An empty
     // state shown meanwhile (the inbox check, the first sync's end) keeps
