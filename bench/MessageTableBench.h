@@ -4,6 +4,7 @@
 #include "kit/MessageBodyProfile.h"
 #include "reading/MessagePreviewTableCellView.h"
 #include "reading/MessageTableCellView.h"
+#include "shell/ShellStores.h"
 
 #include "Mail/Records/Message.h"
 
@@ -51,8 +52,11 @@ inline void setUpBareMessageTable(KitTableView &bare, BareMessageRows &rows)
     bare.setFrameShape(QFrame::NoFrame);
     bare.setFocusPolicy(Qt::NoFocus);
     bare.setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
-    bare.registerCell(QStringLiteral("messageCell"), [] { return new MessageTableCellView; });
-    bare.registerCell(QStringLiteral("messagePreviewCell"), [] { return new MessagePreviewTableCellView; });
+    const LibraryStores &stores = shellStores();
+    bare.registerCell(QStringLiteral("messageCell"),
+        [&stores] { return new MessageTableCellView(stores.userStore, stores.messageStore, stores.contactStore); });
+    bare.registerCell(QStringLiteral("messagePreviewCell"),
+        [&stores] { return new MessagePreviewTableCellView(stores.contactStore); });
     bare.setDataSource(&rows);
     bare.setDelegate(&rows);
 }

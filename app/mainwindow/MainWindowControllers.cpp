@@ -18,7 +18,7 @@ void registerMainWindowControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerViewController(
         QStringLiteral("LeftSideBar"), initial, [stores] { return new LeftSideBarViewController(stores()); });
     ControllerFactory::registerViewController(
-        QStringLiteral("ThreadDetail"), initial, [] { return new ThreadDetailViewController; });
+        QStringLiteral("ThreadDetail"), initial, [stores] { return new ThreadDetailViewController(stores()); });
     ControllerFactory::registerViewController(
         QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
     ControllerFactory::registerViewController(

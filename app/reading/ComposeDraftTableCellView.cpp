@@ -1,14 +1,16 @@
 #include "reading/ComposeDraftTableCellView.h"
 
 #include "compose/ComposeDraftView.h"
+#include "state/LibraryStores.h"
 
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
 
 namespace orvanta {
 
-ComposeDraftTableCellView::ComposeDraftTableCellView(QWidget *parent)
+ComposeDraftTableCellView::ComposeDraftTableCellView(const LibraryStores &stores, QWidget *parent)
     : KitCellView(parent)
+    , m_stores(stores)
 {
     setObjectName(QStringLiteral("composeDraftCell"));
 }
@@ -30,7 +32,7 @@ void ComposeDraftTableCellView::clearDraftWithDeleted(bool deleted)
         return;
     if (!deleted) {
         if (const std::shared_ptr<Draft> draft = m_composeDraftView->draft())
-            DraftStore::sharedInstance().save(*draft);
+            m_stores.draftStore.save(*draft);
     }
     m_composeDraftView->clearUndoHistory();
     m_composeDraftView->setDraft(nullptr);

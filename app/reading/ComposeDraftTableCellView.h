@@ -10,13 +10,15 @@
 namespace orvanta {
 
 struct Draft;
+struct LibraryStores;
 
 // The inline draft row of the reading pane ("composeDraftCell"): one compose
 // view, made on the first configure and kept for the cell's life, covering
 // the cell exactly and shown every draft the pane gives it. Main thread.
 class ComposeDraftTableCellView : public KitCellView {
 public:
-    explicit ComposeDraftTableCellView(QWidget *parent = nullptr);
+    // The stores go to the compose view it makes on the first configure.
+    explicit ComposeDraftTableCellView(const LibraryStores &stores, QWidget *parent = nullptr);
 
     // Shows the draft, making the compose view first if there is none.
     void configure(const std::shared_ptr<Draft> &draft);
@@ -33,6 +35,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    const LibraryStores &m_stores;
     QPointer<ComposeDraftView> m_composeDraftView;
 };
 

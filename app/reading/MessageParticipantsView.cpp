@@ -87,10 +87,10 @@ QString recipientName(const QString &recipient)
     return address.isEmpty() ? recipient : address;
 }
 
-QSet<QString> ownAddresses()
+QSet<QString> ownAddresses(UserStore &userStore)
 {
     QSet<QString> own;
-    if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser()) {
+    if (const std::shared_ptr<User> user = userStore.currentUser()) {
         for (const std::shared_ptr<Account> &account : user->accounts()) {
             const QString address = account ? extractEmailString(account->email()) : QString();
             // An empty address would make every recipient without one "Me".
@@ -116,8 +116,10 @@ QLabel *secondaryLabel(QWidget *parent)
 
 } // namespace
 
-MessageParticipantsView::MessageParticipantsView(QWidget *parent)
+MessageParticipantsView::MessageParticipantsView(UserStore &userStore, ContactStore &contactStore, QWidget *parent)
     : QWidget(parent)
+    , m_userStore(userStore)
+    , m_contactStore(contactStore)
     , m_avatar(new ImageView(this))
     , m_fromLabel(new ParticipantLabel(this))
     , m_toLabel(new ParticipantLabel(this))
@@ -217,7 +219,7 @@ void MessageParticipantsView::configureRecipients(const QStringList &to, const Q
     working.reserve(toSomeone.size() + ccSomeone.size() + bccSomeone.size());
     working << bccSomeone << ccSomeone << toSomeone;
     if (working.size() > 1) {
-        const QSet<QString> own = ownAddresses();
+        const QSet<QString> own = ownAddresses(m_userStore);
         const auto display = [&](const QString &recipient) {
             return own.contains(extractEmailString(recipient)) ? QStringLiteral("Me")
                                                                : isolatedName(recipientName(recipient));
@@ -342,8 +344,9 @@ void MessageParticipantsView::lookUpAvatar(const Message &message)
 {
     ++m_lookupsPending;
     // The lookup may write the computed contact: never on the main thread.
-    app::background([view = QPointer<MessageParticipantsView>(this), from = message.from, id = message.id] {
-        const std::optional<QString> photo = ContactStore::instance().computed(from, false, false).photoUrl;
+    app::background([&contacts = m_contactStore, view = QPointer<MessageParticipantsView>(this), from = message.from,
+                        id = message.id] {
+        const std::optional<QString> photo = contacts.computed(from, false, false).photoUrl;
         app::main([view, id, photo] {
             if (!view)
                 return;

@@ -12,9 +12,11 @@ class QToolButton;
 
 namespace orvanta {
 
+class ContactStore;
 class ContactTextField;
 class ImageView;
 class TokenField;
+class UserStore;
 struct Message;
 
 // The header of an expanded message row: the sender's avatar and name, a
@@ -37,7 +39,7 @@ class MessageParticipantsView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MessageParticipantsView(QWidget *parent = nullptr);
+    MessageParticipantsView(UserStore &userStore, ContactStore &contactStore, QWidget *parent = nullptr);
     ~MessageParticipantsView() override;
 
     static constexpr int headerHeight = 52;
@@ -106,6 +108,8 @@ private:
     void lookUpAvatar(const Message &message);
     void applyPhoto(const QString &url);
 
+    UserStore &m_userStore;
+    ContactStore &m_contactStore;
     ImageView *m_avatar;
     ContactTextField *m_fromLabel;
     ContactTextField *m_toLabel;

@@ -60,8 +60,9 @@ bool previewHasFiles(const Message &message)
 
 } // namespace
 
-MessagePreviewTableCellView::MessagePreviewTableCellView(QWidget *parent)
+MessagePreviewTableCellView::MessagePreviewTableCellView(ContactStore &contactStore, QWidget *parent)
     : KitCellView(parent)
+    , m_contactStore(contactStore)
     , m_contentView(new DesignableView(this))
     , m_avatar(new ImageView(m_contentView))
     , m_clip(new QLabel(m_contentView))
@@ -112,8 +113,9 @@ void MessagePreviewTableCellView::configure(const Message &message, MessagePrevi
     const quint64 configure = ++m_configures;
     ++m_pendingLookups;
     // The lookup may write the computed contact: never on the main thread.
-    app::background([row = QPointer<MessagePreviewTableCellView>(this), from = message.from, configure] {
-        const std::optional<QString> photo = ContactStore::instance().computed(from, false, false).photoUrl;
+    app::background([&contacts = m_contactStore, row = QPointer<MessagePreviewTableCellView>(this), from = message.from,
+                        configure] {
+        const std::optional<QString> photo = contacts.computed(from, false, false).photoUrl;
         app::main([row, photo, configure] {
             if (!row)
                 return;

@@ -8,6 +8,7 @@
 
 namespace orvanta {
 
+class ContactStore;
 class ContactTextField;
 class DesignableView;
 class ElidedLabel;
@@ -27,7 +28,7 @@ public:
     static constexpr double clipShownWidth = 12.0;
     static constexpr double clipHiddenWidth = -5.0;
 
-    explicit MessagePreviewTableCellView(QWidget *parent = nullptr);
+    explicit MessagePreviewTableCellView(ContactStore &contactStore, QWidget *parent = nullptr);
     ~MessagePreviewTableCellView() override;
 
     void configure(const Message &message, MessagePreviewTableCellViewDelegate *delegate);
@@ -59,6 +60,7 @@ private:
     void applyPhoto(const QString &url);
     void layoutChildren();
 
+    ContactStore &m_contactStore;
     MessagePreviewTableCellViewDelegate *m_delegate = nullptr;
     CompositeDisposable m_forever;
     DesignableView *m_contentView;

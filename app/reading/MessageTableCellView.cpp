@@ -80,11 +80,11 @@ const char *measureAgain = "(function(){var b=document.body,d=document.documentE
                            "return b&&d?Math.max(b.offsetHeight,d.offsetHeight):-1;})()";
 
 // The signed-in user's account of the attachment; none stops a press.
-std::shared_ptr<Account> messageCellAccountOf(const Attachment &attachment)
+std::shared_ptr<Account> messageCellAccountOf(UserStore &userStore, const Attachment &attachment)
 {
     if (!attachment.accountId)
         return nullptr;
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = userStore.currentUser();
     return user ? user->accountForId(*attachment.accountId) : nullptr;
 }
 
@@ -119,10 +119,13 @@ Button *actionButton(const QString &title, QWidget *parent)
 
 } // namespace
 
-MessageTableCellView::MessageTableCellView(QWidget *parent)
+MessageTableCellView::MessageTableCellView(
+    UserStore &userStore, MessageStore &messageStore, ContactStore &contactStore, QWidget *parent)
     : KitCellView(parent)
+    , m_userStore(userStore)
+    , m_messageStore(messageStore)
     , m_contentView(new DesignableView(this))
-    , m_participants(new MessageParticipantsView(m_contentView))
+    , m_participants(new MessageParticipantsView(userStore, contactStore, m_contentView))
     , m_separator(new DesignableView(m_contentView))
     , m_container(new DesignableView(m_contentView))
     , m_historyButton(new Button(QStringLiteral("Show history"), m_contentView))
@@ -458,8 +461,7 @@ void MessageTableCellView::shareButtonPressed()
         cell->m_shareButton->show();
         kit::setAlpha(cell->m_shareButton, 1.0);
     };
-    m_cancelable.add(MessageStore::instance()
-                         .shareLink(*m_message)
+    m_cancelable.add(m_messageStore.shareLink(*m_message)
                          .observeOn(Scheduler::main())
                          .subscribe(
                              [cell, idle](const QString &link) {
@@ -502,7 +504,7 @@ void MessageTableCellView::attachmentCollectionViewItemButtonPressed(AttachmentC
             break;
         }
     }
-    if (!attachment || !messageCellAccountOf(*attachment))
+    if (!attachment || !messageCellAccountOf(m_userStore, *attachment))
         return;
     if (item->url() && item->url()->isLocalFile() && QFileInfo::exists(item->url()->toLocalFile())) {
         const QString path = item->url()->toLocalFile();
@@ -535,7 +537,7 @@ void MessageTableCellView::attachmentCollectionViewItemButtonPressed(AttachmentC
 void MessageTableCellView::saveAttachmentAs(
     const std::shared_ptr<Attachment> &attachment, AttachmentCollectionViewItem *item)
 {
-    const std::shared_ptr<Account> account = messageCellAccountOf(*attachment);
+    const std::shared_ptr<Account> account = messageCellAccountOf(m_userStore, *attachment);
     if (!account)
         return;
     QPointer<AttachmentCollectionViewItem> tile(item);
@@ -581,8 +583,7 @@ void MessageTableCellView::downloadAttachment(const std::shared_ptr<Attachment> 
     const double size = double(attachment->fileSize);
     const std::optional<QUrl> target = destination;
     const QUrl fallback = destination.value_or(QUrl::fromLocalFile(attachment->expectedFilePath()));
-    m_forever.add(MessageStore::instance()
-                      .fetchWithProgress(attachment, target)
+    m_forever.add(m_messageStore.fetchWithProgress(attachment, target)
                       .observeOn(Scheduler::main())
                       .subscribe(
                           [tile, cell, size, fallback, chosen](const APIDownload &event) {

@@ -27,6 +27,9 @@ class MessageTableCellViewDelegate;
 class MessageWebView;
 class AttachmentCollectionView;
 class Spinner;
+class ContactStore;
+class MessageStore;
+class UserStore;
 struct Attachment;
 struct Message;
 
@@ -53,7 +56,9 @@ public:
     static constexpr int bodyGap = 8;
     static constexpr int historyButtonHeight = 26;
 
-    explicit MessageTableCellView(QWidget *parent = nullptr);
+    // The contact store is the participants header's.
+    MessageTableCellView(
+        UserStore &userStore, MessageStore &messageStore, ContactStore &contactStore, QWidget *parent = nullptr);
     ~MessageTableCellView() override;
 
     void configure(const std::shared_ptr<Message> &message, MessageTableCellViewDelegate *delegate,
@@ -178,6 +183,8 @@ private:
     double m_stripHeight = 0;
     double m_stripBottom = 12;
 
+    UserStore &m_userStore;
+    MessageStore &m_messageStore;
     DesignableView *m_contentView;
     MessageParticipantsView *m_participants;
     DesignableView *m_separator;

@@ -11,6 +11,7 @@
 #include "kit/SegmentedControl.h"
 #include "popovers/ThreadActionButton.h"
 #include "state/HotkeyStore.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "Base/Dispatch/TimeSource.h"
@@ -189,10 +190,10 @@ void ThreadDetailViewController::unsubscribeButtonPressed()
     const QUrl url(*(*first)->unsubscribeUrl, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return;
-    Analytics::sharedInstance().track(AnalyticsEvent::Unsubscribed);
+    m_stores.analytics.track(AnalyticsEvent::Unsubscribed);
     if (!openURLWithBackgroundOption(url))
         qCInfo(systemLog) << "An unsubscribe link was not opened, scheme" << url.scheme();
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
     const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
     if (!preferences)
         return;
@@ -302,8 +303,7 @@ void ThreadDetailViewController::newListWasEnteredWithName(const QString &name)
     // The name goes as typed; the service decides what it takes.
     QPointer<Popover> asked(popover);
     auto answered = std::make_shared<bool>(false);
-    forever.add(ListStore::instance()
-                    .save(std::make_shared<List>(name, std::nullopt))
+    forever.add(m_stores.listStore.save(std::make_shared<List>(name, std::nullopt))
                     .observeOn(Scheduler::main())
                     .subscribe(
                         [asked, answered](const std::shared_ptr<List> &saved) {

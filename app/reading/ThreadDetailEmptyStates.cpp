@@ -10,6 +10,7 @@
 #include "popovers/OnboardingTip.h"
 #include "popovers/ThreadActionButton.h"
 #include "reading/InboxZeroView.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "User/Session/UserStore.h"
@@ -41,7 +42,7 @@ void ThreadDetailViewController::configureWithIsInboxZero(bool isInboxZero)
     kit::addFadeTransition(m_tableView, reloadFadeSeconds);
     m_tableView->reloadData();
 
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
     const bool firstSync = user && !user->isSynced();
     QWidget *firstSyncView = initialSyncViewController->view();
     const auto showFirstSync = [&] {

@@ -5,6 +5,7 @@
 #include "popovers/ThreadActionButton.h"
 #include "reading/MessageTableCellView.h"
 #include "state/HotkeyStore.h"
+#include "state/LibraryStores.h"
 
 #include "Observables/Scheduler.h"
 
@@ -65,7 +66,8 @@ void ThreadDetailViewController::handleHotkeyStoreAction(const HotkeyStoreAction
         auto *last = dynamic_cast<MessageTableCellView *>(lastMessageCell());
         std::unique_ptr<MessageTableCellView> empty;
         if (!last) {
-            empty = std::make_unique<MessageTableCellView>();
+            empty = std::make_unique<MessageTableCellView>(
+                m_stores.userStore, m_stores.messageStore, m_stores.contactStore);
             last = empty.get();
         }
         if (action.kind() == Kind::reply)

@@ -5,6 +5,7 @@
 #include "compose/ComposeDraftWindowController.h"
 #include "reading/ComposeDraftTableCellView.h"
 #include "reading/MessageTableCellView.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "Drafts/Draft.h"
@@ -73,7 +74,7 @@ void ThreadDetailViewController::replyFrom(MessageTableCellView *cell, bool repl
         replyAll ? MessageNewDraftOptions::replyAll(*message) : MessageNewDraftOptions::reply(*message), std::nullopt,
         nullptr);
     // Shown once the draft store reports it created.
-    DraftStore::sharedInstance().save(*draftMessage, false);
+    m_stores.draftStore.save(*draftMessage, false);
 }
 
 } // namespace orvanta

@@ -11,7 +11,6 @@
 #include "controls/ViewFades.h"
 #include "kit/ControllerFactory.h"
 #include "kit/LayoutConstant.h"
-#include "kit/MessageBodyProfile.h"
 #include "kit/Popover.h"
 #include "kit/SegmentedControl.h"
 #include "popovers/LaterViewController.h"
@@ -22,6 +21,7 @@
 #include "reading/MessagePreviewTableCellView.h"
 #include "reading/MessageTableCellView.h"
 #include "state/HotkeyStoreAction.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "Drafts/Draft.h"
@@ -65,22 +65,22 @@ ElidedLabel *paneText(QWidget *parent, int pixelSize, bool bold, const QColor &c
 
 } // namespace
 
-ThreadDetailViewController::ThreadDetailViewController()
+ThreadDetailViewController::ThreadDetailViewController(const LibraryStores &stores)
     : initialSyncViewController(std::make_unique<InitialSyncViewController>())
+    , m_stores(stores)
+    , m_storeUpdates(
+          std::make_unique<ThreadDetailStoreUpdates>(stores.threadStore, stores.messageStore, stores.draftStore, *this))
     , m_calendarInvite(std::make_unique<CalendarInviteViewController>())
 {
 }
 
 ThreadDetailViewController::~ThreadDetailViewController()
 {
+    m_storeUpdates.reset();
     forever.dispose();
     cancelable.dispose();
     // A picker still open tells the pane nothing more.
     dropPopover(true);
-    for (MessageWebView *printView : { memoryWebView.data(), m_printingView.data() }) {
-        if (printView)
-            MessageBodyProfile::retire(printView);
-    }
     // An empty-inbox view the first-sync screen took out of its container.
     if (m_inboxZeroView && !m_inboxZeroView->parent())
         delete m_inboxZeroView.data();
@@ -302,9 +302,13 @@ QWidget *ThreadDetailViewController::loadView()
     clear.setColor(QPalette::Window, ColorPalette::clear());
     clear.setColor(QPalette::Base, ColorPalette::clear());
     m_tableView->setPalette(clear);
-    m_tableView->registerCell(QStringLiteral("messageCell"), [] { return new MessageTableCellView; });
-    m_tableView->registerCell(QStringLiteral("messagePreviewCell"), [] { return new MessagePreviewTableCellView; });
-    m_tableView->registerCell(QStringLiteral("composeDraftCell"), [] { return new ComposeDraftTableCellView; });
+    const LibraryStores &stores = m_stores;
+    m_tableView->registerCell(QStringLiteral("messageCell"),
+        [&stores] { return new MessageTableCellView(stores.userStore, stores.messageStore, stores.contactStore); });
+    m_tableView->registerCell(QStringLiteral("messagePreviewCell"),
+        [&contacts = stores.contactStore] { return new MessagePreviewTableCellView(contacts); });
+    m_tableView->registerCell(
+        QStringLiteral("composeDraftCell"), [&stores] { return new ComposeDraftTableCellView(stores); });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
 
@@ -405,12 +409,9 @@ void ThreadDetailViewController::viewDidLoad()
             delete made;
     }
 
-    subscribeThreadStore();
-    subscribeMessageStore();
-    subscribeDraftStore();
+    m_storeUpdates->subscribe();
     subscribeStateStore();
     subscribeHotkeyStore();
-    subscribePrintStream();
     subscribeConfigureThreadStream();
     subscribeUserStore();
     wireActionBar();
@@ -421,10 +422,9 @@ void ThreadDetailViewController::viewDidLoad()
 
 void ThreadDetailViewController::subscribeUserStore()
 {
-    forever.add(
-        UserStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const UserStoreAction &action) {
-            handleUserStoreAction(action);
-        }));
+    forever.add(m_stores.userStore.observeOn(Scheduler::main()).subscribe([this](const UserStoreAction &action) {
+        handleUserStoreAction(action);
+    }));
 }
 
 void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &action)
@@ -439,8 +439,19 @@ void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &ac
         return;
     bool isInboxZero = false;
     if (MailBox(MailBox::Kind::inbox).contains(*mailbox))
-        isInboxZero = ThreadStore::instance().count(*mailbox, std::nullopt, false) == 0;
+        isInboxZero = m_stores.threadStore.count(*mailbox, std::nullopt, false) == 0;
     configureWithIsInboxZero(isInboxZero);
+}
+
+void ThreadDetailViewController::printThread()
+{
+    auto *last = dynamic_cast<MessageTableCellView *>(lastMessageCell());
+    printer.layOut(messages, last ? last->webView() : nullptr);
+}
+
+void ThreadDetailViewController::printMemoryWebView()
+{
+    printer.print(isViewLoaded() ? view()->window() : nullptr);
 }
 
 } // namespace orvanta

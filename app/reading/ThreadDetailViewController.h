@@ -7,9 +7,9 @@
 #include "popovers/UndoPopUpController.h"
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellViewDelegate.h"
+#include "reading/ThreadDetailPrinter.h"
+#include "reading/ThreadDetailStoreUpdates.h"
 
-#include "Base/Sync/APIStoreAction.h"
-#include "Base/Sync/LazyStoreAction.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
 #include "Observables/CancelableDisposable.h"
@@ -47,10 +47,8 @@ class SegmentedControl;
 class StateStoreAction;
 class ThreadActionButton;
 class UserStoreAction;
-class DraftStoreAction;
-class MessageStoreAction;
-enum class ThreadStoreAction;
 struct Draft;
+struct LibraryStores;
 
 namespace kit {
 class LayoutConstant;
@@ -79,9 +77,10 @@ class ThreadDetailViewController : public ViewController,
                                    public MessageTableCellViewDelegate,
                                    public MessagePreviewTableCellViewDelegate,
                                    public ListsViewControllerDelegate,
-                                   public LaterViewControllerDelegate {
+                                   public LaterViewControllerDelegate,
+                                   public ThreadDetailStoreUpdatesDelegate {
 public:
-    ThreadDetailViewController();
+    explicit ThreadDetailViewController(const LibraryStores &stores);
     ~ThreadDetailViewController() override;
 
     static constexpr double zeroInboxAnimationDuration = 0.5;
@@ -98,8 +97,6 @@ public:
     static constexpr int listRowHeight = 20;
 
     // Stored state, in declaration order.
-    // The print view's loads; the pane prints once they settle.
-    PublishSubject<QString> printStream;
     std::vector<std::shared_ptr<Message>> messages;
     // The inline draft, shown as the last row.
     std::shared_ptr<Draft> draftMessage;
@@ -127,9 +124,12 @@ public:
     QPointer<ComposeDraftTableCellView> composeDraftTableCellView;
     // The sizing cell: measures unmeasured full rows; in no window, no row.
     std::unique_ptr<MessageTableCellView> messageCell;
-    // The off-screen view of the last print's document; none before the
-    // first print.
-    QPointer<MessageWebView> memoryWebView;
+    // Printing the thread: the off-screen views and the print panel; a
+    // laid-out view that settles asks printMemoryWebView().
+    ThreadDetailPrinter printer { [this] { printMemoryWebView(); } };
+    // The off-screen view of the last print's document (the printer's);
+    // none before the first print.
+    QPointer<MessageWebView> &memoryWebView = printer.memoryWebView;
     // The thread list's table, which takes the keys meant for the list; set
     // by the main window. None (or null): those keys are dropped.
     std::function<QWidget *()> threadListTable;
@@ -303,10 +303,13 @@ public:
     // and closes it when done; cancelled, closes it.
     virtual void printMemoryWebView();
     // The print document: each message's header block, then its body.
-    static QString printDocument(const std::vector<std::shared_ptr<Message>> &messages);
+    static QString printDocument(const std::vector<std::shared_ptr<Message>> &messages)
+    {
+        return ThreadDetailPrinter::document(messages);
+    }
     // The application's one printer, left in portrait after each print.
-    static QPrinter &sharedPrinter();
-    static constexpr double printDebounce = 0.4;
+    static QPrinter &sharedPrinter() { return ThreadDetailPrinter::sharedPrinter(); }
+    static constexpr double printDebounce = ThreadDetailPrinter::settleDebounce;
 
 protected:
     QWidget *loadView() override;
@@ -314,29 +317,8 @@ protected:
 
     void subscribeUserStore();
     void handleUserStoreAction(const UserStoreAction &action);
-    // The stores' events, each observed on the main thread.
-    using ThreadStoreEvent = LazyStoreAction<Thread, ThreadStoreAction>;
-    using MessageStoreEvent = LazyStoreAction<Message, MessageStoreAction>;
-    using DraftStoreEvent = APIStoreAction<Draft, DraftStoreAction>;
-    void subscribeThreadStore();
-    // A copy of the shown thread, or (adopting the thread of a message just
-    // sent in a new conversation, which it does itself) false.
-    bool shouldHandleThreadStoreAction(const ThreadStoreEvent &action);
-    // A newer copy of the shown thread is shown again; a local change shows
-    // its star.
-    void handleThreadStoreAction(const ThreadStoreEvent &action);
-    void subscribeMessageStore();
-    // A message of the shown thread updated with an unsubscribe link shows
-    // the unsubscribe button.
-    void handleMessageStoreAction(const MessageStoreEvent &action);
-    void subscribeDraftStore();
-    // The inline draft's life: shown once saved, kept current, taken away
-    // when deleted, replaced by its message when sent, back when its send
-    // failed on the service or was undone.
-    void handleDraftStoreAction(const DraftStoreEvent &action);
     void subscribeStateStore();
     void subscribeHotkeyStore();
-    void subscribePrintStream();
     void subscribeConfigureThreadStream();
     void handleStateStoreAction(const StateStoreAction &action);
 
@@ -352,9 +334,23 @@ private:
     void hideOwnUnsubscribeGem(const std::vector<std::shared_ptr<Message>> &unsubscribable);
     void reloadImageRows(const QStringList &messageIds);
     void showSavedDraft(const std::optional<Draft> &draft);
-    // The awaited thread announced with messages stored: loaded again now,
-    // or once the load still running has ended.
-    void awaitedThreadStored(const Thread &thread);
+    // What the store updates read and ask (ThreadDetailStoreReactions.cpp).
+    const std::optional<Thread> &shownThread() const override { return m_thread; }
+    const std::vector<std::shared_ptr<Message>> &shownMessages() const override { return messages; }
+    const std::shared_ptr<Draft> &inlineDraft() const override { return draftMessage; }
+    const std::optional<QString> &awaitedThread() const override { return m_awaitedThreadId; }
+    void adoptThreadOfSentMessage(const Thread &thread) override;
+    // Loaded again now, or once the load still running has ended.
+    void awaitedThreadStored(const Thread &thread) override;
+    void showNewerCopy(const Thread &thread) override;
+    void showStarred(bool starred) override;
+    void showUnsubscribeButton() override;
+    void showInlineDraftRow() override;
+    void keepInlineDraft(const Draft &draft) override;
+    void removeDeletedInlineDraft() override;
+    void showSentMessage(const Message &message) override;
+    void giveBackRefusedDraft(const Draft &draft) override;
+    void giveBackUndoneDraft(const Draft &draft, const std::optional<Message> &unsent) override;
     void loadAgainWhenStored();
     void scrollToFirstUnread();
     void loadAttachments();
@@ -381,6 +377,9 @@ private:
     void dropPopover(bool now);
     void showPicker(ViewController *picker, QWidget *anchor);
 
+    const LibraryStores &m_stores;
+    // The thread, message and draft stores followed, from viewDidLoad.
+    std::unique_ptr<ThreadDetailStoreUpdates> m_storeUpdates;
     std::optional<Thread> m_thread;
     // The thread configured whose messages have not shown yet. An empty
     // state shown meanwhile (the inbox check, the first sync's end) keeps
@@ -395,8 +394,6 @@ private:
     // Counts header slides, so a slide's end shows the labels only when no
     // later slide began.
     quint64 m_headerSlide = 0;
-    // The print view whose print runs.
-    QPointer<MessageWebView> m_printingView;
     // The reply control sits on a row of its own under the buttons.
     bool m_replyWrapped = false;
 

@@ -23,6 +23,7 @@
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 #include "reading/MessageTableCellView.h"
 #include "reading/MessageTableCellViewDelegate.h"
+#include "shell/ShellStores.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/Session.h"
@@ -136,7 +137,8 @@ void BM_MessageCells(benchmark::State &state)
         std::vector<std::unique_ptr<MessageTableCellView>> cells;
         for (const std::shared_ptr<Message> &demo : g_demo) {
             auto message = std::make_shared<Message>(*demo);
-            auto cell = std::make_unique<MessageTableCellView>(&host);
+            auto cell = std::make_unique<MessageTableCellView>(
+                shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &host);
             cell->setGeometry(0, 0, width, 400);
             cell->show();
             cell->configure(message, &delegate, false, false);
@@ -308,7 +310,7 @@ public:
     explicit PreviewRows(TableView &table)
     {
         table.registerCell(QStringLiteral("messagePreviewCell"), [this] {
-            auto *cell = new MessagePreviewTableCellView;
+            auto *cell = new MessagePreviewTableCellView(shellStores().contactStore);
             cells.emplace_back(cell);
             return cell;
         });

@@ -7,6 +7,7 @@
 #include "controls/TableView.h"
 #include "kit/Key.h"
 #include "reading/ThreadDetailViewController.h"
+#include "shell/ShellStores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,7 @@ struct ReadingKeysWindow {
     QWidget host;
     ReadingKeysRows rows;
     TableView *list = nullptr;
-    ThreadDetailViewController pane;
+    ThreadDetailViewController pane { shellStores() };
 };
 
 std::unique_ptr<ReadingKeysWindow> g_readingKeys;

@@ -20,6 +20,7 @@
 #include "reading/MessagePreviewTableCellView.h"
 #include "reading/MessageTableCellView.h"
 #include "reading/ThreadDetailViewController.h"
+#include "shell/ShellStores.h"
 
 #include "Configuration/CoreManager.h"
 #include "Mail/Records/Message.h"
@@ -105,7 +106,7 @@ struct SwitchPane {
     void show(const SwitchThread &thread) { pane.showMessages(thread.messages, thread.thread); }
 
     QWidget host;
-    ThreadDetailViewController pane;
+    ThreadDetailViewController pane { shellStores() };
 };
 
 struct SwitchBare {

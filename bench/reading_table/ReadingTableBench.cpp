@@ -18,6 +18,7 @@
 #include "reading/MessagePreviewTableCellView.h"
 #include "reading/MessageTableCellView.h"
 #include "reading/ThreadDetailViewController.h"
+#include "shell/ShellStores.h"
 
 #include "Configuration/CoreManager.h"
 #include "Mail/Records/Message.h"
@@ -115,7 +116,7 @@ struct PaneTable {
     }
 
     QWidget host;
-    ThreadDetailViewController pane;
+    ThreadDetailViewController pane { shellStores() };
 };
 
 struct BareTable {

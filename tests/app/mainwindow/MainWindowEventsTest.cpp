@@ -39,6 +39,7 @@ public:
     static inline std::vector<bool> inboxZeroCalls;
     static inline std::vector<QStringList> composed;
     static inline QStringList shown;
+    using ThreadDetailViewController::ThreadDetailViewController;
     void showThread(const Thread &thread, std::function<void()> completion) override
     {
         shown << thread.id;
@@ -66,7 +67,7 @@ protected:
             });
         }
         ControllerFactory::registerViewController(
-            QStringLiteral("ThreadDetail"), QString(), [] { return new RecordingThreadDetail; });
+            QStringLiteral("ThreadDetail"), QString(), [this] { return new RecordingThreadDetail(*stores); });
         ASSERT_TRUE(signIn());
         showMainWindow();
         // The pane's first page is answered, and the store's passes over,

@@ -8,6 +8,7 @@
 #include "kit/SharingService.h"
 
 #include "support/VirtualClock.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,8 @@ TEST_F(InboxZeroViewTest, WithoutSharingServicesNoButtonShows)
 
 TEST_F(InboxZeroViewTest, TheReadingPaneKeepsOneViewInItsEmptyInboxContainer)
 {
-    ThreadDetailViewController pane;
+    ScreenStores stores;
+    ThreadDetailViewController pane(stores.make());
     pane.view()->resize(800, 600);
     pane.view()->show();
     pane.configureWithIsInboxZero(true);

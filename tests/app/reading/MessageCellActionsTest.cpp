@@ -16,8 +16,10 @@
 #include "reading/MessageTableCellViewDelegate.h"
 
 #include "Configuration/CoreManager.h"
+#include "Contacts/ContactStore.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Stores/MessageStore.h"
 #include "User/Session/UserStore.h"
 
 #include "support/Fixtures.h"
@@ -105,7 +107,8 @@ protected:
         });
         PopUpController::setCurrentWindow([this] { return &window; });
         window.resize(540, 700);
-        cell = new MessageTableCellView(&window);
+        cell = new MessageTableCellView(
+            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }

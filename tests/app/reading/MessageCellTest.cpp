@@ -13,8 +13,10 @@
 #include "reading/MessageTableCellViewDelegate.h"
 #include "state/StateStore.h"
 
+#include "Contacts/ContactStore.h"
 #include "Drafts/Draft.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Stores/MessageStore.h"
 #include "Observables/DisposeBag.h"
 #include "User/Session/UserStore.h"
 
@@ -114,7 +116,8 @@ protected:
         signIn(cellUser);
         UserStore::setOnboarding(std::nullopt);
         window.resize(540, 700);
-        cell = new MessageTableCellView(&window);
+        cell = new MessageTableCellView(
+            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -371,7 +374,8 @@ TEST_F(MessageCellTest, TheShareGemShowsOnlyWhenItsStepIsDue)
         }
         UserStore::setOnboarding(onboarding);
         delete cell;
-        cell = new MessageTableCellView(&window);
+        cell = new MessageTableCellView(
+            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
         cell->setGeometry(0, 0, 540, 700);
         cell->show();
         cell->configure(cellMessage(QStringLiteral("<p>x</p>")), &delegate, false, false);

@@ -12,6 +12,7 @@
 
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
+#include "Contacts/ContactStore.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
 
@@ -69,7 +70,7 @@ protected:
         ImageLoader::shared().clearMemoryCache();
         signIn(previewCellUser);
         window.resize(600, 60);
-        row = new MessagePreviewTableCellView(&window);
+        row = new MessagePreviewTableCellView(ContactStore::instance(), &window);
         row->setGeometry(0, 0, 600, MessagePreviewTableCellView::rowHeight);
         showActive(&window);
     }

@@ -439,6 +439,7 @@ TEST_F(PaneActionsTest, TheBarsButtonsNeverRunUnderTheReplyControl)
 TEST_F(PaneActionsTest, TheSevenCommandsReachTheirReactionsAndThePayloadOnesNone)
 {
     struct Recorder : ThreadDetailViewController {
+        using ThreadDetailViewController::ThreadDetailViewController;
         std::vector<std::string> calls;
         void messageTableCellViewReplyButtonPressed(MessageTableCellView *cell, Button *) override
         {
@@ -455,7 +456,8 @@ TEST_F(PaneActionsTest, TheSevenCommandsReachTheirReactionsAndThePayloadOnesNone
         }
         void printMemoryWebView() override { calls.push_back("printed"); }
     };
-    ControllerFactory::registerViewController(QStringLiteral("ThreadDetail"), QString(), [] { return new Recorder; });
+    ControllerFactory::registerViewController(
+        QStringLiteral("ThreadDetail"), QString(), [this] { return new Recorder(*stores); });
     makePane();
     auto *recorder = dynamic_cast<Recorder *>(pane.get());
     ASSERT_TRUE(recorder);

@@ -31,6 +31,7 @@ namespace {
 // Counts the prints the settled loads ask for, and which view each prints.
 class PrintRecordingPane : public ThreadDetailViewController {
 public:
+    using ThreadDetailViewController::ThreadDetailViewController;
     bool printForReal = false;
     std::vector<QPointer<MessageWebView>> printed;
     void printMemoryWebView() override
@@ -60,7 +61,7 @@ protected:
     {
         MainWindowTest::SetUp();
         ControllerFactory::registerViewController(
-            QStringLiteral("ThreadDetail"), QString(), [] { return new PrintRecordingPane; });
+            QStringLiteral("ThreadDetail"), QString(), [this] { return new PrintRecordingPane(*stores); });
         ASSERT_TRUE(signIn());
         makePane();
         ASSERT_TRUE(recording());

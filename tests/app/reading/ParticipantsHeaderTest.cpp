@@ -15,6 +15,7 @@
 #include "Contacts/ContactStore.h"
 #include "Mail/Records/Message.h"
 #include "Observables/DisposeBag.h"
+#include "User/Session/UserStore.h"
 
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/Fixtures.h"
@@ -94,7 +95,7 @@ protected:
         ImageLoader::shared().clearMemoryCache();
         signIn(dana);
         window.resize(700, 300);
-        view = new MessageParticipantsView(&window);
+        view = new MessageParticipantsView(UserStore::sharedInstance(), ContactStore::instance(), &window);
         view->setGeometry(0, 0, 700, MessageParticipantsView::headerHeight);
         showActive(&window);
     }

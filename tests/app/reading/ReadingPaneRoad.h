@@ -24,6 +24,7 @@ namespace orvanta::test {
 
 class RecordingReadingPane : public ThreadDetailViewController {
 public:
+    using ThreadDetailViewController::ThreadDetailViewController;
     struct Configured {
         QString threadId;
         Instant at;
@@ -84,7 +85,7 @@ protected:
     {
         MainWindowTest::SetUp();
         ControllerFactory::registerViewController(
-            QStringLiteral("ThreadDetail"), QString(), [] { return new RecordingReadingPane; });
+            QStringLiteral("ThreadDetail"), QString(), [this] { return new RecordingReadingPane(*stores); });
         ASSERT_TRUE(signIn());
         makePane();
         ASSERT_TRUE(road());

@@ -1,11 +1,8 @@
-// Printing the whole thread: one document of every message, laid out in an
-// off-screen body view and printed once its loads settle.
-#include "reading/ThreadDetailViewController.h"
+#include "reading/ThreadDetailPrinter.h"
 
 #include "controls/MessageWebView.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/MessageBodyProfile.h"
-#include "reading/MessageTableCellView.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Configuration/CoreConfiguration.h"
@@ -21,14 +18,32 @@
 
 namespace orvanta {
 
-QPrinter &ThreadDetailViewController::sharedPrinter()
+ThreadDetailPrinter::ThreadDetailPrinter(std::function<void()> settled)
+    : m_settled(std::move(settled))
+{
+    m_subscriptions.add(m_loads.asObservable()
+                            .debounce(durationFromSeconds(settleDebounce), Scheduler::main())
+                            .observeOn(Scheduler::main())
+                            .subscribe([this](const QString &) { m_settled(); }));
+}
+
+ThreadDetailPrinter::~ThreadDetailPrinter()
+{
+    m_subscriptions.dispose();
+    for (MessageWebView *printView : { memoryWebView.data(), m_printingView.data() }) {
+        if (printView)
+            MessageBodyProfile::retire(printView);
+    }
+}
+
+QPrinter &ThreadDetailPrinter::sharedPrinter()
 {
     // Never destroyed: a print may still be running as the program ends.
     static QPrinter *printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
 }
 
-QString ThreadDetailViewController::printDocument(const std::vector<std::shared_ptr<Message>> &messages)
+QString ThreadDetailPrinter::document(const std::vector<std::shared_ptr<Message>> &messages)
 {
     QString document;
     for (const std::shared_ptr<Message> &message : messages) {
@@ -41,19 +56,9 @@ QString ThreadDetailViewController::printDocument(const std::vector<std::shared_
     return document;
 }
 
-void ThreadDetailViewController::subscribePrintStream()
+void ThreadDetailPrinter::layOut(const std::vector<std::shared_ptr<Message>> &messages, MessageWebView *body)
 {
-    forever.add(printStream.asObservable()
-                    .debounce(durationFromSeconds(printDebounce), Scheduler::main())
-                    .observeOn(Scheduler::main())
-                    .subscribe([this](const QString &) { printMemoryWebView(); }));
-}
-
-void ThreadDetailViewController::printThread()
-{
-    const QString document = printDocument(messages);
-    auto *last = dynamic_cast<MessageTableCellView *>(lastMessageCell());
-    MessageWebView *body = last ? last->webView() : nullptr;
+    const QString html = document(messages);
     if (!body)
         return;
     // The bodies go in unchanged, but only under the bodies' own scheme: a
@@ -63,7 +68,7 @@ void ThreadDetailViewController::printThread()
     if (MessageWebView *earlier = memoryWebView.data(); earlier && earlier != m_printingView)
         MessageBodyProfile::retire(earlier);
     MessageWebView::Options options;
-    options.html = document;
+    options.html = html;
     options.baseFolder = folder;
     options.width = body->width();
     // The folder holds every message's files, in folders of their own.
@@ -79,20 +84,20 @@ void ThreadDetailViewController::printThread()
     view->bodyPage()->setTrackingHosts(trackers);
     QObject::connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (ok)
-            printStream.onNext(QString());
+            m_loads.onNext(QString());
     });
     view->show();
     memoryWebView = view;
 }
 
-void ThreadDetailViewController::printMemoryWebView()
+void ThreadDetailPrinter::print(QWidget *panelParent)
 {
     QPointer<MessageWebView> printed(memoryWebView);
     if (!printed)
         return;
     QPrinter &printer = sharedPrinter();
     printer.setPageOrientation(QPageLayout::Portrait);
-    QPrintDialog panel(&printer, isViewLoaded() ? view()->window() : nullptr);
+    QPrintDialog panel(&printer, panelParent);
     const bool accepted = panel.exec() == QDialog::Accepted;
     if (!printed)
         return;
