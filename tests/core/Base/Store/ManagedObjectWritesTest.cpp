@@ -61,8 +61,8 @@ QString text(const std::optional<QStringList> &value)
 QString text(const std::optional<QJsonObject> &value)
 {
     return value ? QStringLiteral("dictionary:") + QString::number(value->size()) + u':'
-            + value->value("name").toString() + u':' + QString::number(value->value("count").toInteger())
-            + u':' + value->value("tags").toArray().at(1).toString()
+            + value->value("name").toString() + u':' + QString::number(value->value("count").toInteger()) + u':'
+            + value->value("tags").toArray().at(1).toString()
                  : QString();
 }
 
