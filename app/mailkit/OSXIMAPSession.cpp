@@ -9,6 +9,7 @@
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/SystemLog.h"
 #include "mailkit/IMAPKitError.h"
+#include "mailkit/KitValues.h"
 
 #include "imapkit/BodyRenderingOperation.h"
 #include "imapkit/FetchMessageAttachmentOperation.h"
@@ -398,7 +399,8 @@ Observable<OSXIMAPSession::MessageResult> OSXIMAPSession::fetchMessage(
                         html = *pair->html;
                     }
                     if (plain && html)
-                        observer.onNext(std::make_shared<OSXIMAPMessage>(*html, *plain, header, message, parts));
+                        observer.onNext(std::make_shared<IMAPMessage>(
+                            mailkit::messageValue(*html, *plain, header, message, parts)));
                     else
                         observer.onNext(MessageResult());
                     observer.onCompleted();

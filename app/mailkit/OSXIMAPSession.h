@@ -3,12 +3,12 @@
 #include "Base/Network/APIDownload.h"
 #include "IMAP/IMAP.h"
 #include "IMAP/IMAPConnectionType.h"
+#include "IMAP/IMAPMessage.h"
 #include "Mail/Providers/IMAPSession.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/ThreadMessage.h"
 #include "Mail/Records/ThreadMessageAttachment.h"
 #include "Observables/Observable.h"
-#include "mailkit/OSXIMAPMessage.h"
 
 #include "imapkit/Message.h"
 
@@ -39,8 +39,8 @@ namespace orvanta {
 class OSXIMAPSession final : public IMAPSession, public std::enable_shared_from_this<OSXIMAPSession> {
 public:
     using FlagsResult = std::optional<IMAPLocationRequest>;
-    // Absent (null) when there is no message to read or render; else an
-    // OSXIMAPMessage.
+    // Absent (null) when there is no message to read or render; else the
+    // value made from the kit's header, parts and renderings.
     using MessageResult = std::shared_ptr<IMAPMessage>;
 
     // What the kit session is set up with besides the account's settings.

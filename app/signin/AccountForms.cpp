@@ -81,10 +81,11 @@ AccountRequestEnd requestEnd(QObject *form, QWidget *view, std::function<void(co
     return end;
 }
 
-Observable<std::shared_ptr<Account>> reauthenticate(const std::shared_ptr<Account> &account, const QString &password)
+Observable<std::shared_ptr<Account>> reauthenticate(
+    UserStore &userStore, const std::shared_ptr<Account> &account, const QString &password)
 {
     account->setPassword(password);
-    const Observable<std::shared_ptr<Account>> request = UserStore::sharedInstance().update(account);
+    const Observable<std::shared_ptr<Account>> request = userStore.update(account);
     // The body is built: the shared account carries the password no further.
     account->setPassword(std::nullopt);
     return request;
@@ -95,19 +96,20 @@ LoginWindowController *loginWindowOf(QWidget *view)
     return dynamic_cast<LoginWindowController *>(BaseWindowController::of(view));
 }
 
-Disposable runAccountRequest(const Observable<std::shared_ptr<Account>> &request, AccountRequestEnd end)
+Disposable runAccountRequest(UserStore &userStore, Analytics &analytics,
+    const Observable<std::shared_ptr<Account>> &request, AccountRequestEnd end)
 {
     auto shared = std::make_shared<AccountRequestEnd>(std::move(end));
     return request.observeOn(Scheduler::main())
         .subscribe(
-            [shared](const std::shared_ptr<Account> &) {
+            [shared, &userStore, &analytics](const std::shared_ptr<Account> &) {
                 bool showCreateTeam = false;
                 if (shared->addedType) {
-                    Analytics::sharedInstance().track(AnalyticsEvent::AccountAdded,
+                    analytics.track(AnalyticsEvent::AccountAdded,
                         QVariantMap { { QStringLiteral("type"), rawValue(*shared->addedType) } });
                     // The user as the store holds it now: the new mailbox is
                     // not in it yet.
-                    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+                    const std::shared_ptr<User> user = userStore.currentUser();
                     showCreateTeam = user && user->accounts().size() == 1 && !user->team();
                 }
                 if (shared->loadUI)

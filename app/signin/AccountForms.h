@@ -19,10 +19,12 @@
 namespace orvanta {
 
 class Account;
+class Analytics;
 class Button;
 class Error;
 class LoginWindowController;
 class Spinner;
+class UserStore;
 
 // What the chooser, the e-mail step and the account forms share.
 namespace signin {
@@ -72,14 +74,16 @@ struct AccountRequestEnd {
 // couldn't add this account." before the form's error step; a success
 // records the usage event (when adding) and hands over to the shell. The
 // request runs to its end even when the form goes.
-Disposable runAccountRequest(const Observable<std::shared_ptr<Account>> &request, AccountRequestEnd end);
+Disposable runAccountRequest(UserStore &userStore, Analytics &analytics,
+    const Observable<std::shared_ptr<Account>> &request, AccountRequestEnd end);
 // The end of a form's request: its error step, run only while the form
 // lives, and the hand-over of the login window the view is in.
 AccountRequestEnd requestEnd(QObject *form, QWidget *view, std::function<void(const Error &)> handleError,
     QPointer<LoginWindowController> windowController);
 // Sends the typed password with an update of the shared account; the account
 // carries it only while the request's body is built.
-Observable<std::shared_ptr<Account>> reauthenticate(const std::shared_ptr<Account> &account, const QString &password);
+Observable<std::shared_ptr<Account>> reauthenticate(
+    UserStore &userStore, const std::shared_ptr<Account> &account, const QString &password);
 
 // The forms' main button, filled with the accent colour, and its spinner
 // (hidden, stopped) in its middle.

@@ -20,6 +20,11 @@
 
 namespace orvanta {
 
+AddAccountViewController::AddAccountViewController(UserStore &userStore)
+    : m_userStore(userStore)
+{
+}
+
 QString AddAccountViewController::cellIdentifier(MailProviderType provider)
 {
     switch (provider) {
@@ -67,8 +72,7 @@ void AddAccountViewController::viewDidLoad()
     gray.setColor(QPalette::WindowText, ColorPalette::gray());
     m_description->setPalette(gray);
 
-    if (const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
-        user && !user->accounts().isEmpty()) {
+    if (const std::shared_ptr<User> user = m_userStore.currentUser(); user && !user->accounts().isEmpty()) {
         m_title->setText(QStringLiteral("Add an Account"));
         m_description->setText(QStringLiteral("Please select the provider of your email account"));
     }

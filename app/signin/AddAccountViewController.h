@@ -14,6 +14,7 @@ class QLabel;
 namespace orvanta {
 
 class LoginWindowController;
+class UserStore;
 
 // The provider chooser: one row of 80 per kind of mailbox, Gmail first and
 // any IMAP server last. Choosing a row acts at once: Google signs in through
@@ -22,6 +23,8 @@ class LoginWindowController;
 // password form and IMAP the e-mail step, each in this window's place.
 class AddAccountViewController : public ViewController, public TableDataSource, public TableDelegate {
 public:
+    explicit AddAccountViewController(UserStore &userStore);
+
     static constexpr double rowHeight = 80;
 
     // Set by the login window; the chooser does not read it.
@@ -50,6 +53,7 @@ protected:
 private:
     void choose(MailProviderType provider);
 
+    UserStore &m_userStore;
     QLabel *m_title = nullptr;
     QLabel *m_description = nullptr;
     KitTableView *m_table = nullptr;

@@ -1,12 +1,7 @@
 #include "signin/AddCustomIMAPAccountViewController.h"
 
 #include "controls/Button.h"
-#include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
-#include "controls/Spinner.h"
-#include "controls/ViewFades.h"
-#include "signin/AccountForms.h"
-#include "signin/LoginWindowController.h"
 #include "signin/ProviderImages.h"
 #include "signin/SignInStyle.h"
 
@@ -24,7 +19,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace orvanta {
 
@@ -86,31 +80,17 @@ const QString insecureTitle = QStringLiteral("Allow an insecure connection (no c
 
 QString AddCustomIMAPAccountViewController::providersFile = QStringLiteral("providers.json");
 
-AddCustomIMAPAccountViewController::AddCustomIMAPAccountViewController() = default;
+AddCustomIMAPAccountViewController::AddCustomIMAPAccountViewController(const LibraryStores &stores)
+    : ImapAccountForm(stores)
+{
+}
 
-// The request's subscription stays in m_forever: a request under way runs to
-// its end, as cancelling the form promises.
 AddCustomIMAPAccountViewController::~AddCustomIMAPAccountViewController() = default;
 
 void AddCustomIMAPAccountViewController::viewDidLoad()
 {
-    QWidget *root = view();
-    root->setAutoFillBackground(true);
-    QPalette colors = root->palette();
-    colors.setColor(QPalette::Window, ColorPalette::white());
-    root->setPalette(colors);
-
-    m_layout = new QVBoxLayout(root);
-    m_layout->setContentsMargins(40, 0, 40, 24);
-    m_layout->setSpacing(0);
-    m_logoTop = new QSpacerItem(0, logoStartSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_layout->addSpacerItem(m_logoTop);
-    m_logo = new QLabel;
-    m_logo->setAlignment(Qt::AlignCenter);
+    makeForm(QMargins(40, 0, 40, 24), QStringLiteral("Password"));
     m_logo->setPixmap(signin::imageNamed(QStringLiteral("OrvantaLogotype")));
-    m_email = signin::lineEdit(QStringLiteral("Email"));
-    m_password = signin::lineEdit(QStringLiteral("Password"));
-    m_password->setEchoMode(QLineEdit::Password);
 
     m_imapHost = serverField(QStringLiteral("IMAP server"));
     m_imapPort = serverField(QStringLiteral("Port"));
@@ -168,13 +148,6 @@ void AddCustomIMAPAccountViewController::viewDidLoad()
     scroll->setWidget(servers);
     scroll->viewport()->setAutoFillBackground(false);
 
-    m_error = new QLabel;
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->hide();
-    m_add = signin::primaryButton(QStringLiteral("Add Account"), m_progress);
-    m_cancel = signin::secondaryButton(QStringLiteral("Cancel"));
-
     m_layout->addWidget(m_logo);
     m_layout->addSpacing(12);
     for (QWidget *field : { m_email, m_password }) {
@@ -199,52 +172,9 @@ void AddCustomIMAPAccountViewController::viewDidLoad()
         previous = next;
     }
 
-    m_logoAnimation = new QVariantAnimation(this);
-    QObject::connect(m_logoAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { setLogoTopSpace(value.toInt()); });
-    QObject::connect(m_add, &QPushButton::clicked, this, [this] { addAccountButtonPressed(); });
-    QObject::connect(m_cancel, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
-    QObject::connect(m_password, &QLineEdit::returnPressed, this, [this] { addAccountButtonPressed(); });
+    connectForm();
     for (QCheckBox *box : { m_smtpSsl, m_smtpStartTls })
         QObject::connect(box, &QCheckBox::clicked, this, [this, box] { smtpConnectionTypeButtonSelected(box); });
-}
-
-int AddCustomIMAPAccountViewController::logoTopSpace() const
-{
-    return m_logoTop ? m_logoTop->sizeHint().height() : 0;
-}
-
-void AddCustomIMAPAccountViewController::setLogoTopSpace(int space)
-{
-    m_logoTop->changeSize(0, space, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_layout->invalidate();
-}
-
-void AddCustomIMAPAccountViewController::viewWillAppear()
-{
-    view();
-    m_logoAnimation->stop();
-    setLogoTopSpace(logoStartSpace);
-    m_email->hide();
-    m_password->hide();
-    m_email->clear();
-    m_password->clear();
-    m_error->hide();
-    setLoading(false);
-}
-
-void AddCustomIMAPAccountViewController::viewDidAppear()
-{
-    QPointer<QLineEdit> email(m_email);
-    QPointer<QLineEdit> password(m_password);
-    signin::moveLogo(m_logoAnimation, this, logoTopSpace(), logoEndSpace, animationSeconds, [email, password] {
-        if (email)
-            fadeIn(email, animationSeconds);
-        if (password)
-            fadeIn(password, animationSeconds);
-    });
-    if (QWidget *window = view()->window(); window && window != view())
-        m_email->setFocus(Qt::OtherFocusReason);
 }
 
 void AddCustomIMAPAccountViewController::configureForAdding(MailProviderType provider, const QString &email)
@@ -287,44 +217,12 @@ void AddCustomIMAPAccountViewController::configure(const imapkit::Provider &pres
     m_trashFolder = text(preset.trashFolderPath);
 }
 
-void AddCustomIMAPAccountViewController::configureForReauthentication(
-    const std::shared_ptr<Account> &account, const std::optional<MailProviderType> &provider)
-{
-    if (!provider || !account)
-        return;
-    view();
-    m_add->setText(QStringLiteral("Reauthenticate ") + displayName(*provider) + QStringLiteral(" Account"));
-    m_add->setTitleTextColor(Qt::white);
-    m_action = imapAccountAction::reauthenticate { account };
-    m_provider = provider;
-    m_email->setText(account->email());
-    m_email->setReadOnly(true);
-    configureLogo();
-}
-
 void AddCustomIMAPAccountViewController::configureLogo()
 {
     if (m_provider == MailProviderType::icloud)
         m_logo->setPixmap(signin::imageNamed(QStringLiteral("iCloudLogo")));
     else if (m_provider == MailProviderType::fastMail)
         m_logo->setPixmap(signin::imageNamed(QStringLiteral("FastMailLogo-180")));
-}
-
-void AddCustomIMAPAccountViewController::setLoading(bool loading)
-{
-    m_loading = loading;
-    signin::showBusy(m_progress, m_add, QStringLiteral("Add Account"), loading);
-}
-
-void AddCustomIMAPAccountViewController::showError(const QString &message)
-{
-    signin::showWarning(m_error, message);
-}
-
-void AddCustomIMAPAccountViewController::handleError(const Error &error)
-{
-    setLoading(false);
-    signin::showFailure(m_error, error);
 }
 
 void AddCustomIMAPAccountViewController::smtpConnectionTypeButtonSelected(QCheckBox *sender)
@@ -335,36 +233,12 @@ void AddCustomIMAPAccountViewController::smtpConnectionTypeButtonSelected(QCheck
         m_smtpStartTls->setCheckState(m_smtpSsl->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-void AddCustomIMAPAccountViewController::cancelButtonPressed()
+std::optional<Observable<std::shared_ptr<Account>>> AddCustomIMAPAccountViewController::addRequest(const QString &email)
 {
-    signin::returnToChooser(view());
-}
-
-void AddCustomIMAPAccountViewController::addAccountButtonPressed()
-{
-    if (m_loading)
-        return;
-    const QString email = m_email->text();
-    if (email.isEmpty()) {
-        showError(QStringLiteral("Please enter a valid email."));
-        return;
-    }
-    m_error->hide();
-    setLoading(true);
-    if (!m_provider)
-        return;
-
-    signin::AccountRequestEnd end = signin::requestEnd(
-        this, view(), [this](const Error &error) { handleError(error); }, windowController);
-    if (const auto *renew = std::get_if<imapAccountAction::reauthenticate>(&m_action)) {
-        m_forever.add(
-            signin::runAccountRequest(signin::reauthenticate(renew->account, m_password->text()), std::move(end)));
-        return;
-    }
-
-    const auto refuse = [this](const QString &message) {
+    const auto refuse = [this](const QString &message) -> std::optional<Observable<std::shared_ptr<Account>>> {
         showError(message);
         setLoading(false);
+        return std::nullopt;
     };
     const QString configuration = QStringLiteral("Please fill out IMAP configuration");
     if (m_imapHost->text().isEmpty() || m_imapEmail->text().isEmpty() || m_imapPassword->text().isEmpty())
@@ -385,9 +259,7 @@ void AddCustomIMAPAccountViewController::addAccountButtonPressed()
     const SMTP smtp(m_smtpEmail->text(), m_smtpPassword->text(), m_smtpSsl->checkState() == Qt::Checked,
         m_smtpStartTls->checkState() == Qt::Checked, m_smtpHost->text(), *smtpPort,
         m_smtpInsecure->checkState() == Qt::Checked);
-    end.addedType = m_provider;
-    m_forever.add(signin::runAccountRequest(
-        UserStore::sharedInstance().addAccount(email, m_password->text(), *m_provider, imap, smtp), std::move(end)));
+    return m_userStore.addAccount(email, m_password->text(), *m_provider, imap, smtp);
 }
 
 } // namespace orvanta

@@ -1,13 +1,8 @@
 #include "signin/AddImapAccountViewController.h"
 
 #include "controls/Button.h"
-#include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
-#include "controls/Spinner.h"
-#include "controls/ViewFades.h"
-#include "signin/AccountForms.h"
 #include "signin/AppPasswordViewController.h"
-#include "signin/LoginWindowController.h"
 #include "signin/ProviderImages.h"
 #include "signin/SignInStyle.h"
 
@@ -17,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace orvanta {
 
@@ -56,10 +50,11 @@ std::optional<ProviderTexts> textsOf(MailProviderType provider)
 
 } // namespace
 
-AddImapAccountViewController::AddImapAccountViewController() = default;
+AddImapAccountViewController::AddImapAccountViewController(const LibraryStores &stores)
+    : ImapAccountForm(stores)
+{
+}
 
-// The request's subscription stays in m_forever: a request under way runs to
-// its end, as cancelling the form promises.
 AddImapAccountViewController::~AddImapAccountViewController() = default;
 
 QString AddImapAccountViewController::appPasswordHelpUrl(MailProviderType provider)
@@ -82,33 +77,12 @@ QString AddImapAccountViewController::appPasswordHelpUrl(MailProviderType provid
 
 void AddImapAccountViewController::viewDidLoad()
 {
-    QWidget *root = view();
-    root->setAutoFillBackground(true);
-    QPalette colors = root->palette();
-    colors.setColor(QPalette::Window, ColorPalette::white());
-    root->setPalette(colors);
-
-    m_layout = new QVBoxLayout(root);
-    m_layout->setContentsMargins(60, 0, 60, 30);
-    m_layout->setSpacing(0);
-    m_logoTop = new QSpacerItem(0, logoStartSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_layout->addSpacerItem(m_logoTop);
-    m_logo = new QLabel;
-    m_logo->setAlignment(Qt::AlignCenter);
+    makeForm(QMargins(60, 0, 60, 30), QStringLiteral("App password"));
     m_logo->setMinimumHeight(60);
     m_header = new QLabel(QStringLiteral("Sign in with an app password"));
     m_header->setTextFormat(Qt::PlainText);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setWordWrap(true);
-    m_email = signin::lineEdit(QStringLiteral("Email"));
-    m_password = signin::lineEdit(QStringLiteral("App password"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_error = new QLabel;
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->hide();
-    m_add = signin::primaryButton(QStringLiteral("Add Account"), m_progress);
-    m_cancel = signin::secondaryButton(QStringLiteral("Cancel"));
 
     m_layout->addWidget(m_logo);
     m_layout->addSpacing(20);
@@ -125,51 +99,7 @@ void AddImapAccountViewController::viewDidLoad()
     m_layout->addSpacing(8);
     m_layout->addWidget(m_cancel);
     QWidget::setTabOrder(m_email, m_password);
-
-    m_logoAnimation = new QVariantAnimation(this);
-    QObject::connect(m_logoAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { setLogoTopSpace(value.toInt()); });
-    QObject::connect(m_add, &QPushButton::clicked, this, [this] { addAccountButtonPressed(); });
-    QObject::connect(m_cancel, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
-    QObject::connect(m_password, &QLineEdit::returnPressed, this, [this] { addAccountButtonPressed(); });
-}
-
-int AddImapAccountViewController::logoTopSpace() const
-{
-    return m_logoTop ? m_logoTop->sizeHint().height() : 0;
-}
-
-void AddImapAccountViewController::setLogoTopSpace(int space)
-{
-    m_logoTop->changeSize(0, space, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_layout->invalidate();
-}
-
-void AddImapAccountViewController::viewWillAppear()
-{
-    view();
-    m_logoAnimation->stop();
-    setLogoTopSpace(logoStartSpace);
-    m_email->hide();
-    m_password->hide();
-    m_email->clear();
-    m_password->clear();
-    m_error->hide();
-    setLoading(false);
-}
-
-void AddImapAccountViewController::viewDidAppear()
-{
-    QPointer<QLineEdit> email(m_email);
-    QPointer<QLineEdit> password(m_password);
-    signin::moveLogo(m_logoAnimation, this, logoTopSpace(), logoEndSpace, animationSeconds, [email, password] {
-        if (email)
-            fadeIn(email, animationSeconds);
-        if (password)
-            fadeIn(password, animationSeconds);
-    });
-    if (QWidget *window = view()->window(); window && window != view())
-        m_email->setFocus(Qt::OtherFocusReason);
+    connectForm();
 }
 
 void AddImapAccountViewController::configureForAdding(MailProviderType provider)
@@ -185,17 +115,9 @@ void AddImapAccountViewController::configureForAdding(MailProviderType provider)
 void AddImapAccountViewController::configureForReauthentication(
     const std::shared_ptr<Account> &account, const std::optional<MailProviderType> &provider)
 {
-    if (!provider || !account)
-        return;
-    view();
-    m_add->setText(QStringLiteral("Reauthenticate ") + displayName(*provider) + QStringLiteral(" Account"));
-    m_add->setTitleTextColor(Qt::white);
-    m_action = imapAccountAction::reauthenticate { account };
-    m_provider = provider;
-    m_email->setText(account->email());
-    m_email->setReadOnly(true);
-    configureLogo();
-    showAppPasswordPrompt(*provider);
+    ImapAccountForm::configureForReauthentication(account, provider);
+    if (provider && account)
+        showAppPasswordPrompt(*provider);
 }
 
 void AddImapAccountViewController::configureLogo()
@@ -218,52 +140,9 @@ void AddImapAccountViewController::showAppPasswordPrompt(MailProviderType provid
         QStringLiteral("Create Password"), appPasswordHelpUrl(provider));
 }
 
-void AddImapAccountViewController::setLoading(bool loading)
+std::optional<Observable<std::shared_ptr<Account>>> AddImapAccountViewController::addRequest(const QString &email)
 {
-    m_loading = loading;
-    signin::showBusy(m_progress, m_add, QStringLiteral("Add Account"), loading);
-}
-
-void AddImapAccountViewController::showError(const QString &message)
-{
-    signin::showWarning(m_error, message);
-}
-
-void AddImapAccountViewController::handleError(const Error &error)
-{
-    setLoading(false);
-    signin::showFailure(m_error, error);
-}
-
-void AddImapAccountViewController::cancelButtonPressed()
-{
-    signin::returnToChooser(view());
-}
-
-void AddImapAccountViewController::addAccountButtonPressed()
-{
-    if (m_loading)
-        return;
-    const QString email = m_email->text();
-    if (email.isEmpty()) {
-        showError(QStringLiteral("Please enter a valid email."));
-        return;
-    }
-    m_error->hide();
-    setLoading(true);
-    if (!m_provider)
-        return;
-
-    signin::AccountRequestEnd end = signin::requestEnd(
-        this, view(), [this](const Error &error) { handleError(error); }, windowController);
-    if (const auto *renew = std::get_if<imapAccountAction::reauthenticate>(&m_action)) {
-        m_forever.add(
-            signin::runAccountRequest(signin::reauthenticate(renew->account, m_password->text()), std::move(end)));
-        return;
-    }
-    end.addedType = m_provider;
-    m_forever.add(signin::runAccountRequest(
-        UserStore::sharedInstance().addAccount(email, m_password->text(), *m_provider), std::move(end)));
+    return m_userStore.addAccount(email, m_password->text(), *m_provider);
 }
 
 } // namespace orvanta

@@ -32,7 +32,10 @@ const QString resetFailure
 
 } // namespace
 
-LoginViewController::LoginViewController() = default;
+LoginViewController::LoginViewController(UserStore &userStore)
+    : m_userStore(userStore)
+{
+}
 
 LoginViewController::~LoginViewController()
 {
@@ -185,7 +188,7 @@ void LoginViewController::loginButtonPressed()
     setLoading(true);
     QPointer<LoginViewController> self(this);
     std::function<void()> signedIn = windowController ? windowController->signedIn : std::function<void()>();
-    UserStore &store = UserStore::sharedInstance();
+    UserStore &store = m_userStore;
     store.forever().add(store.login(m_email->text(), m_password->text())
                             .observeOn(Scheduler::main())
                             .subscribe(
@@ -223,8 +226,7 @@ void LoginViewController::forgotPasswordButtonPressed()
         return;
     QPointer<LoginViewController> self(this);
     m_forever.add(
-        UserStore::sharedInstance()
-            .requestPasswordReset(m_email->text())
+        m_userStore.requestPasswordReset(m_email->text())
             .observeOn(Scheduler::main())
             .subscribe(
                 [self](const std::optional<QJsonValue> &) {

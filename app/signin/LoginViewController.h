@@ -20,6 +20,7 @@ class DesignableView;
 class Error;
 class LoginWindowController;
 class Spinner;
+class UserStore;
 
 // Signs an existing user in to the service with address and password, and
 // asks for a password-reset mail. Every appearance empties the form and fades
@@ -29,7 +30,7 @@ class Spinner;
 // the service's own message where it gave one.
 class LoginViewController : public ViewController {
 public:
-    LoginViewController();
+    explicit LoginViewController(UserStore &userStore);
     ~LoginViewController() override;
 
     static constexpr double logoSeconds = 0.15;
@@ -80,6 +81,7 @@ private:
     Button *m_cancel = nullptr;
     Button *m_forgot = nullptr;
     Spinner *m_progress = nullptr;
+    UserStore &m_userStore;
     bool m_loading = false;
     CompositeDisposable m_forever;
 };

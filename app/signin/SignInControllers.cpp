@@ -14,39 +14,30 @@
 
 namespace orvanta {
 
-void registerSignInControllers()
+void registerSignInControllers(const LibraryStoresSource &stores)
 {
-    static const bool registered = [] {
-        const QString main = QStringLiteral("Main");
-        ControllerFactory::registerWindowController(
-            main, QStringLiteral("loginWindowController"), [] { return new LoginWindowController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("titleViewController"), [] { return new TitleViewController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("loginViewController"), [] { return new LoginViewController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("signUpViewController"), [] { return new SignUpViewController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("addAccountViewController"), [] { return new AddAccountViewController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("addCustomImapViewController"), [] { return new AddCustomIMAPAccountViewController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("enterEmailViewController"), [] { return new EnterEmailViewController; });
-        ControllerFactory::registerViewController(
-            main, QStringLiteral("addImapAccountViewController"), [] { return new AddImapAccountViewController; });
-        ControllerFactory::registerWindowController(main, QStringLiteral("authWindowController"), [] {
-            auto *controller = new BaseWindowController;
-            controller->setContentViewController(new WebViewController);
-            return controller;
-        });
-        return true;
-    }();
-    (void)registered;
-}
-
-void registerSignInControllers(const LibraryStoresSource & /*stores*/)
-{
-    registerSignInControllers();
+    const QString main = QStringLiteral("Main");
+    ControllerFactory::registerWindowController(
+        main, QStringLiteral("loginWindowController"), [] { return new LoginWindowController; });
+    ControllerFactory::registerViewController(
+        main, QStringLiteral("titleViewController"), [] { return new TitleViewController; });
+    ControllerFactory::registerViewController(
+        main, QStringLiteral("loginViewController"), [stores] { return new LoginViewController(stores().userStore); });
+    ControllerFactory::registerViewController(main, QStringLiteral("signUpViewController"),
+        [stores] { return new SignUpViewController(stores().userStore); });
+    ControllerFactory::registerViewController(main, QStringLiteral("addAccountViewController"),
+        [stores] { return new AddAccountViewController(stores().userStore); });
+    ControllerFactory::registerViewController(main, QStringLiteral("addCustomImapViewController"),
+        [stores] { return new AddCustomIMAPAccountViewController(stores()); });
+    ControllerFactory::registerViewController(
+        main, QStringLiteral("enterEmailViewController"), [] { return new EnterEmailViewController; });
+    ControllerFactory::registerViewController(main, QStringLiteral("addImapAccountViewController"),
+        [stores] { return new AddImapAccountViewController(stores()); });
+    ControllerFactory::registerWindowController(main, QStringLiteral("authWindowController"), [stores] {
+        auto *controller = new BaseWindowController;
+        controller->setContentViewController(new WebViewController(stores()));
+        return controller;
+    });
 }
 
 } // namespace orvanta

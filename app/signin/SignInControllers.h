@@ -5,9 +5,8 @@
 namespace orvanta {
 
 // Registers the sign-in screens with the controller factory under their
-// "Main" identifiers; once per process, safe to call again.
-void registerSignInControllers();
-// The same, making the screens with the stores the source gives.
+// "Main" identifiers, made with the stores the source gives; a later call
+// replaces the makers, so the latest source is the one used.
 void registerSignInControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

@@ -50,7 +50,10 @@ QString link(const AttributedText &text)
 
 } // namespace
 
-SignUpViewController::SignUpViewController() = default;
+SignUpViewController::SignUpViewController(UserStore &userStore)
+    : m_userStore(userStore)
+{
+}
 
 SignUpViewController::~SignUpViewController()
 {
@@ -227,8 +230,7 @@ void SignUpViewController::signUpButtonPressed()
     setLoading(true);
     auto user = std::make_shared<User>(m_email->text(), m_password->text());
     QPointer<SignUpViewController> self(this);
-    m_forever.add(UserStore::sharedInstance()
-                      .create(user, inviteCode)
+    m_forever.add(m_userStore.create(user, inviteCode)
                       .observeOn(Scheduler::main())
                       .subscribe(
                           [self](const std::shared_ptr<User> &created) {
@@ -245,8 +247,7 @@ void SignUpViewController::loginAfterSignUp(const std::shared_ptr<User> &)
 {
     QPointer<SignUpViewController> self(this);
     std::function<void()> signedIn = windowController ? windowController->signedIn : std::function<void()>();
-    m_forever.add(UserStore::sharedInstance()
-                      .login(m_email->text(), m_password->text())
+    m_forever.add(m_userStore.login(m_email->text(), m_password->text())
                       .observeOn(Scheduler::main())
                       .subscribe(
                           [self, signedIn](const QString &) {

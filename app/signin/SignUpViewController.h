@@ -20,6 +20,7 @@ class Error;
 class LoginWindowController;
 class Spinner;
 class User;
+class UserStore;
 
 // Creates a service account from the login window: checks the address, its
 // confirmation and the password's length, asks the service to create the
@@ -29,7 +30,7 @@ class User;
 // account web base, opened through openURLWithBackgroundOption.
 class SignUpViewController : public ViewController {
 public:
-    SignUpViewController();
+    explicit SignUpViewController(UserStore &userStore);
     ~SignUpViewController() override;
 
     static constexpr double animationSeconds = 0.15;
@@ -84,6 +85,7 @@ private:
     Button *m_cancel = nullptr;
     Spinner *m_progress = nullptr;
     QLabel *m_disclosure = nullptr;
+    UserStore &m_userStore;
     bool m_loading = false;
     CompositeDisposable m_forever;
 };

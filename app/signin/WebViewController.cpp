@@ -4,6 +4,7 @@
 #include "kit/BaseWindowController.h"
 #include "kit/SharedWebProfile.h"
 #include "preferences/IntegrationSettingsViewController.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "Base/Network/API.h"
@@ -69,7 +70,10 @@ bool isProviderKindMicrosoft(MailProviderType type)
 
 } // namespace
 
-WebViewController::WebViewController() = default;
+WebViewController::WebViewController(const LibraryStores &stores)
+    : m_stores(stores)
+{
+}
 
 WebViewController::~WebViewController()
 {
@@ -212,8 +216,7 @@ void WebViewController::setToken(const QString &value, TokenType type)
     }
 
     if (requestType == AuthRequestType::reauthorize) {
-        forever.add(UserStore::sharedInstance()
-                        .refresh()
+        forever.add(m_stores.userStore.refresh()
                         .observeOn(Scheduler::main())
                         .subscribe(
                             [](const std::shared_ptr<User> &) {
@@ -240,17 +243,20 @@ void WebViewController::readsAnswered(quint64 load)
 void WebViewController::createAccount()
 {
     QPointer<WebViewController> self(this);
-    // The shared store: a store of its own would check the user's mailboxes
-    // once more and take the shared one's notice of an invalid mailbox.
-    forever.add(UserStore::sharedInstance()
+    // The handed store, the shared one: a store of its own would check the
+    // user's mailboxes once more and take the shared one's notice of an
+    // invalid mailbox. The stores outlive the request; this page may not.
+    UserStore &userStore = m_stores.userStore;
+    Analytics &analytics = m_stores.analytics;
+    forever.add(userStore
                     .createAccountWithOAuthCredentials(
                         providerType, *m_responseToken, *m_authToken, *m_expireToken, *m_refreshToken)
-                    .flatMap([](const std::shared_ptr<Account> &) { return UserStore::sharedInstance().refresh(); })
+                    .flatMap([&userStore](const std::shared_ptr<Account> &) { return userStore.refresh(); })
                     .observeOn(Scheduler::main())
                     .subscribe(
-                        [](const std::shared_ptr<User> &) {
-                            Analytics::sharedInstance().track(AnalyticsEvent::AccountAdded);
-                            const std::shared_ptr<User> current = UserStore::sharedInstance().currentUser();
+                        [&userStore, &analytics](const std::shared_ptr<User> &) {
+                            analytics.track(AnalyticsEvent::AccountAdded);
+                            const std::shared_ptr<User> current = userStore.currentUser();
                             const bool showCreateTeam
                                 = current && current->accounts().size() == 1 && !current->team().has_value();
                             StateStore::sharedInstance().emit(
@@ -285,9 +291,9 @@ void WebViewController::completeSalesforceConnection()
             qCWarning(systemLog) << "Error getting success response";
             return;
         }
-        if (const std::optional<Team> team = TeamStore::sharedInstance().currentTeam())
-            RealTime::sharedInstance().emit(RealTimeEvent::historyUpdated(team->id, std::nullopt));
-        RealTime::sharedInstance().emit(RealTimeEvent::historyUpdated(std::nullopt, std::nullopt));
+        if (const std::optional<Team> team = m_stores.teamStore.currentTeam())
+            m_stores.realTime.emit(RealTimeEvent::historyUpdated(team->id, std::nullopt));
+        m_stores.realTime.emit(RealTimeEvent::historyUpdated(std::nullopt, std::nullopt));
         closeWindow();
     });
 }

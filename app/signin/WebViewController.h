@@ -17,6 +17,7 @@ class QWebEngineView;
 namespace orvanta {
 
 class Error;
+struct LibraryStores;
 
 enum class AuthRequestType { reauthorize, addAccount };
 
@@ -39,7 +40,7 @@ public:
     // The largest page value taken, in UTF-8 bytes; a longer one is dropped.
     static constexpr qsizetype maximumValueSize = 16 * 1024;
 
-    WebViewController();
+    explicit WebViewController(const LibraryStores &stores);
     ~WebViewController() override;
 
     // The subscriptions of the requests this page starts; disposed only with
@@ -97,6 +98,7 @@ private:
     void accountNotAdded(const Error &error);
     void closeWindow();
 
+    const LibraryStores &m_stores;
     QString m_url;
     QString m_title;
     QPointer<QWebEngineView> m_webView;

@@ -301,34 +301,17 @@ constexpr int imapMessagesPerThread = 5;
 long g_imapThreads = 0;
 
 // An IMAP message held in memory.
-class MemoryIMAPMessage final : public IMAPMessage {
-public:
-    QString rfcId() const override { return m_rfcId; }
-    void setRfcId(const QString &value) override { m_rfcId = value; }
-    QString from() const override { return QStringLiteral("Ann Lee <ann@example.com>"); }
-    void setFrom(const QString &) override { }
-    QStringList to() const override { return { QStringLiteral("bob@example.com") }; }
-    void setTo(const QStringList &) override { }
-    QStringList cc() const override { return {}; }
-    void setCc(const QStringList &) override { }
-    QStringList bcc() const override { return {}; }
-    void setBcc(const QStringList &) override { }
-    std::optional<QString> replyTo() const override { return std::nullopt; }
-    void setReplyTo(const std::optional<QString> &) override { }
-    QString subject() const override { return QStringLiteral("Quarterly report"); }
-    void setSubject(const QString &) override { }
-    QString preview() const override { return QStringLiteral("Thanks for the update on the quarterly numbers."); }
-    void setPreview(const QString &) override { }
-    QString body() const override { return m_body; }
-    void setBody(const QString &value) override { m_body = value; }
-    QList<std::shared_ptr<IMAPAttachment>> attachments() const override { return {}; }
-    void setAttachments(const QList<std::shared_ptr<IMAPAttachment>> &) override { }
-    bool isTracked() const override { return false; }
-    void setIsTracked(bool) override { }
-
-    QString m_rfcId;
-    QString m_body = QStringLiteral("<p>Thanks for the update on the quarterly numbers.</p>").repeated(20);
-};
+IMAPMessage memoryIMAPMessage(const QString &rfcId)
+{
+    IMAPMessage message;
+    message.rfcId = rfcId;
+    message.from = QStringLiteral("Ann Lee <ann@example.com>");
+    message.to = { QStringLiteral("bob@example.com") };
+    message.subject = QStringLiteral("Quarterly report");
+    message.preview = QStringLiteral("Thanks for the update on the quarterly numbers.");
+    message.body = QStringLiteral("<p>Thanks for the update on the quarterly numbers.</p>").repeated(20);
+    return message;
+}
 
 // A session whose every place holds a message; each answer comes at once.
 class MemoryIMAPSession final : public IMAPSession {
@@ -354,9 +337,8 @@ public:
     Observable<std::shared_ptr<IMAPMessage>> fetchMessage(
         const QString &, quint32, const ThreadMessage &message) override
     {
-        auto fetched = std::make_shared<MemoryIMAPMessage>();
-        fetched->m_rfcId = message.rfcId.value_or(QString());
-        return SingleEmitObservable(std::shared_ptr<IMAPMessage>(fetched));
+        return SingleEmitObservable(
+            std::make_shared<IMAPMessage>(memoryIMAPMessage(message.rfcId.value_or(QString()))));
     }
     Observable<APIDownload> fetchAttachment(
         const QString &, quint32, const ThreadMessage &, const ThreadMessageAttachment &) override
@@ -482,8 +464,7 @@ void BM_IMAPSaveBatchAlone(benchmark::State &state)
         for (std::size_t t = first; t < std::min(threads.size(), first + 20); ++t) {
             QList<Message> messages;
             for (const ThreadMessage &summary : threads[t].messages) {
-                MemoryIMAPMessage fetched;
-                fetched.m_rfcId = summary.rfcId.value_or(QString());
+                const IMAPMessage fetched = memoryIMAPMessage(summary.rfcId.value_or(QString()));
                 messages.append(Message::fromIMAPMessage(fetched, summary, summary.imap[0].folder.value_or(QString()),
                     qint64(summary.imap[0].uid.value_or(0))));
             }

@@ -25,11 +25,6 @@ const EntityRegistration activityEntity(EntityDescription(QStringLiteral("Activi
     },
     { { { QStringLiteral("id") } }, { { QStringLiteral("date") } } }));
 
-QVariant optionalValue(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
 } // namespace
 
 Activity::Activity()
@@ -91,14 +86,14 @@ ManagedObject &Activity::managedObject(ManagedObjectContext &context) const
     object.setValue(u"date", date);
     object.setValue(u"updatedDate", updatedDate);
     object.setValue(u"type", rawValue(type));
-    object.setValue(u"thread", optionalValue(threadId));
-    object.setValue(u"message", optionalValue(messageId));
-    object.setValue(u"draft", optionalValue(draftId));
-    object.setValue(u"account", optionalValue(accountId));
-    object.setValue(u"filename", optionalValue(filename));
-    object.setValue(u"url", optionalValue(url));
-    object.setValue(u"recipient", optionalValue(recipient));
-    object.setValue(u"subject", optionalValue(subject));
+    object.setValue(u"thread", threadId);
+    object.setValue(u"message", messageId);
+    object.setValue(u"draft", draftId);
+    object.setValue(u"account", accountId);
+    object.setValue(u"filename", filename);
+    object.setValue(u"url", url);
+    object.setValue(u"recipient", recipient);
+    object.setValue(u"subject", subject);
     return object;
 }
 

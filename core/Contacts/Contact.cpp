@@ -84,16 +84,6 @@ QString firstGrapheme(const QString &text)
     return end > 0 ? text.left(end) : text.left(1);
 }
 
-QVariant optionalValue(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant optionalValue(const std::optional<QDateTime> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 QVariant cborStrings(const QStringList &strings)
 {
     QCborArray array;
@@ -413,30 +403,30 @@ ManagedObject &Contact::managedObject(ManagedObjectContext &context) const
 {
     ManagedObject &object = context.insertNewObject(entityName());
     object.setValue(u"id", id);
-    object.setValue(u"familyName", optionalValue(familyName));
-    object.setValue(u"firstMet", optionalValue(firstMet));
-    object.setValue(u"fullName", optionalValue(fullName));
+    object.setValue(u"familyName", familyName);
+    object.setValue(u"firstMet", firstMet);
+    object.setValue(u"fullName", fullName);
     object.setValue(u"givenName", givenName);
-    object.setValue(u"bio", optionalValue(bio));
-    object.setValue(u"nickname", optionalValue(nickname));
-    object.setValue(u"note", optionalValue(note));
+    object.setValue(u"bio", bio);
+    object.setValue(u"nickname", nickname);
+    object.setValue(u"note", note);
     object.setValue(u"createdDate", createdDate);
     object.setValue(u"updatedDate", updatedDate);
-    object.setValue(u"populatedDate", optionalValue(populatedDate));
-    object.setValue(u"organization", optionalValue(organization));
-    object.setValue(u"organizationTitle", optionalValue(organizationTitle));
-    object.setValue(u"photoUrl", optionalValue(photoUrl));
-    object.setValue(u"websiteUrl", optionalValue(websiteUrl));
-    object.setValue(u"location", optionalValue(location));
-    object.setValue(u"birthdate", optionalValue(birthdate));
+    object.setValue(u"populatedDate", populatedDate);
+    object.setValue(u"organization", organization);
+    object.setValue(u"organizationTitle", organizationTitle);
+    object.setValue(u"photoUrl", photoUrl);
+    object.setValue(u"websiteUrl", websiteUrl);
+    object.setValue(u"location", location);
+    object.setValue(u"birthdate", birthdate);
     object.setValue(u"phoneNumbers", cborStrings(phoneNumbers));
     object.setValue(u"email", email);
     object.setValue(u"addresses", cborObjects(addresses));
     object.setValue(u"socialMedia", cborObjects(socialMedia));
-    object.setValue(u"team", optionalValue(team));
+    object.setValue(u"team", team);
     object.setValue(u"type", rawValue(type));
     object.setValue(u"sent", sent);
-    object.setValue(u"lastSent", optionalValue(lastSent));
+    object.setValue(u"lastSent", lastSent);
     object.setValue(u"patchLevel", patchLevel.rawValue);
     object.setValue(u"groups", cborStrings(groups));
     object.setValue(u"groupsAsString", groups.join(QLatin1Char(',')));

@@ -75,7 +75,7 @@ ManagedObject &ContactGroup::managedObject(ManagedObjectContext &context) const
     object.setValue(u"name", name);
     object.setValue(u"created", created);
     object.setValue(u"updatedDate", updatedDate);
-    object.setValue(u"team", team ? QVariant(*team) : QVariant());
+    object.setValue(u"team", team);
     return object;
 }
 

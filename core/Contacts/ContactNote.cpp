@@ -83,7 +83,7 @@ ManagedObject &ContactNote::managedObject(ManagedObjectContext &context) const
     object.setValue(u"created", created);
     object.setValue(u"updatedDate", updatedDate);
     object.setValue(u"body", body);
-    object.setValue(u"team", team ? QVariant(*team) : QVariant());
+    object.setValue(u"team", team);
     object.setValue(u"contact", contact);
     object.setValue(u"user", user);
     return object;

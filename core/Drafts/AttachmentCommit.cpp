@@ -41,11 +41,6 @@ std::optional<QString> storedText(const ManagedObject &object, const char *key)
     return std::nullopt;
 }
 
-QVariant optionalText(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 } // namespace
 
 AttachmentCommit::AttachmentCommit()
@@ -116,14 +111,14 @@ ManagedObject &AttachmentCommit::managedObject(ManagedObjectContext &context) co
     ManagedObject &object = context.insertNewObject(entityName());
     object.setValue(QLatin1String("id"), id);
     object.setValue(QLatin1String("createdDate"), createdDate);
-    object.setValue(QLatin1String("accountId"), optionalText(accountId));
-    object.setValue(QLatin1String("messageId"), optionalText(messageId));
-    object.setValue(QLatin1String("attachmentId"), optionalText(attachmentId));
+    object.setValue(QLatin1String("accountId"), accountId);
+    object.setValue(QLatin1String("messageId"), messageId);
+    object.setValue(QLatin1String("attachmentId"), attachmentId);
     object.setValue(QLatin1String("draftId"), draftId);
     object.setValue(QLatin1String("status"), rawValue(status));
     object.setValue(QLatin1String("accountType"), rawValue(accountType));
     object.setValue(QLatin1String("inline"), inline_);
-    object.setValue(QLatin1String("template"), optionalText(template_));
+    object.setValue(QLatin1String("template"), template_);
     object.setValue(QLatin1String("filename"), filename);
     return object;
 }

@@ -65,16 +65,6 @@ const EntityRegistration draftEntity(EntityDescription(QStringLiteral("Draft"),
         { { QStringLiteral("needsResolve") } },
     }));
 
-QVariant optionalText(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-QVariant optionalDate(const std::optional<QDateTime> &date)
-{
-    return date ? QVariant(*date) : QVariant();
-}
-
 QVariant storedStrings(const QStringList &list)
 {
     QCborArray array;
@@ -339,10 +329,10 @@ ManagedObject &Draft::managedObject(ManagedObjectContext &context) const
     object.setValue(u"bcc", storedStrings(bcc));
     object.setValue(u"subject", stripNewLineCharacters(subject));
     object.setValue(u"body", body + history.value_or(QString()));
-    object.setValue(u"smtpId", optionalText(smtpId));
-    object.setValue(u"history", optionalText(history));
-    object.setValue(u"threadId", optionalText(threadId));
-    object.setValue(u"accountId", optionalText(accountId));
+    object.setValue(u"smtpId", smtpId);
+    object.setValue(u"history", history);
+    object.setValue(u"threadId", threadId);
+    object.setValue(u"accountId", accountId);
     QCborArray stored;
     for (const std::shared_ptr<Attachment> &attachment : attachments) {
         if (attachment)
@@ -352,17 +342,17 @@ ManagedObject &Draft::managedObject(ManagedObjectContext &context) const
     object.setValue(u"updatedDate", updatedDate);
     object.setValue(u"createdDate", createdDate);
     object.setValue(u"status", rawValue(status));
-    object.setValue(u"scheduled", optionalDate(scheduledDate));
+    object.setValue(u"scheduled", scheduledDate);
     object.setValue(u"track", track);
-    object.setValue(u"error", optionalText(error));
-    object.setValue(u"threadApiId", optionalText(threadApiId));
-    object.setValue(u"messageId", optionalText(messageId));
+    object.setValue(u"error", error);
+    object.setValue(u"threadApiId", threadApiId);
+    object.setValue(u"messageId", messageId);
     object.setValue(u"isNew", isNew);
     object.setValue(u"needsResolve", needsResolve);
     object.setValue(u"resolveDate", resolveDate);
     object.setValue(u"waiting", waiting ? storedObject(waiting->json()) : QVariant());
     object.setValue(u"calendarInvite", calendarInvite ? storedObject(calendarInvite->json()) : QVariant());
-    object.setValue(u"template", optionalText(template_));
+    object.setValue(u"template", template_);
     return object;
 }
 

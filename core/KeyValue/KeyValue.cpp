@@ -54,9 +54,9 @@ ManagedObject &KeyValue::managedObject(ManagedObjectContext &context) const
 {
     ManagedObject &object = context.insertNewObject(singleQuery().entity);
     object.setValue(QStringLiteral("key"), key);
-    object.setValue(QStringLiteral("syncable"), syncable ? QVariant(syncable->toVariantMap()) : QVariant());
-    object.setValue(QStringLiteral("string"), string ? QVariant(*string) : QVariant());
-    object.setValue(QStringLiteral("expiration"), expiration ? QVariant(*expiration) : QVariant());
+    object.setValue(QStringLiteral("syncable"), syncable);
+    object.setValue(QStringLiteral("string"), string);
+    object.setValue(QStringLiteral("expiration"), expiration);
     return object;
 }
 

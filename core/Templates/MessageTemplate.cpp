@@ -32,11 +32,6 @@ const QString placeholderClass = QStringLiteral("data-ov-var");
 const QString placeholderStyle = QStringLiteral("background-color: #FECD50;");
 const QString placeholderClick = QStringLiteral("selectOvVar(this);");
 
-QVariant optionalValue(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 // The body's content after a change; the body stays as it was without one.
 void takeBody(QString &body, const HtmlDocument &document)
 {
@@ -143,11 +138,11 @@ ManagedObject &MessageTemplate::managedObject(ManagedObjectContext &context) con
     object.setValue(u"id", id);
     object.setValue(u"name", name);
     object.setValue(u"keyword", keyword);
-    object.setValue(u"subject", optionalValue(subject));
+    object.setValue(u"subject", subject);
     object.setValue(u"body", body);
     object.setValue(u"updatedDate", updatedDate);
-    object.setValue(u"userId", optionalValue(userId));
-    object.setValue(u"teamId", optionalValue(teamId));
+    object.setValue(u"userId", userId);
+    object.setValue(u"teamId", teamId);
     QVariantList stored;
     stored.reserve(attachments.size());
     for (const Attachment &attachment : attachments)

@@ -8,8 +8,8 @@
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
 
+#include "IMAP/IMAPMessage.h"
 #include "support/Fixtures.h"
-#include "support/IMAPValues.h"
 #include "support/OneIMAPSessionPool.h"
 #include "support/ScriptedIMAPSession.h"
 #include "support/SignIn.h"
@@ -34,11 +34,11 @@ const char *const subjects[]
 
 std::shared_ptr<IMAPMessage> fixture(int uid)
 {
-    auto message = std::make_shared<PlainIMAPMessage>();
-    message->m_rfcId = QStringLiteral("<fixture-%1@example.org>").arg(uid);
-    message->m_from = QStringLiteral("Bob Example <bob@example.org>");
-    message->m_subject = QString::fromUtf8(subjects[uid - 1]);
-    message->m_body = QStringLiteral("<p>") + message->m_subject + QStringLiteral("</p>");
+    auto message = std::make_shared<IMAPMessage>();
+    message->rfcId = QStringLiteral("<fixture-%1@example.org>").arg(uid);
+    message->from = QStringLiteral("Bob Example <bob@example.org>");
+    message->subject = QString::fromUtf8(subjects[uid - 1]);
+    message->body = QStringLiteral("<p>") + message->subject + QStringLiteral("</p>");
     return message;
 }
 

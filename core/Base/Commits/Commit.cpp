@@ -69,11 +69,6 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString;
 }
 
-QVariant storedDictionary(const std::optional<QJsonObject> &value)
-{
-    return value ? QVariant(value->toVariantMap()) : QVariant();
-}
-
 HTTPMethod methodFromName(const QVariant &value)
 {
     if (isText(value)) {
@@ -188,13 +183,13 @@ ManagedObject &Commit::managedObject(ManagedObjectContext &context) const
     object.setValue(QLatin1String("canUndo"), canUndo);
     object.setValue(QLatin1String("method"), QString::fromLatin1(rawValue(method)));
     object.setValue(QLatin1String("url"), url);
-    object.setValue(QLatin1String("params"), storedDictionary(params));
-    object.setValue(QLatin1String("undoParams"), storedDictionary(undoParams));
+    object.setValue(QLatin1String("params"), params);
+    object.setValue(QLatin1String("undoParams"), undoParams);
     object.setValue(QLatin1String("resourceType"), rawValue(resourceType));
     object.setValue(QLatin1String("resourceId"), resourceId);
     object.setValue(QLatin1String("created"), created);
     object.setValue(QLatin1String("identifierString"), identifier);
-    object.setValue(QLatin1String("descriptionString"), descriptionString ? QVariant(*descriptionString) : QVariant());
+    object.setValue(QLatin1String("descriptionString"), descriptionString);
     return object;
 }
 

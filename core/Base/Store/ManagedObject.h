@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace orvanta {
@@ -63,6 +64,23 @@ public:
     QCborValue cborValue(QAnyStringView key) const;
     void setValue(QAnyStringView key, const QVariant &value);
     void setValue(QAnyStringView key, QVariant &&value);
+    // Typed writes of an optional field: its value, or NULL (an invalid
+    // QVariant, as an attribute never set) when it has none. A dictionary is
+    // written as a variant map, as a transformable attribute takes it. Only
+    // the kinds the typed reads give back.
+    template<class T> void setValue(QAnyStringView key, const std::optional<T> &value)
+    {
+        static_assert(
+            std::is_same_v<T,
+                QString> || std::is_same_v<T, QDateTime> || std::is_same_v<T, bool> || std::is_same_v<T, qint64> || std::is_same_v<T, QStringList> || std::is_same_v<T, QJsonObject>,
+            "a typed write of a kind the typed reads do not give back");
+        if (!value)
+            setValue(key, QVariant());
+        else if constexpr (std::is_same_v<T, QJsonObject>)
+            setValue(key, QVariant(value->toVariantMap()));
+        else
+            setValue(key, QVariant::fromValue(*value));
+    }
 
     // Values by attribute position, in the order of the description, as held:
     // a transformable may be held as CBOR (AttributeCodec::plain converts).

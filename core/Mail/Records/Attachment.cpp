@@ -240,20 +240,20 @@ Attachment Attachment::fromIMAPAttachment(
     const IMAPAttachment &imap, const Message &message, const std::optional<QString> &folder, std::optional<qint64> uid)
 {
     Attachment attachment;
-    attachment.id = imap.uniqueId();
+    attachment.id = imap.uniqueId;
     attachment.messageId = message.id;
     attachment.threadId = message.threadId;
     attachment.accountId = message.accountId;
     attachment.folder = folder;
     attachment.uid = uid;
-    attachment.encoding = imap.encoding();
-    attachment.fileSize = imap.size();
-    attachment.fileType = imap.mimeType().value_or(attachment.fileType);
-    if (const std::optional<QString> contentId = imap.contentId())
-        attachment.contentId = contentId;
-    attachment.name = imap.filename().value_or(attachment.name);
-    if (const std::optional<QByteArray> data = imap.data())
-        attachment.fileSize = data->size();
+    attachment.encoding = imap.encoding;
+    attachment.fileSize = imap.size;
+    attachment.fileType = imap.mimeType.value_or(attachment.fileType);
+    if (imap.contentId)
+        attachment.contentId = imap.contentId;
+    attachment.name = imap.filename.value_or(attachment.name);
+    if (imap.data)
+        attachment.fileSize = imap.data->size();
     return attachment;
 }
 

@@ -10,7 +10,7 @@
 
 namespace orvanta {
 
-class IMAPAttachment;
+struct IMAPAttachment;
 struct Message;
 
 // The kind of a file, from its MIME type alone.

@@ -53,11 +53,6 @@ const EntityRegistration messageEntity(EntityDescription(QStringLiteral("Message
         { { QStringLiteral("id") } },
     }));
 
-QVariant optionalValue(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 } // namespace
 
 Message::Message()
@@ -132,16 +127,16 @@ ManagedObject &Message::managedObject(ManagedObjectContext &context) const
     object.setValue(u"bcc", QVariant(QVariantList(bcc.begin(), bcc.end())));
     object.setValue(u"toString", to.join(QLatin1Char(',')));
     object.setValue(u"ccString", cc.join(QLatin1Char(',')));
-    object.setValue(u"replyTo", optionalValue(replyTo));
-    object.setValue(u"body", optionalValue(body));
-    object.setValue(u"unsubscribeUrl", optionalValue(unsubscribeUrl));
-    object.setValue(u"smtpId", optionalValue(smtpId));
-    object.setValue(u"history", optionalValue(history));
-    object.setValue(u"preview", optionalValue(preview));
-    object.setValue(u"listId", optionalValue(listId));
-    object.setValue(u"threadApiId", optionalValue(threadApiId));
+    object.setValue(u"replyTo", replyTo);
+    object.setValue(u"body", body);
+    object.setValue(u"unsubscribeUrl", unsubscribeUrl);
+    object.setValue(u"smtpId", smtpId);
+    object.setValue(u"history", history);
+    object.setValue(u"preview", preview);
+    object.setValue(u"listId", listId);
+    object.setValue(u"threadApiId", threadApiId);
     object.setValue(u"date", date);
-    object.setValue(u"cancelBy", cancelBy ? QVariant(*cancelBy) : QVariant());
+    object.setValue(u"cancelBy", cancelBy);
     object.setValue(u"sent", sent);
     object.setValue(u"isTracked", isTracked);
     object.setValue(u"tracks", qlonglong(tracks));

@@ -21,7 +21,7 @@
 namespace orvanta {
 
 class Account;
-class IMAPMessage;
+struct IMAPMessage;
 struct Draft;
 struct ThreadMessage;
 

@@ -15,26 +15,26 @@ Message Message::fromIMAPMessage(
     // The IMAP location lives in the attachments, and a mailbox thread id
     // means nothing to an IMAP server.
     message.threadApiId.reset();
-    if (const std::optional<QString> replyTo = imapMessage.replyTo())
-        message.replyTo = receivedAddressText(*replyTo);
-    message.from = receivedAddressText(imapMessage.from());
-    message.to = receivedAddressTexts(imapMessage.to());
-    message.cc = receivedAddressTexts(imapMessage.cc());
-    message.bcc = receivedAddressTexts(imapMessage.bcc());
-    message.smtpId = imapMessage.rfcId();
-    message.preview = imapMessage.preview();
-    message.subject = imapMessage.subject();
-    message.setBodyAndHistory(imapMessage.body(), false);
+    if (imapMessage.replyTo)
+        message.replyTo = receivedAddressText(*imapMessage.replyTo);
+    message.from = receivedAddressText(imapMessage.from);
+    message.to = receivedAddressTexts(imapMessage.to);
+    message.cc = receivedAddressTexts(imapMessage.cc);
+    message.bcc = receivedAddressTexts(imapMessage.bcc);
+    message.smtpId = imapMessage.rfcId;
+    message.preview = imapMessage.preview;
+    message.subject = imapMessage.subject;
+    message.setBodyAndHistory(imapMessage.body, false);
 
     message.attachments.clear();
     QList<std::optional<QByteArray>> carried;
-    for (const std::shared_ptr<IMAPAttachment> &attachment : imapMessage.attachments()) {
+    for (const IMAPAttachment &attachment : imapMessage.attachments) {
         // A part with neither a name nor a content id is nothing to show.
-        if (!attachment || (!attachment->filename() && !attachment->contentId()))
+        if (!attachment.filename && !attachment.contentId)
             continue;
         message.attachments.append(
-            std::make_shared<Attachment>(Attachment::fromIMAPAttachment(*attachment, message, folder, uid)));
-        carried.append(attachment->data());
+            std::make_shared<Attachment>(Attachment::fromIMAPAttachment(attachment, message, folder, uid)));
+        carried.append(attachment.data);
     }
     // Written only once every file has its own name; a file there already
     // is the same part from an earlier read.

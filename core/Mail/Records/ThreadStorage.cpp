@@ -61,11 +61,6 @@ const EntityRegistration threadEntity(EntityDescription(QStringLiteral("Thread")
         { { QStringLiteral("listId"), QStringLiteral("read") } },
     }));
 
-QVariant optionalValue(const auto &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 } // namespace
 
 QString Thread::entityName()
@@ -108,18 +103,18 @@ ManagedObject &Thread::managedObject(ManagedObjectContext &context) const
     object.setValue(u"sent", sent());
     object.setValue(u"accountId", accountId);
     object.setValue(u"internalDate", internalDate);
-    object.setValue(u"when", optionalValue(when));
+    object.setValue(u"when", when);
     object.setValue(u"snippet", snippet());
     object.setValue(u"box", rawValue(box));
-    object.setValue(u"listId", optionalValue(listId));
+    object.setValue(u"listId", listId);
     object.setValue(u"count", qlonglong(messages.size()));
     object.setValue(u"messages", AttributeCodec::encodedCbor(std::move(storedMessages)));
     object.setValue(u"status", rawValue(status));
-    object.setValue(u"lastSent", optionalValue(lastSent));
+    object.setValue(u"lastSent", lastSent);
     object.setValue(u"sortDate", sortDate);
-    object.setValue(u"apiId", optionalValue(apiId));
-    object.setValue(u"lastQuery", optionalValue(lastQuery));
-    object.setValue(u"rfcId", optionalValue(rfcId()));
+    object.setValue(u"apiId", apiId);
+    object.setValue(u"lastQuery", lastQuery);
+    object.setValue(u"rfcId", rfcId());
     object.setValue(u"waiting", waiting ? QVariant(waiting->json()) : QVariant());
     object.setValue(u"starred", starred());
     return object;

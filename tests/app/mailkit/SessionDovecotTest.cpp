@@ -169,14 +169,14 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     ASSERT_EQ(alternative.values.size(), 1u);
     ASSERT_TRUE(alternative.values[0]);
     const IMAPMessage &message = *alternative.values[0];
-    EXPECT_EQ(message.rfcId(), "<alternative@example.org>");
-    EXPECT_EQ(message.from(), "Bob Example <bob@example.org>");
-    EXPECT_EQ(message.to(), QStringList({ "Tester <tester@example.org>" }));
-    EXPECT_EQ(message.cc(), QStringList({ "Carol <carol@example.org>" }));
-    EXPECT_EQ(message.subject(), "Alternative bodies");
-    EXPECT_EQ(message.body(), "<html><body><p>The <b>HTML</b> version, with an é in it.</p></body></html>");
-    EXPECT_EQ(message.preview(), "The plain version, with an é in it.");
-    EXPECT_TRUE(message.attachments().isEmpty());
+    EXPECT_EQ(message.rfcId, "<alternative@example.org>");
+    EXPECT_EQ(message.from, "Bob Example <bob@example.org>");
+    EXPECT_EQ(message.to, QStringList({ "Tester <tester@example.org>" }));
+    EXPECT_EQ(message.cc, QStringList({ "Carol <carol@example.org>" }));
+    EXPECT_EQ(message.subject, "Alternative bodies");
+    EXPECT_EQ(message.body, "<html><body><p>The <b>HTML</b> version, with an é in it.</p></body></html>");
+    EXPECT_EQ(message.preview, "The plain version, with an é in it.");
+    EXPECT_TRUE(message.attachments.isEmpty());
 
     // Files and inline images, each described once.
     const auto files = run(session->fetchMessage("INBOX", 3,
@@ -185,22 +185,22 @@ TEST_F(SessionDovecot, MessagesBecomeValues)
     ASSERT_EQ(files.values.size(), 1u);
     ASSERT_TRUE(files.values[0]);
     QStringList ids;
-    for (const std::shared_ptr<IMAPAttachment> &attachment : files.values[0]->attachments())
-        ids.append(attachment->uniqueId() + "=" + attachment->filename().value_or("-"));
+    for (const IMAPAttachment &attachment : files.values[0]->attachments)
+        ids.append(attachment.uniqueId + "=" + attachment.filename.value_or("-"));
     EXPECT_EQ(ids, QStringList({ "2=report.pdf", "3=notes.txt" }));
     const auto inlineImage = run(session->fetchMessage("INBOX", 4, dovecotMessageMeta(false, false)));
     ASSERT_TRUE(inlineImage.values.size() == 1 && inlineImage.values[0]);
-    ASSERT_EQ(inlineImage.values[0]->attachments().size(), 1);
-    EXPECT_EQ(inlineImage.values[0]->attachments()[0]->contentId(), "logo@example.org");
+    ASSERT_EQ(inlineImage.values[0]->attachments.size(), 1);
+    EXPECT_EQ(inlineImage.values[0]->attachments[0].contentId, "logo@example.org");
 
     // Two Reply-To, a Message-ID without brackets, an emoji of several code
     // points counted once in the preview.
     const auto replyTo = run(session->fetchMessage("INBOX", 12, dovecotMessageMeta(false, false)));
     ASSERT_TRUE(replyTo.values.size() == 1 && replyTo.values[0]);
-    EXPECT_EQ(replyTo.values[0]->replyTo(), "First Reply <first@example.org>");
-    EXPECT_EQ(replyTo.values[0]->rfcId(), "<bare-id@example.org>");
+    EXPECT_EQ(replyTo.values[0]->replyTo, "First Reply <first@example.org>");
+    EXPECT_EQ(replyTo.values[0]->rfcId, "<bare-id@example.org>");
     const QString emoji = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
-    EXPECT_EQ(replyTo.values[0]->preview(), emoji + " Family news: " + QString(85, u'x'));
+    EXPECT_EQ(replyTo.values[0]->preview, emoji + " Family news: " + QString(85, u'x'));
 
     // A UID the folder does not hold: absent, and nothing failed.
     const auto gone = run(session->fetchMessage("INBOX", 999, dovecotMessageMeta(false, false)));
@@ -224,9 +224,9 @@ TEST_F(SessionDovecot, EveryFixtureBecomesACoreMessage)
         const IMAPMessage &fetched = *result.values[0];
         const Message message = Message::fromIMAPMessage(fetched, summary, "INBOX", uid);
         EXPECT_EQ(message.id, "m1");
-        EXPECT_EQ(message.smtpId, fetched.rfcId());
-        EXPECT_EQ(message.from, fetched.from());
-        EXPECT_EQ(message.subject, fetched.subject());
+        EXPECT_EQ(message.smtpId, fetched.rfcId);
+        EXPECT_EQ(message.from, fetched.from);
+        EXPECT_EQ(message.subject, fetched.subject);
         EXPECT_FALSE(message.read);
         EXPECT_TRUE(message.starred);
         ASSERT_TRUE(message.body);
@@ -234,8 +234,8 @@ TEST_F(SessionDovecot, EveryFixtureBecomesACoreMessage)
         EXPECT_FALSE(HtmlSanitizer::sanitize(again)) << "left for the filter: " << message.body->toStdString();
 
         qsizetype shown = 0;
-        for (const std::shared_ptr<IMAPAttachment> &part : fetched.attachments())
-            shown += part->filename() || part->contentId() ? 1 : 0;
+        for (const IMAPAttachment &part : fetched.attachments)
+            shown += part.filename || part.contentId ? 1 : 0;
         ASSERT_EQ(message.attachments.size(), shown);
         for (const std::shared_ptr<Attachment> &attachment : message.attachments) {
             EXPECT_EQ(attachment->folder, "INBOX");
@@ -263,9 +263,9 @@ TEST_F(SessionDovecot, EveryFixtureAndHostileMessageIsReadWhole)
         ASSERT_TRUE(result.completed);
         ASSERT_EQ(result.values.size(), 1u);
         ASSERT_TRUE(result.values[0]);
-        EXPECT_TRUE(result.values[0]->rfcId().startsWith(u'<'));
-        EXPECT_FALSE(result.values[0]->from().isEmpty());
-        EXPECT_FALSE(result.values[0]->body().isEmpty());
+        EXPECT_TRUE(result.values[0]->rfcId.startsWith(u'<'));
+        EXPECT_FALSE(result.values[0]->from.isEmpty());
+        EXPECT_FALSE(result.values[0]->body.isEmpty());
     }
     // Whatever a hostile message holds, the fetch ends with one value or an
     // absent one, never a failure.

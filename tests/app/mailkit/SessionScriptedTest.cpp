@@ -333,9 +333,9 @@ TEST_F(SessionScripted, AMessageIsTheStructureAndBothRenderings)
     const auto values = valuesOf(session->fetchMessage("INBOX", 5, scriptedMessageMeta()));
     ASSERT_EQ(values.size(), 1u);
     ASSERT_TRUE(values[0]);
-    EXPECT_EQ(values[0]->subject(), "Hi");
-    EXPECT_EQ(values[0]->preview(), "a < b");
-    EXPECT_TRUE(values[0]->body().contains("a &lt; b<br>")) << values[0]->body().toStdString();
+    EXPECT_EQ(values[0]->subject, "Hi");
+    EXPECT_EQ(values[0]->preview, "a < b");
+    EXPECT_TRUE(values[0]->body.contains("a &lt; b<br>")) << values[0]->body.toStdString();
 }
 
 TEST_F(SessionScripted, DisposalMidRenderingCancelsEverything)

@@ -1,8 +1,7 @@
 // The message and attachment values the IMAP sessions hand to the core: what
 // each field takes from the kit's header, renderings and parts, and from the
 // thread's metadata.
-#include "mailkit/OSXIMAPAttachment.h"
-#include "mailkit/OSXIMAPMessage.h"
+#include "mailkit/KitValues.h"
 
 #include "support/Json.h"
 #include "support/QtPrinters.h"
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvanta;
+using namespace orvanta::mailkit;
 using namespace orvanta::test;
 
 namespace {
@@ -48,33 +48,33 @@ imapkit::MessageHeader header()
 
 TEST(IMAPMessageValue, TakesTheHeaderTheRenderingsAndTheParts)
 {
-    const OSXIMAPMessage message("<p>Hi</p>", "Hi", header(), valuesMessageMeta(), {});
-    EXPECT_EQ(message.rfcId(), "<id@example.org>");
-    EXPECT_EQ(message.from(), "Ann Example <ann@example.org>");
-    EXPECT_EQ(message.to(), QStringList({ "bob@example.org", "\"Carol, C.\" <carol@example.org>" }));
-    EXPECT_TRUE(message.cc().isEmpty());
-    EXPECT_TRUE(message.bcc().isEmpty());
-    EXPECT_EQ(message.replyTo(), "First <first@example.org>"); // only the first
-    EXPECT_EQ(message.subject(), "Grüße");
-    EXPECT_EQ(message.body(), "<p>Hi</p>");
-    EXPECT_EQ(message.preview(), "Hi");
-    EXPECT_FALSE(message.isTracked());
-    EXPECT_EQ(message.size(), 0);
+    const IMAPMessage message = messageValue("<p>Hi</p>", "Hi", header(), valuesMessageMeta(), {});
+    EXPECT_EQ(message.rfcId, "<id@example.org>");
+    EXPECT_EQ(message.from, "Ann Example <ann@example.org>");
+    EXPECT_EQ(message.to, QStringList({ "bob@example.org", "\"Carol, C.\" <carol@example.org>" }));
+    EXPECT_TRUE(message.cc.isEmpty());
+    EXPECT_TRUE(message.bcc.isEmpty());
+    EXPECT_EQ(message.replyTo, "First <first@example.org>"); // only the first
+    EXPECT_EQ(message.subject, "Grüße");
+    EXPECT_EQ(message.body, "<p>Hi</p>");
+    EXPECT_EQ(message.preview, "Hi");
+    EXPECT_FALSE(message.isTracked);
+    EXPECT_EQ(message.size, 0);
 }
 
 TEST(IMAPMessageValue, WithoutAHeaderKeepsItsDefaults)
 {
-    const OSXIMAPMessage message("<p>Body</p>", "Body", std::nullopt,
+    const IMAPMessage message = messageValue("<p>Body</p>", "Body", std::nullopt,
         valuesMessageMeta(R"([{"id":"9","filename":"a.pdf","mime":"application/pdf","length":5,"encoding":"base64"}])"),
         {});
-    EXPECT_EQ(message.rfcId(), "");
-    EXPECT_EQ(message.from(), "");
-    EXPECT_TRUE(message.to().isEmpty());
-    EXPECT_FALSE(message.replyTo().has_value());
-    EXPECT_EQ(message.subject(), "");
-    EXPECT_EQ(message.body(), "<p>Body</p>");
-    EXPECT_EQ(message.preview(), "Body");
-    ASSERT_EQ(message.attachments().size(), 1);
+    EXPECT_EQ(message.rfcId, "");
+    EXPECT_EQ(message.from, "");
+    EXPECT_TRUE(message.to.isEmpty());
+    EXPECT_FALSE(message.replyTo.has_value());
+    EXPECT_EQ(message.subject, "");
+    EXPECT_EQ(message.body, "<p>Body</p>");
+    EXPECT_EQ(message.preview, "Body");
+    ASSERT_EQ(message.attachments.size(), 1);
 }
 
 TEST(IMAPMessageValue, MessageIdsKeepOrGainTheirBrackets)
@@ -88,7 +88,7 @@ TEST(IMAPMessageValue, MessageIdsKeepOrGainTheirBrackets)
     for (const auto &[id, expected] : cases) {
         imapkit::MessageHeader h;
         h.messageID = id;
-        EXPECT_EQ(OSXIMAPMessage("", "", h, valuesMessageMeta(), {}).rfcId(), expected) << id;
+        EXPECT_EQ(messageValue("", "", h, valuesMessageMeta(), {}).rfcId, expected) << id;
     }
 }
 
@@ -107,7 +107,7 @@ TEST(IMAPMessageValue, PreviewIsTheFirstHundredCharactersAsAReaderCountsThem)
         { "\n  leading space stays", "\n  leading space stays" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(OSXIMAPMessage("", c.plain, std::nullopt, valuesMessageMeta(), {}).preview(), c.preview);
+        EXPECT_EQ(messageValue("", c.plain, std::nullopt, valuesMessageMeta(), {}).preview, c.preview);
 }
 
 TEST(IMAPMessageValue, AttachmentsFromMetadataThenPartsEachFileOnce)
@@ -116,41 +116,41 @@ TEST(IMAPMessageValue, AttachmentsFromMetadataThenPartsEachFileOnce)
         {"id":"7","filename":"one.pdf","mime":"application/pdf","length":10,"encoding":"base64","contentId":"c1"},
         {"id":"8","filename":"two.pdf","mime":"application/pdf","length":20,"encoding":"7bit"},
         {"id":"2","filename":"logo.png","mime":"image/png","length":120,"encoding":"base64"}])");
-    const OSXIMAPMessage message(
+    const IMAPMessage message = messageValue(
         "", "", std::nullopt, withFiles, { part("3", "file.bin", std::nullopt), part("2", "logo.png", "logo@x") });
     QStringList ids;
-    for (const std::shared_ptr<IMAPAttachment> &attachment : message.attachments())
-        ids.append(attachment->uniqueId());
+    for (const IMAPAttachment &attachment : message.attachments)
+        ids.append(attachment.uniqueId);
     // "2" is both in the metadata and in the structure: listed once, as the
     // part, which knows its content id.
     EXPECT_EQ(ids, QStringList({ "7", "8", "3", "2" }));
-    EXPECT_EQ(message.attachments()[3]->contentId(), "logo@x");
-    EXPECT_FALSE(message.attachments()[0]->contentId().has_value()); // the metadata's is not carried over
-    EXPECT_EQ(message.attachments()[1]->encoding(), "7bit");
-    EXPECT_EQ(message.attachments()[1]->size(), 20);
+    EXPECT_EQ(message.attachments[3].contentId, "logo@x");
+    EXPECT_FALSE(message.attachments[0].contentId.has_value()); // the metadata's is not carried over
+    EXPECT_EQ(message.attachments[1].encoding, "7bit");
+    EXPECT_EQ(message.attachments[1].size, 20);
 }
 
 TEST(IMAPAttachmentValue, FromAKitPart)
 {
     imapkit::Part plain = part("1.2", std::nullopt, std::nullopt, imapkit::Encoding::QuotedPrintable);
     plain.size = 4294967295u;
-    const OSXIMAPAttachment attachment(plain);
-    EXPECT_EQ(attachment.uniqueId(), "1.2");
-    EXPECT_FALSE(attachment.filename().has_value());
-    EXPECT_FALSE(attachment.contentId().has_value());
-    EXPECT_EQ(attachment.mimeType(), "image/png");
-    EXPECT_FALSE(attachment.data().has_value());
-    EXPECT_EQ(attachment.size(), 4294967295LL);
-    EXPECT_EQ(attachment.encoding(), "quoted-printable");
+    const IMAPAttachment attachment = attachmentValue(plain);
+    EXPECT_EQ(attachment.uniqueId, "1.2");
+    EXPECT_FALSE(attachment.filename.has_value());
+    EXPECT_FALSE(attachment.contentId.has_value());
+    EXPECT_EQ(attachment.mimeType, "image/png");
+    EXPECT_FALSE(attachment.data.has_value());
+    EXPECT_EQ(attachment.size, 4294967295LL);
+    EXPECT_EQ(attachment.encoding, "quoted-printable");
 
     const std::pair<imapkit::Encoding, QString> names[] = { { imapkit::Encoding::SevenBit, "7bit" },
         { imapkit::Encoding::EightBit, "8bit" }, { imapkit::Encoding::Binary, "binary" },
         { imapkit::Encoding::Base64, "base64" }, { imapkit::Encoding::QuotedPrintable, "quoted-printable" } };
     for (const auto &[encoding, name] : names)
-        EXPECT_EQ(OSXIMAPAttachment(part("1", std::nullopt, std::nullopt, encoding)).encoding(), name);
+        EXPECT_EQ(attachmentValue(part("1", std::nullopt, std::nullopt, encoding)).encoding, name);
     // An encoding the kit does not know keeps its name, so its download fails
     // instead of handing over the encoded bytes as the file.
     imapkit::Part uuencoded = part("1", "a.bin", std::nullopt, imapkit::Encoding::Other);
     uuencoded.encodingName = "x-uuencode";
-    EXPECT_EQ(OSXIMAPAttachment(uuencoded).encoding(), "x-uuencode");
+    EXPECT_EQ(attachmentValue(uuencoded).encoding, "x-uuencode");
 }

@@ -22,6 +22,7 @@
 #include "support/HttpReply.h"
 #include "support/LogCapture.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <QCheckBox>
@@ -73,6 +74,7 @@ protected:
     void SetUp() override
     {
         DemoServiceTest::SetUp();
+        stores.make();
         ASSERT_TRUE(signInAndLoad());
     }
     void TearDown() override
@@ -183,6 +185,7 @@ protected:
         ASSERT_EQ(UserStore::sharedInstance().currentUser()->accounts().size(), accounts.size());
     }
 
+    ScreenStores stores;
     std::vector<QPointer<LoginWindowController>> opened;
     std::vector<bool> handedOver;
     int googleSignIns = 0;

@@ -16,6 +16,7 @@
 
 #include "support/LogCapture.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
@@ -50,6 +51,7 @@ protected:
     void SetUp() override
     {
         DemoServiceTest::SetUp();
+        stores.make();
         delegate.subscribeUserStore();
         delegate.loadUIFromLoginState(false);
         ASSERT_TRUE(delegate.loginWindowController);
@@ -99,6 +101,7 @@ protected:
         return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible();
     }
 
+    ScreenStores stores;
     std::shared_ptr<LoginWindowController> login;
 };
 

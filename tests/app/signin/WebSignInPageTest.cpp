@@ -18,6 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <QJsonArray>
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         DemoServiceTest::SetUp();
+        stores.make();
         ASSERT_TRUE(signInAndLoad());
         bag.insert(StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
             if (const auto *load = action.payload<StateStoreAction::LoadUIFromLoginState>())
@@ -77,7 +79,7 @@ protected:
     WebViewController *openWindow(MailProviderType provider, AuthRequestType type)
     {
         window = std::make_unique<BaseWindowController>();
-        auto *page = new WebViewController;
+        auto *page = new WebViewController(*stores);
         window->setContentViewController(page);
         window->showWindow();
         page->requestType = type;
@@ -123,6 +125,7 @@ protected:
     }
     bool windowShown() const { return window && window->window()->isVisible(); }
 
+    ScreenStores stores;
     std::unique_ptr<BaseWindowController> window;
     DisposeBag bag;
     std::vector<bool> loads; // the loadUIFromLoginState flags emitted
@@ -134,14 +137,14 @@ TEST_F(WebSignInPageTest, TheAddressLoadsOnceTheViewIsThereAndAtEveryAssignment)
 {
     const QString path = QStringLiteral("/service/signin-page");
     service.allow("GET", path).reply(HttpReply::raw(200, "<html><body>Sign in</body></html>", "text/html"));
-    WebViewController page;
+    WebViewController page(*stores);
     page.setUrl(service.url(path).toString());
     run(200ms);
     EXPECT_TRUE(requestsTo("GET", path).empty()) << "loaded before its view existed";
     EXPECT_FALSE(page.webView());
 
     window = std::make_unique<BaseWindowController>();
-    auto *shown = new WebViewController;
+    auto *shown = new WebViewController(*stores);
     shown->setUrl(service.url(path).toString());
     window->setContentViewController(shown); // the view loads here
     window->showWindow();
@@ -460,6 +463,7 @@ protected:
     void SetUp() override
     {
         service.exportEnvironment();
+        stores.make();
         service.allow("GET", "/service/first-page").reply(HttpReply::raw(200, "<html></html>", "text/html"));
         ASSERT_TRUE(SessionToken::save(token));
         QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
@@ -478,6 +482,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(QDateTime::currentDateTimeUtc());
     std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     ServiceDouble service;
+    ScreenStores stores;
     const QString token = QStringLiteral("session-token-7f3a");
     QWebEngineCookieStore *store = SharedWebProfile::instance()->cookieStore();
     std::vector<QNetworkCookie> added;
@@ -521,7 +526,7 @@ TEST_F(AuthCookieTest, OpeningTheSignInPageDeletesThePlantedCookie)
     SharedWebProfile::setAuthCookieForUrl(service.url({}).host(), QStringLiteral("authToken"));
     ASSERT_TRUE(waitFor([&] { return !added.empty(); }));
     EXPECT_TRUE(removed.empty());
-    WebViewController page;
+    WebViewController page(*stores);
     page.view();
     EXPECT_TRUE(waitFor([&] {
         return std::any_of(

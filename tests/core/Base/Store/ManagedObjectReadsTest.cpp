@@ -43,21 +43,6 @@ void expectReads(const ManagedObject &object, const char *key, const Reads &expe
     EXPECT_EQ(object.strings(key), expected.strings);
 }
 
-// The stored rows of the test notes by id.
-std::map<QString, ManagedObject> storedNotes()
-{
-    ContextOrError created = CoreDataStackManager::sharedManager().createPrivateQueueContext();
-    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(created));
-    std::vector<ManagedObject> rows;
-    if (auto *context = std::get_if<std::unique_ptr<ManagedObjectContext>>(&created)) {
-        EXPECT_FALSE((*context)->execute(FetchRequest { .entityName = Note::entityName() }, &rows).has_value());
-    }
-    std::map<QString, ManagedObject> byId;
-    for (ManagedObject &row : rows)
-        byId.emplace(row.value("id").toString(), std::move(row));
-    return byId;
-}
-
 TEST(ManagedObjectReads, StoredValuesReadAsTheirOwnKindOnly)
 {
     clearTestTables();

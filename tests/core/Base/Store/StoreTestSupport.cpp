@@ -2,6 +2,9 @@
 
 #include "Base/Store/CoreDataStackManager.h"
 #include "Base/Store/EntityRegistry.h"
+#include "Base/Store/ManagedObjectContext.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -77,10 +80,10 @@ ManagedObject &Note::managedObject(ManagedObjectContext &context) const
     object.setValue(QStringLiteral("score"), score);
     object.setValue(QStringLiteral("pinned"), pinned);
     object.setValue(QStringLiteral("created"), created);
-    object.setValue(QStringLiteral("due"), due ? QVariant(*due) : QVariant());
+    object.setValue(QStringLiteral("due"), due);
     object.setValue(QStringLiteral("attachment"), attachment);
     object.setValue(QStringLiteral("extra"), extra);
-    object.setValue(QStringLiteral("remark"), remark ? QVariant(*remark) : QVariant());
+    object.setValue(QStringLiteral("remark"), remark);
     return object;
 }
 
@@ -116,6 +119,20 @@ ManagedObject &Mark::managedObject(ManagedObjectContext &context) const
     object.setValue(QStringLiteral("messageId"), messageId);
     object.setValue(QStringLiteral("label"), label);
     return object;
+}
+
+std::map<QString, ManagedObject> storedNotes()
+{
+    ContextOrError created = CoreDataStackManager::sharedManager().createPrivateQueueContext();
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ManagedObjectContext>>(created));
+    std::vector<ManagedObject> rows;
+    if (auto *context = std::get_if<std::unique_ptr<ManagedObjectContext>>(&created)) {
+        EXPECT_FALSE((*context)->execute(FetchRequest { .entityName = Note::entityName() }, &rows).has_value());
+    }
+    std::map<QString, ManagedObject> byId;
+    for (ManagedObject &row : rows)
+        byId.emplace(row.value("id").toString(), std::move(row));
+    return byId;
 }
 
 QString storePath()

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,6 +67,9 @@ struct Mark {
 };
 
 QString storePath();
+
+// The stored rows of the test notes, by id.
+std::map<QString, ManagedObject> storedNotes();
 
 // Empties the tables of the test models, so a test sees only its own rows
 // even when several run in one process.

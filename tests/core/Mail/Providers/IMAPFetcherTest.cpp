@@ -6,8 +6,8 @@
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/APIError.h"
 
+#include "IMAP/IMAPMessage.h"
 #include "support/Fixtures.h"
-#include "support/IMAPValues.h"
 #include "support/QueueWait.h"
 #include "support/RemoteLogCapture.h"
 #include "support/ScriptedIMAPSession.h"
@@ -91,14 +91,14 @@ ThreadMessage fetcherSummary(const char *id, const char *imap)
 
 std::shared_ptr<IMAPMessage> fetchedIMAPMessage(const QString &subject)
 {
-    auto message = std::make_shared<PlainIMAPMessage>();
-    message->m_subject = subject;
-    message->m_body = "<p>" + subject + "</p>";
-    auto file = std::make_shared<PlainIMAPAttachment>();
-    file->m_uniqueId = "2";
-    file->m_filename = "a.pdf";
-    file->m_encoding = "base64";
-    message->m_attachments = { file };
+    auto message = std::make_shared<IMAPMessage>();
+    message->subject = subject;
+    message->body = "<p>" + subject + "</p>";
+    IMAPAttachment file;
+    file.uniqueId = "2";
+    file.filename = "a.pdf";
+    file.encoding = "base64";
+    message->attachments = { file };
     return message;
 }
 

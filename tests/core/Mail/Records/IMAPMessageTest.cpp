@@ -5,8 +5,8 @@
 #include "Mail/Records/Message.h"
 #include "Mail/Records/ThreadMessage.h"
 
+#include "IMAP/IMAPMessage.h"
 #include "support/Fixtures.h"
-#include "support/IMAPValues.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 
@@ -43,32 +43,32 @@ ThreadMessage imapSummary(const char *replyTo = R"("meta-reply@example.com")")
         "box1", "t1", QString("api-meta"));
 }
 
-std::shared_ptr<PlainIMAPAttachment> attachment(const QString &id, std::optional<QString> filename,
-    std::optional<QString> contentId, std::optional<QByteArray> data = std::nullopt)
+IMAPAttachment attachment(const QString &id, std::optional<QString> filename, std::optional<QString> contentId,
+    std::optional<QByteArray> data = std::nullopt)
 {
-    auto attachment = std::make_shared<PlainIMAPAttachment>();
-    attachment->m_uniqueId = id;
-    attachment->m_filename = std::move(filename);
-    attachment->m_contentId = std::move(contentId);
-    attachment->m_mimeType = QStringLiteral("image/png");
-    attachment->m_size = 120;
-    attachment->m_encoding = QStringLiteral("base64");
-    attachment->m_data = std::move(data);
+    IMAPAttachment attachment;
+    attachment.uniqueId = id;
+    attachment.filename = std::move(filename);
+    attachment.contentId = std::move(contentId);
+    attachment.mimeType = QStringLiteral("image/png");
+    attachment.size = 120;
+    attachment.encoding = QStringLiteral("base64");
+    attachment.data = std::move(data);
     return attachment;
 }
 
-PlainIMAPMessage fetched()
+IMAPMessage fetched()
 {
-    PlainIMAPMessage message;
-    message.m_rfcId = "<abc@mail.example.org>";
-    message.m_from = "\"Smith, Ann\" <ann@example.org>";
-    message.m_to = { "bob@example.org", "Carol <carol@example.org>" };
-    message.m_cc = {};
-    message.m_bcc = { "dave@example.org" };
-    message.m_subject = "Plans\tfor &amp; Monday";
-    message.m_preview = "Hello &amp; welcome";
-    message.m_body = "<html><body><p>Hello</p><script>steal()</script><img src=\"cid:logo@x\"></body></html>";
-    message.m_isTracked = true;
+    IMAPMessage message;
+    message.rfcId = "<abc@mail.example.org>";
+    message.from = "\"Smith, Ann\" <ann@example.org>";
+    message.to = { "bob@example.org", "Carol <carol@example.org>" };
+    message.cc = {};
+    message.bcc = { "dave@example.org" };
+    message.subject = "Plans\tfor &amp; Monday";
+    message.preview = "Hello &amp; welcome";
+    message.body = "<html><body><p>Hello</p><script>steal()</script><img src=\"cid:logo@x\"></body></html>";
+    message.isTracked = true;
     return message;
 }
 
@@ -102,8 +102,8 @@ TEST_F(IMAPMessageTest, SummaryGivesIdentityDateAndFlagsTheMessageEverythingElse
     EXPECT_FALSE(message.body->contains("script"));
     EXPECT_FALSE(message.body->contains("steal"));
 
-    PlainIMAPMessage untitled = fetched();
-    untitled.m_subject.clear();
+    IMAPMessage untitled = fetched();
+    untitled.subject.clear();
     EXPECT_EQ(Message::fromIMAPMessage(untitled, imapSummary(), "INBOX", 42).subject, "");
 }
 
@@ -119,8 +119,8 @@ TEST_F(IMAPMessageTest, ReplyToFallsBackToTheSummarys)
         { std::nullopt, "null", std::nullopt },
     };
     for (const auto &c : cases) {
-        PlainIMAPMessage message = fetched();
-        message.m_replyTo = c.fetched;
+        IMAPMessage message = fetched();
+        message.replyTo = c.fetched;
         EXPECT_EQ(Message::fromIMAPMessage(message, imapSummary(c.summaryReplyTo), "INBOX", 1).replyTo, c.expected)
             << c.summaryReplyTo;
     }
@@ -128,8 +128,8 @@ TEST_F(IMAPMessageTest, ReplyToFallsBackToTheSummarys)
 
 TEST_F(IMAPMessageTest, QuotedHistoryIsSplitOff)
 {
-    PlainIMAPMessage message = fetched();
-    message.m_body = "<p>Sounds good</p><div>On Mon, Feb 26, 2024, Bob wrote:</div><blockquote>earlier</blockquote>";
+    IMAPMessage message = fetched();
+    message.body = "<p>Sounds good</p><div>On Mon, Feb 26, 2024, Bob wrote:</div><blockquote>earlier</blockquote>";
     const Message built = Message::fromIMAPMessage(message, imapSummary(), "INBOX", 1);
     ASSERT_TRUE(built.body && built.history);
     EXPECT_TRUE(built.body->contains("Sounds good"));
@@ -140,10 +140,10 @@ TEST_F(IMAPMessageTest, QuotedHistoryIsSplitOff)
 
 TEST_F(IMAPMessageTest, KeepsNamedAndInlineAttachmentsEachLocatedByFolderAndUid)
 {
-    PlainIMAPMessage message = fetched();
-    message.m_attachments = { attachment("2", "report.pdf", std::nullopt), attachment("3", std::nullopt, std::nullopt),
-        attachment("1.2", std::nullopt, "logo@x"), nullptr };
-    message.m_attachments[0]->setMimeType(std::nullopt);
+    IMAPMessage message = fetched();
+    message.attachments = { attachment("2", "report.pdf", std::nullopt), attachment("3", std::nullopt, std::nullopt),
+        attachment("1.2", std::nullopt, "logo@x") };
+    message.attachments[0].mimeType = std::nullopt;
     const Message built = Message::fromIMAPMessage(message, imapSummary(), "Archive/2024", 4294967295LL);
 
     ASSERT_EQ(built.attachments.size(), 2);
@@ -175,8 +175,8 @@ TEST_F(IMAPMessageTest, KeepsNamedAndInlineAttachmentsEachLocatedByFolderAndUid)
 
 TEST_F(IMAPMessageTest, CarriedBytesAreWrittenOnceInsideTheMessagesFolder)
 {
-    PlainIMAPMessage message = fetched();
-    message.m_attachments = { attachment("2", "../../escape.txt", std::nullopt, QByteArray("hello")),
+    IMAPMessage message = fetched();
+    message.attachments = { attachment("2", "../../escape.txt", std::nullopt, QByteArray("hello")),
         attachment("4", "empty.txt", std::nullopt, QByteArray()) };
     const Message first = Message::fromIMAPMessage(message, imapSummary(), "INBOX", 42);
     ASSERT_EQ(first.attachments.size(), 2);
@@ -205,8 +205,8 @@ TEST_F(IMAPMessageTest, CarriedBytesAreWrittenOnceInsideTheMessagesFolder)
 
 TEST_F(IMAPMessageTest, SameNamedPartsCarryTheirBytesEachToAFileOfItsOwn)
 {
-    PlainIMAPMessage message = fetched();
-    message.m_attachments = { attachment("2", "report.pdf", std::nullopt, QByteArray("first")),
+    IMAPMessage message = fetched();
+    message.attachments = { attachment("2", "report.pdf", std::nullopt, QByteArray("first")),
         attachment("3", "report.pdf", std::nullopt, QByteArray("second")) };
     for (const char *build : { "first", "a refetch" }) {
         SCOPED_TRACE(build);
