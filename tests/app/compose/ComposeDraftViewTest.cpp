@@ -323,7 +323,7 @@ TEST_F(ComposeDraftViewTest, OneGemGoesOnTheFirstButtonWhoseFeatureWasNotShown)
         clock->advance(double(now.msecsTo(at)) / 1000.0);
         ASSERT_EQ(ComposeDraftView::currentHour(), c.hour) << c.name;
         UserStore::setOnboarding(c.record);
-        std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create());
+        std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create(*stores));
         auto draft = headerDraft({});
         if (c.fromTemplate)
             draft->template_ = QStringLiteral("t1");
@@ -340,7 +340,7 @@ TEST_F(ComposeDraftViewTest, OneGemGoesOnTheFirstButtonWhoseFeatureWasNotShown)
     // During the first-run onboarding none at all.
     StateStore::sharedInstance().setInOnboarding(true);
     UserStore::setOnboarding(Onboarding {});
-    std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create());
+    std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create(*stores));
     view->configureGems();
     for (GemButton *button : { view->remindButton(), view->messageTemplateButton(), view->sendLaterButton(),
              view->saveAsTemplateButton(), view->calendarInviteButton() })

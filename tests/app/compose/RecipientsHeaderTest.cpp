@@ -16,6 +16,8 @@
 #include "popovers/PopoverTableViewController.h"
 #include "state/StateStore.h"
 
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 
@@ -140,7 +142,7 @@ TEST_F(RecipientsHeaderTest, RowsAndButtonWidthsFollowEachState)
         signIn(recipientsHeaderUser);
         QWidget holder;
         holder.resize(700, 400);
-        DraftRecipientsView *view = DraftRecipientsView::create(&holder);
+        DraftRecipientsView *view = createHeader(&holder);
         view->resize(700, view->height());
         showActive(&holder);
         RecordingHeaderDelegate delegate;
@@ -168,11 +170,11 @@ TEST_F(RecipientsHeaderTest, SetUpTakesTheDefaultSenderAndOpensNoRow)
 
     // Without a default account, the first address; without a user, none.
     signIn(R"({"id": "u2", "email": "x@example.com"})");
-    std::unique_ptr<DraftRecipientsView> nobodys(DraftRecipientsView::create());
+    std::unique_ptr<DraftRecipientsView> nobodys(createHeader());
     EXPECT_EQ(nobodys->selectedFromEmail(), QString());
     EXPECT_TRUE(nobodys->fromEmails().isEmpty());
     signIn(nullptr);
-    std::unique_ptr<DraftRecipientsView> signedOut(DraftRecipientsView::create());
+    std::unique_ptr<DraftRecipientsView> signedOut(createHeader());
     EXPECT_EQ(signedOut->selectedFromEmail(), QString());
     signedOut->fromButtonPressed();
     EXPECT_FALSE(signedOut->popover()->isShown());
@@ -340,7 +342,8 @@ TEST(RecipientsHeaderWithoutListsTest, NoSuggestionListMeansNoPopoverAndNoFromLi
     const std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     signIn(recipientsHeaderUser);
     QWidget holder;
-    DraftRecipientsView *bare = DraftRecipientsView::create(&holder);
+    DraftRecipientsView *bare = DraftRecipientsView::create(
+        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance(), &holder);
     showActive(&holder);
     EXPECT_FALSE(bare->popover());
     bare->fromButtonPressed();

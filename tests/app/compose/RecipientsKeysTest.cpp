@@ -140,7 +140,7 @@ TEST_F(RecipientsKeysTest, TabFromAHeaderOutsideAComposerStillEndsTheSubjectsEdi
 {
     QWidget other;
     other.resize(600, 300);
-    DraftRecipientsView *alone = DraftRecipientsView::create(&other);
+    DraftRecipientsView *alone = createHeader(&other);
     auto *next = new QLineEdit(&other);
     next->move(0, 250);
     showActive(&other);
