@@ -1,4 +1,4 @@
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
@@ -34,11 +34,11 @@
 namespace orvanta::test {
 namespace {
 
-class ComposeDraftViewTest : public RecipientsHeaderFixture {
+class ComposeDraftViewTest : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
+        ComposeServiceFixture::SetUp();
         UserStore::setOnboarding(std::nullopt);
         StateStore::sharedInstance().setInOnboarding(false);
     }
@@ -46,7 +46,7 @@ protected:
     {
         delete composer;
         UserStore::setOnboarding(std::nullopt);
-        RecipientsHeaderFixture::TearDown();
+        ComposeServiceFixture::TearDown();
     }
 
     bool waitForContent()
