@@ -1,7 +1,6 @@
 #include "compose/ComposeDraftView.h"
 
 #include "compose/ComposeDraftPage.h"
-#include "compose/ComposeDraftWindowController.h"
 #include "controls/AttachmentCollectionView.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
@@ -9,6 +8,7 @@
 #include "controls/HexColor.h"
 #include "controls/MessageWebView.h"
 #include "controls/ProgressIndicator.h"
+#include "controls/ViewFades.h"
 #include "kit/LayoutConstraint.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/MessageBodyProfile.h"
@@ -47,6 +47,7 @@ namespace {
 
 constexpr double composeAlphaSeconds = 0.25;
 constexpr double composeLiveResizeSeconds = 0.2;
+constexpr double composeSpinnerFadeSeconds = 0.2;
 
 QIcon composeIcon(const QString &name)
 {
@@ -183,19 +184,52 @@ QSpacerItem *composeGap(double width)
 
 } // namespace
 
-ComposeDraftView *ComposeDraftView::create()
+ComposeDraftView *ComposeDraftView::create(const LibraryStores &stores)
 {
-    // The header's lists come from the composer's storyboards.
-    registerComposeControllers();
-    auto *view = new ComposeDraftView;
+    auto *view = new ComposeDraftView(stores);
     view->buildTree();
     view->awakeFromNib();
     return view;
 }
 
-ComposeDraftView::ComposeDraftView()
+ComposeDraftView::ComposeDraftView(const LibraryStores &stores)
+    : m_stores(stores)
 {
     setObjectName(QStringLiteral("composeDraftView"));
+    m_bridge = std::make_unique<ComposeEditorBridge>();
+    m_sendFlow = std::make_unique<ComposeSendFlow>(stores.draftStore, stores.trackStore, this,
+        ComposeSendFlow::Composer {
+            .draft = [this] { return heldDraft(); },
+            .editor = [this] { return m_bridge->editor(); },
+            .beginSending =
+                [this] {
+                    setEnabled(false);
+                    updateCloseButtons(true);
+                },
+            .saveNow = [this](bool sending, std::function<void()> then) { saveNow(sending, std::move(then)); },
+            .hideLines =
+                [this] {
+                    m_statusLabel->hide();
+                    m_errorView->hide();
+                },
+            .updateSendState = [this] { updateSendState(); },
+            .updateReminder = [this](const std::optional<QDateTime> &date) { updateReminder(date); },
+        });
+    m_strip = std::make_unique<ComposeAttachmentStrip>(stores.messageStore, stores.attachmentCommitStore,
+        ComposeAttachmentStrip::Composer {
+            .draft = [this] { return heldDraft(); },
+            .width = [this] { return width(); },
+            .insertInlineImage = [this](const QString &id, const QString &source) { insertInlineImage(id, source); },
+            .saveNow = [this] { saveNow(false); },
+            .localFileShown =
+                [this] {
+                    if (!m_progressIndicator->isIndeterminate() || m_progressIndicator->isHidden())
+                        return;
+                    m_progressIndicator->setIndeterminate(false);
+                    fadeOut(m_progressIndicator, composeSpinnerFadeSeconds);
+                    fadeIn(m_attachmentButton, composeSpinnerFadeSeconds);
+                },
+        });
 }
 
 ComposeDraftView::~ComposeDraftView()
@@ -204,13 +238,14 @@ ComposeDraftView::~ComposeDraftView()
     m_liveResize.cancel();
     removeTabMonitor();
     // The page goes with the view; nothing it still reports reaches us.
-    if (m_webView)
-        m_webView->cleanup();
+    if (m_bridge->editor())
+        m_bridge->editor()->cleanup();
 }
 
 void ComposeDraftView::buildTree()
 {
-    setRecipientsView(DraftRecipientsView::create(this));
+    setRecipientsView(
+        DraftRecipientsView::create(m_stores.userStore, m_stores.contactStore, m_stores.contactGroupStore, this));
 
     auto *container = new QWidget(this);
     container->setObjectName(QStringLiteral("webViewContainer"));
@@ -218,7 +253,7 @@ void ComposeDraftView::buildTree()
     setWebViewContainer(container);
 
     setAttachmentCollectionView(new AttachmentCollectionView(this));
-    m_attachmentCollectionView->setObjectName(QStringLiteral("attachmentCollectionView"));
+    attachmentCollectionView()->setObjectName(QStringLiteral("attachmentCollectionView"));
     setAttachmentCollectionViewHeightConstraint(new kit::LayoutConstraint(0, kit::LayoutConstraint::required, this));
 
     QLabel *label = nullptr;
@@ -293,7 +328,7 @@ void ComposeDraftView::buildTree()
     layout->setSpacing(0);
     layout->addWidget(m_recipientsView);
     layout->addWidget(m_webViewContainer, 1);
-    layout->addWidget(m_attachmentCollectionView);
+    layout->addWidget(attachmentCollectionView());
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(16, 0, 16, 0);
     lines->setSpacing(2);
@@ -321,8 +356,10 @@ void ComposeDraftView::buildTree()
         widget->setParent(toolbar);
 
     // What the constraints stand for, laid out again at each change.
-    m_attachmentHeight->setApply(
-        [this] { m_attachmentCollectionView->setFixedHeight(int(std::max(0.0, m_attachmentHeight->constant()))); });
+    attachmentCollectionViewHeightConstraint()->setApply([this] {
+        attachmentCollectionView()->setFixedHeight(
+            int(std::max(0.0, attachmentCollectionViewHeightConstraint()->constant())));
+    });
     const auto layOutToolbar = [this] {
         // Taking an item out leaves its widget where it is.
         while (QLayoutItem *item = m_toolbar->takeAt(0))
@@ -372,7 +409,7 @@ void ComposeDraftView::awakeFromNib()
 {
     setBackgroundColor(Qt::white);
     setCornerRadius(4);
-    m_attachmentCollectionView->setAttachmentCollectionViewItemDelegate(this);
+    attachmentCollectionView()->setAttachmentCollectionViewItemDelegate(m_strip.get());
     connect(m_sendButton, &QPushButton::clicked, this, [this] { sendButtonPressed(); });
     connect(m_sendLaterButton, &QPushButton::clicked, this, [this] { sendLaterButtonPressed(); });
     connect(m_attachmentButton, &QPushButton::clicked, this, [this] { attachmentButtonPressed(); });
@@ -394,7 +431,7 @@ void ComposeDraftView::awakeFromNib()
 
 MessageWebView *ComposeDraftView::webView() const
 {
-    return m_webView.data();
+    return m_bridge->editor();
 }
 
 void ComposeDraftView::setNewWindow(bool newWindow)
@@ -484,13 +521,13 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     m_draft = draft;
     setNewWindow(newWindow);
     // Cleared at once: nothing of the old page reaches the draft from here.
-    if (MessageWebView *old = m_webView.data()) {
-        m_webView = nullptr;
+    if (MessageWebView *old = m_bridge->editor()) {
+        m_bridge->setEditor(nullptr);
         old->cleanup();
     }
     for (QWidget *child : m_webViewContainer->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         MessageBodyProfile::retire(child);
-    m_pageReport = {};
+    m_bridge->resetReport();
     m_recipientsView->configure(*draft, this);
 
     const std::optional<QString> body = draft->toMessage().body;
@@ -520,17 +557,18 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     }
     QPointer<MessageWebView> editorPointer(editor);
     connect(editor->bodyPage(), &MessageBodyPage::linkClicked, this, [this, editorPointer](const QUrl &url) {
-        if (editorPointer && editorPointer == m_webView)
+        if (editorPointer && editorPointer == m_bridge->editor())
             decidePolicyForNavigationAction(editorPointer, url);
     });
     connect(editor->bodyPage(), &MessageBodyPage::newWindowLink, this, [this, editorPointer](const QUrl &url) {
-        if (editorPointer && editorPointer == m_webView)
+        if (editorPointer && editorPointer == m_bridge->editor())
             decidePolicyForNewWindowAction(editorPointer, url);
     });
     // A crashed renderer: the draft again, with what the page last told.
     connect(editor->bodyPage(), &QWebEnginePage::renderProcessTerminated, this,
         [this, editorPointer](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-            if (status == QWebEnginePage::NormalTerminationStatus || !editorPointer || editorPointer != m_webView)
+            if (status == QWebEnginePage::NormalTerminationStatus || !editorPointer
+                || editorPointer != m_bridge->editor())
                 return;
             QPointer<ComposeDraftView> self(this);
             QMetaObject::invokeMethod(
@@ -538,7 +576,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
                 [self] {
                     if (!self || !self->m_draft)
                         return;
-                    const ComposeDraftPageReport report = self->m_pageReport;
+                    const ComposeDraftPageReport report = self->m_bridge->report();
                     if (report.content)
                         self->m_draft->body = *report.content;
                     if (report.history)
@@ -547,7 +585,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
                 },
                 Qt::QueuedConnection);
         });
-    m_webView = editor;
+    m_bridge->setEditor(editor);
     m_undoRecords.clear();
     QPointer<ComposeDraftView> self(this);
     editor->setUndoHandler([self] { return self && self->undoComposerChange(); });
@@ -577,8 +615,8 @@ QString ComposeDraftView::historyBlock(const Draft &draft) const
 
 void ComposeDraftView::clearUndoHistory()
 {
-    if (MessageWebView *old = m_webView.data()) {
-        m_webView = nullptr;
+    if (MessageWebView *old = m_bridge->editor()) {
+        m_bridge->setEditor(nullptr);
         old->cleanup();
         MessageBodyProfile::retire(old);
     }
@@ -586,7 +624,7 @@ void ComposeDraftView::clearUndoHistory()
 
 void ComposeDraftView::makeEditorFirstResponder()
 {
-    MessageWebView *editor = m_webView.data();
+    MessageWebView *editor = m_bridge->editor();
     if (!editor)
         return;
     editor->setFocus(Qt::OtherFocusReason);
@@ -623,7 +661,7 @@ void ComposeDraftView::configureGems()
 void ComposeDraftView::setEnabled(bool enabled)
 {
     m_enabled = enabled;
-    m_sending = !enabled;
+    m_sendFlow->setSending(!enabled);
     m_sendButton->setText(!enabled && m_draft && m_draft->status == DraftStatus::Sending ? QStringLiteral("Sending...")
                                                                                          : QStringLiteral("Send"));
     for (QWidget *button :
@@ -633,7 +671,7 @@ void ComposeDraftView::setEnabled(bool enabled)
     // are, by their attributes.
     m_contentEditable = enabled;
     if (m_calendarInviteButton) {
-        const bool blue = m_pageReport.calendarAvailability || (m_draft && m_draft->calendarInvite.has_value());
+        const bool blue = m_bridge->report().calendarAvailability || (m_draft && m_draft->calendarInvite.has_value());
         m_calendarInviteButton->setIcon(
             composeIcon(blue ? QStringLiteral("SendInviteIcon-Blue-20") : QStringLiteral("SendInviteIcon-Gray-20")));
     }
@@ -642,18 +680,7 @@ void ComposeDraftView::setEnabled(bool enabled)
 
 void ComposeDraftView::applyContentEditable()
 {
-    MessageWebView *editor = m_webView.data();
-    if (!editor || editor->isCleanedUp())
-        return;
-    QPointer<ComposeDraftView> self(this);
-    QPointer<MessageWebView> sent(editor);
-    editor->sendCommand(QStringLiteral("setContentEditable"),
-        QJsonObject {
-            { QStringLiteral("value"), m_contentEditable ? QStringLiteral("true") : QStringLiteral("false") } },
-        [self, sent](const std::optional<TextFormattingState> &) {
-            if (self && sent && sent == self->m_webView)
-                self->takePageState(sent);
-        });
+    m_bridge->applyContentEditable(m_contentEditable);
 }
 
 void ComposeDraftView::updateSendState()
@@ -707,7 +734,7 @@ void ComposeDraftView::updateSendState()
     }
     styleSendButton();
     applyContentEditable();
-    AttachmentCommitStore::sharedInstance().resolveAttachmentCommits(*m_draft);
+    m_stores.attachmentCommitStore.resolveAttachmentCommits(*m_draft);
 }
 
 void ComposeDraftView::updateReminder(const std::optional<QDateTime> &date)
@@ -728,30 +755,6 @@ void ComposeDraftView::styleSendButton()
     m_sendButton->setTitleTextColor(Qt::white);
     m_sendButton->setBackgroundColor(colorWithRgba(u"#53a0fd"));
     m_sendButton->setCornerRadius(2);
-}
-
-void ComposeDraftView::takePageState(MessageWebView *view)
-{
-    if (!view || view != m_webView)
-        return;
-    const QJsonObject composer = view->lastStateJson().value(QLatin1String("composer")).toObject();
-    if (composer.isEmpty())
-        return;
-    // Another page's fields start afresh.
-    if (view->lastStateGeneration() != m_pageReport.generation) {
-        m_pageReport = {};
-        m_pageReport.generation = view->lastStateGeneration();
-    }
-    if (const QJsonValue content = composer.value(QLatin1String("content")); content.isString())
-        m_pageReport.content = content.toString();
-    if (composer.contains(QLatin1String("history"))) {
-        const QJsonValue history = composer.value(QLatin1String("history"));
-        m_pageReport.history = history.isString() ? std::optional(history.toString()) : std::nullopt;
-    }
-    m_pageReport.bodyHeight = composer.value(QLatin1String("bodyHeight")).toDouble();
-    m_pageReport.variables = composer.value(QLatin1String("variables")).toInt();
-    m_pageReport.calendarInvite = composer.value(QLatin1String("calendarInvite")).toBool();
-    m_pageReport.calendarAvailability = composer.value(QLatin1String("calendarAvailability")).toBool();
 }
 
 } // namespace orvanta

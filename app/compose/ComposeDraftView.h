@@ -1,13 +1,16 @@
 #pragma once
 
+#include "compose/ComposeAttachmentStrip.h"
+#include "compose/ComposeEditorBridge.h"
+#include "compose/ComposeSendFlow.h"
 #include "compose/DraftRecipientsView.h"
-#include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "controls/SCKCalendarEvent.h"
 #include "kit/Popover.h"
 #include "popovers/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
+#include "state/LibraryStores.h"
 
 #include "Base/Dispatch/CancelHandle.h"
 #include "Base/Sync/APIStoreAction.h"
@@ -51,21 +54,6 @@ namespace kit {
 class LayoutConstraint;
 }
 
-// What the composer keeps of the last report of its page: the content
-// block's HTML, the history block's (absent without one), the body's height,
-// the count of template placeholders and the calendar blocks present. Only
-// the reports of the page now shown count: an older page's generation is
-// another.
-struct ComposeDraftPageReport {
-    quint64 generation = 0;
-    std::optional<QString> content;
-    std::optional<QString> history;
-    double bodyHeight = 0;
-    int variables = 0;
-    bool calendarInvite = false;
-    bool calendarAvailability = false;
-};
-
 // The composer of one draft, inline in the reading pane or in the compose
 // window: the recipients header, the editor (a MessageWebView in its
 // container), the attachment tiles, the error line, the status row (status,
@@ -80,8 +68,6 @@ struct ComposeDraftPageReport {
 // The view holds the shared draft it was given. Main thread.
 class ComposeDraftView : public DesignableView,
                          public DraftRecipientsViewDelegate,
-                         public AttachmentCollectionViewItemDelegate,
-                         public LaterViewControllerDelegate,
                          public MessageWebViewEditingDelegate,
                          public CalendarViewControllerDelegate {
     Q_OBJECT
@@ -91,8 +77,8 @@ public:
     static inline const QString ContentId = QStringLiteral("ov-content");
     static inline const QString SignatureId = QStringLiteral("osignature");
 
-    // A new view as its interface file lays it out, set up.
-    static ComposeDraftView *create();
+    // A new view as its interface file lays it out, set up, over the stores.
+    static ComposeDraftView *create(const LibraryStores &stores);
     ~ComposeDraftView() override;
 
     // Stored state.
@@ -118,24 +104,21 @@ public:
     void setNewWindow(bool newWindow);
     bool enabled() const { return m_enabled; }
     bool contentEditable() const { return m_contentEditable; }
-    bool sending() const { return m_sending; }
-    bool attachmentCollectionViewItemIsEditable() const override { return m_attachmentCollectionViewItemIsEditable; }
-    void setAttachmentCollectionViewItemIsEditable(bool editable)
-    {
-        m_attachmentCollectionViewItemIsEditable = editable;
-    }
+    bool sending() const { return m_sendFlow->sending(); }
+    bool attachmentCollectionViewItemIsEditable() const { return m_strip->attachmentCollectionViewItemIsEditable(); }
+    void setAttachmentCollectionViewItemIsEditable(bool editable) { m_strip->setItemsEditable(editable); }
     // The last report of the page shown now.
-    const ComposeDraftPageReport &pageReport() const { return m_pageReport; }
+    const ComposeDraftPageReport &pageReport() const { return m_bridge->report(); }
 
     // Outlets; each setter connects (and styles) a new control.
     DraftRecipientsView *recipientsView() const { return m_recipientsView; }
     void setRecipientsView(DraftRecipientsView *view) { m_recipientsView = view; }
     QWidget *webViewContainer() const { return m_webViewContainer; }
     void setWebViewContainer(QWidget *view) { m_webViewContainer = view; }
-    AttachmentCollectionView *attachmentCollectionView() const { return m_attachmentCollectionView; }
-    void setAttachmentCollectionView(AttachmentCollectionView *view) { m_attachmentCollectionView = view; }
-    kit::LayoutConstraint *attachmentCollectionViewHeightConstraint() const { return m_attachmentHeight; }
-    void setAttachmentCollectionViewHeightConstraint(kit::LayoutConstraint *c) { m_attachmentHeight = c; }
+    AttachmentCollectionView *attachmentCollectionView() const { return m_strip->collectionView(); }
+    void setAttachmentCollectionView(AttachmentCollectionView *view) { m_strip->setCollectionView(view); }
+    kit::LayoutConstraint *attachmentCollectionViewHeightConstraint() const { return m_strip->heightConstraint(); }
+    void setAttachmentCollectionViewHeightConstraint(kit::LayoutConstraint *c) { m_strip->setHeightConstraint(c); }
     Button *discardButton() const { return m_discardButton; }
     void setDiscardButton(Button *button) { m_discardButton = button; }
     Button *attachmentButton() const { return m_attachmentButton; }
@@ -219,11 +202,11 @@ public:
     virtual void updateSendState();
     // Shows the reminder line for the date; none hides it.
     virtual void updateReminder(const std::optional<QDateTime> &date);
-    virtual void addFile(const QUrl &url, bool inline_);
-    virtual void updateAttachments();
+    void addFile(const QUrl &url, bool inline_);
+    void updateAttachments();
     // The send button's fixed look.
     virtual void styleSendButton();
-    virtual bool handleDrop(QDropEvent *event);
+    bool handleDrop(QDropEvent *event);
     virtual void saveAsTemplateButtonPressed();
     virtual void popOutButtonPressed();
     virtual void attachmentButtonPressed();
@@ -265,13 +248,13 @@ public:
     // was asked to open in a new window. Neither navigates the page.
     virtual void decidePolicyForNavigationAction(MessageWebView *view, const QUrl &url);
     virtual void decidePolicyForNewWindowAction(MessageWebView *view, const QUrl &url);
-    // LaterViewControllerDelegate.
-    void sendLaterDateWasSelected(const QDateTime &date) override;
-    void followUpDateWasSelected(const QDateTime &date) override;
-    void sendLaterDateUnscheduled() override;
-    void followUpDateUnscheduled() override;
-    // AttachmentCollectionViewItemDelegate.
-    void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *button) override;
+    // The later popover's dates, as its picker gives them to the send flow.
+    void sendLaterDateWasSelected(const QDateTime &date);
+    void followUpDateWasSelected(const QDateTime &date);
+    void sendLaterDateUnscheduled();
+    void followUpDateUnscheduled();
+    // A tile's remove button, as the strip takes it.
+    void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *button);
 
     // Forgets what can be undone: the editor and its page go (the next load
     // makes a new one).
@@ -321,9 +304,9 @@ public:
     // A change waiting for autosave.
     bool hasPendingChange() const { return m_changePending; }
     // A view of a subclass, laid out and set up as create() makes one.
-    template<class View> static View *createAs()
+    template<class View> static View *createAs(const LibraryStores &stores)
     {
-        auto *view = new View;
+        auto *view = new View(stores);
         setUp(view);
         return view;
     }
@@ -347,7 +330,7 @@ public:
     // One element of the draft store's stream.
     virtual void handleDraftStoreAction(const APIStoreAction<Draft, DraftStoreAction> &action);
     // The attachments whose removal is under way, by id.
-    const QSet<QString> &pendingRemovals() const { return m_pendingRemovals; }
+    const QSet<QString> &pendingRemovals() const { return m_strip->pendingRemovals(); }
     // The composer's undo records held now (a filled preview's among them).
     std::size_t undoRecordCount() const { return m_undoRecords.size(); }
     // Sending and the toolbar's actions.
@@ -355,20 +338,20 @@ public:
     // close buttons gone, the page saved as sending, then the store's send
     // (in onboarding with the fake read first and without the service's
     // delay). alternative inverts send-and-archive for this message.
-    virtual void send(const std::shared_ptr<Draft> &draft, bool alternative);
+    void send(const std::shared_ptr<Draft> &draft, bool alternative);
     // The placeholder and attachment questions, read from the page fresh;
     // completion runs when sending may go ahead, never after a Cancel.
-    virtual void checkContent(const std::shared_ptr<Draft> &draft, std::function<void()> completion);
+    void checkContent(const std::shared_ptr<Draft> &draft, std::function<void()> completion);
     // The most recent later popover (send later and remind share it); null
     // before the first press.
-    Popover *sendLaterPopover() const { return m_sendLaterPopover.data(); }
+    Popover *sendLaterPopover() const;
     // The attach panel while it is open; null otherwise.
     QFileDialog *attachmentPanel() const;
     // The save-as-template pop-up's description, with the chooser's shortcut.
     static QString savedTemplateDescription();
 
 protected:
-    ComposeDraftView();
+    explicit ComposeDraftView(const LibraryStores &stores);
     // Set-up once the tree is made.
     void awakeFromNib();
     void viewDidEndLiveResize();
@@ -382,27 +365,24 @@ private:
     bool m_changePending = false;
 
     void buildTree();
-    void takePageState(MessageWebView *view);
     // The account's signature pictures, copied into the draft's folder
     // under "signatures/".
     static void copySignaturePictures(const Draft &draft, const QString &folder);
 
+    const LibraryStores &m_stores;
+    // The editor shown, its page's report and the commands it is sent.
+    std::unique_ptr<ComposeEditorBridge> m_bridge;
     SCKCalendarEvents m_availabilities;
     bool m_isNew = false;
     std::shared_ptr<Draft> m_draft;
     bool m_didChange = false;
-    QPointer<MessageWebView> m_webView;
     DisposeBag m_forever;
     bool m_newWindow = false;
     bool m_enabled = true;
     bool m_contentEditable = true;
-    bool m_sending = false;
-    ComposeDraftPageReport m_pageReport;
 
     DraftRecipientsView *m_recipientsView = nullptr;
     QWidget *m_webViewContainer = nullptr;
-    AttachmentCollectionView *m_attachmentCollectionView = nullptr;
-    kit::LayoutConstraint *m_attachmentHeight = nullptr;
     Button *m_discardButton = nullptr;
     Button *m_attachmentButton = nullptr;
     ProgressIndicator *m_progressIndicator = nullptr;
@@ -426,7 +406,6 @@ private:
     kit::LayoutConstraint *m_templateTrailing = nullptr;
     kit::LayoutConstraint *m_saveAsTemplateTrailing = nullptr;
     GemButton *m_saveAsTemplateButton = nullptr;
-    bool m_attachmentCollectionViewItemIsEditable = true;
 
     QHBoxLayout *m_statusRow = nullptr;
     QHBoxLayout *m_toolbar = nullptr;
@@ -434,11 +413,8 @@ private:
     CancelHandle m_liveResize;
 
     // Editing.
-    void takeFreshReport(std::function<void()> then);
     // The policy's rules after the page's own controls (history, outside).
     void followLink(MessageWebView *view, const QUrl &url, bool clicked);
-    // The page's edit count of the last report.
-    int pageEdits() const;
     struct ComposerUndoRecord {
         QVariantMap record;
         int edits = 0;
@@ -450,6 +426,9 @@ private:
 
     // Files, link previews, cards, paste and store events.
     void installFileHandlers(MessageWebView *editor);
+    // An image of the draft's folder into the page, at the caret while the
+    // editor has the focus.
+    void insertInlineImage(const QString &id, const QString &source);
     // The page's own preview requests (an address line ended with Enter).
     void takeLinkPreviewRequests(MessageWebView *view);
     void fetchLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
@@ -460,14 +439,11 @@ private:
     void showSendingError(const Error &error);
     void showUploadProgress(double fraction);
     void closeComposeWindow();
-    QSet<QString> m_pendingRemovals;
-    // Sending and the toolbar's actions.
-    void showLaterPopover(const LaterType &laterType, QWidget *anchor);
-    void closeSendLaterPopover();
-    QPointer<Popover> m_sendLaterPopover;
-    QPointer<QWidget> m_attachmentPanel;
-    // A send request waiting for the page's answer, a pop out for its save.
-    bool m_presendPending = false;
+    // The sending road.
+    std::unique_ptr<ComposeSendFlow> m_sendFlow;
+    // The attachment strip and the files added to it.
+    std::unique_ptr<ComposeAttachmentStrip> m_strip;
+    // A pop out waiting for its save.
     bool m_poppingOut = false;
 };
 

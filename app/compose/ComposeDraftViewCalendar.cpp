@@ -21,9 +21,9 @@ namespace {
 
 // The view after a calendar block went into its draft: the draft stored,
 // its page shown again, the header folded and the editor given the keys.
-void composeCalendarBlockPlaced(ComposeDraftView &view)
+void composeCalendarBlockPlaced(ComposeDraftView &view, DraftStore &drafts)
 {
-    DraftStore::sharedInstance().save(*view.draft(), false);
+    drafts.save(*view.draft(), false);
     view.load(view.draft(), view.newWindow());
     // The load draws the icon from the draft and the new page's report,
     // which has not come yet; offered times are in the body all the same.
@@ -41,7 +41,7 @@ QStringList ComposeDraftView::calendarMenuItems() const
     const bool invite = m_draft && m_draft->calendarInvite.has_value();
     // A draft opened with offered times in its page has them too, though
     // this view has not proposed them.
-    const bool times = !m_availabilities.empty() || m_pageReport.calendarAvailability;
+    const bool times = !m_availabilities.empty() || m_bridge->report().calendarAvailability;
     return { invite ? QStringLiteral("Edit Calendar Invite") : QStringLiteral("Send a calendar invite"),
         times ? QStringLiteral("Edit times to meet") : QStringLiteral("Propose times to meet") };
 }
@@ -93,7 +93,7 @@ void ComposeDraftView::calendarInviteCreated(const DraftCalendarInvite &invite)
     gatherDraft();
     m_availabilities.clear();
     m_draft->injectCalendarInvite(invite);
-    composeCalendarBlockPlaced(*this);
+    composeCalendarBlockPlaced(*this, m_stores.draftStore);
 }
 
 void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &events)
@@ -111,7 +111,7 @@ void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &events)
         slots.emplace_back(event.scheduledDate.value_or(QDateTime()),
             event.duration.value_or(std::numeric_limits<double>::quiet_NaN()));
     m_draft->injectCalendarAvailabilities(CalendarAvailability(slots).toHTML());
-    composeCalendarBlockPlaced(*this);
+    composeCalendarBlockPlaced(*this, m_stores.draftStore);
 }
 
 } // namespace orvanta

@@ -38,8 +38,6 @@ namespace {
 constexpr double composeAutoSaveSeconds = 1.0;
 constexpr double composeSaveStatusSeconds = 0.7;
 constexpr double composeSavedShownSeconds = 1.5;
-// How long a save waits for the page's fresh report before it takes the last.
-constexpr double composeFreshReportSeconds = 1.0;
 constexpr double composeMaxDraftHeight = 200000;
 
 void setLabelColour(QLabel *label, const QColor &colour)
@@ -94,8 +92,7 @@ void ComposeDraftView::subscribeToSaveStatus()
                          .subscribe([this](DraftSaveStatus status) { showSaveStatus(status); }));
     // The store's word on this draft's saves. Its other events are handled
     // with the draft store's subscription.
-    m_forever.insert(DraftStore::sharedInstance()
-                         .observeOn(Scheduler::main())
+    m_forever.insert(m_stores.draftStore.observeOn(Scheduler::main())
                          .subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
                              const DraftStoreAction *action = event.action();
                              if (!action || action->kind() != DraftStoreAction::Case::saveStatus || !action->status()
@@ -109,8 +106,8 @@ void ComposeDraftView::autoSave()
 {
     m_changePending = false;
     gatherDraft();
-    if (m_draft && m_enabled && !m_sending)
-        DraftStore::sharedInstance().save(*heldDraft(), false);
+    if (m_draft && m_enabled && !m_sendFlow->sending())
+        m_stores.draftStore.save(*heldDraft(), false);
 }
 
 void ComposeDraftView::gatherDraft()
@@ -123,39 +120,13 @@ void ComposeDraftView::gatherDraft()
     m_draft->subject = m_recipientsView->subjectTextField()->text();
     // The page's last report: only the page now shown counts, and a block
     // it did not report leaves the draft's copy.
-    MessageWebView *editor = m_webView.data();
-    if (!editor || m_pageReport.generation == 0 || m_pageReport.generation != editor->lastStateGeneration())
+    MessageWebView *editor = m_bridge->editor();
+    if (!editor || m_bridge->report().generation == 0 || m_bridge->report().generation != editor->lastStateGeneration())
         return;
-    if (m_pageReport.content)
-        m_draft->body = *m_pageReport.content;
-    if (m_pageReport.history)
-        m_draft->history = *m_pageReport.history;
-}
-
-void ComposeDraftView::takeFreshReport(std::function<void()> then)
-{
-    auto done = std::make_shared<bool>(false);
-    auto once = [done, then = std::move(then)] {
-        if (*done)
-            return;
-        *done = true;
-        then();
-    };
-    MessageWebView *editor = m_webView.data();
-    if (!editor || editor->isCleanedUp()) {
-        once();
-        return;
-    }
-    QPointer<ComposeDraftView> self(this);
-    QPointer<MessageWebView> asked(editor);
-    editor->sendCommand(
-        QStringLiteral("composerState"), {}, [self, asked, once](const std::optional<TextFormattingState> &) {
-            if (self && asked && asked == self->m_webView)
-                self->takePageState(asked);
-            once();
-        });
-    // A page that does not answer (busy, gone): the last report.
-    delay(composeFreshReportSeconds, once);
+    if (m_bridge->report().content)
+        m_draft->body = *m_bridge->report().content;
+    if (m_bridge->report().history)
+        m_draft->history = *m_bridge->report().history;
 }
 
 void ComposeDraftView::saveNow(bool sending)
@@ -166,13 +137,13 @@ void ComposeDraftView::saveNow(bool sending)
 void ComposeDraftView::saveNow(bool sending, std::function<void()> then)
 {
     QPointer<ComposeDraftView> self(this);
-    takeFreshReport([self, sending, then = std::move(then)] {
+    m_bridge->takeFreshReport([self, sending, then = std::move(then)] {
         if (!self)
             return;
         self->m_changePending = false;
         self->gatherDraft();
         if (self->m_draft)
-            DraftStore::sharedInstance().save(*self->heldDraft(), sending);
+            self->m_stores.draftStore.save(*self->heldDraft(), sending);
         if (then)
             then();
     });
@@ -213,8 +184,8 @@ void ComposeDraftView::hideSavedStatus()
 // before it acts.
 void ComposeDraftView::webViewDidChange(MessageWebView *view)
 {
-    takePageState(view);
-    if (view != m_webView)
+    m_bridge->takePageState(view);
+    if (view != m_bridge->editor())
         return;
     takeLinkPreviewRequests(view);
     if (!m_didChange) {
@@ -223,19 +194,19 @@ void ComposeDraftView::webViewDidChange(MessageWebView *view)
             fadeIn(m_saveAsTemplateButton, 0.2);
     }
     if (m_draft) {
-        if (m_pageReport.content)
-            m_draft->body = *m_pageReport.content;
-        if (m_pageReport.history)
-            m_draft->history = *m_pageReport.history;
+        if (m_bridge->report().content)
+            m_draft->body = *m_bridge->report().content;
+        if (m_bridge->report().history)
+            m_draft->history = *m_bridge->report().history;
         // The calendar blocks the edit removed are forgotten.
-        if (!m_pageReport.calendarInvite)
+        if (!m_bridge->report().calendarInvite)
             m_draft->calendarInvite.reset();
-        if (!m_pageReport.calendarAvailability) {
+        if (!m_bridge->report().calendarAvailability) {
             m_availabilities.clear();
             m_calendarInviteButton->setIcon(QIcon(kit::namedImage(QStringLiteral("SendInviteIcon-Gray-20"))));
         }
         // Only finite heights in a sane range reach the bus.
-        const double height = m_pageReport.bodyHeight;
+        const double height = m_bridge->report().bodyHeight;
         if (std::isfinite(height))
             StateStore::sharedInstance().emit(
                 StateStoreAction::DraftHeightChanged { m_draft, std::clamp(height, 0.0, composeMaxDraftHeight) });
@@ -245,7 +216,7 @@ void ComposeDraftView::webViewDidChange(MessageWebView *view)
 
 bool ComposeDraftView::webViewShouldBeginEditing(MessageWebView *view)
 {
-    if (view != m_webView)
+    if (view != m_bridge->editor())
         return true;
     view->setIsFirstResponder(true);
     if (m_recipientsView->expanded())
@@ -255,36 +226,36 @@ bool ComposeDraftView::webViewShouldBeginEditing(MessageWebView *view)
 
 void ComposeDraftView::webViewDidBeginEditing(MessageWebView *view)
 {
-    takePageState(view);
-    if (view != m_webView)
+    m_bridge->takePageState(view);
+    if (view != m_bridge->editor())
         return;
     updateCloseButtons(false);
 }
 
 void ComposeDraftView::webViewDidChangeSelection(MessageWebView *view)
 {
-    takePageState(view);
+    m_bridge->takePageState(view);
 }
 
 void ComposeDraftView::webViewDidEndEditing(MessageWebView *view)
 {
-    takePageState(view);
-    if (view != m_webView)
+    m_bridge->takePageState(view);
+    if (view != m_bridge->editor())
         return;
     view->setIsFirstResponder(false);
 }
 
 void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
 {
-    takePageState(view);
-    if (view != m_webView)
+    m_bridge->takePageState(view);
+    if (view != m_bridge->editor())
         return;
     injectStyleSheet();
     applyContentEditable();
     updateCloseButtons(false);
     // The calendar button after a load: blue while the page holds proposed
     // times (their memory kept with them) or the draft an invitation.
-    const bool availability = m_pageReport.calendarAvailability;
+    const bool availability = m_bridge->report().calendarAvailability;
     if (!availability)
         m_availabilities.clear();
     m_calendarInviteButton->setIcon(QIcon(kit::namedImage(availability || (m_draft && m_draft->calendarInvite)
@@ -306,7 +277,7 @@ void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
 
 void ComposeDraftView::webViewDidClickLink(MessageWebView *view, const QUrl &url)
 {
-    if (view == m_webView)
+    if (view == m_bridge->editor())
         decidePolicyForNavigationAction(view, url);
 }
 
@@ -315,7 +286,7 @@ void ComposeDraftView::webViewDidClickLink(MessageWebView *view, const QUrl &url
 // document's first load is the only one its page lets through).
 void ComposeDraftView::decidePolicyForNavigationAction(MessageWebView *view, const QUrl &url)
 {
-    if (!view || view != m_webView || !url.isValid())
+    if (!view || view != m_bridge->editor() || !url.isValid())
         return;
     const QString component = url.path().section(QLatin1Char('/'), -1);
     const bool close = component.startsWith(QLatin1String("close"));
@@ -331,7 +302,7 @@ void ComposeDraftView::decidePolicyForNavigationAction(MessageWebView *view, con
         { QStringLiteral("id"), component.section(QLatin1Char('-'), -1) } };
     view->sendCommand(QStringLiteral("controlLink"), arguments,
         [self, asked, url, close](const std::optional<TextFormattingState> &state) {
-            if (!self || !asked || asked != self->m_webView || !state)
+            if (!self || !asked || asked != self->m_bridge->editor() || !state)
                 return;
             const QJsonValue found = asked->lastStateJson().value(QLatin1String("commandResult"));
             // No such element: the later rules.
@@ -354,7 +325,7 @@ void ComposeDraftView::decidePolicyForNavigationAction(MessageWebView *view, con
 
 void ComposeDraftView::decidePolicyForNewWindowAction(MessageWebView *view, const QUrl &url)
 {
-    if (view && view == m_webView && url.isValid())
+    if (view && view == m_bridge->editor() && url.isValid())
         openURLWithBackgroundOption(url);
 }
 
@@ -367,7 +338,7 @@ void ComposeDraftView::followLink(MessageWebView *view, const QUrl &url, bool cl
         QMetaObject::invokeMethod(
             this,
             [self, from] {
-                if (self && from && from == self->m_webView && self->m_draft)
+                if (self && from && from == self->m_bridge->editor() && self->m_draft)
                     self->load(self->m_draft, self->m_newWindow, true);
             },
             Qt::QueuedConnection);
@@ -391,7 +362,7 @@ void ComposeDraftView::recipientsOrSubjectChanged()
 
 void ComposeDraftView::fromEmailSelected(const QString &email)
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
     if (!m_draft || !user)
         return;
     std::shared_ptr<Account> chosen;
@@ -424,19 +395,17 @@ void ComposeDraftView::fromEmailSelected(const QString &email)
 // Lists are made by the page as it is typed into; these ask it again.
 void ComposeDraftView::checkForUnorderedListInsertion()
 {
-    if (MessageWebView *editor = m_webView.data())
-        editor->sendCommand(QStringLiteral("checkUnorderedList"));
+    m_bridge->checkUnorderedList();
 }
 
 void ComposeDraftView::checkForOrderedListInsertion()
 {
-    if (MessageWebView *editor = m_webView.data())
-        editor->sendCommand(QStringLiteral("checkOrderedList"));
+    m_bridge->checkOrderedList();
 }
 
 void ComposeDraftView::refreshSignature()
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
     if (!m_draft || !user || !m_draft->accountId)
         return;
     const std::shared_ptr<Account> account = user->accountForId(*m_draft->accountId);
@@ -445,7 +414,7 @@ void ComposeDraftView::refreshSignature()
     const std::optional<QString> rendered = account->signature(m_draft->id, RenderType::client);
     if (!rendered)
         return;
-    MessageWebView *editor = m_webView.data();
+    MessageWebView *editor = m_bridge->editor();
     if (!editor || editor->isCleanedUp())
         return;
     // The pictures from the page's own folder.
@@ -455,33 +424,25 @@ void ComposeDraftView::refreshSignature()
     editor->sendCommand(QStringLiteral("replaceSignature"),
         QJsonObject { { QStringLiteral("html"), ComposeDraftPage::signatureHtml(*rendered) } },
         [self, asked](const std::optional<TextFormattingState> &state) {
-            if (!self || !asked || asked != self->m_webView || !state)
+            if (!self || !asked || asked != self->m_bridge->editor() || !state)
                 return;
             const QJsonValue old = asked->lastStateJson().value(QLatin1String("commandResult"));
-            self->takePageState(asked);
+            self->m_bridge->takePageState(asked);
             if (old.isString())
-                self->m_undoRecords.push_back({ QVariantMap { { SignatureId, old.toString() } }, self->pageEdits(),
-                    self->m_pageReport.generation });
-            if (!self->m_draft || !self->m_pageReport.content || self->m_draft->status == DraftStatus::Failed)
+                self->m_undoRecords.push_back({ QVariantMap { { SignatureId, old.toString() } },
+                    self->m_bridge->pageEdits(), self->m_bridge->report().generation });
+            if (!self->m_draft || !self->m_bridge->report().content || self->m_draft->status == DraftStatus::Failed)
                 return;
-            self->m_draft->body = *self->m_pageReport.content;
-            DraftStore::sharedInstance().save(*self->heldDraft(), false);
+            self->m_draft->body = *self->m_bridge->report().content;
+            self->m_stores.draftStore.save(*self->heldDraft(), false);
         });
-}
-
-int ComposeDraftView::pageEdits() const
-{
-    MessageWebView *editor = m_webView.data();
-    if (!editor)
-        return 0;
-    return editor->lastStateJson().value(QLatin1String("composer")).toObject().value(QLatin1String("edits")).toInt();
 }
 
 bool ComposeDraftView::undoComposerChange()
 {
     // A record of an older page, or one the user typed after, is the page's.
-    if (m_undoRecords.empty() || m_undoRecords.back().generation != m_pageReport.generation
-        || m_undoRecords.back().edits != pageEdits())
+    if (m_undoRecords.empty() || m_undoRecords.back().generation != m_bridge->report().generation
+        || m_undoRecords.back().edits != m_bridge->pageEdits())
         return false;
     const QVariantMap record = m_undoRecords.back().record;
     m_undoRecords.pop_back();
@@ -495,18 +456,36 @@ void ComposeDraftView::undoAction(const QVariantMap &record)
 {
     if (record.isEmpty() || record.constBegin().value().typeId() != QMetaType::QString)
         return;
-    MessageWebView *editor = m_webView.data();
-    if (!editor || editor->isCleanedUp())
+    m_bridge->restoreBlock(record.constBegin().key(), record.constBegin().value().toString());
+}
+
+// The page's dressing is the bridge's.
+QStringList ComposeDraftView::editorStyleRules()
+{
+    return ComposeEditorBridge::styleRules();
+}
+
+void ComposeDraftView::updateCloseButtons(bool remove)
+{
+    if (!remove) {
+        m_bridge->addCloseButtons();
         return;
+    }
+    // The draft then takes the page's content and history.
     QPointer<ComposeDraftView> self(this);
-    QPointer<MessageWebView> asked(editor);
-    editor->sendCommand(QStringLiteral("restoreBlock"),
-        QJsonObject { { QStringLiteral("id"), record.constBegin().key() },
-            { QStringLiteral("html"), record.constBegin().value().toString() } },
-        [self, asked](const std::optional<TextFormattingState> &) {
-            if (self && asked && asked == self->m_webView)
-                self->takePageState(asked);
-        });
+    m_bridge->stripCloseButtons([self] {
+        if (!self || !self->m_draft)
+            return;
+        if (self->m_bridge->report().content)
+            self->m_draft->body = *self->m_bridge->report().content;
+        if (self->m_bridge->report().history)
+            self->m_draft->history = *self->m_bridge->report().history;
+    });
+}
+
+void ComposeDraftView::injectStyleSheet()
+{
+    m_bridge->injectStyleSheet();
 }
 
 } // namespace orvanta

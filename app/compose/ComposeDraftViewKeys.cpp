@@ -3,10 +3,10 @@
 // template chooser and the later buttons' tips.
 #include "compose/ComposeDraftView.h"
 
-#include "compose/ComposeDraftWindowController.h"
 #include "compose/TemplateChooserViewController.h"
 #include "controls/MessageWebView.h"
 #include "kit/Hotkey.h"
+#include "kit/MessageBodyPage.h"
 #include "popovers/GemButton.h"
 #include "state/HotkeyStore.h"
 #include "state/HotkeyStoreAction.h"
@@ -120,8 +120,6 @@ bool composerKindHandled(HotkeyStoreAction::Kind kind)
 
 void ComposeDraftView::setUp(ComposeDraftView *view)
 {
-    // The header's lists come from the composer's storyboards.
-    registerComposeControllers();
     view->buildTree();
     view->awakeFromNib();
 }
@@ -136,7 +134,7 @@ void ComposeDraftView::subscribeToHotkeys()
 
 bool ComposeDraftView::editorIsFirstResponder() const
 {
-    MessageWebView *editor = m_webView.data();
+    MessageWebView *editor = m_bridge->editor();
     if (!editor || !editor->isFirstResponder())
         return false;
     // The page reports its blur late or, with its window in the back, not at
@@ -217,7 +215,7 @@ bool ComposeDraftView::handleKeyDown(QObject *receiver, QKeyEvent *event)
     Q_UNUSED(receiver);
     if (QApplication::activeWindow() != window())
         return false;
-    MessageWebView *editor = m_webView.data();
+    MessageWebView *editor = m_bridge->editor();
     const bool editorFocused = editorIsFirstResponder();
     if (editor && !editorFocused)
         return false;
@@ -227,14 +225,7 @@ bool ComposeDraftView::handleKeyDown(QObject *receiver, QKeyEvent *event)
     // The list state of the page's last report: the key is decided now.
     const std::optional<TextFormattingState> state = editor ? editor->lastState() : std::nullopt;
     const bool inList = state && (state->orderedList || state->unorderedList);
-    QPointer<ComposeDraftView> self(this);
-    QPointer<MessageWebView> asked(editor);
-    const auto pageCommand = [self, asked](const QString &name) {
-        asked->sendCommand(name, {}, [self, asked](const std::optional<TextFormattingState> &) {
-            if (self && asked && asked == self->m_webView)
-                self->takePageState(asked);
-        });
-    };
+    const auto pageCommand = [this](const QString &name) { m_bridge->command(name); };
 
     if (*hotkey == Hotkey(KeyModifier::shift, Key::tab)) {
         if (editorFocused && inList)
@@ -259,7 +250,7 @@ bool ComposeDraftView::handleKeyDown(QObject *receiver, QKeyEvent *event)
         subject->setSelection(int(open), int(close + 2 - open));
         return true;
     }
-    if (m_pageReport.variables > 0)
+    if (m_bridge->report().variables > 0)
         pageCommand(QStringLiteral("selectPlaceholder"));
     else if (inList)
         pageCommand(QStringLiteral("indent"));
@@ -275,7 +266,7 @@ void ComposeDraftView::openTemplateChooser()
     QPointer<ComposeDraftView> self(this);
     // The draft shown when the chooser opened gets the template.
     std::shared_ptr<Draft> opened = m_draft;
-    TemplateChooserViewController::show([self, opened](const MessageTemplate &chosen) {
+    TemplateChooserViewController::show(m_stores.templateStore, [self, opened](const MessageTemplate &chosen) {
         if (self)
             self->applyTemplate(chosen, opened);
     });
@@ -289,7 +280,7 @@ void ComposeDraftView::applyTemplate(const MessageTemplate &messageTemplate, con
     // a fresh copy of the same draft: that copy, the one shown again below,
     // is the one that takes the template.
     const std::shared_ptr<Draft> target = m_draft && m_draft->id == to->id ? m_draft : to;
-    DraftStore &store = DraftStore::sharedInstance();
+    DraftStore &store = m_stores.draftStore;
     MessageTemplate injected = messageTemplate;
     store.injectTemplate(*target, injected);
     store.save(*target, false);
@@ -303,7 +294,7 @@ void ComposeDraftView::applyTemplate(const MessageTemplate &messageTemplate, con
     }
     // The placeholders' click handler, in the page the template is shown in
     // (the one just loading, once its document is there).
-    if (MessageWebView *editor = m_webView.data(); editor && !editor->isCleanedUp()) {
+    if (MessageWebView *editor = m_bridge->editor(); editor && !editor->isCleanedUp()) {
         QPointer<MessageWebView> page(editor);
         const QString script = MessageTemplate::placeholderJs();
         auto connection = std::make_shared<QMetaObject::Connection>();

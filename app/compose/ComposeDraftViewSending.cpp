@@ -1,16 +1,13 @@
-// The composer's sending: the questions before a send, the send itself, the
-// later popover's dates (send later, follow-up reminders) and the toolbar's
-// actions on the draft.
+// The composer's toolbar: its actions on the draft, and the sending road's
+// entries, which the send flow takes.
 #include "compose/ComposeDraftView.h"
 
 #include "controls/Alert.h"
 #include "controls/Button.h"
 #include "controls/MessageWebView.h"
 #include "controls/PopUpController.h"
-#include "kit/ControllerFactory.h"
 #include "kit/Hotkey.h"
 #include "kit/NamedImage.h"
-#include "kit/Popover.h"
 #include "popovers/GemButton.h"
 #include "state/HotkeyStore.h"
 #include "state/StateStore.h"
@@ -19,15 +16,11 @@
 #include "Base/Network/APIError.h"
 #include "Drafts/Draft.h"
 #include "Drafts/DraftStore.h"
-#include "Mail/Records/ThreadWaiting.h"
 #include "Observables/Scheduler.h"
-#include "SupportingFiles/Regex.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/Store/MessageTemplateStore.h"
-#include "Track/TrackStore.h"
 #include "User/Account.h"
 
-#include <QFileDialog>
 #include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
@@ -35,28 +28,6 @@
 namespace orvanta {
 
 namespace {
-
-// How long the checks wait for the page's answer; a page that gives none is
-// treated as one without the blocks asked about.
-constexpr double composePresendAnswerSeconds = 1.0;
-
-// What the page told of itself for the checks before a send.
-struct ComposePresendPage {
-    int variables = 0;
-    std::optional<QString> content;
-    QString signature;
-};
-
-ComposePresendPage composePresendPage(const QJsonValue &answer)
-{
-    ComposePresendPage page;
-    const QJsonObject fields = answer.toObject();
-    page.variables = fields.value(QLatin1String("variables")).toInt();
-    if (const QJsonValue content = fields.value(QLatin1String("content")); content.isString())
-        page.content = content.toString();
-    page.signature = fields.value(QLatin1String("signature")).toString();
-    return page;
-}
 
 // The text of a failed template save for its alert.
 QString composeTemplateErrorText(const Error &error)
@@ -76,7 +47,7 @@ QString ComposeDraftView::savedTemplateDescription()
         .arg(chooser.displayString());
 }
 
-// The gate.
+// The sending road is the send flow's.
 void ComposeDraftView::sendButtonPressed()
 {
     confirmAndSend(false);
@@ -84,205 +55,53 @@ void ComposeDraftView::sendButtonPressed()
 
 void ComposeDraftView::confirmAndSend(bool alternative)
 {
-    // One request at a time: a second press while the page is being read,
-    // or while the draft is on its way, would send it twice.
-    if (!m_draft || m_presendPending || m_sending)
-        return;
-    const std::shared_ptr<Draft> draft = m_draft;
-    QPointer<ComposeDraftView> self(this);
-    const auto check = [self, draft, alternative] {
-        if (!self)
-            return;
-        self->checkContent(draft, [self, draft, alternative] {
-            if (self)
-                self->send(draft, alternative);
-        });
-    };
-    if (draft->status == DraftStatus::Scheduled) {
-        Alert::show(QStringLiteral("Send this message now?"),
-            QStringLiteral("This message is scheduled to send later. Are you sure you want to send it now?"),
-            QStringLiteral("Send Now"), QStringLiteral("Cancel"), check);
-        return;
-    }
-    check();
+    m_sendFlow->confirmAndSend(alternative);
 }
 
 void ComposeDraftView::checkContent(const std::shared_ptr<Draft> &draft, std::function<void()> completion)
 {
-    if (!draft)
-        return;
-    QPointer<ComposeDraftView> self(this);
-    const auto decide = [draft, completion](const ComposePresendPage &page) {
-        if (draft->template_ && page.variables > 0) {
-            Alert::show(QStringLiteral("Unfilled Placeholders?"),
-                QStringLiteral("You still have placeholders in this template that you have not replaced. Send anyway?"),
-                QStringLiteral("OK"), QStringLiteral("Cancel"), completion);
-            return;
-        }
-        if (!page.content) {
-            completion();
-            return;
-        }
-        const Regex attachmentPattern(QStringLiteral("attached|attachment|attachments|attach"));
-        QString searched = *page.content;
-        if (!page.signature.isEmpty())
-            searched.replace(page.signature, QString());
-        const std::optional<MatchResult> match = attachmentPattern.match(searched);
-        if (!match || !draft->attachments.isEmpty() || draft->template_) {
-            completion();
-            return;
-        }
-        Alert::show(QStringLiteral("Missing Attachments?"),
-            QStringLiteral("You wrote the word \"%1\", but there are no files attached to your message. Send anyway?")
-                .arg(match->matchedString()),
-            QStringLiteral("OK"), QStringLiteral("Cancel"), completion);
-    };
-    MessageWebView *editor = m_webView.data();
-    if (!editor || editor->isCleanedUp()) {
-        decide({});
-        return;
-    }
-    // The page is read once, fresh, for both checks; the first of the
-    // answer and the deadline decides.
-    m_presendPending = true;
-    auto answered = std::make_shared<bool>(false);
-    const auto once = [self, answered, decide](const ComposePresendPage &page) {
-        if (std::exchange(*answered, true))
-            return;
-        if (!self)
-            return;
-        self->m_presendPending = false;
-        decide(page);
-    };
-    QPointer<MessageWebView> asked(editor);
-    editor->sendCommand(
-        QStringLiteral("presendState"), {}, [asked, once](const std::optional<TextFormattingState> &state) {
-            if (!asked || !state) {
-                once({});
-                return;
-            }
-            once(composePresendPage(asked->lastStateJson().value(QLatin1String("commandResult"))));
-        });
-    delay(composePresendAnswerSeconds, [once] { once({}); });
+    m_sendFlow->checkContent(draft, std::move(completion));
 }
 
 void ComposeDraftView::send(const std::shared_ptr<Draft> &draft, bool alternative)
 {
-    if (!draft)
-        return;
-    setEnabled(false);
-    updateCloseButtons(true);
-    // The save goes first; the page it reads is the one without close
-    // buttons (the page runs its commands in order).
-    QPointer<ComposeDraftView> self(this);
-    saveNow(true, [self, draft, alternative] {
-        if (!self)
-            return;
-        self->m_statusLabel->hide();
-        self->m_errorView->hide();
-        const bool onboarding = StateStore::sharedInstance().inOnboarding();
-        if (onboarding)
-            TrackStore::sharedInstance().fakeTrack(*draft);
-        DraftStore::sharedInstance().send(*draft, std::nullopt, alternative, onboarding);
-    });
-}
-
-// The later popover's dates.
-void ComposeDraftView::closeSendLaterPopover()
-{
-    if (m_sendLaterPopover)
-        m_sendLaterPopover->close();
+    m_sendFlow->send(draft, alternative);
 }
 
 void ComposeDraftView::sendLaterDateWasSelected(const QDateTime &date)
 {
-    if (!m_draft)
-        return;
-    closeSendLaterPopover();
-    DraftStore::sharedInstance().send(*heldDraft(), date, false, false);
+    m_sendFlow->sendLaterDateWasSelected(date);
 }
 
 void ComposeDraftView::sendLaterDateUnscheduled()
 {
-    closeSendLaterPopover();
-    if (m_draft && m_draft->status == DraftStatus::Scheduled)
-        DraftStore::sharedInstance().undoSendLater(*heldDraft());
+    m_sendFlow->sendLaterDateUnscheduled();
 }
 
 void ComposeDraftView::followUpDateWasSelected(const QDateTime &date)
 {
-    if (m_draft) {
-        m_draft->waiting = ThreadWaiting(date);
-        DraftStore::sharedInstance().save(*heldDraft(), false);
-    }
-    closeSendLaterPopover();
-    updateReminder(date);
+    m_sendFlow->followUpDateWasSelected(date);
 }
 
 void ComposeDraftView::followUpDateUnscheduled()
 {
-    closeSendLaterPopover();
-    if (m_draft) {
-        m_draft->waiting.reset();
-        DraftStore::sharedInstance().save(*heldDraft(), false);
-    }
-    updateReminder(std::nullopt);
+    m_sendFlow->followUpDateUnscheduled();
+}
+
+Popover *ComposeDraftView::sendLaterPopover() const
+{
+    return m_sendFlow->laterPopover();
 }
 
 // The toolbar.
-void ComposeDraftView::showLaterPopover(const LaterType &laterType, QWidget *anchor)
-{
-    // A fresh popover per press; the one before goes.
-    if (Popover *earlier = m_sendLaterPopover.data()) {
-        earlier->close();
-        earlier->deleteLater();
-    }
-    m_sendLaterPopover = new Popover(this);
-    if (!m_draft || !anchor)
-        return;
-    const QString storyboard = QStringLiteral("ThreadDetail");
-    const QString identifier = QStringLiteral("laterViewController");
-    if (!ControllerFactory::hasController(storyboard, identifier))
-        return;
-    std::unique_ptr<ViewController> made(ControllerFactory::instantiateViewController(storyboard, identifier));
-    if (!dynamic_cast<LaterViewController *>(made.get()))
-        return;
-    auto *picker = static_cast<LaterViewController *>(made.release());
-    picker->setDelegate(this);
-    picker->setLaterType(laterType);
-    m_sendLaterPopover->setContentViewController(picker);
-    m_sendLaterPopover->setBehavior(Popover::Behavior::transient);
-    m_sendLaterPopover->show(anchor, anchor->rect(), Popover::Edge::bottom);
-    if (QWidget *content = picker->view())
-        content->setFocus(Qt::PopupFocusReason);
-}
-
 void ComposeDraftView::sendLaterButtonPressed()
 {
-    if (!m_draft)
-        return;
-    if (m_draft->status == DraftStatus::Failed) {
-        // Back to a draft the user can change and send again.
-        m_draft->status = DraftStatus::Draft;
-        updateSendState();
-        return;
-    }
-    // The picker comes once the page's content is saved: a pick made before
-    // would race with that save.
-    QPointer<ComposeDraftView> self(this);
-    saveNow(true, [self] {
-        if (self)
-            self->showLaterPopover(
-                LaterType::send(self->m_draft ? self->m_draft->scheduledDate : std::nullopt), self->m_sendLaterButton);
-    });
+    m_sendFlow->sendLaterPressed(m_sendLaterButton);
 }
 
 void ComposeDraftView::remindButtonPressed()
 {
-    std::optional<QDateTime> reminder;
-    if (m_draft && m_draft->waiting)
-        reminder = m_draft->waiting->when;
-    showLaterPopover(LaterType::followUp(reminder), m_remindButton);
+    m_sendFlow->remindPressed(m_remindButton);
 }
 
 void ComposeDraftView::saveAsTemplateButtonPressed()
@@ -292,8 +111,7 @@ void ComposeDraftView::saveAsTemplateButtonPressed()
     // One answer per save, whatever the stream gives after it.
     auto answered = std::make_shared<bool>(false);
     m_forever.insert(
-        MessageTemplateStore::sharedInstance()
-            .save(*m_draft)
+        m_stores.templateStore.save(*m_draft)
             .observeOn(Scheduler::main())
             .subscribe(
                 [answered](const MessageTemplate &) {
@@ -356,31 +174,12 @@ void ComposeDraftView::popOutButtonPressed()
 
 QFileDialog *ComposeDraftView::attachmentPanel() const
 {
-    return qobject_cast<QFileDialog *>(m_attachmentPanel.data());
+    return m_strip->panel();
 }
 
 void ComposeDraftView::attachmentButtonPressed()
 {
-    if (m_attachmentPanel) {
-        m_attachmentPanel->raise();
-        return;
-    }
-    // Above its window, and nothing waits for it.
-    auto *panel = new QFileDialog(window(), QStringLiteral("Add an Attachment"));
-    panel->setObjectName(QStringLiteral("attachmentPanel"));
-    panel->setOption(QFileDialog::DontUseNativeDialog, true);
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    m_attachmentPanel = panel;
-    QPointer<ComposeDraftView> self(this);
-    connect(panel, &QFileDialog::finished, this, [self, panel](int result) {
-        if (!self || result != QDialog::Accepted)
-            return;
-        for (const QUrl &url : panel->selectedUrls())
-            self->addFile(url, false);
-    });
-    panel->open();
+    m_strip->openPanel(window());
 }
 
 void ComposeDraftView::discardButtonPressed()
@@ -394,11 +193,11 @@ void ComposeDraftView::discardButtonPressed()
         && (draft->body.isEmpty()
             || draft->body
                 == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>"))) {
-        DraftStore::sharedInstance().delete_(*draft);
+        m_stores.draftStore.delete_(*draft);
         return;
     }
     Alert::show(QStringLiteral("Do you want to discard your message?"), QString(), QStringLiteral("OK"),
-        QStringLiteral("Cancel"), [draft] { DraftStore::sharedInstance().delete_(*draft); });
+        QStringLiteral("Cancel"), [&drafts = m_stores.draftStore, draft] { drafts.delete_(*draft); });
 }
 
 void ComposeDraftView::trackButtonPressed()
@@ -410,7 +209,7 @@ void ComposeDraftView::trackButtonPressed()
     m_trackButton->setIcon(
         QIcon(kit::namedImage(on ? QStringLiteral("TracksIcon-Blue-20") : QStringLiteral("TracksIcon-Gray-20"))));
     m_draft->track = on;
-    DraftStore::sharedInstance().save(*heldDraft(), false);
+    m_stores.draftStore.save(*heldDraft(), false);
 }
 
 void ComposeDraftView::templateButtonPressed()

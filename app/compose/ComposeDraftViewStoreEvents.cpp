@@ -49,9 +49,9 @@ void storeEventsErrorLine(QLabel *label, const QString &text)
         label->setText(text);
 }
 
-void storeEventsTrackSendingError(const QString &value)
+void storeEventsTrackSendingError(Analytics &analytics, const QString &value)
 {
-    Analytics::sharedInstance().track(AnalyticsEvent::SendingError, QVariantMap { { storeEventsSendErrorKey, value } });
+    analytics.track(AnalyticsEvent::SendingError, QVariantMap { { storeEventsSendErrorKey, value } });
 }
 
 } // namespace
@@ -59,8 +59,7 @@ void storeEventsTrackSendingError(const QString &value)
 void ComposeDraftView::subscribeToDraftStore()
 {
     QPointer<ComposeDraftView> self(this);
-    m_forever.insert(DraftStore::sharedInstance()
-                         .observeOn(Scheduler::main())
+    m_forever.insert(m_stores.draftStore.observeOn(Scheduler::main())
                          .subscribe([self](const APIStoreAction<Draft, DraftStoreAction> &event) {
                              if (self)
                                  self->handleDraftStoreAction(event);
@@ -181,18 +180,12 @@ void ComposeDraftView::handleDraftStoreCompletion(const DraftStoreAction &action
             // Only a web address replaces the local copy the page shows.
             const QUrl cloud(attachment->cloudUrl);
             const QString scheme = cloud.scheme().toLower();
-            MessageWebView *editor = m_webView.data();
+            MessageWebView *editor = m_bridge->editor();
             if (!editor || editor->isCleanedUp() || !cloud.isValid() || (scheme != u"http" && scheme != u"https"))
                 break;
-            QPointer<ComposeDraftView> self(this);
-            QPointer<MessageWebView> asked(editor);
-            editor->sendCommand(QStringLiteral("setInlineSource"),
+            m_bridge->command(QStringLiteral("setInlineSource"),
                 QJsonObject { { QStringLiteral("id"), attachment->id },
-                    { QStringLiteral("src"), cloud.toString(QUrl::FullyEncoded) } },
-                [self, asked](const std::optional<TextFormattingState> &) {
-                    if (self && asked && asked == self->m_webView)
-                        self->takePageState(asked);
-                });
+                    { QStringLiteral("src"), cloud.toString(QUrl::FullyEncoded) } });
             break;
         }
         const bool known = std::any_of(m_draft->attachments.begin(), m_draft->attachments.end(),
@@ -222,7 +215,7 @@ void ComposeDraftView::showSendingError(const Error &error)
     const APIError *cause = error.as<APIError>();
     storeEventsErrorLine(m_errorLabel, cause ? cause->displayMessage() : error.description());
     if (!cause || cause->kind() != APIError::Case::badRequest) {
-        storeEventsTrackSendingError(cause ? cause->description() : error.description());
+        storeEventsTrackSendingError(m_stores.analytics, cause ? cause->description() : error.description());
         return;
     }
     if (!cause->reply())
@@ -236,7 +229,7 @@ void ComposeDraftView::showSendingError(const Error &error)
         if (!entry.value().isString())
             continue;
         storeEventsErrorLine(m_errorLabel, entry.value().toString());
-        storeEventsTrackSendingError(entry.value().toString());
+        storeEventsTrackSendingError(m_stores.analytics, entry.value().toString());
     }
 }
 

@@ -3,10 +3,7 @@
 #include "compose/ComposeDraftView.h"
 
 #include "controls/Button.h"
-#include "kit/ControllerFactory.h"
-#include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/OnboardingTip.h"
-#include "popovers/PopoverTableViewController.h"
 #include "popovers/TooltipViewController.h"
 #include "state/HotkeyStore.h"
 #include "state/HotkeyStoreAction.h"
@@ -88,7 +85,10 @@ private:
 
 } // namespace
 
-ComposeDraftWindowController::ComposeDraftWindowController() = default;
+ComposeDraftWindowController::ComposeDraftWindowController(const LibraryStores &stores)
+    : m_stores(stores)
+{
+}
 
 ComposeDraftWindowController::~ComposeDraftWindowController() = default;
 
@@ -142,7 +142,7 @@ void ComposeDraftWindowController::show(const std::shared_ptr<Draft> &draft)
     if (m_composeDraftView)
         m_composeDraftView->setDraft(nullptr);
     else
-        m_composeDraftView = ComposeDraftView::create();
+        m_composeDraftView = ComposeDraftView::create(m_stores);
     if (draft && draft->threadId)
         content->setWindowTitle(draft->subject);
     if (draft)
@@ -293,25 +293,6 @@ bool ComposeDraftWindowController::keyDown(QKeyEvent *event)
     HotkeyStore::sharedInstance().emit(*action);
     event->accept();
     return true;
-}
-
-void registerComposeControllers()
-{
-    static const bool registered = [] {
-        ControllerFactory::registerWindowController(QStringLiteral("ComposeDraft"),
-            QStringLiteral("composeDraftWindowController"), [] { return new ComposeDraftWindowController; });
-        // The recipients header's From list and suggestion list.
-        ControllerFactory::registerViewController(QStringLiteral("ComposeDraft"),
-            QStringLiteral("popoverTableViewController"), [] { return new PopoverTableViewController; });
-        ContactsSuggestionViewController::registerController();
-        return true;
-    }();
-    (void)registered;
-}
-
-void registerComposeControllers(const LibraryStoresSource & /*stores*/)
-{
-    registerComposeControllers();
 }
 
 } // namespace orvanta

@@ -27,7 +27,8 @@ class ComposeDraftView;
 class ComposeDraftWindowController : public BaseWindowController,
                                      public std::enable_shared_from_this<ComposeDraftWindowController> {
 public:
-    ComposeDraftWindowController();
+    // The view it makes works with the stores.
+    explicit ComposeDraftWindowController(const LibraryStores &stores);
     ~ComposeDraftWindowController() override;
 
     // The controller whose window loaded last; cleared when a compose window
@@ -74,14 +75,9 @@ private:
     // done (its window may be closing in it).
     void leaveOpenWindows();
 
+    const LibraryStores &m_stores;
     QPointer<ComposeDraftView> m_composeDraftView;
     bool m_onboarding = false;
 };
-
-// Registers the compose window and the recipients header's lists with the
-// controller factory; safe to call again.
-void registerComposeControllers();
-// The same, making the screens with the stores the source gives.
-void registerComposeControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

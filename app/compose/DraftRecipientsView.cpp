@@ -166,15 +166,20 @@ SuggestedContact suggestionOf(const Contact &contact)
 
 } // namespace
 
-DraftRecipientsView *DraftRecipientsView::create(QWidget *parent)
+DraftRecipientsView *DraftRecipientsView::create(
+    UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent)
 {
-    auto *view = new DraftRecipientsView(parent);
+    auto *view = new DraftRecipientsView(userStore, contactStore, contactGroupStore, parent);
     view->awakeFromNib();
     return view;
 }
 
-DraftRecipientsView::DraftRecipientsView(QWidget *parent)
+DraftRecipientsView::DraftRecipientsView(
+    UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent)
     : SplitView(Qt::Vertical, parent)
+    , m_userStore(userStore)
+    , m_contactStore(contactStore)
+    , m_contactGroupStore(contactGroupStore)
 {
     setObjectName(QStringLiteral("draftRecipientsView"));
     buildRows();
@@ -300,7 +305,7 @@ void DraftRecipientsView::awakeFromNib()
     m_bccPane->setVisible(false);
 
     const QStringList emails = fromEmails();
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_userStore.currentUser();
     const std::shared_ptr<Account> fallback = user ? user->defaultFromAccount() : nullptr;
     if (fallback)
         setSelectedFromEmail(fallback->email());
@@ -342,7 +347,7 @@ double DraftRecipientsView::tokenFieldMargin() const
 
 QStringList DraftRecipientsView::fromEmails() const
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_userStore.currentUser();
     QStringList emails;
     if (!user)
         return emails;
@@ -720,10 +725,10 @@ ContactsSuggestionViewController *DraftRecipientsView::suggestionController() co
 
 void DraftRecipientsView::searchContacts(const QString &text)
 {
-    std::vector<Contact> contacts = ContactStore::instance().fetch(text, std::nullopt);
+    std::vector<Contact> contacts = m_contactStore.fetch(text, std::nullopt);
     // Named contacts first, each part in the store's order.
     std::stable_partition(contacts.begin(), contacts.end(), hasOwnName);
-    const std::vector<ContactGroup> groups = ContactGroupStore::instance().search(text);
+    const std::vector<ContactGroup> groups = m_contactGroupStore.search(text);
     showSuggestions(text, contacts, groups);
 }
 
@@ -840,7 +845,7 @@ void DraftRecipientsView::suggestedContactSelected(const SuggestedContact &conta
 
 void DraftRecipientsView::contactGroupSelected(const ContactGroup &group)
 {
-    const std::vector<Contact> members = ContactStore::instance().fetch(group);
+    const std::vector<Contact> members = m_contactStore.fetch(group);
     if (members.size() > std::size_t(largestGroup)) {
         Alert::show(QStringLiteral("You can't send to that many people at once!"),
             QStringLiteral("If you're sending to more than 100 people at once, try sending a Campaign instead!"),

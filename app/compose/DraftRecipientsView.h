@@ -24,9 +24,12 @@ class QPushButton;
 namespace orvanta {
 
 class Button;
+class ContactGroupStore;
+class ContactStore;
 class DesignableView;
 class ElidedLabel;
 class PopoverWindowController;
+class UserStore;
 struct Contact;
 struct Draft;
 
@@ -93,8 +96,10 @@ public:
     // The most members a group may add at once.
     static constexpr int largestGroup = 100;
 
-    // A header laid out and set up (the signed-in user's default sender).
-    static DraftRecipientsView *create(QWidget *parent = nullptr);
+    // A header laid out and set up (the signed-in user's default sender),
+    // over the user (the senders), contact and group stores (the suggestions).
+    static DraftRecipientsView *create(UserStore &userStore, ContactStore &contactStore,
+        ContactGroupStore &contactGroupStore, QWidget *parent = nullptr);
     ~DraftRecipientsView() override;
 
     bool expanded() const { return m_expanded; }
@@ -218,7 +223,8 @@ protected:
 private:
     enum class KeyEquivalent { none, templates, cc, bcc };
 
-    explicit DraftRecipientsView(QWidget *parent);
+    DraftRecipientsView(
+        UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent);
     void buildRows();
     void awakeFromNib();
     void splitViewDidFinishDraggingDivider(SplitView *) override { }
@@ -243,6 +249,9 @@ private:
     KeyEquivalent keyEquivalentOf(const QKeyEvent &event) const;
     bool subjectKey(QKeyEvent *event);
 
+    UserStore &m_userStore;
+    ContactStore &m_contactStore;
+    ContactGroupStore &m_contactGroupStore;
     bool m_expanded = true;
     QStringList m_toRecipients;
     QStringList m_ccRecipients;

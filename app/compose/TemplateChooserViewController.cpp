@@ -31,8 +31,9 @@ constexpr double chooserFadeSeconds = 0.2;
 
 } // namespace
 
-TemplateChooserViewController::TemplateChooserViewController()
+TemplateChooserViewController::TemplateChooserViewController(MessageTemplateStore &templateStore)
     : ViewController(nullptr)
+    , m_templateStore(templateStore)
 {
 }
 
@@ -58,14 +59,14 @@ PopoverWindowController &TemplateChooserViewController::popover()
     return *shared;
 }
 
-void TemplateChooserViewController::show(Completion completion)
+void TemplateChooserViewController::show(MessageTemplateStore &templateStore, Completion completion)
 {
     QWidget *in = QApplication::activeWindow();
     if (!in)
         return;
     PopoverWindowController &shared = popover();
     if (!shared.contentViewController())
-        shared.setContentViewController(new TemplateChooserViewController);
+        shared.setContentViewController(new TemplateChooserViewController(templateStore));
     auto *chooser = dynamic_cast<TemplateChooserViewController *>(shared.contentViewController());
     if (!chooser)
         return;
@@ -194,7 +195,7 @@ void TemplateChooserViewController::configure()
 {
     view();
     m_chosen = false;
-    m_allTemplates = MessageTemplateStore::sharedInstance().fetchAll();
+    m_allTemplates = m_templateStore.fetchAll();
     m_filteredTemplates = m_allTemplates;
     m_tableView->reloadData();
     if (m_allTemplates.empty()) {

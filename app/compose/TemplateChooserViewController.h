@@ -15,6 +15,7 @@
 namespace orvanta {
 
 class Button;
+class MessageTemplateStore;
 class MessageTemplateViewController;
 class PopoverWindowController;
 class TableView;
@@ -41,7 +42,7 @@ public:
     static QString templateIdentifier() { return QStringLiteral("templateTableCellView"); }
     static QString teamTemplateIdentifier() { return QStringLiteral("teamTemplateTableCellView"); }
 
-    TemplateChooserViewController();
+    explicit TemplateChooserViewController(MessageTemplateStore &templateStore);
     ~TemplateChooserViewController() override;
 
     // The shared popover: made on first use, clearing on close, tracking
@@ -50,8 +51,9 @@ public:
     // Opens the chooser over the active window, 800 by 500, centred, the
     // search field taking the keys; a chooser still shown (or closing) is
     // kept with its typed text, given this completion and reloaded. Without
-    // an active window nothing shows and the completion is dropped.
-    static void show(Completion completion);
+    // an active window nothing shows and the completion is dropped. A new
+    // chooser reads the templates of the store.
+    static void show(MessageTemplateStore &templateStore, Completion completion);
 
     // Loads every stored template and shows them all, the first highlighted
     // and previewed.
@@ -99,6 +101,7 @@ private:
     void highlight(int row);
     void showPreview(bool shown);
 
+    MessageTemplateStore &m_templateStore;
     Completion m_completion;
     std::vector<MessageTemplate> m_filteredTemplates;
     std::vector<MessageTemplate> m_allTemplates;

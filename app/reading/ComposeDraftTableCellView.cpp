@@ -18,7 +18,7 @@ ComposeDraftTableCellView::ComposeDraftTableCellView(const LibraryStores &stores
 void ComposeDraftTableCellView::configure(const std::shared_ptr<Draft> &draft)
 {
     if (!m_composeDraftView)
-        m_composeDraftView = ComposeDraftView::create();
+        m_composeDraftView = ComposeDraftView::create(m_stores);
     m_composeDraftView->load(draft, false);
     if (m_composeDraftView->parentWidget() != this)
         m_composeDraftView->setParent(this);

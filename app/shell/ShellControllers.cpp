@@ -1,6 +1,6 @@
 #include "shell/ShellControllers.h"
 
-#include "compose/ComposeDraftWindowController.h"
+#include "compose/ComposeControllers.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
 #include "mainwindow/BaseViewController.h"

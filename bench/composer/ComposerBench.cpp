@@ -8,9 +8,11 @@
 #include "BenchSupport.h"
 #include "WebBench.h"
 
+#include "compose/ComposeControllers.h"
 #include "compose/ComposeDraftView.h"
 #include "controls/MessageWebView.h"
 #include "kit/MessageBodyProfile.h"
+#include "shell/ShellStores.h"
 
 #include "Base/Network/Session.h"
 #include "Drafts/Draft.h"
@@ -72,7 +74,8 @@ struct ComposerHost {
     {
         window.resize(900, 700);
         new QVBoxLayout(&window);
-        composer = ComposeDraftView::create();
+        registerComposeControllers(shellStores);
+        composer = ComposeDraftView::create(shellStores());
         window.layout()->addWidget(composer);
         window.show();
         auto draft = std::make_shared<Draft>();

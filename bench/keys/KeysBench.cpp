@@ -11,7 +11,9 @@
 #include "BenchSupport.h"
 #include "WebBench.h"
 
+#include "compose/ComposeControllers.h"
 #include "compose/ComposeDraftView.h"
+#include "shell/ShellStores.h"
 #include "state/HotkeyStoreAction.h"
 
 #include "Base/Network/Session.h"
@@ -146,8 +148,9 @@ void BM_PressesWithTwoComposerMonitors(benchmark::State &state)
     QWidget paneWindow;
     QWidget composeWindow;
     // Made as the program makes them: each installs its monitor.
-    orvanta::ComposeDraftView *pane = orvanta::ComposeDraftView::create();
-    orvanta::ComposeDraftView *window = orvanta::ComposeDraftView::create();
+    orvanta::registerComposeControllers(orvanta::shellStores);
+    orvanta::ComposeDraftView *pane = orvanta::ComposeDraftView::create(orvanta::shellStores());
+    orvanta::ComposeDraftView *window = orvanta::ComposeDraftView::create(orvanta::shellStores());
     (new QVBoxLayout(&paneWindow))->addWidget(pane);
     (new QVBoxLayout(&composeWindow))->addWidget(window);
     // Their headers' own filters (key equivalents, the subject's keys) are

@@ -20,6 +20,7 @@
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactPatchLevel.h"
 #include "Contacts/ContactStore.h"
+#include "User/Session/UserStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -193,7 +194,8 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(900, 600);
     auto *layout = new QVBoxLayout(&window);
-    g_header = DraftRecipientsView::create();
+    g_header = DraftRecipientsView::create(
+        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance());
     layout->addWidget(g_header, 0, Qt::AlignTop);
     layout->addStretch(1);
     window.show();

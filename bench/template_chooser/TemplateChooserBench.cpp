@@ -13,6 +13,7 @@
 
 #include "Base/Store/Cache.h"
 #include "Templates/MessageTemplate.h"
+#include "Templates/Store/MessageTemplateStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto chooser = std::make_unique<TemplateChooserViewController>();
+    auto chooser = std::make_unique<TemplateChooserViewController>(MessageTemplateStore::sharedInstance());
     chooser->view()->show();
     chooser->configure();
     g_chooser = chooser.get();

@@ -1,4 +1,4 @@
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
@@ -34,11 +34,11 @@
 namespace orvanta::test {
 namespace {
 
-class ComposeDraftViewTest : public RecipientsHeaderFixture {
+class ComposeDraftViewTest : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
+        ComposeServiceFixture::SetUp();
         UserStore::setOnboarding(std::nullopt);
         StateStore::sharedInstance().setInOnboarding(false);
     }
@@ -46,7 +46,7 @@ protected:
     {
         delete composer;
         UserStore::setOnboarding(std::nullopt);
-        RecipientsHeaderFixture::TearDown();
+        ComposeServiceFixture::TearDown();
     }
 
     bool waitForContent()
@@ -323,7 +323,7 @@ TEST_F(ComposeDraftViewTest, OneGemGoesOnTheFirstButtonWhoseFeatureWasNotShown)
         clock->advance(double(now.msecsTo(at)) / 1000.0);
         ASSERT_EQ(ComposeDraftView::currentHour(), c.hour) << c.name;
         UserStore::setOnboarding(c.record);
-        std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create());
+        std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create(*stores));
         auto draft = headerDraft({});
         if (c.fromTemplate)
             draft->template_ = QStringLiteral("t1");
@@ -340,7 +340,7 @@ TEST_F(ComposeDraftViewTest, OneGemGoesOnTheFirstButtonWhoseFeatureWasNotShown)
     // During the first-run onboarding none at all.
     StateStore::sharedInstance().setInOnboarding(true);
     UserStore::setOnboarding(Onboarding {});
-    std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create());
+    std::unique_ptr<ComposeDraftView> view(ComposeDraftView::create(*stores));
     view->configureGems();
     for (GemButton *button : { view->remindButton(), view->messageTemplateButton(), view->sendLaterButton(),
              view->saveAsTemplateButton(), view->calendarInviteButton() })

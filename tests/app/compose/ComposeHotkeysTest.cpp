@@ -101,7 +101,7 @@ TEST_F(ComposeHotkeysTest, OnlyTheActiveWindowsComposerActsAndEachCommandReaches
     QWidget otherWindow;
     otherWindow.resize(600, 500);
     auto *otherLayout = new QVBoxLayout(&otherWindow);
-    auto *second = ComposeDraftView::createAs<RecordingKeysComposer>();
+    auto *second = ComposeDraftView::createAs<RecordingKeysComposer>(*stores);
     otherLayout->addWidget(second);
     loadInto(second, QStringLiteral("<p>two</p>"), QStringLiteral("Other"), QStringLiteral("d-other"));
 

@@ -21,6 +21,11 @@ namespace orvanta::test {
 // (they are not what these tests are about).
 class RecordingKeysComposer : public ComposeDraftView {
 public:
+    explicit RecordingKeysComposer(const LibraryStores &stores)
+        : ComposeDraftView(stores)
+    {
+    }
+
     QStringList actions;
 
     void confirmAndSend(bool alternative) override
@@ -67,7 +72,7 @@ protected:
     // A recording composer in the fixture's window, shown active.
     RecordingKeysComposer *makeKeysComposer()
     {
-        keysComposer = ComposeDraftView::createAs<RecordingKeysComposer>();
+        keysComposer = ComposeDraftView::createAs<RecordingKeysComposer>(*stores);
         window.layout()->addWidget(keysComposer);
         composer = keysComposer;
         header = keysComposer->recipientsView();

@@ -152,7 +152,7 @@ TEST_F(ComposeStoreEventsTest, InTheComposeWindowSentScheduledAndDeletedCloseIt)
             false },
     };
     for (const Row &row : rows) {
-        auto *windowed = ComposeDraftView::create();
+        auto *windowed = ComposeDraftView::create(*stores);
         QWidget host;
         new QVBoxLayout(&host);
         host.layout()->addWidget(windowed);
@@ -250,7 +250,7 @@ TEST_F(ComposeStoreEventsTest, ProgressAndUploadErrorsReachEveryComposer)
 {
     loadFilesDraft();
     // A second composer, without a draft and in no window on screen.
-    std::unique_ptr<ComposeDraftView> second(ComposeDraftView::create());
+    std::unique_ptr<ComposeDraftView> second(ComposeDraftView::create(*stores));
     const auto bars = [&] {
         return std::make_pair(composer->progressIndicator()->doubleValue(), second->progressIndicator()->doubleValue());
     };

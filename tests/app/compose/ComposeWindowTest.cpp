@@ -54,7 +54,7 @@ protected:
     }
     std::shared_ptr<ComposeDraftWindowController> openWindow(const std::shared_ptr<Draft> &draft)
     {
-        auto controller = std::make_shared<ComposeDraftWindowController>();
+        auto controller = std::make_shared<ComposeDraftWindowController>(*stores);
         controllers.push_back(controller);
         controller->show(draft);
         showActive(controller->window());
@@ -109,7 +109,7 @@ TEST_F(ComposeWindowTest, TheTitleHeaderAndFocusFollowTheDraftShown)
     EXPECT_EQ(fresh->window()->focusWidget(), fresh->composeDraftView()->recipientsView()->subjectTextField());
 
     // No recipients: the header and focus as the view left them.
-    auto empty = std::make_shared<ComposeDraftWindowController>();
+    auto empty = std::make_shared<ComposeDraftWindowController>(*stores);
     controllers.push_back(empty);
     empty->show(windowDraft(QStringLiteral("d-3"), {}, QString()));
     showActive(empty->window());

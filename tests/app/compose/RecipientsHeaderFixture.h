@@ -17,6 +17,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/PageScript.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -88,25 +89,30 @@ protected:
     {
         clock = &VirtualClock::install();
         configuration = TestCoreConfiguration::configure();
+        stores.make();
         signIn(recipientsHeaderUser)
             ->setPreferences(std::make_shared<Preferences>(jsonObject(R"({"defaultAccount": "a2"})")));
-        registerComposeControllers();
         window.resize(800, 600);
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
     }
     void TearDown() override { signIn(nullptr); }
 
+    // A header over the stores it takes.
+    DraftRecipientsView *createHeader(QWidget *parent = nullptr)
+    {
+        return DraftRecipientsView::create(stores->userStore, stores->contactStore, stores->contactGroupStore, parent);
+    }
     DraftRecipientsView *makeHeader()
     {
-        header = DraftRecipientsView::create();
+        header = createHeader();
         static_cast<QVBoxLayout *>(window.layout())->addWidget(header, 0, Qt::AlignTop);
         static_cast<QVBoxLayout *>(window.layout())->addStretch(1);
         return header;
     }
     ComposeDraftView *makeComposer()
     {
-        composer = ComposeDraftView::create();
+        composer = ComposeDraftView::create(*stores);
         window.layout()->addWidget(composer);
         header = composer->recipientsView();
         return composer;
@@ -131,6 +137,7 @@ protected:
 
     VirtualClock *clock = nullptr;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     QWidget window;
     DraftRecipientsView *header = nullptr;
     ComposeDraftView *composer = nullptr;

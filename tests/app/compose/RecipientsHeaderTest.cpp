@@ -2,7 +2,7 @@
 // and Bcc buttons are, the summary line, the sender and the From list, the
 // rows' heights and the pause after a resize, and the three lists kept in
 // step with their fields.
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
@@ -16,6 +16,8 @@
 #include "popovers/PopoverTableViewController.h"
 #include "state/StateStore.h"
 
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 
@@ -32,7 +34,7 @@
 namespace orvanta::test {
 namespace {
 
-using RecipientsHeaderTest = RecipientsHeaderFixture;
+using RecipientsHeaderTest = ComposeServiceFixture;
 
 // What the laid-out header shows: the rows in order summary, From, To, Cc,
 // Bcc, Subject, and the widths of the Cc and Bcc buttons.
@@ -140,7 +142,7 @@ TEST_F(RecipientsHeaderTest, RowsAndButtonWidthsFollowEachState)
         signIn(recipientsHeaderUser);
         QWidget holder;
         holder.resize(700, 400);
-        DraftRecipientsView *view = DraftRecipientsView::create(&holder);
+        DraftRecipientsView *view = createHeader(&holder);
         view->resize(700, view->height());
         showActive(&holder);
         RecordingHeaderDelegate delegate;
@@ -168,11 +170,11 @@ TEST_F(RecipientsHeaderTest, SetUpTakesTheDefaultSenderAndOpensNoRow)
 
     // Without a default account, the first address; without a user, none.
     signIn(R"({"id": "u2", "email": "x@example.com"})");
-    std::unique_ptr<DraftRecipientsView> nobodys(DraftRecipientsView::create());
+    std::unique_ptr<DraftRecipientsView> nobodys(createHeader());
     EXPECT_EQ(nobodys->selectedFromEmail(), QString());
     EXPECT_TRUE(nobodys->fromEmails().isEmpty());
     signIn(nullptr);
-    std::unique_ptr<DraftRecipientsView> signedOut(DraftRecipientsView::create());
+    std::unique_ptr<DraftRecipientsView> signedOut(createHeader());
     EXPECT_EQ(signedOut->selectedFromEmail(), QString());
     signedOut->fromButtonPressed();
     EXPECT_FALSE(signedOut->popover()->isShown());
@@ -340,7 +342,8 @@ TEST(RecipientsHeaderWithoutListsTest, NoSuggestionListMeansNoPopoverAndNoFromLi
     const std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     signIn(recipientsHeaderUser);
     QWidget holder;
-    DraftRecipientsView *bare = DraftRecipientsView::create(&holder);
+    DraftRecipientsView *bare = DraftRecipientsView::create(
+        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance(), &holder);
     showActive(&holder);
     EXPECT_FALSE(bare->popover());
     bare->fromButtonPressed();

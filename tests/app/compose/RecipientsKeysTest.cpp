@@ -1,7 +1,7 @@
 // The recipients header's keys inside a composer: Ctrl+Shift+O for the
 // templates, the user's Cc and Bcc shortcuts, keys that pass, Tab from the
 // subject into the body, and dividers that do not move.
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
@@ -22,11 +22,11 @@
 namespace orvanta::test {
 namespace {
 
-class RecipientsKeysTest : public RecipientsHeaderFixture {
+class RecipientsKeysTest : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
+        ComposeServiceFixture::SetUp();
         makeComposer();
         composer->load(headerDraft({ QStringLiteral("Ann <ann@x.example>") }, {}, {}, QStringLiteral("t1")), false);
         showActive(&window);
@@ -140,7 +140,7 @@ TEST_F(RecipientsKeysTest, TabFromAHeaderOutsideAComposerStillEndsTheSubjectsEdi
 {
     QWidget other;
     other.resize(600, 300);
-    DraftRecipientsView *alone = DraftRecipientsView::create(&other);
+    DraftRecipientsView *alone = createHeader(&other);
     auto *next = new QLineEdit(&other);
     next->move(0, 250);
     showActive(&other);

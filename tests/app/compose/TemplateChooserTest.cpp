@@ -21,6 +21,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ protected:
         // Nobody signs in: the store's engines ask the service for nothing.
         service.exportEnvironment();
         configuration = TestCoreConfiguration::configure();
+        stores.make();
         window.resize(1000, 700);
         showActive(&window);
     }
@@ -76,7 +78,8 @@ protected:
     }
     TemplateChooserViewController *open()
     {
-        TemplateChooserViewController::show([this](const MessageTemplate &chosen) { chosenNames << chosen.name; });
+        TemplateChooserViewController::show(
+            stores->templateStore, [this](const MessageTemplate &chosen) { chosenNames << chosen.name; });
         run(300ms);
         return shown();
     }
@@ -128,6 +131,7 @@ protected:
     VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 2, 4), QTime(17, 0), Qt::UTC));
     ServiceDouble service;
     std::shared_ptr<TestCoreConfiguration> configuration;
+    ScreenStores stores;
     QWidget window;
     QStringList chosenNames;
     int stored = 0;
@@ -340,7 +344,8 @@ TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIs
 {
     ASSERT_NO_FATAL_FAILURE(store(chooserEleven));
     QStringList first;
-    TemplateChooserViewController::show([&](const MessageTemplate &chosen) { first << chosen.name; });
+    TemplateChooserViewController::show(
+        stores->templateStore, [&](const MessageTemplate &chosen) { first << chosen.name; });
     run(300ms);
     TemplateChooserViewController *chooser = shown();
     ASSERT_TRUE(chooser);
@@ -363,7 +368,8 @@ TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIs
     run(100ms);
     ASSERT_TRUE(TemplateChooserViewController::popover().isClosing());
     QStringList third;
-    TemplateChooserViewController::show([&](const MessageTemplate &chosen) { third << chosen.name; });
+    TemplateChooserViewController::show(
+        stores->templateStore, [&](const MessageTemplate &chosen) { third << chosen.name; });
     run(400ms);
     chooser = shown();
     ASSERT_TRUE(chooser);
@@ -377,7 +383,8 @@ TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIs
     run(400ms);
     window.hide();
     QApplication::setActiveWindow(nullptr);
-    TemplateChooserViewController::show([&](const MessageTemplate &chosen) { third << chosen.name; });
+    TemplateChooserViewController::show(
+        stores->templateStore, [&](const MessageTemplate &chosen) { third << chosen.name; });
     EXPECT_FALSE(TemplateChooserViewController::popover().isShown());
 }
 

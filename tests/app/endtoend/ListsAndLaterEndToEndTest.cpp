@@ -491,7 +491,8 @@ TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOp
     })) << "the demo's templates never reached the store";
     QStringList chosen;
     window->activateWindow();
-    TemplateChooserViewController::show([&](const MessageTemplate &picked) { chosen << picked.name; });
+    TemplateChooserViewController::show(
+        MessageTemplateStore::sharedInstance(), [&](const MessageTemplate &picked) { chosen << picked.name; });
     run(400ms);
     auto *templates = dynamic_cast<TemplateChooserViewController *>(
         TemplateChooserViewController::popover().contentViewController());

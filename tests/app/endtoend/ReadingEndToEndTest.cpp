@@ -461,7 +461,8 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
         window.resize(paneWidth, std::max(y, 100));
     };
     for (qsizetype i = 0; i < messages.size(); ++i) {
-        auto *row = new MessageTableCellView(shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &window);
+        auto *row = new MessageTableCellView(
+            shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &window);
         row->setGeometry(0, 0, paneWidth, 300);
         rows.push_back(row);
     }
@@ -579,7 +580,8 @@ TEST_F(EndToEndTest, ReadMessagesShowAsFadedRowsAndTheLastCellSharesAndDownloads
         row->configure(messages[i], &previews);
         collapsed.push_back(row);
     }
-    auto *last = new MessageTableCellView(shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &window);
+    auto *last = new MessageTableCellView(
+        shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &window);
     const int top = 2 * MessagePreviewTableCellView::rowHeight;
     cells.relayout = [&] {
         const int height = last->fittingHeight(paneWidth);
@@ -983,7 +985,8 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     main->threadDetailViewController()->showThread(*selected);
     QWidget *readingPane = main->threadDetailViewController()->view();
     RichThreadCells cells;
-    auto *cell = new MessageTableCellView(shellStores().userStore, shellStores().messageStore, shellStores().contactStore, readingPane);
+    auto *cell = new MessageTableCellView(
+        shellStores().userStore, shellStores().messageStore, shellStores().contactStore, readingPane);
     cells.relayout = [&] {
         cell->setGeometry(
             0, 0, readingPane->width(), std::min(readingPane->height(), cell->fittingHeight(readingPane->width())));

@@ -85,7 +85,7 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         const Thread thread = roadThread(QStringLiteral("reply-window"), { false, false });
         ASSERT_NO_FATAL_FAILURE(showRepliedThread(thread));
         pane->messages.back()->from = lee;
-        auto shared = std::make_shared<ComposeDraftWindowController>();
+        auto shared = std::make_shared<ComposeDraftWindowController>(*stores);
         ComposeDraftWindowController &window = *shared;
         auto windowDraft = readingPaneDraft(QStringLiteral("window"));
         windowDraft->threadId = thread.id;

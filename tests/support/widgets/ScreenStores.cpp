@@ -1,6 +1,6 @@
 #include "support/widgets/ScreenStores.h"
 
-#include "compose/ComposeDraftWindowController.h"
+#include "compose/ComposeControllers.h"
 #include "mainwindow/MainWindowControllers.h"
 #include "shell/ShellStores.h"
 #include "signin/SignInControllers.h"

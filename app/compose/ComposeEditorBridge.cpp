@@ -1,0 +1,217 @@
+#include "compose/ComposeEditorBridge.h"
+
+#include "controls/MessageWebView.h"
+
+#include "Base/Dispatch/Dispatch.h"
+#include "Calendar/CalendarAvailability.h"
+#include "Drafts/DraftCalendarInvite.h"
+#include "Templates/HTMLTemplate.h"
+
+#include <QJsonArray>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <memory>
+
+namespace orvanta {
+
+namespace {
+
+// How long a save waits for the page's fresh report before it takes the last.
+constexpr double bridgeFreshReportSeconds = 1.0;
+
+} // namespace
+
+ComposeEditorBridge::ComposeEditorBridge() = default;
+
+ComposeEditorBridge::~ComposeEditorBridge() = default;
+
+MessageWebView *ComposeEditorBridge::editor() const
+{
+    return m_editor.data();
+}
+
+void ComposeEditorBridge::setEditor(MessageWebView *editor)
+{
+    m_editor = editor;
+}
+
+void ComposeEditorBridge::takePageState(MessageWebView *view)
+{
+    if (!view || view != m_editor)
+        return;
+    const QJsonObject composer = view->lastStateJson().value(QLatin1String("composer")).toObject();
+    if (composer.isEmpty())
+        return;
+    // Another page's fields start afresh.
+    if (view->lastStateGeneration() != m_report.generation) {
+        m_report = {};
+        m_report.generation = view->lastStateGeneration();
+    }
+    if (const QJsonValue content = composer.value(QLatin1String("content")); content.isString())
+        m_report.content = content.toString();
+    if (composer.contains(QLatin1String("history"))) {
+        const QJsonValue history = composer.value(QLatin1String("history"));
+        m_report.history = history.isString() ? std::optional(history.toString()) : std::nullopt;
+    }
+    m_report.bodyHeight = composer.value(QLatin1String("bodyHeight")).toDouble();
+    m_report.variables = composer.value(QLatin1String("variables")).toInt();
+    m_report.calendarInvite = composer.value(QLatin1String("calendarInvite")).toBool();
+    m_report.calendarAvailability = composer.value(QLatin1String("calendarAvailability")).toBool();
+}
+
+int ComposeEditorBridge::pageEdits() const
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown)
+        return 0;
+    return shown->lastStateJson().value(QLatin1String("composer")).toObject().value(QLatin1String("edits")).toInt();
+}
+
+void ComposeEditorBridge::command(const QString &name, const QJsonObject &arguments, Answer then)
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown)
+        return;
+    QPointer<ComposeEditorBridge> self(this);
+    QPointer<MessageWebView> asked(shown);
+    shown->sendCommand(
+        name, arguments, [self, asked, then = std::move(then)](const std::optional<TextFormattingState> &state) {
+            if (!self || !asked || asked != self->m_editor)
+                return;
+            self->takePageState(asked);
+            if (then)
+                then(asked, state);
+        });
+}
+
+void ComposeEditorBridge::ask(const QString &name, const QJsonObject &arguments, Answer then)
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown)
+        return;
+    QPointer<ComposeEditorBridge> self(this);
+    QPointer<MessageWebView> asked(shown);
+    shown->sendCommand(
+        name, arguments, [self, asked, then = std::move(then)](const std::optional<TextFormattingState> &state) {
+            if (!self || !asked || asked != self->m_editor || !state)
+                return;
+            self->takePageState(asked);
+            if (then)
+                then(asked, state);
+        });
+}
+
+void ComposeEditorBridge::takeFreshReport(std::function<void()> then)
+{
+    auto done = std::make_shared<bool>(false);
+    auto once = [done, then = std::move(then)] {
+        if (*done)
+            return;
+        *done = true;
+        then();
+    };
+    MessageWebView *shown = m_editor.data();
+    if (!shown || shown->isCleanedUp()) {
+        once();
+        return;
+    }
+    QPointer<ComposeEditorBridge> self(this);
+    QPointer<MessageWebView> asked(shown);
+    shown->sendCommand(
+        QStringLiteral("composerState"), {}, [self, asked, once](const std::optional<TextFormattingState> &) {
+            if (self && asked && asked == self->m_editor)
+                self->takePageState(asked);
+            once();
+        });
+    // A page that does not answer (busy, gone): the last report.
+    delay(bridgeFreshReportSeconds, once);
+}
+
+QStringList ComposeEditorBridge::styleRules()
+{
+    const QString fade = QStringLiteral(
+        "transition: opacity .25s ease-in-out; -moz-transition: opacity .25s ease-in-out; -webkit-transition: "
+        "opacity .25s ease-in-out;}");
+    return {
+        QStringLiteral(".unselectable:hover { color: black;}"),
+        QStringLiteral(":focus {outline: none !important;}"),
+        QStringLiteral(".unselectable { text-decoration: none; color: grey; }"),
+        QStringLiteral(".ov-calendar-invite p { margin: 0px;}"),
+        QStringLiteral(".ov-preview-div p { margin: 0px;}"),
+        QStringLiteral(".ov-calendar-availability:hover .ov-lp-close-buttons { opacity: 1; ") + fade,
+        QStringLiteral(".ov-preview-div:hover .ov-lp-close-buttons { opacity: 1; ") + fade,
+        QStringLiteral(".ov-calendar-invite:hover .ov-lp-close-buttons { opacity: 1; ") + fade,
+        // The bars stay invisible until the pointer is over their block.
+        QStringLiteral(".ov-lp-close-buttons { opacity: 0; ") + fade,
+        QStringLiteral(".btn:hover {opacity: 1; }"),
+        QStringLiteral(".btn { opacity: 0.6;}"),
+    };
+}
+
+void ComposeEditorBridge::injectStyleSheet()
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown || shown->isCleanedUp())
+        return;
+    shown->sendCommand(QStringLiteral("addStyleSheet"),
+        QJsonObject { { QStringLiteral("rules"), QJsonArray::fromStringList(styleRules()) } });
+}
+
+void ComposeEditorBridge::applyContentEditable(bool editable)
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown || shown->isCleanedUp())
+        return;
+    command(QStringLiteral("setContentEditable"),
+        QJsonObject { { QStringLiteral("value"), editable ? QStringLiteral("true") : QStringLiteral("false") } });
+}
+
+void ComposeEditorBridge::addCloseButtons()
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown || shown->isCleanedUp())
+        return;
+    // The library's scripts, in the application world beside the editing
+    // logic: the body's own scripts never run. Their results do not matter;
+    // a block that has its bar is left alone.
+    for (const QString &script : { HTMLTemplate::closeButtonsJSString(), DraftCalendarInvite::closeButtonsJSString(),
+             CalendarAvailability::closeButtonsJSString() })
+        shown->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+void ComposeEditorBridge::stripCloseButtons(std::function<void()> taken)
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown || shown->isCleanedUp())
+        return;
+    command(QStringLiteral("stripCloseButtons"));
+    command(QStringLiteral("composerState"), {},
+        [taken = std::move(taken)](MessageWebView *, const std::optional<TextFormattingState> &state) {
+            if (state && taken)
+                taken();
+        });
+}
+
+void ComposeEditorBridge::checkUnorderedList()
+{
+    if (MessageWebView *shown = m_editor.data())
+        shown->sendCommand(QStringLiteral("checkUnorderedList"));
+}
+
+void ComposeEditorBridge::checkOrderedList()
+{
+    if (MessageWebView *shown = m_editor.data())
+        shown->sendCommand(QStringLiteral("checkOrderedList"));
+}
+
+void ComposeEditorBridge::restoreBlock(const QString &id, const QString &html)
+{
+    MessageWebView *shown = m_editor.data();
+    if (!shown || shown->isCleanedUp())
+        return;
+    command(
+        QStringLiteral("restoreBlock"), QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("html"), html } });
+}
+
+} // namespace orvanta
