@@ -546,7 +546,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     options.editingDelegate = this;
     auto *editor = new MessageWebView(options);
     editor->setObjectName(QStringLiteral("composeWebView"));
-    new TextFormatterViewController(editor);
+    new TextFormatterViewController(UserStore::sharedInstance(), editor);
     // Tracking images of the quoted mail stay refused by the page as well.
     if (draft->history) {
         Message quoted;

@@ -70,7 +70,7 @@ ThreadDetailViewController::ThreadDetailViewController(const LibraryStores &stor
     , m_stores(stores)
     , m_storeUpdates(
           std::make_unique<ThreadDetailStoreUpdates>(stores.threadStore, stores.messageStore, stores.draftStore, *this))
-    , m_calendarInvite(std::make_unique<CalendarInviteViewController>())
+    , m_calendarInvite(std::make_unique<CalendarInviteViewController>(stores.messageStore, stores.calendarStore))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "rows/ThreadTableCellView.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Mail/Stores/MailDispatcher.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/SystemLog.h"
 #include "User/List.h"
@@ -24,7 +25,7 @@ void ThreadTableCellView::performWithoutSwipe(
         return;
     // Into a box of the thread's own account; nothing without the list or
     // the date it needs, and nothing for the actions that move no thread.
-    ThreadActionPresentation::perform(action, *m_thread, date, list);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), action, *m_thread, date, list);
     StateStore::sharedInstance().emit(StateStoreAction::MovedThreadWithoutSwipe { action });
 }
 
@@ -89,7 +90,7 @@ void ThreadTableCellView::readLaterDateWasSelected(const QDateTime &date)
     if (const std::optional<Thread> thread = std::exchange(m_popoverThread, std::nullopt)) {
         if (m_delegate)
             m_delegate->swipeActionDidFinish(this);
-        ThreadActionPresentation::perform(ThreadAction::readLater, *thread, date);
+        ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::readLater, *thread, date);
     }
     if (m_popover)
         m_popover->close();
@@ -108,7 +109,8 @@ void ThreadTableCellView::listWasSelected(const std::shared_ptr<List> &list)
     if (const std::optional<Thread> thread = std::exchange(m_popoverThread, std::nullopt)) {
         if (m_delegate)
             m_delegate->swipeActionDidFinish(this);
-        ThreadActionPresentation::perform(ThreadAction::list, *thread, std::nullopt, list);
+        ThreadActionPresentation::perform(
+            MailDispatcher::sharedInstance(), ThreadAction::list, *thread, std::nullopt, list);
     }
     if (m_popover)
         m_popover->close();
@@ -130,7 +132,8 @@ void ThreadTableCellView::newListWasEnteredWithName(const QString &name)
                               if (std::exchange(*handled, true) || !saved)
                                   return;
                               if (thread) {
-                                  ThreadActionPresentation::perform(ThreadAction::list, *thread, std::nullopt, saved);
+                                  ThreadActionPresentation::perform(MailDispatcher::sharedInstance(),
+                                      ThreadAction::list, *thread, std::nullopt, saved);
                                   if (self && self->m_delegate)
                                       self->m_delegate->swipeActionDidFinish(self);
                               }
