@@ -100,7 +100,7 @@ private:
 
 GemButton *composeToolbarButton(const QString &name, const QString &image, const QString &tip)
 {
-    auto *button = new GemButton;
+    auto *button = new GemButton(UserStore::sharedInstance());
     button->setObjectName(name);
     button->setIcon(composeIcon(image));
     button->setIconSize(QSize(20, 20));
@@ -273,7 +273,7 @@ void ComposeDraftView::buildTree()
     send->setFixedSize(96, 30);
     send->setFocusPolicy(Qt::NoFocus);
     setSendButton(send);
-    auto *sendLater = new GemButton(QStringLiteral("Send Later"));
+    auto *sendLater = new GemButton(UserStore::sharedInstance(), QStringLiteral("Send Later"));
     sendLater->setObjectName(QStringLiteral("sendLaterButton"));
     sendLater->setIcon(composeIcon(QStringLiteral("SendLaterIcon-Blue-20")));
     sendLater->setFlat(true);

@@ -14,6 +14,7 @@
 #include "Drafts/ReplyRecipients.h"
 #include "Mail/Records/Message.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "User/Session/UserStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -221,8 +222,8 @@ void ComposeDraftWindowController::startOnboarding()
     delay(composeOnboardingTipSeconds, [self] {
         if (!self || !self->m_composeDraftView || !self->m_composeDraftView->sendButton())
             return;
-        TooltipViewController::show(
-            OnboardingTip(OnboardingTip::Kind::OnboardingSend), self->m_composeDraftView->sendButton());
+        TooltipViewController::show(UserStore::sharedInstance(), OnboardingTip(OnboardingTip::Kind::OnboardingSend),
+            self->m_composeDraftView->sendButton());
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "Observables/Scheduler.h"
 #include "Team/TeamStore.h"
+#include "User/Session/UserStore.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -159,12 +160,12 @@ void LSBFooterViewController::offerOnboardingTip()
     // One tip per appearance; whether it really shows is the tooltip's call.
     const OnboardingTip apps(OnboardingTip::Kind::Vuradadu);
     if (m_appsItemCell && !apps.isShown()) {
-        TooltipViewController::show(apps, m_appsItemCell);
+        TooltipViewController::show(UserStore::sharedInstance(), apps, m_appsItemCell);
         return;
     }
     const OnboardingTip contacts(OnboardingTip::Kind::Contacts);
     if (m_contactsCell && !contacts.isShown())
-        TooltipViewController::show(contacts, m_contactsCell);
+        TooltipViewController::show(UserStore::sharedInstance(), contacts, m_contactsCell);
 }
 
 void LSBFooterViewController::viewDidLayout()

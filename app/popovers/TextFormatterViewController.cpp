@@ -178,7 +178,7 @@ void TextFormatterViewController::viewDidLoad()
 
 void TextFormatterViewController::makeFormattingButton()
 {
-    m_formattingButton = new GemButton;
+    m_formattingButton = new GemButton(m_userStore);
     m_formattingImage = kit::namedImage(QStringLiteral("TextFormattingIcon"));
     m_formattingButton->setIcon(QIcon(m_formattingImage));
     m_formattingButton->setIconSize(QSize(iconSide, iconSide));
