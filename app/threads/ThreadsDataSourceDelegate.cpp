@@ -2,13 +2,11 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Mail/Records/Attachment.h"
-#include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "User/Preferences.h"
 #include "User/Session/PreferenceStore.h"
-#include "User/Session/UserStore.h"
 #include "controls/AttachmentTableCellView.h"
 #include "controls/ColorPalette.h"
 #include "controls/LoadMoreTableCellView.h"
@@ -94,8 +92,8 @@ void ThreadsDataSourceDelegate::registerCells(const LibraryStores &stores, KitTa
     tableView->registerCell(expandedCell, [&stores] { return ThreadTableCellView::make(stores, expandedCell); });
     tableView->registerCell(compactCell, [&stores] { return ThreadTableCellView::make(stores, compactCell); });
     tableView->registerCell(loadMoreCell, [] { return new LoadMoreTableCellView; });
-    tableView->registerCell(attachmentCell,
-        [] { return new AttachmentTableCellView(MessageStore::instance(), UserStore::sharedInstance()); });
+    tableView->registerCell(
+        attachmentCell, [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); });
 }
 
 ThreadsDataSourceMode ThreadsDataSourceDelegate::mode() const

@@ -71,7 +71,7 @@ void ThreadsViewController::performAction(ThreadAction action, int row, const Ma
             const Thread &thread = *found.threadValue();
             m_leaving.insert(thread.id);
             ThreadActionPresentation::perform(
-                MailDispatcher::sharedInstance(), threadsCommandRowAction(action, thread), thread, date, list);
+                m_stores.mailDispatcher, threadsCommandRowAction(action, thread), thread, date, list);
         }
         return;
     }
