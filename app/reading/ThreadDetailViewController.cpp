@@ -262,7 +262,7 @@ QWidget *ThreadDetailViewController::loadView()
     for (ThreadAction action :
         { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
             ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star }) {
-        auto *button = new ThreadActionButton(UserStore::sharedInstance(), action, m_actionBar);
+        auto *button = new ThreadActionButton(m_stores.userStore, action, m_actionBar);
         button->setThreadAction(action);
         button->setFixedSize(actionButtonSide, actionButtonSide);
         button->setCornerRadius(actionButtonSide / 2.0);
