@@ -14,7 +14,6 @@
 #include "Drafts/ReplyRecipients.h"
 #include "Mail/Records/Message.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
-#include "User/Session/UserStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -222,7 +221,7 @@ void ComposeDraftWindowController::startOnboarding()
     delay(composeOnboardingTipSeconds, [self] {
         if (!self || !self->m_composeDraftView || !self->m_composeDraftView->sendButton())
             return;
-        TooltipViewController::show(UserStore::sharedInstance(), OnboardingTip(OnboardingTip::Kind::OnboardingSend),
+        TooltipViewController::show(self->m_stores.userStore, OnboardingTip(OnboardingTip::Kind::OnboardingSend),
             self->m_composeDraftView->sendButton());
     });
 }
