@@ -98,9 +98,9 @@ private:
     QString m_title;
 };
 
-GemButton *composeToolbarButton(const QString &name, const QString &image, const QString &tip)
+GemButton *composeToolbarButton(UserStore &userStore, const QString &name, const QString &image, const QString &tip)
 {
-    auto *button = new GemButton;
+    auto *button = new GemButton(userStore);
     button->setObjectName(name);
     button->setIcon(composeIcon(image));
     button->setIconSize(QSize(20, 20));
@@ -273,7 +273,7 @@ void ComposeDraftView::buildTree()
     send->setFixedSize(96, 30);
     send->setFocusPolicy(Qt::NoFocus);
     setSendButton(send);
-    auto *sendLater = new GemButton(QStringLiteral("Send Later"));
+    auto *sendLater = new GemButton(m_stores.userStore, QStringLiteral("Send Later"));
     sendLater->setObjectName(QStringLiteral("sendLaterButton"));
     sendLater->setIcon(composeIcon(QStringLiteral("SendLaterIcon-Blue-20")));
     sendLater->setFlat(true);
@@ -296,15 +296,15 @@ void ComposeDraftView::buildTree()
     track->setHoverTipText(QStringLiteral("Track opens"));
     track->setFocusPolicy(Qt::NoFocus);
     setTrackButton(track);
-    setRemindButton(composeToolbarButton(
-        QStringLiteral("remindButton"), QStringLiteral("FollowUpIcon-Gray-18"), QStringLiteral("Remind me")));
+    setRemindButton(composeToolbarButton(m_stores.userStore, QStringLiteral("remindButton"),
+        QStringLiteral("FollowUpIcon-Gray-18"), QStringLiteral("Remind me")));
     setRemindButtonTrailingConstraint(new kit::LayoutConstraint(8, kit::LayoutConstraint::required, this));
-    setCalendarInviteButton(composeToolbarButton(QStringLiteral("calendarInviteButton"),
+    setCalendarInviteButton(composeToolbarButton(m_stores.userStore, QStringLiteral("calendarInviteButton"),
         QStringLiteral("SendInviteIcon-Gray-20"), QStringLiteral("Calendar invite")));
-    setMessageTemplateButton(composeToolbarButton(
-        QStringLiteral("messageTemplateButton"), QStringLiteral("TemplateIcon-Gray-20"), QStringLiteral("Templates")));
+    setMessageTemplateButton(composeToolbarButton(m_stores.userStore, QStringLiteral("messageTemplateButton"),
+        QStringLiteral("TemplateIcon-Gray-20"), QStringLiteral("Templates")));
     setMessageTemplateButtonTrailingConstraint(new kit::LayoutConstraint(8, kit::LayoutConstraint::required, this));
-    setSaveAsTemplateButton(composeToolbarButton(QStringLiteral("saveAsTemplateButton"),
+    setSaveAsTemplateButton(composeToolbarButton(m_stores.userStore, QStringLiteral("saveAsTemplateButton"),
         QStringLiteral("SaveTemplateIcon-Gray-20"), QStringLiteral("Save as template")));
     setSaveAsTemplateTrailingConstraint(new kit::LayoutConstraint(0, kit::LayoutConstraint::required, this));
     auto *discard = new Button;
@@ -546,7 +546,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     options.editingDelegate = this;
     auto *editor = new MessageWebView(options);
     editor->setObjectName(QStringLiteral("composeWebView"));
-    new TextFormatterViewController(editor);
+    new TextFormatterViewController(m_stores.userStore, editor);
     // Tracking images of the quoted mail stay refused by the page as well.
     if (draft->history) {
         Message quoted;

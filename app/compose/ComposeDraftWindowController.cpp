@@ -221,8 +221,8 @@ void ComposeDraftWindowController::startOnboarding()
     delay(composeOnboardingTipSeconds, [self] {
         if (!self || !self->m_composeDraftView || !self->m_composeDraftView->sendButton())
             return;
-        TooltipViewController::show(
-            OnboardingTip(OnboardingTip::Kind::OnboardingSend), self->m_composeDraftView->sendButton());
+        TooltipViewController::show(self->m_stores.userStore, OnboardingTip(OnboardingTip::Kind::OnboardingSend),
+            self->m_composeDraftView->sendButton());
     });
 }
 

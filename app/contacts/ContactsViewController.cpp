@@ -7,6 +7,7 @@
 #include "controls/TextField.h"
 #include "kit/KitTableView.h"
 #include "state/AppGlobals.h"
+#include "state/LibraryStores.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Contacts/ContactBookStore.h"
@@ -61,9 +62,9 @@ std::set<int> rowSet(const std::vector<qint64> &positions)
     return rows;
 }
 
-QString userName()
+QString userName(UserStore &userStore)
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = userStore.currentUser();
     if (!user)
         return {};
     return (user->firstName().value_or(QString()) + QLatin1Char(' ') + user->lastName().value_or(QString())).trimmed();
@@ -121,7 +122,10 @@ public:
     QPointer<ContactsViewController> m_owner;
 };
 
-ContactsViewController::ContactsViewController() = default;
+ContactsViewController::ContactsViewController(const LibraryStores &stores)
+    : m_stores(stores)
+{
+}
 
 ContactsViewController::~ContactsViewController()
 {
@@ -216,15 +220,13 @@ void ContactsViewController::viewDidLoad()
 
     // Groups made, renamed or removed anywhere change the pop-up.
     QPointer<ContactsViewController> self(this);
-    ContactGroupStore::instance()
-        .observeOn(Scheduler::main())
+    m_stores.contactGroupStore.observeOn(Scheduler::main())
         .subscribeNext([self](const ContactGroupStore::StoreAction &) {
             if (self && self->m_showing)
                 self->refreshGroups();
         })
-        .addTo(ContactGroupStore::instance().forever());
-    ContactBookStore::instance()
-        .observeOn(Scheduler::main())
+        .addTo(m_stores.contactGroupStore.forever());
+    m_stores.contactBookStore.observeOn(Scheduler::main())
         .subscribeNext([self](const ContactBookStoreAction &action) {
             if (!self)
                 return;
@@ -242,7 +244,7 @@ void ContactsViewController::viewDidLoad()
                 return;
             }
         })
-        .addTo(ContactBookStore::instance().forever());
+        .addTo(m_stores.contactBookStore.forever());
 }
 
 void ContactsViewController::viewDidAppear()
@@ -294,7 +296,7 @@ void ContactsViewController::showCount()
 
 void ContactsViewController::refreshGroups()
 {
-    m_allGroups = ContactGroupStore::instance().search(QString());
+    m_allGroups = m_stores.contactGroupStore.search(QString());
     const ContactsDataSourceMode shown = m_dataSource->mode();
     m_refreshingGroups = true;
     m_groups->clear();
@@ -304,7 +306,7 @@ void ContactsViewController::refreshGroups()
         const ContactGroup &group = m_allGroups[i];
         // The people the group lists: contactsCount() counts every stored
         // record, a person's computed one too, which would double the figure.
-        const std::size_t people = ContactStore::instance().fetch(group, ContactType::personal).size();
+        const std::size_t people = m_stores.contactStore.fetch(group, ContactType::personal).size();
         m_groups->addItem(QStringLiteral("%1 (%2)").arg(group.name).arg(people));
         if (shown.kind() == ContactsDataSourceMode::Kind::group && shown.contactGroup()->id == group.id)
             current = int(i) + 1;
@@ -327,17 +329,17 @@ void ContactsViewController::groupChosen(int index)
 
 void ContactsViewController::importContactsButtonPressed()
 {
-    const ContactGroup group(importGroupName(userName(), TimeSource::instance().currentDateTime().date()));
+    const ContactGroup group(
+        importGroupName(userName(m_stores.userStore), TimeSource::instance().currentDateTime().date()));
     m_import->setText(QStringLiteral("  Importing..."));
     m_import->setEnabled(false);
     m_progress->setValue(0);
     m_progress->show();
     QPointer<ContactsViewController> self(this);
-    ContactGroupStore::instance()
-        .save(group)
+    m_stores.contactGroupStore.save(group)
         .observeOn(Scheduler::main())
         .subscribe(
-            [self](const ContactGroup &saved) {
+            [self, &books = m_stores.contactBookStore](const ContactGroup &saved) {
                 if (!self)
                     return;
                 self->refreshGroups();
@@ -345,7 +347,7 @@ void ContactsViewController::importContactsButtonPressed()
                     if (self->m_allGroups[i].id == saved.id)
                         self->m_groups->setCurrentIndex(int(i) + 1);
                 }
-                ContactBookStore::instance().getContacts(saved);
+                books.getContacts(saved);
             },
             [self](const Error &error) {
                 if (!self)

@@ -20,6 +20,7 @@ class ContactsDataSourceMode;
 class KitTableView;
 class TextField;
 struct ContactGroup;
+struct LibraryStores;
 
 // The contacts screen, shown in the main window's middle pane in the
 // contacts section: a search field (every change searches; the empty text
@@ -35,7 +36,7 @@ class ContactsViewController : public ViewController {
     Q_OBJECT
 
 public:
-    ContactsViewController();
+    explicit ContactsViewController(const LibraryStores &stores);
     ~ContactsViewController() override;
 
     void viewDidAppear() override;
@@ -67,6 +68,7 @@ private:
     void importEnded();
     void showCount();
 
+    const LibraryStores &m_stores;
     std::shared_ptr<Rows> m_rows;
     std::shared_ptr<ContactsDataSource> m_dataSource;
     std::vector<ContactGroup> m_allGroups;

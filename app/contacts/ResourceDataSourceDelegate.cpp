@@ -43,12 +43,14 @@ bool hasThreadId(const std::optional<QString> &threadId)
 
 } // namespace
 
-ResourceDataSourceDelegate::ResourceDataSourceDelegate(
+ResourceDataSourceDelegate::ResourceDataSourceDelegate(ThreadStore &threadStore, Analytics &analytics,
     KitTableView *tableView, Lookup lookup, LookupMode lookupMode, DataSourceLookup dataSource, Count count)
     : TableViewDataSourceDelegate(tableView, std::move(count))
+    , m_threadStore(threadStore)
     , m_lookup(std::move(lookup))
     , m_lookupMode(std::move(lookupMode))
     , m_dataSource(std::move(dataSource))
+    , m_analytics(&analytics)
 {
 }
 
@@ -229,10 +231,10 @@ std::optional<bool> ResourceDataSourceDelegate::shouldSelectRow(KitTableView *ta
         *lookup = NextEmitObservable(true)
                       .debounce(durationFromSeconds(attachmentFollowUpSeconds), Scheduler::main())
                       .observeOn(Scheduler::main())
-                      .subscribe([id = *threadId, lookup](bool) {
+                      .subscribe([&threads = m_threadStore, id = *threadId, lookup](bool) {
                           if (std::optional<Disposable> own = std::exchange(*lookup, std::nullopt))
                               own->dispose();
-                          const std::optional<Thread> thread = ThreadStore::instance().fetchThread(id);
+                          const std::optional<Thread> thread = threads.fetchThread(id);
                           if (!thread)
                               return;
                           StateStore::sharedInstance().emit(
@@ -254,7 +256,7 @@ std::optional<bool> ResourceDataSourceDelegate::shouldSelectRow(KitTableView *ta
         const std::optional<QString> &threadId = item->activityValue()->threadId;
         if (!hasThreadId(threadId))
             return false;
-        if (const std::optional<Thread> thread = ThreadStore::instance().fetchThread(*threadId))
+        if (const std::optional<Thread> thread = m_threadStore.fetchThread(*threadId))
             emitThreadSelected(*thread);
         else
             openActivityThread(*threadId);
@@ -290,8 +292,7 @@ void ResourceDataSourceDelegate::openActivityThread(const QString &threadId)
     auto held = std::make_shared<std::shared_ptr<ResourceDataSourceDelegate>>(weak_from_this().lock());
     QPointer<ResourceDataSourceDelegate> self(this);
     const auto release = [held] { held->reset(); };
-    ThreadStore::instance()
-        .get(threadId)
+    m_threadStore.get(threadId)
         .observeOn(Scheduler::main())
         .subscribe(
             [self, release](const Thread &thread) {
@@ -332,8 +333,8 @@ void ResourceDataSourceDelegate::updateNoteHeight(const ContactNote &note, doubl
 
 void ResourceDataSourceDelegate::track(const QString &segmentType)
 {
-    Analytics &analytics = m_analytics ? *m_analytics : Analytics::sharedInstance();
-    analytics.track(AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
+    m_analytics->track(
+        AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
 }
 
 } // namespace orvanta

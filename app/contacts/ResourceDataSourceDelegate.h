@@ -18,6 +18,7 @@ namespace orvanta {
 
 class Analytics;
 class ResourceDataSource;
+class ThreadStore;
 
 // The adaptor of the contact sidebar's table: one contact's threads, files,
 // notes, tracking events and the load-more row, over a ResourceDataSource.
@@ -57,8 +58,8 @@ public:
     static constexpr double attachmentFollowUpSeconds = 0.3;
     static constexpr double largestNoteHeight = 20000;
 
-    ResourceDataSourceDelegate(
-        KitTableView *tableView, Lookup lookup, LookupMode lookupMode, DataSourceLookup dataSource, Count count);
+    ResourceDataSourceDelegate(ThreadStore &threadStore, Analytics &analytics, KitTableView *tableView, Lookup lookup,
+        LookupMode lookupMode, DataSourceLookup dataSource, Count count);
     ~ResourceDataSourceDelegate() override;
 
     virtual Lookup lookup() const { return m_lookup; }
@@ -80,7 +81,7 @@ public:
     QVariantMap expandedNoteHeightMap() const;
     void setExpandedNoteHeightMap(const QVariantMap &heights);
 
-    // Where usage events go; the process-wide reporter unless replaced.
+    // Where usage events go; the one handed in unless replaced.
     void setAnalytics(Analytics *analytics) { m_analytics = analytics; }
 
     // A note's content height, as its expanded cell measured it: kept, and
@@ -108,13 +109,14 @@ private:
     void openActivityThread(const QString &threadId);
     void emitThreadSelected(const Thread &thread);
 
+    ThreadStore &m_threadStore;
     Lookup m_lookup;
     LookupMode m_lookupMode;
     DataSourceLookup m_dataSource;
     CompositeDisposable m_forever;
     QHash<QString, bool> m_expandedNotes;
     QHash<QString, double> m_expandedNoteHeight;
-    Analytics *m_analytics = nullptr;
+    Analytics *m_analytics;
 };
 
 } // namespace orvanta

@@ -10,9 +10,9 @@
 
 namespace orvanta {
 
-void VCardAddressBook::install()
+void VCardAddressBook::install(ContactBookStore &contactBookStore)
 {
-    ContactBookStore::instance().setAddressBookSource(std::make_shared<VCardAddressBook>());
+    contactBookStore.setAddressBookSource(std::make_shared<VCardAddressBook>());
 }
 
 void VCardAddressBook::requestAccess(std::function<void(bool granted)> completion)

@@ -16,8 +16,8 @@ namespace orvanta {
 // VCardReader; nothing it names is opened or run.
 class VCardAddressBook : public AddressBookSource {
 public:
-    // Installs an instance as the import's source.
-    static void install();
+    // Installs an instance as the store's import source.
+    static void install(ContactBookStore &contactBookStore);
 
     void requestAccess(std::function<void(bool granted)> completion) override;
     VCardReader::Result people() override;

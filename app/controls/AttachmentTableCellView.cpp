@@ -47,11 +47,11 @@ constexpr int tableIconSide = 20;
 constexpr int progressRange = 1000;
 
 // The signed-in user's account of the attachment; none stops a press.
-std::shared_ptr<Account> accountOf(const Attachment &attachment)
+std::shared_ptr<Account> accountOf(UserStore &userStore, const Attachment &attachment)
 {
     if (!attachment.accountId)
         return nullptr;
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = userStore.currentUser();
     return user ? user->accountForId(*attachment.accountId) : nullptr;
 }
 
@@ -70,8 +70,10 @@ QLabel *plainLabel(QWidget *parent, int pixelSize, const QColor &color)
 
 } // namespace
 
-AttachmentTableCellView::AttachmentTableCellView(QWidget *parent)
+AttachmentTableCellView::AttachmentTableCellView(MessageStore &messageStore, UserStore &userStore, QWidget *parent)
     : KitCellView(parent)
+    , m_messageStore(messageStore)
+    , m_userStore(userStore)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
@@ -175,7 +177,7 @@ QString AttachmentTableCellView::destination(const Attachment &attachment)
 
 void AttachmentTableCellView::downloadButtonPressed()
 {
-    if (!m_attachment || !accountOf(*m_attachment))
+    if (!m_attachment || !accountOf(m_userStore, *m_attachment))
         return;
     const KeyModifiers modifiers = kit::clickModifiers();
     // Alt first: Alt+Ctrl is Alt.
@@ -189,8 +191,7 @@ void AttachmentTableCellView::downloadButtonPressed()
         fadeIn(m_progressIndicator, fadeSeconds);
     m_progressIndicator->setMinimum(0);
     m_completedProgressImage->setHidden(true);
-    m_forever.add(MessageStore::instance()
-                      .fetchWithProgress(attachment, QUrl::fromLocalFile(destination(*attachment)))
+    m_forever.add(m_messageStore.fetchWithProgress(attachment, QUrl::fromLocalFile(destination(*attachment)))
                       .observeOn(Scheduler::main())
                       .subscribe([this, open](const APIDownload &event) { handle(event, open); },
                           [this, id = attachment->id](const Error &error) {
@@ -243,7 +244,7 @@ void AttachmentTableCellView::showCompleted()
 
 void AttachmentTableCellView::saveAs(const std::shared_ptr<Attachment> &attachment)
 {
-    const std::shared_ptr<Account> account = accountOf(*attachment);
+    const std::shared_ptr<Account> account = accountOf(m_userStore, *attachment);
     if (!account)
         return;
     QFileDialog panel(window(), QStringLiteral("Save File"));
@@ -260,8 +261,7 @@ void AttachmentTableCellView::saveAs(const std::shared_ptr<Attachment> &attachme
     if (chosen.isEmpty())
         return;
     if (account->type() == AccountType::google) {
-        m_forever.add(MessageStore::instance()
-                          .fetchWithProgress(attachment, QUrl::fromLocalFile(chosen))
+        m_forever.add(m_messageStore.fetchWithProgress(attachment, QUrl::fromLocalFile(chosen))
                           .observeOn(Scheduler::main())
                           .subscribe([this](const APIDownload &event) { handle(event, false); },
                               [id = attachment->id](const Error &error) {

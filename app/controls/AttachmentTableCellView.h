@@ -19,11 +19,13 @@ struct Attachment;
 class APIDownload;
 class Button;
 class ElidedLabel;
+class MessageStore;
 class ThreadsDataSourceItem;
+class UserStore;
 
 // The row of one file in a list ("attachmentCell"): its name, date, size and
 // type icon, and a button that fetches the file itself through the message
-// store. A plain click saves it into the Downloads folder and opens it
+// store, for an account of the signed-in user. A plain click saves it into the Downloads folder and opens it
 // (kit::openLocalFile, which never runs a program); with Ctrl it is saved and
 // not opened; with Alt (or the button's "Save As…") a save panel asks where
 // it goes: a Google account's file is downloaded there, any other account's
@@ -35,7 +37,7 @@ class ThreadsDataSourceItem;
 // and end when the row goes. Main thread.
 class AttachmentTableCellView : public KitCellView {
 public:
-    explicit AttachmentTableCellView(QWidget *parent = nullptr);
+    AttachmentTableCellView(MessageStore &messageStore, UserStore &userStore, QWidget *parent = nullptr);
     ~AttachmentTableCellView() override;
 
     static constexpr double fadeSeconds = 0.2;
@@ -71,6 +73,8 @@ private:
     void showCompleted();
 
     std::shared_ptr<Attachment> m_attachment;
+    MessageStore &m_messageStore;
+    UserStore &m_userStore;
     CompositeDisposable m_forever;
 
     ElidedLabel *m_nameLabel = nullptr;

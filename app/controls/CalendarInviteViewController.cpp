@@ -52,6 +52,12 @@ QLabel *inviteLabel(QWidget *parent, int size, bool bold, const QColor &color)
 
 } // namespace
 
+CalendarInviteViewController::CalendarInviteViewController(MessageStore &messageStore, CalendarStore &calendarStore)
+    : m_messageStore(messageStore)
+    , m_calendarStore(calendarStore)
+{
+}
+
 QWidget *CalendarInviteViewController::loadView()
 {
     auto *card = new QWidget;
@@ -111,14 +117,13 @@ void CalendarInviteViewController::configure(const std::shared_ptr<Attachment> &
     if (!attachment)
         return;
     QPointer<CalendarInviteViewController> self(this);
-    cancelable.add(MessageStore::instance()
-                       .fetch(attachment)
+    cancelable.add(m_messageStore.fetch(attachment)
                        .observeOn(Scheduler::main())
                        .subscribe(
                            [self](const std::shared_ptr<Attachment> &onDisk) {
                                if (!self || !onDisk)
                                    return;
-                               CalendarStore &store = CalendarStore::instance();
+                               CalendarStore &store = self->m_calendarStore;
                                if (store.isOrganizer(*onDisk))
                                    return;
                                self->cancelable.add(store.parseAttachment(*onDisk)
@@ -167,8 +172,7 @@ void CalendarInviteViewController::respond(CalendarEventStatus status)
     m_message->hide();
     QPointer<CalendarInviteViewController> self(this);
     cancelable.add(
-        CalendarStore::instance()
-            .respond(*m_attachment->accountId, *m_event, status)
+        m_calendarStore.respond(*m_attachment->accountId, *m_event, status)
             .observeOn(Scheduler::main())
             .subscribe(
                 [self, status](bool sent) {

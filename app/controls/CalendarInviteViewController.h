@@ -16,6 +16,8 @@ class QLabel;
 namespace orvanta {
 
 class Button;
+class CalendarStore;
+class MessageStore;
 struct Attachment;
 
 // The invitation card of the reading pane, for a thread's ".ics" file: the
@@ -33,6 +35,8 @@ struct Attachment;
 class CalendarInviteViewController : public ViewController {
 public:
     static constexpr int cardHeight = 84;
+
+    CalendarInviteViewController(MessageStore &messageStore, CalendarStore &calendarStore);
 
     // Shows the card for the attachment's event; none (null) collapses it.
     void configure(const std::shared_ptr<Attachment> &attachment);
@@ -60,6 +64,8 @@ private:
     void markReply(std::optional<CalendarEventStatus> status);
     void setBusy(bool busy);
 
+    MessageStore &m_messageStore;
+    CalendarStore &m_calendarStore;
     std::shared_ptr<Attachment> m_attachment;
     std::optional<CalendarEvent> m_event;
     CancelableDisposable cancelable;

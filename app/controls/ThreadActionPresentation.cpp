@@ -81,10 +81,9 @@ QColor ThreadActionPresentation::color(ThreadAction action)
     return ColorPalette::plainWhite();
 }
 
-void ThreadActionPresentation::perform(
-    ThreadAction action, const Thread &thread, const std::optional<QDateTime> &date, const std::shared_ptr<List> &list)
+void ThreadActionPresentation::perform(MailDispatcher &dispatcher, ThreadAction action, const Thread &thread,
+    const std::optional<QDateTime> &date, const std::shared_ptr<List> &list)
 {
-    MailDispatcher &dispatcher = MailDispatcher::sharedInstance();
     // A thread without an account moves in the boxes of no particular one,
     // never in an account named "".
     const std::optional<QString> account

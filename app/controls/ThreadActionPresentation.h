@@ -13,6 +13,7 @@
 namespace orvanta {
 
 class List;
+class MailDispatcher;
 struct Thread;
 
 // How a thread action looks wherever it is offered (the reading pane's
@@ -34,13 +35,13 @@ public:
     static QPixmap whiteIcon(ThreadAction action);
     static QColor color(ThreadAction action);
 
-    // Moves the thread as the action says, through the mail dispatcher (one
+    // Moves the thread as the action says, through the dispatcher (one
     // commit, announced there), into a box of the thread's own account.
     // list needs the list and readLater the date: without them, and for the
     // actions that move nothing (compose, unsubscribe, markAsUnread, star,
     // none), nothing happens.
-    static void perform(ThreadAction action, const Thread &thread, const std::optional<QDateTime> &date = std::nullopt,
-        const std::shared_ptr<List> &list = nullptr);
+    static void perform(MailDispatcher &dispatcher, ThreadAction action, const Thread &thread,
+        const std::optional<QDateTime> &date = std::nullopt, const std::shared_ptr<List> &list = nullptr);
 };
 
 } // namespace orvanta

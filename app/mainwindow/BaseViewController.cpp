@@ -66,10 +66,9 @@ template<class T> T *initialController(const QString &storyboard)
 
 } // namespace
 
-// The contacts and apps screens are not yet handed stores.
 BaseViewController::BaseViewController(const LibraryStores &stores)
     : m_stores(stores)
-    , m_contacts(new ContactsViewController)
+    , m_contacts(new ContactsViewController(stores))
     , m_apps(new AppsViewController)
     , m_holder(std::make_unique<QWidget>())
 {

@@ -159,12 +159,12 @@ void LSBFooterViewController::offerOnboardingTip()
     // One tip per appearance; whether it really shows is the tooltip's call.
     const OnboardingTip apps(OnboardingTip::Kind::Vuradadu);
     if (m_appsItemCell && !apps.isShown()) {
-        TooltipViewController::show(apps, m_appsItemCell);
+        TooltipViewController::show(m_userStore, apps, m_appsItemCell);
         return;
     }
     const OnboardingTip contacts(OnboardingTip::Kind::Contacts);
     if (m_contactsCell && !contacts.isShown())
-        TooltipViewController::show(contacts, m_contactsCell);
+        TooltipViewController::show(m_userStore, contacts, m_contactsCell);
 }
 
 void LSBFooterViewController::viewDidLayout()

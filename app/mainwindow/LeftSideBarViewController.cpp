@@ -155,9 +155,9 @@ void LeftSideBarViewController::viewDidLoad()
     // The outlets, as the interface file connects them.
     m_headerView = new DesignableView(root);
     m_headerView->setBackgroundColor(ColorPalette::navy());
-    m_newMessageButton = new ThreadActionButton(ThreadAction::compose, m_headerView);
+    m_newMessageButton = new ThreadActionButton(m_stores.userStore, ThreadAction::compose, m_headerView);
     m_newMessageButton->setThreadAction(ThreadAction::compose);
-    m_collapsedNewMessageButton = new ThreadActionButton(ThreadAction::compose, m_headerView);
+    m_collapsedNewMessageButton = new ThreadActionButton(m_stores.userStore, ThreadAction::compose, m_headerView);
     m_collapsedNewMessageButton->setThreadAction(ThreadAction::compose);
     m_collapsedNewMessageButton->hide();
     for (ThreadActionButton *button : { m_newMessageButton, m_collapsedNewMessageButton })

@@ -23,13 +23,13 @@ void registerMainWindowControllers(const LibraryStoresSource &stores)
         QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
     ControllerFactory::registerViewController(
         QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
-    ControllerFactory::registerViewController(
-        QStringLiteral("Main"), QStringLiteral("undoPopUpController"), [] { return new UndoPopUpController; });
+    ControllerFactory::registerViewController(QStringLiteral("Main"), QStringLiteral("undoPopUpController"),
+        [stores] { return new UndoPopUpController(stores()); });
     ControllerFactory::registerViewController(
         QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"), [] { return new LaterViewController; });
     registerThreadsControllers(stores);
-    ControllerFactory::registerViewController(
-        ListsViewController::storyboard(), ListsViewController::identifier(), [] { return new ListsViewController; });
+    ControllerFactory::registerViewController(ListsViewController::storyboard(), ListsViewController::identifier(),
+        [stores] { return new ListsViewController(stores().userStore); });
 }
 
 } // namespace orvanta

@@ -28,8 +28,9 @@ QWidget *containerOf(QWidget *host)
 
 } // namespace
 
-Gem::Gem(QWidget *host)
-    : m_host(host)
+Gem::Gem(UserStore &userStore, QWidget *host)
+    : m_userStore(userStore)
+    , m_host(host)
 {
     m_host->installEventFilter(this);
 }
@@ -87,7 +88,7 @@ void Gem::toggle(bool show)
 void Gem::showOnboardingTip()
 {
     if (m_tip)
-        TooltipViewController::show(*m_tip, m_host);
+        TooltipViewController::show(m_userStore, *m_tip, m_host);
     remove();
 }
 

@@ -28,8 +28,9 @@ public:
     static constexpr double pulseSeconds = 0.8;
     static constexpr int pulseRounds = 100;
 
-    // The host must outlive the gem: hosts keep it as a member.
-    explicit Gem(QWidget *host);
+    // The host must outlive the gem: hosts keep it as a member. The user
+    // store records the hint as shown.
+    Gem(UserStore &userStore, QWidget *host);
     ~Gem() override;
 
     // Removes the dot, and with show adds a new, pulsing one.
@@ -55,6 +56,7 @@ private:
     void followHidden();
     void watchAncestors(bool watch);
 
+    UserStore &m_userStore;
     QWidget *m_host;
     QPointer<DesignableView> m_gem;
     QPointer<QVariantAnimation> m_pulse;

@@ -6,14 +6,14 @@
 
 namespace orvanta {
 
-GemButton::GemButton(QWidget *parent)
-    : GemButton(QString(), parent)
+GemButton::GemButton(UserStore &userStore, QWidget *parent)
+    : GemButton(userStore, QString(), parent)
 {
 }
 
-GemButton::GemButton(const QString &title, QWidget *parent)
+GemButton::GemButton(UserStore &userStore, const QString &title, QWidget *parent)
     : Button(title, parent)
-    , m_gem(std::make_unique<Gem>(this))
+    , m_gem(std::make_unique<Gem>(userStore, this))
 {
 }
 

@@ -17,8 +17,9 @@ class Gem;
 // neither dims it nor runs its hover action.
 class GemButton : public Button {
 public:
-    explicit GemButton(QWidget *parent = nullptr);
-    explicit GemButton(const QString &title, QWidget *parent = nullptr);
+    // The user store records the hint a click opens as shown.
+    explicit GemButton(UserStore &userStore, QWidget *parent = nullptr);
+    GemButton(UserStore &userStore, const QString &title, QWidget *parent = nullptr);
     ~GemButton() override;
 
     // The dot on screen, while there is one.

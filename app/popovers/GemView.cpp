@@ -6,9 +6,9 @@
 
 namespace orvanta {
 
-GemView::GemView(QWidget *parent)
+GemView::GemView(UserStore &userStore, QWidget *parent)
     : DesignableView(parent)
-    , m_gem(std::make_unique<Gem>(this))
+    , m_gem(std::make_unique<Gem>(userStore, this))
 {
 }
 

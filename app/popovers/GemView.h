@@ -18,7 +18,8 @@ class Gem;
 // hides and shows with the container and its ancestors, and goes with it.
 class GemView : public DesignableView {
 public:
-    explicit GemView(QWidget *parent = nullptr);
+    // The user store records the hint a click opens as shown.
+    explicit GemView(UserStore &userStore, QWidget *parent = nullptr);
     ~GemView() override;
 
     // The gem on screen, null once removed.

@@ -31,8 +31,9 @@ QList<uint> listPickerSortKey(const QString &name)
 
 } // namespace
 
-ListsViewController::ListsViewController(QObject *parent)
+ListsViewController::ListsViewController(UserStore &userStore, QObject *parent)
     : ViewController(parent)
+    , m_userStore(userStore)
 {
 }
 
@@ -136,7 +137,7 @@ std::vector<std::shared_ptr<List>> ListsViewController::lists() const
 {
     if (m_reloadLists)
         return *m_reloadLists;
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_userStore.currentUser();
     if (!user)
         return {};
     const QString filter = filterText().toLower();

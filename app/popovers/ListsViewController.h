@@ -16,6 +16,7 @@ class DesignableView;
 class List;
 class TableView;
 class TextField;
+class UserStore;
 
 // What the list picker tells its opener; the opener decides what a choice
 // means.
@@ -49,7 +50,7 @@ public:
     // The commands the filter field's keys give.
     enum class Command { moveUp, moveDown, insertNewline };
 
-    explicit ListsViewController(QObject *parent = nullptr);
+    explicit ListsViewController(UserStore &userStore, QObject *parent = nullptr);
     ~ListsViewController() override;
 
     ListsViewControllerDelegate *delegate() const { return m_delegate; }
@@ -92,6 +93,7 @@ protected:
 private:
     void choose(int row);
 
+    UserStore &m_userStore;
     ListsViewControllerDelegate *m_delegate = nullptr;
     std::optional<int> m_clickedRow;
     bool m_chosen = false;

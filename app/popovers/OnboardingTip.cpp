@@ -167,7 +167,7 @@ bool OnboardingTip::isShown() const
     return app::userDefaults()->value(defaultsKey(), false).toBool();
 }
 
-void OnboardingTip::markShown() const
+void OnboardingTip::markShown(UserStore &userStore) const
 {
     if (m_kind == Kind::BlockTracking)
         return;
@@ -177,7 +177,7 @@ void OnboardingTip::markShown() const
     if (!onboarding || !flag)
         return;
     (*onboarding).*flag = true;
-    UserStore::sharedInstance().updateOnboarding(*onboarding);
+    userStore.updateOnboarding(*onboarding);
 }
 
 } // namespace orvanta

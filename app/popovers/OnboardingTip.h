@@ -9,6 +9,8 @@
 
 namespace orvanta {
 
+class UserStore;
+
 // One first-run hint of the application: its key, texts, optional button and
 // where it opens. Whether a hint was shown is kept twice: a local flag in the
 // user defaults ("OnboardingTip-" + key, shared by every service user of this
@@ -60,9 +62,10 @@ public:
     QString defaultsKey() const;
     bool isShown() const;
     // Sets the local flag and, for a tracked kind while the user's onboarding
-    // record is known, that record's flag, sent to the service. Block Tracking
-    // is never recorded, so it shows every time it is asked for.
-    void markShown() const;
+    // record is known, that record's flag, sent to the service through the
+    // user store. Block Tracking is never recorded, so it shows every time it
+    // is asked for.
+    void markShown(UserStore &userStore) const;
 
     friend bool operator==(const OnboardingTip &, const OnboardingTip &) = default;
 

@@ -35,8 +35,9 @@ constexpr int iconSide = 20;
 
 } // namespace
 
-TextFormatterViewController::TextFormatterViewController(MessageWebView *webView)
-    : m_webView(webView)
+TextFormatterViewController::TextFormatterViewController(UserStore &userStore, MessageWebView *webView)
+    : m_userStore(userStore)
+    , m_webView(webView)
 {
     m_height = new kit::LayoutConstant(0, this);
     makeFormattingButton();
@@ -177,7 +178,7 @@ void TextFormatterViewController::viewDidLoad()
 
 void TextFormatterViewController::makeFormattingButton()
 {
-    m_formattingButton = new GemButton;
+    m_formattingButton = new GemButton(m_userStore);
     m_formattingImage = kit::namedImage(QStringLiteral("TextFormattingIcon"));
     m_formattingButton->setIcon(QIcon(m_formattingImage));
     m_formattingButton->setIconSize(QSize(iconSide, iconSide));
@@ -309,7 +310,7 @@ void TextFormatterViewController::selectFontTitle(const QString &title)
 
 void TextFormatterViewController::selectPreferredFont()
 {
-    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<User> user = m_userStore.currentUser();
     const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
     if (!preferences)
         return;

@@ -20,6 +20,7 @@ namespace orvanta {
 class Button;
 class MessageWebView;
 class PopoverWindowController;
+class UserStore;
 
 namespace kit {
 class LayoutConstant;
@@ -43,7 +44,7 @@ class TextFormatterViewController : public ViewController,
                                     public MessageWebViewFormatter,
                                     public HyperlinkViewControllerDelegate {
 public:
-    explicit TextFormatterViewController(MessageWebView *webView);
+    TextFormatterViewController(UserStore &userStore, MessageWebView *webView);
     ~TextFormatterViewController() override;
 
     static constexpr double DefaultHeight = 38.0;
@@ -126,6 +127,7 @@ private:
     void selectFontTitle(const QString &title);
     void stepFontSize(int by);
 
+    UserStore &m_userStore;
     QPointer<MessageWebView> m_webView;
     bool m_attached = false;
     Button *m_bold = nullptr;

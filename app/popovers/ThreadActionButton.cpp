@@ -15,8 +15,8 @@
 
 namespace orvanta {
 
-ThreadActionButton::ThreadActionButton(ThreadAction action, QWidget *parent)
-    : GemButton(parent)
+ThreadActionButton::ThreadActionButton(UserStore &userStore, ThreadAction action, QWidget *parent)
+    : GemButton(userStore, parent)
     , m_action(action)
 {
     setMinimumSize(20, 20);

@@ -34,7 +34,8 @@ class ThreadActionButton : public GemButton {
     Q_PROPERTY(double mouseoverBorderWidth READ mouseoverBorderWidth WRITE setMouseoverBorderWidth)
 
 public:
-    explicit ThreadActionButton(ThreadAction action = ThreadAction::inbox, QWidget *parent = nullptr);
+    explicit ThreadActionButton(
+        UserStore &userStore, ThreadAction action = ThreadAction::inbox, QWidget *parent = nullptr);
     ~ThreadActionButton() override;
 
     static constexpr double emphasisDelay = 0.01;

@@ -64,7 +64,8 @@ void TooltipViewController::buttonPressed()
         m_buttonAction();
 }
 
-void TooltipViewController::show(OnboardingTip tip, QWidget *view, std::function<void()> completion)
+void TooltipViewController::show(
+    UserStore &userStore, OnboardingTip tip, QWidget *view, std::function<void()> completion)
 {
     Q_UNUSED(completion); // never called, as no caller waits for a hint
     if (!view || !view->window() || !view->window()->isActiveWindow())
@@ -102,7 +103,7 @@ void TooltipViewController::show(OnboardingTip tip, QWidget *view, std::function
         if (guard)
             guard->popoverDidClose(closed);
     });
-    tip.markShown();
+    tip.markShown(userStore);
 }
 
 void TooltipViewController::popoverDidClose(Popover &closed)

@@ -25,8 +25,9 @@ public:
 
     // Shows the hint next to the view when its window is active, unless an
     // open hint may not be replaced or the hint was shown before (kinds that
-    // are not on demand), and records it as shown. Main thread.
-    static void show(OnboardingTip tip, QWidget *view, std::function<void()> completion = {});
+    // are not on demand), and records it as shown through the user store.
+    // Main thread.
+    static void show(UserStore &userStore, OnboardingTip tip, QWidget *view, std::function<void()> completion = {});
     // The shared popover, made on first use; it lives as long as the process.
     static Popover &popover();
 

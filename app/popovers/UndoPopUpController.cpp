@@ -4,6 +4,7 @@
 #include "controls/ColorPalette.h"
 #include "kit/PopoverWindowController.h"
 #include "state/AppGlobals.h"
+#include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
 #include "Base/Commits/Commit.h"
@@ -56,8 +57,9 @@ QString displayName(const QString &recipient)
 
 } // namespace
 
-UndoPopUpController::UndoPopUpController()
-    : m_placeholder(std::make_unique<QWidget>())
+UndoPopUpController::UndoPopUpController(const LibraryStores &stores)
+    : m_stores(stores)
+    , m_placeholder(std::make_unique<QWidget>())
     , m_containerView(m_placeholder.get())
 {
 }
@@ -149,7 +151,7 @@ void UndoPopUpController::subscribeSend()
 {
     QPointer<UndoPopUpController> self(this);
     using DraftEvent = DraftStore::StoreAction;
-    m_forever.add(DraftStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const DraftEvent &event) {
+    m_forever.add(m_stores.draftStore.observeOn(Scheduler::main()).subscribe([self](const DraftEvent &event) {
         const DraftStoreAction *action = event.action();
         if (!self || !action || action->kind() != DraftStoreAction::Case::sent || !action->message())
             return;
@@ -175,8 +177,7 @@ void UndoPopUpController::subscribeThreadActions()
     QPointer<UndoPopUpController> self(this);
     // Debounced before the filter: a move followed at once by a change
     // without description reports nothing.
-    m_forever.add(MailDispatcher::sharedInstance()
-                      .debounce(durationFromSeconds(commitDebounce), Scheduler::main())
+    m_forever.add(m_stores.mailDispatcher.debounce(durationFromSeconds(commitDebounce), Scheduler::main())
                       .observeOn(Scheduler::main())
                       .filter([](const MailAction &action) { return action.commit.descriptionString.has_value(); })
                       .subscribe([self](const MailAction &action) {
@@ -192,7 +193,8 @@ void UndoPopUpController::show(const Commit &commit)
     // The tab the move was reported in: a later switch of tabs must not make
     // Undo take back a move this toast never announced.
     const Tab tab = StateStore::sharedInstance().selectedTab();
-    show(*commit.descriptionString, true, [tab] { CommitStore::instance().tryUndo(std::optional<Tab>(tab)); });
+    show(*commit.descriptionString, true,
+        [&commits = m_stores.commitStore, tab] { commits.tryUndo(std::optional<Tab>(tab)); });
 }
 
 void UndoPopUpController::show(const Message &sentMessage)
@@ -218,7 +220,7 @@ void UndoPopUpController::show(const Message &sentMessage)
             names << displayName(recipient);
     }
     const QString text = QStringLiteral("Your message to ") + list(names, 2) + QStringLiteral(" has been sent!");
-    show(text, false, [sentMessage] { ThreadStore::instance().undoSend(sentMessage); });
+    show(text, false, [&threads = m_stores.threadStore, sentMessage] { threads.undoSend(sentMessage); });
 }
 
 void UndoPopUpController::show(const QString &text, bool autoClose, std::function<void()> undoAction)

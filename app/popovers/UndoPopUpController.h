@@ -17,6 +17,7 @@
 namespace orvanta {
 
 struct Commit;
+struct LibraryStores;
 
 // What an undo toast offers to take back.
 enum class UndoType { threadAction, send };
@@ -40,7 +41,7 @@ enum class UndoType { threadAction, send };
 // back and deletes the window controller too. Main thread only.
 class UndoPopUpController : public ViewController {
 public:
-    UndoPopUpController();
+    explicit UndoPopUpController(const LibraryStores &stores);
     ~UndoPopUpController() override;
 
     static constexpr double showDuration = 5.0;
@@ -81,6 +82,7 @@ private:
     void closePopover();
     void fitLabel();
 
+    const LibraryStores &m_stores;
     UndoType m_undoType = UndoType::threadAction;
     // Stands in for the container until configure() gives one.
     std::unique_ptr<QWidget> m_placeholder;

@@ -131,7 +131,7 @@ MessageTableCellView::MessageTableCellView(
     , m_historyButton(new Button(QStringLiteral("Show history"), m_contentView))
     , m_strip(new AttachmentCollectionView(m_contentView))
     , m_actions(new DesignableView(m_contentView))
-    , m_shareButton(new GemButton(QStringLiteral("Share"), m_actions))
+    , m_shareButton(new GemButton(userStore, QStringLiteral("Share"), m_actions))
     , m_replyButton(actionButton(QStringLiteral("Reply"), m_actions))
     , m_replyAllButton(actionButton(QStringLiteral("Reply All"), m_actions))
     , m_forwardButton(actionButton(QStringLiteral("Forward"), m_actions))
@@ -441,7 +441,7 @@ void MessageTableCellView::clickReceived()
 
 void MessageTableCellView::blockedTrackingButtonPressed()
 {
-    TooltipViewController::show(OnboardingTip(OnboardingTip::Kind::BlockTracking), m_trackingButton);
+    TooltipViewController::show(m_userStore, OnboardingTip(OnboardingTip::Kind::BlockTracking), m_trackingButton);
 }
 
 void MessageTableCellView::shareButtonPressed()

@@ -70,7 +70,7 @@ ThreadDetailViewController::ThreadDetailViewController(const LibraryStores &stor
     , m_stores(stores)
     , m_storeUpdates(
           std::make_unique<ThreadDetailStoreUpdates>(stores.threadStore, stores.messageStore, stores.draftStore, *this))
-    , m_calendarInvite(std::make_unique<CalendarInviteViewController>())
+    , m_calendarInvite(std::make_unique<CalendarInviteViewController>(stores.messageStore, stores.calendarStore))
 {
 }
 
@@ -262,7 +262,7 @@ QWidget *ThreadDetailViewController::loadView()
     for (ThreadAction action :
         { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
             ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star }) {
-        auto *button = new ThreadActionButton(action, m_actionBar);
+        auto *button = new ThreadActionButton(m_stores.userStore, action, m_actionBar);
         button->setThreadAction(action);
         button->setFixedSize(actionButtonSide, actionButtonSide);
         button->setCornerRadius(actionButtonSide / 2.0);

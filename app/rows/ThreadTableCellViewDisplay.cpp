@@ -143,7 +143,7 @@ void ThreadTableCellView::configure(const Thread &thread, bool swipingEnabled, c
     const std::optional<Onboarding> onboarding = UserStore::onboarding();
     // A row in a window only: the tip is anchored to the icon.
     if (window() && window()->isVisible() && isVisible() && tracks > 0 && !(onboarding && !onboarding->activityFeed))
-        TooltipViewController::show(OnboardingTip::Kind::ViewTracks, m_trackIcon);
+        TooltipViewController::show(m_stores.userStore, OnboardingTip::Kind::ViewTracks, m_trackIcon);
 }
 
 void ThreadTableCellView::display(const Thread::Message &message)

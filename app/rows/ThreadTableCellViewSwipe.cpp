@@ -198,7 +198,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
     }
     showSwipeAction(action ? ThreadActionPresentation::color(*action) : QColor(),
         action ? ThreadActionPresentation::icon(*action, false) : QPixmap());
-    slide(target, [self, thread, action](bool attached) {
+    slide(target, [self, &dispatcher = m_stores.mailDispatcher, thread, action](bool attached) {
         if (!action)
             return;
         if (attached && self) {
@@ -208,7 +208,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
         // Given up for a reuse or another slide: the move is still made, for
         // a row that no longer shows the thread, so nobody is told.
         if (action == ThreadAction::inbox || action == ThreadAction::archive || action == ThreadAction::delete_)
-            ThreadActionPresentation::perform(*action, thread);
+            ThreadActionPresentation::perform(dispatcher, *action, thread);
     });
 }
 
@@ -254,8 +254,9 @@ void ThreadTableCellView::performWithSwipe(
     const std::array<ThreadAction, 4> actions = swipeActions();
     const double target = swipePerformTarget(action, m_scrollView->viewport()->width(), swipeActionsOf(actions));
     // Performed however the slide ends: the list asked for it.
-    slide(int(std::lround(target)),
-        [thread, action, date, list](bool) { ThreadActionPresentation::perform(action, thread, date, list); });
+    slide(int(std::lround(target)), [&dispatcher = m_stores.mailDispatcher, thread, action, date, list](bool) {
+        ThreadActionPresentation::perform(dispatcher, action, thread, date, list);
+    });
 }
 
 void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action, const Thread &thread)
@@ -270,7 +271,7 @@ void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action
             m_delegate->swipeActionDidFinish(this);
         // Into that box of the thread's own account; delete is a move to its
         // trash, never a deletion.
-        ThreadActionPresentation::perform(*action, thread);
+        ThreadActionPresentation::perform(m_stores.mailDispatcher, *action, thread);
         return;
     case ThreadAction::list:
     case ThreadAction::readLater:

@@ -98,7 +98,7 @@ void AppDelegate::applicationDidFinishLaunching()
     SelfUpdater::sharedInstance().setAutomaticallyChecksForUpdates(true);
     SelfUpdater::sharedInstance().setAutomaticallyDownloadsUpdates(false);
     CrashReporter::sharedInstance().start();
-    VCardAddressBook::install();
+    VCardAddressBook::install(ContactBookStore::instance());
     Notifications::sharedInstance();
     UserNotificationCenter::defaultUserNotificationCenter().didActivate
         = [this](const QVariantMap &userInfo) { userNotificationCenterDidActivate(userInfo); };

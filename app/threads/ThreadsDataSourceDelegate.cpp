@@ -92,7 +92,8 @@ void ThreadsDataSourceDelegate::registerCells(const LibraryStores &stores, KitTa
     tableView->registerCell(expandedCell, [&stores] { return ThreadTableCellView::make(stores, expandedCell); });
     tableView->registerCell(compactCell, [&stores] { return ThreadTableCellView::make(stores, compactCell); });
     tableView->registerCell(loadMoreCell, [] { return new LoadMoreTableCellView; });
-    tableView->registerCell(attachmentCell, [] { return new AttachmentTableCellView; });
+    tableView->registerCell(
+        attachmentCell, [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); });
 }
 
 ThreadsDataSourceMode ThreadsDataSourceDelegate::mode() const

@@ -70,7 +70,8 @@ void ThreadsViewController::performAction(ThreadAction action, int row, const Ma
             && !m_leaving.contains(found.threadValue()->id)) {
             const Thread &thread = *found.threadValue();
             m_leaving.insert(thread.id);
-            ThreadActionPresentation::perform(threadsCommandRowAction(action, thread), thread, date, list);
+            ThreadActionPresentation::perform(
+                m_stores.mailDispatcher, threadsCommandRowAction(action, thread), thread, date, list);
         }
         return;
     }

@@ -9,8 +9,10 @@
 #include "kit/KitTableView.h"
 
 #include "Mail/Records/Attachment.h"
+#include "Mail/Stores/MessageStore.h"
 #include "SupportingFiles/DisplayDates.h"
 #include "SupportingFiles/NumberHelpers.h"
+#include "User/Session/UserStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +90,10 @@ public:
 template<class Source> struct Screen {
     Screen()
     {
-        table.registerCell(QStringLiteral("attachmentCell"), [] { return new orvanta::AttachmentTableCellView; });
+        table.registerCell(QStringLiteral("attachmentCell"), [] {
+            return new orvanta::AttachmentTableCellView(
+                orvanta::MessageStore::instance(), orvanta::UserStore::sharedInstance());
+        });
         table.setDataSource(&rows);
         table.setDelegate(&rows);
         table.setRowHeight(rowHeight);

@@ -17,6 +17,7 @@
 #include "popovers/TextFormatterViewController.h"
 
 #include "Configuration/CoreManager.h"
+#include "User/Session/UserStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +71,7 @@ struct Editor {
         options.textFormattingEnabled = true;
         options.editingDelegate = &follower;
         view = new MessageWebView(options);
-        strip = new TextFormatterViewController(view);
+        strip = new TextFormatterViewController(UserStore::sharedInstance(), view);
         bench::spinUntil([&] { return follower.loaded; });
     }
     ~Editor() { delete view; }

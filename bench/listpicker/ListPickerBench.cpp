@@ -9,6 +9,7 @@
 
 #include "Base/Network/Session.h"
 #include "Configuration/CoreManager.h"
+#include "User/Session/UserStore.h"
 #include "User/User.h"
 #include "controls/TableView.h"
 #include "controls/TextField.h"
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
     g_names = listNames();
     signInUser(g_names);
 
-    auto picker = std::make_unique<ListsViewController>();
+    auto picker = std::make_unique<ListsViewController>(UserStore::sharedInstance());
     picker->view()->show();
     picker->tableView()->layoutSubtreeIfNeeded();
     g_picker = picker.get();

@@ -148,8 +148,10 @@ void registerCells(orvanta::KitTableView &table)
         return orvanta::ThreadTableCellView::make(
             orvanta::shellStores(), orvanta::ThreadTableCellView::compactIdentifier());
     });
-    table.registerCell(
-        ResourceDataSourceDelegate::attachmentCell(), [] { return new orvanta::AttachmentTableCellView; });
+    table.registerCell(ResourceDataSourceDelegate::attachmentCell(), [] {
+        return new orvanta::AttachmentTableCellView(
+            orvanta::shellStores().messageStore, orvanta::shellStores().userStore);
+    });
     table.registerCell(
         ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new orvanta::NotePreviewTableCellView; });
     table.registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new orvanta::NoteTableCellView; });
@@ -226,8 +228,8 @@ struct AdaptorTable {
         registerCells(table);
         using orvanta::ResourceDataSourceDelegate;
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            &table, [](qint64 row) { return items()[size_t(row)]; },
-            [] { return orvanta::ResourceDataSourceMode::all; },
+            orvanta::shellStores().threadStore, orvanta::shellStores().analytics, &table,
+            [](qint64 row) { return items()[size_t(row)]; }, [] { return orvanta::ResourceDataSourceMode::all; },
             [] { return std::shared_ptr<orvanta::ResourceDataSource>(); }, [] { return qint64(rowCount); });
         table.reloadData();
         table.show();

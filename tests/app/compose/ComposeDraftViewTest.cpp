@@ -138,13 +138,13 @@ TEST_F(ComposeDraftViewTest, AnOutletAssignedAgainIsStyledAgain)
     using Setter = void (ComposeDraftView::*)(GemButton *);
     for (Setter setter : { &ComposeDraftView::setRemindButton, &ComposeDraftView::setMessageTemplateButton,
              &ComposeDraftView::setSaveAsTemplateButton }) {
-        auto *second = new GemButton(composer);
+        auto *second = new GemButton(UserStore::sharedInstance(), composer);
         (composer->*setter)(second);
         EXPECT_EQ(second->borderWidth(), 1.0);
         EXPECT_EQ(second->borderColor(), colorWithRgba(u"#eceff3"));
         EXPECT_EQ(second->cornerRadius(), 2.0);
     }
-    auto *sendLater = new GemButton(composer);
+    auto *sendLater = new GemButton(UserStore::sharedInstance(), composer);
     composer->setSendLaterButton(sendLater);
     EXPECT_EQ(sendLater->palette().color(QPalette::ButtonText), ColorPalette::blue());
     EXPECT_EQ(sendLater->borderWidth(), 0.0);

@@ -341,7 +341,8 @@ struct ContactResourcesPane {
         pane->layout()->addWidget(table);
         table->registerCell(ResourceDataSourceDelegate::threadCell(),
             [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); });
-        table->registerCell(ResourceDataSourceDelegate::attachmentCell(), [] { return new AttachmentTableCellView; });
+        table->registerCell(ResourceDataSourceDelegate::attachmentCell(),
+            [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); });
         table->registerCell(
             ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
         table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
@@ -349,8 +350,8 @@ struct ContactResourcesPane {
             ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; });
         table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            table, [this](qint64 row) { return (*list)[row]; }, [this] { return list->mode(); },
-            [this] { return list; }, [this] { return list ? list->count() : 0; });
+            stores.threadStore, stores.analytics, table, [this](qint64 row) { return (*list)[row]; },
+            [this] { return list->mode(); }, [this] { return list; }, [this] { return list ? list->count() : 0; });
         list = ResourceDataSource::create(ResourceDataSourceMode::none, adaptor);
         heights
             = StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {

@@ -140,9 +140,9 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
     composing->setContent({ brief, plan });
     composing->setFixedHeight(50);
     column->addWidget(composing);
-    auto *briefRow = new AttachmentTableCellView(&files);
+    auto *briefRow = new AttachmentTableCellView(shellStores().messageStore, shellStores().userStore, &files);
     briefRow->configure(brief);
-    auto *planRow = new AttachmentTableCellView(&files);
+    auto *planRow = new AttachmentTableCellView(shellStores().messageStore, shellStores().userStore, &files);
     planRow->configure(plan);
     for (AttachmentTableCellView *row : { briefRow, planRow }) {
         row->setFixedHeight(50);
@@ -1034,7 +1034,7 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     options.textFormattingEnabled = true;
     options.editingDelegate = &follower;
     auto *editor = new MessageWebView(options);
-    auto *strip = new TextFormatterViewController(editor);
+    auto *strip = new TextFormatterViewController(shellStores().userStore, editor);
     showActive(&editorWindow);
     ASSERT_TRUE(waitFor([&] { return follower.loaded; }));
     strip->showFormattingButton(true);

@@ -214,7 +214,7 @@ TEST_F(EndToEndTest, AnArchiveIsReportedOverTheThreadListAndItsUndoReachesTheSer
     const std::vector<Thread> inbox = ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox));
     ASSERT_FALSE(inbox.empty());
     const Thread thread = inbox.front();
-    ThreadActionPresentation::perform(ThreadAction::archive, thread);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, thread);
     run(600ms); // reported after 0.25 s, faded in over 0.2 s
     ASSERT_TRUE(toast->popover()->isShown());
     EXPECT_EQ(toast->messageLabel()->text(), QStringLiteral("Moved to Archive"));

@@ -63,14 +63,15 @@ protected:
             ASSERT_TRUE(Cache::sharedInstance().save(contact));
         book = std::make_shared<ScriptedBook>();
         ContactBookStore::instance().setAddressBookSource(book);
-        page.view()->resize(700, 500);
-        showActive(page.view());
-        page.viewDidAppear();
+        page = std::make_unique<ContactsViewController>(*stores);
+        page->view()->resize(700, 500);
+        showActive(page->view());
+        page->viewDidAppear();
     }
     QStringList rows() const
     {
         QStringList emails;
-        for (const ContactsDataSourceItem &item : *page.dataSource())
+        for (const ContactsDataSourceItem &item : *page->dataSource())
             emails << item.contact.email;
         return emails;
     }
@@ -78,11 +79,11 @@ protected:
     {
         return waitFor([&] {
             QCoreApplication::processEvents();
-            return rows() == wanted && page.tableView()->numberOfRows() == wanted.size();
+            return rows() == wanted && page->tableView()->numberOfRows() == wanted.size();
         });
     }
 
-    ContactsViewController page;
+    std::unique_ptr<ContactsViewController> page;
     std::shared_ptr<ScriptedBook> book;
 };
 
@@ -91,27 +92,27 @@ protected:
 TEST_F(ContactsPageTest, TypingSearchesAGroupNarrowsAndHidingPauses)
 {
     ASSERT_TRUE(showsRows({ "ana@x.io", "kim@x.io", "kit@y.io" }));
-    EXPECT_EQ(page.modeLabel()->text(), "All Contacts");
-    EXPECT_EQ(page.resultsNumberLabel()->text(), "3");
-    EXPECT_EQ(page.groupPopUp()->itemText(0), "All Contacts");
-    EXPECT_EQ(page.groupPopUp()->itemText(1), "Friends (2)");
+    EXPECT_EQ(page->modeLabel()->text(), "All Contacts");
+    EXPECT_EQ(page->resultsNumberLabel()->text(), "3");
+    EXPECT_EQ(page->groupPopUp()->itemText(0), "All Contacts");
+    EXPECT_EQ(page->groupPopUp()->itemText(1), "Friends (2)");
 
-    type(page.searchField(), QStringLiteral("ki"));
+    type(page->searchField(), QStringLiteral("ki"));
     EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" }));
-    EXPECT_EQ(page.modeLabel()->text(), "Search: ki");
-    page.searchField()->clear();
+    EXPECT_EQ(page->modeLabel()->text(), "Search: ki");
+    page->searchField()->clear();
     EXPECT_TRUE(showsRows({ "ana@x.io", "kim@x.io", "kit@y.io" })) << "an empty text lists all";
 
-    page.groupPopUp()->setCurrentIndex(1);
+    page->groupPopUp()->setCurrentIndex(1);
     EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" }));
-    EXPECT_EQ(page.modeLabel()->text(), "Friends");
+    EXPECT_EQ(page->modeLabel()->text(), "Friends");
 
-    page.viewDidDisappear();
-    EXPECT_EQ(page.dataSource()->count(), 0);
-    EXPECT_EQ(page.tableView()->numberOfRows(), 0);
-    page.viewDidAppear();
+    page->viewDidDisappear();
+    EXPECT_EQ(page->dataSource()->count(), 0);
+    EXPECT_EQ(page->tableView()->numberOfRows(), 0);
+    page->viewDidAppear();
     EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" })) << "the group shown before";
-    EXPECT_EQ(page.groupPopUp()->currentIndex(), 1);
+    EXPECT_EQ(page->groupPopUp()->currentIndex(), 1);
 }
 
 TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
@@ -144,15 +145,15 @@ TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
                 shown += label->text() + "\n";
             dialog->close();
         });
-        click(page.importContactsButton());
+        click(page->importContactsButton());
         ASSERT_TRUE(waitFor([&] {
             QCoreApplication::processEvents();
             return !shown.isEmpty();
         }));
         EXPECT_TRUE(shown.contains("Contacts Could Not Be Imported")) << shown.toStdString();
         EXPECT_TRUE(shown.contains(row.informative)) << shown.toStdString();
-        ASSERT_TRUE(waitFor([&] { return page.importContactsButton()->isEnabled(); }));
-        EXPECT_EQ(page.importContactsButton()->text(), "Import Contacts");
+        ASSERT_TRUE(waitFor([&] { return page->importContactsButton()->isEnabled(); }));
+        EXPECT_EQ(page->importContactsButton()->text(), "Import Contacts");
         EXPECT_EQ(ContactBookStore::instance().status(), AccessStatus::needAccess) << "a file dialog remembers nothing";
     }
 }

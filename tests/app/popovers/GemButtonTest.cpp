@@ -1,9 +1,11 @@
 #include "popovers/GemButton.h"
+#include "User/Session/UserStore.h"
 #include "controls/DesignableView.h"
 #include "kit/Popover.h"
 #include "kit/ViewAlpha.h"
 #include "popovers/Gem.h"
 #include "popovers/TooltipViewController.h"
+
 #include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
@@ -29,7 +31,7 @@ protected:
         window.resize(600, 400);
         toolbar = new QWidget(&window);
         toolbar->setGeometry(100, 300, 400, 60);
-        button = new GemButton(QStringLiteral("Later"), toolbar);
+        button = new GemButton(UserStore::sharedInstance(), QStringLiteral("Later"), toolbar);
         button->setGeometry(20, 15, 80, 30);
         QObject::connect(button, &QPushButton::clicked, [this] { ++actions; });
         showActive(&window);
@@ -97,14 +99,14 @@ TEST_F(GemButtonTest, ADestroyedButtonTakesItsGemAlong)
 
 TEST_F(GemButtonTest, ShorterChainsPutTheGemInTheParentOrTheButton)
 {
-    GemButton alone;
+    GemButton alone(UserStore::sharedInstance());
     alone.resize(60, 30);
     alone.toggleGem(true);
     EXPECT_EQ(alone.gem()->parentWidget(), &alone);
     EXPECT_EQ(alone.gem()->geometry(), QRect(0, 0, 10, 10)); // kept inside the button
 
     QWidget parent;
-    auto *child = new GemButton(&parent);
+    auto *child = new GemButton(UserStore::sharedInstance(), &parent);
     child->move(30, 40);
     child->toggleGem(true);
     EXPECT_EQ(child->gem()->parentWidget(), &parent);

@@ -95,7 +95,7 @@ protected:
     // A new picker in the popover, shown under the anchor.
     ListsViewController *open()
     {
-        picker = new ListsViewController;
+        picker = new ListsViewController(UserStore::sharedInstance());
         picker->setDelegate(&recorder);
         popover.setContentViewController(picker);
         popover.show(anchor, anchor->rect(), Popover::Edge::bottom);

@@ -9,6 +9,7 @@
 #include "support/widgets/UserInput.h"
 
 #include "User/Preferences.h"
+#include "User/Session/UserStore.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
     void TearDown() override { TooltipViewController::popover().close(); }
     ThreadActionButton *make(ThreadAction action, int x = 10)
     {
-        auto *button = new ThreadActionButton(action, &window);
+        auto *button = new ThreadActionButton(UserStore::sharedInstance(), action, &window);
         button->setGeometry(x, 20, 36, 36);
         button->show();
         return button;
@@ -268,7 +269,7 @@ TEST_F(ThreadActionButtonTest, TheReadingPanesBarOfEight)
     for (ThreadAction action :
         { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
             ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star }) {
-        auto *button = new ThreadActionButton(action, &window);
+        auto *button = new ThreadActionButton(UserStore::sharedInstance(), action, &window);
         button->setFixedSize(34, 34);
         row->addWidget(button);
         buttons.push_back(button);

@@ -157,7 +157,7 @@ TEST_F(UndoToastTest, PerformingAnActionAnnouncesItsMoveInTheThreadsAccount)
     for (const auto &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
         recorder.clear();
-        ThreadActionPresentation::perform(c.action, thread, c.date, c.list);
+        ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), c.action, thread, c.date, c.list);
         const std::vector<Commit> commits = recorder.commits();
         if (!c.description) {
             EXPECT_TRUE(commits.empty());
@@ -180,7 +180,7 @@ TEST_F(UndoToastTest, PerformingAnActionAnnouncesItsMoveInTheThreadsAccount)
     Thread orphan = thread;
     orphan.accountId.clear();
     recorder.clear();
-    ThreadActionPresentation::perform(ThreadAction::archive, orphan);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, orphan);
     ASSERT_EQ(recorder.commits().size(), 1u);
     EXPECT_TRUE(recorder.commits()[0].identifier.endsWith(QStringLiteral("-to-archive")))
         << recorder.commits()[0].identifier.toStdString();
@@ -197,7 +197,7 @@ TEST_F(UndoToastTest, AMoveIsReportedOverTheThreadListAQuarterSecondLaterAndUndo
     EXPECT_FALSE(threadToast()->popover()->isTrackingCloseEvents());
 
     const Thread thread = saved(QStringLiteral("inbox"));
-    ThreadActionPresentation::perform(ThreadAction::archive, thread);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, thread);
     run(200ms);
     EXPECT_FALSE(shown(threadToast()));
     run(100ms);
@@ -246,16 +246,16 @@ TEST_F(UndoToastTest, OfQuickChangesOnlyTheLastIsReportedAndOneWithoutDescriptio
     const Thread first = saved(QStringLiteral("inbox"));
     const Thread second = saved(QStringLiteral("inbox"));
 
-    ThreadActionPresentation::perform(ThreadAction::archive, first);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, first);
     run(100ms);
-    ThreadActionPresentation::perform(ThreadAction::delete_, second);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::delete_, second);
     run(300ms);
     ASSERT_TRUE(shown(threadToast()));
     EXPECT_EQ(threadToast()->text(), QStringLiteral("Moved to Trash"));
     threadToast()->popover()->closeNow();
 
     // A star toggle right after a move: the last change has no description.
-    ThreadActionPresentation::perform(ThreadAction::archive, second);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, second);
     run(100ms);
     MailDispatcher::sharedInstance().handleStar(first, true);
     run(1000ms);
@@ -267,10 +267,10 @@ TEST_F(UndoToastTest, ASecondReportKeepsTheToastFiveSecondsLonger)
     showMainWindow();
     const Thread first = saved(QStringLiteral("inbox"));
     const Thread second = saved(QStringLiteral("inbox"));
-    ThreadActionPresentation::perform(ThreadAction::archive, first);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, first);
     run(3000ms);
     ASSERT_TRUE(shown(threadToast()));
-    ThreadActionPresentation::perform(ThreadAction::archive, second);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, second);
     run(4900ms); // 5.25 s after the first report
     EXPECT_TRUE(shown(threadToast()));
     run(800ms); // 5.5 s after the second
@@ -283,10 +283,10 @@ TEST_F(UndoToastTest, UndoTakesBackTheReportedMoveAfterATabSwitch)
     StateStore::sharedInstance().emit(StateStoreAction::TabSelected { Tab::allInboxes(0) });
     // An earlier move out of the archive, which the archive tab would undo.
     const Thread filed = saved(QStringLiteral("archive"));
-    ThreadActionPresentation::perform(ThreadAction::inbox, filed);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::inbox, filed);
     const Thread thread = saved(QStringLiteral("inbox"));
     run(100ms);
-    ThreadActionPresentation::perform(ThreadAction::archive, thread);
+    ThreadActionPresentation::perform(MailDispatcher::sharedInstance(), ThreadAction::archive, thread);
     run(300ms);
     ASSERT_TRUE(shown(threadToast()));
     ASSERT_EQ(threadToast()->text(), QStringLiteral("Moved to Archive"));
@@ -468,7 +468,7 @@ TEST_F(UndoToastTest, HostileRecipientsStayOnOneLineOfPlainText)
 
 TEST_F(UndoToastTest, AToastOverAViewOutsideAnyWindowShowsNothingAndEitherSideMayGoFirst)
 {
-    auto *toast = new UndoPopUpController;
+    auto *toast = new UndoPopUpController(*stores);
     QWidget container;
     container.resize(400, 300);
     toast->configure(UndoType::threadAction, &container);
@@ -484,7 +484,7 @@ TEST_F(UndoToastTest, AToastOverAViewOutsideAnyWindowShowsNothingAndEitherSideMa
 
     // The container goes: the toast goes with its window controller.
     auto *other = new QWidget;
-    QPointer<UndoPopUpController> second = new UndoPopUpController;
+    QPointer<UndoPopUpController> second = new UndoPopUpController(*stores);
     second->configure(UndoType::send, other);
     delete other;
     EXPECT_FALSE(second);

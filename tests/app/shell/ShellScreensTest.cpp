@@ -7,6 +7,8 @@
 #include "popovers/TooltipViewController.h"
 #include "signin/AppPasswordViewController.h"
 
+#include "User/Session/UserStore.h"
+
 #include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
@@ -183,7 +185,7 @@ protected:
         pane->setGeometry(50, 100, 600, 350);
         card = new QWidget(pane);
         card->setGeometry(40, 60, 400, 200);
-        marker = new GemView(card);
+        marker = new GemView(UserStore::sharedInstance(), card);
         marker->setGeometry(30, 20, 200, 100);
         showActive(&window);
     }
@@ -282,14 +284,14 @@ TEST_F(GemViewTest, ShorterChainsPutTheGemInTheParentOrTheMarker)
 {
     QWidget parentOnly;
     parentOnly.resize(200, 200);
-    auto *child = new GemView(&parentOnly);
+    auto *child = new GemView(UserStore::sharedInstance(), &parentOnly);
     child->setGeometry(30, 40, 60, 60);
     child->toggleGem(true);
     ASSERT_TRUE(child->gem());
     EXPECT_EQ(child->gem()->parentWidget(), &parentOnly);
     EXPECT_EQ(child->gem()->geometry().topLeft(), QPoint(25, 35));
 
-    GemView alone;
+    GemView alone(UserStore::sharedInstance());
     alone.resize(60, 30);
     alone.toggleGem(true);
     ASSERT_TRUE(alone.gem());

@@ -23,6 +23,7 @@
 #include "support/SignIn.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,8 @@ protected:
     {
         ServiceRequestFixture::SetUp();
         signIn(userJson);
+        stores.make();
+        row = std::make_unique<AttachmentTableCellView>(stores->messageStore, stores->userStore);
         service.allow("POST", "/service/v1/me/accounts/g1/token")
             .reply(200, R"({"token": "gmail-token", "ttl": 3600})");
         kit::setLocalFileOpener([this](const QUrl &url) {
@@ -139,8 +142,8 @@ protected:
         });
         downloads = CoreManager::sharedConfiguration()->downloadsDirectory();
         QDir().mkpath(downloads);
-        row.resize(480, 50);
-        showActive(&row);
+        row->resize(480, 50);
+        showActive(row.get());
     }
     void TearDown() override
     {
@@ -166,8 +169,8 @@ protected:
     }
     bool markShown() const
     {
-        return row.completedProgressImage()->isVisible()
-            && row.completedProgressImage()->pixmap().toImage() == kit::namedImage("ArchiveIconDark").toImage();
+        return row->completedProgressImage()->isVisible()
+            && row->completedProgressImage()->pixmap().toImage() == kit::namedImage("ArchiveIconDark").toImage();
     }
     // Chooses path in the next save panel, or cancels it for an empty one.
     void choose(const QString &path, QString *title = nullptr, QString *label = nullptr, QString *proposed = nullptr)
@@ -194,7 +197,8 @@ protected:
         });
     }
 
-    AttachmentTableCellView row;
+    ScreenStores stores;
+    std::unique_ptr<AttachmentTableCellView> row;
     QString downloads;
     std::vector<QUrl> opened;
 };
@@ -209,8 +213,8 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
     for (const auto &c : sizes) {
         auto attachment = rowFile("a", "report.pdf");
         attachment->fileSize = c.size;
-        row.configure(attachment);
-        EXPECT_EQ(row.fileSizeLabel()->text(), c.shown) << c.size;
+        row->configure(attachment);
+        EXPECT_EQ(row->fileSizeLabel()->text(), c.shown) << c.size;
     }
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -229,40 +233,40 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
             continue;
         auto attachment = rowFile("a", "report.pdf");
         attachment->updatedDate = c.date;
-        row.configure(attachment);
-        EXPECT_TRUE(c.shown.match(row.dateLabel()->text()).hasMatch())
-            << c.when << " " << row.dateLabel()->text().toStdString();
+        row->configure(attachment);
+        EXPECT_TRUE(c.shown.match(row->dateLabel()->text()).hasMatch())
+            << c.when << " " << row->dateLabel()->text().toStdString();
     }
 
     // A name without a dot has no type; of two dots the last piece counts.
-    row.configure(rowFile("a", "README"));
-    EXPECT_FALSE(row.iconView()->isVisible());
-    row.configure(rowFile("a", "site.plan.PNG"));
-    EXPECT_TRUE(row.iconView()->isVisible());
-    EXPECT_EQ(row.iconView()->pixmap().toImage(), kit::fileTypeIcon("png").pixmap(20, 20).toImage());
+    row->configure(rowFile("a", "README"));
+    EXPECT_FALSE(row->iconView()->isVisible());
+    row->configure(rowFile("a", "site.plan.PNG"));
+    EXPECT_TRUE(row->iconView()->isVisible());
+    EXPECT_EQ(row->iconView()->pixmap().toImage(), kit::fileTypeIcon("png").pixmap(20, 20).toImage());
 
-    row.configure(rowFile("a", "<b>x</b>\u202Efdp.exe"));
-    EXPECT_EQ(row.nameLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(row.nameLabel()->fullText(), QString("<b>x</b>\uFFFDfdp.exe"));
+    row->configure(rowFile("a", "<b>x</b>\u202Efdp.exe"));
+    EXPECT_EQ(row->nameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->nameLabel()->fullText(), QString("<b>x</b>\uFFFDfdp.exe"));
 
     // A list's attachment item fills the row; another kind leaves it alone.
     const auto listed = rowFile("b", "listed.txt");
-    row.configure(ThreadsDataSourceItem::attachment(listed));
-    EXPECT_EQ(row.attachment(), listed);
-    row.configure(ThreadsDataSourceItem::loadMore());
-    EXPECT_EQ(row.attachment(), listed);
-    EXPECT_EQ(row.nameLabel()->fullText(), "listed.txt");
+    row->configure(ThreadsDataSourceItem::attachment(listed));
+    EXPECT_EQ(row->attachment(), listed);
+    row->configure(ThreadsDataSourceItem::loadMore());
+    EXPECT_EQ(row->attachment(), listed);
+    EXPECT_EQ(row->nameLabel()->fullText(), "listed.txt");
 }
 
 TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
 {
     const auto mailbox = scripted();
-    row.configure(rowFile("a", "report.pdf"));
-    click(row.downloadButton());
+    row->configure(rowFile("a", "report.pdf"));
+    click(row->downloadButton());
     ASSERT_TRUE(waitFor([&] { return !mailbox->observers.empty(); }));
-    EXPECT_TRUE(row.progressIndicator()->isVisible());
-    EXPECT_EQ(row.progressIndicator()->value(), 0);
-    EXPECT_FALSE(row.completedProgressImage()->isVisible());
+    EXPECT_TRUE(row->progressIndicator()->isVisible());
+    EXPECT_EQ(row->progressIndicator()->value(), 0);
+    EXPECT_FALSE(row->completedProgressImage()->isVisible());
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -278,15 +282,15 @@ TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
     for (const auto &s : steps) {
         mailbox->send(APIDownload::progress(s.fraction, s.total));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(row.progressIndicator()->isVisible()) << s.fraction;
-        EXPECT_EQ(row.progressIndicator()->value(), s.shown) << s.fraction;
+        EXPECT_TRUE(row->progressIndicator()->isVisible()) << s.fraction;
+        EXPECT_EQ(row->progressIndicator()->value(), s.shown) << s.fraction;
     }
     // The whole hides it before the result, which shows the mark.
     mailbox->send(APIDownload::progress(1.0, 1024));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(row.progressIndicator()->isVisible());
-    EXPECT_EQ(row.progressIndicator()->value(), 0);
-    EXPECT_FALSE(row.completedProgressImage()->isVisible());
+    EXPECT_FALSE(row->progressIndicator()->isVisible());
+    EXPECT_EQ(row->progressIndicator()->value(), 0);
+    EXPECT_FALSE(row->completedProgressImage()->isVisible());
     mailbox->send(APIDownload::result("pdf bytes"));
     mailbox->finish();
     ASSERT_TRUE(waitFor([&] { return markShown(); }));
@@ -297,29 +301,29 @@ TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
     // A file of size 0 has no fraction from its bytes.
     auto empty = rowFile("e", "empty.txt");
     empty->fileSize = 0;
-    row.configure(empty);
-    click(row.downloadButton());
+    row->configure(empty);
+    click(row->downloadButton());
     ASSERT_TRUE(waitFor([&] { return mailbox->observers.size() == 2; }));
     mailbox->send(APIDownload::progress(0, 10));
     QCoreApplication::processEvents();
-    EXPECT_EQ(row.progressIndicator()->value(), 0);
+    EXPECT_EQ(row->progressIndicator()->value(), 0);
 }
 
 TEST_F(AttachmentRowsTest, APlainClickOpensTheNumberedCopyAndCtrlOnlySaves)
 {
     write(downloads + "/report.pdf", "an older report");
     serve("att-1", "the new report");
-    row.configure(rowFile("att-1", "report.pdf"));
-    click(row.downloadButton());
+    row->configure(rowFile("att-1", "report.pdf"));
+    click(row->downloadButton());
     ASSERT_TRUE(waitFor([&] { return markShown(); }));
-    EXPECT_FALSE(row.progressIndicator()->isVisible());
+    EXPECT_FALSE(row->progressIndicator()->isVisible());
     EXPECT_EQ(contents(downloads + "/report.pdf"), "an older report");
     EXPECT_EQ(contents(downloads + "/report (1).pdf"), "the new report");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(downloads + "/report (1).pdf"));
 
     // Ctrl: downloaded again beside the others, not opened.
-    click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
+    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(downloads + "/report (2).pdf"); }));
     EXPECT_EQ(contents(downloads + "/report (2).pdf"), "the new report");
     QCoreApplication::processEvents();
@@ -327,9 +331,9 @@ TEST_F(AttachmentRowsTest, APlainClickOpensTheNumberedCopyAndCtrlOnlySaves)
 
     // A name with folder parts lands in Downloads under its last one.
     serve("att-2", "x bytes");
-    row.configure(rowFile("att-2", "../../x"));
-    EXPECT_EQ(AttachmentTableCellView::destination(*row.attachment()), QDir(downloads).filePath("x"));
-    click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
+    row->configure(rowFile("att-2", "../../x"));
+    EXPECT_EQ(AttachmentTableCellView::destination(*row->attachment()), QDir(downloads).filePath("x"));
+    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(downloads + "/x"); }));
     EXPECT_EQ(contents(downloads + "/x"), "x bytes");
     EXPECT_FALSE(QFile::exists(QFileInfo(downloads).absolutePath() + "/x"));
@@ -353,8 +357,8 @@ TEST_F(AttachmentRowsTest, AFileThatCouldRunOpensItsFolderInstead)
         SCOPED_TRACE(c.name);
         opened.clear();
         serve(c.id, c.bytes);
-        row.configure(rowFile(c.id, c.name));
-        click(row.downloadButton());
+        row->configure(rowFile(c.id, c.name));
+        click(row->downloadButton());
         ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(downloads).absolutePath()));
         EXPECT_EQ(contents(downloads + "/" + c.name), c.bytes);
@@ -368,55 +372,55 @@ TEST_F(AttachmentRowsTest, AFailedDownloadOrWriteShowsNoMarkAndOpensNothing)
     {
         const ExpectLog failed("", "Attachment download failed");
         const ExpectLog reported("", "API Error");
-        row.configure(rowFile("gone", "gone.pdf"));
-        click(row.downloadButton());
+        row->configure(rowFile("gone", "gone.pdf"));
+        click(row->downloadButton());
         ASSERT_TRUE(waitFor([&] { return failed.matched() > 0; }));
         QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(row.progressIndicator()->isVisible());
-    EXPECT_FALSE(row.completedProgressImage()->isVisible());
+    EXPECT_FALSE(row->progressIndicator()->isVisible());
+    EXPECT_FALSE(row->completedProgressImage()->isVisible());
 
     // Downloaded, but Downloads cannot be written (a file stands where the
     // folder goes): the result has no location, so no mark and nothing opened.
     const auto mailbox = scripted();
-    row.configure(rowFile("b1", "report.pdf"));
+    row->configure(rowFile("b1", "report.pdf"));
     ASSERT_TRUE(QDir(downloads).removeRecursively());
     write(downloads, "a file where the folder was");
     {
         const ExpectLog noFolder("", "Failed to create directory");
         const ExpectLog noFile("", "Failed to save attachment");
-        click(row.downloadButton());
+        click(row->downloadButton());
         ASSERT_TRUE(waitFor([&] { return !mailbox->observers.empty(); }));
-        EXPECT_TRUE(row.progressIndicator()->isVisible());
+        EXPECT_TRUE(row->progressIndicator()->isVisible());
         mailbox->send(APIDownload::result("bytes"));
         QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(row.progressIndicator()->isVisible());
-    EXPECT_FALSE(row.completedProgressImage()->isVisible());
+    EXPECT_FALSE(row->progressIndicator()->isVisible());
+    EXPECT_FALSE(row->completedProgressImage()->isVisible());
     EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(AttachmentRowsTest, AltOrTheMenuAsksWhereAndAltWinsOverCtrl)
 {
     serve("att-1", "chosen bytes");
-    row.configure(rowFile("att-1", "a/b/report.pdf"));
+    row->configure(rowFile("att-1", "a/b/report.pdf"));
     // The button's menu entry first, with no key held since the start.
     QString title, label, proposed;
     choose({}, &title, &label, &proposed);
-    ASSERT_EQ(row.actionMenu()->actions().size(), 1);
-    EXPECT_EQ(row.actionMenu()->actions()[0]->text(), "Save As…");
-    row.actionMenu()->actions()[0]->trigger();
+    ASSERT_EQ(row->actionMenu()->actions().size(), 1);
+    EXPECT_EQ(row->actionMenu()->actions()[0]->text(), "Save As…");
+    row->actionMenu()->actions()[0]->trigger();
     EXPECT_EQ(title, "Save File");
     EXPECT_EQ(label, "File Name");
     EXPECT_EQ(QFileInfo(proposed).fileName(), "report.pdf");
     // Cancelled: nothing fetched or shown.
-    EXPECT_FALSE(row.progressIndicator()->isVisible());
+    EXPECT_FALSE(row->progressIndicator()->isVisible());
 
     for (const Qt::KeyboardModifiers modifiers :
         { Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::AltModifier | Qt::ControlModifier) }) {
         title.clear();
         choose({}, &title);
-        click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, modifiers);
+        click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, modifiers);
         EXPECT_EQ(title, "Save File");
     }
     EXPECT_EQ(service.requests().size(), 0u);
@@ -425,7 +429,7 @@ TEST_F(AttachmentRowsTest, AltOrTheMenuAsksWhereAndAltWinsOverCtrl)
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath("kept.pdf");
     choose(target);
-    click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
+    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
     ASSERT_TRUE(waitFor([&] { return markShown(); }));
     EXPECT_EQ(contents(target), "chosen bytes");
     EXPECT_TRUE(opened.empty());
@@ -436,35 +440,35 @@ TEST_F(AttachmentRowsTest, AltForAnotherAccountCopiesTheLocalFileAndShowsTheMark
 {
     QTemporaryDir elsewhere;
     const auto local = rowFile("i-1", "notes.txt", "i1");
-    row.configure(local);
+    row->configure(local);
 
     // Not on disk yet: nothing happens.
     choose(elsewhere.filePath("missing.txt"));
-    click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
+    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(elsewhere.filePath("missing.txt")));
-    EXPECT_FALSE(row.completedProgressImage()->isVisible());
+    EXPECT_FALSE(row->completedProgressImage()->isVisible());
 
     // A link there is not the file.
     QDir().mkpath(QFileInfo(local->expectedFilePath()).absolutePath());
     write(elsewhere.filePath("secret"), "not mail");
     ASSERT_TRUE(QFile::link(elsewhere.filePath("secret"), local->expectedFilePath()));
     choose(elsewhere.filePath("linked.txt"));
-    click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
+    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(elsewhere.filePath("linked.txt")));
     QFile::remove(local->expectedFilePath());
 
     write(local->expectedFilePath(), "the notes");
     choose(elsewhere.filePath("copy.txt"));
-    click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
+    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
     ASSERT_TRUE(waitFor([&] { return markShown(); }));
     EXPECT_EQ(contents(elsewhere.filePath("copy.txt")), "the notes");
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(service.requests().size(), 0u);
 
     // A write that fails shows no mark.
-    AttachmentTableCellView again;
+    AttachmentTableCellView again(stores->messageStore, stores->userStore);
     again.configure(local);
     again.show();
     const ExpectLog failed("", "Failed to save attachment");
@@ -484,15 +488,15 @@ TEST_F(AttachmentRowsTest, WithoutTheUsersAccountAPressDoesNothing)
                                        none->accountId.reset();
                                        return none;
                                    }() }) {
-        row.configure(attachment);
-        click(row.downloadButton());
-        click(row.downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
+        row->configure(attachment);
+        click(row->downloadButton());
+        click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
     }
     signIn(nullptr);
-    row.configure(rowFile("z", "z.pdf"));
-    click(row.downloadButton());
+    row->configure(rowFile("z", "z.pdf"));
+    click(row->downloadButton());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(row.progressIndicator()->isVisible());
+    EXPECT_FALSE(row->progressIndicator()->isVisible());
     EXPECT_EQ(service.requests().size(), 0u);
 }
 

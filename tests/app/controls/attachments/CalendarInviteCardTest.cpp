@@ -16,6 +16,7 @@
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -47,19 +48,21 @@ protected:
     {
         ServiceRequestFixture::SetUp();
         signIn(inviteCardUser);
+        stores.make();
+        card = std::make_unique<CalendarInviteViewController>(stores->messageStore, stores->calendarStore);
         service.allow("POST", "/service/v1/me/accounts/g1/token")
             .reply(200, R"({"token": "gmail-token", "ttl": 3600})");
         service.allow("POST", "/service/v1/analytics/track");
         // The card opens inside its pane; a window of height 0 is never
         // active.
         host.resize(600, 2 * CalendarInviteViewController::cardHeight);
-        card.view()->setParent(&host);
-        card.view()->resize(600, 0);
+        card->view()->setParent(&host);
+        card->view()->resize(600, 0);
         showActive(&host);
     }
     void TearDown() override
     {
-        card.hide();
+        card->hide();
         EXPECT_TRUE(waitForAnalyticsIdle());
         MessageStore::instance().removeAllProviders();
         signIn(nullptr);
@@ -114,10 +117,11 @@ protected:
             count += request.path.startsWith("/google/calendar/");
         return count;
     }
-    bool open() { return card.view()->height() == CalendarInviteViewController::cardHeight; }
+    bool open() { return card->view()->height() == CalendarInviteViewController::cardHeight; }
 
+    ScreenStores stores;
     QWidget host;
-    CalendarInviteViewController card;
+    std::unique_ptr<CalendarInviteViewController> card;
 };
 
 } // namespace
@@ -127,29 +131,29 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
     const std::shared_ptr<Attachment> file = served("ics-1", invitationText("REQUEST", "card-1"));
     service.allow("GET", "/google/calendar/v3/calendars/primary/events?iCalUID=card-1")
         .reply(200, QJsonObject { { "items", QJsonArray { inviteCardEvent("card-1", "<b>Plan</b> & review") } } });
-    card.configure(file);
+    card->configure(file);
     ASSERT_TRUE(waitFor([&] { return open(); }));
     EXPECT_TRUE(QFile::exists(file->expectedFilePath()));
-    EXPECT_EQ(card.nameLabel()->text(), "<b>Plan</b> & review");
-    EXPECT_EQ(card.nameLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(card.timeLabel()->text(), card.calendarEvent()->timestamp());
-    EXPECT_TRUE(card.timeLabel()->text().endsWith("(1h 30m)")) << card.timeLabel()->text().toStdString();
-    EXPECT_EQ(card.timeLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card->nameLabel()->text(), "<b>Plan</b> & review");
+    EXPECT_EQ(card->nameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card->timeLabel()->text(), card->calendarEvent()->timestamp());
+    EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
+    EXPECT_EQ(card->timeLabel()->textFormat(), Qt::PlainText);
     for (const auto &[status, title] :
         { std::pair { CalendarEventStatus::accepted, "Accept" }, std::pair { CalendarEventStatus::tentative, "Maybe" },
             std::pair { CalendarEventStatus::declined, "Decline" } })
-        EXPECT_EQ(card.replyButton(status)->text(), title);
+        EXPECT_EQ(card->replyButton(status)->text(), title);
 
     QJsonObject answered = inviteCardEvent("card-1", "<b>Plan</b> & review");
     service.allow("PATCH", "/google/calendar/v3/calendars/primary/events/gid-1").reply(200, answered);
-    click(card.replyButton(CalendarEventStatus::tentative));
+    click(card->replyButton(CalendarEventStatus::tentative));
     ASSERT_TRUE(waitFor([&] {
-        return card.replyButton(CalendarEventStatus::tentative)->isEnabled()
-            && card.calendarEvent()->status == CalendarEventStatus::tentative;
+        return card->replyButton(CalendarEventStatus::tentative)->isEnabled()
+            && card->calendarEvent()->status == CalendarEventStatus::tentative;
     }));
-    EXPECT_EQ(card.replyButton(CalendarEventStatus::tentative)->text(), "Maybe");
-    EXPECT_EQ(card.replyButton(CalendarEventStatus::accepted)->text(), "Accept");
-    EXPECT_FALSE(card.messageLabel()->isVisible());
+    EXPECT_EQ(card->replyButton(CalendarEventStatus::tentative)->text(), "Maybe");
+    EXPECT_EQ(card->replyButton(CalendarEventStatus::accepted)->text(), "Accept");
+    EXPECT_FALSE(card->messageLabel()->isVisible());
     const std::vector<HttpRequest> requests = service.requests();
     const auto patch
         = std::find_if(requests.begin(), requests.end(), [](const HttpRequest &r) { return r.method == "PATCH"; });
@@ -158,9 +162,9 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
         patch->json.toObject().value("attendees").toArray().at(0).toObject().value("responseStatus"), "tentative");
 
     // Accepting afterwards moves the mark.
-    click(card.replyButton(CalendarEventStatus::accepted));
-    ASSERT_TRUE(waitFor([&] { return card.replyButton(CalendarEventStatus::accepted)->text() == "Accepted"; }));
-    EXPECT_EQ(card.replyButton(CalendarEventStatus::tentative)->text(), "Maybe");
+    click(card->replyButton(CalendarEventStatus::accepted));
+    ASSERT_TRUE(waitFor([&] { return card->replyButton(CalendarEventStatus::accepted)->text() == "Accepted"; }));
+    EXPECT_EQ(card->replyButton(CalendarEventStatus::tentative)->text(), "Maybe");
 }
 
 TEST_F(CalendarInviteCardTest, AFailedReplySaysSoAndKeepsTheChoiceOpen)
@@ -168,15 +172,15 @@ TEST_F(CalendarInviteCardTest, AFailedReplySaysSoAndKeepsTheChoiceOpen)
     const std::shared_ptr<Attachment> file = served("ics-2", invitationText("REQUEST", "card-2"));
     service.allow("GET", "/google/calendar/v3/calendars/primary/events?iCalUID=card-2")
         .reply(200, QJsonObject { { "items", QJsonArray { inviteCardEvent("card-2", "Review") } } });
-    card.configure(file);
+    card->configure(file);
     ASSERT_TRUE(waitFor([&] { return open(); }));
     ExpectLog failed("", "500");
     service.expect("PATCH", "/google/calendar/v3/calendars/primary/events/gid-1").reply(500);
-    click(card.replyButton(CalendarEventStatus::declined));
-    ASSERT_TRUE(waitFor([&] { return !card.messageLabel()->isHidden(); }));
-    EXPECT_TRUE(card.messageLabel()->text().startsWith(QStringLiteral("\u26A0\uFE0F ")));
-    EXPECT_EQ(card.replyButton(CalendarEventStatus::declined)->text(), "Decline");
-    EXPECT_TRUE(card.replyButton(CalendarEventStatus::declined)->isEnabled());
+    click(card->replyButton(CalendarEventStatus::declined));
+    ASSERT_TRUE(waitFor([&] { return !card->messageLabel()->isHidden(); }));
+    EXPECT_TRUE(card->messageLabel()->text().startsWith(QStringLiteral("\u26A0\uFE0F ")));
+    EXPECT_EQ(card->replyButton(CalendarEventStatus::declined)->text(), "Decline");
+    EXPECT_TRUE(card->replyButton(CalendarEventStatus::declined)->isEnabled());
 }
 
 TEST_F(CalendarInviteCardTest, AReplyFileAndANonGoogleMailboxShowNothing)
@@ -191,13 +195,13 @@ TEST_F(CalendarInviteCardTest, AReplyFileAndANonGoogleMailboxShowNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // Collapsed while the event is looked for, and after.
-        card.configure(c.file);
+        card->configure(c.file);
         EXPECT_FALSE(open());
         ASSERT_TRUE(waitFor([&] { return QFile::exists(c.file->expectedFilePath()); }));
         ASSERT_TRUE(drain(Queue::MailSync));
         QCoreApplication::processEvents();
         EXPECT_FALSE(open());
-        EXPECT_FALSE(card.calendarEvent());
+        EXPECT_FALSE(card->calendarEvent());
     }
     EXPECT_EQ(calendarRequests(), 0);
 }
@@ -209,14 +213,14 @@ TEST_F(CalendarInviteCardTest, AnotherFileReplacesTheCardAndAnswersForTheOldOneA
         = service.allow("GET", "/google/calendar/v3/calendars/primary/events?iCalUID=card-5")
               .reply(200, QJsonObject { { "items", QJsonArray { inviteCardEvent("card-5", "Old") } } })
               .held();
-    card.configure(first);
+    card->configure(first);
     ASSERT_TRUE(waitFor([&] { return slow.calls() == 1; }));
-    card.configure(nullptr);
+    card->configure(nullptr);
     slow.release();
     ASSERT_TRUE(drain(Queue::MailSync));
     QCoreApplication::processEvents();
     EXPECT_FALSE(open());
-    EXPECT_FALSE(card.calendarEvent());
+    EXPECT_FALSE(card->calendarEvent());
 }
 
 } // namespace orvanta::test

@@ -89,7 +89,7 @@ protected:
         options.editingDelegate = &delegate;
         view = new MessageWebView(options);
         if (formatting && strip)
-            formatter = new TextFormatterViewController(view);
+            formatter = new TextFormatterViewController(UserStore::sharedInstance(), view);
         if (formatting) {
             EXPECT_TRUE(waitFor([&] { return delegate.loads > 0; }));
         }

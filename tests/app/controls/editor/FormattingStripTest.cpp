@@ -148,7 +148,7 @@ TEST_F(EditorLayoutTest, WithoutFormattingTheViewFillsTheContainerLessThePadding
     EXPECT_FALSE(view->isEditingForm());
     EXPECT_EQ(view->topConstraint(), nullptr);
     EXPECT_FALSE(view->attachFormatter(nullptr, nullptr, nullptr, nullptr));
-    auto *refused = new TextFormatterViewController(view);
+    auto *refused = new TextFormatterViewController(UserStore::sharedInstance(), view);
     EXPECT_FALSE(refused->isAttached());
     EXPECT_EQ(view->formatter(), nullptr);
     EXPECT_TRUE(container->findChildren<GemButton *>().isEmpty());

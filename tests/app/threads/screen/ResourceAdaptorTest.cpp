@@ -119,7 +119,8 @@ void registerResourceCells(const LibraryStores &stores, KitTableView *table, con
     const std::vector<std::pair<QString, std::function<QWidget *()>>> cells {
         { ResourceDataSourceDelegate::threadCell(),
             [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); } },
-        { ResourceDataSourceDelegate::attachmentCell(), [] { return new AttachmentTableCellView; } },
+        { ResourceDataSourceDelegate::attachmentCell(),
+            [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); } },
         { ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; } },
         { ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; } },
         { ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; } },
@@ -192,7 +193,8 @@ protected:
         table->resize(size);
         registerResourceCells(*stores, table.get(), missing);
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            table.get(), [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
+            stores->threadStore, analytics, table.get(),
+            [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
             [this] { return list ? list->mode() : ResourceDataSourceMode::none; }, [this] { return list; },
             [this] { return rows.empty() ? (list ? list->count() : 0) : qint64(rows.size()); });
         adaptor->setAnalytics(&analytics);

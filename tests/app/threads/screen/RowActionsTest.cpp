@@ -97,7 +97,7 @@ protected:
         ControllerFactory::registerViewController(QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"),
             [] { return new LaterViewController; });
         ControllerFactory::registerViewController(ListsViewController::storyboard(), ListsViewController::identifier(),
-            [] { return new ListsViewController; });
+            [] { return new ListsViewController(UserStore::sharedInstance()); });
         // The last route given is tried first.
         service.allow("POST", "/service/*").reply(200, "{}");
         service.allow("POST", "/service/v2/batch").handle([](const HttpRequest &request) {
