@@ -197,7 +197,7 @@ ComposeDraftView::ComposeDraftView(const LibraryStores &stores)
 {
     setObjectName(QStringLiteral("composeDraftView"));
     m_bridge = std::make_unique<ComposeEditorBridge>();
-    m_sendFlow = std::make_unique<ComposeSendFlow>(stores.draftStore, stores.trackStore, this,
+    m_sendFlow = std::make_unique<ComposeSendFlow>(stores.draftStore(), stores.trackStore(), this,
         ComposeSendFlow::Composer {
             .draft = [this] { return heldDraft(); },
             .editor = [this] { return m_bridge->editor(); },
@@ -215,7 +215,7 @@ ComposeDraftView::ComposeDraftView(const LibraryStores &stores)
             .updateSendState = [this] { updateSendState(); },
             .updateReminder = [this](const std::optional<QDateTime> &date) { updateReminder(date); },
         });
-    m_strip = std::make_unique<ComposeAttachmentStrip>(stores.messageStore, stores.attachmentCommitStore,
+    m_strip = std::make_unique<ComposeAttachmentStrip>(stores.messageStore(), stores.attachmentCommitStore(),
         ComposeAttachmentStrip::Composer {
             .draft = [this] { return heldDraft(); },
             .width = [this] { return width(); },
@@ -245,7 +245,7 @@ ComposeDraftView::~ComposeDraftView()
 void ComposeDraftView::buildTree()
 {
     setRecipientsView(
-        DraftRecipientsView::create(m_stores.userStore, m_stores.contactStore, m_stores.contactGroupStore, this));
+        DraftRecipientsView::create(m_stores.userStore(), m_stores.contactStore(), m_stores.contactGroupStore(), this));
 
     auto *container = new QWidget(this);
     container->setObjectName(QStringLiteral("webViewContainer"));
@@ -734,7 +734,7 @@ void ComposeDraftView::updateSendState()
     }
     styleSendButton();
     applyContentEditable();
-    m_stores.attachmentCommitStore.resolveAttachmentCommits(*m_draft);
+    m_stores.attachmentCommitStore().resolveAttachmentCommits(*m_draft);
 }
 
 void ComposeDraftView::updateReminder(const std::optional<QDateTime> &date)

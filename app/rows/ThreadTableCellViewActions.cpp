@@ -122,7 +122,8 @@ void ThreadTableCellView::newListWasEnteredWithName(const QString &name)
     QPointer<ThreadTableCellView> self(this);
     QPointer<Popover> popover(m_popover);
     auto handled = std::make_shared<bool>(false);
-    m_forever.add(m_stores.listStore.save(std::make_shared<List>(name, std::nullopt))
+    m_forever.add(m_stores.listStore()
+                      .save(std::make_shared<List>(name, std::nullopt))
                       .observeOn(Scheduler::main())
                       .subscribe(
                           [self, thread, popover, handled](const std::shared_ptr<List> &saved) {

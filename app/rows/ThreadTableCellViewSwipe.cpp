@@ -178,7 +178,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
     }
     if (action == ThreadAction::markAsUnread) {
         // The row may be gone when the slide ends: the dispatcher is held.
-        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher](bool attached) {
+        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher()](bool attached) {
             if (attached && self) {
                 self->endResetSwipe();
                 self->toggleReadAfterSwipe(thread);
@@ -189,7 +189,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
         return;
     }
     if (action == ThreadAction::star) {
-        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher](bool attached) {
+        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher()](bool attached) {
             if (attached && self)
                 self->endResetSwipe();
             toggleStarAfterSwipe(dispatcher, thread);
@@ -302,7 +302,7 @@ void ThreadTableCellView::toggleReadAfterSwipe(const Thread &thread)
     // thread's own state is flipped, or it could never be marked unread.
     const bool read = unreadDotStaysHidden(shown, now) ? !thread.read() : !m_unreadIcon->isHidden();
     displayReadState(read);
-    m_stores.mailDispatcher.handleReadStatus(thread, read);
+    m_stores.mailDispatcher().handleReadStatus(thread, read);
 }
 
 void ThreadTableCellView::toggleStarAfterSwipe(MailDispatcher &dispatcher, const Thread &thread)

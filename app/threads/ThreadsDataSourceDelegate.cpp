@@ -104,7 +104,7 @@ void ThreadsDataSourceDelegate::subscribePreferenceStore()
 {
     QPointer<ThreadsDataSourceDelegate> self(this);
     m_forever.add(
-        m_stores.preferenceStore.observeOn(Scheduler::main()).subscribe([self](const PreferenceStoreAction &action) {
+        m_stores.preferenceStore().observeOn(Scheduler::main()).subscribe([self](const PreferenceStoreAction &action) {
             if (!self || action.kind() != PreferenceStoreAction::Case::displayMode)
                 return;
             if (KitTableView *table = self->tableView()) {
@@ -230,7 +230,7 @@ std::optional<bool> ThreadsDataSourceDelegate::shouldSelectRow(KitTableView *tab
 
 void ThreadsDataSourceDelegate::track(const QString &segmentType)
 {
-    Analytics &analytics = m_analytics ? *m_analytics : m_stores.analytics;
+    Analytics &analytics = m_analytics ? *m_analytics : m_stores.analytics();
     analytics.track(AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
 }
 
@@ -239,7 +239,7 @@ void ThreadsDataSourceDelegate::startAttachmentFollowUp(const QString &threadId)
     // Looked up once the click's own work is done; a screen gone meanwhile
     // ends it (the handle is filed in forever).
     m_forever.add(Scheduler::main().scheduleAfter(
-        durationFromSeconds(attachmentFollowUpSeconds), [threadId, &threads = m_stores.threadStore] {
+        durationFromSeconds(attachmentFollowUpSeconds), [threadId, &threads = m_stores.threadStore()] {
             if (const std::optional<Thread> thread = threads.fetchThread(threadId))
                 StateStore::sharedInstance().emit(StateStoreAction::InteractionSelected { *thread });
         }));

@@ -167,7 +167,7 @@ void ThreadsViewController::deleteSelectedThreads()
     const QString message = n == 1 ? QStringLiteral("Permanently delete this thread?")
                                    : QStringLiteral("Permanently delete %1 threads?").arg(n);
     confirm(message, QStringLiteral("Are you sure? This cannot be undone."),
-        [&threads, &dispatcher = m_stores.mailDispatcher] {
+        [&threads, &dispatcher = m_stores.mailDispatcher()] {
             for (const Thread &thread : threads)
                 dispatcher.delete_(thread);
         });
@@ -195,7 +195,7 @@ void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
     const QString informative = n == 1
         ? QStringLiteral("This will remove the selected draft. This action is not reversible. Is this ok with you?")
         : QStringLiteral("This will remove all selected drafts. This action is not reversible. Is this ok with you?");
-    confirm(message, informative, [&drafts, &draftStore = m_stores.draftStore] {
+    confirm(message, informative, [&drafts, &draftStore = m_stores.draftStore()] {
         for (const Draft &draft : drafts)
             draftStore.delete_(draft);
     });

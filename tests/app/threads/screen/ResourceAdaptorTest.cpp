@@ -26,7 +26,6 @@
 #include "rows/ThreadTableCellView.h"
 #include "state/StateStore.h"
 
-#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
@@ -136,7 +135,6 @@ protected:
     void SetUp() override
     {
         ServiceRequestFixture::SetUp();
-        allowStoresStartUp(service);
         stores.make();
         // Signed in for the contact's pages; no mailbox of the user's holds
         // the threads, so nothing is fetched from a mail provider.
