@@ -53,10 +53,11 @@ inline void setUpBareMessageTable(KitTableView &bare, BareMessageRows &rows)
     bare.setFocusPolicy(Qt::NoFocus);
     bare.setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
     const LibraryStores &stores = shellStores();
-    bare.registerCell(QStringLiteral("messageCell"),
-        [&stores] { return new MessageTableCellView(stores.userStore, stores.messageStore, stores.contactStore); });
+    bare.registerCell(QStringLiteral("messageCell"), [&stores] {
+        return new MessageTableCellView(stores.userStore(), stores.messageStore(), stores.contactStore());
+    });
     bare.registerCell(QStringLiteral("messagePreviewCell"),
-        [&stores] { return new MessagePreviewTableCellView(stores.contactStore); });
+        [&stores] { return new MessagePreviewTableCellView(stores.contactStore()); });
     bare.setDataSource(&rows);
     bare.setDelegate(&rows);
 }

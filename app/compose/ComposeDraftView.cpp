@@ -197,7 +197,7 @@ ComposeDraftView::ComposeDraftView(const LibraryStores &stores)
 {
     setObjectName(QStringLiteral("composeDraftView"));
     m_bridge = std::make_unique<ComposeEditorBridge>();
-    m_sendFlow = std::make_unique<ComposeSendFlow>(stores.draftStore, stores.trackStore, this,
+    m_sendFlow = std::make_unique<ComposeSendFlow>(stores.draftStore(), stores.trackStore(), this,
         ComposeSendFlow::Composer {
             .draft = [this] { return heldDraft(); },
             .editor = [this] { return m_bridge->editor(); },
@@ -215,7 +215,7 @@ ComposeDraftView::ComposeDraftView(const LibraryStores &stores)
             .updateSendState = [this] { updateSendState(); },
             .updateReminder = [this](const std::optional<QDateTime> &date) { updateReminder(date); },
         });
-    m_strip = std::make_unique<ComposeAttachmentStrip>(stores.messageStore, stores.attachmentCommitStore,
+    m_strip = std::make_unique<ComposeAttachmentStrip>(stores.messageStore(), stores.attachmentCommitStore(),
         ComposeAttachmentStrip::Composer {
             .draft = [this] { return heldDraft(); },
             .width = [this] { return width(); },
@@ -245,7 +245,7 @@ ComposeDraftView::~ComposeDraftView()
 void ComposeDraftView::buildTree()
 {
     setRecipientsView(
-        DraftRecipientsView::create(m_stores.userStore, m_stores.contactStore, m_stores.contactGroupStore, this));
+        DraftRecipientsView::create(m_stores.userStore(), m_stores.contactStore(), m_stores.contactGroupStore(), this));
 
     auto *container = new QWidget(this);
     container->setObjectName(QStringLiteral("webViewContainer"));
@@ -273,7 +273,7 @@ void ComposeDraftView::buildTree()
     send->setFixedSize(96, 30);
     send->setFocusPolicy(Qt::NoFocus);
     setSendButton(send);
-    auto *sendLater = new GemButton(m_stores.userStore, QStringLiteral("Send Later"));
+    auto *sendLater = new GemButton(m_stores.userStore(), QStringLiteral("Send Later"));
     sendLater->setObjectName(QStringLiteral("sendLaterButton"));
     sendLater->setIcon(composeIcon(QStringLiteral("SendLaterIcon-Blue-20")));
     sendLater->setFlat(true);
@@ -296,15 +296,15 @@ void ComposeDraftView::buildTree()
     track->setHoverTipText(QStringLiteral("Track opens"));
     track->setFocusPolicy(Qt::NoFocus);
     setTrackButton(track);
-    setRemindButton(composeToolbarButton(m_stores.userStore, QStringLiteral("remindButton"),
+    setRemindButton(composeToolbarButton(m_stores.userStore(), QStringLiteral("remindButton"),
         QStringLiteral("FollowUpIcon-Gray-18"), QStringLiteral("Remind me")));
     setRemindButtonTrailingConstraint(new kit::LayoutConstraint(8, kit::LayoutConstraint::required, this));
-    setCalendarInviteButton(composeToolbarButton(m_stores.userStore, QStringLiteral("calendarInviteButton"),
+    setCalendarInviteButton(composeToolbarButton(m_stores.userStore(), QStringLiteral("calendarInviteButton"),
         QStringLiteral("SendInviteIcon-Gray-20"), QStringLiteral("Calendar invite")));
-    setMessageTemplateButton(composeToolbarButton(m_stores.userStore, QStringLiteral("messageTemplateButton"),
+    setMessageTemplateButton(composeToolbarButton(m_stores.userStore(), QStringLiteral("messageTemplateButton"),
         QStringLiteral("TemplateIcon-Gray-20"), QStringLiteral("Templates")));
     setMessageTemplateButtonTrailingConstraint(new kit::LayoutConstraint(8, kit::LayoutConstraint::required, this));
-    setSaveAsTemplateButton(composeToolbarButton(m_stores.userStore, QStringLiteral("saveAsTemplateButton"),
+    setSaveAsTemplateButton(composeToolbarButton(m_stores.userStore(), QStringLiteral("saveAsTemplateButton"),
         QStringLiteral("SaveTemplateIcon-Gray-20"), QStringLiteral("Save as template")));
     setSaveAsTemplateTrailingConstraint(new kit::LayoutConstraint(0, kit::LayoutConstraint::required, this));
     auto *discard = new Button;
@@ -546,7 +546,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     options.editingDelegate = this;
     auto *editor = new MessageWebView(options);
     editor->setObjectName(QStringLiteral("composeWebView"));
-    new TextFormatterViewController(m_stores.userStore, editor);
+    new TextFormatterViewController(m_stores.userStore(), editor);
     // Tracking images of the quoted mail stay refused by the page as well.
     if (draft->history) {
         Message quoted;
@@ -734,7 +734,7 @@ void ComposeDraftView::updateSendState()
     }
     styleSendButton();
     applyContentEditable();
-    m_stores.attachmentCommitStore.resolveAttachmentCommits(*m_draft);
+    m_stores.attachmentCommitStore().resolveAttachmentCommits(*m_draft);
 }
 
 void ComposeDraftView::updateReminder(const std::optional<QDateTime> &date)

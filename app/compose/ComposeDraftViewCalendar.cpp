@@ -93,7 +93,7 @@ void ComposeDraftView::calendarInviteCreated(const DraftCalendarInvite &invite)
     gatherDraft();
     m_availabilities.clear();
     m_draft->injectCalendarInvite(invite);
-    composeCalendarBlockPlaced(*this, m_stores.draftStore);
+    composeCalendarBlockPlaced(*this, m_stores.draftStore());
 }
 
 void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &events)
@@ -111,7 +111,7 @@ void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &events)
         slots.emplace_back(event.scheduledDate.value_or(QDateTime()),
             event.duration.value_or(std::numeric_limits<double>::quiet_NaN()));
     m_draft->injectCalendarAvailabilities(CalendarAvailability(slots).toHTML());
-    composeCalendarBlockPlaced(*this, m_stores.draftStore);
+    composeCalendarBlockPlaced(*this, m_stores.draftStore());
 }
 
 } // namespace orvanta

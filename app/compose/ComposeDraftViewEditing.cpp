@@ -92,7 +92,8 @@ void ComposeDraftView::subscribeToSaveStatus()
                          .subscribe([this](DraftSaveStatus status) { showSaveStatus(status); }));
     // The store's word on this draft's saves. Its other events are handled
     // with the draft store's subscription.
-    m_forever.insert(m_stores.draftStore.observeOn(Scheduler::main())
+    m_forever.insert(m_stores.draftStore()
+                         .observeOn(Scheduler::main())
                          .subscribe([this](const APIStoreAction<Draft, DraftStoreAction> &event) {
                              const DraftStoreAction *action = event.action();
                              if (!action || action->kind() != DraftStoreAction::Case::saveStatus || !action->status()
@@ -107,7 +108,7 @@ void ComposeDraftView::autoSave()
     m_changePending = false;
     gatherDraft();
     if (m_draft && m_enabled && !m_sendFlow->sending())
-        m_stores.draftStore.save(*heldDraft(), false);
+        m_stores.draftStore().save(*heldDraft(), false);
 }
 
 void ComposeDraftView::gatherDraft()
@@ -143,7 +144,7 @@ void ComposeDraftView::saveNow(bool sending, std::function<void()> then)
         self->m_changePending = false;
         self->gatherDraft();
         if (self->m_draft)
-            self->m_stores.draftStore.save(*self->heldDraft(), sending);
+            self->m_stores.draftStore().save(*self->heldDraft(), sending);
         if (then)
             then();
     });
@@ -362,7 +363,7 @@ void ComposeDraftView::recipientsOrSubjectChanged()
 
 void ComposeDraftView::fromEmailSelected(const QString &email)
 {
-    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore().currentUser();
     if (!m_draft || !user)
         return;
     std::shared_ptr<Account> chosen;
@@ -405,7 +406,7 @@ void ComposeDraftView::checkForOrderedListInsertion()
 
 void ComposeDraftView::refreshSignature()
 {
-    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore().currentUser();
     if (!m_draft || !user || !m_draft->accountId)
         return;
     const std::shared_ptr<Account> account = user->accountForId(*m_draft->accountId);
@@ -434,7 +435,7 @@ void ComposeDraftView::refreshSignature()
             if (!self->m_draft || !self->m_bridge->report().content || self->m_draft->status == DraftStatus::Failed)
                 return;
             self->m_draft->body = *self->m_bridge->report().content;
-            self->m_stores.draftStore.save(*self->heldDraft(), false);
+            self->m_stores.draftStore().save(*self->heldDraft(), false);
         });
 }
 

@@ -266,7 +266,7 @@ void ComposeDraftView::openTemplateChooser()
     QPointer<ComposeDraftView> self(this);
     // The draft shown when the chooser opened gets the template.
     std::shared_ptr<Draft> opened = m_draft;
-    TemplateChooserViewController::show(m_stores.templateStore, [self, opened](const MessageTemplate &chosen) {
+    TemplateChooserViewController::show(m_stores.templateStore(), [self, opened](const MessageTemplate &chosen) {
         if (self)
             self->applyTemplate(chosen, opened);
     });
@@ -280,7 +280,7 @@ void ComposeDraftView::applyTemplate(const MessageTemplate &messageTemplate, con
     // a fresh copy of the same draft: that copy, the one shown again below,
     // is the one that takes the template.
     const std::shared_ptr<Draft> target = m_draft && m_draft->id == to->id ? m_draft : to;
-    DraftStore &store = m_stores.draftStore;
+    DraftStore &store = m_stores.draftStore();
     MessageTemplate injected = messageTemplate;
     store.injectTemplate(*target, injected);
     store.save(*target, false);

@@ -111,7 +111,8 @@ void ComposeDraftView::saveAsTemplateButtonPressed()
     // One answer per save, whatever the stream gives after it.
     auto answered = std::make_shared<bool>(false);
     m_forever.insert(
-        m_stores.templateStore.save(*m_draft)
+        m_stores.templateStore()
+            .save(*m_draft)
             .observeOn(Scheduler::main())
             .subscribe(
                 [answered](const MessageTemplate &) {
@@ -193,11 +194,11 @@ void ComposeDraftView::discardButtonPressed()
         && (draft->body.isEmpty()
             || draft->body
                 == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>"))) {
-        m_stores.draftStore.delete_(*draft);
+        m_stores.draftStore().delete_(*draft);
         return;
     }
     Alert::show(QStringLiteral("Do you want to discard your message?"), QString(), QStringLiteral("OK"),
-        QStringLiteral("Cancel"), [&drafts = m_stores.draftStore, draft] { drafts.delete_(*draft); });
+        QStringLiteral("Cancel"), [&drafts = m_stores.draftStore(), draft] { drafts.delete_(*draft); });
 }
 
 void ComposeDraftView::trackButtonPressed()
@@ -209,7 +210,7 @@ void ComposeDraftView::trackButtonPressed()
     m_trackButton->setIcon(
         QIcon(kit::namedImage(on ? QStringLiteral("TracksIcon-Blue-20") : QStringLiteral("TracksIcon-Gray-20"))));
     m_draft->track = on;
-    m_stores.draftStore.save(*heldDraft(), false);
+    m_stores.draftStore().save(*heldDraft(), false);
 }
 
 void ComposeDraftView::templateButtonPressed()

@@ -59,7 +59,8 @@ void storeEventsTrackSendingError(Analytics &analytics, const QString &value)
 void ComposeDraftView::subscribeToDraftStore()
 {
     QPointer<ComposeDraftView> self(this);
-    m_forever.insert(m_stores.draftStore.observeOn(Scheduler::main())
+    m_forever.insert(m_stores.draftStore()
+                         .observeOn(Scheduler::main())
                          .subscribe([self](const APIStoreAction<Draft, DraftStoreAction> &event) {
                              if (self)
                                  self->handleDraftStoreAction(event);
@@ -215,7 +216,7 @@ void ComposeDraftView::showSendingError(const Error &error)
     const APIError *cause = error.as<APIError>();
     storeEventsErrorLine(m_errorLabel, cause ? cause->displayMessage() : error.description());
     if (!cause || cause->kind() != APIError::Case::badRequest) {
-        storeEventsTrackSendingError(m_stores.analytics, cause ? cause->description() : error.description());
+        storeEventsTrackSendingError(m_stores.analytics(), cause ? cause->description() : error.description());
         return;
     }
     if (!cause->reply())
@@ -229,7 +230,7 @@ void ComposeDraftView::showSendingError(const Error &error)
         if (!entry.value().isString())
             continue;
         storeEventsErrorLine(m_errorLabel, entry.value().toString());
-        storeEventsTrackSendingError(m_stores.analytics, entry.value().toString());
+        storeEventsTrackSendingError(m_stores.analytics(), entry.value().toString());
     }
 }
 

@@ -221,7 +221,7 @@ void ComposeDraftWindowController::startOnboarding()
     delay(composeOnboardingTipSeconds, [self] {
         if (!self || !self->m_composeDraftView || !self->m_composeDraftView->sendButton())
             return;
-        TooltipViewController::show(self->m_stores.userStore, OnboardingTip(OnboardingTip::Kind::OnboardingSend),
+        TooltipViewController::show(self->m_stores.userStore(), OnboardingTip(OnboardingTip::Kind::OnboardingSend),
             self->m_composeDraftView->sendButton());
     });
 }

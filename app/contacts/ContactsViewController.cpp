@@ -220,13 +220,15 @@ void ContactsViewController::viewDidLoad()
 
     // Groups made, renamed or removed anywhere change the pop-up.
     QPointer<ContactsViewController> self(this);
-    m_stores.contactGroupStore.observeOn(Scheduler::main())
+    m_stores.contactGroupStore()
+        .observeOn(Scheduler::main())
         .subscribeNext([self](const ContactGroupStore::StoreAction &) {
             if (self && self->m_showing)
                 self->refreshGroups();
         })
-        .addTo(m_stores.contactGroupStore.forever());
-    m_stores.contactBookStore.observeOn(Scheduler::main())
+        .addTo(m_stores.contactGroupStore().forever());
+    m_stores.contactBookStore()
+        .observeOn(Scheduler::main())
         .subscribeNext([self](const ContactBookStoreAction &action) {
             if (!self)
                 return;
@@ -244,7 +246,7 @@ void ContactsViewController::viewDidLoad()
                 return;
             }
         })
-        .addTo(m_stores.contactBookStore.forever());
+        .addTo(m_stores.contactBookStore().forever());
 }
 
 void ContactsViewController::viewDidAppear()
@@ -296,7 +298,7 @@ void ContactsViewController::showCount()
 
 void ContactsViewController::refreshGroups()
 {
-    m_allGroups = m_stores.contactGroupStore.search(QString());
+    m_allGroups = m_stores.contactGroupStore().search(QString());
     const ContactsDataSourceMode shown = m_dataSource->mode();
     m_refreshingGroups = true;
     m_groups->clear();
@@ -306,7 +308,7 @@ void ContactsViewController::refreshGroups()
         const ContactGroup &group = m_allGroups[i];
         // The people the group lists: contactsCount() counts every stored
         // record, a person's computed one too, which would double the figure.
-        const std::size_t people = m_stores.contactStore.fetch(group, ContactType::personal).size();
+        const std::size_t people = m_stores.contactStore().fetch(group, ContactType::personal).size();
         m_groups->addItem(QStringLiteral("%1 (%2)").arg(group.name).arg(people));
         if (shown.kind() == ContactsDataSourceMode::Kind::group && shown.contactGroup()->id == group.id)
             current = int(i) + 1;
@@ -330,16 +332,17 @@ void ContactsViewController::groupChosen(int index)
 void ContactsViewController::importContactsButtonPressed()
 {
     const ContactGroup group(
-        importGroupName(userName(m_stores.userStore), TimeSource::instance().currentDateTime().date()));
+        importGroupName(userName(m_stores.userStore()), TimeSource::instance().currentDateTime().date()));
     m_import->setText(QStringLiteral("  Importing..."));
     m_import->setEnabled(false);
     m_progress->setValue(0);
     m_progress->show();
     QPointer<ContactsViewController> self(this);
-    m_stores.contactGroupStore.save(group)
+    m_stores.contactGroupStore()
+        .save(group)
         .observeOn(Scheduler::main())
         .subscribe(
-            [self, &books = m_stores.contactBookStore](const ContactGroup &saved) {
+            [self, &books = m_stores.contactBookStore()](const ContactGroup &saved) {
                 if (!self)
                     return;
                 self->refreshGroups();

@@ -116,7 +116,7 @@ void BaseViewController::viewDidLoad()
     m_threadDetail->threadListTable = [threads = QPointer<ThreadsViewController>(m_threads)]() -> QWidget * {
         return threads ? threads->tableView() : nullptr;
     };
-    m_activityNotification = new ActivityNotificationViewController(m_stores.activityStore, this);
+    m_activityNotification = new ActivityNotificationViewController(m_stores.activityStore(), this);
     m_activityNotification->view();
 
     m_splitView->addWidget(m_leftSideBar->view());

@@ -48,7 +48,7 @@ void BaseViewController::subscribe()
 {
     QPointer<BaseViewController> self(this);
     using ThreadEvent = LazyStoreAction<Thread, ThreadStoreAction>;
-    m_forever.add(m_stores.threadStore
+    m_forever.add(m_stores.threadStore()
                       .filter([](const ThreadEvent &event) {
                           using Case = ThreadEvent::Case;
                           return event.kind() == Case::single || event.kind() == Case::batch
@@ -77,7 +77,7 @@ void BaseViewController::handleStateAction(const StateStoreAction &action)
     if (const auto *selected = action.payload<StateStoreAction::TabSelected>()) {
         const Tab::Kind kind = selected->tab.kind();
         if (kind == Tab::Kind::allInboxes || kind == Tab::Kind::inbox)
-            toggleInboxZero(threadCount(m_stores.threadStore, allInboxes()) == 0);
+            toggleInboxZero(threadCount(m_stores.threadStore(), allInboxes()) == 0);
     } else if (const auto *right = action.payload<StateStoreAction::RightSideBarCollapsed>()) {
         toggleRightSideBar(!right->collapsed, right->animated);
     } else if (const auto *left = action.payload<StateStoreAction::LeftSideBarCollapsed>()) {
@@ -114,7 +114,7 @@ void BaseViewController::checkInboxZero()
     // other accounts' mail says nothing about it.
     MailBox counted = allInboxes();
     if (allInboxes().contains(*selected) && selected->accountId()) {
-        if (const std::shared_ptr<User> user = m_stores.userStore.currentUser()) {
+        if (const std::shared_ptr<User> user = m_stores.userStore().currentUser()) {
             const std::shared_ptr<Account> account = user->accountForId(*selected->accountId());
             if (account && !account->initialSynced())
                 counted = *selected;
@@ -122,7 +122,7 @@ void BaseViewController::checkInboxZero()
     }
     // A check made while the inbox was still loading showed the state; once
     // the inbox holds mail, the next check takes it away again.
-    if (threadCount(m_stores.threadStore, counted) != 0)
+    if (threadCount(m_stores.threadStore(), counted) != 0)
         toggleInboxZero(false);
     else if (!m_threadDetail || !m_threadDetail->thread())
         toggleInboxZero(true);
@@ -274,7 +274,7 @@ void BaseViewController::toggleOverlayWithShow(bool show)
     }
     if (std::optional<Onboarding> onboarding = UserStore::onboarding()) {
         onboarding->sendMessage = true;
-        m_stores.userStore.updateOnboarding(*onboarding);
+        m_stores.userStore().updateOnboarding(*onboarding);
     }
     StateStore::sharedInstance().setInOnboarding(false);
 }

@@ -35,8 +35,8 @@ const std::vector<LSBFooterItem> &allItems()
 } // namespace
 
 LSBFooterViewController::LSBFooterViewController(const LibraryStores &stores)
-    : m_teamStore(stores.teamStore)
-    , m_userStore(stores.userStore)
+    : m_teamStore(stores.teamStore())
+    , m_userStore(stores.userStore())
     , m_tableViewHeight(new kit::LayoutConstant(rowHeight, this))
 {
 }

@@ -107,7 +107,7 @@ bool LeftSideBarViewController::acceptDrop(KitTableView *, const DraggingInfo &i
     default:
         return false;
     }
-    MailDispatcher &dispatcher = m_stores.mailDispatcher;
+    MailDispatcher &dispatcher = m_stores.mailDispatcher();
     for (const Thread &thread : threads) {
         const MailBox target = *kind == MailBox::Kind::list ? MailBox::list(tab.list(), thread.accountId)
                                                             : MailBox(*kind, thread.accountId);
@@ -155,7 +155,7 @@ void LeftSideBarViewController::readLaterDateWasSelected(const QDateTime &date)
     // The threads are taken first: closing the chooser lets them go.
     const std::vector<Thread> threads = std::move(m_draggingThreads);
     m_draggingThreads.clear();
-    MailDispatcher &dispatcher = m_stores.mailDispatcher;
+    MailDispatcher &dispatcher = m_stores.mailDispatcher();
     for (const Thread &thread : threads)
         dispatcher.handleLater(thread, date);
     m_popover->close();

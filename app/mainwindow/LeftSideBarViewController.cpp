@@ -155,9 +155,9 @@ void LeftSideBarViewController::viewDidLoad()
     // The outlets, as the interface file connects them.
     m_headerView = new DesignableView(root);
     m_headerView->setBackgroundColor(ColorPalette::navy());
-    m_newMessageButton = new ThreadActionButton(m_stores.userStore, ThreadAction::compose, m_headerView);
+    m_newMessageButton = new ThreadActionButton(m_stores.userStore(), ThreadAction::compose, m_headerView);
     m_newMessageButton->setThreadAction(ThreadAction::compose);
-    m_collapsedNewMessageButton = new ThreadActionButton(m_stores.userStore, ThreadAction::compose, m_headerView);
+    m_collapsedNewMessageButton = new ThreadActionButton(m_stores.userStore(), ThreadAction::compose, m_headerView);
     m_collapsedNewMessageButton->setThreadAction(ThreadAction::compose);
     m_collapsedNewMessageButton->hide();
     for (ThreadActionButton *button : { m_newMessageButton, m_collapsedNewMessageButton })
@@ -202,10 +202,10 @@ void LeftSideBarViewController::viewDidLoad()
     tableColors.setColor(QPalette::Base, ColorPalette::navy());
     m_tableView->viewport()->setPalette(tableColors);
     m_tableView->viewport()->setAutoFillBackground(true);
-    m_tableView->registerCell(LeftSideBarTableCellView::expandedIdentifier(), [&lists = m_stores.listStore] {
+    m_tableView->registerCell(LeftSideBarTableCellView::expandedIdentifier(), [&lists = m_stores.listStore()] {
         return new LeftSideBarTableCellView(lists, LeftSideBarTableCellView::Layout::expanded);
     });
-    m_tableView->registerCell(LeftSideBarTableCellView::collapsedIdentifier(), [&lists = m_stores.listStore] {
+    m_tableView->registerCell(LeftSideBarTableCellView::collapsedIdentifier(), [&lists = m_stores.listStore()] {
         return new LeftSideBarTableCellView(lists, LeftSideBarTableCellView::Layout::collapsed);
     });
     m_tableView->registerCell(footerCellIdentifier(), [] { return new KitCellView; });
@@ -223,7 +223,7 @@ void LeftSideBarViewController::viewDidLoad()
     subscribeStateStore();
     subscribeDraftStore();
     subscribeListStore();
-    if (m_stores.draftStore.count({ DraftStatus::Failed }) >= 1) {
+    if (m_stores.draftStore().count({ DraftStatus::Failed }) >= 1) {
         m_activityQueue.push_back(LeftSideBarActivity::sendDraftFailed);
         updateActivity();
     }
@@ -344,7 +344,7 @@ void LeftSideBarViewController::subscribeDraftStore()
 {
     QPointer<LeftSideBarViewController> self(this);
     using Event = DraftStore::StoreAction;
-    m_forever.add(m_stores.draftStore
+    m_forever.add(m_stores.draftStore()
                       .filter([](const Event &event) {
                           // Reads nothing but the status, on the emitting thread.
                           const std::optional<Draft> draft = event.model();
@@ -371,7 +371,8 @@ void LeftSideBarViewController::subscribeThreadStore()
     QPointer<LeftSideBarViewController> self(this);
     using Event = LazyStoreAction<Thread, ThreadStoreAction>;
     m_forever.add(
-        m_stores.threadStore.observeOn(Scheduler::main())
+        m_stores.threadStore()
+            .observeOn(Scheduler::main())
             .filter([self](const Event &event) {
                 if (event.kind() != Event::Case::completed || !event.action())
                     return false;
@@ -389,7 +390,7 @@ void LeftSideBarViewController::subscribeThreadStore()
             })
             .debounce(durationFromSeconds(syncEndDebounceSeconds), Scheduler::main())
             .subscribe([self](const Event &) {
-                if (!self || self->m_stores.threadStore.isSyncing())
+                if (!self || self->m_stores.threadStore().isSyncing())
                     return;
                 self->removeActivity(LeftSideBarActivity::syncing);
                 self->updateActivity();
@@ -515,7 +516,7 @@ void LeftSideBarViewController::updateActivity()
         if (collapsed) {
             m_activityMessageLabel->setText(QString());
         } else if (queued(LeftSideBarActivity::syncing)) {
-            const std::shared_ptr<User> user = m_stores.userStore.currentUser();
+            const std::shared_ptr<User> user = m_stores.userStore().currentUser();
             const bool several = user && user->accounts().size() > 1;
             m_activityMessageLabel->setText(
                 several ? QStringLiteral("Syncing Accounts") : QStringLiteral("Syncing Account"));
@@ -524,7 +525,7 @@ void LeftSideBarViewController::updateActivity()
     case LeftSideBarActivity::sendDraftFailed: {
         animateSpinner(false);
         setColor(ColorPalette::red());
-        const qint64 failed = m_stores.draftStore.count({ DraftStatus::Failed });
+        const qint64 failed = m_stores.draftStore().count({ DraftStatus::Failed });
         if (failed <= 0) {
             // Sent or deleted meanwhile: the entry goes, never a count of 0.
             removeActivity(LeftSideBarActivity::sendDraftFailed);
@@ -550,7 +551,7 @@ void LeftSideBarViewController::updateActivity()
 void LeftSideBarViewController::subscribeListStore()
 {
     QPointer<LeftSideBarViewController> self(this);
-    m_forever.add(m_stores.listStore
+    m_forever.add(m_stores.listStore()
                       .filter([](const ListStoreAction &action) {
                           return action.kind() == ListStoreAction::Case::updateError
                               || action.kind() == ListStoreAction::Case::deleteError;

@@ -29,7 +29,7 @@ void registerMainWindowControllers(const LibraryStoresSource &stores)
         QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"), [] { return new LaterViewController; });
     registerThreadsControllers(stores);
     ControllerFactory::registerViewController(ListsViewController::storyboard(), ListsViewController::identifier(),
-        [stores] { return new ListsViewController(stores().userStore); });
+        [stores] { return new ListsViewController(stores().userStore()); });
 }
 
 } // namespace orvanta

@@ -151,7 +151,7 @@ void UndoPopUpController::subscribeSend()
 {
     QPointer<UndoPopUpController> self(this);
     using DraftEvent = DraftStore::StoreAction;
-    m_forever.add(m_stores.draftStore.observeOn(Scheduler::main()).subscribe([self](const DraftEvent &event) {
+    m_forever.add(m_stores.draftStore().observeOn(Scheduler::main()).subscribe([self](const DraftEvent &event) {
         const DraftStoreAction *action = event.action();
         if (!self || !action || action->kind() != DraftStoreAction::Case::sent || !action->message())
             return;
@@ -177,7 +177,8 @@ void UndoPopUpController::subscribeThreadActions()
     QPointer<UndoPopUpController> self(this);
     // Debounced before the filter: a move followed at once by a change
     // without description reports nothing.
-    m_forever.add(m_stores.mailDispatcher.debounce(durationFromSeconds(commitDebounce), Scheduler::main())
+    m_forever.add(m_stores.mailDispatcher()
+                      .debounce(durationFromSeconds(commitDebounce), Scheduler::main())
                       .observeOn(Scheduler::main())
                       .filter([](const MailAction &action) { return action.commit.descriptionString.has_value(); })
                       .subscribe([self](const MailAction &action) {
@@ -194,7 +195,7 @@ void UndoPopUpController::show(const Commit &commit)
     // Undo take back a move this toast never announced.
     const Tab tab = StateStore::sharedInstance().selectedTab();
     show(*commit.descriptionString, true,
-        [&commits = m_stores.commitStore, tab] { commits.tryUndo(std::optional<Tab>(tab)); });
+        [&commits = m_stores.commitStore(), tab] { commits.tryUndo(std::optional<Tab>(tab)); });
 }
 
 void UndoPopUpController::show(const Message &sentMessage)
@@ -220,7 +221,7 @@ void UndoPopUpController::show(const Message &sentMessage)
             names << displayName(recipient);
     }
     const QString text = QStringLiteral("Your message to ") + list(names, 2) + QStringLiteral(" has been sent!");
-    show(text, false, [&threads = m_stores.threadStore, sentMessage] { threads.undoSend(sentMessage); });
+    show(text, false, [&threads = m_stores.threadStore(), sentMessage] { threads.undoSend(sentMessage); });
 }
 
 void UndoPopUpController::show(const QString &text, bool autoClose, std::function<void()> undoAction)

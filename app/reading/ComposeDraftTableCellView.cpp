@@ -32,7 +32,7 @@ void ComposeDraftTableCellView::clearDraftWithDeleted(bool deleted)
         return;
     if (!deleted) {
         if (const std::shared_ptr<Draft> draft = m_composeDraftView->draft())
-            m_stores.draftStore.save(*draft);
+            m_stores.draftStore().save(*draft);
     }
     m_composeDraftView->clearUndoHistory();
     m_composeDraftView->setDraft(nullptr);

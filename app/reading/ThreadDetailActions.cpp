@@ -190,10 +190,10 @@ void ThreadDetailViewController::unsubscribeButtonPressed()
     const QUrl url(*(*first)->unsubscribeUrl, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return;
-    m_stores.analytics.track(AnalyticsEvent::Unsubscribed);
+    m_stores.analytics().track(AnalyticsEvent::Unsubscribed);
     if (!openURLWithBackgroundOption(url))
         qCInfo(systemLog) << "An unsubscribe link was not opened, scheme" << url.scheme();
-    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore().currentUser();
     const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
     if (!preferences)
         return;
@@ -303,7 +303,8 @@ void ThreadDetailViewController::newListWasEnteredWithName(const QString &name)
     // The name goes as typed; the service decides what it takes.
     QPointer<Popover> asked(popover);
     auto answered = std::make_shared<bool>(false);
-    forever.add(m_stores.listStore.save(std::make_shared<List>(name, std::nullopt))
+    forever.add(m_stores.listStore()
+                    .save(std::make_shared<List>(name, std::nullopt))
                     .observeOn(Scheduler::main())
                     .subscribe(
                         [asked, answered](const std::shared_ptr<List> &saved) {

@@ -73,7 +73,8 @@ void ThreadDetailViewController::configure(const Thread &thread)
     m_awaitedLoading = true;
     m_storedWhileLoading.reset();
     cancelable.dispose();
-    cancelable.add(m_stores.messageStore.fetch(thread)
+    cancelable.add(m_stores.messageStore()
+                       .fetch(thread)
                        .debounce(durationFromSeconds(messageLoadDebounce), Scheduler::main())
                        .observeOn(Scheduler::main())
                        .subscribe(
@@ -178,7 +179,8 @@ void ThreadDetailViewController::showMessages(const QList<Message> &loaded, cons
     }
 
     const QString threadId = thread.id;
-    cancelable.add(m_stores.draftStore.fetch(QList { DraftStatus::Scheduled, DraftStatus::Draft, DraftStatus::Failed })
+    cancelable.add(m_stores.draftStore()
+                       .fetch(QList { DraftStatus::Scheduled, DraftStatus::Draft, DraftStatus::Failed })
                        .map([threadId](const std::vector<Draft> &drafts) {
                            const auto found = std::find_if(drafts.begin(), drafts.end(),
                                [&threadId](const Draft &draft) { return draft.threadId == threadId; });
@@ -208,14 +210,14 @@ void ThreadDetailViewController::scrollToFirstUnread()
 void ThreadDetailViewController::loadAttachments()
 {
     std::vector<Observable<std::shared_ptr<Attachment>>> loads;
-    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore().currentUser();
     if (user) {
         for (const std::shared_ptr<Message> &message : messages) {
             if (!user->accountForId(message->accountId))
                 break;
             for (const std::shared_ptr<Attachment> &attachment : message->attachments) {
                 if (attachment)
-                    loads.push_back(m_stores.messageStore.fetch(attachment));
+                    loads.push_back(m_stores.messageStore().fetch(attachment));
             }
         }
     }
@@ -294,11 +296,12 @@ void ThreadDetailViewController::configure(const std::shared_ptr<Draft> &draft)
     if (draft->threadId && draft->threadId != draft->smtpId) {
         cancelable.dispose();
         const QString threadId = *draft->threadId;
-        if (const std::optional<Thread> stored = m_stores.threadStore.fetchThread(threadId)) {
+        if (const std::optional<Thread> stored = m_stores.threadStore().fetchThread(threadId)) {
             configure(*stored);
             return;
         }
-        cancelable.add(m_stores.threadStore.get(threadId)
+        cancelable.add(m_stores.threadStore()
+                           .get(threadId)
                            .observeOn(Scheduler::main())
                            .subscribe([this](const Thread &thread) { configure(thread); },
                                [](const Error &error) { readingPaneStreamFailed("thread read", error); }));
@@ -336,8 +339,8 @@ void ThreadDetailViewController::configure(
     else if (newDraft)
         draft->to = newDraft->to;
     if (forwarding && !forwarding->attachments.isEmpty())
-        m_stores.draftStore.addAttachmentsForForward(*draft, *forwarding);
-    m_stores.draftStore.save(*draft);
+        m_stores.draftStore().addAttachmentsForForward(*draft, *forwarding);
+    m_stores.draftStore().save(*draft);
     kit::addFadeTransition(m_tableView, reloadFadeSeconds);
     m_tableView->reloadData();
 }

@@ -42,7 +42,7 @@ void ThreadDetailViewController::configureWithIsInboxZero(bool isInboxZero)
     kit::addFadeTransition(m_tableView, reloadFadeSeconds);
     m_tableView->reloadData();
 
-    const std::shared_ptr<User> user = m_stores.userStore.currentUser();
+    const std::shared_ptr<User> user = m_stores.userStore().currentUser();
     const bool firstSync = user && !user->isSynced();
     QWidget *firstSyncView = initialSyncViewController->view();
     const auto showFirstSync = [&] {

@@ -67,7 +67,7 @@ void ThreadDetailViewController::handleHotkeyStoreAction(const HotkeyStoreAction
         std::unique_ptr<MessageTableCellView> empty;
         if (!last) {
             empty = std::make_unique<MessageTableCellView>(
-                m_stores.userStore, m_stores.messageStore, m_stores.contactStore);
+                m_stores.userStore(), m_stores.messageStore(), m_stores.contactStore());
             last = empty.get();
         }
         if (action.kind() == Kind::reply)

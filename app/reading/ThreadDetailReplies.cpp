@@ -74,7 +74,7 @@ void ThreadDetailViewController::replyFrom(MessageTableCellView *cell, bool repl
         replyAll ? MessageNewDraftOptions::replyAll(*message) : MessageNewDraftOptions::reply(*message), std::nullopt,
         nullptr);
     // Shown once the draft store reports it created.
-    m_stores.draftStore.save(*draftMessage, false);
+    m_stores.draftStore().save(*draftMessage, false);
 }
 
 } // namespace orvanta

@@ -99,7 +99,7 @@ void ThreadDetailViewController::showSentMessage(const Message &message)
     m_replyControl->show();
     if (messages.size() == 1) {
         m_subject->setFullText(message.subject.isEmpty() ? QStringLiteral("(No Subject)") : message.subject);
-        if (const std::optional<Thread> stored = m_stores.threadStore.fetchThread(message.threadId))
+        if (const std::optional<Thread> stored = m_stores.threadStore().fetchThread(message.threadId))
             m_participants->setFullText(stored->participantNamesString());
     }
     identifyMessagePreviewRows();

@@ -68,9 +68,9 @@ ElidedLabel *paneText(QWidget *parent, int pixelSize, bool bold, const QColor &c
 ThreadDetailViewController::ThreadDetailViewController(const LibraryStores &stores)
     : initialSyncViewController(std::make_unique<InitialSyncViewController>())
     , m_stores(stores)
-    , m_storeUpdates(
-          std::make_unique<ThreadDetailStoreUpdates>(stores.threadStore, stores.messageStore, stores.draftStore, *this))
-    , m_calendarInvite(std::make_unique<CalendarInviteViewController>(stores.messageStore, stores.calendarStore))
+    , m_storeUpdates(std::make_unique<ThreadDetailStoreUpdates>(
+          stores.threadStore(), stores.messageStore(), stores.draftStore(), *this))
+    , m_calendarInvite(std::make_unique<CalendarInviteViewController>(stores.messageStore(), stores.calendarStore()))
 {
 }
 
@@ -262,7 +262,7 @@ QWidget *ThreadDetailViewController::loadView()
     for (ThreadAction action :
         { ThreadAction::inbox, ThreadAction::list, ThreadAction::readLater, ThreadAction::archive,
             ThreadAction::delete_, ThreadAction::unsubscribe, ThreadAction::markAsUnread, ThreadAction::star }) {
-        auto *button = new ThreadActionButton(m_stores.userStore, action, m_actionBar);
+        auto *button = new ThreadActionButton(m_stores.userStore(), action, m_actionBar);
         button->setThreadAction(action);
         button->setFixedSize(actionButtonSide, actionButtonSide);
         button->setCornerRadius(actionButtonSide / 2.0);
@@ -303,10 +303,11 @@ QWidget *ThreadDetailViewController::loadView()
     clear.setColor(QPalette::Base, ColorPalette::clear());
     m_tableView->setPalette(clear);
     const LibraryStores &stores = m_stores;
-    m_tableView->registerCell(QStringLiteral("messageCell"),
-        [&stores] { return new MessageTableCellView(stores.userStore, stores.messageStore, stores.contactStore); });
+    m_tableView->registerCell(QStringLiteral("messageCell"), [&stores] {
+        return new MessageTableCellView(stores.userStore(), stores.messageStore(), stores.contactStore());
+    });
     m_tableView->registerCell(QStringLiteral("messagePreviewCell"),
-        [&contacts = stores.contactStore] { return new MessagePreviewTableCellView(contacts); });
+        [&contacts = stores.contactStore()] { return new MessagePreviewTableCellView(contacts); });
     m_tableView->registerCell(
         QStringLiteral("composeDraftCell"), [&stores] { return new ComposeDraftTableCellView(stores); });
     m_tableView->setDataSource(this);
@@ -422,7 +423,7 @@ void ThreadDetailViewController::viewDidLoad()
 
 void ThreadDetailViewController::subscribeUserStore()
 {
-    forever.add(m_stores.userStore.observeOn(Scheduler::main()).subscribe([this](const UserStoreAction &action) {
+    forever.add(m_stores.userStore().observeOn(Scheduler::main()).subscribe([this](const UserStoreAction &action) {
         handleUserStoreAction(action);
     }));
 }
@@ -439,7 +440,7 @@ void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &ac
         return;
     bool isInboxZero = false;
     if (MailBox(MailBox::Kind::inbox).contains(*mailbox))
-        isInboxZero = m_stores.threadStore.count(*mailbox, std::nullopt, false) == 0;
+        isInboxZero = m_stores.threadStore().count(*mailbox, std::nullopt, false) == 0;
     configureWithIsInboxZero(isInboxZero);
 }
 

@@ -24,7 +24,7 @@ void ThreadTableCellView::performWithoutSwipe(
         return;
     // Into a box of the thread's own account; nothing without the list or
     // the date it needs, and nothing for the actions that move no thread.
-    ThreadActionPresentation::perform(m_stores.mailDispatcher, action, *m_thread, date, list);
+    ThreadActionPresentation::perform(m_stores.mailDispatcher(), action, *m_thread, date, list);
     StateStore::sharedInstance().emit(StateStoreAction::MovedThreadWithoutSwipe { action });
 }
 
@@ -89,7 +89,7 @@ void ThreadTableCellView::readLaterDateWasSelected(const QDateTime &date)
     if (const std::optional<Thread> thread = std::exchange(m_popoverThread, std::nullopt)) {
         if (m_delegate)
             m_delegate->swipeActionDidFinish(this);
-        ThreadActionPresentation::perform(m_stores.mailDispatcher, ThreadAction::readLater, *thread, date);
+        ThreadActionPresentation::perform(m_stores.mailDispatcher(), ThreadAction::readLater, *thread, date);
     }
     if (m_popover)
         m_popover->close();
@@ -108,7 +108,7 @@ void ThreadTableCellView::listWasSelected(const std::shared_ptr<List> &list)
     if (const std::optional<Thread> thread = std::exchange(m_popoverThread, std::nullopt)) {
         if (m_delegate)
             m_delegate->swipeActionDidFinish(this);
-        ThreadActionPresentation::perform(m_stores.mailDispatcher, ThreadAction::list, *thread, std::nullopt, list);
+        ThreadActionPresentation::perform(m_stores.mailDispatcher(), ThreadAction::list, *thread, std::nullopt, list);
     }
     if (m_popover)
         m_popover->close();
@@ -122,10 +122,11 @@ void ThreadTableCellView::newListWasEnteredWithName(const QString &name)
     QPointer<ThreadTableCellView> self(this);
     QPointer<Popover> popover(m_popover);
     auto handled = std::make_shared<bool>(false);
-    m_forever.add(m_stores.listStore.save(std::make_shared<List>(name, std::nullopt))
+    m_forever.add(m_stores.listStore()
+                      .save(std::make_shared<List>(name, std::nullopt))
                       .observeOn(Scheduler::main())
                       .subscribe(
-                          [self, &dispatcher = m_stores.mailDispatcher, thread, popover, handled](
+                          [self, &dispatcher = m_stores.mailDispatcher(), thread, popover, handled](
                               const std::shared_ptr<List> &saved) {
                               // Only the first answer files the thread.
                               if (std::exchange(*handled, true) || !saved)

@@ -143,7 +143,7 @@ void ThreadTableCellView::configure(const Thread &thread, bool swipingEnabled, c
     const std::optional<Onboarding> onboarding = UserStore::onboarding();
     // A row in a window only: the tip is anchored to the icon.
     if (window() && window()->isVisible() && isVisible() && tracks > 0 && !(onboarding && !onboarding->activityFeed))
-        TooltipViewController::show(m_stores.userStore, OnboardingTip::Kind::ViewTracks, m_trackIcon);
+        TooltipViewController::show(m_stores.userStore(), OnboardingTip::Kind::ViewTracks, m_trackIcon);
 }
 
 void ThreadTableCellView::display(const Thread::Message &message)
@@ -155,7 +155,7 @@ void ThreadTableCellView::display(const Thread::Message &message)
     const qsizetype recipients = message.to.size() + message.cc.size();
     if (recipients > 1)
         participants += QStringLiteral(" to ") + QString::number(recipients) + QStringLiteral(" others");
-    if (const std::shared_ptr<User> user = m_stores.userStore.currentUser()) {
+    if (const std::shared_ptr<User> user = m_stores.userStore().currentUser()) {
         const QString sender = extractEmailString(message.from);
         bool own = false;
         for (const std::shared_ptr<Account> &account : user->accounts()) {
@@ -184,7 +184,7 @@ void ThreadTableCellView::loadAvatar(const QString &email)
     ++m_avatarLookupsPending;
     QPointer<ThreadTableCellView> self(this);
     // The lookup may read and write the local store: never on the main thread.
-    background([self, token, email, &contacts = m_stores.contactStore] {
+    background([self, token, email, &contacts = m_stores.contactStore()] {
         const std::optional<QString> photo = contacts.computed(email, false, false).photoUrl;
         main([self, token, photo] {
             if (!self)

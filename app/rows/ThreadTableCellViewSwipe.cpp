@@ -178,7 +178,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
     }
     if (action == ThreadAction::markAsUnread) {
         // The row may be gone when the slide ends: the dispatcher is held.
-        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher](bool attached) {
+        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher()](bool attached) {
             if (attached && self) {
                 self->endResetSwipe();
                 self->toggleReadAfterSwipe(thread);
@@ -189,7 +189,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
         return;
     }
     if (action == ThreadAction::star) {
-        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher](bool attached) {
+        slide(0, [self, thread, &dispatcher = m_stores.mailDispatcher()](bool attached) {
             if (attached && self)
                 self->endResetSwipe();
             toggleStarAfterSwipe(dispatcher, thread);
@@ -198,7 +198,7 @@ void ThreadTableCellView::finishSwipe(std::optional<ThreadAction> action, int ta
     }
     showSwipeAction(action ? ThreadActionPresentation::color(*action) : QColor(),
         action ? ThreadActionPresentation::icon(*action, false) : QPixmap());
-    slide(target, [self, &dispatcher = m_stores.mailDispatcher, thread, action](bool attached) {
+    slide(target, [self, &dispatcher = m_stores.mailDispatcher(), thread, action](bool attached) {
         if (!action)
             return;
         if (attached && self) {
@@ -254,7 +254,7 @@ void ThreadTableCellView::performWithSwipe(
     const std::array<ThreadAction, 4> actions = swipeActions();
     const double target = swipePerformTarget(action, m_scrollView->viewport()->width(), swipeActionsOf(actions));
     // Performed however the slide ends: the list asked for it.
-    slide(int(std::lround(target)), [&dispatcher = m_stores.mailDispatcher, thread, action, date, list](bool) {
+    slide(int(std::lround(target)), [&dispatcher = m_stores.mailDispatcher(), thread, action, date, list](bool) {
         ThreadActionPresentation::perform(dispatcher, action, thread, date, list);
     });
 }
@@ -271,7 +271,7 @@ void ThreadTableCellView::completeSwipeAction(std::optional<ThreadAction> action
             m_delegate->swipeActionDidFinish(this);
         // Into that box of the thread's own account; delete is a move to its
         // trash, never a deletion.
-        ThreadActionPresentation::perform(m_stores.mailDispatcher, *action, thread);
+        ThreadActionPresentation::perform(m_stores.mailDispatcher(), *action, thread);
         return;
     case ThreadAction::list:
     case ThreadAction::readLater:
@@ -303,7 +303,7 @@ void ThreadTableCellView::toggleReadAfterSwipe(const Thread &thread)
     // thread's own state is flipped, or it could never be marked unread.
     const bool read = unreadDotStaysHidden(shown, now) ? !thread.read() : !m_unreadIcon->isHidden();
     displayReadState(read);
-    m_stores.mailDispatcher.handleReadStatus(thread, read);
+    m_stores.mailDispatcher().handleReadStatus(thread, read);
 }
 
 void ThreadTableCellView::toggleStarAfterSwipe(MailDispatcher &dispatcher, const Thread &thread)

@@ -4,9 +4,8 @@
 
 namespace orvanta {
 
-// The library's process-wide stores, gathered on the first call (never before
-// the library is configured: the first call comes when the first screen is
-// made); the same object for the rest of the process.
+// The library's process-wide stores for the screens; each is made when a
+// screen first asks for it, never before the library is configured.
 const LibraryStores &shellStores();
 
 } // namespace orvanta

@@ -20,8 +20,8 @@
 namespace orvanta {
 
 ImapAccountForm::ImapAccountForm(const LibraryStores &stores)
-    : m_userStore(stores.userStore)
-    , m_analytics(stores.analytics)
+    : m_userStore(stores.userStore())
+    , m_analytics(stores.analytics())
 {
 }
 

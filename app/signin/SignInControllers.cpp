@@ -21,12 +21,12 @@ void registerSignInControllers(const LibraryStoresSource &stores)
         main, QStringLiteral("loginWindowController"), [] { return new LoginWindowController; });
     ControllerFactory::registerViewController(
         main, QStringLiteral("titleViewController"), [] { return new TitleViewController; });
-    ControllerFactory::registerViewController(
-        main, QStringLiteral("loginViewController"), [stores] { return new LoginViewController(stores().userStore); });
+    ControllerFactory::registerViewController(main, QStringLiteral("loginViewController"),
+        [stores] { return new LoginViewController(stores().userStore()); });
     ControllerFactory::registerViewController(main, QStringLiteral("signUpViewController"),
-        [stores] { return new SignUpViewController(stores().userStore); });
+        [stores] { return new SignUpViewController(stores().userStore()); });
     ControllerFactory::registerViewController(main, QStringLiteral("addAccountViewController"),
-        [stores] { return new AddAccountViewController(stores().userStore); });
+        [stores] { return new AddAccountViewController(stores().userStore()); });
     ControllerFactory::registerViewController(main, QStringLiteral("addCustomImapViewController"),
         [stores] { return new AddCustomIMAPAccountViewController(stores()); });
     ControllerFactory::registerViewController(

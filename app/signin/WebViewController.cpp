@@ -216,7 +216,8 @@ void WebViewController::setToken(const QString &value, TokenType type)
     }
 
     if (requestType == AuthRequestType::reauthorize) {
-        forever.add(m_stores.userStore.refresh()
+        forever.add(m_stores.userStore()
+                        .refresh()
                         .observeOn(Scheduler::main())
                         .subscribe(
                             [](const std::shared_ptr<User> &) {
@@ -246,8 +247,8 @@ void WebViewController::createAccount()
     // The handed store, the shared one: a store of its own would check the
     // user's mailboxes once more and take the shared one's notice of an
     // invalid mailbox. The stores outlive the request; this page may not.
-    UserStore &userStore = m_stores.userStore;
-    Analytics &analytics = m_stores.analytics;
+    UserStore &userStore = m_stores.userStore();
+    Analytics &analytics = m_stores.analytics();
     forever.add(userStore
                     .createAccountWithOAuthCredentials(
                         providerType, *m_responseToken, *m_authToken, *m_expireToken, *m_refreshToken)
@@ -291,9 +292,9 @@ void WebViewController::completeSalesforceConnection()
             qCWarning(systemLog) << "Error getting success response";
             return;
         }
-        if (const std::optional<Team> team = m_stores.teamStore.currentTeam())
-            m_stores.realTime.emit(RealTimeEvent::historyUpdated(team->id, std::nullopt));
-        m_stores.realTime.emit(RealTimeEvent::historyUpdated(std::nullopt, std::nullopt));
+        if (const std::optional<Team> team = m_stores.teamStore().currentTeam())
+            m_stores.realTime().emit(RealTimeEvent::historyUpdated(team->id, std::nullopt));
+        m_stores.realTime().emit(RealTimeEvent::historyUpdated(std::nullopt, std::nullopt));
         closeWindow();
     });
 }

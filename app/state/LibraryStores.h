@@ -29,39 +29,42 @@ class UserStore;
 // The library's collaborators the screens use, handed down from the shell:
 // a screen takes what it uses (this whole, or the few stores it needs) in its
 // constructor and hands its children theirs, so no screen reaches a
-// process-wide accessor. The program's shell fills it from the library's
-// process-wide instances, which live for the process; a test fills it with
-// the stores it made over its own store file and service double.
+// process-wide accessor. Each member gives its store by reference:
+// `stores.draftStore().save(draft)`. The program's shell fills it with the
+// library's process-wide instances, which live for the process; a test hands
+// in the stores of its own process, or instances over test caches.
 //
-// Made on first need, never before the library is configured: several
-// stores start work when they are first made.
+// A store is made when it is first asked for, as before the screens were
+// handed them: several stores start syncing when they are made, and a screen
+// that never uses one must not set it going.
 struct LibraryStores {
-    ThreadStore &threadStore;
-    MessageStore &messageStore;
-    DraftStore &draftStore;
-    UserStore &userStore;
-    MailDispatcher &mailDispatcher;
-    ContactStore &contactStore;
-    ContactGroupStore &contactGroupStore;
-    ContactNoteStore &contactNoteStore;
-    ContactBookStore &contactBookStore;
-    ListStore &listStore;
-    MessageTemplateStore &templateStore;
-    AttachmentCommitStore &attachmentCommitStore;
-    CommitStore &commitStore;
-    CalendarStore &calendarStore;
-    TeamStore &teamStore;
-    IntegrationStore &integrationStore;
-    ActivityStore &activityStore;
-    TrackStore &trackStore;
-    PreferenceStore &preferenceStore;
-    Analytics &analytics;
-    RealTime &realTime;
+    template<class Store> using Get = std::function<Store &()>;
+
+    Get<ThreadStore> threadStore;
+    Get<MessageStore> messageStore;
+    Get<DraftStore> draftStore;
+    Get<UserStore> userStore;
+    Get<MailDispatcher> mailDispatcher;
+    Get<ContactStore> contactStore;
+    Get<ContactGroupStore> contactGroupStore;
+    Get<ContactNoteStore> contactNoteStore;
+    Get<ContactBookStore> contactBookStore;
+    Get<ListStore> listStore;
+    Get<MessageTemplateStore> templateStore;
+    Get<AttachmentCommitStore> attachmentCommitStore;
+    Get<CommitStore> commitStore;
+    Get<CalendarStore> calendarStore;
+    Get<TeamStore> teamStore;
+    Get<IntegrationStore> integrationStore;
+    Get<ActivityStore> activityStore;
+    Get<TrackStore> trackStore;
+    Get<PreferenceStore> preferenceStore;
+    Get<Analytics> analytics;
+    Get<RealTime> realTime;
 };
 
 // What the controller registrations hold: the stores, asked for when a
-// controller is made (so registering, which happens before the library is
-// configured, makes no store).
+// controller is made (registering happens before the library is configured).
 using LibraryStoresSource = std::function<const LibraryStores &()>;
 
 } // namespace orvanta

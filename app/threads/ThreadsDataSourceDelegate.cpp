@@ -93,7 +93,7 @@ void ThreadsDataSourceDelegate::registerCells(const LibraryStores &stores, KitTa
     tableView->registerCell(compactCell, [&stores] { return ThreadTableCellView::make(stores, compactCell); });
     tableView->registerCell(loadMoreCell, [] { return new LoadMoreTableCellView; });
     tableView->registerCell(
-        attachmentCell, [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); });
+        attachmentCell, [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); });
 }
 
 ThreadsDataSourceMode ThreadsDataSourceDelegate::mode() const
@@ -105,7 +105,7 @@ void ThreadsDataSourceDelegate::subscribePreferenceStore()
 {
     QPointer<ThreadsDataSourceDelegate> self(this);
     m_forever.add(
-        m_stores.preferenceStore.observeOn(Scheduler::main()).subscribe([self](const PreferenceStoreAction &action) {
+        m_stores.preferenceStore().observeOn(Scheduler::main()).subscribe([self](const PreferenceStoreAction &action) {
             if (!self || action.kind() != PreferenceStoreAction::Case::displayMode)
                 return;
             if (KitTableView *table = self->tableView()) {
@@ -231,7 +231,7 @@ std::optional<bool> ThreadsDataSourceDelegate::shouldSelectRow(KitTableView *tab
 
 void ThreadsDataSourceDelegate::track(const QString &segmentType)
 {
-    Analytics &analytics = m_analytics ? *m_analytics : m_stores.analytics;
+    Analytics &analytics = m_analytics ? *m_analytics : m_stores.analytics();
     analytics.track(AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
 }
 
@@ -240,7 +240,7 @@ void ThreadsDataSourceDelegate::startAttachmentFollowUp(const QString &threadId)
     // Looked up once the click's own work is done; a screen gone meanwhile
     // ends it (the handle is filed in forever).
     m_forever.add(Scheduler::main().scheduleAfter(
-        durationFromSeconds(attachmentFollowUpSeconds), [threadId, &threads = m_stores.threadStore] {
+        durationFromSeconds(attachmentFollowUpSeconds), [threadId, &threads = m_stores.threadStore()] {
             if (const std::optional<Thread> thread = threads.fetchThread(threadId))
                 StateStore::sharedInstance().emit(StateStoreAction::InteractionSelected { *thread });
         }));

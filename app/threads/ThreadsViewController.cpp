@@ -237,7 +237,8 @@ void ThreadsViewController::viewDidLoad()
     m_dataSource->set(ThreadsDataSourceMode::mail(mailbox));
     // The page reaches the list through the store's events; this stream's
     // end, failure included, changes nothing here.
-    m_forever.add(m_stores.threadStore.get(mailbox, std::nullopt, {}, ThreadStore::FetchLimit)
+    m_forever.add(m_stores.threadStore()
+                      .get(mailbox, std::nullopt, {}, ThreadStore::FetchLimit)
                       .subscribe([](const std::vector<Thread> &) {}, [](const Error &) {}));
 
     subscribeStateStore();

@@ -71,7 +71,7 @@ void ThreadsViewController::performAction(ThreadAction action, int row, const Ma
             const Thread &thread = *found.threadValue();
             m_leaving.insert(thread.id);
             ThreadActionPresentation::perform(
-                m_stores.mailDispatcher, threadsCommandRowAction(action, thread), thread, date, list);
+                m_stores.mailDispatcher(), threadsCommandRowAction(action, thread), thread, date, list);
         }
         return;
     }
@@ -168,7 +168,7 @@ void ThreadsViewController::deleteSelectedThreads()
     const QString message = n == 1 ? QStringLiteral("Permanently delete this thread?")
                                    : QStringLiteral("Permanently delete %1 threads?").arg(n);
     confirm(message, QStringLiteral("Are you sure? This cannot be undone."),
-        [&threads, &dispatcher = m_stores.mailDispatcher] {
+        [&threads, &dispatcher = m_stores.mailDispatcher()] {
             for (const Thread &thread : threads)
                 dispatcher.delete_(thread);
         });
@@ -196,7 +196,7 @@ void ThreadsViewController::performDiscardOperationOnSelectedDrafts()
     const QString informative = n == 1
         ? QStringLiteral("This will remove the selected draft. This action is not reversible. Is this ok with you?")
         : QStringLiteral("This will remove all selected drafts. This action is not reversible. Is this ok with you?");
-    confirm(message, informative, [&drafts, &draftStore = m_stores.draftStore] {
+    confirm(message, informative, [&drafts, &draftStore = m_stores.draftStore()] {
         for (const Draft &draft : drafts)
             draftStore.delete_(draft);
     });

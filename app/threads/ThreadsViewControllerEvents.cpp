@@ -142,7 +142,7 @@ void ThreadsViewController::handleSearchTextChanged(const QString &text)
         showTab(m_tab);
     m_cancelable.dispose();
 
-    std::vector<Contact> found = m_stores.contactStore.fetch(text, std::nullopt, ContactSort::lastSent);
+    std::vector<Contact> found = m_stores.contactStore().fetch(text, std::nullopt, ContactSort::lastSent);
     // A merged contact without a name carries its address as its full name:
     // that is no name to put first.
     std::stable_partition(found.begin(), found.end(), [](const Contact &contact) {

@@ -53,7 +53,7 @@ void ThreadsViewController::handleHotkeyAction(const HotkeyStoreAction &action)
             m_searchField->setFocus(Qt::ShortcutFocusReason);
         return;
     case K::undo:
-        m_stores.commitStore.tryUndo(std::optional<Tab>(m_tab));
+        m_stores.commitStore().tryUndo(std::optional<Tab>(m_tab));
         return;
     case K::toggleUnread:
         if (m_dataSource && m_filterButton)
@@ -116,7 +116,7 @@ void ThreadsViewController::toggleStarOfSelectedThreads()
         return;
     const bool star = !threads.front().starred();
     for (const Thread &thread : threads)
-        m_stores.mailDispatcher.handleStar(thread, star);
+        m_stores.mailDispatcher().handleStar(thread, star);
 }
 
 } // namespace orvanta

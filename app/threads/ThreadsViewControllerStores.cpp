@@ -24,7 +24,7 @@ namespace orvanta {
 void ThreadsViewController::subscribeDraftStore()
 {
     QPointer<ThreadsViewController> self(this);
-    m_forever.add(m_stores.draftStore.observeOn(Scheduler::main()).subscribe([self](const auto &action) {
+    m_forever.add(m_stores.draftStore().observeOn(Scheduler::main()).subscribe([self](const auto &action) {
         if (self)
             self->handleDraftStoreAction(action);
     }));
@@ -33,7 +33,7 @@ void ThreadsViewController::subscribeDraftStore()
 void ThreadsViewController::subscribeThreadStore()
 {
     QPointer<ThreadsViewController> self(this);
-    m_forever.add(m_stores.threadStore.observeOn(Scheduler::main()).subscribe([self](const auto &action) {
+    m_forever.add(m_stores.threadStore().observeOn(Scheduler::main()).subscribe([self](const auto &action) {
         if (self)
             self->handleThreadStoreAction(action);
     }));
@@ -116,7 +116,7 @@ void ThreadsViewController::scheduleReadMarking(const Thread &thread)
             return;
         const auto *cell = dynamic_cast<ThreadTableCellView *>(table->viewAt(0, *selected.begin()));
         if (cell && cell->thread() && cell->thread()->id == thread.id)
-            self->m_stores.mailDispatcher.handleReadStatus(thread, true);
+            self->m_stores.mailDispatcher().handleReadStatus(thread, true);
     });
 }
 
@@ -131,12 +131,12 @@ void ThreadsViewController::toggleReadStatusForThreads()
         for (const int row : selected) {
             const auto *cell = dynamic_cast<ThreadTableCellView *>(m_tableView->viewAt(0, row));
             if (cell && cell->thread())
-                m_stores.mailDispatcher.handleReadStatus(*cell->thread(), !cell->unreadIcon()->isHidden());
+                m_stores.mailDispatcher().handleReadStatus(*cell->thread(), !cell->unreadIcon()->isHidden());
         }
     }
     const bool reference = !threads.empty() && threads.front().read();
     for (const Thread &thread : threads)
-        m_stores.mailDispatcher.handleReadStatus(thread, !reference);
+        m_stores.mailDispatcher().handleReadStatus(thread, !reference);
 }
 
 std::vector<Thread> ThreadsViewController::selectedThreads() const

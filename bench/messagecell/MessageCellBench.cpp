@@ -138,7 +138,7 @@ void BM_MessageCells(benchmark::State &state)
         for (const std::shared_ptr<Message> &demo : g_demo) {
             auto message = std::make_shared<Message>(*demo);
             auto cell = std::make_unique<MessageTableCellView>(
-                shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &host);
+                shellStores().userStore(), shellStores().messageStore(), shellStores().contactStore(), &host);
             cell->setGeometry(0, 0, width, 400);
             cell->show();
             cell->configure(message, &delegate, false, false);
@@ -310,7 +310,7 @@ public:
     explicit PreviewRows(TableView &table)
     {
         table.registerCell(QStringLiteral("messagePreviewCell"), [this] {
-            auto *cell = new MessagePreviewTableCellView(shellStores().contactStore);
+            auto *cell = new MessagePreviewTableCellView(shellStores().contactStore());
             cells.emplace_back(cell);
             return cell;
         });

@@ -63,7 +63,7 @@ Message crowdMessage(int variant)
 void BM_ParticipantsHeader(benchmark::State &state)
 {
     const Message messages[2] = { crowdMessage(0), crowdMessage(1) };
-    MessageParticipantsView view(shellStores().userStore, shellStores().contactStore);
+    MessageParticipantsView view(shellStores().userStore(), shellStores().contactStore());
     view.resize(width, MessageParticipantsView::headerHeight);
     view.show();
     QImage canvas(QSize(width, 600), QImage::Format_ARGB32_Premultiplied);

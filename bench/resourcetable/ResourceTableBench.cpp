@@ -150,7 +150,7 @@ void registerCells(orvanta::KitTableView &table)
     });
     table.registerCell(ResourceDataSourceDelegate::attachmentCell(), [] {
         return new orvanta::AttachmentTableCellView(
-            orvanta::shellStores().messageStore, orvanta::shellStores().userStore);
+            orvanta::shellStores().messageStore(), orvanta::shellStores().userStore());
     });
     table.registerCell(
         ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new orvanta::NotePreviewTableCellView; });
@@ -228,7 +228,7 @@ struct AdaptorTable {
         registerCells(table);
         using orvanta::ResourceDataSourceDelegate;
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            orvanta::shellStores().threadStore, orvanta::shellStores().analytics, &table,
+            orvanta::shellStores().threadStore(), orvanta::shellStores().analytics(), &table,
             [](qint64 row) { return items()[size_t(row)]; }, [] { return orvanta::ResourceDataSourceMode::all; },
             [] { return std::shared_ptr<orvanta::ResourceDataSource>(); }, [] { return qint64(rowCount); });
         table.reloadData();

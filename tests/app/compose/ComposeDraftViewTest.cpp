@@ -1,4 +1,4 @@
-#include "app/compose/ComposeServiceFixture.h"
+#include "app/compose/RecipientsHeaderFixture.h"
 
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
@@ -34,11 +34,11 @@
 namespace orvanta::test {
 namespace {
 
-class ComposeDraftViewTest : public ComposeServiceFixture {
+class ComposeDraftViewTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
     {
-        ComposeServiceFixture::SetUp();
+        RecipientsHeaderFixture::SetUp();
         UserStore::setOnboarding(std::nullopt);
         StateStore::sharedInstance().setInOnboarding(false);
     }
@@ -46,7 +46,7 @@ protected:
     {
         delete composer;
         UserStore::setOnboarding(std::nullopt);
-        ComposeServiceFixture::TearDown();
+        RecipientsHeaderFixture::TearDown();
     }
 
     bool waitForContent()

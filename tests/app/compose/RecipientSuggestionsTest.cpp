@@ -2,7 +2,7 @@
 // real store file: one search per pause in typing, the rows and the list's
 // height, the address announced, the keys while the list shows, a chosen
 // contact in place of the typed text, and a group's members added.
-#include "app/compose/ComposeServiceFixture.h"
+#include "app/compose/RecipientsHeaderFixture.h"
 
 #include "controls/Button.h"
 #include "controls/TokenField.h"
@@ -58,11 +58,11 @@ ContactGroup suggestionGroup(const QString &id, const QString &name)
     return group;
 }
 
-class RecipientSuggestionsTest : public ComposeServiceFixture {
+class RecipientSuggestionsTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
     {
-        ComposeServiceFixture::SetUp();
+        RecipientsHeaderFixture::SetUp();
         showNewMessageHeader(delegate);
     }
     static void store(const std::vector<Contact> &contacts)

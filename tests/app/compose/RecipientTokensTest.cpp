@@ -1,7 +1,7 @@
 // Recipient tokens typed and pasted into the header's fields: the token each
 // text gives and the address it announces, an address kept in one field,
 // the lists' raw appends and their correction at the end of editing.
-#include "app/compose/ComposeServiceFixture.h"
+#include "app/compose/RecipientsHeaderFixture.h"
 
 #include "controls/TokenField.h"
 #include "state/StateStore.h"
@@ -21,11 +21,11 @@
 namespace orvanta::test {
 namespace {
 
-class RecipientTokensTest : public ComposeServiceFixture {
+class RecipientTokensTest : public RecipientsHeaderFixture {
 protected:
     void SetUp() override
     {
-        ComposeServiceFixture::SetUp();
+        RecipientsHeaderFixture::SetUp();
         showNewMessageHeader(delegate);
     }
     // Types the text and a comma into the field, as the user ends a token;

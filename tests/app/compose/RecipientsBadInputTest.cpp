@@ -1,7 +1,7 @@
 // The recipients header given what mail and accounts can hold: thousands of
 // recipients, names with markup, quotes, direction overrides or 100,000
 // characters, broken tokens, a 1 MB subject and sixty accounts.
-#include "app/compose/ComposeServiceFixture.h"
+#include "app/compose/RecipientsHeaderFixture.h"
 
 #include "controls/Button.h"
 #include "controls/ElidedLabel.h"
@@ -17,7 +17,7 @@
 namespace orvanta::test {
 namespace {
 
-using RecipientsBadInputTest = ComposeServiceFixture;
+using RecipientsBadInputTest = RecipientsHeaderFixture;
 
 TEST_F(RecipientsBadInputTest, ThousandsOfRecipientsFoldIntoOneLine)
 {

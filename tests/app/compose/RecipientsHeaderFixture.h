@@ -101,7 +101,8 @@ protected:
     // A header over the stores it takes.
     DraftRecipientsView *createHeader(QWidget *parent = nullptr)
     {
-        return DraftRecipientsView::create(stores->userStore, stores->contactStore, stores->contactGroupStore, parent);
+        return DraftRecipientsView::create(
+            stores->userStore(), stores->contactStore(), stores->contactGroupStore(), parent);
     }
     DraftRecipientsView *makeHeader()
     {

@@ -2,7 +2,7 @@
 // and Bcc buttons are, the summary line, the sender and the From list, the
 // rows' heights and the pause after a resize, and the three lists kept in
 // step with their fields.
-#include "app/compose/ComposeServiceFixture.h"
+#include "app/compose/RecipientsHeaderFixture.h"
 
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
@@ -34,7 +34,7 @@
 namespace orvanta::test {
 namespace {
 
-using RecipientsHeaderTest = ComposeServiceFixture;
+using RecipientsHeaderTest = RecipientsHeaderFixture;
 
 // What the laid-out header shows: the rows in order summary, From, To, Cc,
 // Bcc, Subject, and the widths of the Cc and Bcc buttons.

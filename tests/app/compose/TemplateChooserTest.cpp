@@ -79,7 +79,7 @@ protected:
     TemplateChooserViewController *open()
     {
         TemplateChooserViewController::show(
-            stores->templateStore, [this](const MessageTemplate &chosen) { chosenNames << chosen.name; });
+            stores->templateStore(), [this](const MessageTemplate &chosen) { chosenNames << chosen.name; });
         run(300ms);
         return shown();
     }
@@ -345,7 +345,7 @@ TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIs
     ASSERT_NO_FATAL_FAILURE(store(chooserEleven));
     QStringList first;
     TemplateChooserViewController::show(
-        stores->templateStore, [&](const MessageTemplate &chosen) { first << chosen.name; });
+        stores->templateStore(), [&](const MessageTemplate &chosen) { first << chosen.name; });
     run(300ms);
     TemplateChooserViewController *chooser = shown();
     ASSERT_TRUE(chooser);
@@ -369,7 +369,7 @@ TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIs
     ASSERT_TRUE(TemplateChooserViewController::popover().isClosing());
     QStringList third;
     TemplateChooserViewController::show(
-        stores->templateStore, [&](const MessageTemplate &chosen) { third << chosen.name; });
+        stores->templateStore(), [&](const MessageTemplate &chosen) { third << chosen.name; });
     run(400ms);
     chooser = shown();
     ASSERT_TRUE(chooser);
@@ -384,7 +384,7 @@ TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIs
     window.hide();
     QApplication::setActiveWindow(nullptr);
     TemplateChooserViewController::show(
-        stores->templateStore, [&](const MessageTemplate &chosen) { third << chosen.name; });
+        stores->templateStore(), [&](const MessageTemplate &chosen) { third << chosen.name; });
     EXPECT_FALSE(TemplateChooserViewController::popover().isShown());
 }
 

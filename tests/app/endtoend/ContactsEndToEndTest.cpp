@@ -342,7 +342,7 @@ struct ContactResourcesPane {
         table->registerCell(ResourceDataSourceDelegate::threadCell(),
             [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); });
         table->registerCell(ResourceDataSourceDelegate::attachmentCell(),
-            [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); });
+            [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); });
         table->registerCell(
             ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
         table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
@@ -350,7 +350,7 @@ struct ContactResourcesPane {
             ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; });
         table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            stores.threadStore, stores.analytics, table, [this](qint64 row) { return (*list)[row]; },
+            stores.threadStore(), stores.analytics(), table, [this](qint64 row) { return (*list)[row]; },
             [this] { return list->mode(); }, [this] { return list; }, [this] { return list ? list->count() : 0; });
         list = ResourceDataSource::create(ResourceDataSourceMode::none, adaptor);
         heights

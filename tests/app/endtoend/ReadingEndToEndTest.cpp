@@ -140,9 +140,9 @@ TEST_F(EndToEndTest, AThreadsFilesShowAsTilesAndRowsThatDownloadPreviewAndOpen)
     composing->setContent({ brief, plan });
     composing->setFixedHeight(50);
     column->addWidget(composing);
-    auto *briefRow = new AttachmentTableCellView(shellStores().messageStore, shellStores().userStore, &files);
+    auto *briefRow = new AttachmentTableCellView(shellStores().messageStore(), shellStores().userStore(), &files);
     briefRow->configure(brief);
-    auto *planRow = new AttachmentTableCellView(shellStores().messageStore, shellStores().userStore, &files);
+    auto *planRow = new AttachmentTableCellView(shellStores().messageStore(), shellStores().userStore(), &files);
     planRow->configure(plan);
     for (AttachmentTableCellView *row : { briefRow, planRow }) {
         row->setFixedHeight(50);
@@ -292,7 +292,7 @@ TEST_F(EndToEndTest, TheParticipantsHeaderShowsADemoCrowdAndOpensACopiedContact)
     window.setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 6, 0, 6);
-    auto *header = new MessageParticipantsView(shellStores().userStore, shellStores().contactStore);
+    auto *header = new MessageParticipantsView(shellStores().userStore(), shellStores().contactStore());
     layout->addWidget(header);
     layout->addStretch();
     window.resize(paneWidth, MessageParticipantsView::headerHeight + 12);
@@ -462,7 +462,7 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
     };
     for (qsizetype i = 0; i < messages.size(); ++i) {
         auto *row = new MessageTableCellView(
-            shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &window);
+            shellStores().userStore(), shellStores().messageStore(), shellStores().contactStore(), &window);
         row->setGeometry(0, 0, paneWidth, 300);
         rows.push_back(row);
     }
@@ -574,14 +574,14 @@ TEST_F(EndToEndTest, ReadMessagesShowAsFadedRowsAndTheLastCellSharesAndDownloads
     RichThreadCells cells;
     std::vector<MessagePreviewTableCellView *> collapsed;
     for (int i = 0; i < 2; ++i) {
-        auto *row = new MessagePreviewTableCellView(shellStores().contactStore, &window);
+        auto *row = new MessagePreviewTableCellView(shellStores().contactStore(), &window);
         row->setGeometry(
             0, i * MessagePreviewTableCellView::rowHeight, paneWidth, MessagePreviewTableCellView::rowHeight);
         row->configure(messages[i], &previews);
         collapsed.push_back(row);
     }
     auto *last = new MessageTableCellView(
-        shellStores().userStore, shellStores().messageStore, shellStores().contactStore, &window);
+        shellStores().userStore(), shellStores().messageStore(), shellStores().contactStore(), &window);
     const int top = 2 * MessagePreviewTableCellView::rowHeight;
     cells.relayout = [&] {
         const int height = last->fittingHeight(paneWidth);
@@ -986,7 +986,7 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     QWidget *readingPane = main->threadDetailViewController()->view();
     RichThreadCells cells;
     auto *cell = new MessageTableCellView(
-        shellStores().userStore, shellStores().messageStore, shellStores().contactStore, readingPane);
+        shellStores().userStore(), shellStores().messageStore(), shellStores().contactStore(), readingPane);
     cells.relayout = [&] {
         cell->setGeometry(
             0, 0, readingPane->width(), std::min(readingPane->height(), cell->fittingHeight(readingPane->width())));
@@ -1034,7 +1034,7 @@ TEST_F(EndToEndTest, ASelectedThreadsBodiesShowInTheBodyViewAndAnEditorFormatsAn
     options.textFormattingEnabled = true;
     options.editingDelegate = &follower;
     auto *editor = new MessageWebView(options);
-    auto *strip = new TextFormatterViewController(shellStores().userStore, editor);
+    auto *strip = new TextFormatterViewController(shellStores().userStore(), editor);
     showActive(&editorWindow);
     ASSERT_TRUE(waitFor([&] { return follower.loaded; }));
     strip->showFormattingButton(true);

@@ -117,7 +117,7 @@ TEST(ActivityNotificationOffsets, ShowOnViewReturnsHalfTheViewsSizeAsTakenThen)
     stores.make();
     QWidget host;
     host.resize(400, 300);
-    ActivityNotificationViewController controller(stores->activityStore);
+    ActivityNotificationViewController controller(stores->activityStore());
     controller.view()->resize(40, 30);
     const ActivityNotificationViewController::Offsets offsets = controller.showOnView(&host);
     EXPECT_EQ(offsets.bottom, 15);

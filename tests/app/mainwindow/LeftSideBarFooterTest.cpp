@@ -352,7 +352,7 @@ TEST_F(LeftSideBarFooterTest, HoverTurnsACellSlateAndConfiguringSetsItClear)
         leave(cell->view());
     }
     // A cell reused for another item takes that item's tip, Contacts too.
-    FooterCell reused(stores->userStore);
+    FooterCell reused(stores->userStore());
     reused.configure(FooterItem::mail, nullptr, true);
     reused.configure(FooterItem::contacts, nullptr, true);
     EXPECT_EQ(reused.button()->hoverTip(), std::optional<QString>(QStringLiteral("Contacts")));
@@ -437,7 +437,7 @@ TEST_F(LeftSideBarFooterTest, OptionsShowsTheUsersPictureInACircleOrAnEmptyOne)
 
     // Without a picture, one the loader refuses, or nobody signed in: an
     // empty circle, and the menu still opens.
-    FooterCell cell(stores->userStore);
+    FooterCell cell(stores->userStore());
     cell.resize(55, 50);
     for (const std::optional<QString> &photo : std::vector<std::optional<QString>> {
              std::nullopt, QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)") }) {
@@ -463,7 +463,7 @@ TEST_F(LeftSideBarFooterTest, AReconfiguredCellDropsThePictureStillLoading)
     ASSERT_NO_FATAL_FAILURE(showSignedIn());
     // Not from memory, so the answer comes later.
     ImageLoader::shared().clearMemoryCache();
-    FooterCell cell(stores->userStore);
+    FooterCell cell(stores->userStore());
     cell.resize(55, 50);
     cell.configure(FooterItem::options, nullptr, false);
     ASSERT_TRUE(cell.imageView()->imageUrl());

@@ -95,7 +95,7 @@ std::shared_ptr<List> looseList(const QString &name)
 std::unique_ptr<Cell> rowFor(
     const LibraryStores &stores, const Tab &tab, bool expanded = false, Cell::Layout layout = Cell::Layout::expanded)
 {
-    auto cell = std::make_unique<Cell>(stores.listStore, layout);
+    auto cell = std::make_unique<Cell>(stores.listStore(), layout);
     cell->resize(layout == Cell::Layout::expanded ? 220 : 78, layout == Cell::Layout::expanded ? 30 : 50);
     cell->configure(TabsDataSourceItem(tab, expanded), nullptr);
     return cell;

@@ -141,23 +141,23 @@ TEST_F(OnboardingTest, MarkingShownSetsTheLocalFlagAndSendsOnlyTrackedFlags)
 {
     recordPatches(3);
     // Without a record: the local flag only.
-    OnboardingTip(Kind::SendLater).markShown(stores->userStore);
+    OnboardingTip(Kind::SendLater).markShown(stores->userStore());
     EXPECT_TRUE(OnboardingTip(Kind::SendLater).isShown());
 
     UserStore::setOnboarding(Onboarding());
-    OnboardingTip(Kind::BlockTracking).markShown(stores->userStore); // never recorded at all
+    OnboardingTip(Kind::BlockTracking).markShown(stores->userStore()); // never recorded at all
     EXPECT_FALSE(OnboardingTip(Kind::BlockTracking).isShown());
     EXPECT_FALSE(app::userDefaults()->contains(QStringLiteral("OnboardingTip-Block Tracking")));
-    OnboardingTip(Kind::OnboardingSend).markShown(stores->userStore); // has no flag of the record
+    OnboardingTip(Kind::OnboardingSend).markShown(stores->userStore()); // has no flag of the record
     EXPECT_TRUE(OnboardingTip(Kind::OnboardingSend).isShown());
 
-    OnboardingTip(Kind::ContactNotes).markShown(stores->userStore);
+    OnboardingTip(Kind::ContactNotes).markShown(stores->userStore());
     EXPECT_TRUE(app::userDefaults()->value(QStringLiteral("OnboardingTip-Contact Notes")).toBool());
     ASSERT_TRUE(UserStore::onboarding());
     EXPECT_TRUE(UserStore::onboarding()->composeNoteGem);
     ASSERT_TRUE(waitFor([&] { return sentPatches().size() == 1; }));
-    OnboardingTip(Kind::ContactNotes).markShown(stores->userStore); // sent again
-    OnboardingTip(Kind::ActivityFeed).markShown(stores->userStore);
+    OnboardingTip(Kind::ContactNotes).markShown(stores->userStore()); // sent again
+    OnboardingTip(Kind::ActivityFeed).markShown(stores->userStore());
     ASSERT_TRUE(waitFor([&] { return sentPatches().size() == 3; }));
 
     const std::vector<QJsonObject> sent = sentPatches();
@@ -174,35 +174,35 @@ TEST_F(OnboardingTest, ShowingIsGatedByTheActiveWindowAnOpenTipAndTheShownFlag)
     QWidget second;
     second.resize(200, 200);
     showActive(&second);
-    TooltipViewController::show(stores->userStore, Kind::MessageTemplatePreference, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::MessageTemplatePreference, anchor);
     EXPECT_FALSE(popover().isShown());
     EXPECT_FALSE(OnboardingTip(Kind::MessageTemplatePreference).isShown());
     second.hide();
     showActive(&window);
 
-    TooltipViewController::show(stores->userStore, Kind::AutoBcc, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::AutoBcc, anchor);
     ASSERT_TRUE(popover().isShown());
     EXPECT_EQ(shown()->titleTextField()->text(), QStringLiteral("Auto-BCC!"));
     EXPECT_TRUE(OnboardingTip(Kind::AutoBcc).isShown());
     EXPECT_FALSE(shown()->button()->isVisibleTo(shown()->view()));
     // Not on demand: never over an open tip.
-    TooltipViewController::show(stores->userStore, Kind::ViewTracks, other);
+    TooltipViewController::show(stores->userStore(), Kind::ViewTracks, other);
     EXPECT_EQ(shown()->tooltip(), OnboardingTip(Kind::AutoBcc));
     EXPECT_FALSE(OnboardingTip(Kind::ViewTracks).isShown());
     // On demand: replaces it and moves to the new anchor.
-    TooltipViewController::show(stores->userStore, Kind::SendLater, other);
+    TooltipViewController::show(stores->userStore(), Kind::SendLater, other);
     EXPECT_EQ(shown()->tooltip(), OnboardingTip(Kind::SendLater));
     EXPECT_TRUE(popover().frame()->geometry().bottom() < other->geometry().top() + 1);
     saveScreenshot(&window, QStringLiteral("onboarding-tooltip"));
     popover().close();
 
     // A second show of a kind shown before does nothing, even in a later run.
-    TooltipViewController::show(stores->userStore, Kind::AutoBcc, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::AutoBcc, anchor);
     EXPECT_FALSE(popover().isShown());
-    TooltipViewController::show(stores->userStore, Kind::BlockTracking, anchor); // shown each time
+    TooltipViewController::show(stores->userStore(), Kind::BlockTracking, anchor); // shown each time
     EXPECT_TRUE(popover().isShown());
     popover().close();
-    TooltipViewController::show(stores->userStore, Kind::BlockTracking, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::BlockTracking, anchor);
     EXPECT_TRUE(popover().isShown());
     EXPECT_FALSE(OnboardingTip(Kind::BlockTracking).isShown());
 }
@@ -223,7 +223,7 @@ TEST_F(OnboardingTest, ButtonsEmitTheirCommandAndCloseTheTipAsTheKindSays)
     for (const Case &c : cases) {
         SCOPED_TRACE(OnboardingTip(c.kind).rawValue().toStdString());
         commands.clear();
-        TooltipViewController::show(stores->userStore, c.kind, anchor);
+        TooltipViewController::show(stores->userStore(), c.kind, anchor);
         ASSERT_TRUE(popover().isShown());
         settle();
         ASSERT_TRUE(shown()->button()->isVisibleTo(shown()->view()));
@@ -236,19 +236,19 @@ TEST_F(OnboardingTest, ButtonsEmitTheirCommandAndCloseTheTipAsTheKindSays)
         popover().close();
     }
     // A kind without a button: pressing does nothing.
-    TooltipViewController::show(stores->userStore, Kind::ShareLink, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::ShareLink, anchor);
     shown()->buttonPressed();
     EXPECT_TRUE(popover().isShown());
 }
 
 TEST_F(OnboardingTest, ClosingTheActivityFeedTipFinishesOnboardingOnce)
 {
-    TooltipViewController::show(stores->userStore, Kind::ShareLink, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::ShareLink, anchor);
     click(&window, QPoint(10, 10)); // transient: an outside click closes it
     EXPECT_FALSE(popover().isShown());
     EXPECT_TRUE(stateKinds.empty());
 
-    TooltipViewController::show(stores->userStore, Kind::ActivityFeed, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::ActivityFeed, anchor);
     ASSERT_TRUE(popover().isShown());
     pressKey(&window, Key::escape);
     EXPECT_FALSE(popover().isShown());
@@ -257,7 +257,7 @@ TEST_F(OnboardingTest, ClosingTheActivityFeedTipFinishesOnboardingOnce)
     EXPECT_EQ(finished, 1);
 
     // The semitransient send tip stays open over a click in another window.
-    TooltipViewController::show(stores->userStore, Kind::OnboardingSend, anchor);
+    TooltipViewController::show(stores->userStore(), Kind::OnboardingSend, anchor);
     EXPECT_EQ(popover().behavior(), Popover::Behavior::semitransient);
 }
 

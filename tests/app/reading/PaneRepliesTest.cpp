@@ -183,7 +183,7 @@ TEST_F(PaneRepliesTest, AReplyGoesToTheWindowTheInlineDraftOrANewDraftInThatOrde
         pane->setThread(std::nullopt);
         pane->messages.clear();
         table()->reloadData();
-        MessageTableCellView command(stores->userStore, stores->messageStore, stores->contactStore);
+        MessageTableCellView command(stores->userStore(), stores->messageStore(), stores->contactStore());
         const qsizetype writes = draftWrites();
         pane->messageTableCellViewReplyButtonPressed(&command, nullptr);
         pane->messageTableCellViewReplyAllButtonPressed(&command, nullptr);

@@ -333,7 +333,7 @@ TEST_F(ReadingPaneTest, ContentReportsSizeTheirRowAndStaleOnesChangeNothing)
     // messages once they shrank.
     const std::vector<int> collapsedBefore = pane->showMessagePreviewRows;
     const std::vector<int> participantsBefore = pane->showParticipantsRows;
-    MessageTableCellView stray(stores->userStore, stores->messageStore, stores->contactStore);
+    MessageTableCellView stray(stores->userStore(), stores->messageStore(), stores->contactStore());
     stray.configure(messages[2], pane.get(), false, false);
     const std::optional<double> bodyBefore = messages[2]->bodyContentHeight;
     for (MessageTableCellView *stale : { &stray, pane->messageCell.get() }) {
@@ -341,7 +341,7 @@ TEST_F(ReadingPaneTest, ContentReportsSizeTheirRowAndStaleOnesChangeNothing)
         pane->messageTableCellViewDidUpdateHeight(stale, true, true);
         pane->messageTableCellViewDidGetMessageContentHeight(stale, 999, false);
     }
-    MessagePreviewTableCellView strayRow(stores->contactStore);
+    MessagePreviewTableCellView strayRow(stores->contactStore());
     pane->messagePreviewCellClicked(&strayRow);
     table()->scrollRowToVisible(2);
     MessageTableCellView *third = fullCell(2);

@@ -27,7 +27,6 @@
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
-#include "app/threads/StoresStartUp.h"
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/ServiceDouble.h"
 #include "support/SignIn.h"
@@ -145,7 +144,6 @@ protected:
         ASSERT_TRUE(SessionToken::save("session-secret"));
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, rowPng(Qt::gray), "image/png"));
         ImageLoader::shared().clearMemoryCache();
-        allowStoresStartUp(service);
         stores.make();
         signIn(R"({"id": "u1", "email": "dana@example.org", "accounts": [
             {"id": "google", "type": "google", "email": "dana@example.org"},

@@ -21,7 +21,6 @@
 #include "rows/RowTextField.h"
 #include "state/StateStore.h"
 
-#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
 #include "support/ServiceRequestFixture.h"
@@ -118,7 +117,6 @@ protected:
     void SetUp() override
     {
         ServiceRequestFixture::SetUp();
-        allowStoresStartUp(service);
         stores.make();
         signIn(R"({"id": "u", "accounts": [{"id": "acc1", "type": "google", "email": "me@example.com"}],
             "preferences": {"displayMode": "default"}})");

@@ -11,8 +11,9 @@ const LibraryStores &ScreenStores::make()
 {
     if (!m_stores) {
         // The library's stores of this test process, over its configured
-        // home: the same instances the screens would find on their own, so a
-        // test that hands them in asserts what it asserted before.
+        // home: the instances the screens would find on their own, made when
+        // first asked for, so a test that hands them in asserts what it
+        // asserted before.
         m_stores.emplace(shellStores());
         const LibraryStoresSource stores = source();
         registerSignInControllers(stores);

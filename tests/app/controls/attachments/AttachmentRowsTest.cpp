@@ -133,7 +133,7 @@ protected:
         ServiceRequestFixture::SetUp();
         signIn(userJson);
         stores.make();
-        row = std::make_unique<AttachmentTableCellView>(stores->messageStore, stores->userStore);
+        row = std::make_unique<AttachmentTableCellView>(stores->messageStore(), stores->userStore());
         service.allow("POST", "/service/v1/me/accounts/g1/token")
             .reply(200, R"({"token": "gmail-token", "ttl": 3600})");
         kit::setLocalFileOpener([this](const QUrl &url) {
@@ -468,7 +468,7 @@ TEST_F(AttachmentRowsTest, AltForAnotherAccountCopiesTheLocalFileAndShowsTheMark
     EXPECT_EQ(service.requests().size(), 0u);
 
     // A write that fails shows no mark.
-    AttachmentTableCellView again(stores->messageStore, stores->userStore);
+    AttachmentTableCellView again(stores->messageStore(), stores->userStore());
     again.configure(local);
     again.show();
     const ExpectLog failed("", "Failed to save attachment");

@@ -49,7 +49,7 @@ protected:
         ServiceRequestFixture::SetUp();
         signIn(inviteCardUser);
         stores.make();
-        card = std::make_unique<CalendarInviteViewController>(stores->messageStore, stores->calendarStore);
+        card = std::make_unique<CalendarInviteViewController>(stores->messageStore(), stores->calendarStore());
         service.allow("POST", "/service/v1/me/accounts/g1/token")
             .reply(200, R"({"token": "gmail-token", "ttl": 3600})");
         service.allow("POST", "/service/v1/analytics/track");

@@ -26,7 +26,6 @@
 #include "rows/ThreadTableCellView.h"
 #include "state/StateStore.h"
 
-#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/ServiceRequestFixture.h"
 #include "support/SignIn.h"
@@ -120,7 +119,7 @@ void registerResourceCells(const LibraryStores &stores, KitTableView *table, con
         { ResourceDataSourceDelegate::threadCell(),
             [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); } },
         { ResourceDataSourceDelegate::attachmentCell(),
-            [&stores] { return new AttachmentTableCellView(stores.messageStore, stores.userStore); } },
+            [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); } },
         { ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; } },
         { ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; } },
         { ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; } },
@@ -137,7 +136,6 @@ protected:
     void SetUp() override
     {
         ServiceRequestFixture::SetUp();
-        allowStoresStartUp(service);
         stores.make();
         // Signed in for the contact's pages; no mailbox of the user's holds
         // the threads, so nothing is fetched from a mail provider.
@@ -193,7 +191,7 @@ protected:
         table->resize(size);
         registerResourceCells(*stores, table.get(), missing);
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            stores->threadStore, analytics, table.get(),
+            stores->threadStore(), analytics, table.get(),
             [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
             [this] { return list ? list->mode() : ResourceDataSourceMode::none; }, [this] { return list; },
             [this] { return rows.empty() ? (list ? list->count() : 0) : qint64(rows.size()); });

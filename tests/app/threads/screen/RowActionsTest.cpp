@@ -29,7 +29,6 @@
 #include "popovers/ListsViewController.h"
 #include "state/StateStore.h"
 
-#include "app/threads/StoresStartUp.h"
 #include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
 #include "support/Settle.h"
@@ -86,7 +85,6 @@ protected:
     {
         service.exportEnvironment();
         ASSERT_TRUE(SessionToken::save("session-secret"));
-        allowStoresStartUp(service);
         stores.make();
         signIn(R"({"id": "u", "accounts": [
             {"id": "acc1", "type": "google", "email": "me@example.invalid"},

@@ -21,7 +21,6 @@
 #include "rows/RowTextField.h"
 #include "state/StateStore.h"
 
-#include "app/threads/StoresStartUp.h"
 #include "support/DispatchedCommits.h"
 #include "support/ServiceDouble.h"
 #include "support/Settle.h"
@@ -88,7 +87,6 @@ protected:
     {
         service.exportEnvironment();
         ASSERT_TRUE(SessionToken::save("session-secret"));
-        allowStoresStartUp(service);
         stores.make();
         signIn(R"({"id": "u", "accounts": [
             {"id": "acc1", "type": "google", "email": "me@example.invalid"},
