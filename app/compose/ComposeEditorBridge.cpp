@@ -70,31 +70,24 @@ int ComposeEditorBridge::pageEdits() const
 
 void ComposeEditorBridge::command(const QString &name, const QJsonObject &arguments, Answer then)
 {
-    MessageWebView *shown = m_editor.data();
-    if (!shown)
-        return;
-    QPointer<ComposeEditorBridge> self(this);
-    QPointer<MessageWebView> asked(shown);
-    shown->sendCommand(
-        name, arguments, [self, asked, then = std::move(then)](const std::optional<TextFormattingState> &state) {
-            if (!self || !asked || asked != self->m_editor)
-                return;
-            self->takePageState(asked);
-            if (then)
-                then(asked, state);
-        });
+    send(name, arguments, false, std::move(then));
 }
 
 void ComposeEditorBridge::ask(const QString &name, const QJsonObject &arguments, Answer then)
+{
+    send(name, arguments, true, std::move(then));
+}
+
+void ComposeEditorBridge::send(const QString &name, const QJsonObject &arguments, bool needsState, Answer then)
 {
     MessageWebView *shown = m_editor.data();
     if (!shown)
         return;
     QPointer<ComposeEditorBridge> self(this);
     QPointer<MessageWebView> asked(shown);
-    shown->sendCommand(
-        name, arguments, [self, asked, then = std::move(then)](const std::optional<TextFormattingState> &state) {
-            if (!self || !asked || asked != self->m_editor || !state)
+    shown->sendCommand(name, arguments,
+        [self, asked, needsState, then = std::move(then)](const std::optional<TextFormattingState> &state) {
+            if (!self || !asked || asked != self->m_editor || (needsState && !state))
                 return;
             self->takePageState(asked);
             if (then)

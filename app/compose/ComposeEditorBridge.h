@@ -89,6 +89,9 @@ public:
     void restoreBlock(const QString &id, const QString &html);
 
 private:
+    // command() and ask(): needsState drops an answer the page did not give.
+    void send(const QString &name, const QJsonObject &arguments, bool needsState, Answer then);
+
     QPointer<MessageWebView> m_editor;
     ComposeDraftPageReport m_report;
 };
