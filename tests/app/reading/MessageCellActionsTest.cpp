@@ -30,6 +30,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ class MessageCellActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stores.make();
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(200);
         analytics = service.allow("POST", "/service/v1/analytics/track");
@@ -107,8 +109,7 @@ protected:
         });
         PopUpController::setCurrentWindow([this] { return &window; });
         window.resize(540, 700);
-        cell = new MessageTableCellView(
-            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
+        cell = new MessageTableCellView(stores->userStore(), stores->messageStore(), stores->contactStore(), &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -179,6 +180,7 @@ protected:
     QStringList opened;
     // A share link counts as a usage event, posted on its own queue.
     std::optional<ServiceExpectation> analytics;
+    ScreenStores stores;
 };
 
 TEST_F(MessageCellActionsTest, EachControlReachesOnlyItsDelegateCallAndNothingWithoutADelegate)

@@ -27,6 +27,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/PageScript.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -110,14 +111,14 @@ class MessageCellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stores.make();
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, cellPng(8), "image/png"));
         configuration = TestCoreConfiguration::configure();
         signIn(cellUser);
         UserStore::setOnboarding(std::nullopt);
         window.resize(540, 700);
-        cell = new MessageTableCellView(
-            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
+        cell = new MessageTableCellView(stores->userStore(), stores->messageStore(), stores->contactStore(), &window);
         cell->setGeometry(0, 0, 540, 700);
         showActive(&window);
     }
@@ -187,6 +188,7 @@ protected:
     QWidget window;
     MessageTableCellView *cell = nullptr;
     CellHeightsDelegate delegate;
+    ScreenStores stores;
 };
 
 TEST_F(MessageCellTest, TheFirstHeightReconfiguresAndLaterOnesOnlyGrowAfterTheLateMeasure)
@@ -374,8 +376,7 @@ TEST_F(MessageCellTest, TheShareGemShowsOnlyWhenItsStepIsDue)
         }
         UserStore::setOnboarding(onboarding);
         delete cell;
-        cell = new MessageTableCellView(
-            UserStore::sharedInstance(), MessageStore::instance(), ContactStore::instance(), &window);
+        cell = new MessageTableCellView(stores->userStore(), stores->messageStore(), stores->contactStore(), &window);
         cell->setGeometry(0, 0, 540, 700);
         cell->show();
         cell->configure(cellMessage(QStringLiteral("<p>x</p>")), &delegate, false, false);

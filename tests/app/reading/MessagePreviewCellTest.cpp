@@ -22,6 +22,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -64,13 +65,14 @@ class MessagePreviewCellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stores.make();
         service.exportEnvironment();
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, previewCellPng(Qt::gray), "image/png"));
         configuration = TestCoreConfiguration::configure();
         ImageLoader::shared().clearMemoryCache();
         signIn(previewCellUser);
         window.resize(600, 60);
-        row = new MessagePreviewTableCellView(ContactStore::instance(), &window);
+        row = new MessagePreviewTableCellView(stores->contactStore(), &window);
         row->setGeometry(0, 0, 600, MessagePreviewTableCellView::rowHeight);
         showActive(&window);
     }
@@ -116,6 +118,7 @@ protected:
     QWidget window;
     MessagePreviewTableCellView *row = nullptr;
     PreviewCellClicks clicks;
+    ScreenStores stores;
 };
 
 TEST_F(MessagePreviewCellTest, ThePaperClipShowsOnlyForRealAttachments)

@@ -24,6 +24,7 @@
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
+#include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ class ParticipantsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stores.make();
         service.exportEnvironment();
         // Senders with no stored contact get the service's initials picture.
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, png(Qt::gray), "image/png"));
@@ -95,7 +97,7 @@ protected:
         ImageLoader::shared().clearMemoryCache();
         signIn(dana);
         window.resize(700, 300);
-        view = new MessageParticipantsView(UserStore::sharedInstance(), ContactStore::instance(), &window);
+        view = new MessageParticipantsView(stores->userStore(), stores->contactStore(), &window);
         view->setGeometry(0, 0, 700, MessageParticipantsView::headerHeight);
         showActive(&window);
     }
@@ -143,6 +145,7 @@ protected:
     std::shared_ptr<TestCoreConfiguration> configuration;
     QWidget window;
     MessageParticipantsView *view = nullptr;
+    ScreenStores stores;
 };
 
 TEST_F(ParticipantsTest, TheSummaryNamesTheLastTwoRecipientsAndCountsTheRest)
