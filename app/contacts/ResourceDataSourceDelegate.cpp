@@ -50,7 +50,7 @@ ResourceDataSourceDelegate::ResourceDataSourceDelegate(ThreadStore &threadStore,
     , m_lookup(std::move(lookup))
     , m_lookupMode(std::move(lookupMode))
     , m_dataSource(std::move(dataSource))
-    , m_analytics(&analytics)
+    , m_analytics(analytics)
 {
 }
 
@@ -333,7 +333,7 @@ void ResourceDataSourceDelegate::updateNoteHeight(const ContactNote &note, doubl
 
 void ResourceDataSourceDelegate::track(const QString &segmentType)
 {
-    m_analytics->track(
+    m_analytics.track(
         AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
 }
 

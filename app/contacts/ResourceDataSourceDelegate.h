@@ -81,9 +81,6 @@ public:
     QVariantMap expandedNoteHeightMap() const;
     void setExpandedNoteHeightMap(const QVariantMap &heights);
 
-    // Where usage events go; the one handed in unless replaced.
-    void setAnalytics(Analytics *analytics) { m_analytics = analytics; }
-
     // A note's content height, as its expanded cell measured it: kept, and
     // its row (if listed) measured again, nothing reloaded.
     void updateNoteHeight(const ContactNote &note, double height);
@@ -116,7 +113,7 @@ private:
     CompositeDisposable m_forever;
     QHash<QString, bool> m_expandedNotes;
     QHash<QString, double> m_expandedNoteHeight;
-    Analytics *m_analytics;
+    Analytics &m_analytics;
 };
 
 } // namespace orvanta

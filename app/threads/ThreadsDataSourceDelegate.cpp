@@ -231,8 +231,8 @@ std::optional<bool> ThreadsDataSourceDelegate::shouldSelectRow(KitTableView *tab
 
 void ThreadsDataSourceDelegate::track(const QString &segmentType)
 {
-    Analytics &analytics = m_analytics ? *m_analytics : m_stores.analytics();
-    analytics.track(AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
+    m_stores.analytics().track(
+        AnalyticsEvent::ContactInteraction, QVariantMap { { QStringLiteral("segmentType"), segmentType } });
 }
 
 void ThreadsDataSourceDelegate::startAttachmentFollowUp(const QString &threadId)

@@ -69,9 +69,6 @@ public:
     virtual const CompositeDisposable &forever() const { return m_forever; }
     virtual void setForever(CompositeDisposable forever) { m_forever = std::move(forever); }
 
-    // Where usage events go; the handed reporter unless replaced.
-    void setAnalytics(Analytics *analytics) { m_analytics = analytics; }
-
     // Table delegate.
     std::optional<double> heightOfRow(KitTableView *table, int row) override;
     KitRowView *rowViewForRow(KitTableView *table, int row) override;
@@ -102,7 +99,6 @@ private:
     LookupMode m_lookupMode;
     DataSourceLookup m_dataSource;
     CompositeDisposable m_forever;
-    Analytics *m_analytics = nullptr;
 };
 
 } // namespace orvanta

@@ -124,8 +124,10 @@ protected:
         service.allow("PATCH", "/service/*").reply(200, "{}");
         service.allow("POST", "/service/*").reply(200, "{}");
         list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), {}, false);
-        screen = std::make_unique<Screen>(*stores, &items, &mode, &list, &pages);
-        screen->adaptor->setAnalytics(analytics.get());
+        // The screen's usage events go to the recorder.
+        handed.emplace(*stores);
+        handed->analytics = [this]() -> Analytics & { return *analytics; };
+        screen = std::make_unique<Screen>(*handed, &items, &mode, &list, &pages);
         showActive(&screen->table);
         events.add(
             StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
@@ -186,6 +188,7 @@ protected:
     std::shared_ptr<ThreadsDataSource> list;
     int pages = 0;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::optional<LibraryStores> handed;
     ScreenStores stores;
     std::unique_ptr<Screen> screen;
     CompositeDisposable events;

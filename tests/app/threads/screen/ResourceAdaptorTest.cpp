@@ -195,7 +195,6 @@ protected:
             [this](qint64 row) { return rows.empty() ? (*list)[row] : rows.at(size_t(row)); },
             [this] { return list ? list->mode() : ResourceDataSourceMode::none; }, [this] { return list; },
             [this] { return rows.empty() ? (list ? list->count() : 0) : qint64(rows.size()); });
-        adaptor->setAnalytics(&analytics);
         adaptorSeen = adaptor.get();
         list = ResourceDataSource::create(ResourceDataSourceMode::none, adaptor);
         list->configure(Contact::withEmail(resourceContactEmail), ResourceDataSourceMode::all);
