@@ -197,8 +197,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
                                          : nullptr;
     };
 
-    ComposeDraftView *composer
-        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
+    ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
     EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());

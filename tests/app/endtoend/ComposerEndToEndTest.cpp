@@ -450,8 +450,7 @@ TEST_F(EndToEndTest, AReplyFromTheReadingPaneSentThroughTheStoreShowsInItsThread
 
     // A Google thread of one correspondent without a stored draft, in the
     // reading pane.
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, oneCorrespondent)));
     run(400ms);
     const Thread thread = *pane->thread();
     const std::size_t messagesBefore = pane->messages.size();
@@ -581,8 +580,7 @@ TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
     KitTableView *table = pane->tableView();
 
     // Reply in a one-correspondent thread's last row.
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, oneCorrespondent)));
     run(400ms);
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
     ComposeDraftTableCellView *cell = nullptr;
@@ -702,8 +700,7 @@ TEST_F(EndToEndTest, TheComposerShowsAReplyInlineAScheduledAndAFailedDraftAndOpe
 
     // Reply in a demo thread: the inline composer, the quoted mail behind
     // the "..." link.
-    ComposeDraftView *composer
-        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
+    ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
     ASSERT_TRUE(composer);
     EXPECT_FALSE(composer->newWindow());
     EXPECT_FALSE(composer->popOutButton()->isHidden());
@@ -986,8 +983,7 @@ TEST_F(EndToEndTest, AReplyTypedIntoIsSavedWithItsListAndAnotherSenderSwapsTheSi
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
 
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, oneCorrespondent)));
     run(400ms);
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
     ComposeDraftView *composer = nullptr;
@@ -1141,8 +1137,7 @@ TEST_F(EndToEndTest, FilesDroppedIntoAReplyAreUploadedAndAPastedAddressBecomesAP
     ASSERT_TRUE(pane);
     ASSERT_TRUE(syncsAtRest());
     KitTableView *table = pane->tableView();
-    ComposeDraftView *composer
-        = replyInPane(main, pane, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); });
+    ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
 
@@ -1236,8 +1231,7 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     KitTableView *table = pane->tableView();
 
     // Reply in a demo thread, typed into the editor.
-    ASSERT_NO_FATAL_FAILURE(
-        openThreadInPane(main, replyableRow(main, [](const Thread &t) { return t.to().size() == 1 && !t.sent(); })));
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, oneCorrespondent)));
     run(400ms);
     const Thread thread = *pane->thread();
     const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();

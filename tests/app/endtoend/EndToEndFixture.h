@@ -321,6 +321,9 @@ protected:
     // The first listed Google thread that passes and has no stored draft;
     // -1 when none.
     static int replyableRow(BaseViewController *main, const std::function<bool(const Thread &)> &wanted);
+    // A thread with one correspondent that the user did not send last: its
+    // reply goes to that one person.
+    static bool oneCorrespondent(const Thread &thread) { return thread.to().size() == 1 && !thread.sent(); }
     // One of the reading pane's last message's own buttons, as the user
     // points at the message and clicks.
     void clickInPaneLastRow(ThreadDetailViewController *pane, Button *(MessageTableCellView::*button)() const);
