@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
 #   0. the format check (clang-format over the tracked C++ files);
-#   1. the normal build (gcc) and all tests;
-#   2. the library's and the application's tests again under AddressSanitizer
-#      and UBSan (clang), a build that also makes the libFuzzer targets;
+#   1. the normal build (gcc): the program, the local service, the benchmarks,
+#      and the layout, end-to-end and script tests, which it runs;
+#   2. the library's, the kit's, the service's and the application's tests
+#      under AddressSanitizer and UBSan (clang), a build that also makes the
+#      libFuzzer targets; each test is built in one of the two builds, and a
+#      check that no test name is lost compares both with tests/test-names.txt;
 #   3. each fuzz target for a few seconds on its seed corpus;
 #   4. each benchmark once at a small size.
 # Every stage runs even when an earlier one found a fault (a failed build
@@ -66,40 +69,60 @@ failed_stages=()
 
 run_ctest() {
   local dir="$1"; shift
-  local log
+  local log rerun
   log="$(mktemp)"
+  rerun="$(mktemp)"
+  rm -rf "$dir/test-results"
   set +e
-  # A test that fails is run once more, so a rare fault that only timing
-  # shows is named rather than hidden; a failing test still fails, the first
-  # failure stays in the output, and a test that passed only on its second
-  # run is reported as flaky, to be found and mended.
-  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log"
-  local rc="${PIPESTATUS[0]}"
+  # The test executables run as shards (scripts/run-test-shard.py), which run
+  # a failed case once more themselves and name it, in their result files, as
+  # failing or flaky. ctest's other tests (the scripts, the program) run again
+  # here when they fail, so a rare fault that only timing shows is named
+  # rather than hidden; the first failure stays in the output.
+  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$log"
+  local rc="${PIPESTATUS[0]}" rerun_rc=0
+  if [ "$rc" -ne 0 ]; then
+    ctest --test-dir "$dir" --rerun-failed -E '[.]shard-[0-9]+-of-[0-9]+$' --output-on-failure --no-tests=error \
+      "$@" 2>&1 | tee "$rerun"
+    rerun_rc="${PIPESTATUS[0]}"
+  fi
   set -e
-  grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
-  bash "$root/scripts/flaky-tests.sh" "$log" | sed "s|^|$(basename "$dir"): |" >>"$flaky"
-  bash "$root/scripts/flaky-tests.sh" --failed "$log" | sed "s|^|$(basename "$dir"): |" >>"$failing"
-  rm -f "$log"
-  return "$rc"
+  local flaky_args=(--results "$dir/test-results" "$log" "$rerun")
+  echo "$(basename "$dir") $(bash "$root/scripts/flaky-tests.sh" --count "${flaky_args[@]}")" >>"$summary"
+  bash "$root/scripts/flaky-tests.sh" "${flaky_args[@]}" | sed "s|^|$(basename "$dir"): |" >>"$flaky"
+  local failures
+  failures="$(bash "$root/scripts/flaky-tests.sh" --failed "${flaky_args[@]}")"
+  [ -z "$failures" ] || sed "s|^|$(basename "$dir"): |" <<<"$failures" >>"$failing"
+  rm -f "$log" "$rerun"
+  # A shard's own failures are named above; a run of ctest that failed and
+  # whose rerun found nothing to run again failed outside any test.
+  [ -z "$failures" ] && { [ "$rc" -eq 0 ] || [ "$rerun_rc" -eq 0 ]; }
 }
 
 stage "format check"
 bash scripts/format.sh --check || failed_stages+=("format check")
 
 stage "normal build"
-cmake -S "$root" -B "$build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The program as the README builds it, the local service, the benchmarks, and
+# the tests that run only here: the layout and end-to-end tests, the scripts'.
+cmake -S "$root" -B "$build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_BUILD_UNIT_TESTS=OFF \
+  -DORVANTA_BUILD_LAYOUT_TESTS=ON -DORVANTA_BUILD_ENDTOEND_TESTS=ON
 cmake --build "$build/normal" -j "$jobs"
 
-stage "all tests"
-run_ctest "$build/normal" || failed_stages+=("all tests")
+stage "layout, end-to-end and script tests"
+run_ctest "$build/normal" || failed_stages+=("layout, end-to-end and script tests")
 
 stage "sanitizer build (ASan, UBSan) with fuzz targets"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF
+  -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF -DORVANTA_BUILD_UNIT_TESTS=ON \
+  -DORVANTA_BUILD_LAYOUT_TESTS=OFF -DORVANTA_BUILD_ENDTOEND_TESTS=OFF
 cmake --build "$build/sanitize" -j "$jobs"
 
 stage "library and application tests under sanitizers"
 run_ctest "$build/sanitize" -L '^(core|app)$' || failed_stages+=("library and application tests under sanitizers")
+
+stage "no test lost between the builds"
+python3 scripts/test-names.py "$build/normal" "$build/sanitize" || failed_stages+=("test names")
 
 stage "fuzz targets on their seed corpora"
 fuzzers=0
@@ -138,11 +161,9 @@ done
 printf '  %-50s %s\n' "total" "$(duration "$SECONDS")"
 # Passed counts tests that passed at their first run; a flaky one passed only
 # at its second and is counted apart.
-passed=0; total=0; flaky_count="$(wc -l <"$flaky")"
-while read -r line; do
-  t="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")"
-  f="$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")"
-  total=$((total + t)); passed=$((passed + t - f))
+passed=0; failed=0; flaky_count=0
+while read -r _ p f k; do
+  passed=$((passed + p)); failed=$((failed + f)); flaky_count=$((flaky_count + k))
 done <"$summary"
 if [ "$flaky_count" -gt 0 ]; then
   echo "flaky (failed, then passed when run again):"
@@ -152,7 +173,7 @@ if [ -s "$failing" ]; then
   echo "failing (failed every run):"
   sed 's/^/  /' "$failing"
 fi
-echo "tests: $((passed - flaky_count)) passed, $((total - passed)) failed, $flaky_count flaky"
+echo "tests: $passed passed, $failed failed, $flaky_count flaky"
 if [ "${#failed_stages[@]}" -gt 0 ]; then
   printf 'failed: %s\n' "${failed_stages[@]}"
   exit 1

@@ -1,5 +1,7 @@
 #include "support/ScriptedRandom.h"
 
+#include "support/TestSources.h"
+
 #include <gtest/gtest.h>
 
 namespace orvanta::test {
@@ -11,9 +13,10 @@ ScriptedRandom::ScriptedRandom(Fallback fallback)
 
 ScriptedRandom &ScriptedRandom::install(Fallback fallback)
 {
-    auto *random = new ScriptedRandom(fallback); // kept for the life of the process, as the source is
-    if (!RandomSource::install(random))
-        ADD_FAILURE() << "The scripted random source must be installed before anything uses the random source";
+    auto *random = new ScriptedRandom(fallback); // kept for the life of the process, as the clock is
+    if (!useRandomSource(random))
+        ADD_FAILURE() << "The scripted random source must be installed before anything in the test uses the random "
+                         "source";
     return *random;
 }
 

@@ -10,7 +10,8 @@
 namespace orvanta::test {
 
 // A random source whose draws the test decides. Install it at the start of a
-// test, before anything has used the random source. Scripted values are
+// test, before anything in the test has used the random source; it is the
+// source until the test ends. Scripted values are
 // handed out first, in order (a value not below the bound asked for fails the
 // test); after them every draw follows the fallback.
 class ScriptedRandom final : public RandomSource {

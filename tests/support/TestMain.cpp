@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
+#include "support/TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 int main(int argc, char **argv)
 {
     orvanta::test::TestHome home; // before the application, which reads HOME and XDG
+    orvanta::test::installTestSources(); // before anything uses time or randomness
     qputenv("QT_QPA_PLATFORM", "offscreen");
     orvanta::test::installLogHub();
     // Secrets stay in the test process; the one test of the Secret Service

@@ -1,5 +1,6 @@
 #include "support/VirtualClock.h"
 
+#include "support/TestSources.h"
 #include "support/Wait.h"
 
 #include "Base/Dispatch/ThreadContext.h"
@@ -34,9 +35,9 @@ VirtualClock::VirtualClock(const QDateTime &start)
 
 VirtualClock &VirtualClock::install(const QDateTime &start)
 {
-    auto *clock = new VirtualClock(start); // kept for the life of the process, as the time source is
-    if (!TimeSource::install(clock))
-        ADD_FAILURE() << "The virtual clock must be installed before anything uses the time source";
+    auto *clock = new VirtualClock(start); // kept for the life of the process: work it holds may outlive the test
+    if (!useTimeSource(clock))
+        ADD_FAILURE() << "The virtual clock must be installed before anything in the test uses the time source";
     return *clock;
 }
 

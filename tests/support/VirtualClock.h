@@ -13,8 +13,8 @@
 namespace orvanta::test {
 
 // A time source that moves only when the test says so. Install it at the start
-// of a test, before anything has used the time source; each test runs in a
-// process of its own.
+// of a test, before anything in the test has used the time source; it is the
+// time source until the test ends (support/TestSources.h).
 //
 // advance() moves time forward and runs every piece of scheduled work that
 // falls due, in order of due time (then of scheduling), each on the thread it

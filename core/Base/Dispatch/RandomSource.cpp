@@ -22,15 +22,20 @@ std::atomic<RandomSource *> g_source = nullptr;
 
 } // namespace
 
+RandomSource &RandomSource::system()
+{
+    static SystemRandomSource *const source = new SystemRandomSource; // kept for the life of the process
+    return *source;
+}
+
 RandomSource &RandomSource::instance()
 {
     RandomSource *source = g_source.load(std::memory_order_acquire);
     if (source)
         return *source;
-    auto *created = new SystemRandomSource; // kept for the life of the process
+    RandomSource *created = &system();
     if (g_source.compare_exchange_strong(source, created, std::memory_order_acq_rel))
         return *created;
-    delete created;
     return *source;
 }
 

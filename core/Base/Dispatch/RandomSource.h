@@ -16,6 +16,8 @@ public:
     virtual quint32 uniform(quint32 upperBound) = 0;
 
     static RandomSource &instance();
+    // The system's generator, whichever source is installed.
+    static RandomSource &system();
     // Makes source the process-wide one and keeps it for the life of the
     // process. Refused (false, logged) once instance() has been used.
     static bool install(RandomSource *source);

@@ -67,15 +67,20 @@ Duration durationFromSeconds(double seconds)
     return Duration(Duration::rep(nanoseconds));
 }
 
+TimeSource &TimeSource::system()
+{
+    static SystemTimeSource *const source = new SystemTimeSource; // kept for the life of the process
+    return *source;
+}
+
 TimeSource &TimeSource::instance()
 {
     TimeSource *source = g_source.load(std::memory_order_acquire);
     if (source)
         return *source;
-    auto *created = new SystemTimeSource; // kept for the life of the process
+    TimeSource *created = &system();
     if (g_source.compare_exchange_strong(source, created, std::memory_order_acq_rel))
         return *created;
-    delete created;
     return *source;
 }
 

@@ -49,6 +49,9 @@ public:
 
     // The installed source; the real one unless another was installed first.
     static TimeSource &instance();
+    // The real source, whichever is installed: for a source that hands on to
+    // it part of the time.
+    static TimeSource &system();
     // Makes source the process-wide one and keeps it for the life of the
     // process. Refused (false, logged) once instance() has been used.
     static bool install(TimeSource *source);

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/RemoteLogCapture.h"
 #include "support/TestHome.h"
+#include "support/TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ void dropPlatformNotices(QtMsgType type, const QMessageLogContext &context, cons
 int main(int argc, char **argv)
 {
     orvanta::test::TestHome home; // before the application, which reads HOME and XDG
+    orvanta::test::installTestSources(); // before anything uses time or randomness
     const QByteArray platform = qgetenv("ORVANTA_TEST_PLATFORM");
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArrayLiteral("offscreen") : platform);
     orvanta::test::installLogHub();
