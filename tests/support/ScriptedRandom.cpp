@@ -13,10 +13,21 @@ ScriptedRandom::ScriptedRandom(Fallback fallback)
 
 ScriptedRandom &ScriptedRandom::install(Fallback fallback)
 {
-    auto *random = new ScriptedRandom(fallback); // kept for the life of the process, as the clock is
+    auto *random = new ScriptedRandom(fallback); // kept by the test sources
     if (!useRandomSource(random))
         ADD_FAILURE() << "The scripted random source must be installed before anything in the test uses the random "
                          "source";
+    return *random;
+}
+
+ScriptedRandom &ScriptedRandom::installed()
+{
+    auto *random = dynamic_cast<ScriptedRandom *>(&currentRandomSource());
+    if (!random) {
+        ADD_FAILURE() << "No scripted random source was installed in this test";
+        static ScriptedRandom *const spare = new ScriptedRandom(Fallback::Seeded); // keeps the caller going
+        return *spare;
+    }
     return *random;
 }
 

@@ -23,6 +23,8 @@ public:
     };
 
     static ScriptedRandom &install(Fallback fallback = Fallback::Seeded);
+    // The one the running test installed; fails the test without one.
+    static ScriptedRandom &installed();
 
     quint32 uniform(quint32 upperBound) override;
 

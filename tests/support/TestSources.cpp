@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -23,8 +26,17 @@ struct Switch {
             usedSystem.store(true, std::memory_order_relaxed);
         return *source;
     }
+    // The sources tests put in, kept for the life of the process: work they
+    // hold may still be referred to after their test.
+    std::mutex keptMutex;
+    std::vector<std::unique_ptr<Source>> kept;
+
     bool use(Source *source)
     {
+        {
+            std::lock_guard lock(keptMutex);
+            kept.emplace_back(source);
+        }
         if (usedSystem.load() || current.load() != &Source::system())
             return false;
         current.store(source, std::memory_order_release);
@@ -32,8 +44,6 @@ struct Switch {
     }
     void reset()
     {
-        // The sources a test put in are kept for the life of the process:
-        // work they hold may still be referred to after the test.
         current.store(&Source::system(), std::memory_order_release);
         usedSystem.store(false);
     }
@@ -96,6 +106,11 @@ bool useTimeSource(TimeSource *source)
 bool useRandomSource(RandomSource *source)
 {
     return randomSwitch().use(source);
+}
+
+RandomSource &currentRandomSource()
+{
+    return *randomSwitch().current.load(std::memory_order_acquire);
 }
 
 } // namespace orvanta::test

@@ -13,10 +13,13 @@ namespace orvanta::test {
 // installTestSources() goes in main(), before anything uses either source.
 void installTestSources();
 
-// Makes source the time source until the running test ends. Refused (false)
+// Makes source the time source until the running test ends, and keeps it
+// for the life of the process (it takes the source over). Refused (false)
 // when something in this test already used the time source, or another was
 // put in: work already scheduled would follow the wrong clock.
 bool useTimeSource(TimeSource *source);
 bool useRandomSource(RandomSource *source);
+// What the running test put in, or the system's source.
+RandomSource &currentRandomSource();
 
 } // namespace orvanta::test

@@ -35,7 +35,7 @@ VirtualClock::VirtualClock(const QDateTime &start)
 
 VirtualClock &VirtualClock::install(const QDateTime &start)
 {
-    auto *clock = new VirtualClock(start); // kept for the life of the process: work it holds may outlive the test
+    auto *clock = new VirtualClock(start); // kept by the test sources
     if (!useTimeSource(clock))
         ADD_FAILURE() << "The virtual clock must be installed before anything in the test uses the time source";
     return *clock;

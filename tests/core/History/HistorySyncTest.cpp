@@ -197,7 +197,7 @@ TEST_F(HistorySyncTest, OnlyTheNetworkBecomingReachableStartsAPass)
 TEST_F(HistorySyncTest, RefreshTimerStartsWorkOnceSomebodySignsIn)
 {
     saveCheckpoint("500");
-    ScriptedRandom &random = *dynamic_cast<ScriptedRandom *>(&RandomSource::instance());
+    ScriptedRandom &random = ScriptedRandom::installed();
     makeEngine(false);
     EXPECT_EQ(random.bounds(), std::vector<quint32>({ 20 })) << "realtime down: 50 to 69 s";
     EXPECT_TRUE(positions().isEmpty());
@@ -231,7 +231,7 @@ TEST_F(HistorySyncTest, BadRequestClearsHistoryDataAndBacksOffDoubling)
     feed.fail("500", 400);
     feed.fail("700", 400);
     feed.page({}, { "700" });
-    ScriptedRandom &random = *dynamic_cast<ScriptedRandom *>(&RandomSource::instance());
+    ScriptedRandom &random = ScriptedRandom::installed();
     random.setFallback(ScriptedRandom::Fallback::Highest);
     makeEngine();
     ExpectLog rejected(QStringLiteral("orvanta.system"), QStringLiteral("400"));

@@ -271,7 +271,7 @@ TEST_F(APISyncEngineTest, ConstructionAsksForAPassOnlyWhenSignedIn)
 
 TEST_F(APISyncEngineTest, RefreshTimerRequestsAPassAtItsRandomDelay)
 {
-    ScriptedRandom &random = static_cast<ScriptedRandom &>(RandomSource::instance());
+    ScriptedRandom &random = ScriptedRandom::installed();
     random.push(100); // the construction's timer: 400 s
     random.push(599); // the next one: 899 s
     firstFullPass();
