@@ -31,9 +31,18 @@ int g_isolatedRuns = 0;
 
 } // namespace
 
-TEST(Probe, Passes) { SUCCEED(); }
-TEST(Probe, FailsOnce) { EXPECT_FALSE(firstTime("FailsOnce")); }
-TEST(Probe, FailsAlways) { ADD_FAILURE() << "fails every run"; }
+TEST(Probe, Passes)
+{
+    SUCCEED();
+}
+TEST(Probe, FailsOnce)
+{
+    EXPECT_FALSE(firstTime("FailsOnce"));
+}
+TEST(Probe, FailsAlways)
+{
+    ADD_FAILURE() << "fails every run";
+}
 TEST(Probe, CrashesOnce)
 {
     if (firstTime("CrashesOnce"))
@@ -44,13 +53,28 @@ TEST(Probe, HangsOnce)
     if (firstTime("HangsOnce"))
         std::this_thread::sleep_for(std::chrono::seconds(60));
 }
-TEST(Probe, PassesAfterTheOthers) { SUCCEED(); }
+TEST(Probe, PassesAfterTheOthers)
+{
+    SUCCEED();
+}
 
 // Each case needs a process that ran no other case of its suite.
-TEST(Isolated, First) { EXPECT_EQ(++g_isolatedRuns, 1); }
-TEST(Isolated, Second) { EXPECT_EQ(++g_isolatedRuns, 1); }
-TEST(Isolated, Third) { EXPECT_EQ(++g_isolatedRuns, 1); }
-TEST(Isolated, Fourth) { EXPECT_EQ(++g_isolatedRuns, 1); }
+TEST(Isolated, First)
+{
+    EXPECT_EQ(++g_isolatedRuns, 1);
+}
+TEST(Isolated, Second)
+{
+    EXPECT_EQ(++g_isolatedRuns, 1);
+}
+TEST(Isolated, Third)
+{
+    EXPECT_EQ(++g_isolatedRuns, 1);
+}
+TEST(Isolated, Fourth)
+{
+    EXPECT_EQ(++g_isolatedRuns, 1);
+}
 
 // Passes, then fails its process at exit, as a leak report does.
 TEST(AtExit, BreaksTheProcessAfterPassing)

@@ -14,8 +14,7 @@ namespace {
 // What a test put in, and whether the test used the system's source first.
 // The flags are reset when a test starts, so use before the first test (the
 // application's start) does not count against it.
-template<class Source>
-struct Switch {
+template<class Source> struct Switch {
     std::atomic<Source *> current { &Source::system() };
     std::atomic<bool> usedSystem { false };
 
