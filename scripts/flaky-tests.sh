@@ -51,7 +51,7 @@ awk -v mode="$mode" -v resultsDir="$results" '
     last[name] = passed
   }
   END {
-    passedCount = passedCases; failedCount = nFailed; flakyCount = nFlaky
+    passedCount = passedCases + 0; failedCount = nFailed + 0; flakyCount = nFlaky + 0
     for (i = 1; i <= n; i++) {
       t = order[i]
       isFlaky = (t in failedOnce) && last[t]

@@ -17,8 +17,9 @@ and each case is named in what this prints and in the results file:
 - each failed case runs once more, alone: one that passes then is flaky.
 
 The results file holds a line "<outcome> <case>" per case, outcome one of
-passed, flaky, failed or skipped; scripts/flaky-tests.sh reads it. The exit
-status is 1 when a case failed both times, else 0.
+passed, flaky, failed or skipped; scripts/flaky-tests.sh reads it. Beside it,
+<results>.failures.log holds what each failed case printed in its first run.
+The exit status is 1 when a case failed both times, else 0.
 """
 
 import argparse
@@ -66,6 +67,7 @@ class Run:
 
     def __init__(self):
         self.outcomes = {}  # case -> "passed" | "failed" | "skipped"
+        self.output = {}  # case -> its lines, from its start to its end
         self.broken = None  # the case running when the process died or was stopped
         self.returncode = 0
 
@@ -98,18 +100,24 @@ def run_cases(exe, cases, extra, timeout, log):
             log.write(line)
             if m := RUN.match(line):
                 current, started = m.group(1), time.monotonic()
-            elif (m := ENDED.match(line)) and m.group(2) == current:
+                run.output[current] = []
+            if current is not None:
+                run.output[current].append(line)
+            if (m := ENDED.match(line)) and m.group(2) == current:
                 run.outcomes[current] = {"OK": "passed", "FAILED": "failed", "SKIPPED": "skipped"}[m.group(1)]
                 current, started = None, time.monotonic()
         if time.monotonic() - started > timeout:
             what = current or "the process outside its cases"
             log.write(f"[ TIMEOUT  ] {what}: stopped after {timeout} s\n")
+            if current is not None:
+                run.output[current].append(f"[ TIMEOUT  ] stopped after {timeout} s\n")
             os.killpg(proc.pid, signal.SIGKILL)
             run.broken = current or ""
             break
     run.returncode = proc.wait()
     if current is not None and run.broken is None:
         log.write(f"[  CRASHED ] {current}: the process ended with status {run.returncode} during it\n")
+        run.output[current].append(f"[  CRASHED ] the process ended with status {run.returncode}\n")
         run.broken = current
     log.flush()
     return run
@@ -133,11 +141,13 @@ def run_shard(exe, cases, extra, timeout, log):
     Returns each case's outcome, and the faults of processes that no case
     could be named for."""
     outcomes, faults = {}, []
+    outputs = {}  # the output of each case's failed run
     left = list(cases)
     while left:
         for batch in batches(left):
             run = run_cases(exe, batch, extra, timeout, log)
             outcomes.update(run.outcomes)
+            outputs.update((c, lines) for c, lines in run.output.items() if run.outcomes.get(c) != "passed")
             if run.broken:
                 outcomes[run.broken] = "failed"
                 break  # the cases after it run in a new process
@@ -156,6 +166,7 @@ def run_shard(exe, cases, extra, timeout, log):
                     alone = run_cases(exe, [case], extra, timeout, log)
                     if alone.broken is not None or alone.returncode != 0 or alone.outcomes.get(case) != "passed":
                         outcomes[case] = "failed"
+                        outputs[case] = alone.output.get(case, [])
                         named = True
                 if not named:
                     faults.append(f"{os.path.basename(exe)}:after[{reached[0]}..{reached[-1]}]")
@@ -168,7 +179,7 @@ def run_shard(exe, cases, extra, timeout, log):
                 outcomes[case] = "failed"
             progress = []
         left = progress
-    return outcomes, faults
+    return outcomes, faults, outputs
 
 
 def main():
@@ -202,11 +213,12 @@ def main():
     isolated = isolated[args.shard - 1::args.shards]
     cases = shared + isolated
     log = sys.stdout
-    outcomes, faults = run_shard(args.exe, shared, extra, args.timeout, log)
+    outcomes, faults, outputs = run_shard(args.exe, shared, extra, args.timeout, log)
     for case in isolated:
-        alone, alone_faults = run_shard(args.exe, [case], extra, args.timeout, log)
+        alone, alone_faults, alone_outputs = run_shard(args.exe, [case], extra, args.timeout, log)
         outcomes.update(alone)
         faults += alone_faults
+        outputs.update(alone_outputs)
 
     failed = [c for c in cases if outcomes.get(c) == "failed"]
     if failed and not args.no_rerun:
@@ -224,6 +236,16 @@ def main():
                 out.write(f"{final[case]} {case}\n")
             for fault in faults:
                 out.write(f"failed {fault}\n")
+        # What each failed case printed, for a flaky one above all: its shard
+        # passes, so ctest shows none of it.
+        failures = os.path.splitext(args.results)[0] + ".failures.log"
+        if failed:
+            with open(failures, "w") as out:
+                for case in failed:
+                    out.write(f"==== {final[case]}: {case} (its first run)\n")
+                    out.write("".join(outputs.get(case, ["(no output)\n"])))
+        elif os.path.exists(failures):
+            os.remove(failures)
     counts = {k: sum(1 for c in cases if final[c] == k) for k in ("passed", "skipped", "flaky", "failed")}
     counts["failed"] += len(faults)
     name = os.path.basename(args.exe)

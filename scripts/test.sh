@@ -87,6 +87,14 @@ run_ctest() {
     rerun_rc="${PIPESTATUS[0]}"
   fi
   set -e
+  # A flaky case's shard passed, so ctest showed nothing of its failure: the
+  # runner kept what each failed case printed.
+  local kept
+  for kept in "$dir"/test-results/*.failures.log; do
+    [ -e "$kept" ] || continue
+    printf '\n---- %s (the first 300 lines)\n' "$(basename "$kept" .failures.log)"
+    head -n 300 "$kept"
+  done
   local flaky_args=(--results "$dir/test-results" "$log" "$rerun")
   echo "$(basename "$dir") $(bash "$root/scripts/flaky-tests.sh" --count "${flaky_args[@]}")" >>"$summary"
   bash "$root/scripts/flaky-tests.sh" "${flaky_args[@]}" | sed "s|^|$(basename "$dir"): |" >>"$flaky"

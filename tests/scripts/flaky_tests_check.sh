@@ -87,4 +87,12 @@ check failing "AtExit.BreaksTheProcessAfterPassing Probe.FailsAlways " --failed
 # cases, each in a process of its own (two to a shard: sharing one, the second
 # would fail).
 check counted "6 2 4 " --count
+# A flaky case's shard passes, so ctest shows nothing of it: the runner keeps
+# what its first run printed.
+if ! cat "$work/shards/build/test-results/"*.failures.log | grep -A3 '^==== flaky: Probe.FailsOnce' |
+  grep -q 'firstTime("FailsOnce")'; then
+  echo "the first run of Probe.FailsOnce is not kept:"
+  cat "$work/shards/build/test-results/"*.failures.log
+  exit 1
+fi
 echo "flaky-tests.sh: named the flaky and failing cases of the shards by name"
