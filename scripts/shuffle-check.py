@@ -5,7 +5,9 @@ Runs every executable a build registers as shards in one process, its cases
 in a shuffled order (--gtest_shuffle with the given seed), with the suites it
 isolates still in processes of their own, and no second chance: a case that
 fails there depends on what ran before it, and its suite must be isolated or
-mended. Run it with two seeds before changing how a suite is registered.
+mended. Executables whose every case has a process of its own (ISOLATE ALL)
+share nothing and are left out. Run it with two seeds before changing how a
+suite is registered.
 
 usage: shuffle-check.py BUILD_DIR --seed N [-j JOBS] [--keep DIR] [-R REGEX]
 """
@@ -61,7 +63,9 @@ def main():
 
     keep = args.keep or tempfile.mkdtemp(prefix="shuffle-check-")
     os.makedirs(keep, exist_ok=True)
-    shards = {name: cmd for name, cmd in first_shards(args.build).items() if re.search(args.regex, name)}
+    # An executable whose every case has a process of its own shares nothing.
+    shards = {name: cmd for name, cmd in first_shards(args.build).items()
+              if re.search(args.regex, name) and "--isolate-all" not in cmd[0]}
 
     def run(name):
         command, cwd = shards[name]
