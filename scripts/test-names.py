@@ -12,6 +12,7 @@ usage: test-names.py [--write] [--list FILE] BUILD_DIR...
 """
 
 import argparse
+import concurrent.futures
 import importlib.util
 import os
 import re
@@ -31,8 +32,10 @@ def names_of(build):
     names = set()
     listed = os.path.join(build, "test-executables.txt")
     if os.path.exists(listed):
-        for exe in open(listed).read().split():
-            names.update(run_test_shard.list_cases(exe))
+        # Under the sanitizers each start takes a moment: list side by side.
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+            for cases in pool.map(run_test_shard.list_cases, open(listed).read().split()):
+                names.update(cases)
     out = subprocess.run(["ctest", "--test-dir", build, "-N"], stdout=subprocess.PIPE, text=True, check=True)
     for line in out.stdout.splitlines():
         if m := re.match(r"\s*Test +#[0-9]+: (\S+)", line):

@@ -132,33 +132,58 @@ run_ctest "$build/sanitize" -L '^(core|app)$' || failed_stages+=("library and ap
 stage "no test lost between the builds"
 python3 scripts/test-names.py "$build/normal" "$build/sanitize" || failed_stages+=("test names")
 
+# Runs each line of a list as a job, as many at once as there are cores, with
+# each job's output kept apart and printed in the list's order once all end;
+# the labels of the jobs that failed go to the named array.
+#   run_each <what> <label-of-line> <command-of-line> <list file> <failures array>
+run_each() {
+  local what="$1" label_of="$2" command_of="$3" list="$4"
+  local -n failures="$5"
+  local work n=0 line i
+  work="$(mktemp -d)"
+  while read -r line; do
+    [ -n "$line" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    n=$((n + 1))
+    "$label_of" "$line" >"$work/$n.label"
+    ( set +e; "$command_of" "$line" >"$work/$n.log" 2>&1 </dev/null; echo "$?" >"$work/$n.rc" ) &
+  done <"$list"
+  wait || true
+  for ((i = 1; i <= n; i++)); do
+    cat "$work/$i.log"
+    if [ "$(cat "$work/$i.rc")" != 0 ]; then
+      failures+=("$(cat "$work/$i.label")")
+    fi
+  done
+  rm -rf "$work"
+  echo "$what: $n ran"
+}
+
 stage "fuzz targets on their seed corpora"
-fuzzers=0
-while read -r exe corpus; do
-  [ -n "$exe" ] || continue
+fuzz_label() { echo "fuzz target $(basename "${1%% *}")"; }
+fuzz_one() {
+  local exe="${1%% *}" corpus="${1#* }" scratch rc
   scratch="$(mktemp -d)"
   echo "fuzz: $(basename "$exe")"
   # A finding fails the run at its end, as a failing test does; the other
-  # targets and stages still run.
-  "$exe" -max_total_time="${ORVANTA_FUZZ_SECONDS:-5}" -print_final_stats=1 "$scratch" "$corpus" </dev/null ||
-    failed_stages+=("fuzz target $(basename "$exe")")
+  # targets and stages still run. Targets run side by side: each is one
+  # thread for a fixed wall time.
+  "$exe" -max_total_time="${ORVANTA_FUZZ_SECONDS:-5}" -print_final_stats=1 "$scratch" "$corpus"
+  rc=$?
   rm -rf "$scratch"
-  fuzzers=$((fuzzers + 1))
-done <"$build/sanitize/fuzzers.txt"
-echo "fuzz: $fuzzers target(s) ran"
+  return "$rc"
+}
+run_each fuzz fuzz_label fuzz_one "$build/sanitize/fuzzers.txt" failed_stages
 
 stage "benchmarks at a small size"
-benches=0
-while read -r exe; do
-  [ -n "$exe" ] || continue
-  echo "bench: $(basename "$exe")"
-  # A benchmark that cannot run fails the run, but the summary still comes.
-  if ! ORVANTA_BENCH_SMALL=1 "$exe" --benchmark_min_time=0.01 --benchmark_color=false; then
-    failed_stages+=("benchmark $(basename "$exe")")
-  fi
-  benches=$((benches + 1))
-done <"$build/normal/benchmarks.txt"
-echo "bench: $benches program(s) ran"
+bench_label() { echo "benchmark $(basename "$1")"; }
+# A benchmark that cannot run fails the run, but the summary still comes; at a
+# small size their figures are not read, so they too run side by side.
+bench_one() {
+  echo "bench: $(basename "$1")"
+  ORVANTA_BENCH_SMALL=1 "$1" --benchmark_min_time=0.01 --benchmark_color=false
+}
+run_each bench bench_label bench_one "$build/normal/benchmarks.txt" failed_stages
 
 end_stage
 printf '\n==== summary ====\n'
