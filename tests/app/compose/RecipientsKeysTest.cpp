@@ -1,7 +1,7 @@
 // The recipients header's keys inside a composer: Ctrl+Shift+O for the
 // templates, the user's Cc and Bcc shortcuts, keys that pass, Tab from the
 // subject into the body, and dividers that do not move.
-#include "app/compose/RecipientsHeaderFixture.h"
+#include "app/compose/ComposeServiceFixture.h"
 
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
@@ -22,11 +22,13 @@
 namespace orvanta::test {
 namespace {
 
-class RecipientsKeysTest : public RecipientsHeaderFixture {
+// Over the service double: Ctrl+Shift+O opens the template chooser, whose
+// templates come from the service, on loopback.
+class RecipientsKeysTest : public ComposeServiceFixture {
 protected:
     void SetUp() override
     {
-        RecipientsHeaderFixture::SetUp();
+        ComposeServiceFixture::SetUp();
         makeComposer();
         composer->load(headerDraft({ QStringLiteral("Ann <ann@x.example>") }, {}, {}, QStringLiteral("t1")), false);
         showActive(&window);

@@ -449,7 +449,12 @@ TEST_F(ThreadShowingTest, ADraftOpensAloneOrWithItsThreadFromTheStoreOrTheServic
             return std::any_of(all.begin(), all.end(),
                 [](const HttpRequest &request) { return request.path.endsWith(QStringLiteral("nosuchthread")); });
         }));
-        run(200ms);
+        // The refusal comes back over the loopback in real time, which a slow
+        // machine takes longer for than any step of the virtual clock.
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return refused.matched() > 0;
+        }));
     }
     EXPECT_EQ(pane->thread()->id, served);
 }
