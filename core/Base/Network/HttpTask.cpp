@@ -3,6 +3,7 @@
 #include "Base/Network/SharedCookieJar.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -87,6 +89,63 @@ void ThreadManager::endWithThread()
         thread, &QThread::finished, m_manager, [] { t_manager.end(); }, Qt::DirectConnection);
 }
 
+// The body of a request that changes something. Qt sends a request again on
+// a new connection when the one it went out on closes before an answer, and
+// rewinds its body to do so; a body that cannot be rewound fails the request
+// instead. The server may well have acted on the first one (a draft sent, a
+// change applied), so this body is rewound only once an answer's head came,
+// one rewind per head: a redirect that keeps the method, or a challenge, is
+// the server asking for the request again.
+class SentOnceBody final : public QIODevice {
+public:
+    SentOnceBody(QByteArray bytes, QObject *parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    void answerArrived() { ++m_rewindsAllowed; }
+    // Whether a sending again was refused: the connection was lost.
+    bool refusedRewind() const { return m_refused; }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+
+    // Qt seeks only to send the body again (an empty one too).
+    bool seek(qint64 position) override
+    {
+        if (m_rewindsAllowed == 0) {
+            m_refused = true;
+            return false;
+        }
+        --m_rewindsAllowed;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_bytes.size() - pos());
+        if (count <= 0)
+            return count < 0 ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(count));
+        return count;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    int m_rewindsAllowed = 0;
+    bool m_refused = false;
+};
+
+bool sentAgainOnALostConnection(HTTPMethod method)
+{
+    return method == HTTPMethod::get || method == HTTPMethod::head;
+}
+
 bool isSuccess(const QVariant &status)
 {
     return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
@@ -133,17 +192,31 @@ public:
                     self->fail(NetworkError::Code::TimedOut);
             });
         }
-        if (m_request.method == HTTPMethod::get && !m_request.body)
+        if (m_request.method == HTTPMethod::get && !m_request.body) {
             m_reply = manager->get(request);
-        else if (m_request.method == HTTPMethod::head && !m_request.body)
+        } else if (m_request.method == HTTPMethod::head && !m_request.body) {
             m_reply = manager->head(request);
-        else
-            m_reply = manager->sendCustomRequest(
-                request, rawValue(m_request.method), m_request.body.value_or(QByteArray()));
+        } else if (sentAgainOnALostConnection(m_request.method)) {
+            m_reply = manager->sendCustomRequest(request, rawValue(m_request.method), *m_request.body);
+        } else {
+            // Read straight from the body as it goes out: a copy Qt buffered
+            // would rewind freely.
+            const QByteArray body = m_request.body.value_or(QByteArray());
+            request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto *device = new SentOnceBody(body, nullptr);
+            m_reply = manager->sendCustomRequest(request, rawValue(m_request.method), device);
+            device->setParent(m_reply);
+            m_sentOnce = device;
+        }
 
         auto self = shared_from_this();
         QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [self] { self->finish(); });
-        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [self] { self->checkAnnouncedLength(); });
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [self] {
+            if (self->m_sentOnce)
+                self->m_sentOnce->answerArrived();
+            self->checkAnnouncedLength();
+        });
         // The answer's progress is told from what is read: Qt's own signal
         // skips reports that come quickly one after another.
         QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, [self] { self->takeArrived(); });
@@ -333,6 +406,8 @@ private:
         const QNetworkReply::NetworkError error = reply->error();
         if (m_failure)
             result.failure = m_failure;
+        else if (m_sentOnce && m_sentOnce->refusedRewind())
+            result.failure = NetworkError { NetworkError::Code::NetworkConnectionLost };
         else if (error != QNetworkReply::NoError && !(result.status && NetworkError::isStatusError(error)))
             result.failure = NetworkError::fromReplyError(error);
         else // the whole answer, its length known at last
@@ -367,6 +442,7 @@ private:
 
     // On the scheduler's thread only.
     QPointer<QNetworkReply> m_reply; // goes with the thread's manager
+    QPointer<SentOnceBody> m_sentOnce; // the reply's, when it is sent once only
     Disposable m_timer;
     Disposable m_deadlineTimer;
     Disposable m_rateTimer;

@@ -104,6 +104,11 @@ struct HttpTaskResult {
 // port): the headers it carries, tokens among them, go nowhere else. A
 // redirect elsewhere ends the request with TooManyRedirects.
 //
+// Only a GET or a HEAD is sent again when its connection closes before an
+// answer (Qt does so on a new connection). Any other request goes out once:
+// the server may have acted on it, so the exchange fails with
+// NetworkConnectionLost and whoever made it decides whether to try again.
+//
 // The time-out counts idle time on the process time source: it fires once
 // nothing has been sent or received for the request's timeout. The deadline
 // and the minimum rate run on the same source. Disposing the subscription

@@ -187,6 +187,8 @@ TEST_F(SignInTest, FailuresShowTheServiceTextEndTheBusyLookAndKeepTheFields)
         { "400 without", HttpReply::json(400, QJsonObject {}), true },
         { "500", HttpReply::json(500, QJsonObject {}), true },
         { "not JSON", HttpReply::raw(502, "<html>bad gateway</html>", "text/html"), true },
+        // Closed once the request arrived: sent once, a failure all the same.
+        { "dropped", HttpReply::drop(), true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +210,7 @@ TEST_F(SignInTest, FailuresShowTheServiceTextEndTheBusyLookAndKeepTheFields)
         EXPECT_EQ(screen->emailTextField()->text(), QStringLiteral("demo@orvanta.invalid"));
         EXPECT_EQ(screen->passwordTextField()->text(), QStringLiteral("wrong-password"));
     }
-    EXPECT_EQ(requestsTo("/service/v1/auth/login").size(), 4u);
+    EXPECT_EQ(requestsTo("/service/v1/auth/login").size(), 5u);
 }
 
 TEST_F(SignInTest, TypingTheDemoCredentialsAndReturnOpensTheMainWindow)

@@ -482,12 +482,14 @@ TEST_F(DraftSendTest, AnswersThatAreNoDraftGiveSendingErrorAndSendOnce)
         }
         EXPECT_EQ(requestsTo("POST", "/service/v2/drafts/" + id + "/send").size(), 1u);
     }
-    // A connection dropped every time it is tried.
+    // A connection dropped after the whole request: the service may have sent
+    // the mail, so it goes out once and the send fails.
     Draft dropped = draftOnBothSides("db99");
     service.allow("POST", "/service/v2/drafts/db99/send").reply(HttpReply::drop());
     const QStringList seen = sendAndWait(dropped, std::nullopt, false, true);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[1].startsWith("sendingError ")) << seen[1].toStdString();
+    EXPECT_EQ(requestsTo("POST", "/service/v2/drafts/db99/send").size(), 1u);
     // The garbage reply is still stored as this draft.
     EXPECT_TRUE(storedDraft("db5"));
 }

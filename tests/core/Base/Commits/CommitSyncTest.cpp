@@ -414,10 +414,11 @@ TEST_F(CommitSyncTest, TransientFailuresKeepEveryChangeAndBackOff)
         if (!entry.logged.isEmpty())
             logged.emplace(systemCategory, entry.logged);
         script.push(entry.answer);
-        if (QByteArray(entry.name) == "connection dropped")
-            script.push(entry.answer); // the client sends it again, once, on a new connection
         random.push(7);
+        const std::size_t batchesBefore = script.batches().size();
         pass();
+        // One batch a pass, a dropped one too: the service may have applied it.
+        EXPECT_EQ(script.batches().size(), batchesBefore + 1);
         for (const Commit &commit : commits)
             EXPECT_EQ(*stored(commit), commit); // still ready, unchanged
         EXPECT_EQ(threads->executed().size(), commits.size()); // nothing rolled back
