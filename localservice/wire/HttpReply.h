@@ -31,8 +31,9 @@ public:
     static HttpReply raw(int status, QByteArray body, QByteArray contentType);
     static HttpReply empty(int status);
     // A client may send the request again on a new connection when one
-    // closes unanswered (Qt's network access does, once), so a route that
-    // drops usually wants allow() or times().
+    // closes unanswered (Qt's network access does, for the service client a
+    // GET or HEAD only), so a route that drops such requests usually wants
+    // allow() or times().
     static HttpReply drop();
     // Announces a body of declaredLength bytes, sends partialBody (shorter), closes.
     static HttpReply headersThenDrop(int status, qsizetype declaredLength = 1024, QByteArray partialBody = {});
