@@ -120,6 +120,13 @@ std::shared_ptr<CoreConfiguration> CoreManager::sharedConfiguration()
     return configuration;
 }
 
+bool CoreManager::configured()
+{
+    SharedInstance &instance = sharedInstance();
+    std::lock_guard lock(instance.mutex);
+    return instance.coreConfiguration != nullptr;
+}
+
 std::optional<QString> CoreManager::applicationSupportDirectory()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

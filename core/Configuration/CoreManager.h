@@ -37,6 +37,8 @@ public:
     // it before configure() is a programming error: the process stops with a
     // message that says so.
     static std::shared_ptr<CoreConfiguration> sharedConfiguration();
+    // Whether configure() was called, for code that also serves before it.
+    static bool configured();
 
 private:
     // The data folder, created when missing; absent (after logging why) when

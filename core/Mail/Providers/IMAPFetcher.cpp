@@ -2,6 +2,7 @@
 
 #include "Base/Network/APIError.h"
 #include "Mail/Providers/IMAPLocations.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/FirstOf.h"
 #include "Observables/ImmediateErrorObservable.h"
@@ -9,7 +10,6 @@
 #include "Observables/Zip.h"
 #include "SupportingFiles/Logger.h"
 
-#include <QFile>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -92,9 +92,8 @@ Observable<QList<Message>> IMAPFetcher::fetchMessages(const Thread &thread) cons
 
 Observable<APIDownload> IMAPFetcher::fetch(const Attachment &attachment) const
 {
-    QFile file(attachment.expectedFilePath());
-    if (file.open(QIODevice::ReadOnly))
-        return SingleEmitObservable(APIDownload::result(file.readAll()));
+    if (const std::optional<QByteArray> stored = readOwnAttachmentFile(attachment.expectedFilePath()))
+        return SingleEmitObservable(APIDownload::result(*stored));
 
     if (!m_session || !attachment.threadId)
         return ImmediateErrorObservable<APIDownload>(APIError::clientError());

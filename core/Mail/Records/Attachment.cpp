@@ -103,7 +103,7 @@ QString Attachment::expectedFilePath() const
 
 bool Attachment::saved() const
 {
-    return QFileInfo::exists(expectedFilePath());
+    return ownAttachmentFileExists(expectedFilePath());
 }
 
 void Attachment::nameFiles(const QList<std::shared_ptr<Attachment>> &attachments)

@@ -75,7 +75,8 @@ struct Attachment {
     // makes it, so the file is found where it was written. Needs the core
     // configured.
     QString expectedFilePath() const;
-    // Something exists at expectedFilePath().
+    // A file is at expectedFilePath(), reached without a symbolic link (one in
+    // the way is logged and counts as no file).
     bool saved() const;
 
     // Gives each attachment of one message its localFile. The first to take

@@ -1,6 +1,7 @@
 #include "Mail/Records/AttachmentFiles.h"
 
 #include "Configuration/CoreManager.h"
+#include "SupportingFiles/OwnFolderFiles.h"
 #include "SupportingFiles/SafeFileNames.h"
 #include "SupportingFiles/SystemLog.h"
 
@@ -34,6 +35,25 @@ QString attachmentsDirectory(
 }
 
 namespace {
+
+QString messagesRoot()
+{
+    return CoreManager::sharedConfiguration()->messagesDirectory();
+}
+
+// A folder below the messages folder is written only when no link leads
+// there; one outside it is the user's choice (and every folder is, before
+// the library knows its folders).
+bool folderAllowed(const QDir &folder)
+{
+    if (!CoreManager::configured())
+        return true;
+    const QString root = QDir::cleanPath(messagesRoot());
+    const QString path = QDir::cleanPath(folder.absolutePath());
+    if (path == root || !path.startsWith(root + QLatin1Char('/')))
+        return true;
+    return reachableWithoutLink(root, path);
+}
 
 // The target of a write: a local file whose path names no parent folder, so
 // that what follows the folder cannot climb out of it.
@@ -105,6 +125,16 @@ QString temporaryTemplate(const QDir &folder)
 
 } // namespace
 
+std::optional<QByteArray> readOwnAttachmentFile(const QString &path)
+{
+    return readOwnFile(messagesRoot(), path);
+}
+
+bool ownAttachmentFileExists(const QString &path)
+{
+    return ownFileExists(messagesRoot(), path);
+}
+
 std::optional<QString> attachmentFilePath(const QUrl &url, const QString &name)
 {
     const std::optional<QFileInfo> target = targetOf(url);
@@ -112,7 +142,7 @@ std::optional<QString> attachmentFilePath(const QUrl &url, const QString &name)
         qCWarning(systemLog) << "Failed to save attachment: refused the location" << url.toString();
         return std::nullopt;
     }
-    if (!makeFolder(target->absoluteDir()))
+    if (!folderAllowed(target->absoluteDir()) || !makeFolder(target->absoluteDir()))
         return std::nullopt;
     const QString safeName = safeFileName(name);
     for (int number = 0;; ++number) {
@@ -132,6 +162,8 @@ std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url,
         return std::nullopt;
     }
     const QDir folder = target->absoluteDir();
+    if (!folderAllowed(folder))
+        return std::nullopt;
     makeFolder(folder); // a failure shows in the write below
 
     // Written whole beside the target first, then moved into the first free
@@ -167,6 +199,8 @@ std::optional<QUrl> writeOwnAttachmentFile(const QByteArray &data, const QString
     }
     const QString file = target->absoluteFilePath();
     const QUrl written = QUrl::fromLocalFile(file);
+    if (!removeLinkAt(messagesRoot(), file))
+        return std::nullopt;
     if (!isFree(file))
         return written;
     const QDir folder = target->absoluteDir();

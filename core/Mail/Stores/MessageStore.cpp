@@ -16,7 +16,6 @@
 #include "User/User.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QSet>
 
@@ -349,8 +348,9 @@ Observable<APIDownload> MessageStore::fetchWithProgress(
 {
     if (!attachment)
         return ImmediateErrorObservable<APIDownload>(APIError::clientError());
-    QFile stored(attachment->expectedFilePath());
-    const QByteArray bytes = stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    // A link planted at the file or a folder on the way is refused (logged):
+    // the attachment is downloaded again instead.
+    const QByteArray bytes = readOwnAttachmentFile(attachment->expectedFilePath()).value_or(QByteArray());
     if (!bytes.isEmpty()) {
         const std::optional<QUrl> written = path ? saveAttachment(bytes, *path, attachment->name) : std::nullopt;
         return SingleEmitObservable(APIDownload::result(bytes, written));

@@ -500,6 +500,63 @@ TEST_F(AttachmentDownloads, DownloadsAreWrittenToTheGivenPathOrTheExpectedFile)
     EXPECT_EQ(mailbox->calls.load(), 4);
 }
 
+// A symbolic link planted at an attachment's file, or at its message's
+// folder, is never read through or written through: the attachment comes
+// from the mailbox again, the link's target stays as it was.
+TEST_F(AttachmentDownloads, ALinkPlantedInTheAttachmentsFolderIsNeverFollowed)
+{
+    const QString outside = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/outside";
+    const struct {
+        const char *name;
+        bool atFolder; // the message's folder is the link, else the file
+        bool withProgress;
+    } cases[] = {
+        { "a link at the file, fetched with progress", false, true },
+        { "a link at the file, fetched", false, false },
+        { "a link at the message's folder, fetched with progress", true, true },
+        { "a link at the message's folder, fetched", true, false },
+    };
+    mailbox->files = { { "a1", "mailbox bytes" } };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto report = attachment("a1", "report.pdf");
+        report->messageId = QStringLiteral("m-link-%1").arg(++number);
+        const QString file = report->expectedFilePath();
+        const QString folder = QFileInfo(file).absolutePath();
+        const QString target = outside + QStringLiteral("/%1/report.pdf").arg(number);
+        write(target, "someone else's bytes");
+        if (c.atFolder) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+            ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), folder));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::link(target, file));
+        }
+        ASSERT_EQ(contents(file), "someone else's bytes"); // the link leads there
+        const int before = mailbox->calls.load();
+        ExpectLog refused(systemCategory, c.atFolder ? folder : file);
+
+        if (c.withProgress) {
+            Outcome<APIDownload> events;
+            await(store->fetchWithProgress(report), events);
+            ASSERT_FALSE(events.values().empty());
+            EXPECT_EQ(events.values().back(), APIDownload::result("mailbox bytes", QUrl::fromLocalFile(file)));
+        } else {
+            Outcome<std::shared_ptr<Attachment>> fetched;
+            await(store->fetch(report), fetched);
+            EXPECT_EQ(fetched.values(), std::vector<std::shared_ptr<Attachment>> { report });
+        }
+
+        EXPECT_EQ(mailbox->calls.load(), before + 1);
+        EXPECT_EQ(contents(target), "someone else's bytes");
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_FALSE(QFileInfo(folder).isSymLink());
+        EXPECT_EQ(contents(file), "mailbox bytes");
+        EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList { "report.pdf" });
+    }
+}
+
 TEST_F(AttachmentDownloads, WhatCannotBeDownloadedFailsAndWritesNothing)
 {
     const auto noMessage = attachment("a1", "x.pdf");

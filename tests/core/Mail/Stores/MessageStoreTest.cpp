@@ -222,7 +222,7 @@ TEST_F(AttachmentFiles, TheExpectedFileIsNamedByIdContentIdOrName)
 
 // The one file of one attachment: written once with its folder, kept when it
 // is there (by an earlier download of the same part), nothing beside it,
-// nothing through a link planted there, and a folder that cannot be made
+// nothing through a link planted there (which goes), and a folder that cannot be made
 // fails it.
 TEST_F(AttachmentFiles, AnAttachmentsOwnFileIsWrittenOnceAndKept)
 {
@@ -242,8 +242,14 @@ TEST_F(AttachmentFiles, AnAttachmentsOwnFileIsWrittenOnceAndKept)
     linked.localFile = "linked.pdf";
     const QString outside = QDir::homePath() + "/outside.txt";
     ASSERT_TRUE(QFile::link(outside, linked.expectedFilePath())); // dangling
-    EXPECT_TRUE(store.saveAttachmentFile("data", linked));
+    {
+        // Not this attachment's file: the link goes, the file takes its place.
+        const ExpectLog refused("orvanta.system", linked.expectedFilePath());
+        EXPECT_TRUE(store.saveAttachmentFile("data", linked));
+    }
     EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_FALSE(QFileInfo(linked.expectedFilePath()).isSymLink());
+    EXPECT_EQ(contents(linked.expectedFilePath()), "data");
 
     Attachment blocked = report;
     blocked.messageId = "m2";
