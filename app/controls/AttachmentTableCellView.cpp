@@ -13,6 +13,7 @@
 #include "Base/Network/APIDownload.h"
 #include "Configuration/CoreManager.h"
 #include "Mail/Records/Attachment.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/DisplayDates.h"
@@ -275,23 +276,18 @@ void AttachmentTableCellView::saveAs(const std::shared_ptr<Attachment> &attachme
 void AttachmentTableCellView::copyLocalFile(const std::shared_ptr<Attachment> &attachment, const QString &target)
 {
     const QString source = attachment->expectedFilePath();
-    const QFileInfo info(source);
-    // A link there is not this attachment's file.
-    if (info.isSymLink() || !info.isFile())
+    // A link there, or at a folder on the way, is not this attachment's file.
+    if (!ownAttachmentFileExists(source))
         return;
     m_progressIndicator->setHidden(true);
     const QPointer<AttachmentTableCellView> row = this;
     background([row, source, target] {
-        QFile file(source);
         bool written = false;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
+        if (const std::optional<QByteArray> bytes = readOwnAttachmentFile(source)) {
             QSaveFile copy(target);
-            written = copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
+            written = copy.open(QIODevice::WriteOnly) && copy.write(*bytes) == bytes->size() && copy.commit();
             if (!written)
                 qCWarning(systemLog) << "Failed to save attachment" << target << copy.errorString();
-        } else {
-            qCWarning(systemLog) << "Failed to read attachment" << source << file.errorString();
         }
         main([row, written] {
             if (!row)

@@ -559,18 +559,15 @@ void MessageTableCellView::saveAttachmentAs(
         return;
     }
     const QString source = attachment->expectedFilePath();
-    const QFileInfo info(source);
-    if (info.isSymLink() || !info.isFile())
+    // A link there, or at a folder on the way, is not this attachment's file.
+    if (!ownAttachmentFileExists(source))
         return;
     background([source, chosen] {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(messageCellLog) << "attachment not read:" << source << file.errorString();
-            return;
-        }
-        const QByteArray bytes = file.readAll();
+        const std::optional<QByteArray> bytes = readOwnAttachmentFile(source);
+        if (!bytes)
+            return; // logged
         QSaveFile copy(chosen);
-        if (!(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit()))
+        if (!(copy.open(QIODevice::WriteOnly) && copy.write(*bytes) == bytes->size() && copy.commit()))
             qCWarning(messageCellLog) << "attachment not saved:" << chosen << copy.errorString();
     });
 }
