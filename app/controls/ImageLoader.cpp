@@ -3,7 +3,11 @@
 #include "controls/ImageView.h"
 #include "state/AppGlobals.h"
 
+#include "SupportingFiles/OwnFolderFiles.h"
+#include "SupportingFiles/SystemLog.h"
+
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QImageReader>
@@ -12,6 +16,9 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QStandardPaths>
+
+#include <cstring>
+#include <memory>
 
 namespace orvanta {
 
@@ -103,6 +110,78 @@ QImage forDisplay(QImage image)
     return image;
 }
 
+// The disk cache, refusing an entry reached through a symbolic link: a link
+// planted at an entry's file, or at a folder of the cache, would have the
+// cache read any file as a picture or write its entries elsewhere. Such an
+// entry is logged and dropped (the link removed, never its target), and the
+// picture loaded again.
+class LinkFreeDiskCache final : public QNetworkDiskCache {
+public:
+    explicit LinkFreeDiskCache(const QString &folder, QObject *parent = nullptr)
+        : QNetworkDiskCache(parent)
+    {
+        setCacheDirectory(folder);
+    }
+
+    QNetworkCacheMetaData metaData(const QUrl &url) override
+    {
+        if (!linkFree(url))
+            return {};
+        QNetworkCacheMetaData meta = QNetworkDiskCache::metaData(url);
+        return linkFree(url) ? meta : QNetworkCacheMetaData();
+    }
+
+    QIODevice *data(const QUrl &url) override
+    {
+        if (!linkFree(url))
+            return nullptr;
+        std::unique_ptr<QIODevice> device(QNetworkDiskCache::data(url));
+        return linkFree(url) ? device.release() : nullptr;
+    }
+
+    void updateMetaData(const QNetworkCacheMetaData &meta) override
+    {
+        if (linkFree(meta.url()))
+            QNetworkDiskCache::updateMetaData(meta);
+    }
+
+    QIODevice *prepare(const QNetworkCacheMetaData &meta) override
+    {
+        if (!linkFree(meta.url()) || !folderFree(QStringLiteral("prepared")))
+            return nullptr;
+        return QNetworkDiskCache::prepare(meta);
+    }
+
+private:
+    // Where the cache keeps the entry of url, by its own rule: a folder per
+    // format version, one of sixteen folders under it by the name's last
+    // character, and a name from the address's SHA-1 in base 36.
+    QString entryPath(const QUrl &url) const
+    {
+        QUrl clean = url;
+        clean.setPassword(QString());
+        clean.setFragment(QString());
+        const QByteArray hash = QCryptographicHash::hash(clean.toEncoded(), QCryptographicHash::Sha1);
+        qlonglong head = 0;
+        std::memcpy(&head, hash.constData(), sizeof head);
+        const QByteArray id = QByteArray::number(head, 36).left(8);
+        const uint folder = uint(id.at(id.size() - 1)) % 16;
+        return cacheDirectory() + QStringLiteral("data8/") + QString::number(folder, 16) + QLatin1Char('/')
+            + QLatin1String(id) + QStringLiteral(".d");
+    }
+
+    bool linkFree(const QUrl &url) { return !url.isValid() || linkFreeAt(entryPath(url)); }
+    bool folderFree(const QString &name) { return linkFreeAt(cacheDirectory() + name); }
+
+    bool linkFreeAt(const QString &path)
+    {
+        if (!linkBelow(cacheDirectory(), path))
+            return true;
+        removeLinkAt(cacheDirectory(), path); // logged
+        return false;
+    }
+};
+
 } // namespace
 
 ImageLoader &ImageLoader::shared()
@@ -116,8 +195,7 @@ ImageLoader::ImageLoader()
     , m_memory(memoryCacheKilobytes)
     , m_cacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"))
 {
-    auto *disk = new QNetworkDiskCache(m_network);
-    disk->setCacheDirectory(m_cacheFolder);
+    auto *disk = new LinkFreeDiskCache(m_cacheFolder, m_network);
     disk->setMaximumCacheSize(diskCacheBytes);
     m_network->setCache(disk);
 }
@@ -204,10 +282,8 @@ std::optional<QByteArray> ImageLoader::freshCachedBody(const QUrl &url)
             m_idleReaders.pop_back();
         }
     }
-    if (!reader) {
-        reader = std::make_unique<QNetworkDiskCache>();
-        reader->setCacheDirectory(m_cacheFolder);
-    }
+    if (!reader)
+        reader = std::make_unique<LinkFreeDiskCache>(m_cacheFolder);
     std::optional<QByteArray> body;
     // The data first: the cache keeps the entry it read, so the metadata
     // after it needs no second read of the file.

@@ -1,13 +1,20 @@
 #include "controls/ImageView.h"
 #include "controls/ImageLoader.h"
+#include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
+#include <QNetworkDiskCache>
+#include <QStandardPaths>
 #include <QtEndian>
+
+#include <atomic>
 
 namespace orvanta::test {
 namespace {
@@ -180,6 +187,81 @@ TEST_F(ImageViewTest, FreshCachedAnswersShowWithoutARequest)
         for (const auto &request : service.requests())
             asked += request.path.endsWith(QLatin1String(each.path)) ? 1 : 0;
         EXPECT_EQ(asked, each.requests);
+    }
+}
+
+// The disk cache's file of an address, found as the cache itself names it.
+QString cachedEntryOf(const QUrl &url)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images";
+    QNetworkDiskCache reader;
+    reader.setCacheDirectory(folder);
+    QDirIterator entries(folder, { "*.d" }, QDir::Files, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (reader.fileMetaData(path).url() == url)
+            return path;
+    }
+    return {};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A link planted at a cached entry, or at the cache's folder holding it, is
+// never read: the picture is loaded again and the link's target left alone.
+TEST_F(ImageViewTest, ACachedPictureIsNeverReadThroughALink)
+{
+    const QString outside = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/outside-cache";
+    for (const bool atFolder : { false, true }) {
+        SCOPED_TRACE(atFolder ? "a link at the entry's folder" : "a link at the entry");
+        const QString path = atFolder ? "/img/linked-folder.png" : "/img/linked-file.png";
+        // Blue at first, red once asked again.
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        service.allow("GET", path).handle([asked](const HttpRequest &) {
+            const QColor colour = asked->fetch_add(1) == 0 ? QColor(Qt::blue) : QColor(Qt::red);
+            return HttpReply::raw(200, png(colour), "image/png").withHeader("Cache-Control", "max-age=3600");
+        });
+        const QUrl url(address(path.toLatin1().constData()));
+        {
+            ImageView first;
+            first.setImageUrl(url.toString());
+            ASSERT_TRUE(waitFor([&] { return !first.image().isNull(); }));
+            ASSERT_TRUE(settled());
+        }
+        const QString entry = cachedEntryOf(url);
+        ASSERT_FALSE(entry.isEmpty());
+        // The link leads to a whole, fresh entry of that address: followed, it
+        // would show blue without a request.
+        const QString planted = outside + (atFolder ? "/folder" : "/file");
+        ASSERT_TRUE(QDir().mkpath(planted));
+        const QString target = planted + "/" + QFileInfo(entry).fileName();
+        ASSERT_TRUE(QFile::copy(entry, target));
+        const QByteArray targetBytes = bytesOf(target);
+        const QString linked = atFolder ? QFileInfo(entry).absolutePath() : entry;
+        if (atFolder) {
+            ASSERT_TRUE(QDir(linked).removeRecursively());
+            ASSERT_TRUE(QFile::link(planted, linked));
+        } else {
+            ASSERT_TRUE(QFile::remove(entry));
+            ASSERT_TRUE(QFile::link(target, entry));
+        }
+        ExpectLog refused(QStringLiteral("orvanta.system"), linked);
+
+        ImageLoader::shared().clearMemoryCache();
+        ImageView again;
+        again.setImageUrl(url.toString());
+        ASSERT_TRUE(waitFor([&] { return !again.image().isNull(); }));
+        ASSERT_TRUE(settled());
+
+        EXPECT_EQ(shown(again), QColor(Qt::red));
+        EXPECT_EQ(asked->load(), 2);
+        EXPECT_EQ(bytesOf(target), targetBytes);
+        EXPECT_EQ(QDir(planted).entryList(QDir::Files), QStringList { QFileInfo(target).fileName() });
+        EXPECT_FALSE(QFileInfo(linked).isSymLink());
     }
 }
 
