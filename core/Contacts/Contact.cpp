@@ -174,10 +174,11 @@ Contact::Contact(const QJsonObject &json)
 {
     id = jsonString(json, u"id").value_or(QString());
     team = jsonString(json, u"team");
-    givenName = nonBlank(json, u"givenName").value_or(QString());
-    familyName = nonBlank(json, u"familyName");
-    fullName = nonBlank(json, u"fullName");
-    nickname = jsonString(json, u"nickname");
+    // Names and addresses the service has from received mail.
+    givenName = receivedNameText(nonBlank(json, u"givenName").value_or(QString()));
+    familyName = receivedNameText(nonBlank(json, u"familyName"));
+    fullName = receivedNameText(nonBlank(json, u"fullName"));
+    nickname = receivedNameText(jsonString(json, u"nickname"));
     bio = jsonString(json, u"bio");
     organization = jsonString(json, u"organization");
     organizationTitle = jsonString(json, u"organizationTitle");
@@ -189,7 +190,7 @@ Contact::Contact(const QJsonObject &json)
     note = jsonString(json, u"note");
     if (std::optional<QList<SocialMedia>> profiles = jsonObjects<SocialMedia>(json, u"socialMedia"))
         socialMedia = std::move(*profiles);
-    email = jsonString(json, u"email").value_or(QString());
+    email = receivedAddressText(jsonString(json, u"email").value_or(QString()));
     if (std::optional<QStringList> numbers = jsonStringArray(json, u"phoneNumbers"))
         phoneNumbers = std::move(*numbers);
     // Built here, from this record's names and address.
@@ -206,8 +207,11 @@ Contact::Contact(const QJsonObject &json)
         groups = std::move(*ids);
 }
 
-Contact Contact::withEmail(const QString &text)
+Contact Contact::withEmail(const QString &received)
 {
+    // Read as a message keeps it: a text that is not one whole address is
+    // all name, and so is its address.
+    const QString text = receivedAddressText(received);
     Contact contact;
     // A text that starts with its bracketed address has no name.
     const QString name = text.startsWith(QLatin1Char('<')) ? QString() : extractNameFromEmailString(text);
@@ -236,15 +240,15 @@ Contact Contact::fromAddressBook(const std::optional<QString> &familyName, const
     const std::optional<QString> &photoUrl)
 {
     Contact contact;
-    contact.givenName = givenName.value_or(QString());
-    contact.familyName = familyName;
-    contact.fullName = fullName;
-    contact.email = email;
+    contact.givenName = receivedNameText(givenName.value_or(QString()));
+    contact.familyName = receivedNameText(familyName);
+    contact.fullName = receivedNameText(fullName);
+    contact.email = receivedAddressText(email);
     QString built = contact.givenName;
     if (middleName && !middleName->isEmpty())
-        built += QLatin1Char(' ') + *middleName;
-    if (familyName && !familyName->isEmpty())
-        built += QLatin1Char(' ') + *familyName;
+        built += QLatin1Char(' ') + receivedNameText(*middleName);
+    if (contact.familyName && !contact.familyName->isEmpty())
+        built += QLatin1Char(' ') + *contact.familyName;
     built = trimSpacesAndTabs(built);
     if (!built.isEmpty())
         contact.fullName = built;

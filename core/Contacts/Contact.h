@@ -58,17 +58,21 @@ struct Contact {
     Contact();
     // The service's contact: each key only when it holds a value of its
     // kind, an array only when every element does (else the field keeps its
-    // default); blank names are ignored, others kept untrimmed. Without a
+    // default); blank names are ignored, others kept untrimmed, and names
+    // and address are cleaned as received text (receivedNameText,
+    // receivedAddressText). Without a
     // non-empty "photoUrl" the picture is avatarUrl(). The kind and level
     // never come from the service. Never fails.
     explicit Contact(const QJsonObject &json);
     // A generated contact from an address text ("Given Family <a@b>",
     // "\"Family, Given\" <a@b>", a bare address): the name split into given
-    // and family name, the address lower-cased, id idHash().
+    // and family name, the address lower-cased, id idHash(); the text is
+    // first cleaned as received address text (receivedAddressText).
     static Contact withEmail(const QString &text);
     // A generated contact from the fields of an address-book card: the full
     // name built from given, middle and family name when they give one, the
-    // address as given, id idHash().
+    // address as given, id idHash(); names and address cleaned as received
+    // text.
     static Contact fromAddressBook(const std::optional<QString> &familyName, const std::optional<QString> &givenName,
         const std::optional<QString> &middleName, const std::optional<QString> &fullName, const QString &email,
         const std::optional<QString> &photoUrl = std::nullopt);

@@ -5,6 +5,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace orvanta {
 
 QString extractEmailString(const QString &text, bool lowerCase)
@@ -73,14 +75,79 @@ QStringList parseEmailTokens(const QString &text)
 
 namespace {
 
-bool isLineBreak(QChar c)
+// What the clean-up of received text does with one character.
+enum class Received { kept, blank, dropped, replaced };
+
+Received receivedKind(QChar character)
 {
-    return c == u'\r' || c == u'\n' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    const char16_t c = character.unicode();
+    if (c == u'\r' || c == u'\n' || c == u'\t' || c == 0x2028 || c == 0x2029)
+        return Received::blank;
+    // C0, DEL and C1: the control characters.
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return Received::replaced;
+    // The characters that change the direction of the text around them.
+    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+        return Received::dropped;
+    return Received::kept;
+}
+
+bool isControl(QChar character)
+{
+    const char16_t c = character.unicode();
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool isLocalPartCharacter(QChar c)
+{
+    static const QString specials = QStringLiteral("\"(),:;<>@[\\]\u2039\u203A");
+    return !c.isSpace() && !isControl(c) && c != QChar::ReplacementCharacter && !specials.contains(c);
+}
+
+bool isLocalPart(QStringView local)
+{
+    if (local.isEmpty())
+        return false;
+    if (local.size() >= 2 && local.front() == u'"' && local.back() == u'"') {
+        for (qsizetype i = 1; i + 1 < local.size(); ++i) {
+            const QChar c = local.at(i);
+            if (isControl(c) || c == QChar::ReplacementCharacter || c == u'"')
+                return false;
+            if (c == u'\\' && ++i + 1 >= local.size())
+                return false; // the escape would take the closing quote
+        }
+        return true;
+    }
+    return std::all_of(local.begin(), local.end(), isLocalPartCharacter);
+}
+
+bool isDomain(QStringView domain)
+{
+    if (domain.size() >= 2 && domain.front() == u'[' && domain.back() == u']') {
+        const QStringView literal = domain.mid(1, domain.size() - 2);
+        return !literal.isEmpty() && std::all_of(literal.begin(), literal.end(), [](QChar c) {
+            return isLocalPartCharacter(c) || c == u':';
+        });
+    }
+    for (const QStringView label : domain.split(u'.')) {
+        if (label.isEmpty())
+            return false;
+        for (const QChar c : label) {
+            if (!c.isLetterOrNumber() && !c.isMark() && c != u'-' && c != u'_')
+                return false;
+        }
+    }
+    return true;
+}
+
+bool isMailbox(QStringView text)
+{
+    const qsizetype at = text.lastIndexOf(u'@');
+    return at > 0 && isLocalPart(text.left(at)) && isDomain(text.mid(at + 1));
 }
 
 // Where the address in angle brackets that ends the text opens, or -1: its
-// brackets must close the text, and it holds no blank, no replaced control
-// character and no other bracket.
+// brackets must close the text, and what they hold must read as one address.
 qsizetype trailingAngleAddress(const QString &text)
 {
     qsizetype end = text.size();
@@ -89,28 +156,40 @@ qsizetype trailingAngleAddress(const QString &text)
     if (end < 3 || text.at(end - 1) != u'>')
         return -1;
     const qsizetype open = text.lastIndexOf(u'<', end - 1);
-    if (open < 0 || open + 2 >= end)
+    if (open < 0 || open + 2 >= end || !isMailbox(QStringView(text).mid(open + 1, end - open - 2)))
         return -1;
-    for (qsizetype i = open + 1; i < end - 1; ++i) {
-        const QChar c = text.at(i);
-        if (c.isSpace() || c == QChar::ReplacementCharacter || c == u'<' || c == u'>')
-            return -1;
-    }
     return open;
 }
 
-} // namespace
-
-QString receivedAddressText(const QString &text)
+// Received text with its control characters dealt with, and every bracket
+// turned but those of the angle address that ends it when one may. Most
+// texts need nothing and are not copied.
+QString receivedText(const QString &text, bool addressMayEnd)
 {
-    QString readable = text;
-    for (QChar &c : readable) {
-        if (isLineBreak(c))
-            c = u' ';
-        else if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
+    QString readable;
+    const bool controls
+        = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return receivedKind(c) != Received::kept; });
+    if (controls) {
+        readable.reserve(text.size());
+        for (const QChar c : text) {
+            switch (receivedKind(c)) {
+            case Received::kept:
+                readable.append(c);
+                break;
+            case Received::blank:
+                readable.append(u' ');
+                break;
+            case Received::dropped:
+                break;
+            case Received::replaced:
+                readable.append(QChar::ReplacementCharacter);
+                break;
+            }
+        }
+    } else {
+        readable = text;
     }
-    const qsizetype address = trailingAngleAddress(readable);
+    const qsizetype address = addressMayEnd ? trailingAngleAddress(readable) : -1;
     const qsizetype nameEnd = address < 0 ? readable.size() : address;
     for (qsizetype i = 0; i < nameEnd; ++i) {
         if (readable.at(i) == u'<')
@@ -121,6 +200,13 @@ QString receivedAddressText(const QString &text)
     return readable;
 }
 
+} // namespace
+
+QString receivedAddressText(const QString &text)
+{
+    return receivedText(text, true);
+}
+
 QStringList receivedAddressTexts(const QStringList &texts)
 {
     QStringList readable;
@@ -128,6 +214,32 @@ QStringList receivedAddressTexts(const QStringList &texts)
     for (const QString &text : texts)
         readable.append(receivedAddressText(text));
     return readable;
+}
+
+QString receivedNameText(const QString &text)
+{
+    return receivedText(text, false);
+}
+
+std::optional<QString> receivedNameText(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return receivedNameText(*text);
+}
+
+std::optional<QString> receivedMailbox(const QString &text)
+{
+    QStringView candidate(text);
+    if (const qsizetype open = trailingAngleAddress(text); open >= 0) {
+        const qsizetype close = text.lastIndexOf(u'>');
+        candidate = candidate.mid(open + 1, close - open - 1);
+    } else {
+        candidate = candidate.trimmed();
+    }
+    if (!isMailbox(candidate))
+        return std::nullopt;
+    return candidate.toString();
 }
 
 QString formatEmail(const QString &text)

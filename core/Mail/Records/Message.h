@@ -42,7 +42,9 @@ struct Message {
     std::optional<QString> smtpId;
     QDateTime date;
     // A display name followed by the address in angle brackets, or a bare
-    // address; likewise each recipient.
+    // address; likewise each recipient. Every constructor keeps them as
+    // receivedAddressText does; one that names no address (a From that
+    // cannot be read) is its raw text, isRawReceivedAddress.
     QString from;
     QStringList to;
     QStringList cc;
@@ -129,8 +131,9 @@ struct Message {
     static Message fromGmailResponse(const QJsonObject &resource, const ThreadMessage &meta);
     // An Outlook message resource completed by the service's summary, the
     // same way: the subject and preview on one line, address records as
-    // header texts (a sender without address takes the Reply-To address),
-    // text content shown as text, attachments with the bytes they carry.
+    // header texts kept as receivedAddressText keeps them (a sender without
+    // address takes the Reply-To address; a record whose address does not
+    // read as one is raw text), text content shown as text, attachments with the bytes they carry.
     static Message fromOffice365Response(const QJsonObject &resource, const ThreadMessage &meta);
     // A message the application fetched over IMAP and rendered, completed by
     // the service's summary: identity, date, flags and tracking from the

@@ -3,6 +3,7 @@
 #include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/Office365Email.h"
 #include "Mail/Records/ThreadMessage.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/HtmlTextHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/StringEncodingHelpers.h"
@@ -11,6 +12,16 @@ namespace orvanta {
 
 namespace {
 
+// The header text of an address record. One whose address does not read as
+// an address is raw text as a whole, so that its name and address cannot
+// make up another address between them.
+QString recordText(const Office365Email &email)
+{
+    if (email.address.isEmpty() || receivedMailbox(receivedAddressText(email.address)))
+        return email.addressText();
+    return receivedNameText(email.name.isEmpty() ? email.address : email.name + QLatin1Char(' ') + email.address);
+}
+
 std::optional<QStringList> addressTexts(const QJsonObject &resource, QStringView key)
 {
     const std::optional<QList<QJsonObject>> recipients = jsonObjectArray(resource, key);
@@ -18,7 +29,7 @@ std::optional<QStringList> addressTexts(const QJsonObject &resource, QStringView
         return std::nullopt;
     QStringList texts;
     for (const QJsonObject &recipient : *recipients)
-        texts.append(Office365Email(recipient).addressText());
+        texts.append(receivedAddressText(recordText(Office365Email(recipient))));
     return texts;
 }
 
@@ -43,7 +54,7 @@ Message Message::fromOffice365Response(const QJsonObject &resource, const Thread
     if (const std::optional<QString> preview = jsonString(resource, u"BodyPreview"))
         message.preview = stripNewLineCharacters(*preview);
     if (const std::optional<QJsonObject> from = jsonObject(resource, u"From"))
-        message.from = Office365Email(*from).addressText();
+        message.from = recordText(Office365Email(*from));
     if (std::optional<QStringList> to = addressTexts(resource, u"ToRecipients"))
         message.to = *to;
     if (std::optional<QStringList> cc = addressTexts(resource, u"CcRecipients"))
@@ -55,8 +66,9 @@ Message Message::fromOffice365Response(const QJsonObject &resource, const Thread
         const Office365Email first(replyTo->first());
         // A sender without an address takes the reply address.
         message.from.replace(QLatin1String("<>"), QLatin1Char('<') + first.address + QLatin1Char('>'));
-        message.replyTo = first.addressText();
+        message.replyTo = receivedAddressText(recordText(first));
     }
+    message.from = receivedAddressText(message.from);
     if (const std::optional<QString> internetId = jsonString(resource, u"InternetMessageId"))
         message.smtpId = internetId;
     if (const std::optional<QList<QJsonObject>> attachments = jsonObjectArray(resource, u"Attachments")) {

@@ -2,6 +2,7 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Mail/Records/Message.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
 
@@ -219,11 +220,13 @@ template<class Fields> void ThreadMessage::readFields(const Fields &fields)
     tracks = fields.integer(u"tracks").value_or(0);
     tracked = fields.boolean(u"tracked").value_or(false);
     snippet = fields.string(u"snippet").value_or(QString());
-    from = fields.string(u"from").value_or(QString());
-    replyTo = fields.string(u"replyTo");
-    to = fields.strings(u"to").value_or(QStringList());
-    cc = fields.strings(u"cc").value_or(QStringList());
-    bcc = fields.strings(u"bcc").value_or(QStringList());
+    // The service's summaries carry the addresses of received mail.
+    from = receivedAddressText(fields.string(u"from").value_or(QString()));
+    if (const std::optional<QString> value = fields.string(u"replyTo"))
+        replyTo = receivedAddressText(*value);
+    to = receivedAddressTexts(fields.strings(u"to").value_or(QStringList()));
+    cc = receivedAddressTexts(fields.strings(u"cc").value_or(QStringList()));
+    bcc = receivedAddressTexts(fields.strings(u"bcc").value_or(QStringList()));
     if (const std::optional<QList<QJsonObject>> objects = fields.objects(u"attachments"))
         attachments = readAll<ThreadMessageAttachment>(*objects);
     subject = fields.string(u"subject").value_or(QStringLiteral("(No Subject)"));
@@ -303,15 +306,15 @@ ThreadMessage ThreadMessage::patch(const QJsonObject &json) const
     if (std::optional<QString> value = jsonString(json, u"snippet"))
         patched.snippet = *value;
     if (std::optional<QString> value = jsonString(json, u"from"))
-        patched.from = *value;
+        patched.from = receivedAddressText(*value);
     if (std::optional<QString> value = jsonString(json, u"replyTo"))
-        patched.replyTo = *value;
+        patched.replyTo = receivedAddressText(*value);
     if (std::optional<QStringList> value = jsonStringArray(json, u"to"))
-        patched.to = *value;
+        patched.to = receivedAddressTexts(*value);
     if (std::optional<QStringList> value = jsonStringArray(json, u"cc"))
-        patched.cc = *value;
+        patched.cc = receivedAddressTexts(*value);
     if (std::optional<QStringList> value = jsonStringArray(json, u"bcc"))
-        patched.bcc = *value;
+        patched.bcc = receivedAddressTexts(*value);
     if (std::optional<QString> value = jsonString(json, u"rfcId"))
         patched.rfcId = *value;
     if (const std::optional<QList<QJsonObject>> objects = jsonObjectArray(json, u"imap"))

@@ -53,7 +53,8 @@ struct ThreadMessage {
     // Never fails: each key counts only with its kind of value (an array only
     // when every element has it), else the field keeps its initial value and
     // internalDate the time of reading. The account, thread id and
-    // threadApiId come from the arguments, never from the object.
+    // threadApiId come from the arguments, never from the object. The
+    // addresses are kept as receivedAddressText keeps them.
     ThreadMessage(const QJsonObject &json, QString accountId, QString threadId, std::optional<QString> apiId);
     // The same from the CBOR form of such an object, as the store keeps it,
     // without turning it into JSON: every key reads as it would from
@@ -69,7 +70,8 @@ struct ThreadMessage {
     // A copy with the keys of json applied, each only with its kind of value
     // (an integer "id" as its decimal text); no key makes a field absent or
     // falls back to a default. "optimistic", "accountId" and "threadId" are
-    // never read: a commit cannot move a summary to another thread.
+    // never read: a commit cannot move a summary to another thread. The
+    // addresses are cleaned as at reading.
     ThreadMessage patch(const QJsonObject &json) const;
 
     // Nineteen keys always; "replyTo", "rfcId" and "threadApiId" only when

@@ -159,6 +159,12 @@ TEST(ReceivedAddressText, KeepsOneWholeAddressOrWholeText)
             "bank " + lt + "bob@example.org" + r + ".evil.test" + gt },
         { "Bank <bob @example.org>", "Bank " + lt + "bob @example.org" + gt, "Bank " + lt + "bob @example.org" + gt,
             "bank " + lt + "bob @example.org" + gt },
+        // Direction controls go, wherever they stand: reversed, a name
+        // would read as an address it is not.
+        { QString(QChar(0x202E)) + "tset.knab@ecivres <" + Y + ">", "tset.knab@ecivres <" + Y + ">",
+            "tset.knab@ecivres", Y },
+        { QString("\u2067Eve\u2069\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2066\u2068 <bob@\u202Eexample.org>"),
+            "Eve <" + Y + ">", "Eve", Y },
         { "", "", "", "" },
     };
     for (const Case &c : cases) {
@@ -170,4 +176,58 @@ TEST(ReceivedAddressText, KeepsOneWholeAddressOrWholeText)
     }
     EXPECT_EQ(receivedAddressTexts({ "a <" + Y + ">", "b <" + Y + "> c" }),
         QStringList({ "a <" + Y + ">", "b " + lt + Y + gt + " c" }));
+}
+
+TEST(ReceivedNameText, CleansLikeAnAddressAndTurnsEveryBracket)
+{
+    const QString r = QString(QChar::ReplacementCharacter);
+    EXPECT_EQ(receivedNameText("Bank <" + Y + ">"), "Bank \u2039" + Y + "\u203A");
+    EXPECT_EQ(
+        receivedNameText(QString("A\tB\r\nC") + QChar(0) + QChar(0x9B) + QChar(0x202E) + "D"), "A B  C" + r + r + "D");
+    EXPECT_EQ(receivedNameText(std::optional<QString>()), std::nullopt);
+    EXPECT_EQ(receivedNameText(std::optional<QString>("Jane Roe")), "Jane Roe");
+}
+
+// What a reply may be offered: the address a kept text names, or none for a
+// text that only shows as received.
+TEST(ReceivedMailbox, NamesOnlyWhatReadsAsOneAddress)
+{
+    const struct {
+        QString text;
+        std::optional<QString> mailbox;
+    } cases[] = {
+        { "Jane Roe <" + X + ">", X },
+        { "  " + X + "  ", X },
+        { "<" + Y + "> ", Y },
+        { "\"Roe, Jane\" <\"jane,roe\"@example.com>", "\"jane,roe\"@example.com" },
+        { "Ops <ops@[192.0.2.1]>", "ops@[192.0.2.1]" },
+        { QString::fromUtf8("\u00C9lodie <\u00E9lodie@b\u00FCcher.example>"),
+            QString::fromUtf8("\u00E9lodie@b\u00FCcher.example") },
+        { "", std::nullopt },
+        { "Nobody", std::nullopt },
+        { "<>", std::nullopt },
+        { " \u2039\u203A", std::nullopt },
+        { receivedAddressText("\"Bank\" <ceo@bank.test>@evil.test"), std::nullopt },
+        { receivedAddressText("Bank <boss@bank.test> via evil.test"), std::nullopt },
+        { "bob@example.org\u200B", std::nullopt },
+        { "bob@example..org", std::nullopt },
+        { "bob@", std::nullopt },
+        { "@example.org", std::nullopt },
+        { "bob smith@example.org", std::nullopt },
+        { "Bob <bob@example.org" + QString(QChar::ReplacementCharacter) + ">", std::nullopt },
+        { QString("Bob <bob") + QChar(1) + "@example.org>", std::nullopt },
+        { "Bob <\"bob\\\"@example.org>", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(receivedMailbox(c.text), c.mailbox);
+        EXPECT_EQ(isRawReceivedAddress(c.text), !c.mailbox);
+    }
+}
+
+TEST(ReceivedAddressText, ATextWithNothingToCleanIsNotCopied)
+{
+    const QString text = "Jane Roe <" + X + ">";
+    EXPECT_TRUE(receivedAddressText(text).isSharedWith(text));
+    EXPECT_FALSE(receivedAddressText("Jane\tRoe <" + X + ">").isSharedWith(text));
 }

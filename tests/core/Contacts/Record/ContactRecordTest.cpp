@@ -210,9 +210,10 @@ TEST_F(ContactRecordTest, AddressTextsGiveNamesAndALowerCaseAddress)
         { "<A@B.io>", "", "", std::nullopt, "a@b.io" },
         { "", "", "", std::nullopt, "" },
         { "\t Ann Lee  <a@x.io>", "Ann Lee", "Ann", "Lee", "a@x.io" },
-        // Hostile texts: brackets and quotes only ever narrow the pieces.
-        { "<<<<a@x.io", "", "", std::nullopt, "a@x.io" },
-        { ">>>", "", "", std::nullopt, ">>>" },
+        // Hostile texts: brackets and quotes only ever narrow the pieces, and
+        // a text that is not one whole address is all name, brackets turned.
+        { "<<<<a@x.io", "\u2039\u2039\u2039\u2039a@x.io", "", std::nullopt, "\u2039\u2039\u2039\u2039a@x.io" },
+        { ">>>", "\u203A\u203A\u203A", "", std::nullopt, "\u203A\u203A\u203A" },
         { "\"\" <\"q\"@x.io>", "", "", std::nullopt, "\"q\"@x.io" },
         { "a, b, c <a@x.io>", "a, b, c", "a,", "c", "a@x.io" },
     };

@@ -135,8 +135,9 @@ TEST_F(Office365MessageTest, TextContentAndMissingPieces)
         jsonObject(R"({"From": {"EmailAddress": "x"}, "ToRecipients": [{"Name": "no address record"}],
                        "ReplyTo": [], "Attachments": [{"Id": "a", "ContentBytes": "%%%"}]})"),
         office365Summary());
-    EXPECT_EQ(odd.from, " <>");
-    EXPECT_EQ(odd.to, QStringList { " <>" });
+    // Empty brackets are no address, as on every route.
+    EXPECT_EQ(odd.from, " \u2039\u203A");
+    EXPECT_EQ(odd.to, QStringList { " \u2039\u203A" });
     EXPECT_FALSE(odd.replyTo);
     ASSERT_EQ(odd.attachments.size(), 1);
     EXPECT_FALSE(odd.attachments[0]->saved());
