@@ -109,7 +109,9 @@ struct Draft {
     //   percent-decoded, a piece that does not decode kept as written).
     // - reply: from the message's account; to its sender, to its To list when
     //   the user sent it, or to recipients and its reply-to. replyAll adds the
-    //   other recipients but the user's own addresses. Both keep the subject
+    //   other recipients but the user's own addresses. Of the message's
+    //   sender, reply-to and recipients, only those that name an address
+    //   (receivedMailbox) are answered. Both keep the subject
     //   and the thread, quote the message in history and move to the user's
     //   alias the message was sent to (checkForAlias).
     // - forward: "Fwd: " and the subject, the message quoted in the body, from

@@ -3,6 +3,8 @@
 // signature and the user's defaults.
 #include "Drafts/Draft.h"
 
+#include "Drafts/ReplyRecipients.h"
+
 #include "Base/Network/Session.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
@@ -47,13 +49,20 @@ QSet<QString> ownAddresses(const Account &account)
     return own;
 }
 
-// A reply-to that names no address (empty, or angle brackets with nothing
-// inside) counts as none: it would only add an empty recipient.
+// A reply-to that names no address (empty, angle brackets with nothing
+// inside, a text that cannot be read) counts as none: it would only add an
+// empty or bogus recipient.
 std::optional<QString> replyAddress(const Message &message)
 {
-    if (!message.replyTo || reduced(*message.replyTo).trimmed().isEmpty())
+    if (!message.replyTo || !receivedMailbox(*message.replyTo))
         return std::nullopt;
     return message.replyTo;
+}
+
+// The sender to answer, as one recipient; none when it names no address.
+QStringList senderRecipient(const Message &message)
+{
+    return answerable(QStringList { message.from });
 }
 
 void trackCreated(const char *type)
@@ -141,9 +150,9 @@ void Draft::startReply(const Message &message, const Account &answering)
         to << *replyTo;
     } else if (ownAddresses(answering).contains(reduced(message.from))) {
         // The user sent it: the reply goes where the message went.
-        to = message.to;
+        to = answerable(message.to);
     } else {
-        to = QStringList { message.from };
+        to = senderRecipient(message);
     }
     answer(message, answering);
 }
@@ -151,19 +160,20 @@ void Draft::startReply(const Message &message, const Account &answering)
 void Draft::startReplyAll(const Message &message, const Account &answering)
 {
     const QSet<QString> own = ownAddresses(answering);
-    to = own.contains(reduced(message.from)) ? message.to : QStringList { message.from };
+    const QStringList recipients = answerable(message.to);
+    to = own.contains(reduced(message.from)) ? recipients : senderRecipient(message);
     // Only the list as it stands now is consulted, so an address the message
     // names twice is answered twice.
     QSet<QString> first;
     for (const QString &entry : std::as_const(to))
         first.insert(reduced(entry));
-    for (const QString &entry : message.to) {
+    for (const QString &entry : recipients) {
         const QString address = reduced(entry);
         if (!own.contains(address) && !first.contains(address))
             to << entry;
     }
     cc.clear();
-    for (const QString &entry : message.cc) {
+    for (const QString &entry : answerable(message.cc)) {
         if (!own.contains(reduced(entry)))
             cc << entry;
     }

@@ -24,27 +24,41 @@ QSet<QString> ownAddresses(const Message &message)
     return own;
 }
 
+QStringList answerable(const QStringList &entries)
+{
+    QStringList kept;
+    kept.reserve(entries.size());
+    for (const QString &entry : entries) {
+        if (receivedMailbox(entry))
+            kept.append(entry);
+    }
+    return kept;
+}
+
 ReplyRecipients replyRecipients(const Message &message, bool replyAll)
 {
     const QSet<QString> own = ownAddresses(message);
+    const QStringList to = answerable(message.to);
     ReplyRecipients recipients;
-    if (own.contains(extractEmailString(message.from)))
-        recipients.to = message.to;
-    else
-        recipients.to = QStringList { message.from };
+    if (receivedMailbox(message.from)) {
+        if (own.contains(extractEmailString(message.from)))
+            recipients.to = to;
+        else
+            recipients.to = QStringList { message.from };
+    }
     if (!replyAll)
         return recipients;
 
     QSet<QString> start;
     start.reserve(recipients.to.size());
-    for (const QString &address : recipients.to)
+    for (const QString &address : std::as_const(recipients.to))
         start.insert(extractEmailString(address));
-    for (const QString &address : message.to) {
+    for (const QString &address : to) {
         const QString bare = extractEmailString(address);
         if (!own.contains(bare) && !start.contains(bare))
             recipients.to << address;
     }
-    for (const QString &address : message.cc) {
+    for (const QString &address : answerable(message.cc)) {
         if (!own.contains(extractEmailString(address)))
             recipients.cc << address;
     }

@@ -19,6 +19,9 @@ struct Message;
 //   with the start, not with what the pass adds); Cc is the message's Cc
 //   without the user's addresses.
 //
+// Only entries that name an address (receivedMailbox) are offered: a sender
+// that cannot be read leaves To empty rather than give it a bogus address.
+//
 // Linear in the recipients.
 struct ReplyRecipients {
     QStringList to;
@@ -30,5 +33,8 @@ ReplyRecipients replyRecipients(const Message &message, bool replyAll);
 // The user's own bare lower-case addresses for the message: its account's
 // e-mail and aliases; none without an account.
 QSet<QString> ownAddresses(const Message &message);
+
+// The entries that name an address (receivedMailbox), in their order.
+QStringList answerable(const QStringList &entries);
 
 } // namespace orvanta

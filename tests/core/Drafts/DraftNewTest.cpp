@@ -2,6 +2,7 @@
 // signature, automatic Bcc and the user's defaults, for replies, replies to
 // all, forwards, "mailto:" links and new messages, with hostile input.
 #include "Drafts/Draft.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 
 #include "Mail/Records/Message.h"
 #include "User/Account.h"
@@ -135,8 +136,9 @@ TEST_F(DraftNewTest, ARepliesRecipientsSenderAndThread)
                 m.to = { "joann@x.com", "ann@x.com" };
             },
             {}, { "joann@x.com" }, "ann@x.com", "al", "<div id=\"osignature\"><i>Ann</i></div>", {} },
-        { "a name with \"<\" and no \">\" is the address after it", [](Message &m) { m.from = "Bob <bob@y.example"; },
-            {}, { "Bob <bob@y.example" }, "Ada@Example.com", "a1", adaSignature, { "archive@example.com" } },
+        { "a name with \"<\" and no \">\" names no address and is not answered",
+            [](Message &m) { m.from = "Bob <bob@y.example"; }, {}, {}, "Ada@Example.com", "a1", adaSignature,
+            { "archive@example.com" } },
         { "a mailbox without signature or Bcc",
             [](Message &m) {
                 m.accountId = "a2";
@@ -207,12 +209,12 @@ TEST_F(DraftNewTest, AReplyToAllAnswersEveryoneButTheUser)
                 m.to = { "Ada <ada@example.com>" };
             },
             { "Bob Roe <Bob@Y.example>" }, {} },
-        { "own addresses match in any case and script; other odd addresses stay as written",
+        { "own addresses match in any case and script; odd entries that name no address are not answered",
             [](Message &m) {
                 m.to = { "ZOË@BÜCHER.EXAMPLE", "Ünï <Ü@bücher.example>", "ada@example.com\u200b" };
                 m.cc = { "Zoë <zoë@bücher.EXAMPLE>", "\"<<>>\" <>" };
             },
-            { "Bob Roe <Bob@Y.example>", "Ünï <Ü@bücher.example>", "ada@example.com\u200b" }, { "\"<<>>\" <>" } },
+            { "Bob Roe <Bob@Y.example>", "Ünï <Ü@bücher.example>" }, {} },
         { "a message the user sent: its To list, nothing added",
             [](Message &m) {
                 m.from = "ada@example.com";
@@ -247,6 +249,29 @@ TEST_F(DraftNewTest, AReplyToAllAnswersEveryoneButTheUser)
     EXPECT_EQ(answer.to.last(), "Person 4999 <p4999@crowd.example>");
     EXPECT_EQ(answer.cc.size(), 5000);
     EXPECT_FALSE(answer.cc.contains("ada@example.com"));
+}
+
+// A sender or reply-to that cannot be read, as every route keeps it, is
+// never answered: the reply's To stays empty, reply all answers the others.
+TEST_F(DraftNewTest, AnUnreadableSenderOrReplyToIsNeverAnswered)
+{
+    const QString cases[] = { QString("\"Bank\"") + QChar(0) + " <ceo@bank.test>@evil.test",
+        "Bank <ceo@bank.test> via evil.test", "Bank <ceo@bank.test", "Bank", "<>" };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        Message message = received();
+        message.from = receivedAddressText(text);
+        message.to = { "Ada <ada@example.com>", "Carol <carol@z.example>", receivedAddressText(text) };
+        message.cc = { receivedAddressText(text), "dan@z.example" };
+        EXPECT_EQ(made(MessageNewDraftOptions::reply(message)).to, QStringList());
+        const Draft all = made(MessageNewDraftOptions::replyAll(message));
+        EXPECT_EQ(all.to, QStringList { "Carol <carol@z.example>" });
+        EXPECT_EQ(all.cc, QStringList { "dan@z.example" });
+
+        message.from = "Bob Roe <Bob@Y.example>";
+        message.replyTo = receivedAddressText(text);
+        EXPECT_EQ(made(MessageNewDraftOptions::reply(message)).to, QStringList { "Bob Roe <Bob@Y.example>" });
+    }
 }
 
 TEST_F(DraftNewTest, AForwardQuotesTheMessageInItsBody)

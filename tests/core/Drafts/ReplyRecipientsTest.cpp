@@ -3,7 +3,10 @@
 // Cc, a message of no account of the user's, and hostile senders and lists.
 #include "Drafts/ReplyRecipients.h"
 
+#include "IMAP/IMAPMessage.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadMessage.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
 
 #include "support/QtPrinters.h"
 #include "support/SignIn.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -78,11 +82,11 @@ TEST_F(ReplyRecipientsTest, RepliesAndRepliesToAllByTheSenderAndTheOwnAddresses)
         { "another account's address is no own address of this one", "Ada <ada@work.example>",
             { "Carol <carol@z.example>" }, { "ada@work.example" }, { "Ada <ada@work.example>" },
             { "Ada <ada@work.example>", "Carol <carol@z.example>" }, { "ada@work.example" } },
-        { "a hostile sender stays as it is", "<>", { "carol@z.example" }, {}, { "<>" }, { "<>", "carol@z.example" },
+        { "a sender of empty brackets is not answered", "<>", { "carol@z.example" }, {}, {}, { "carol@z.example" },
             {} },
-        { "an empty sender is not the user's", "", { "ada@example.com", "carol@z.example" }, {}, { "" },
-            { "", "carol@z.example" }, {} },
-        { "a sender without @", "Nobody", {}, { "nobody" }, { "Nobody" }, { "Nobody" }, { "nobody" } },
+        { "an empty sender is not the user's, nor answered", "", { "ada@example.com", "carol@z.example" }, {}, {},
+            { "carol@z.example" }, {} },
+        { "a sender and a Cc without @ are not answered", "Nobody", {}, { "nobody" }, {}, {}, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +97,83 @@ TEST_F(ReplyRecipientsTest, RepliesAndRepliesToAllByTheSenderAndTheOwnAddresses)
         const ReplyRecipients all = replyRecipients(message, true);
         EXPECT_EQ(all.to, c.replyAllTo);
         EXPECT_EQ(all.cc, c.replyAllCc);
+    }
+}
+
+// A From that cannot be read, whichever way it came, is kept as the text it
+// is, names no address, and is never answered: To stays empty rather than
+// hold a bogus address, and reply all answers only the others.
+TEST_F(ReplyRecipientsTest, AnUnreadableSenderIsShownRawAndNeverAnswered)
+{
+    const QString r = QString(QChar::ReplacementCharacter);
+    const QString lt = QString(QChar(0x2039));
+    const QString gt = QString(QChar(0x203A));
+    const struct {
+        const char *what;
+        QString from;
+        QString shown; // the name a reader shows: the raw text, brackets turned
+    } cases[] = {
+        { "junk after the angle address, and a stray byte",
+            QString("\"Bank\"") + QChar(0) + " <ceo@bank.test>@evil.test",
+            "Bank" + r + " " + lt + "ceo@bank.test" + gt + "@evil.test" },
+        { "words after the angle address", "Bank <ceo@bank.test> via evil.test",
+            "Bank " + lt + "ceo@bank.test" + gt + " via evil.test" },
+        { "an angle address never closed", "Bank <ceo@bank.test", "Bank " + lt + "ceo@bank.test" },
+        { "a blank in the address", "Bank <ceo @bank.test>", "Bank " + lt + "ceo @bank.test" + gt },
+        { "an empty domain label", "Bank <ceo@bank..test>", "Bank " + lt + "ceo@bank..test" + gt },
+        { "a control in the address", QString("Bank <ceo@bank.test") + QChar(1) + ">",
+            "Bank " + lt + "ceo@bank.test" + r + gt },
+        { "no address at all", "Bank", "Bank" },
+        { "empty brackets", "<>", lt + gt },
+    };
+    const QStringList others { "Carol <carol@z.example>", "Ada <ada@example.com>" };
+    ThreadMessage summary(QJsonObject { { "id", "m1" } }, "a1", "t1", QString("gt1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonArray gmailHeaders { QJsonObject { { "name", "From" }, { "value", c.from } },
+            QJsonObject { { "name", "To" }, { "value", others.join(", ") } } };
+        QJsonArray outlookTo;
+        for (const QString &other : others)
+            outlookTo.append(QJsonObject { { "EmailAddress",
+                QJsonObject {
+                    { "Name", extractNameFromEmailString(other) }, { "Address", extractEmailString(other) } } } });
+        IMAPMessage imap; // the bridge hands an unreadable element over as its text
+        imap.from = c.from;
+        imap.to = others;
+        const struct {
+            const char *route;
+            Message message;
+        } routes[] = {
+            { "Gmail",
+                Message::fromGmailResponse(
+                    QJsonObject { { "id", "m1" }, { "payload", QJsonObject { { "headers", gmailHeaders } } } },
+                    summary) },
+            { "Outlook",
+                Message::fromOffice365Response(
+                    QJsonObject { { "From",
+                                      QJsonObject { { "EmailAddress",
+                                          QJsonObject { { "Name", QString() }, { "Address", c.from } } } } },
+                        { "ToRecipients", outlookTo } },
+                    summary) },
+            { "IMAP", Message::fromIMAPMessage(imap, summary, "INBOX", 1) },
+            { "the service's summary",
+                Message::fromSummary(ThreadMessage(
+                    QJsonObject { { "id", "m1" }, { "from", c.from }, { "to", QJsonArray::fromStringList(others) } },
+                    "a1", "t1", QString("gt1"))) },
+        };
+        for (const auto &route : routes) {
+            SCOPED_TRACE(route.route);
+            Message message = route.message;
+            message.accountId = "a1";
+            EXPECT_TRUE(isRawReceivedAddress(message.from)) << message.from.toStdString();
+            EXPECT_EQ(receivedMailbox(message.from), std::nullopt);
+            EXPECT_EQ(extractNameFromEmailString(message.from), c.shown);
+            EXPECT_EQ(message.to, others);
+            EXPECT_EQ(replyRecipients(message, false).to, QStringList());
+            const ReplyRecipients all = replyRecipients(message, true);
+            EXPECT_EQ(all.to, QStringList { others.first() });
+            EXPECT_TRUE(all.cc.isEmpty());
+        }
     }
 }
 
@@ -117,12 +198,12 @@ TEST_F(ReplyRecipientsTest, AMessageOfNoAccountHasNoOwnAddresses)
 TEST_F(ReplyRecipientsTest, LongListsAndLongSendersAreReadOnce)
 {
     // 5,000 To addresses in pairs differing in letter case, the user among
-    // them, and a sender of 10,000 characters.
+    // them, and a sender of over 10,000 characters.
     QStringList to;
     for (int i = 0; i < 2500; ++i)
         to << QStringLiteral("Person %1 <p%1@z.example>").arg(i) << QStringLiteral("P%1@Z.EXAMPLE").arg(i);
     to << "ADA@example.com";
-    const QString from = QString(10000, QChar(u'x'));
+    const QString from = QString(10000, QChar(u'x')) + " <x@y.example>";
     const Message message = replyRecipientsMessage(from, to, to);
     const ReplyRecipients all = replyRecipients(message, true);
     ASSERT_EQ(all.to.size(), 5001);
