@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace imapkit {
 
@@ -50,10 +52,17 @@ int fieldIndex(std::string_view name)
     return -1;
 }
 
-// The unfolded values of the fields we read; the first occurrence of each.
-std::array<std::optional<std::string>, std::size_t(Field::Count)> splitFields(std::string_view bytes)
+// Recipient fields count at every occurrence, as readers of RFC 5322 take
+// them; of every other field only the first is read.
+bool isRepeatable(Field field)
 {
-    std::array<std::optional<std::string>, std::size_t(Field::Count)> fields;
+    return field == Field::To || field == Field::Cc || field == Field::Bcc;
+}
+
+// The unfolded values of the fields we read, each occurrence kept apart.
+std::array<std::vector<std::string>, std::size_t(Field::Count)> splitFields(std::string_view bytes)
+{
+    std::array<std::vector<std::string>, std::size_t(Field::Count)> fields;
     std::string *current = nullptr;
     bool full = false;
     const auto append = [&](std::string_view text) {
@@ -90,10 +99,9 @@ std::array<std::optional<std::string>, std::size_t(Field::Count)> splitFields(st
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
             name.remove_suffix(1);
         const int index = fieldIndex(name);
-        if (index < 0 || fields[std::size_t(index)])
+        if (index < 0 || (!fields[std::size_t(index)].empty() && !isRepeatable(Field(index))))
             continue;
-        fields[std::size_t(index)].emplace();
-        current = &*fields[std::size_t(index)];
+        current = &fields[std::size_t(index)].emplace_back();
         append(line.substr(colon + 1));
     }
     return fields;
@@ -348,13 +356,25 @@ MessageHeader HeaderParser::parse(std::string_view bytes)
 {
     auto fields = splitFields(bytes.substr(0, std::min(bytes.size(), maximumHeaderSize)));
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!fields[i])
-            continue;
-        if (isAddressList(Field(i)))
-            cutAddressList(*fields[i]);
-        *fields[i] = withoutNul(std::move(*fields[i]));
+        for (std::string &value : fields[i]) {
+            if (isAddressList(Field(i)))
+                cutAddressList(value);
+            value = withoutNul(std::move(value));
+        }
     }
-    const auto field = [&](Field f) -> const std::optional<std::string> & { return fields[std::size_t(f)]; };
+    const auto field = [&](Field f) -> const std::string * {
+        const std::vector<std::string> &values = fields[std::size_t(f)];
+        return values.empty() ? nullptr : &values.front();
+    };
+    const auto everyAddress = [&](Field f) {
+        std::vector<Address> addresses;
+        for (const std::string &value : fields[std::size_t(f)]) {
+            std::vector<Address> more = addressesOf(value);
+            addresses.insert(
+                addresses.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+        return addresses;
+    };
 
     MessageHeader header;
     if (field(Field::MessageID))
@@ -368,12 +388,9 @@ MessageHeader HeaderParser::parse(std::string_view bytes)
         if (!from.empty())
             header.from = std::move(from.front());
     }
-    if (field(Field::To))
-        header.to = addressesOf(*field(Field::To));
-    if (field(Field::Cc))
-        header.cc = addressesOf(*field(Field::Cc));
-    if (field(Field::Bcc))
-        header.bcc = addressesOf(*field(Field::Bcc));
+    header.to = everyAddress(Field::To);
+    header.cc = everyAddress(Field::Cc);
+    header.bcc = everyAddress(Field::Bcc);
     if (field(Field::ReplyTo))
         header.replyTo = addressesOf(*field(Field::ReplyTo));
     if (field(Field::Subject))

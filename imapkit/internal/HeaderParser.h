@@ -8,7 +8,8 @@
 namespace imapkit {
 
 // Reads the header block of a message (as BODY[HEADER] returns it) into a
-// MessageHeader. Fields are split and unfolded here; addresses, dates and
+// MessageHeader. Fields are split and unfolded here; To, Cc and Bcc count
+// at every occurrence, any other field at its first; addresses, dates and
 // message ids are read with libetpan's RFC 5322 parser, field by field, after
 // comments are taken out (its comment parser recurses once per nesting
 // level); text is decoded with EncodedWords. The header is hostile input:

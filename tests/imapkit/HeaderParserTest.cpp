@@ -132,6 +132,22 @@ const HeaderCase headerCases[] = {
         } },
     { "the first of a repeated field counts", "Subject: first\r\nSubject: second\r\n",
         [](MessageHeader &h) { h.subject = "first"; } },
+    { "every To, Cc and Bcc line counts, in any case; From only at its first",
+        "From: First <first@example.org>\r\nCc: One <one@example.org>\r\nTo: a@example.org\r\n"
+        "CC: Two <two@example.org>,\r\n three@example.org\r\nFrom: Second <second@example.org>\r\n"
+        "cc: \"Four\" <four@example.org>\r\nto: b@example.org\r\nBcc: c@example.org\r\nBCC: d@example.org\r\n",
+        [](MessageHeader &h) {
+            h.from = address("First", "first@example.org");
+            h.to = { address("", "a@example.org"), address("", "b@example.org") };
+            h.cc = { address("One", "one@example.org"), address("Two", "two@example.org"),
+                address("", "three@example.org"), address("Four", "four@example.org") };
+            h.bcc = { address("", "c@example.org"), address("", "d@example.org") };
+        } },
+    { "an unclosed quote in one Cc line keeps to that line",
+        "Cc: \"Open <open@example.org>\r\nCc: next@example.org\r\n",
+        [](MessageHeader &h) {
+            h.cc = { address("\"Open <open@example.org>", ""), address("", "next@example.org") };
+        } },
     { "the header ends at the first empty line", "Subject: header\r\n\r\nFrom: body@example.org\r\n",
         [](MessageHeader &h) { h.subject = "header"; } },
     { "lines without a colon and stray continuations are skipped",

@@ -126,7 +126,8 @@ struct Message {
     // message: identity, date and flags from the summary, headers, body and
     // attachments from the resource, then processBody(). A From header that
     // is exactly the address of one of the user's aliases of the message's
-    // account moves the message to that alias. Never fails: what is missing
+    // account moves the message to that alias; every To, Cc and Bcc header
+    // counts, in the order given. Never fails: what is missing
     // or of another kind keeps the summary's value or the default.
     static Message fromGmailResponse(const QJsonObject &resource, const ThreadMessage &meta);
     // An Outlook message resource completed by the service's summary, the

@@ -65,6 +65,15 @@ Message Message::fromGmailResponse(const QJsonObject &resource, const ThreadMess
         return message;
     }
     if (const std::optional<QList<QJsonObject>> headers = jsonObjectArray(*payload, u"headers")) {
+        // Every To, Cc and Bcc line counts; the first one replaces the
+        // summary's list.
+        bool toSeen = false, ccSeen = false, bccSeen = false;
+        const auto recipients = [](QStringList &list, bool &seen, const QString &value) {
+            if (!seen)
+                list.clear();
+            seen = true;
+            list += receivedAddressTexts(parseEmailTokens(value));
+        };
         for (const QJsonObject &header : *headers) {
             const std::optional<QString> name = jsonString(header, u"name");
             const std::optional<QString> value = jsonString(header, u"value");
@@ -85,13 +94,13 @@ Message Message::fromGmailResponse(const QJsonObject &resource, const ThreadMess
                 message.replyTo = receivedAddressText(formatEmail(*value));
                 break;
             case GmailHeader::To:
-                message.to = receivedAddressTexts(parseEmailTokens(*value));
+                recipients(message.to, toSeen, *value);
                 break;
             case GmailHeader::Cc:
-                message.cc = receivedAddressTexts(parseEmailTokens(*value));
+                recipients(message.cc, ccSeen, *value);
                 break;
             case GmailHeader::Bcc:
-                message.bcc = receivedAddressTexts(parseEmailTokens(*value));
+                recipients(message.bcc, bccSeen, *value);
                 break;
             case GmailHeader::MessageID:
                 message.smtpId = *value;

@@ -9,6 +9,7 @@
 #include "Base/Network/APIError.h"
 #include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
+#include "Drafts/ReplyRecipients.h"
 #include "Mail/Records/Message.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/HtmlDocument.h"
@@ -317,6 +318,28 @@ TEST_F(SessionDovecot, HostileAddressesAreStoredWholeAndNeverCut)
         EXPECT_EQ(message->to, c.expectedTo);
         EXPECT_EQ(message->cc, c.expectedCc);
     }
+}
+
+// Three Cc lines in three letter cases: every one counts, and reply all
+// answers everyone on them.
+TEST_F(SessionDovecot, EveryCcLineCountsAndReplyAllAnswersThemAll)
+{
+    const QByteArray raw = "From: Bob <bob@example.org>\r\nTo: Ada <ada@example.org>\r\n"
+                           "Cc: One <one@example.org>\r\nCC: Two <two@example.org>, three@example.org\r\n"
+                           "cc: Four <four@example.org>\r\nSubject: Many Cc\r\nMessage-ID: <cc@example.org>\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nHello.\r\n";
+    ASSERT_TRUE(server->addFolder("ManyCc", { raw })) << server->error().toStdString();
+    ThreadMessage summary = dovecotMessageMeta(false, false);
+    summary.id = "many-cc";
+    const auto result = run(session->fetchMessage("ManyCc", 1, summary));
+    ASSERT_TRUE(result.values.size() == 1 && result.values[0]);
+    const Message message = Message::fromIMAPMessage(*result.values[0], summary, "ManyCc", 1);
+    const QStringList cc { "One <one@example.org>", "Two <two@example.org>", "three@example.org",
+        "Four <four@example.org>" };
+    EXPECT_EQ(message.cc, cc);
+    const ReplyRecipients all = replyRecipients(message, true);
+    EXPECT_EQ(all.to, QStringList({ "Bob <bob@example.org>", "Ada <ada@example.org>" }));
+    EXPECT_EQ(all.cc, cc);
 }
 
 TEST_F(SessionDovecot, DownloadsAreTheDecodedPartWithRisingProgress)

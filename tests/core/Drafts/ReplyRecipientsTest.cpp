@@ -177,6 +177,31 @@ TEST_F(ReplyRecipientsTest, AnUnreadableSenderIsShownRawAndNeverAnswered)
     }
 }
 
+// Three Cc header lines in three letter cases, and two To lines, from
+// Gmail: every one counts, and reply all answers everyone on them.
+TEST_F(ReplyRecipientsTest, EveryToAndCcLineOfAGmailMessageIsAnswered)
+{
+    const auto line = [](const char *name, const char *value) {
+        return QJsonObject { { "name", name }, { "value", value } };
+    };
+    const QJsonArray headers { line("From", "Bob <bob@y.example>"), line("To", "Carol <carol@z.example>"),
+        line("Cc", "One <one@z.example>"), line("CC", "Two <two@z.example>, three@z.example"),
+        line("to", "Ada <ada@example.com>, dan@z.example"), line("cc", "Four <four@z.example>, ann@x.com") };
+    const ThreadMessage summary(
+        QJsonObject { { "id", "m1" }, { "cc", QJsonArray { "meta-cc@z.example" } } }, "a1", "t1", QString("gt1"));
+    Message message = Message::fromGmailResponse(
+        QJsonObject { { "id", "m1" }, { "payload", QJsonObject { { "headers", headers } } } }, summary);
+    message.accountId = "a1";
+    EXPECT_EQ(message.to, QStringList({ "Carol <carol@z.example>", "Ada <ada@example.com>", "dan@z.example" }));
+    EXPECT_EQ(message.cc,
+        QStringList(
+            { "One <one@z.example>", "Two <two@z.example>", "three@z.example", "Four <four@z.example>", "ann@x.com" }));
+    const ReplyRecipients all = replyRecipients(message, true);
+    EXPECT_EQ(all.to, QStringList({ "Bob <bob@y.example>", "Carol <carol@z.example>", "dan@z.example" }));
+    EXPECT_EQ(all.cc,
+        QStringList({ "One <one@z.example>", "Two <two@z.example>", "three@z.example", "Four <four@z.example>" }));
+}
+
 TEST_F(ReplyRecipientsTest, AMessageOfNoAccountHasNoOwnAddresses)
 {
     for (const char *account : { "elsewhere", "" }) {

@@ -98,7 +98,7 @@ TEST_F(GmailMessageTest, ResourceAndSummaryMakeOneMessage)
     EXPECT_FALSE(message.body->contains("Hello Bob<")); // the plain alternative is skipped
 }
 
-TEST_F(GmailMessageTest, HeadersByNameInAnyCaseTheLastOneWinning)
+TEST_F(GmailMessageTest, HeadersByNameInAnyCaseTheLastOneWinningAndEveryRecipientLineCounting)
 {
     struct Case {
         const char *what;
@@ -113,10 +113,10 @@ TEST_F(GmailMessageTest, HeadersByNameInAnyCaseTheLastOneWinning)
             } },
         { "repeats",
             QJsonArray { header("Subject", "first"), header("subject", "second"), header("To", "a@x.com"),
-                header("To", "b@x.com") },
+                header("to", "b@x.com") },
             [](const Message &m) {
                 EXPECT_EQ(m.subject, "second");
-                EXPECT_EQ(m.to, QStringList { "b@x.com" });
+                EXPECT_EQ(m.to, QStringList({ "a@x.com", "b@x.com" }));
             } },
         { "no subject header", QJsonArray {}, [](const Message &m) { EXPECT_EQ(m.subject, "(No Subject)"); } },
         { "a From with a comma loses commas and quotes",
