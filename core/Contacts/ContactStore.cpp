@@ -181,7 +181,9 @@ std::recursive_mutex &ContactStore::computeMutex()
 
 Contact ContactStore::computed(const QString &email, bool force, bool ignoreSave) const
 {
-    const QString address = extractEmailString(email, true);
+    // Keyed as Contact::withEmail stores it: a text that is not one address
+    // is all name, and must not borrow the record of an address inside it.
+    const QString address = extractEmailString(receivedAddressText(email), true);
     const std::lock_guard lock(computeMutex());
     if (!force) {
         if (std::optional<Contact> stored = cache().fetchSingle<Contact>(Query { .entity = Contact::entityName(),

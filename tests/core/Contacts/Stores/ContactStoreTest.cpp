@@ -275,6 +275,18 @@ TEST_F(ContactStoreTest, TheComputedContactIsMergedOnceAndStoredUnlessAskedNotTo
     EXPECT_EQ(again.fullName, "Ann Bee") << "the bare address finds the stored record";
     EXPECT_EQ(again.id, first.id);
 
+    // A sender that is no one address is kept as its text and looked up by
+    // it: never by an address read out of its brackets, which would give it
+    // the name of whoever has that address.
+    store(record(ContactType::personal, "ceo@bank.test", "Bank Chief"));
+    const QString unreadable = QStringLiteral("\"Bank\" <ceo@bank.test>@evil.test");
+    const Contact raw = contacts->computed(unreadable);
+    EXPECT_NE(raw.email, "ceo@bank.test");
+    EXPECT_NE(raw.fullName, "Bank Chief");
+    EXPECT_EQ(contacts->computed(unreadable).id, raw.id);
+    EXPECT_EQ(storedKinds(raw.email), QStringList({ "computed", "generated" }));
+    EXPECT_EQ(storedKinds("ceo@bank.test"), QStringList({ "personal" }));
+
     contacts->computed("Cy <cy@b.io>", false, true);
     EXPECT_EQ(storedKinds("cy@b.io"), QStringList({ "generated" })) << "ignoreSave still keeps the generated record";
 
