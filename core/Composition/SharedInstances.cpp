@@ -8,6 +8,7 @@
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Commits/ResourceType.h"
+#include "Base/Dispatch/Dispatch.h"
 #include "Base/Network/API.h"
 #include "Base/Network/NetworkStore.h"
 #include "Base/Network/Session.h"
@@ -316,6 +317,13 @@ public:
 
 } // namespace
 
+namespace {
+// Whether the commit queue and its worker were made: the end of a session
+// reaches them only when they exist.
+std::atomic<bool> commitStoreMade = false;
+std::atomic<bool> commitSyncMade = false;
+} // namespace
+
 CommitStore &CommitStore::instance()
 {
     return *sharedPointer();
@@ -338,6 +346,7 @@ std::shared_ptr<CommitStore> CommitStore::sharedPointer()
                     configuration->storeWritesFailing(failing);
             },
     }));
+    commitStoreMade = true;
     return *store;
 }
 
@@ -348,6 +357,7 @@ std::shared_ptr<CommitSync> CommitSync::sharedPointer()
         .api = API::create(),
         .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
     }));
+    commitSyncMade = true;
     return *worker;
 }
 
@@ -768,6 +778,33 @@ const bool signOutInstalled = [] {
         if (store.isSigningOut())
             return SingleEmitObservable(Empty {});
         return store.logout();
+    });
+    return true;
+}();
+// Clearing a session first stops what works for it: the commit queue's pass
+// and the changes it holds in memory, and the engines' passes, so that
+// nothing of the ending session is written into the cleared store or sent
+// under the next one. Only what exists is reached: making an engine starts it.
+const bool sessionWorkStopInstalled = [] {
+    SessionHooks::installStopSessionWork([] {
+        if (commitSyncMade)
+            CommitSync::instance().endSession();
+        else if (commitStoreMade)
+            Queue(Queue::Commit).queue().sync([] { CommitStore::instance().forgetUnsaved(); });
+        if (draftSyncMade)
+            DraftSync::sharedInstance()->cancel();
+        if (messageTemplateSyncMade)
+            MessageTemplateSync::sharedInstance()->cancel();
+        if (teamTemplateSyncMade)
+            TeamTemplateSync::sharedInstance()->cancel();
+        if (ContactSync::made())
+            ContactSync::instance().cancel();
+        if (TeamContactSync::made())
+            TeamContactSync::instance().cancel();
+        if (ContactGroupSync::made())
+            ContactGroupSync::instance().cancel();
+        if (TeamContactGroupSync::made())
+            TeamContactGroupSync::instance().cancel();
     });
     return true;
 }();

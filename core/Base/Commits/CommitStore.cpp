@@ -221,6 +221,17 @@ bool CommitStore::flushUnsaved() const
     return true;
 }
 
+void CommitStore::forgetUnsaved() const
+{
+    assertOnQueue(Queue::Commit);
+    {
+        std::lock_guard lock(m_heldMutex);
+        m_held.clear();
+        m_setAside.clear();
+    }
+    reportWrites(false);
+}
+
 void CommitStore::save(const Commit &commit) const
 {
     saveAll({ commit });

@@ -124,6 +124,9 @@ public:
     bool flushUnsaved() const;
     // Whether changes are held in memory because the store does not take them.
     bool writesFailing() const { return m_writesFailing.load(); }
+    // Forgets the changes held in memory and the commits set aside: the
+    // session they were made in has ended. On the Commit queue.
+    void forgetUnsaved() const;
     // The ready commits of one resource, oldest first, of every account: what
     // a fresh copy from the service must still have laid over it.
     std::vector<Commit> fetchUnresolvedCommits(const QString &resourceId) const;

@@ -50,6 +50,16 @@ void CommitSync::dispose()
     Sync::dispose();
 }
 
+void CommitSync::endSession()
+{
+    syncQueue().queue().sync([this] {
+        cancel();
+        m_unsettledAnswers.clear();
+        setRunning(false);
+        m_dependencies.store->forgetUnsaved();
+    });
+}
+
 void CommitSync::start()
 {
     if (m_dependencies.hasSignedInUser && m_dependencies.hasSignedInUser())

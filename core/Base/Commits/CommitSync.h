@@ -68,6 +68,11 @@ public:
     void cancel() override;
     // Final: no pass starts afterwards, not even a retry already scheduled.
     void dispose() override;
+    // The session ends: what the Commit queue was handed before runs, then
+    // the pass's wait or request is dropped, the worker goes idle and the
+    // store forgets the changes it held in memory, so none of them reaches
+    // the next session; start() runs it again. Blocks until done; any thread.
+    void endSession();
 
     double timeToRetry() const { return m_timeToRetry; }
 

@@ -14,6 +14,7 @@ struct Hooks {
     std::mutex mutex;
     SessionHooks::Logout logout;
     SessionHooks::ReauthenticateAccount reauthenticate;
+    SessionHooks::StopSessionWork stopSessionWork;
     std::atomic<bool> signingOut = false;
     CompositeDisposable running; // the sign-out in progress runs to its end
 };
@@ -36,6 +37,23 @@ void SessionHooks::installReauthenticateAccount(ReauthenticateAccount reauthenti
 {
     std::lock_guard lock(hooks().mutex);
     hooks().reauthenticate = std::move(reauthenticate);
+}
+
+void SessionHooks::installStopSessionWork(StopSessionWork stop)
+{
+    std::lock_guard lock(hooks().mutex);
+    hooks().stopSessionWork = std::move(stop);
+}
+
+void SessionHooks::stopSessionWork()
+{
+    StopSessionWork stop;
+    {
+        std::lock_guard lock(hooks().mutex);
+        stop = hooks().stopSessionWork;
+    }
+    if (stop)
+        stop();
 }
 
 void SessionHooks::logout()

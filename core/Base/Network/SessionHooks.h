@@ -13,6 +13,12 @@ namespace orvanta {
 // authorise a mailbox again. The user-session code installs them at start;
 // until it has, each call logs that nothing could be done and does nothing.
 //
+// stopSessionWork() is what the user session runs when it clears a session,
+// before anything is forgotten: the installed stop ends every worker, timer
+// and connection of the session (the commit queue, the syncs, the realtime
+// socket) so that none of them writes into the cleared store or asks the
+// service for the next user. Until one is installed it does nothing.
+//
 // reauthenticateAccount() gets the id of every mailbox a 403 names; the
 // installed operation decides from the signed-in user's mailboxes whether
 // that one is asked about again.
@@ -26,11 +32,16 @@ public:
     using Logout = std::function<Observable<Empty>()>;
     using ReauthenticateAccount = std::function<void(const QString &accountId)>;
 
+    using StopSessionWork = std::function<void()>;
+
     static void installLogout(Logout logout);
     static void installReauthenticateAccount(ReauthenticateAccount reauthenticate);
+    static void installStopSessionWork(StopSessionWork stop);
 
     static void logout();
     static void reauthenticateAccount(const QString &accountId);
+    // Runs the installed stop on the calling thread.
+    static void stopSessionWork();
 };
 
 } // namespace orvanta

@@ -218,6 +218,7 @@ void UserStore::clear()
     m_sessionWork.dispose();
     cancelable().dispose();
     dropDeviceRequests();
+    SessionHooks::stopSessionWork();
 
     Session::instance().setCurrentUser(nullptr);
     removeUserDefaults();

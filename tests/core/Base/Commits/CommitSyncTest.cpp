@@ -22,6 +22,7 @@
 #include "Mail/Records/MailBox.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Observables/SingleEmitObservable.h"
+#include "User/Session/UserStore.h"
 #include "User/User.h"
 
 #include <gtest/gtest.h>
@@ -685,6 +686,67 @@ TEST(CommitSingletons, TheProcessWideQueueDeliversWhatTheDispatcherAnnounces)
     ASSERT_EQ(script.batches().size(), 1u);
     EXPECT_EQ(urls(script.batches()[0]), threadUrls({ leftOver, read }));
     EXPECT_EQ(cache.fetchSingle<Commit>(read.singleQuery())->status, CommitStatus::Complete);
+}
+
+// A user signs out with changes still queued: one waiting for its pass, one
+// held in memory because the store file refused it. Neither goes out under
+// the next user, whose own change still does, alone.
+TEST(CommitSingletons, ASignedOutUsersChangesNeverGoOutUnderTheNextUser)
+{
+    VirtualClock &clock = VirtualClock::install();
+    const auto configuration = TestCoreConfiguration::configure();
+    ServiceDouble service;
+    service.exportEnvironment();
+    service.allow("POST", "/service/v1/analytics/track");
+    BatchScript script;
+    service.allow("POST", batchPath).handle([&script](const HttpRequest &request) { return script.answer(request); });
+    CommitStore &store = CommitStore::instance();
+    const auto signIn = [](const char *token, const QJsonObject &user) {
+        ASSERT_TRUE(SessionToken::save(QString::fromLatin1(token)));
+        Session::instance().setCurrentUser(std::make_shared<User>(user));
+    };
+    ASSERT_NO_FATAL_FAILURE(signIn("tok-ann",
+        QJsonObject { { "id", "u1" },
+            { "accounts",
+                QJsonArray { QJsonObject { { "id", "acc1" }, { "type", "google" }, { "status", "ok" } } } } }));
+    CommitSync::instance().start();
+
+    Commit waiting = moveCommit("ann-1", "inbox", "archive");
+    MailDispatcher::sharedInstance().emit(MailAction::newCommit(waiting));
+    ASSERT_TRUE(drain(Queue::Commit));
+    onStoreFile(refuseCommitWrites());
+    Commit held = threadCommit("ann-2", "thread-read", QJsonObject { { "read", true } });
+    {
+        ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("does not take changes"));
+        ExpectLog notSaved(QStringLiteral("orvanta.system"), QStringLiteral("could not save"));
+        MailDispatcher::sharedInstance().emit(MailAction::newCommit(held));
+        ASSERT_TRUE(drain(Queue::Commit));
+        ASSERT_TRUE(store.writesFailing());
+        EXPECT_TRUE(CommitSync::instance().isRunning()); // the pass waits for its burst
+        UserStore::sharedInstance().clear(); // what a sign-out ends with
+    }
+    EXPECT_FALSE(store.writesFailing());
+
+    ASSERT_NO_FATAL_FAILURE(signIn("tok-bo", QJsonObject { { "id", "u2" } }));
+    CommitSync::instance().start();
+    clock.advance(CommitSync::passDelay);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_TRUE(script.batches().empty());
+    EXPECT_EQ(std::get<qint64>(store.remainingCount()), 0);
+
+    script.pushCodes(200);
+    const Commit own = threadCommit("bo-1", "thread-star", QJsonObject { { "starred", true } });
+    MailDispatcher::sharedInstance().emit(MailAction::newCommit(own));
+    ASSERT_TRUE(drain(Queue::Commit));
+    clock.advance(CommitSync::passDelay);
+    ASSERT_TRUE(waitFor([&] { return std::get<qint64>(store.remainingCount()) == 0 && !script.batches().empty(); }));
+    ASSERT_EQ(script.batches().size(), 1u);
+    EXPECT_EQ(urls(script.batches()[0]), threadUrls({ own }));
+    for (const HttpRequest &request : service.requests()) {
+        if (request.path == batchPath) {
+            EXPECT_EQ(request.header("Authorization"), "ZQ tok-bo");
+        }
+    }
 }
 
 TEST_F(CommitSyncTest, ACommitAnsweredTenTimesWithoutBeingSettledIsSetAside)
