@@ -57,6 +57,7 @@ MessageBodyPage::MessageBodyPage(const QString &token, bool javascriptEnabled, Q
     , m_token(token)
     , m_rule(new MessageBodyRequestRule(this))
 {
+    MessageBodyProfile::follow(this);
     setUrlRequestInterceptor(m_rule);
     QWebEngineSettings *s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, javascriptEnabled);

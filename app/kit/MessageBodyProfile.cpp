@@ -1,6 +1,7 @@
 #include "kit/MessageBodyProfile.h"
 
 #include "kit/BodyWebView.h"
+#include "kit/WebProfileSession.h"
 
 #include "SupportingFiles/SafeFileNames.h"
 
@@ -192,20 +193,39 @@ void registerWebSchemes()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+namespace {
+
+WebProfileSession &session()
+{
+    static auto *made = new WebProfileSession([] {
+        auto *profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &) { return false; });
+        profile->setUrlRequestInterceptor(new MessageProfileInterceptor(profile));
+        profile->installUrlSchemeHandler(MessageBodyProfile::scheme, new MessageSchemeHandler(profile));
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &takeDownload);
+        enableSpelling(profile);
+        return profile;
+    });
+    return *made;
+}
+
+} // namespace
+
 QWebEngineProfile *MessageBodyProfile::instance()
 {
-    static QPointer<QWebEngineProfile> profile = [] {
-        auto *made = new QWebEngineProfile(QCoreApplication::instance());
-        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        made->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &) { return false; });
-        made->setUrlRequestInterceptor(new MessageProfileInterceptor(made));
-        made->installUrlSchemeHandler(scheme, new MessageSchemeHandler(made));
-        QObject::connect(made, &QWebEngineProfile::downloadRequested, made, &takeDownload);
-        enableSpelling(made);
-        return made;
-    }();
-    return profile;
+    return session().profile();
+}
+
+void MessageBodyProfile::follow(QWebEnginePage *page)
+{
+    session().follow(page);
+}
+
+void MessageBodyProfile::forgetSession()
+{
+    session().retire();
 }
 
 QString MessageBodyProfile::registerFolder(const QString &folder, const QByteArray &document, bool subFolders)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace orvanta {
@@ -31,6 +32,12 @@ public:
     static constexpr const char *scheme = "ov-message";
 
     static QWebEngineProfile *instance();
+    // Counts a page made with instance() until it goes.
+    static void follow(QWebEnginePage *page);
+    // The signed-in session ended: its cookies, cache and page storage go
+    // with the profile, and pages made from now on get a fresh one
+    // (WebProfileSession).
+    static void forgetSession();
 
     // A new token for folder (may be empty: no files) and document;
     // without subFolders only files directly in the folder are served.

@@ -1,5 +1,7 @@
 #include "kit/SharedWebProfile.h"
 
+#include "kit/WebProfileSession.h"
+
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/ServiceBases.h"
 #include "Base/Network/SessionToken.h"
@@ -43,32 +45,51 @@ QByteArray cookieKey(const QNetworkCookie &cookie)
     return cookie.name() + '\n' + cookie.domain().toLower().toUtf8() + '\n' + cookie.path().toUtf8();
 }
 
-void followCookies(QWebEngineCookieStore *store)
+// The cookie filter is set once per profile, at the first body view.
+constexpr const char *cookieRuleProperty = "ovCookieRule";
+
+void followCookies(QWebEngineProfile *profile)
 {
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
-        [](const QNetworkCookie &cookie) { knownCookies().insert(cookieKey(cookie), cookie); });
+    QWebEngineCookieStore *store = profile->cookieStore();
+    // Only the session's own store: a retired one is no longer followed.
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store, [profile](const QNetworkCookie &cookie) {
+        if (!WebProfileSession::isRetired(profile))
+            knownCookies().insert(cookieKey(cookie), cookie);
+    });
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
         [](const QNetworkCookie &cookie) { knownCookies().remove(cookieKey(cookie)); });
+}
+
+WebProfileSession &session()
+{
+    static auto *made = new WebProfileSession([] {
+        // No storage name: off the record. The application owns it, so it
+        // goes only after every page made with it.
+        auto *profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        QObject::connect(
+            profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *download) {
+                qCInfo(systemLog) << "Web page: a download was refused";
+                download->cancel();
+            });
+        followCookies(profile);
+        return profile;
+    });
+    return *made;
 }
 
 } // namespace
 
 QWebEngineProfile *SharedWebProfile::instance()
 {
-    static QWebEngineProfile *profile = [] {
-        // No storage name: off the record. The application owns it, so it
-        // goes only after every page made with it.
-        auto *made = new QWebEngineProfile(QCoreApplication::instance());
-        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QObject::connect(made, &QWebEngineProfile::downloadRequested, made, [](QWebEngineDownloadRequest *download) {
-            qCInfo(systemLog) << "Web page: a download was refused";
-            download->cancel();
-        });
-        followCookies(made->cookieStore());
-        return made;
-    }();
-    return profile;
+    return session().profile();
+}
+
+void SharedWebProfile::forgetSession()
+{
+    knownCookies().clear();
+    session().retire();
 }
 
 bool SharedWebProfile::isOwnHost(const QString &host)
@@ -99,11 +120,10 @@ bool SharedWebProfile::isServiceCookieDomain(const QString &cookieDomain, const 
 void SharedWebProfile::applyCookieRule()
 {
     QWebEngineCookieStore *store = instance()->cookieStore();
-    static const bool filtered = [store] {
+    if (!instance()->property(cookieRuleProperty).toBool()) {
         store->setCookieFilter([](const QWebEngineCookieStore::FilterRequest &request) { return !request.thirdParty; });
-        return true;
-    }();
-    (void)filtered;
+        instance()->setProperty(cookieRuleProperty, true);
+    }
     store->loadAllCookies();
     const QString domain = serviceDomain();
     const QList<QNetworkCookie> cookies = knownCookies().values();
@@ -140,6 +160,7 @@ void SharedWebProfile::setAuthCookieForUrl(const QString &host, const QString &t
 SharedWebPage::SharedWebPage(QObject *parent)
     : QWebEnginePage(SharedWebProfile::instance(), parent)
 {
+    session().follow(this);
     settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);

@@ -14,6 +14,10 @@ namespace orvanta {
 class SharedWebProfile {
 public:
     static QWebEngineProfile *instance();
+    // The signed-in session ended: its cookies, cache and page storage go
+    // with the profile, and pages made from now on get a fresh one
+    // (WebProfileSession).
+    static void forgetSession();
 
     // Plants the service's auth cookie for the pages of host: name tokenName,
     // the stored session token as value (empty when none), path "/", Secure

@@ -4,6 +4,8 @@
 #include "controls/PopUpController.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
+#include "kit/MessageBodyProfile.h"
+#include "kit/SharedWebProfile.h"
 #include "kit/UserNotificationCenter.h"
 #include "shell/ApplicationMover.h"
 #include "shell/CrashReporter.h"
@@ -195,6 +197,26 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
                 [](const Error &) {
                     // No stored user and no service: no window this time.
                 }));
+}
+
+void AppDelegate::forgetSignedOutSession()
+{
+    // The panes let the signed-out user's drafts go unsaved before they go.
+    StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::logout>());
+    SharedWebProfile::forgetSession();
+    MessageBodyProfile::forgetSession();
+    if (windowController == mainWindowController)
+        windowController.reset();
+    std::shared_ptr<BaseWindowController> retired = std::exchange(mainWindowController, nullptr);
+    if (!retired)
+        return;
+    if (retired->isWindowLoaded()) {
+        WindowFrames::save(retired->window(), app::oldFrameName);
+        retired->window()->hide();
+    }
+    // Let go on a later turn: the sign-out may have been chosen in one of
+    // the window's own menus.
+    app::main([retired = std::move(retired)]() mutable { retired.reset(); });
 }
 
 void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTeam)

@@ -167,6 +167,10 @@ public:
 
 private:
     void signedIn(const std::shared_ptr<User> &user, bool showCreateTeam);
+    // After a sign-out: the main window goes with everything its panes and
+    // lists held of the user, and the web profiles forget the session; the
+    // next sign-in makes the window anew.
+    void forgetSignedOutSession();
     // Opens the onboarding pop-over when the onboarding record (fetched now
     // if not yet held) says the first message is still to be sent.
     void showOnboardingWhenDue();

@@ -86,6 +86,7 @@ void AppDelegate::handleUserStoreAction(const UserStoreAction &action)
             OnboardingViewController::dismiss();
             StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::ToggleOverlay { false }));
         }
+        forgetSignedOutSession();
         loadUIFromLoginState(false);
         break;
     default:

@@ -78,6 +78,11 @@ void EndToEndFixture::launchAndSignInByTyping(const QString &screenshot)
 {
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
+    ASSERT_NO_FATAL_FAILURE(signInByTyping(screenshot));
+}
+
+void EndToEndFixture::signInByTyping(const QString &screenshot)
+{
     ASSERT_TRUE(delegate.loginWindowController);
     EXPECT_TRUE(delegate.loginWindowController->window()->isVisible());
 

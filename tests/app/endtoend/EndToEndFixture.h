@@ -281,6 +281,9 @@ protected:
     // title screen, as a person does; the login screen filled in is saved as
     // the screenshot given, if any.
     void launchAndSignInByTyping(const QString &screenshot = {});
+    // The demo user typed into the login window on screen (from its title
+    // screen), until the main window shows.
+    void signInByTyping(const QString &screenshot = {});
     // Drags the left sidebar's edge to x as a user does.
     void dragLeftTo(SplitView *split, int x);
     // Drags the thread list's right edge until the list is that wide, as a

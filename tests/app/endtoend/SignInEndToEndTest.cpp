@@ -343,3 +343,79 @@ TEST_F(EndToEndTest, ANewUserWithAFirstMailboxIsGreetedByTheOnboardingPopover)
 
 } // namespace
 } // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The tabs the main window's sidebar lists, by title.
+QStringList sidebarTitles(BaseViewController *main)
+{
+    QStringList titles;
+    if (const std::shared_ptr<TabsDataSource> &tabs = main->leftSideBarViewController()->dataSource()) {
+        for (const TabsDataSourceItem &item : *tabs)
+            titles << item.tab.displayName();
+    }
+    return titles;
+}
+
+// Signing out and in again in one run: nothing of the first session stays on
+// screen, and the second shows its own mail.
+TEST_F(EndToEndTest, SigningOutAndInAgainShowsOnlyTheNewSessionsMail)
+{
+    BaseViewController *first = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 800), first));
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return sidebarTitles(first).contains(QStringLiteral("All Inboxes"));
+    }));
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(first, 0));
+    const QString opened = first->threadDetailViewController()->thread()->id;
+    const QString subject = first->threadDetailViewController()->subjectLabel()->fullText();
+    ASSERT_FALSE(subject.isEmpty());
+    ASSERT_TRUE(syncsAtRest());
+
+    QPointer<QWidget> oldWindow = delegate.mainWindowController->window();
+    QPointer<ThreadDetailViewController> oldPane = first->threadDetailViewController();
+    QPointer<ThreadsViewController> oldList = first->threadsViewController();
+    delegate.logoutMenuItemWasSelected();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !UserStore::isLoggedIn() && delegate.loginWindowController
+            && delegate.loginWindowController->window()->isVisible();
+    }));
+    run(600ms);
+    // The first session's window goes with its panes and lists.
+    EXPECT_FALSE(oldWindow);
+    EXPECT_FALSE(oldPane);
+    EXPECT_FALSE(oldList);
+    EXPECT_FALSE(delegate.mainWindowController);
+    saveScreenshot(delegate.loginWindowController->window(), QStringLiteral("signed-out"));
+
+    ASSERT_NO_FATAL_FAILURE(signInByTyping());
+    ASSERT_TRUE(inboxStored());
+    delegate.mainWindowController->window()->resize(1200, 800);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    ASSERT_EQ(user->accounts().size(), 2);
+    // The boxes of the user's mailboxes are back, and the list lists the inbox.
+    EXPECT_TRUE(waitFor([&] {
+        run(100ms);
+        const QStringList titles = sidebarTitles(main);
+        return titles.contains(QStringLiteral("All Inboxes"))
+            && titles.contains(Tab::inbox(user->accounts()[0], 0).displayName()) && titles.contains("Archive");
+    })) << sidebarTitles(main).join(", ").toStdString();
+    EXPECT_TRUE(threadListShows(main->threadsViewController(), 0, true));
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    EXPECT_FALSE(pane->thread() && pane->thread()->id == opened);
+    EXPECT_NE(pane->subjectLabel()->fullText().toStdString(), subject.toStdString());
+    run(400ms);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("sign-in-again"));
+    EXPECT_TRUE(syncsAtRest());
+}
+
+} // namespace
+} // namespace orvanta::test

@@ -1,0 +1,124 @@
+// Signing out with work of the session still under way: nothing of it
+// reaches the next user's session.
+#include "DemoServiceFixture.h"
+
+#include "kit/SharedWebProfile.h"
+
+#include "Base/Commits/Commit.h"
+#include "Base/Commits/CommitStore.h"
+#include "Base/Commits/CommitSync.h"
+#include "Base/Dispatch/Queue.h"
+#include "Mail/Stores/MailDispatcher.h"
+#include "User/Account.h"
+
+#include "support/LogCapture.h"
+
+#include <QJsonObject>
+#include <QWebEnginePage>
+
+#include <variant>
+
+namespace orvanta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SignOutTest : public DemoServiceTest {
+protected:
+    void SetUp() override
+    {
+        DemoServiceTest::SetUp();
+        delegate.subscribeUserStore();
+        // The provider's sign-in page sets its session cookie.
+        service.allow("GET", "/google/signin").handle([](const HttpRequest &) {
+            return HttpReply::raw(200, "<html><body>Signed in</body></html>", "text/html")
+                .withHeader("Set-Cookie", "providerSession=ann-7; Path=/; HttpOnly");
+        });
+    }
+    // Loads the page in a page of the shared web profile, as the web sign-in
+    // does; the request the service saw.
+    HttpRequest openSignInPage()
+    {
+        const int before = int(service.requests().size());
+        SharedWebPage page;
+        bool loaded = false;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [&](bool) { loaded = true; });
+        page.load(service.url(QStringLiteral("/google/signin")));
+        EXPECT_TRUE(waitFor([&] { return loaded; }));
+        for (const HttpRequest &request : service.requests()) {
+            if (request.sequence > before && request.path == QStringLiteral("/google/signin"))
+                return request;
+        }
+        ADD_FAILURE() << "the sign-in page was not asked for";
+        return {};
+    }
+    static qint64 readyCommits()
+    {
+        const auto count = CommitStore::instance().remainingCount();
+        return std::holds_alternative<qint64>(count) ? std::get<qint64>(count) : -1;
+    }
+};
+
+TEST_F(SignOutTest, NothingOfTheSignedOutUserIsSentOrKeptForTheNext)
+{
+    ASSERT_TRUE(signInAndLoad());
+    const std::shared_ptr<User> ann = UserStore::sharedInstance().currentUser();
+    ASSERT_FALSE(ann->accounts().isEmpty());
+    EXPECT_FALSE(openSignInPage().hasHeader("Cookie"));
+    EXPECT_EQ(openSignInPage().header("Cookie"), "providerSession=ann-7");
+
+    // A change of the user's, waiting for its delivery pass.
+    CommitStore::instance();
+    Commit archive;
+    archive.accountId = ann->accounts().front()->id();
+    archive.method = HTTPMethod::patch;
+    archive.url = QStringLiteral("v2/threads/ann-thread-1");
+    archive.resourceType = ResourceType::Thread;
+    archive.resourceId = QStringLiteral("ann-thread-1");
+    archive.identifier = QStringLiteral("move-inbox-to-archive");
+    archive.params = QJsonObject { { "box", "archive" } };
+    MailDispatcher::sharedInstance().announceCommit(archive);
+    ASSERT_TRUE(waitFor([] { return readyCommits() == 1 && CommitSync::instance().isRunning(); }));
+
+    Outcome<Empty> signedOut;
+    signedOut.subscribe(UserStore::sharedInstance().logout());
+    ASSERT_TRUE(signedOut.waitForEnd());
+    ASSERT_TRUE(signedOut.completed());
+    ASSERT_FALSE(UserStore::isLoggedIn());
+
+    // The next user signs up and in.
+    auto bo = std::make_shared<User>(QStringLiteral("bo@orvanta.invalid"), QStringLiteral("pw-Bo-12345"));
+    Outcome<std::shared_ptr<User>> created;
+    created.subscribe(UserStore::sharedInstance().create(bo));
+    ASSERT_TRUE(created.waitForEnd());
+    ASSERT_TRUE(signIn(QStringLiteral("bo@orvanta.invalid"), QStringLiteral("pw-Bo-12345")));
+    const QByteArray boToken = "ZQ " + UserStore::getUserAuthToken()->toUtf8();
+    Outcome<std::shared_ptr<User>> loaded;
+    loaded.subscribe(UserStore::sharedInstance().fetch(true));
+    ASSERT_TRUE(loaded.waitForEnd());
+    const int signedIn = service.requests().back().sequence;
+    CommitSync::instance().start();
+    run(std::chrono::milliseconds(qint64(CommitSync::passDelay * 1000)) + 500ms);
+    ASSERT_TRUE(drain(Queue::Commit));
+    run(500ms);
+
+    // Nothing of the first user went out under the second, nor under its own
+    // ended session.
+    for (const HttpRequest &request : service.requests()) {
+        if (request.sequence <= signedIn)
+            continue;
+        SCOPED_TRACE(request.summary().toStdString());
+        EXPECT_NE(request.path, QStringLiteral("/service/v2/batch"));
+        EXPECT_FALSE(request.body.contains("ann-thread-1"));
+        if (request.hasHeader("Authorization")) {
+            EXPECT_EQ(request.header("Authorization"), boToken);
+        }
+    }
+    EXPECT_EQ(readyCommits(), 0);
+    EXPECT_FALSE(CommitSync::instance().isRunning());
+    // The provider's page no longer knows the first user.
+    EXPECT_FALSE(openSignInPage().hasHeader("Cookie"));
+}
+
+} // namespace
+} // namespace orvanta::test
