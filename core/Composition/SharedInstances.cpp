@@ -213,6 +213,7 @@ MailProvider::Dependencies MailProvider::Dependencies::standard()
         .clearToken = [](const Account &account) { UserStore::sharedInstance().clearToken(account); },
         .reauthenticateAccount = [](const QString &id) { UserStore::sharedInstance().reauthenticateAccount(id); },
         .fetchToken = [](const QString &id) { return UserStore::sharedInstance().fetchToken(id); },
+        .beforeSave = {},
     };
 }
 

@@ -114,22 +114,27 @@ void ThreadStore::deleteOptimisticDraft(const Draft &draft)
     const std::weak_ptr<ThreadStore> weak = weakSelf();
     m_subscriptions->hold<Thread>(
         get(*draft.threadId),
-        [weak, restored](const Thread &service) {
+        [weak, id = *draft.threadId](const Thread &service) {
             const std::shared_ptr<ThreadStore> store = weak.lock();
             if (!store)
                 return;
-            if (sameWaitingDate(service.waiting, restored.waiting) && service.lastSent == restored.lastSent
-                && service.when == restored.when)
-                return;
-            Thread refreshed = restored;
-            refreshed.waiting = service.waiting;
-            refreshed.lastSent = service.lastSent;
-            refreshed.when = service.when;
+            std::optional<Thread> refreshed;
             {
+                // Read again after the wait: what was written to the thread
+                // meanwhile stays.
                 std::lock_guard lock(store->m_writeLock);
-                store->cache().save(refreshed);
+                const std::optional<Thread> current = store->fetchThread(id);
+                if (!current
+                    || (sameWaitingDate(service.waiting, current->waiting) && service.lastSent == current->lastSent
+                        && service.when == current->when))
+                    return;
+                refreshed = *current;
+                refreshed->waiting = service.waiting;
+                refreshed->lastSent = service.lastSent;
+                refreshed->when = service.when;
+                store->cache().save(*refreshed);
             }
-            store->emit(StoreAction::updated(service, refreshed));
+            store->emit(StoreAction::updated(service, *refreshed));
         },
         {}, m_subscriptions);
 }

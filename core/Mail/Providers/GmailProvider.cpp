@@ -265,18 +265,22 @@ void GmailProvider::resolve(
         }
     }
 
-    Resolution all;
-    for (const QString &threadId : order) {
-        const auto thread = std::find_if(
-            threads.begin(), threads.end(), [&](const Thread &candidate) { return candidate.id == threadId; });
-        if (thread == threads.end())
-            continue;
-        matched.insert(threadId);
-        const Resolution one = resolve(*thread, resources.value(threadId));
-        all.threads.insert(all.threads.end(), one.threads.begin(), one.threads.end());
-        all.messages.append(one.messages);
+    {
+        // Joined and written in one hold: nothing written between is lost.
+        const std::unique_lock lock = writeLock(threadStore());
+        Resolution all;
+        for (const QString &threadId : order) {
+            const auto thread = std::find_if(
+                threads.begin(), threads.end(), [&](const Thread &candidate) { return candidate.id == threadId; });
+            if (thread == threads.end())
+                continue;
+            matched.insert(threadId);
+            const Resolution one = resolve(*thread, resources.value(threadId));
+            all.threads.insert(all.threads.end(), one.threads.begin(), one.threads.end());
+            all.messages.append(one.messages);
+        }
+        batchSave(all);
     }
-    batchSave(all);
 
     const std::shared_ptr<ThreadStore> store = threadStore();
     for (const Thread &thread : threads) {

@@ -163,6 +163,9 @@ void IMAPAccountProvider::batch(const std::vector<Thread> &threads)
                               for (const Thread &thread : threads)
                                   byId.insert(thread.id, thread);
                               QSet<QString> handled;
+                              // Joined and written in one hold: nothing
+                              // written between is lost.
+                              std::unique_lock lock = writeLock(provider->threadStore());
                               Resolution all;
                               for (const QList<Message> &messages : fetched) {
                                   if (messages.isEmpty())
@@ -182,6 +185,7 @@ void IMAPAccountProvider::batch(const std::vector<Thread> &threads)
                                   all.threads.insert(all.threads.end(), none.threads.begin(), none.threads.end());
                               }
                               provider->batchSave(all);
+                              lock.unlock();
                               provider->single();
                           },
                           [weak, generation, begun](const Error &error) {

@@ -213,6 +213,8 @@ std::vector<Thread> MailProvider::withPendingCommits(const std::vector<Thread> &
 
 void MailProvider::batchSave(const Resolution &resolution)
 {
+    if (m_dependencies.beforeSave)
+        m_dependencies.beforeSave();
     const std::shared_ptr<ThreadStore> store = threadStore();
     std::vector<Thread> threads;
     bool threadsSaved = false;
@@ -230,6 +232,14 @@ void MailProvider::batchSave(const Resolution &resolution)
         return;
     for (const Thread &thread : threads)
         store->emit(ThreadStore::StoreAction::single(thread));
+}
+
+MailProvider::Resolution MailProvider::resolveAndSave(const Thread &thread, const QList<Message> &messages)
+{
+    const std::unique_lock lock = writeLock(threadStore());
+    Resolution resolution = resolve(thread, messages);
+    batchSave(resolution);
+    return resolution;
 }
 
 void MailProvider::handleBatchError(
@@ -338,13 +348,51 @@ std::optional<QString> messageIdOf(const std::optional<QString> &id)
     return id && !id->isEmpty() ? id : std::nullopt;
 }
 
+// The fetch read the mailbox before a change written to the stored thread
+// meanwhile (a commit, a history merge) reached it: a flag that changed
+// between the copy read before the fetch and the stored one keeps the stored
+// value.
+QList<Message> withStoredFlags(const QList<Message> &fetched, const Thread &read, const Thread &stored)
+{
+    QHash<QString, const ThreadMessage *> before;
+    for (const ThreadMessage &summary : read.messages) {
+        if (!before.contains(summary.id))
+            before.insert(summary.id, &summary);
+    }
+    QHash<QString, const ThreadMessage *> now;
+    for (const ThreadMessage &summary : stored.messages) {
+        if (!now.contains(summary.id))
+            now.insert(summary.id, &summary);
+    }
+    QList<Message> messages = fetched;
+    for (Message &message : messages) {
+        const ThreadMessage *was = before.value(message.id);
+        const ThreadMessage *is = now.value(message.id);
+        if (!was || !is)
+            continue;
+        if (was->read != is->read)
+            message.read = is->read;
+        if (was->starred != is->starred)
+            message.starred = is->starred;
+    }
+    return messages;
+}
+
 } // namespace
 
-MailProvider::Resolution MailProvider::resolve(const Thread &thread, const QList<Message> &messages)
+MailProvider::Resolution MailProvider::resolve(const Thread &read, const QList<Message> &fetchedMessages)
 {
     const std::shared_ptr<ThreadStore> store = threadStore();
-    if (store && store->ongoingFetches().value(thread.id, false))
+    // Held up to the caller's batchSave(), which holds it too.
+    const std::unique_lock lock = writeLock(store);
+    if (store && store->ongoingFetches().value(read.id, false))
         return {};
+    // The copy given was read before the fetch; what was written to the
+    // thread since is in its stored copy.
+    const std::optional<Thread> stored = cache().fetchSingle<Thread>(
+        Query { .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), read.id } } });
+    const Thread &thread = stored ? *stored : read;
+    const QList<Message> messages = stored ? withStoredFlags(fetchedMessages, read, *stored) : fetchedMessages;
 
     const auto deleteMessage = [this](const QString &id, const QString &accountId) {
         cache().delete_(Query { .entity = Message::entityName(),
@@ -423,11 +471,8 @@ MailProvider::Resolution MailProvider::resolve(const Thread &thread, const QList
                 { QStringLiteral("accountId"), thread.accountId } } });
         if (found && found->id != thread.id) {
             const QString victim = found->rfcId() == found->id ? found->id : thread.id;
-            {
-                const std::unique_lock lock = writeLock(store);
-                cache().delete_(Query { .entity = Thread::entityName(),
-                    .parameters = QueryParameters { { QStringLiteral("id"), victim } } });
-            }
+            cache().delete_(Query {
+                .entity = Thread::entityName(), .parameters = QueryParameters { { QStringLiteral("id"), victim } } });
             if (store)
                 store->emit(
                     ThreadStore::StoreAction::deleted(Thread(QJsonObject { { QStringLiteral("id"), victim } })));
@@ -451,16 +496,24 @@ MailProvider::Resolution MailProvider::resolve(const Thread &thread, const QList
                 QStringLiteral("Patched thread did not have any resolved messages. Deleting Threads."), properties,
                 true);
             MessageStore::instance().repair(patched.id);
-            const std::unique_lock lock = writeLock(store);
             cache().delete_(Query { .entity = Thread::entityName(),
                 .parameters = QueryParameters { { QStringLiteral("id"), patched.id } } });
             return {};
         }
-        patched.messages.removeIf([](const ThreadMessage &summary) { return summary.status == ThreadStatus::meta; });
+        // Only what the fetch looked for can have been missed by it: a
+        // summary added since the read stays, for the next pass.
+        QSet<QString> looked;
+        for (const ThreadMessage &summary : read.messages)
+            looked.insert(summary.id);
+        patched.messages.removeIf([&looked](const ThreadMessage &summary) {
+            return summary.status == ThreadStatus::meta && looked.contains(summary.id);
+        });
         Logger::instance().log(LogLevel::Info,
             QStringLiteral("Patched thread had some unresolved messages. Removing metas."), properties, true);
         MessageStore::instance().repair(patched.id);
-        patched.status = ThreadStatus::resolved;
+        const bool added = std::any_of(patched.messages.begin(), patched.messages.end(),
+            [](const ThreadMessage &summary) { return summary.status == ThreadStatus::meta; });
+        patched.status = added ? ThreadStatus::stale : ThreadStatus::resolved;
     }
 
     if (store)

@@ -78,6 +78,9 @@ public:
         // The OAuth access token of a mailbox (UserStore::fetchToken), for
         // the kinds that read a web interface.
         std::function<Observable<QString>(const QString &accountId)> fetchToken;
+        // A test's seam, run as batchSave() begins: after resolve(), in the
+        // hold of the write lock its callers take; empty in production.
+        std::function<void()> beforeSave;
 
         // The process-wide collaborators.
         static Dependencies standard();
@@ -119,7 +122,13 @@ public:
     // An attachment's bytes: progress events, then the result.
     Observable<APIDownload> fetch(const Attachment &attachment) override = 0;
     // The one step through which fetched content joins its thread, on the
-    // caller's thread; the caller saves what it gives with batchSave().
+    // caller's thread; the caller saves what it gives with batchSave() in
+    // the same hold of the thread store's write lock. The thread given is
+    // the copy read before the fetch: its stored copy is read again under
+    // the lock and joined instead, so that what a commit or a history merge
+    // wrote during the fetch stays, and a fetched read or starred flag that
+    // such a write changed meanwhile takes the stored value (a copy no
+    // longer stored is joined as given).
     // Nothing at all for a thread whose fetch the thread store marked as
     // overtaken (ongoingFetches true). Otherwise: summaries that another one
     // with the same Message-ID (its own, or its fetched message's) supersedes
@@ -137,11 +146,14 @@ public:
     // Writes the threads (replacing their rows), then the messages, and
     // announces each thread on the thread store (single) once the threads
     // were stored. The threads are written under the thread store's write
-    // lock with their pending commits laid over them, since they were read
-    // before their content was fetched: a commit applied meanwhile is kept,
-    // and one applied while they are written waits and lands on what was
-    // written. A thread with a pending deletion is not written back.
+    // lock with their pending commits laid over them, so that a commit
+    // queued but not yet applied is kept too, and one applied while they are
+    // written waits and lands on what was written. A thread with a pending
+    // deletion is not written back.
     void batchSave(const Resolution &resolution) override;
+    // resolve() then batchSave() in one hold of the thread store's write
+    // lock; every kind's batch joins and writes its threads so too.
+    Resolution resolveAndSave(const Thread &thread, const QList<Message> &messages) override;
 
     // After a failed batch begun under the session generation given (none:
     // the current one): on the MailSync queue, log and repair as the error

@@ -52,16 +52,20 @@ void Office365Provider::resolve(const QList<QJsonObject> &objects, const std::ve
     }
 
     QSet<QString> matched;
-    Resolution all;
-    for (const QString &id : order) {
-        const auto thread
-            = std::find_if(threads.begin(), threads.end(), [&](const Thread &candidate) { return candidate.id == id; });
-        matched.insert(id);
-        Resolution one = resolve(*thread, matches.value(id));
-        all.threads.insert(all.threads.end(), one.threads.begin(), one.threads.end());
-        all.messages.append(one.messages);
+    {
+        // Joined and written in one hold: nothing written between is lost.
+        const std::unique_lock lock = writeLock(threadStore());
+        Resolution all;
+        for (const QString &id : order) {
+            const auto thread = std::find_if(
+                threads.begin(), threads.end(), [&](const Thread &candidate) { return candidate.id == id; });
+            matched.insert(id);
+            Resolution one = resolve(*thread, matches.value(id));
+            all.threads.insert(all.threads.end(), one.threads.begin(), one.threads.end());
+            all.messages.append(one.messages);
+        }
+        batchSave(all);
     }
-    batchSave(all);
 
     const std::shared_ptr<ThreadStore> store = threadStore();
     for (const Thread &thread : threads) {

@@ -43,10 +43,21 @@ public:
     // An attachment's bytes: progress events, then the result.
     virtual Observable<APIDownload> fetch(const Attachment &attachment) = 0;
     // Fetched content joined to its thread, on the caller's thread; the
-    // caller saves what it gives with batchSave().
+    // caller saves what it gives with batchSave(), in the same hold of the
+    // thread store's write lock.
     virtual Resolution resolve(const Thread &thread, const QList<Message> &messages) = 0;
     // Writes a resolution's threads and messages.
     virtual void batchSave(const Resolution &resolution) = 0;
+    // The step after a fetch: resolve() and batchSave() in one hold of the
+    // thread store's write lock, so that nothing written to the thread
+    // between the two is lost. Gives what was written. Here, for a source
+    // that writes to no thread store, the two in turn.
+    virtual Resolution resolveAndSave(const Thread &thread, const QList<Message> &messages)
+    {
+        Resolution resolution = resolve(thread, messages);
+        batchSave(resolution);
+        return resolution;
+    }
     // Reads the current flags of the threads' messages from the server and
     // reports them to the service, for mailboxes the service cannot see
     // into; returns at once. Only the IMAP kind does anything.

@@ -290,9 +290,7 @@ Observable<QList<Message>> MessageStore::fetchProvider(const Thread &thread)
     if (!mailProvider)
         return ImmediateErrorObservable<QList<Message>>(APIError::clientError());
     return mailProvider->fetchMessages(thread).map([mailProvider, thread](const QList<Message> &messages) {
-        const MailSource::Resolution resolution = mailProvider->resolve(thread, messages);
-        mailProvider->batchSave(resolution);
-        return byDate(resolution.messages);
+        return byDate(mailProvider->resolveAndSave(thread, messages).messages);
     });
 }
 

@@ -478,8 +478,7 @@ Observable<Thread> ThreadStore::get(const QString &id)
                     // A fetch overtaken by a newer copy would resolve nothing.
                     if (const std::shared_ptr<ThreadStore> current = weak.lock())
                         current->setOngoingFetch(id, false);
-                    const MailSource::Resolution resolution = provider->resolve(working, messages);
-                    provider->batchSave(resolution);
+                    const MailSource::Resolution resolution = provider->resolveAndSave(working, messages);
                     return resolution.threads.empty() ? serviceThread : resolution.threads.front();
                 });
         });

@@ -66,7 +66,9 @@ struct RealTimeSearchTag {
 // change is never reverted; routing a page takes it too, so a thread stored
 // meanwhile is neither duplicated nor overwritten, and so does every other
 // write of stored threads, the mail providers' saves and the optimistic
-// threads of sent drafts among them.
+// threads of sent drafts among them. No network wait is made under the lock:
+// a thread read before one (a provider's fetch of its content, the refresh
+// of a sent draft's thread taken back) is read again under the lock after it.
 //
 // Make stores with create(); instance() is the process-wide one.
 class ThreadStore : public LazyStore<Thread, ThreadStoreAction> {
@@ -164,6 +166,11 @@ public:
     // The stored versions of the threads already stored; the others are
     // saved as received, in one batch, if still absent when it commits.
     std::vector<Thread> route(const std::vector<Thread> &threads);
+    // Publishes as one batch the threads just stored as new that came
+    // resolved and lie in the range their box has loaded (a page's, a
+    // history merge's); gives their ids. Those still to be read are
+    // announced by their mail provider once resolved.
+    QSet<QString> announceArrivals(const std::vector<Thread> &saved);
     // Advances and saves the paging record of one page.
     void resolvePagination(const std::vector<Thread> &threads, const APIQuery &query, const std::optional<MailBox> &box,
         bool forceInternal);
@@ -270,9 +277,6 @@ private:
     // saved that were not announced, in the page's order.
     static std::vector<Thread> pageAsStored(const std::vector<Thread> &page, const std::vector<Thread> &stored,
         const std::vector<Thread> &saved, const QSet<QString> &announced);
-    // Publishes as one batch the new threads of a page that came resolved
-    // and lie in the range their box has loaded; gives their ids.
-    QSet<QString> announceArrivals(const std::vector<Thread> &saved);
     bool inLoadedRange(const Thread &thread) const;
     Observable<std::vector<Thread>> page(
         QJsonObject parameters, APIQuery query, std::optional<MailBox> box, bool forceInternal);

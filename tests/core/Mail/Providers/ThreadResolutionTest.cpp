@@ -9,6 +9,7 @@
 
 #include "Base/Commits/CommitStore.h"
 #include "Base/Store/Cache.h"
+#include "History/HistorySync.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
@@ -43,7 +44,12 @@ public:
     void batch(const std::vector<Thread> &) override { ADD_FAILURE() << "batch() called"; }
     void tryResume() override { }
     void updateFetchLimit(bool) override { }
-    Observable<QList<Message>> fetchMessages(const Thread &) override { return SingleEmitObservable(mailbox); }
+    Observable<QList<Message>> fetchMessages(const Thread &) override
+    {
+        if (whileFetching)
+            whileFetching();
+        return SingleEmitObservable(mailbox);
+    }
     Observable<std::optional<Message>> fetch(const ThreadMessage &) override
     {
         return ImmediateErrorObservable<std::optional<Message>>(APIError::clientError());
@@ -55,6 +61,8 @@ public:
 
     // What the mailbox holds for any thread.
     QList<Message> mailbox;
+    // Run while the mailbox is read; none: nothing.
+    std::function<void()> whileFetching;
 };
 
 struct Fetched {
@@ -500,6 +508,147 @@ TEST_F(ThreadResolutionTest, ACommitAppliedWhileABatchSavesTheThreadIsKept)
 
         c.check(threads->fetchThread(id));
         EXPECT_TRUE(stored("Message").contains("m1")); // the content is stored all the same
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A change that lands on a thread while its content is fetched from a copy
+// read before: a commit applied and then delivered (so no longer waiting to
+// be laid over), or a history merge that brings a second message. It lands
+// during the fetch, or between the join of the fetched content and its write
+// (the provider's seam starts it on another thread, and holds the join until
+// it is through or waits on the thread store's write lock). Either way the
+// stored thread has both the change and the fetched content.
+TEST_F(ThreadResolutionTest, AChangeLandingWhileAThreadsContentIsFetchedStaysBesideTheContent)
+{
+    enum class When { duringTheFetch, beforeTheSave };
+    struct Case {
+        const char *name;
+        When when;
+        std::function<void(const QString &id)> write;
+        std::function<void(const Thread &)> check;
+    };
+    const auto delivered = [this](const char *params) {
+        return [this, params](const QString &id) {
+            Commit commit;
+            commit.method = HTTPMethod::patch;
+            commit.resourceType = ResourceType::Thread;
+            commit.resourceId = id;
+            commit.params = jsonObject(params);
+            // As the commit queue does: stored as waiting, applied, delivered.
+            CommitStore::instance().save(commit);
+            EXPECT_EQ(threads->execute(commit).blockingWait().values, std::vector<bool> { true });
+            commit.status = CommitStatus::Complete;
+            CommitStore::instance().save(commit);
+        };
+    };
+    const auto merged = [this](const QString &id) {
+        // The service's newer copy: a second message came.
+        HistorySync::resolve(
+            { Thread(QJsonObject { { "id", id }, { "account", "g1" }, { "box", "inbox" }, { "status", "meta" },
+                { "internal", "2024-03-02T11:00:00.000Z" }, { "sort", "2024-03-02T11:00:00.000Z" },
+                { "messages", jsonArray(R"([{"id": "m1", "rfcId": "<m1@x>", "read": false,
+                                      "internal": "2024-03-01T09:00:00.000Z"},
+                                     {"id": "m2", "rfcId": "<m2@x>", "internal": "2024-03-02T11:00:00.000Z"}])") } }) },
+            *threads, CommitStore::instance());
+    };
+    const auto fetched = [](const Thread &thread) {
+        ASSERT_FALSE(thread.messages.isEmpty());
+        EXPECT_EQ(thread.messages[0].id, "m1");
+        EXPECT_EQ(thread.messages[0].status, ThreadStatus::resolved);
+        EXPECT_EQ(thread.subject, "Fetched m1");
+    };
+    const auto archived = [fetched](const Thread &thread) {
+        fetched(thread);
+        EXPECT_EQ(thread.box, Box::archive);
+        EXPECT_EQ(thread.status, ThreadStatus::resolved);
+    };
+    const auto read = [fetched](const Thread &thread) {
+        fetched(thread);
+        ASSERT_EQ(thread.messages.size(), 1);
+        EXPECT_TRUE(thread.messages[0].read);
+        EXPECT_EQ(thread.status, ThreadStatus::resolved);
+    };
+    const auto twoMessages = [fetched](const Thread &thread) {
+        fetched(thread);
+        ASSERT_EQ(idsOf(thread.messages), QStringList({ "m1", "m2" }));
+        EXPECT_EQ(thread.messages[1].status, ThreadStatus::meta);
+        // The new message is still to be fetched.
+        EXPECT_NE(thread.status, ThreadStatus::resolved);
+    };
+    const Case cases[] = {
+        { "a move delivered during the fetch", When::duringTheFetch, delivered(R"({"box": "archive"})"), archived },
+        { "a move delivered before the save", When::beforeTheSave, delivered(R"({"box": "archive"})"), archived },
+        { "a read flag delivered during the fetch", When::duringTheFetch,
+            delivered(R"({"messages": [{"id": "m1", "read": true}]})"), read },
+        { "a read flag delivered before the save", When::beforeTheSave,
+            delivered(R"({"messages": [{"id": "m1", "read": true}]})"), read },
+        { "a history merge during the fetch", When::duringTheFetch, merged, twoMessages },
+        { "a history merge before the save", When::beforeTheSave, merged, twoMessages },
+    };
+
+    std::thread writer;
+    const Case *current = nullptr;
+    QString id;
+    MailProvider::Dependencies dependencies;
+    dependencies.cache = &Cache::sharedInstance();
+    dependencies.threadStore = [store = threads] { return store; };
+    dependencies.pendingCommits
+        = [](const QStringList &ids) { return CommitStore::instance().fetchUnresolvedCommits(ids); };
+    dependencies.beforeSave = [&] {
+        if (current->when != When::beforeTheSave)
+            return;
+        const auto begun = std::make_shared<std::promise<void>>();
+        std::future<void> started = begun->get_future();
+        writer = std::thread([this, begun, write = current->write, id] {
+            // Held back while the save holds the write lock; through at once
+            // when nothing holds it.
+            const bool held = !threads->writeLock().try_lock();
+            if (!held)
+                threads->writeLock().unlock();
+            if (held)
+                begun->set_value();
+            write(id);
+            if (!held)
+                begun->set_value();
+        });
+        EXPECT_EQ(started.wait_for(eventDeadline), std::future_status::ready);
+    };
+    const auto mailbox = std::make_shared<ResolvingProvider>("g1", dependencies);
+    mailbox->setRunning(true); // a history merge runs the providers: no pass here
+    mailbox->whileFetching = [&] {
+        if (current->when == When::duringTheFetch)
+            current->write(id);
+    };
+    MessageStore::instance().setProviderFactory([mailbox](const std::shared_ptr<Account> &) { return mailbox; });
+
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        id = "t" + QString::number(++number);
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(
+            std::vector<Thread> { Thread(QJsonObject { { "id", id }, { "account", "g1" }, { "box", "inbox" },
+                { "status", "meta" }, { "subject", "Stored subject" }, { "internal", "2024-03-01T09:00:00.000Z" },
+                { "messages", jsonArray(R"([{"id": "m1", "rfcId": "<m1@x>", "read": false,
+                    "internal": "2024-03-01T09:00:00.000Z"}])") } }) }));
+        const std::optional<Thread> before = threads->fetchThread(id);
+        ASSERT_TRUE(before);
+        mailbox->mailbox = { resolvedMessage({ "m1", "<m1@x>" }, id, "g1", 0) };
+
+        const BlockingResult<QList<Message>> result = MessageStore::instance().fetch(*before).blockingWait();
+        if (writer.joinable())
+            writer.join();
+
+        ASSERT_EQ(result.values.size(), 1u);
+        EXPECT_EQ(idsOf(result.values.front()), QStringList({ "m1" }));
+        const std::optional<Thread> after = threads->fetchThread(id);
+        ASSERT_TRUE(after);
+        c.check(*after);
+        ASSERT_TRUE(Cache::sharedInstance().delete_(Query { .entity = "Message" }));
     }
 }
 
