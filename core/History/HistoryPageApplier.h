@@ -26,6 +26,8 @@ class ThreadStore;
 // |                         |                                     | with an empty list                        |
 // | thread store            | deleted (a thread of only the id)   | per deleted thread id                     |
 // | thread store            | updated(old, merged)                | per merged thread that was stored         |
+// | thread store            | batch (the new threads)             | the new ones that came resolved and lie in|
+// |                         |                                     | their box's loaded range, once            |
 // | contact-note store      | deleted / created                   | per stored note deleted / note saved      |
 // | contact-group store     | deleted (a group of only the id) /  | per deleted group id / group saved        |
 // |                         | created                             |                                           |

@@ -19,6 +19,7 @@ void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store
         Thread merged;
     };
     std::vector<Change> changes;
+    std::vector<Thread> added;
     {
         // The read, merge and write of the stored copies never interleave
         // with a commit applied to them, so a pending change is never lost.
@@ -39,8 +40,10 @@ void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store
         for (const Thread &thread : threads) {
             const auto found = stored.find(thread.id);
             if (found == stored.end()) {
-                if (store.queries().inPaginationRange(thread) || thread.sent())
+                if (store.queries().inPaginationRange(thread) || thread.sent()) {
                     toWrite.push_back(thread);
+                    added.push_back(thread);
+                }
                 continue;
             }
             Thread merged = Thread::patch(*found, thread);
@@ -51,14 +54,19 @@ void HistorySync::resolve(const std::vector<Thread> &threads, ThreadStore &store
             // A later copy in the same list merges into this one.
             *found = merged;
         }
-        if (!toWrite.empty() && !store.cache().saveBatch(toWrite))
-            changes.clear(); // nothing was written: nothing to announce
+        if (!toWrite.empty() && !store.cache().saveBatch(toWrite)) {
+            // Nothing was written: nothing to announce.
+            changes.clear();
+            added.clear();
+        }
     }
     for (const Change &change : changes) {
         if (!Thread::isSame(change.old, change.merged))
             store.setOngoingFetchIfPresent(change.merged.id, true);
         store.emit(ThreadStore::StoreAction::updated(change.old, change.merged));
     }
+    // New mail reaches the open lists as a page's new threads do.
+    store.announceArrivals(added);
     store.run();
     store.messageStore().single();
 }

@@ -77,8 +77,10 @@ public:
     // replacing batch; a thread not stored yet is saved as received when it
     // lies in the loaded page range or has a sent message. After the write,
     // in order: a fetch under way for a thread that changed for the lists is
-    // marked overtaken (only an entry that exists), and updated is published
-    // on the thread store. Then the thread store and the message store run.
+    // marked overtaken (only an entry that exists), updated is published on
+    // the thread store, and the new threads are announced as a page's are
+    // (ThreadStore::announceArrivals). Then the thread store and the message
+    // store run.
     // Needs no engine: a single read of a thread starts no history request.
     // Runs on the caller's thread under the thread store's write lock.
     static void resolve(const std::vector<Thread> &threads, ThreadStore &store, CommitStore &commits);

@@ -44,6 +44,14 @@ QJsonObject threadJson(const QString &id, const char *box, const char *subject,
         { "messages", QJsonArray { message } } };
 }
 
+// The same, still to be read from its mailbox: its provider announces it.
+QJsonObject unresolved(const QString &id, const char *subject)
+{
+    QJsonObject thread = threadJson(id, "inbox", subject);
+    thread.insert("status", "meta");
+    return thread;
+}
+
 QList<History> page(const QJsonArray &records)
 {
     QList<History> result;
@@ -106,7 +114,12 @@ protected:
                 record("thread deleted " + action.model()->id);
             else if (action.kind() == Case::updated)
                 record("thread updated " + action.model()->id);
-            else if (action.kind() == Case::completed && *action.action() == ThreadStoreAction::cleared)
+            else if (action.kind() == Case::batch) {
+                QStringList ids;
+                for (const Thread &thread : action.models())
+                    ids << thread.id;
+                record("thread batch [" + ids.join(',') + "]");
+            } else if (action.kind() == Case::completed && *action.action() == ThreadStoreAction::cleared)
                 record("threads cleared");
             if (onThreadEvent)
                 onThreadEvent(action);
@@ -237,7 +250,7 @@ TEST_F(HistoryApplyTest, PagesChangeTheStoresAndAnnounceEachChange)
             .records
             = { QJsonObject { { "object", "team" }, { "threads", QJsonArray { threadJson("t1", "inbox", "new") } } },
                 QJsonObject { { "object", "thread" }, { "deleted", QJsonArray { "t1" } } } },
-            .events = { "history deleted thread [t1]", "thread deleted t1", "bus delete []" },
+            .events = { "history deleted thread [t1]", "thread deleted t1", "bus delete []", "thread batch [t1]" },
             .threads = { "t1:inbox:new" } },
         { .name = "a new thread outside the loaded range is stored only when sent",
             .records = { QJsonObject { { "object", "thread" },
@@ -247,6 +260,16 @@ TEST_F(HistoryApplyTest, PagesChangeTheStoresAndAnnounceEachChange)
                         threadJson("t4", "inbox", "before range", "2023-05-01T10:00:00Z") } } } },
             .events = { "history deleted thread []", "bus delete []" },
             .threads = { "t3:archive:mine" } },
+        { .name = "new threads reach the lists at once when they came resolved and lie in their loaded range",
+            .stored = { { "threads", QJsonArray { older } } },
+            .records = { QJsonObject { { "object", "thread" },
+                { "threads",
+                    QJsonArray { threadJson("t12", "inbox", "arrived"), unresolved("t13", "to be read"),
+                        threadJson("t14", "archive", "mine", "2023-05-01T10:00:00Z", true),
+                        threadJson("t1", "archive", "moved"), threadJson("t15", "inbox", "arrived too") } } } },
+            .events = { "history deleted thread []", "bus delete []", "thread updated t1", "thread batch [t12,t15]" },
+            .threads = { "t12:inbox:arrived", "t13:inbox:to be read", "t14:archive:mine", "t15:inbox:arrived too",
+                "t1:archive:stored" } },
         { .name = "pending commits are laid over the merged thread, oldest first",
             .stored = { { "threads", QJsonArray { older } } },
             .records = { QJsonObject {
@@ -331,7 +354,7 @@ TEST_F(HistoryApplyTest, PagesChangeTheStoresAndAnnounceEachChange)
             .records = { QJsonObject { { "object", "template" }, { "clear", "all" } },
                 QJsonObject {
                     { "object", "team" }, { "threads", QJsonArray { threadJson("t11", "inbox", "kept") } } } },
-            .events = { "history deleted template []", "bus delete []" },
+            .events = { "history deleted template []", "bus delete []", "thread batch [t11]" },
             .threads = { "t11:inbox:kept", "t1:inbox:stored" },
             .after = [] { EXPECT_TRUE(probeRecord().has_value()); } },
         { .name = "contacts of one address: the first is stored as personal, all announced computed",
