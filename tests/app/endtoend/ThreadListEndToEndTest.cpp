@@ -2,10 +2,37 @@
 // the undo of what they did.
 #include "EndToEndFixture.h"
 
+#include "Base/Network/SessionToken.h"
+
+#include <QTcpServer>
+#include <QWebSocket>
+
 namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The demo's new mail lands a second after a realtime link of the user opens,
+// and the program's own link leads nowhere: the mail can reach it only
+// through the history stream.
+class HistoryArrivalEndToEndTest : public EndToEndFixture {
+protected:
+    HistoryArrivalEndToEndTest() { serviceArguments = { "--demo-arrival", "1" }; }
+    void SetUp() override
+    {
+        EndToEndFixture::SetUp();
+        realtimeUrl = qEnvironmentVariable("ORVANTA_REALTIME_URL");
+        ASSERT_FALSE(realtimeUrl.isEmpty());
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("ORVANTA_REALTIME_URL", QStringLiteral("ws://127.0.0.1:%1/realtime/").arg(port).toUtf8());
+    }
+
+    // The service's own realtime address, which the program does not use.
+    QString realtimeUrl;
+};
 
 TEST_F(EndToEndTest, TheThreadPaneListsTheInboxOpensAClickedThreadAndPagesOn)
 {
@@ -768,6 +795,58 @@ TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
     const ExpectLog notFound(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
     EXPECT_TRUE(serviceDraft(doomed.id).isEmpty());
     ASSERT_TRUE(syncsAtRest());
+}
+
+} // namespace
+} // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+TEST_F(HistoryArrivalEndToEndTest, ANewMailThatComesThroughHistoryJoinsTheOpenListWithoutAReload)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ASSERT_FALSE(RealTime::sharedInstance().isConnected());
+    ThreadsViewController *pane = main->threadsViewController();
+    ASSERT_TRUE(threadListShows(pane, 1));
+
+    // Another link of the user's, as a second device holds: the mail lands
+    // and is announced there.
+    QWebSocket link;
+    QString arrivedId;
+    QObject::connect(&link, &QWebSocket::binaryMessageReceived, [&](const QByteArray &message) {
+        const QJsonObject frame = QJsonDocument::fromJson(message).object();
+        if (frame.value("name").toString() == "Notification")
+            arrivedId = frame.value("data").toObject().value("thread").toString();
+    });
+    const std::optional<QString> token = SessionToken::read();
+    ASSERT_TRUE(token);
+    link.open(
+        QUrl(realtimeUrl + "v1/realtime/websocket?token=" + QString::fromLatin1(QUrl::toPercentEncoding(*token))));
+    ASSERT_TRUE(waitFor([&] { return !arrivedId.isEmpty(); }));
+    link.close();
+    run(200ms);
+    const auto listed
+        = [&] { return threadRowWhere(main, [&](const Thread &thread) { return thread.id == arrivedId; }); };
+    EXPECT_EQ(listed(), -1);
+    EXPECT_FALSE(ThreadStore::instance().fetchThread(arrivedId));
+
+    // The window comes forward: the history stream is read, and the new mail
+    // takes its row at the top of the open inbox.
+    delegate.applicationDidBecomeActive();
+    const int row = listedThreadRow(main, [&](const Thread &thread) { return thread.id == arrivedId; });
+    ASSERT_EQ(row, 0);
+    const std::optional<Thread> stored = ThreadStore::instance().fetchThread(arrivedId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->subject, QString(localservice::DemoArrival::subject));
+    run(300ms);
+    auto *cell = dynamic_cast<ThreadTableCellView *>(pane->tableView()->viewAt(0, row));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->subjectLabel()->text(), QString(localservice::DemoArrival::subject));
+    EXPECT_TRUE(syncsAtRest());
+    run(300ms);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("thread-list-history-arrival"));
 }
 
 } // namespace
