@@ -529,6 +529,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
         MessageBodyProfile::retire(child);
     m_bridge->resetReport();
     m_recipientsView->configure(*draft, this);
+    m_loadedHeader = headerFields();
 
     const std::optional<QString> body = draft->toMessage().body;
     const QString folder = attachmentsDirectory(std::nullopt, draft->id);

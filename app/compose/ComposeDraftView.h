@@ -445,6 +445,18 @@ private:
     std::unique_ptr<ComposeAttachmentStrip> m_strip;
     // A pop out waiting for its save.
     bool m_poppingOut = false;
+
+    // Discarding.
+    // What the header shows, row by row: each row's recipients with the text
+    // typed after them, then the subject.
+    std::vector<QStringList> headerFields() const;
+    // The draft holds nothing the user wrote: its account has a signature,
+    // the header is as loaded, nothing was typed into the editor, and the
+    // page's content now is empty or the signature alone.
+    bool isUntouched() const;
+    std::vector<QStringList> m_loadedHeader;
+    // A discard waiting for the page's fresh report.
+    bool m_discarding = false;
 };
 
 } // namespace orvanta

@@ -2,10 +2,12 @@
 // entries, which the send flow takes.
 #include "compose/ComposeDraftView.h"
 
+#include "compose/ComposeDraftPage.h"
 #include "controls/Alert.h"
 #include "controls/Button.h"
 #include "controls/MessageWebView.h"
 #include "controls/PopUpController.h"
+#include "controls/TokenField.h"
 #include "kit/Hotkey.h"
 #include "kit/NamedImage.h"
 #include "popovers/GemButton.h"
@@ -24,6 +26,7 @@
 #include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace orvanta {
 
@@ -185,20 +188,62 @@ void ComposeDraftView::attachmentButtonPressed()
 
 void ComposeDraftView::discardButtonPressed()
 {
-    if (!m_draft)
+    if (!m_draft || m_discarding)
         return;
-    const std::shared_ptr<Draft> draft = m_draft;
-    const std::shared_ptr<Account> account = draft->account();
-    const std::optional<QString> signature = account ? account->signatureHtml() : std::nullopt;
-    if (signature
-        && (draft->body.isEmpty()
-            || draft->body
-                == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>"))) {
-        m_stores.draftStore().delete_(*draft);
-        return;
+    // Decided on what the composer shows now: a key typed a moment ago may
+    // not have reached the draft, nor its report the view.
+    m_discarding = true;
+    QPointer<ComposeDraftView> self(this);
+    m_bridge->takeFreshReport([self] {
+        if (!self)
+            return;
+        self->m_discarding = false;
+        if (!self->m_draft)
+            return;
+        const std::shared_ptr<Draft> draft = self->m_draft;
+        DraftStore &drafts = self->m_stores.draftStore();
+        if (self->isUntouched()) {
+            drafts.delete_(*draft);
+            return;
+        }
+        Alert::show(QStringLiteral("Do you want to discard your message?"), QString(), QStringLiteral("OK"),
+            QStringLiteral("Cancel"), [&drafts, draft] { drafts.delete_(*draft); });
+    });
+}
+
+std::vector<QStringList> ComposeDraftView::headerFields() const
+{
+    std::vector<QStringList> fields;
+    for (const KitTokenField *field :
+        { m_recipientsView->toTokenField(), m_recipientsView->ccTokenField(), m_recipientsView->bccTokenField() }) {
+        fields.push_back(field->tokens());
+        fields.push_back({ field->typedText() });
     }
-    Alert::show(QStringLiteral("Do you want to discard your message?"), QString(), QStringLiteral("OK"),
-        QStringLiteral("Cancel"), [&drafts = m_stores.draftStore(), draft] { drafts.delete_(*draft); });
+    fields.push_back({ m_recipientsView->subjectTextField()->text() });
+    return fields;
+}
+
+bool ComposeDraftView::isUntouched() const
+{
+    const std::shared_ptr<Account> account = m_draft ? m_draft->account() : nullptr;
+    const std::optional<QString> signature = account ? account->signatureHtml() : std::nullopt;
+    if (!signature || headerFields() != m_loadedHeader)
+        return false;
+    QString body = m_draft->body;
+    if (MessageWebView *editor = m_bridge->editor()) {
+        if (editor->editingInputs() > 0)
+            return false;
+        // The page's content, without the empty first line the page puts in
+        // front of the body.
+        const ComposeDraftPageReport &report = m_bridge->report();
+        if (report.content && report.generation != 0 && report.generation == editor->lastStateGeneration()) {
+            body = *report.content;
+            if (body.startsWith(ComposeDraftPage::emptyLine))
+                body = body.mid(ComposeDraftPage::emptyLine.size());
+        }
+    }
+    return body.isEmpty()
+        || body == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>");
 }
 
 void ComposeDraftView::trackButtonPressed()

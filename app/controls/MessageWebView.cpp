@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -24,6 +25,33 @@
 #include <QWebEngineSettings>
 
 namespace orvanta {
+
+namespace {
+
+// Whether the key press may change the text of an editable page.
+bool messageWebViewKeyMayEdit(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        break;
+    }
+    if (event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Undo)
+        || event.matches(QKeySequence::Redo))
+        return true;
+    // A shortcut's letter types nothing; AltGr comes as Ctrl+Alt on some systems.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+        return false;
+    const QString text = event.text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
+} // namespace
 
 MessageWebView::MessageWebView(const Options &options)
     : QWebEngineView(options.container)
@@ -386,6 +414,8 @@ bool MessageWebView::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::KeyPress:
+        if (!m_cleanedUp && messageWebViewKeyMayEdit(*static_cast<QKeyEvent *>(event)))
+            ++m_editingInputs;
         // Consumed: the engine would apply bold, italics and underline a
         // second time.
         if (shortcut(*static_cast<QKeyEvent *>(event), true))
@@ -399,6 +429,12 @@ bool MessageWebView::eventFilter(QObject *watched, QEvent *event)
             && m_pasteHandler())
             return true;
         break;
+    case QEvent::InputMethod: {
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        if (!m_cleanedUp && (!input->commitString().isEmpty() || !input->preeditString().isEmpty()))
+            ++m_editingInputs;
+        break;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove:
         // Files are the hook's to take, whatever the page would say.

@@ -136,6 +136,11 @@ public:
     using PasteHandler = std::function<bool()>;
     void setPasteHandler(PasteHandler handler) { m_pasteHandler = std::move(handler); }
 
+    // Editing form: the key presses and input-method text handed to the page
+    // so far that may have changed its text (typed text, the editing keys,
+    // paste, cut, undo, redo). The page reports what they did later.
+    int editingInputs() const { return m_editingInputs; }
+
     // Kept for the view's users; the view never reads it.
     bool isFirstResponder() const { return m_isFirstResponder; }
     void setIsFirstResponder(bool first) { m_isFirstResponder = first; }
@@ -210,6 +215,7 @@ private:
     quint64 m_lastStateGeneration = 0;
     bool m_isFirstResponder = false;
     bool m_cleanedUp = false;
+    int m_editingInputs = 0;
 };
 
 } // namespace orvanta

@@ -766,6 +766,93 @@ TEST_F(ComposeSendingTest, DiscardAsksUnlessTheBodyIsTheUntouchedSignatureOrEmpt
     }
 }
 
+TEST_F(ComposeSendingTest, DiscardRightAfterTypingIntoAnUntouchedDraftAsks)
+{
+    UserStore::sharedInstance()
+        .currentUser()
+        ->accountForId(QStringLiteral("a1"))
+        ->setSignature(QStringLiteral("<b>One</b>"));
+    const QString untouched = QStringLiteral("<br><br><div id=\"osignature\"><b>One</b></div>");
+    // The untouched draft, never saved, is unknown to the service: its 404
+    // to the deletion counts as deleted, and the client logs it.
+    const ExpectLog unknown(QStringLiteral("orvanta.system"), QStringLiteral("/service/v1/drafts/d-typed-"));
+    const auto load = [&](const QString &id) {
+        auto draft = loadDraft(id, untouched, [](Draft &d) {
+            // Shown before: its signature is not refreshed on load.
+            d.isNew = false;
+        });
+        showActive(&window);
+        header->showExpanded(true);
+        header->ccButtonPressed();
+        settle();
+        return draft;
+    };
+    const auto deletions
+        = [&](const QString &id) { return requestsTo("DELETE", QStringLiteral("/service/v1/drafts/") + id).size(); };
+    const auto typeInto = [&](QWidget *field, const QString &text) {
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+        type(field, text);
+    };
+
+    // Typed into the header, the discard button pressed before anything
+    // else runs; then the field as it was.
+    auto draft = load(QStringLiteral("d-typed-header"));
+    struct Row {
+        const char *name;
+        std::function<void()> typing;
+        std::function<bool()> shown;
+        std::function<void()> putBack;
+    };
+    const Row rows[] = {
+        { "subject", [&] { typeInto(header->subjectTextField(), QStringLiteral("x")); },
+            [&] { return header->subjectTextField()->text() == QStringLiteral("Plansx"); },
+            [&] { header->subjectTextField()->setText(QStringLiteral("Plans")); } },
+        { "a recipient", [&] { typeInto(header->toTokenField(), QStringLiteral("kim@x.example,")); },
+            [&] { return header->toTokenField()->tokens().size() == 2; },
+            [&] { header->toTokenField()->setTokens({ QStringLiteral("a@x.example") }); } },
+        { "a recipient still being typed", [&] { typeInto(header->ccTokenField(), QStringLiteral("kim")); },
+            [&] { return header->ccTokenField()->typedText() == QStringLiteral("kim"); },
+            [&] { header->ccTokenField()->setTypedText(QString()); } },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        showActive(&window);
+        ComposeSendingAlerts alerts({ "Cancel" });
+        row.typing();
+        click(composer->discardButton());
+        ASSERT_TRUE(waitFor([&] { return alerts.titles.size() == 1; }));
+        EXPECT_EQ(alerts.titles.first(), QStringLiteral("Do you want to discard your message?"));
+        pass(0.5);
+        EXPECT_TRUE(row.shown());
+        EXPECT_EQ(alerts.titles.size(), 1);
+        EXPECT_EQ(deletions(draft->id), 0u);
+        row.putBack();
+    }
+    {
+        // Everything as loaded again: no question.
+        SCOPED_TRACE("the header as loaded");
+        ComposeSendingAlerts alerts;
+        click(composer->discardButton());
+        ASSERT_TRUE(waitFor([&] { return deletions(draft->id) == 1; }));
+        pass(0.5);
+        EXPECT_TRUE(alerts.titles.isEmpty());
+    }
+
+    // A key typed into the body, unseen by the page yet.
+    draft = load(QStringLiteral("d-typed-body"));
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] { return composer->webView()->lastState() && composer->webView()->lastState()->focused; }));
+    ComposeSendingAlerts alerts({ "Cancel" });
+    type(composer->webView()->focusProxy(), QStringLiteral("x"));
+    click(composer->discardButton());
+    ASSERT_TRUE(waitFor([&] { return alerts.titles.size() == 1; }));
+    EXPECT_EQ(alerts.titles.first(), QStringLiteral("Do you want to discard your message?"));
+    pass(0.5);
+    EXPECT_EQ(alerts.titles.size(), 1);
+    EXPECT_EQ(deletions(draft->id), 0u);
+}
+
 TEST_F(ComposeSendingTest, TrackTemplatesAndPopOutActOnTheDraftAndPopOutSavesAPendingChangeFirst)
 {
     auto draft = loadDraft(QStringLiteral("d-track"));
