@@ -12,6 +12,7 @@
 #include "state/StateStore.h"
 
 #include "Drafts/Draft.h"
+#include "Mail/Records/MailDomain.h"
 #include "Mail/Stores/ThreadStore.h"
 
 #include <QLabel>
@@ -25,6 +26,20 @@ namespace {
 // A new inline row fades in faster than a whole new content.
 constexpr double newDraftRowFadeSeconds = 0.2;
 constexpr double inboxZeroSendFadeSeconds = 0.2;
+
+// Whether the shown message is the one the draft went out as: the same
+// message id or Message-ID, or either made from the draft's id.
+bool isShownCopyOfSent(const Message &shown, const QString &draftId, const Message &sent)
+{
+    if (!sent.id.isEmpty() && shown.id == sent.id)
+        return true;
+    if (sent.smtpId && !sent.smtpId->isEmpty() && shown.smtpId == sent.smtpId)
+        return true;
+    if (draftId.isEmpty())
+        return false;
+    return draftIdFromSentMessageId(shown.id) == draftId
+        || (shown.smtpId && draftIdFromSentMessageId(*shown.smtpId) == draftId);
+}
 
 } // namespace
 
@@ -90,9 +105,21 @@ void ThreadDetailViewController::removeDeletedInlineDraft()
     }
 }
 
-void ThreadDetailViewController::showSentMessage(const Message &message)
+void ThreadDetailViewController::showSentMessage(const Draft &draft, const Message &message)
 {
-    messages.push_back(std::make_shared<Message>(message));
+    // The thread may have been shown again since the send, with the sent
+    // message among its own, or the store may tell of the send twice: the
+    // first copy shown takes its place, and the others go.
+    const auto shownCopy = [&draft, &message](const std::shared_ptr<Message> &shown) {
+        return isShownCopyOfSent(*shown, draft.id, message);
+    };
+    const auto first = std::find_if(messages.begin(), messages.end(), shownCopy);
+    if (first == messages.end()) {
+        messages.push_back(std::make_shared<Message>(message));
+    } else {
+        *first = std::make_shared<Message>(message);
+        messages.erase(std::remove_if(std::next(first), messages.end(), shownCopy), messages.end());
+    }
     draftMessage.reset();
     clearInlineDraft(true);
     setHeaderVisible(true);

@@ -155,7 +155,7 @@ void ThreadDetailStoreUpdates::handleDraftStoreAction(const DraftStoreEvent &act
     switch (event->kind()) {
     case DraftStoreAction::Case::sent:
         if ((ofShownThread || isInline(draft)) && event->message())
-            m_pane.showSentMessage(*event->message());
+            m_pane.showSentMessage(draft, *event->message());
         return;
     case DraftStoreAction::Case::sendingError: {
         // Only a failure on the service gives the draft back; the typed

@@ -44,8 +44,10 @@ public:
     virtual void showInlineDraftRow() = 0;
     virtual void keepInlineDraft(const Draft &draft) = 0;
     virtual void removeDeletedInlineDraft() = 0;
-    // The inline draft (or a draft of the shown thread) went out as message.
-    virtual void showSentMessage(const Message &message) = 0;
+    // The inline draft (or a draft of the shown thread) went out as message;
+    // a copy of it already shown (the same message id or Message-ID, or an
+    // id made from the draft's) gives way to it.
+    virtual void showSentMessage(const Draft &draft, const Message &message) = 0;
     // The service refused to send a draft of the shown thread.
     virtual void giveBackRefusedDraft(const Draft &draft) = 0;
     // The send of draft was undone; unsent, the message it had become.

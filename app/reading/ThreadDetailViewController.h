@@ -348,7 +348,7 @@ private:
     void showInlineDraftRow() override;
     void keepInlineDraft(const Draft &draft) override;
     void removeDeletedInlineDraft() override;
-    void showSentMessage(const Message &message) override;
+    void showSentMessage(const Draft &draft, const Message &message) override;
     void giveBackRefusedDraft(const Draft &draft) override;
     void giveBackUndoneDraft(const Draft &draft, const std::optional<Message> &unsent) override;
     void loadAgainWhenStored();

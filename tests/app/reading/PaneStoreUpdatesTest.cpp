@@ -15,6 +15,7 @@
 
 #include "Base/Network/APIError.h"
 #include "Drafts/DraftStoreAction.h"
+#include "Mail/Records/MailDomain.h"
 #include "Mail/Stores/MailSource.h"
 #include "Mail/Stores/MessageStoreAction.h"
 #include "Mail/Stores/ThreadStore.h"
@@ -498,6 +499,98 @@ TEST_F(PaneStoreUpdatesTest, ASentInlineReplyBecomesTheLastMessage)
     EXPECT_EQ(*focus, 1);
     EXPECT_EQ(reloadsOfFirstRow(), 2);
     EXPECT_EQ(pane->thread()->id, thread.id);
+}
+
+TEST_F(PaneStoreUpdatesTest, AReplySentFromThePaneIsShownOnceWhateverShowsItFirst)
+{
+    const Thread thread = showUpdated(QStringLiteral("sent-once"), { true, false });
+    // The draft store's sent events, as they went out.
+    struct SentEvents {
+        std::mutex mutex;
+        std::vector<std::pair<Draft, Message>> events;
+    };
+    auto sent = std::make_shared<SentEvents>();
+    Disposable recorded = DraftStore::sharedInstance().subscribe([sent](const DraftEvent &event) {
+        const DraftStoreAction *action = event.action();
+        if (action && action->kind() == DraftStoreAction::Case::sent && action->draft() && action->message()) {
+            std::lock_guard lock(sent->mutex);
+            sent->events.emplace_back(*action->draft(), *action->message());
+        }
+    });
+    const auto sentCount = [&] {
+        std::lock_guard lock(sent->mutex);
+        return sent->events.size();
+    };
+
+    // An inline reply to the last message, sent from its row.
+    fullCell(1)->replyButton()->click();
+    ASSERT_TRUE(pane->draftMessage);
+    const QString draftId = pane->draftMessage->id;
+    const QString sentId = sentDraftMessageId(draftId);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        ComposeDraftTableCellView *cell = pane->composeDraftTableCellView;
+        return cell && cell->composeDraftView() && cell->composeDraftView()->pageReport().content;
+    }));
+    click(pane->composeDraftTableCellView->composeDraftView()->sendButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return sentCount() == 1 && !pane->draftMessage;
+    }));
+    run(200ms);
+    const auto copies = [&] {
+        return std::count_if(pane->messages.begin(), pane->messages.end(),
+            [&](const std::shared_ptr<Message> &shown) { return shown->id == sentId; });
+    };
+    ASSERT_EQ(pane->messages.size(), 3u);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(pane->messages.back()->id, sentId);
+    const auto [draft, message] = [&] {
+        std::lock_guard lock(sent->mutex);
+        return sent->events.front();
+    }();
+
+    // The same event once more: still one copy, in its place.
+    deliver(DraftEvent::completed(DraftStoreAction::sent(draft, message, false)));
+    EXPECT_EQ(pane->messages.size(), 3u);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(pane->messages.back()->id, sentId);
+    EXPECT_EQ(table()->numberOfRows(), 3);
+
+    // The thread shown again with the sent message among its own before the
+    // event came: the event's copy takes the shown one's place.
+    const std::vector<std::shared_ptr<Message>> before = pane->messages;
+    const struct {
+        const char *name;
+        std::function<void(Message &)> asShown;
+    } cases[] = {
+        { "the copy the stores keep of the send", [](Message &) {} },
+        { "its copy synced from the mailbox, known by its Message-ID",
+            [&](Message &shown) {
+                shown.id = QStringLiteral("sent-once-2");
+                shown.smtpId = sentId;
+                shown.sent = false;
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Message> shown;
+        for (const std::shared_ptr<Message> &each : before) {
+            shown.append(*each);
+            if (each->id == sentId)
+                c.asShown(shown.back());
+        }
+        pane->messages.clear();
+        pane->showMessages(shown, thread);
+        run(100ms);
+        ASSERT_EQ(pane->messages.size(), 3u);
+        deliver(DraftEvent::completed(DraftStoreAction::sent(draft, message, false)));
+        ASSERT_EQ(pane->messages.size(), 3u);
+        EXPECT_EQ(copies(), 1);
+        EXPECT_EQ(pane->messages.back()->id, sentId);
+        EXPECT_TRUE(pane->messages.back()->sent);
+        EXPECT_EQ(table()->numberOfRows(), 3);
+    }
 }
 
 TEST_F(PaneStoreUpdatesTest, ASentNewConversationShowsAloneWithItsSubject)
