@@ -143,6 +143,7 @@ QByteArray readyFileText(quint16 port, const QString &imapCaFile)
     for (LoopbackBase base : loopback::allLoopbackBases)
         text += loopback::baseVariable(base) + '=' + loopback::baseUrl(base, port).toEncoded() + '\n';
     text += "ORVANTA_IMAP_CA_FILE=" + imapCaFile.toUtf8() + '\n';
+    text += "ORVANTA_MAIL_DOMAIN=" + LocalServiceState::mailDomain().toUtf8() + '\n';
     return text;
 }
 

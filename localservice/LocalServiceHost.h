@@ -68,7 +68,8 @@ private:
 };
 
 // The ready file's text: NAME=value for every ORVANTA_*_URL on that port,
-// and ORVANTA_IMAP_CA_FILE (empty without IMAP mail).
+// ORVANTA_IMAP_CA_FILE (empty without IMAP mail) and ORVANTA_MAIL_DOMAIN, the
+// domain of the sent drafts' Message-IDs.
 QByteArray readyFileText(quint16 port, const QString &imapCaFile);
 
 } // namespace orvanta::localservice

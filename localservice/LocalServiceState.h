@@ -107,6 +107,9 @@ public:
     qint64 appendHistory(const QString &userId, QJsonObject record);
     // A fresh random identifier: 24 hexadecimal digits.
     static QString newId();
+    // The domain of the Message-ID of a draft the service sends ("<" draft id
+    // "@" domain ">"), which a client names the sent message by.
+    static QString mailDomain() { return QStringLiteral("demo.orvanta.invalid"); }
     // A fresh random token: 32 bytes, base64url.
     static QString newToken();
 

@@ -81,7 +81,7 @@ void deliver(Context &context, const QString &id)
     const QString apiId
         = existing ? thread->second.value(QLatin1String("apiId")).toString() : LocalServiceState::newId().left(16);
     const QString messageId = LocalServiceState::newId().left(16);
-    const QString rfcId = QStringLiteral("<%1@demo.orvanta.invalid>").arg(id);
+    const QString rfcId = QStringLiteral("<%1@%2>").arg(id, LocalServiceState::mailDomain());
     const QJsonObject message { { QStringLiteral("id"), messageId }, { QStringLiteral("subject"), subject },
         { QStringLiteral("from"), from }, { QStringLiteral("to"), strings(draft.value(QLatin1String("to"))) },
         { QStringLiteral("cc"), strings(draft.value(QLatin1String("cc"))) },

@@ -152,7 +152,7 @@ TEST(LocalServiceProgram, ServesOnAFreePortAndEndsOnSigterm)
     ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
     const auto values = readReadyFile(readyFile);
     for (const char *name : { "ORVANTA_SERVICE_URL", "ORVANTA_REALTIME_URL", "ORVANTA_GMAIL_URL",
-             "ORVANTA_GOOGLE_CALENDAR_URL", "ORVANTA_OUTLOOK_URL", "ORVANTA_IMAP_CA_FILE" })
+             "ORVANTA_GOOGLE_CALENDAR_URL", "ORVANTA_OUTLOOK_URL", "ORVANTA_IMAP_CA_FILE", "ORVANTA_MAIL_DOMAIN" })
         EXPECT_TRUE(values.count(name)) << name;
     const QString base = values.count("ORVANTA_SERVICE_URL") ? values.at("ORVANTA_SERVICE_URL") : QString();
     ASSERT_TRUE(base.startsWith("http://127.0.0.1:")) << base.toStdString();

@@ -779,6 +779,90 @@ TEST_F(EndToEndTest, TheReadingPaneShowsADemoThreadsRowsAndCollapsesAndExpandsTh
     EXPECT_EQ(table->rectOfRow(0).height(), measuredHeight);
 }
 
+// A reply typed and sent from the reading pane shows once in its thread: as
+// the send's own message, after the service delivered it and the syncs ran,
+// and when the thread is opened again.
+TEST_F(EndToEndTest, AReplySentFromTheReadingPaneShowsOnceInItsThread)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, replyableRow(main, oneCorrespondent)));
+    run(400ms);
+    const Thread thread = *pane->thread();
+    const std::size_t before = pane->messages.size();
+    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
+    ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
+    ComposeDraftView *composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->webView()->lastState() && composer->webView()->lastState()->focused;
+    }));
+    const QString typed = QStringLiteral("Friday at nine suits me better.");
+    type(composer->webView()->focusProxy(), typed);
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->pageReport().content->contains(typed);
+    }));
+    // The messages the pane shows that hold the reply.
+    const auto copies = [&] {
+        return std::count_if(pane->messages.begin(), pane->messages.end(),
+            [&](const std::shared_ptr<Message> &shown) { return shown->body && shown->body->contains(typed); });
+    };
+
+    click(composer->sendButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !pane->draftMessage && copies() > 0;
+    }));
+    run(400ms);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(pane->messages.size(), before + 1);
+
+    // The service delivers it once its undo window is over; the syncs bring
+    // the thread back with it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(100ms);
+            return serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size() == onServiceBefore + 1;
+        },
+        60s));
+    ASSERT_TRUE(syncsAtRest());
+    run(600ms);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(pane->messages.size(), before + 1);
+
+    // Another thread, then this one again: read back from the stores, the
+    // service's copy in the place of the send's own.
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, threadRowWhere(main, [&](const Thread &other) {
+        return other.id != thread.id && other.accountId == QLatin1String("google");
+    })));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(
+        openThreadInPane(main, threadRowWhere(main, [&](const Thread &shown) { return shown.id == thread.id; })));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane->messages.size() > before;
+    }));
+    run(400ms);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(pane->messages.size(), before + 1);
+    EXPECT_TRUE(pane->messages.back()->sent);
+    EXPECT_EQ(table->numberOfRows(), int(pane->messages.size()));
+    EXPECT_TRUE(paneBodiesMeasured(pane));
+    table->scrollToEnd();
+    run(600ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("reading-pane-sent-once"));
+}
+
 // A click on a thread shows it in the reading pane, as the list, the
 // message store and the pane hand it on: the five-message thread with its
 // unread message centred, the rich thread with its bodies, pictures, files
