@@ -34,7 +34,6 @@
 #include "User/SignatureFolders.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -494,20 +493,16 @@ void ComposeDraftView::copySignaturePictures(const Draft &draft, const QString &
     const std::optional<QString> source = signaturesDirectory(draft.accountId);
     if (!source || !draft.accountId)
         return;
+    // A link at the account's folder would list files from anywhere (logged).
+    if (!signatureFolderReachable(*source))
+        return;
     const QFileInfoList pictures = QDir(*source).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    if (pictures.isEmpty())
-        return;
     const QString target = folder + QStringLiteral("signatures/");
-    if (!QDir().mkpath(target))
-        return;
     for (const QFileInfo &picture : pictures) {
-        // Only regular files, never what a link points at.
-        if (picture.isSymLink() || !picture.isFile())
-            continue;
-        const QString copy = target + picture.fileName();
-        if (QFileInfo(copy).exists())
-            QFile::remove(copy);
-        QFile::copy(picture.filePath(), copy);
+        // Read and written without following a link at the file or at a
+        // folder on the way (logged); a planted one in the draft's folder goes.
+        if (const std::optional<QByteArray> bytes = readSignatureImageFile(picture.filePath()))
+            replaceOwnAttachmentFile(*bytes, target + picture.fileName());
     }
 }
 

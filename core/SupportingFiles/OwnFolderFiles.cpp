@@ -143,30 +143,38 @@ bool ownFileExists(const QString &root, const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::optional<QByteArray> readOwnFile(const QString &root, const QString &path)
+std::unique_ptr<QFile> openOwnFile(const QString &root, const QString &path)
 {
     Descriptor fd;
     QString link;
     switch (openBelow(root, path, fd, link)) {
     case Opened::missing:
-        return std::nullopt;
+        return nullptr;
     case Opened::link:
         warnLink(link, path);
-        return std::nullopt;
+        return nullptr;
     case Opened::failed:
         qCWarning(systemLog) << "Failed to read" << path << std::strerror(errno);
-        return std::nullopt;
+        return nullptr;
     case Opened::file:
         break;
     }
-    QFile file;
-    if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        qCWarning(systemLog) << "Failed to read" << path << file.errorString();
-        return std::nullopt;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        qCWarning(systemLog) << "Failed to read" << path << file->errorString();
+        return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        qCWarning(systemLog) << "Failed to read" << path << file.errorString();
+    return file;
+}
+
+std::optional<QByteArray> readOwnFile(const QString &root, const QString &path)
+{
+    const std::unique_ptr<QFile> file = openOwnFile(root, path);
+    if (!file)
+        return std::nullopt;
+    const QByteArray bytes = file->readAll();
+    if (file->error() != QFileDevice::NoError) {
+        qCWarning(systemLog) << "Failed to read" << path << file->errorString();
         return std::nullopt;
     }
     return bytes;

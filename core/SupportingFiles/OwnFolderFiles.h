@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QFile;
 
 namespace orvanta {
 
@@ -32,6 +35,10 @@ bool ownFileExists(const QString &root, const QString &path);
 // None when nothing is there, when a link is in the way (a warning naming
 // it) or when the file cannot be read (a warning).
 std::optional<QByteArray> readOwnFile(const QString &root, const QString &path);
+
+// The regular file at path opened for reading the same way; none as above.
+// For a file read in pieces, or handed on as a device.
+std::unique_ptr<QFile> openOwnFile(const QString &root, const QString &path);
 
 // Removes a link found at path (see linkBelow) so the file can be written
 // again in its place; nothing else is touched, the link's target least of

@@ -1,8 +1,12 @@
 #include "User/SignatureFolders.h"
 
 #include "Configuration/CoreManager.h"
+#include "SupportingFiles/OwnFolderFiles.h"
 #include "SupportingFiles/PlainIdentifier.h"
 #include "SupportingFiles/SystemLog.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace orvanta {
 
@@ -22,6 +26,42 @@ std::optional<QString> signaturesDirectory(const QString &folder, const std::opt
     // The configuration may name its folder with or without the final "/".
     const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     return folder + separator + *accountId + QLatin1Char('/');
+}
+
+namespace {
+
+QString signaturesRoot()
+{
+    return CoreManager::sharedConfiguration()->signaturesDirectory();
+}
+
+} // namespace
+
+std::optional<QByteArray> readSignatureImageFile(const QString &path)
+{
+    return readOwnFile(signaturesRoot(), path);
+}
+
+bool signatureImageFileExists(const QString &path)
+{
+    return ownFileExists(signaturesRoot(), path);
+}
+
+bool signatureFolderReachable(const QString &folder)
+{
+    const QString root = QDir::cleanPath(signaturesRoot());
+    return QDir::cleanPath(folder) == root || reachableWithoutLink(root, folder);
+}
+
+bool prepareSignatureImageFile(const QString &path)
+{
+    if (!removeLinkAt(signaturesRoot(), path))
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QDir().mkpath(folder))
+        return true;
+    qCWarning(systemLog) << "Failed to create directory" << folder;
+    return false;
 }
 
 } // namespace orvanta

@@ -130,6 +130,11 @@ std::optional<QByteArray> readOwnAttachmentFile(const QString &path)
     return readOwnFile(messagesRoot(), path);
 }
 
+std::unique_ptr<QFile> openOwnAttachmentFile(const QString &path)
+{
+    return openOwnFile(messagesRoot(), path);
+}
+
 bool ownAttachmentFileExists(const QString &path)
 {
     return ownFileExists(messagesRoot(), path);
@@ -217,6 +222,30 @@ std::optional<QUrl> writeOwnAttachmentFile(const QByteArray &data, const QString
         return written;
     qCWarning(systemLog) << "Failed to save attachment" << file << std::strerror(errno);
     return std::nullopt;
+}
+
+std::optional<QUrl> replaceOwnAttachmentFile(const QByteArray &data, const QString &path)
+{
+    const std::optional<QFileInfo> target = targetOf(QUrl::fromLocalFile(path));
+    if (!target) {
+        qCWarning(systemLog) << "Failed to save attachment: refused the location" << path;
+        return std::nullopt;
+    }
+    const QString file = target->absoluteFilePath();
+    if (!removeLinkAt(messagesRoot(), file))
+        return std::nullopt;
+    const QDir folder = target->absoluteDir();
+    makeFolder(folder); // a failure shows in the write below
+    QTemporaryFile temporary(temporaryTemplate(folder));
+    if (!writeTemporary(temporary, data, folder))
+        return std::nullopt;
+    // A rename replaces the entry itself, a link planted meanwhile included.
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
+        qCWarning(systemLog) << "Failed to save attachment" << file << std::strerror(errno);
+        return std::nullopt;
+    }
+    temporary.setAutoRemove(false);
+    return QUrl::fromLocalFile(file);
 }
 
 } // namespace orvanta

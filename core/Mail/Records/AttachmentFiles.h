@@ -4,7 +4,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
+
+class QFile;
 
 namespace orvanta {
 
@@ -33,6 +36,9 @@ QString attachmentsDirectory(
 // link is in the way (logged with the path) or when it cannot be read.
 std::optional<QByteArray> readOwnAttachmentFile(const QString &path);
 
+// The same file opened for reading, for a read in pieces; none as above.
+std::unique_ptr<QFile> openOwnAttachmentFile(const QString &path);
+
 // Whether a regular file is at path, reached so (a link in the way is
 // logged and counts as nothing there).
 bool ownAttachmentFileExists(const QString &path);
@@ -56,6 +62,11 @@ std::optional<QUrl> writeAttachmentFile(const QByteArray &data, const QUrl &url,
 // Returns the file; nothing (logged) when it could not be written or path is
 // not a local path free of ".." components.
 std::optional<QUrl> writeOwnAttachmentFile(const QByteArray &data, const QString &path);
+
+// As writeOwnAttachmentFile(), for a file of ours that may have changed (a
+// copy of a signature picture): what is there already is replaced in one
+// step, never written through.
+std::optional<QUrl> replaceOwnAttachmentFile(const QByteArray &data, const QString &path);
 
 // Where writeAttachmentFile() would write now, for a download that writes the
 // file itself: the folder is made, nothing is written. Nothing (logged) when

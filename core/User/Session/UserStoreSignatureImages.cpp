@@ -3,13 +3,12 @@
 #include "User/Session/UserStore.h"
 
 #include "Base/Network/API.h"
-#include "Mail/Stores/MessageStore.h"
 #include "SupportingFiles/DataHelpers.h"
 #include "User/Account.h"
+#include "User/SignatureFolders.h"
 #include "User/User.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace orvanta {
 
@@ -79,18 +78,19 @@ void UserStore::getSignatureImage(const SignatureImage &image)
     const std::optional<QString> path = image.expectedFilePath();
     if (!path)
         return;
-    const std::optional<QString> destination
-        = MessageStore::instance().attachmentPath(QUrl::fromLocalFile(*path), image.id);
-    if (!destination)
+    // A link planted at the file or a folder on the way goes (logged), so the
+    // picture lands in its own place and nowhere else.
+    if (!prepareSignatureImageFile(*path))
         return;
+    const QString destination = *path;
     // Written as it arrives and put in place only whole; signing out cancels
     // it.
     api()
         ->requestFile(signatureImagesPath(image.accountId) + QLatin1Char('/') + API::pathSegment(image.id)
                 + QStringLiteral("/cloudFile"),
-            *destination, Scheduler::serial(Queue::Sync))
+            destination, Scheduler::serial(Queue::Sync))
         .subscribe(
-            [this, target = *destination, generation = sessionGeneration()](const Empty &) {
+            [this, target = destination, generation = sessionGeneration()](const Empty &) {
                 // Done just as the session ended: that session's picture goes.
                 if (generation != sessionGeneration())
                     QFile::remove(target);
@@ -108,7 +108,8 @@ void UserStore::downloadSignatureImages()
     for (const std::shared_ptr<Account> &account : user->accounts()) {
         for (const SignatureImage &image : account->signatureImages()) {
             const std::optional<QString> path = image.expectedFilePath();
-            if (path && !QFileInfo::exists(*path))
+            // A link in the way (logged) is no picture: fetched again.
+            if (path && !signatureImageFileExists(*path))
                 missing << image;
         }
     }

@@ -21,6 +21,7 @@
 #include "User/Session/UserStore.h"
 #include "User/SignatureFolders.h"
 
+#include "support/LogCapture.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -210,6 +211,90 @@ TEST_F(ComposeDraftViewTest, ThePageRunsNoScriptOfTheMailAndShowsOnlyTheDraftsOw
     EXPECT_EQ(
         composer->webViewContainer()->findChildren<MessageWebView *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     ASSERT_TRUE(waitForContent());
+}
+
+// The account's signature pictures reach the draft's folder only as its own
+// files: a symbolic link planted at a picture, in place of the account's
+// folder, of the draft's pictures folder or of a copy is never read or
+// written through, and what it points at stays as it was.
+TEST_F(ComposeDraftViewTest, SignaturePicturesAreNeverCopiedThroughALink)
+{
+    makeComposer();
+    auto draft = headerDraft({ QStringLiteral("a@x.example") });
+    const std::optional<QString> signatures = signaturesDirectory(draft->accountId);
+    ASSERT_TRUE(signatures);
+    const QString account = QDir::cleanPath(*signatures);
+    const QByteArray theirs = "someone else's bytes";
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    enum class At { picture, accountFolder, picturesFolder, copy };
+    const struct {
+        const char *name;
+        At at;
+        bool copied; // the account's own picture reaches the draft
+    } cases[] = {
+        { "a link at the account's picture", At::picture, false },
+        { "a link in place of the account's folder", At::accountFolder, false },
+        { "a link in place of the draft's pictures folder", At::picturesFolder, true },
+        { "a link at the draft's copy", At::copy, true },
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        draft->id = QStringLiteral("d-link-%1").arg(++number);
+        const QString pictures = attachmentsDirectory(std::nullopt, draft->id) + QStringLiteral("signatures");
+        const QString copy = pictures + QStringLiteral("/sig1");
+        const QString outside = QDir::homePath() + QStringLiteral("/outside/%1").arg(number);
+        ASSERT_TRUE(QDir().mkpath(outside));
+        {
+            QFile file(outside + QStringLiteral("/sig1"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(theirs);
+        }
+        QDir(account).removeRecursively();
+        writePicture(account + QStringLiteral("/sig1"));
+        const QByteArray own = contents(account + QStringLiteral("/sig1"));
+        QString link;
+        switch (c.at) {
+        case At::picture:
+            link = account + QStringLiteral("/sig1");
+            ASSERT_TRUE(QFile::remove(link));
+            ASSERT_TRUE(QFile::link(outside + QStringLiteral("/sig1"), link));
+            break;
+        case At::accountFolder:
+            link = account;
+            ASSERT_TRUE(QDir(account).removeRecursively());
+            ASSERT_TRUE(QFile::link(outside, link));
+            break;
+        case At::picturesFolder:
+            link = pictures;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(pictures).absolutePath()));
+            ASSERT_TRUE(QFile::link(outside, link));
+            break;
+        case At::copy:
+            link = copy;
+            ASSERT_TRUE(QDir().mkpath(pictures));
+            ASSERT_TRUE(QFile::link(outside + QStringLiteral("/sig1"), link));
+            break;
+        }
+        ASSERT_EQ(contents(link.endsWith(QStringLiteral("sig1")) ? link : link + QStringLiteral("/sig1")), theirs);
+        {
+            ExpectLog refused(QStringLiteral("orvanta.system"), link);
+            composer->load(draft, false);
+            ASSERT_TRUE(waitForContent());
+        }
+        EXPECT_EQ(contents(outside + QStringLiteral("/sig1")), theirs);
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "sig1" });
+        EXPECT_FALSE(QFileInfo(pictures).isSymLink());
+        EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        if (c.copied)
+            EXPECT_EQ(contents(copy), own);
+        else
+            EXPECT_FALSE(QFileInfo::exists(copy));
+        QFile::remove(account); // the link, when it is one
+    }
 }
 
 TEST_F(ComposeDraftViewTest, TheEnabledStateFollowsTheDraftAndWritesTheBlocksOnlyWhenApplied)

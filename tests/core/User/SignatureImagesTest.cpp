@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace orvanta;
@@ -206,6 +207,50 @@ TEST_F(SignatureImages, HostileNamesFromTheServiceNeverLeaveTheSignaturesFolder)
     EXPECT_EQ(added,
         QStringList({ QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
                           .relativeFilePath(signatures() + "/a1/fine") }));
+}
+
+// A symbolic link planted at a picture's file, or in place of an account's
+// folder, counts as no picture: the picture is fetched again into its own
+// place, the link goes, and what it pointed at is neither read nor changed.
+TEST_F(SignatureImages, ALinkPlantedInTheSignaturesFolderIsNeverFollowed)
+{
+    signIn(R"({"id": "u1", "accounts": [
+        {"id": "a1", "signatureImages": [{"id": "img1"}]},
+        {"id": "a2", "signatureImages": [{"id": "img2"}]}]})");
+    const QString outside = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside + "/a2"));
+    writeFile("outside/img1", "someone else's bytes");
+    writeFile("outside/a2/img2", "someone else's bytes");
+    const QString atFile = signatures() + "/a1/img1";
+    const QString atFolder = signatures() + "/a2";
+    // The process's home is shared by its tests.
+    QDir(signatures() + "/a1").removeRecursively();
+    QDir(atFolder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(signatures() + "/a1"));
+    ASSERT_TRUE(QFile::link(outside + "/img1", atFile));
+    ASSERT_TRUE(QFile::link(outside + "/a2", atFolder));
+    ASSERT_TRUE(QFile::exists(atFolder + "/img2")); // the link leads there
+    service.expect("GET", "/service/v2/me/accounts/a1/signatureImages/img1/cloudFile")
+        .reply(HttpReply::raw(200, pngBytes, "image/png"));
+    service.expect("GET", "/service/v2/me/accounts/a2/signatureImages/img2/cloudFile")
+        .reply(HttpReply::raw(200, "GIF89a", "image/gif"));
+    ExpectLog refusedFile(systemCategory, atFile);
+    ExpectLog refusedFolder(systemCategory, atFolder);
+
+    UserStore::sharedInstance().downloadSignatureImages();
+    ASSERT_TRUE(service.waitForRequests(2));
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(waitFor([&] { return contents(atFile) == pngBytes && contents(atFolder + "/img2") == "GIF89a"; }));
+    EXPECT_TRUE(service.verify());
+    EXPECT_FALSE(QFileInfo(atFile).isSymLink());
+    EXPECT_FALSE(QFileInfo(atFolder).isSymLink());
+    EXPECT_EQ(contents(outside + "/img1"), "someone else's bytes");
+    EXPECT_EQ(contents(outside + "/a2/img2"), "someone else's bytes");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList { "img1" });
+    EXPECT_EQ(QDir(outside + "/a2").entryList(QDir::Files), QStringList { "img2" });
 }
 
 } // namespace
