@@ -3,10 +3,13 @@
 #include "kit/BodyWebView.h"
 #include "kit/WebProfileSession.h"
 
+#include "Configuration/CoreManager.h"
+#include "SupportingFiles/OwnFolderFiles.h"
 #include "SupportingFiles/SafeFileNames.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -96,17 +99,14 @@ public:
             job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
             return;
         }
-        const std::optional<QString> file = MessageBodyProfile::filePath(token, path);
-        if (!file) {
+        std::unique_ptr<QFile> opened = MessageBodyProfile::openFile(token, path);
+        if (!opened) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto *device = new QFile(*file, job);
-        if (!device->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(*file, device);
+        QFile *device = opened.release();
+        device->setParent(job);
+        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, device);
         job->reply(type.name().toUtf8(), device);
     }
 };
@@ -258,7 +258,16 @@ QUrl MessageBodyProfile::documentUrl(const QString &token)
     return address;
 }
 
-std::optional<QString> MessageBodyProfile::filePath(const QString &token, const QString &path)
+namespace {
+
+struct ServedFile {
+    // The program's folder no link may lie below on the way to path.
+    QString root;
+    QString path;
+};
+
+// Where path names a file inside the token's folder; no file is looked at.
+std::optional<ServedFile> servedFile(const QString &token, const QString &path)
 {
     const auto found = registeredFolders().constFind(token);
     if (found == registeredFolders().constEnd() || found->folder.isEmpty())
@@ -267,26 +276,46 @@ std::optional<QString> MessageBodyProfile::filePath(const QString &token, const 
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
     std::optional<QString> current = folder;
-    bool any = false;
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!found->subFolders && segments.size() > 1)
+    if (segments.isEmpty() || (!found->subFolders && segments.size() > 1))
         return std::nullopt;
     for (const QString &segment : segments) {
         current = pathInside(*current, safeFileName(segment));
         if (!current)
             return std::nullopt;
-        any = true;
     }
-    if (!any)
+    // A message's folder is one below the messages folder: a link in place
+    // of it leads out as much as one inside it.
+    QString root = folder;
+    if (CoreManager::configured()) {
+        const QString messages = QDir::cleanPath(CoreManager::sharedConfiguration()->messagesDirectory());
+        const QString clean = QDir::cleanPath(folder);
+        if (clean == messages || clean.startsWith(messages + QLatin1Char('/')))
+            root = messages;
+    }
+    return ServedFile { root, *current };
+}
+
+} // namespace
+
+std::optional<QString> MessageBodyProfile::filePath(const QString &token, const QString &path)
+{
+    const std::optional<ServedFile> served = servedFile(token, path);
+    if (!served || !ownFileExists(served->root, served->path))
         return std::nullopt;
-    const QFileInfo info(*current);
-    if (info.isSymLink() || !info.isFile())
-        return std::nullopt;
-    // A folder on the way may be a link out of the folder.
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || !info.canonicalFilePath().startsWith(canonicalFolder + QLatin1Char('/')))
-        return std::nullopt;
-    return current;
+    return served->path;
+}
+
+std::unique_ptr<QFile> MessageBodyProfile::openFile(const QString &token, const QString &path)
+{
+    const std::optional<ServedFile> served = servedFile(token, path);
+    return served ? openOwnFile(served->root, served->path) : nullptr;
+}
+
+std::optional<QByteArray> MessageBodyProfile::readFile(const QString &token, const QString &path)
+{
+    const std::optional<ServedFile> served = servedFile(token, path);
+    return served ? readOwnFile(served->root, served->path) : std::nullopt;
 }
 
 namespace {

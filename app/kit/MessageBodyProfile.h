@@ -5,8 +5,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFile;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -23,9 +25,11 @@ void registerWebSchemes();
 //
 // A view registers a fresh random token with its folder and document; the
 // scheme then serves "ov-message://<token>/" as that document and
-// "ov-message://<token>/<path>" as the regular file (never a link) the path
-// names inside the folder, each segment made safe; anything else is not
-// found. Owned by the application, so it outlives every page made with it.
+// "ov-message://<token>/<path>" as the regular file the path names inside
+// the folder, each segment made safe; anything else is not found. A file is
+// reached without passing a symbolic link, at it or at a folder below the
+// messages folder (below the registered folder when outside it): one in the
+// way is not found, and logged with the path. Owned by the application, so it outlives every page made with it.
 // Main thread.
 class MessageBodyProfile {
 public:
@@ -48,8 +52,13 @@ public:
     static QUrl documentUrl(const QString &token);
     // The regular file that path (as in a URL, "/" separated) names inside
     // the token's folder; none for an unknown token, a missing file, a
-    // folder or a symbolic link.
+    // folder or a symbolic link in the way (logged).
     static std::optional<QString> filePath(const QString &token, const QString &path);
+    // That file opened for reading, each step without following a link, so
+    // that one planted after a check is not followed either; none as above.
+    static std::unique_ptr<QFile> openFile(const QString &token, const QString &path);
+    // Its bytes, read so.
+    static std::optional<QByteArray> readFile(const QString &token, const QString &path);
 
     // Takes a body view out of use: hidden, out of its parent, deleted on
     // the next turn of the event loop (a view may be let go from inside one

@@ -39,6 +39,7 @@
 #include "Mail/Records/Message.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Observables/Scheduler.h"
+#include "SupportingFiles/OwnFolderFiles.h"
 #include "SupportingFiles/SafeFileNames.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
@@ -725,11 +726,11 @@ void MessageTableCellView::downloadImage(const QUrl &address)
         // The view's own file; another token's is none of this view's.
         if (address.host() != m_webView->token())
             return;
-        const std::optional<QString> path = MessageBodyProfile::filePath(address.host(), address.path());
-        QFile file(path.value_or(QString()));
-        if (!path || !file.open(QIODevice::ReadOnly))
-            return;
-        saveImageBytes(file.readAll(), name);
+        // Read without following a link at the file or a folder on the way
+        // (logged): whatever it points at is not this message's picture.
+        const std::optional<QByteArray> bytes = MessageBodyProfile::readFile(address.host(), address.path());
+        if (bytes)
+            saveImageBytes(*bytes, name);
         return;
     }
     if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))
@@ -738,11 +739,9 @@ void MessageTableCellView::downloadImage(const QUrl &address)
     MessageBodyProfile::expectDownload(address, [cell, name](std::optional<QString> path) {
         if (!path)
             return;
-        QFile file(*path);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        file.remove();
+        // The engine's file in the profile's private folder, read the same way.
+        const QByteArray bytes = readOwnFile(QFileInfo(*path).absolutePath(), *path).value_or(QByteArray());
+        QFile::remove(*path);
         if (cell && !bytes.isEmpty())
             cell->saveImageBytes(bytes, name);
     });

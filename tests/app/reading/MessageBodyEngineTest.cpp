@@ -6,6 +6,7 @@
 #include "kit/MessageBodyPage.h"
 #include "kit/MessageBodyProfile.h"
 
+#include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
@@ -218,6 +219,7 @@ TEST_F(BodyEngineTest, OnlyTheViewsOwnRegularFilesLoad)
     ASSERT_TRUE(
         QFile::link(outside.path() + QStringLiteral("/secret.png"), folder.path() + QStringLiteral("/link.png")));
     const QString otherToken = MessageBodyProfile::registerFolder(outside.path(), QByteArray());
+    const ExpectLog refused(QStringLiteral("orvanta.system"), folder.path() + QStringLiteral("/link.png"));
     MessageWebView *view = show(QStringLiteral("<!DOCTYPE html><html><body>"
                                                "<img id=own src=\"own.png\"><img id=deep src=\"sub/deep.png\">"
                                                "<img id=file src=\"file://%1/secret.png\">"

@@ -15,12 +15,14 @@
 
 #include "Contacts/ContactStore.h"
 #include "Drafts/Draft.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Observables/DisposeBag.h"
 #include "User/Session/UserStore.h"
 
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/ServiceDouble.h"
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
@@ -569,6 +571,53 @@ TEST_F(MessageCellTest, ARemoteImageIsSavedThroughOneDownloadAndAnyOtherDownload
     ASSERT_TRUE(image.loadFromData(written.readAll(), "TIFF"));
     EXPECT_EQ(image.size(), QSize(9, 9));
     EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
+}
+
+// A message's own file reached through a symbolic link, planted at it or in
+// place of the message's folder, is neither shown nor saved: what the link
+// points at is never served, and stays as it was.
+TEST_F(MessageCellTest, AFileReachedThroughALinkIsNeitherShownNorSaved)
+{
+    const QByteArray theirs = cellPng(12, Qt::green);
+    const struct {
+        const char *name;
+        bool atFolder;
+    } cases[] = {
+        { "a link at the file", false },
+        { "a link in place of the message's folder", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto message = cellMessage(QStringLiteral("<img src=\"pic.png\" style=\"display:block\">"));
+        const QString folder = QDir::cleanPath(attachmentsDirectory(message->id, std::nullopt));
+        const QString outside = QDir::homePath() + QStringLiteral("/outside-") + message->id;
+        ASSERT_TRUE(QDir().mkpath(outside));
+        {
+            QFile file(outside + QStringLiteral("/pic.png"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(theirs);
+        }
+        const QString link = c.atFolder ? folder : folder + QStringLiteral("/pic.png");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(c.atFolder ? outside : outside + QStringLiteral("/pic.png"), link));
+        ExpectLog refused(QStringLiteral("orvanta.system"), link);
+
+        cell->configure(message, &delegate, false, false);
+        ASSERT_TRUE(bodyLoaded());
+        ASSERT_TRUE(
+            waitFor([&] { return evaluate(cell->webView(), QStringLiteral("document.images[0].complete")).toBool(); }));
+        EXPECT_EQ(evaluate(cell->webView(), QStringLiteral("document.images[0].naturalWidth")).toInt(), 0);
+        const QUrl source(evaluate(cell->webView(), QStringLiteral("document.images[0].src")).toString());
+        EXPECT_EQ(source.scheme(), QLatin1String(MessageBodyProfile::scheme));
+
+        QSignalSpy dialogs(cell, &MessageTableCellView::saveDialogOpened);
+        cell->downloadImage(source);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs.isEmpty());
+        QFile kept(outside + QStringLiteral("/pic.png"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), theirs);
+    }
 }
 
 } // namespace
