@@ -7,6 +7,7 @@
 #include "Calendar/InvitationFile.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Records/Attachment.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
@@ -15,6 +16,7 @@
 #include "User/Account.h"
 #include "User/User.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -22,6 +24,14 @@
 namespace orvanta {
 
 namespace {
+
+// A message's calendar file, opened without following a link at it or at a
+// folder on the way (logged): what one points at is not the invitation.
+std::optional<InvitationFile> invitationAt(const QString &path)
+{
+    const std::unique_ptr<QFile> file = openOwnAttachmentFile(path);
+    return file ? InvitationFile::read(*file) : std::nullopt;
+}
 
 const QString shownValue = QStringLiteral("true");
 const QString hiddenValue = QStringLiteral("false");
@@ -83,7 +93,7 @@ bool CalendarStore::isOrganizer(const Attachment &attachment)
     const std::shared_ptr<Account> account = signedInAccount(attachment.accountId);
     if (!account)
         return false;
-    const std::optional<InvitationFile> file = InvitationFile::read(attachment.expectedFilePath());
+    const std::optional<InvitationFile> file = invitationAt(attachment.expectedFilePath());
     if (!file)
         return false;
     return file->isReply() || file->organizerIs(account->email());
@@ -103,7 +113,7 @@ Observable<std::optional<CalendarEvent>> CalendarStore::parseAttachment(const At
     const std::optional<QString> threadId = attachment.threadId;
     const CalendarStoreDependencies dependencies = m_dependencies;
     return gate.flatMap([=](bool) -> Observable<Found> {
-        const std::optional<InvitationFile> file = InvitationFile::read(path);
+        const std::optional<InvitationFile> file = invitationAt(path);
         const std::optional<QString> uid = file ? file->uid() : std::nullopt;
         if (!uid)
             return SingleEmitObservable(Found());

@@ -58,10 +58,17 @@ std::optional<InvitationFile> InvitationFile::fromBytes(const QByteArray &bytes)
 std::optional<InvitationFile> InvitationFile::read(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxBytes)
+    if (!info.isFile())
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return read(file);
+}
+
+std::optional<InvitationFile> InvitationFile::read(QIODevice &file)
+{
+    if (file.size() > maxBytes)
         return std::nullopt;
     // One byte past the limit tells a file that grew since it was looked at.
     return fromBytes(file.read(maxBytes + 1));

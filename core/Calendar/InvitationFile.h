@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 namespace orvanta {
 
 // A received invitation's calendar file, read by line rules rather than by a
@@ -27,6 +29,8 @@ public:
     // The file at path as fromBytes() reads it; none when it is missing,
     // unreadable or not a regular file.
     static std::optional<InvitationFile> read(const QString &path);
+    // The same of a file opened for reading.
+    static std::optional<InvitationFile> read(QIODevice &file);
 
     explicit InvitationFile(const QString &text);
 

@@ -8,6 +8,7 @@
 #include "Base/Store/Cache.h"
 #include "Base/Store/Predicate.h"
 #include "Drafts/DraftStore.h"
+#include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "Observables/Scheduler.h"
@@ -17,7 +18,6 @@
 #include "User/Preferences.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace orvanta {
 
@@ -542,9 +542,9 @@ void AttachmentCommitStore::resolveForwardedAttachment(const AttachmentCommit &c
                   if (!attachment)
                       return Observable<APIDownload>(ImmediateErrorObservable<APIDownload>(APIError::clientError()));
                   *found = attachment;
-                  if (const std::optional<QByteArray> bytes
-                      = readFile(QUrl::fromLocalFile(attachment->expectedFilePath()));
-                      bytes && QFileInfo(attachment->expectedFilePath()).isFile())
+                  // A link at the file or a folder on the way is refused
+                  // (logged): the attachment is downloaded again.
+                  if (const std::optional<QByteArray> bytes = readOwnAttachmentFile(attachment->expectedFilePath()))
                       return Observable<APIDownload>(SingleEmitObservable(APIDownload::result(*bytes)));
                   return messages->fetchWithProgress(attachment);
               })

@@ -209,6 +209,50 @@ TEST_F(CalendarInvitationTest, TheOrganizerIsTheReplysAddresseeOrTheMailboxItsel
     EXPECT_TRUE(calendarRequests().empty());
 }
 
+// A symbolic link planted at the invitation's file, or in place of its
+// message's folder, is not followed: what it points at is no invitation of
+// the message's, and is left as it was.
+TEST_F(CalendarInvitationTest, AnInvitationReachedThroughALinkIsNotRead)
+{
+    const QByteArray theirs = request("o-link", "mailto:me@example.test");
+    backend->items = { invitationItem(QStringLiteral("o-link"), "Theirs", std::nullopt) };
+    const struct {
+        const char *what;
+        bool atFolder;
+    } cases[] = {
+        { "a link at the file", false },
+        { "a link in place of the message's folder", true },
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Attachment file = invitation(request("own"));
+        file.messageId = QStringLiteral("m-link-%1").arg(++number);
+        const QString path = file.expectedFilePath();
+        const QString outside = QDir::homePath() + QStringLiteral("/outside/%1").arg(number);
+        ASSERT_TRUE(QDir().mkpath(outside));
+        {
+            QFile out(outside + QLatin1Char('/') + QFileInfo(path).fileName());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(theirs);
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString link = c.atFolder ? folder : path;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(c.atFolder ? outside : outside + QLatin1Char('/') + QFileInfo(path).fileName(), link));
+        ExpectLog refused(QStringLiteral("orvanta.system"), link);
+
+        EXPECT_FALSE(store->isOrganizer(file));
+        const auto parsed = store->parseAttachment(file).blockingWait();
+        ASSERT_EQ(parsed.values.size(), 1u);
+        EXPECT_FALSE(parsed.values.at(0));
+        QFile kept(outside + QLatin1Char('/') + QFileInfo(path).fileName());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), theirs);
+    }
+    EXPECT_TRUE(calendarRequests().empty());
+}
+
 TEST_F(CalendarInvitationTest, LocalAndCachedEventsBeforeGoogle)
 {
     const QDateTime earlier = utc(2026, 2, 1, 9, 0, 0);

@@ -667,6 +667,36 @@ TEST_F(AttachmentQueueTest, ForwardOfAFileAlreadyOnDiskUploadsItWithoutADownload
     EXPECT_EQ(onService.at(0).toObject().value("length"), 10);
 }
 
+// A symbolic link planted at the forwarded attachment's file is not its
+// file: the attachment is downloaded again, and what the link points at is
+// neither uploaded nor changed.
+TEST_F(AttachmentQueueTest, ForwardOfAFileReachedThroughALinkDownloadsItAgain)
+{
+    const QByteArray bytes("%PDF-1.4 quarterly report");
+    const std::shared_ptr<Attachment> attachment = gmailReportToForward(bytes);
+    const Draft draft = *storedDraft("d1");
+    const QString outside = QDir::homePath() + "/outside-report.pdf";
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's bytes");
+    }
+    const QString path = attachment->expectedFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(outside, path));
+    ExpectLog refused("orvanta.system", path);
+
+    const AttachmentCommit forward(*attachment, "d1");
+    store->saveCommit(forward);
+    store->resolveAttachmentCommits(draft);
+    ASSERT_TRUE(reaches(forward.id, CommitStatus::Complete));
+    drain(Queue::Sync);
+    EXPECT_EQ(requestsTo("GET", "/google/gmail/v1/users/me/messages/m1/attachments/ga1"), 1);
+    EXPECT_EQ(uploadedToDraft("d1"), QList<QByteArray> { bytes });
+    EXPECT_EQ(fileText(outside), QStringLiteral("someone else's bytes"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
 TEST_F(AttachmentQueueTest, UnreadableFileDoesNothingAtAll)
 {
     const Draft draft = draftOnBothSides("d1");
