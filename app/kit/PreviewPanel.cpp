@@ -1,11 +1,15 @@
 #include "kit/PreviewPanel.h"
 
 #include "kit/FileTypeIcon.h"
+#include "Configuration/CoreConfiguration.h"
+#include "Configuration/CoreManager.h"
+#include "SupportingFiles/OwnFolderFiles.h"
 
 #include "SupportingFiles/NumberHelpers.h"
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -120,6 +124,19 @@ void PreviewPanel::clearContent()
     m_item = QUrl();
 }
 
+namespace {
+
+bool reachedWithoutLink(const QString &path)
+{
+    if (!CoreManager::configured())
+        return true;
+    const QString messages = CoreManager::sharedConfiguration()->messagesDirectory();
+    return !QFileInfo(path).absoluteFilePath().startsWith(QDir(messages).absolutePath() + QLatin1Char('/'))
+        || reachableWithoutLink(messages, path);
+}
+
+} // namespace
+
 void PreviewPanel::showItem(const QUrl &item)
 {
     clearContent();
@@ -127,8 +144,9 @@ void PreviewPanel::showItem(const QUrl &item)
     const QString path = item.isLocalFile() ? item.toLocalFile() : QString();
     const QFileInfo info(path);
     setWindowTitle(path.isEmpty() ? tr("Preview") : info.fileName());
-    // A link could point anywhere the user can read; only the file itself.
-    if (path.isEmpty() || info.isSymLink() || !info.isFile()) {
+    // A link could point anywhere the user can read; only the file itself,
+    // and in the program's own folders no link on the way to it either.
+    if (path.isEmpty() || info.isSymLink() || !info.isFile() || !reachedWithoutLink(path)) {
         showNoPreview();
         return;
     }

@@ -6,6 +6,7 @@
 #include "kit/PreviewPanel.h"
 
 #include "support/LogCapture.h"
+#include "support/TestCoreConfiguration.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,33 @@ TEST(PreviewPanelTest, ShowsImagesPdfsAndTextAndAPlaceholderForEverythingElse)
     EXPECT_EQ(other.calls, (std::vector<std::string> { "begin", "end" }));
     EXPECT_EQ(panel->dataSource(), nullptr);
     EXPECT_EQ(panel->content(), Content::none);
+}
+
+// A cached attachment reached through a folder link planted in the
+// messages folder could be any file the user may read.
+TEST(PreviewPanelLinksTest, AFileInTheMessagesFolderIsNotShownThroughALinkedFolder)
+{
+    const std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
+    const QDir messages(configuration->messagesDirectory());
+    ASSERT_TRUE(messages.mkpath("account/message"));
+    writeFile(QDir(messages.filePath("account/message")), "notes.txt", "cached words");
+    QTemporaryDir outside;
+    writeFile(QDir(outside.path()), "notes.txt", "secret");
+    ASSERT_TRUE(QFile::link(outside.path(), messages.filePath("account/planted")));
+
+    OneFile source;
+    kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+    source.item = QUrl::fromLocalFile(messages.filePath("account/message/notes.txt"));
+    panel->makeKeyAndOrderFront(&source);
+    EXPECT_EQ(panel->content(), kit::PreviewPanel::Content::text);
+
+    const ExpectLog refused("orvanta.system", "Refused a symbolic link");
+    source.item = QUrl::fromLocalFile(messages.filePath("account/planted/notes.txt"));
+    panel->reloadData();
+    EXPECT_EQ(panel->content(), kit::PreviewPanel::Content::noPreview);
+    EXPECT_EQ(panel->textView(), nullptr);
+    EXPECT_GE(refused.matched(), 1);
+    panel->close();
 }
 
 } // namespace
