@@ -18,7 +18,7 @@ public:
     }
 };
 
-std::atomic<RandomSource *> g_source = nullptr;
+std::atomic<RandomSource *> g_randomSource = nullptr;
 
 } // namespace
 
@@ -30,11 +30,11 @@ RandomSource &RandomSource::system()
 
 RandomSource &RandomSource::instance()
 {
-    RandomSource *source = g_source.load(std::memory_order_acquire);
+    RandomSource *source = g_randomSource.load(std::memory_order_acquire);
     if (source)
         return *source;
     RandomSource *created = &system();
-    if (g_source.compare_exchange_strong(source, created, std::memory_order_acq_rel))
+    if (g_randomSource.compare_exchange_strong(source, created, std::memory_order_acq_rel))
         return *created;
     return *source;
 }
@@ -42,7 +42,7 @@ RandomSource &RandomSource::instance()
 bool RandomSource::install(RandomSource *source)
 {
     RandomSource *expected = nullptr;
-    if (g_source.compare_exchange_strong(expected, source, std::memory_order_acq_rel))
+    if (g_randomSource.compare_exchange_strong(expected, source, std::memory_order_acq_rel))
         return true;
     qCWarning(systemLog) << "Random source already in use; a new one can only be installed before first use";
     return false;

@@ -46,7 +46,7 @@ public:
     }
 };
 
-std::atomic<TimeSource *> g_source = nullptr;
+std::atomic<TimeSource *> g_timeSource = nullptr;
 
 } // namespace
 
@@ -75,11 +75,11 @@ TimeSource &TimeSource::system()
 
 TimeSource &TimeSource::instance()
 {
-    TimeSource *source = g_source.load(std::memory_order_acquire);
+    TimeSource *source = g_timeSource.load(std::memory_order_acquire);
     if (source)
         return *source;
     TimeSource *created = &system();
-    if (g_source.compare_exchange_strong(source, created, std::memory_order_acq_rel))
+    if (g_timeSource.compare_exchange_strong(source, created, std::memory_order_acq_rel))
         return *created;
     return *source;
 }
@@ -87,7 +87,7 @@ TimeSource &TimeSource::instance()
 bool TimeSource::install(TimeSource *source)
 {
     TimeSource *expected = nullptr;
-    if (g_source.compare_exchange_strong(expected, source, std::memory_order_acq_rel))
+    if (g_timeSource.compare_exchange_strong(expected, source, std::memory_order_acq_rel))
         return true;
     qCWarning(systemLog) << "Time source already in use; a new one can only be installed before first use";
     return false;
