@@ -27,6 +27,7 @@
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/LinkDetector.h"
+#include "SupportingFiles/ShownNames.h"
 #include "SupportingFiles/StringHelpers.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
@@ -102,23 +103,13 @@ Button *revealButton(const QString &title, QWidget *parent)
     return button;
 }
 
-bool isDirectionControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
-}
-
-// A name from mail set among other text in an isolate when it could reorder
-// what follows it (direction controls, right-to-left letters): the isolate's
-// end closes whatever it opened.
+// A name set among other text as every line sets names: its direction
+// controls dropped (a stray end of isolate in it would close the isolate
+// early) and isolated when it could reorder what follows it.
 QString summaryName(const QString &token)
 {
-    QString name = extractNameFromEmailString(token);
-    if (name.isEmpty())
-        name = token;
-    const bool reorders = std::any_of(name.begin(), name.end(),
-        [](QChar c) { return isDirectionControl(c) || c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
-    return reorders ? QChar(0x2068) + name + QChar(0x2069) : name;
+    const QString name = extractNameFromEmailString(token);
+    return isolatedName(name.isEmpty() ? token : name);
 }
 
 bool inOpenWindow(const QWidget *view)

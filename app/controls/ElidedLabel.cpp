@@ -1,5 +1,7 @@
 #include "controls/ElidedLabel.h"
 
+#include "SupportingFiles/ShownNames.h"
+
 #include <algorithm>
 
 namespace orvanta {
@@ -38,10 +40,7 @@ QString displayedFileName(const QString &name)
 {
     QString shown = name;
     for (QChar &c : shown) {
-        const char16_t u = c.unicode();
-        const bool reorders
-            = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C;
-        if (reorders || c.category() == QChar::Other_Control)
+        if (isDirectionControl(c.unicode()) || c.category() == QChar::Other_Control)
             c = QChar::ReplacementCharacter;
     }
     return shown;

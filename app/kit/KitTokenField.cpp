@@ -1,5 +1,7 @@
 #include "kit/KitTokenField.h"
 
+#include "SupportingFiles/ShownNames.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -31,14 +33,15 @@ const QColor selectedChipColor(0x46, 0xB8, 0xF1);
 
 // What a chip shows of a token: one line, at most displayLimit characters.
 // Line breaks and control characters of received mail become blanks, so a
-// token can neither break its chip's line nor hide its text.
+// token can neither break its chip's line nor hide its text, and direction
+// controls go, so none turns a name or its address around.
 QString displayText(const QString &token)
 {
-    QString text = token;
-    const bool cut = token.size() > KitTokenField::displayLimit;
+    QString text = withoutDirectionControls(token);
+    const bool cut = text.size() > KitTokenField::displayLimit;
     if (cut) {
         qsizetype length = KitTokenField::displayLimit;
-        if (token.at(length - 1).isHighSurrogate())
+        if (text.at(length - 1).isHighSurrogate())
             --length;
         text.truncate(length);
     }

@@ -1,5 +1,6 @@
 #include "kit/UserNotificationCenter.h"
 
+#include "SupportingFiles/ShownNames.h"
 #include "SupportingFiles/SystemLog.h"
 
 #include <QDBusMessage>
@@ -16,11 +17,6 @@ const QString serverPath = QStringLiteral("/org/freedesktop/Notifications");
 QDBusMessage serverCall(const QString &method)
 {
     return QDBusMessage::createMethodCall(serverName, serverPath, serverName, method);
-}
-
-bool isDirectionControl(char32_t c)
-{
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace

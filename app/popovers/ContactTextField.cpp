@@ -6,7 +6,10 @@
 #include "popovers/ContactPopoverViewController.h"
 #include "state/AppGlobals.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -20,6 +23,7 @@ ContactTextField::ContactTextField(QWidget *parent)
 void ContactTextField::setFromString(const QString &text, bool showHover)
 {
     m_email.reset();
+    m_name = {};
     m_showHover = showHover;
     setText(text);
 }
@@ -27,8 +31,20 @@ void ContactTextField::setFromString(const QString &text, bool showHover)
 void ContactTextField::setFromEmail(const QString &email, bool showHover)
 {
     m_email = email;
+    m_name = shownSender(email);
     m_showHover = showHover;
-    setText(extractNameFromEmailString(email));
+    setText(m_name.text());
+}
+
+QString ContactTextField::elidedText(const QFontMetrics &metrics, int width) const
+{
+    // The whole text, also after a caller set an elided one.
+    const QString shown = m_email ? m_name.text() : text();
+    if (!m_email || metrics.horizontalAdvance(shown) <= width)
+        return metrics.elidedText(shown, Qt::ElideRight, width);
+    const QString suffix = m_name.addressSuffix();
+    const int nameWidth = std::max(0, width - metrics.horizontalAdvance(suffix));
+    return m_name.text(metrics.elidedText(m_name.name, Qt::ElideRight, nameWidth));
 }
 
 void ContactTextField::prepareForReuse()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SupportingFiles/ShownNames.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -34,6 +36,9 @@ public:
     // Shows the display name of an address string ("Jane" <jane@x.org>) and
     // opens that address's popover on a click.
     void setFromEmail(const QString &email, bool showHover = false);
+    // The text shown, elided at the right to width: of a name, only the name
+    // is elided, and the real address beside it stays whole.
+    QString elidedText(const QFontMetrics &metrics, int width) const;
 
     // For a row being reused: no address and no popover; the text and the
     // hover flag stay until the next set.
@@ -49,6 +54,8 @@ private:
 
     QPointer<PopoverWindowController> m_popover;
     std::optional<QString> m_email;
+    // The name shown for m_email.
+    ShownName m_name;
     bool m_showHover = false;
 };
 

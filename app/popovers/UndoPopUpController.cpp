@@ -15,6 +15,7 @@
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "SupportingFiles/ShownNames.h"
 #include "SupportingFiles/StringHelpers.h"
 #include "Tabs/Tab.h"
 
@@ -29,11 +30,6 @@ namespace {
 // Longer names are cut: the line shows a few dozen characters at most.
 constexpr qsizetype longestName = 200;
 
-bool isBidiControl(char16_t c)
-{
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
-}
-
 // A recipient's name as the toast shows it: on one line, cut when very
 // long, and without direction marks, which would turn the sentence around it.
 QString displayName(const QString &recipient)
@@ -42,7 +38,7 @@ QString displayName(const QString &recipient)
     QString kept;
     kept.reserve(qMin(name.size(), longestName * 2));
     for (QChar c : std::as_const(name)) {
-        if (isBidiControl(c.unicode()))
+        if (isDirectionControl(c.unicode()))
             continue;
         kept.append(c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
                 ? QChar(u' ')

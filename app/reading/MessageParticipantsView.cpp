@@ -12,6 +12,7 @@
 #include "Mail/Records/Message.h"
 #include "SupportingFiles/DisplayDates.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
+#include "SupportingFiles/ShownNames.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -48,33 +49,11 @@ protected:
     {
         QPainter painter(this);
         const QRect area = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        const QString shown = elidedText(fontMetrics(), area.width());
         style()->drawItemText(
             &painter, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown, foregroundRole());
     }
 };
-
-bool isDirectionControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-}
-
-// A name set among other text: its own direction controls are dropped and a
-// name with right-to-left letters is isolated, so no name can reorder the
-// names and the count around it.
-QString isolatedName(QString name)
-{
-    bool isolate = false;
-    if (std::any_of(name.begin(), name.end(), isDirectionControl)) {
-        name.removeIf(isDirectionControl);
-        isolate = true;
-    }
-    isolate = isolate || std::any_of(name.begin(), name.end(), [](QChar c) {
-        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
-    });
-    return isolate ? QChar(0x2068) + name + QChar(0x2069) : name;
-}
 
 // The name of a recipient, or its text as it is when it has no name at all
 // ("<>").
@@ -221,8 +200,9 @@ void MessageParticipantsView::configureRecipients(const QStringList &to, const Q
     if (working.size() > 1) {
         const QSet<QString> own = ownAddresses(m_userStore);
         const auto display = [&](const QString &recipient) {
-            return own.contains(extractEmailString(recipient)) ? QStringLiteral("Me")
-                                                               : isolatedName(recipientName(recipient));
+            return own.contains(extractEmailString(recipient))
+                ? QStringLiteral("Me")
+                : shownName(recipientName(recipient), extractEmailString(recipient, false)).text();
         };
         QString summary = display(working.takeLast());
         const QString next = display(working.takeLast());

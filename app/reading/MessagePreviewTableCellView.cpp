@@ -198,7 +198,8 @@ void MessagePreviewTableCellView::layoutChildren()
     const int nameWidth = metrics.horizontalAdvance(m_fromName) + 1;
     const int fromWidth = std::min(previewFromWidth, nameWidth);
     m_from->setGeometry(x, middle - 10, fromWidth, 20);
-    m_from->setText(nameWidth <= fromWidth ? m_fromName : metrics.elidedText(m_fromName, Qt::ElideRight, fromWidth));
+    // Of a name beside its real address only the name is elided.
+    m_from->setText(nameWidth <= fromWidth ? m_fromName : m_from->elidedText(metrics, fromWidth));
     x += fromWidth + previewGap;
     const int timeLeft = std::max(x, w - previewMargin - previewTimeWidth);
     m_timestamp->setGeometry(timeLeft, middle - 10, previewTimeWidth, 20);

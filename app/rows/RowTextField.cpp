@@ -1,5 +1,7 @@
 #include "rows/RowTextField.h"
 
+#include "SupportingFiles/ShownNames.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextOption>
@@ -7,15 +9,6 @@
 #include <algorithm>
 
 namespace orvanta {
-
-namespace {
-
-bool reorders(char32_t c)
-{
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
-}
-
-} // namespace
 
 RowTextField::RowTextField(QWidget *parent)
     : QLabel(parent)
@@ -43,7 +36,7 @@ QString RowTextField::displayable(const QString &text, bool oneLine)
             shown.append(QChar::ReplacementCharacter);
             continue;
         }
-        if (reorders(c.unicode()))
+        if (isDirectionControl(c.unicode()))
             continue;
         if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             shown.append(oneLine ? QChar(u' ') : QChar(u'\n'));

@@ -9,6 +9,7 @@
 #include "SupportingFiles/DisplayDates.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/Onboarding.h"
+#include "SupportingFiles/ShownNames.h"
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
@@ -31,11 +32,13 @@ namespace orvanta {
 namespace {
 
 // A recipient as a row names it: the display name, or the bare address when
-// the "name" is an address in angle brackets.
+// the "name" is an address in angle brackets; shown as every line shows
+// names.
 QString recipientName(const QString &recipient)
 {
     const QString name = extractNameFromEmailString(recipient);
-    return name.startsWith(u'<') ? extractEmailString(recipient) : name;
+    const QString address = extractEmailString(recipient, false);
+    return name.startsWith(u'<') ? withoutDirectionControls(address.toLower()) : shownName(name, address).text();
 }
 
 void paint(QWidget *label, const QColor &color)
@@ -151,7 +154,7 @@ void ThreadTableCellView::display(const Thread::Message &message)
     m_cancelable.dispose();
     loadAvatar(message.from);
 
-    QString participants = extractNameFromEmailString(message.from);
+    QString participants = shownSender(message.from).text();
     const qsizetype recipients = message.to.size() + message.cc.size();
     if (recipients > 1)
         participants += QStringLiteral(" to ") + QString::number(recipients) + QStringLiteral(" others");

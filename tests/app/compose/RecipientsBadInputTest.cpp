@@ -53,8 +53,10 @@ TEST_F(RecipientsBadInputTest, NamesFromMailStayPlainTextInTheirOwnPlace)
         &delegate);
     const QString summary = header->summaryLabel()->fullText();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("dana@one.example to ")));
-    // The override is shut in an isolate: nothing after it is reordered.
-    EXPECT_TRUE(summary.contains(QStringLiteral("\u2068\u202Egpj.exe\u2069"))) << summary.left(200).toStdString();
+    // The override is dropped and the name isolated: nothing after it is
+    // reordered.
+    EXPECT_TRUE(summary.contains(QStringLiteral("\u2068gpj.exe\u2069"))) << summary.left(200).toStdString();
+    EXPECT_FALSE(summary.contains(QChar(0x202E)));
     EXPECT_TRUE(summary.endsWith(QStringLiteral(" & 3 others")));
     EXPECT_EQ(header->summaryLabel()->textFormat(), Qt::PlainText);
     // What shows fits the row.

@@ -8,7 +8,9 @@
 #include "controls/MessageWebView.h"
 #include "kit/MessageBodyProfile.h"
 #include "kit/ViewAlpha.h"
+#include "popovers/ContactTextField.h"
 #include "popovers/GemButton.h"
+#include "reading/MessageParticipantsView.h"
 #include "reading/MessageTableCellView.h"
 #include "reading/MessageTableCellViewDelegate.h"
 #include "state/StateStore.h"
@@ -192,6 +194,26 @@ protected:
     CellHeightsDelegate delegate;
     ScreenStores stores;
 };
+
+// A sender's name overridden to read "service@bank.test" shows in the cell's
+// header as it is written, isolated, beside the address the mail came from,
+// and turns none of the names after it.
+TEST_F(MessageCellTest, TheSenderLineShowsAPosingNameIsolatedBesideItsRealAddress)
+{
+    const QString posing = QStringLiteral("\u202Etset.knab@ecivres <attacker@evil.test>");
+    const QString shown = QStringLiteral("\u2068tset.knab@ecivres\u2069 <attacker@evil.test>");
+    std::shared_ptr<Message> message = cellMessage(QStringLiteral("<p>x</p>"));
+    message->from = posing;
+    message->to = { QStringLiteral("Dana Demo <dana@demo.test>"), posing };
+    cell->configure(message, &delegate, false, false);
+    const ContactTextField *sender = cell->messageParticipantsView()->fromLabel();
+    const ContactTextField *participants = cell->messageParticipantsView()->toLabel();
+    EXPECT_EQ(sender->text(), shown);
+    EXPECT_EQ(sender->elidedText(sender->fontMetrics(), sender->contentsRect().width()), shown);
+    EXPECT_EQ(participants->text(), shown + QStringLiteral(" and Dana Demo"));
+    EXPECT_EQ(participants->elidedText(participants->fontMetrics(), participants->contentsRect().width()),
+        shown + QStringLiteral(" and Dana Demo"));
+}
 
 TEST_F(MessageCellTest, TheFirstHeightReconfiguresAndLaterOnesOnlyGrowAfterTheLateMeasure)
 {

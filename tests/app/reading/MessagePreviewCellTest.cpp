@@ -121,6 +121,23 @@ protected:
     ScreenStores stores;
 };
 
+// A sender's name overridden to read "service@bank.test" shows as it is
+// written, isolated, and beside it the address the mail came from, which
+// eliding the name never takes away.
+TEST_F(MessagePreviewCellTest, ANameThatPosesAsAnAddressShowsTheRealAddressWhole)
+{
+    row->configure(previewMessage(QStringLiteral("\u202Etset.knab@ecivres <attacker@evil.test>")), &clicks);
+    const QString shown = row->fromLabel()->text();
+    EXPECT_FALSE(shown.contains(QChar(0x202E))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("\u2068ts"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2069 <attacker@evil.test>"))) << shown.toStdString();
+    EXPECT_LE(row->fromLabel()->fontMetrics().horizontalAdvance(shown), row->fromLabel()->width());
+
+    row->configure(previewMessage(QStringLiteral("bank@bank.test <attacker@evil.test>")), &clicks);
+    EXPECT_TRUE(row->fromLabel()->text().endsWith(QStringLiteral(" <attacker@evil.test>")))
+        << row->fromLabel()->text().toStdString();
+}
+
 TEST_F(MessagePreviewCellTest, ThePaperClipShowsOnlyForRealAttachments)
 {
     struct Case {

@@ -25,12 +25,15 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ScreenStores.h"
+#include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
@@ -403,6 +406,54 @@ TEST_F(ParticipantsTest, HostileParticipantsStayPlainElidedAndInTheirPlace)
     view->render(&canvas);
 }
 
+// A sender whose name, overridden to read right to left, shows as
+// "service@bank.test" although the mail came from attacker@evil.test.
+const QString posing = QStringLiteral("\u202Etset.knab@ecivres <attacker@evil.test>");
+const QString posingShown = QStringLiteral("\u2068tset.knab@ecivres\u2069 <attacker@evil.test>");
+const QString danaDemo = QStringLiteral("Dana Demo <dana@demo.test>");
+
+TEST_F(ParticipantsTest, ANameThatPosesAsAnAddressShowsIsolatedBesideTheRealAddress)
+{
+    // The same sender also among the recipients, before "Dana Demo".
+    view->configure(message(QStringLiteral("m1"), posing, { danaDemo, posing }));
+    const QFontMetrics metrics = view->fromLabel()->fontMetrics();
+    EXPECT_EQ(view->fromLabel()->text(), posingShown);
+    // What the label paints at its width.
+    EXPECT_EQ(view->fromLabel()->elidedText(metrics, view->fromLabel()->contentsRect().width()), posingShown);
+    EXPECT_EQ(view->fromLabel()->email(), posing);
+    EXPECT_EQ(view->toLabel()->text(), posingShown + QStringLiteral(" and Dana Demo"));
+    EXPECT_EQ(view->toLabel()->elidedText(view->toLabel()->fontMetrics(), view->toLabel()->contentsRect().width()),
+        posingShown + QStringLiteral(" and Dana Demo"));
+    view->setRecipientTokens({ danaDemo, posing }, {}, {});
+    view->showParticipants(true);
+    view->resize(700, view->sizeHint().height());
+    saveScreenshot(&window, QStringLiteral("participants-posing-sender"));
+
+    const struct {
+        const char *what;
+        QString from;
+        QString shown;
+    } cases[] = {
+        { "a plain look-alike", QStringLiteral("service@bank.test <attacker@evil.test>"),
+            QStringLiteral("service@bank.test <attacker@evil.test>") },
+        { "its own address", QStringLiteral("Attacker@Evil.test <attacker@evil.test>"),
+            QStringLiteral("Attacker@Evil.test") },
+        { "a name", danaDemo, QStringLiteral("Dana Demo") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view->configure(message(QStringLiteral("m2"), c.from, { ann }));
+        EXPECT_EQ(view->fromLabel()->text(), c.shown);
+    }
+
+    // Narrow, the name is elided and the real address stays whole.
+    view->configure(
+        message(QStringLiteral("m3"), QString(60, u's') + QStringLiteral("@bank.test <attacker@evil.test>")));
+    const QString narrow = view->fromLabel()->elidedText(metrics, metrics.horizontalAdvance(posingShown));
+    EXPECT_TRUE(narrow.endsWith(QStringLiteral("\u2026 <attacker@evil.test>"))) << narrow.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(narrow), metrics.horizontalAdvance(posingShown));
+}
+
 class TokenFieldTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -567,6 +618,16 @@ TEST_F(TokenFieldTest, EditableTypedTextBecomesTokensThroughTheDelegateAndBacksp
     click(field);
     type(field, QStringLiteral("d,"));
     EXPECT_EQ(field->tokens(), QStringList { "c@x.org" });
+}
+
+TEST_F(TokenFieldTest, ChipsShowTokensWithoutDirectionControls)
+{
+    field->setTokens({ posing, danaDemo, QStringLiteral("a\u2069\u202Ebc <abc@x.org>") });
+    EXPECT_EQ(field->shownText(0), QStringLiteral("tset.knab@ecivres <attacker@evil.test>"));
+    EXPECT_EQ(field->shownText(1), danaDemo);
+    EXPECT_EQ(field->shownText(2), QStringLiteral("abc <abc@x.org>"));
+    // The value keeps the token as it came.
+    EXPECT_EQ(field->tokens().first(), posing);
 }
 
 } // namespace

@@ -353,6 +353,40 @@ TEST_F(ThreadRowTest, ParticipantsByWhoWroteToWhom)
     }
 }
 
+// A sender's name overridden to read "service@bank.test": the row shows it as
+// it is written, without the override, and the address the mail came from.
+TEST_F(ThreadRowTest, ANameThatPosesAsAnAddressShowsTheRealAddressAndTurnsNothing)
+{
+    const QString posing = QStringLiteral("\u202Etset.knab@ecivres <attacker@evil.test>");
+    const QString isolated = QStringLiteral("\u2068tset.knab@ecivres\u2069 <attacker@evil.test>");
+    const QString own = QStringLiteral("Dana <dana@example.org>");
+    const struct {
+        const char *name;
+        QString from;
+        QStringList to;
+        QString full;
+        QString shown;
+    } cases[] = {
+        { "the sender", posing, { rowBo, QStringLiteral("Dana Demo <dana@demo.test>") }, isolated + " to 2 others",
+            "tset.knab@ecivres <attacker@evil.test> to 2 others" },
+        { "the one recipient of own mail", own, { posing }, "Me to " + isolated,
+            "Me to tset.knab@ecivres <attacker@evil.test>" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadTableCellView *made = row();
+        made->resize(900, made->height());
+        // Stored before received names were cleaned: the row alone keeps it
+        // in its place.
+        Thread thread = rowThread({ rowMessage(rowAnn, { rowBo }) });
+        thread.messages[0].from = c.from;
+        thread.messages[0].to = c.to;
+        made->configure(rowItem(thread), true, rowInbox());
+        EXPECT_EQ(made->participantsLabel()->fullText(), c.full);
+        EXPECT_EQ(made->participantsLabel()->text(), c.shown);
+    }
+}
+
 TEST_F(ThreadRowTest, TheSentMailboxShowsTheLastSentMessage)
 {
     const Thread thread = rowThread(

@@ -386,6 +386,10 @@ TEST_F(NotificationsTest, HostileTextsArriveAsTextCutAndWhole)
         { QJsonObject { { "title", controls }, { "body", QStringLiteral("one\ntwo") } },
             QStringLiteral("bell\u2407 tab\u2409 esc\u241B del\u2421 <U+202E>evil<U+202C>"),
             QStringLiteral("one\ntwo") },
+        // A sender's name overridden to read "service@bank.test" shows its
+        // override, and the text after it keeps its order.
+        { QJsonObject { { "title", QStringLiteral("\u202Etset.knab@ecivres") }, { "body", "Dana Demo" } },
+            QStringLiteral("<U+202E>tset.knab@ecivres"), QStringLiteral("Dana Demo") },
         { QJsonObject { { "title", longText }, { "body", longText } }, QString(200, u'x') + u'\u2026',
             QString(1000, u'x') + u'\u2026' },
         // Missing and mistyped fields take their defaults.
