@@ -329,14 +329,7 @@ void KitTokenField::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    for (const QChar c : text) {
-        if (c == u',')
-            commitTyped();
-        else
-            m_typed += c;
-    }
-    invalidate();
-    typedTextChanged();
+    takeText(text, false);
     event->accept();
 }
 
@@ -370,24 +363,28 @@ void KitTokenField::commitTyped()
 {
     const QString text = m_typed.trimmed();
     m_typed.clear();
-    if (!text.isEmpty()) {
-        const int index = int(m_tokens.size());
-        const QStringList objects { text };
-        const QStringList added = m_delegate ? m_delegate->shouldAddObjects(*this, objects, index) : objects;
-        for (qsizetype i = 0; i < added.size(); ++i)
-            m_tokens.insert(index + i, added.at(i));
-    }
+    if (!text.isEmpty())
+        addFinished({ text });
     invalidate();
     typedTextChanged();
 }
 
-void KitTokenField::paste()
+void KitTokenField::addFinished(const QStringList &texts)
 {
-    static const QRegularExpression separators(QStringLiteral("[,\\r\\n]"));
-    const QStringList pieces = QApplication::clipboard()->text().split(separators);
-    if (pieces.isEmpty())
+    if (texts.isEmpty())
         return;
-    // Every piece but the last was ended by a separator: those become tokens.
+    const QStringList added = m_delegate ? m_delegate->shouldAddObjects(*this, texts, int(m_tokens.size())) : texts;
+    m_tokens.append(added);
+}
+
+void KitTokenField::takeText(const QString &text, bool pasted)
+{
+    static const QRegularExpression pasteSeparators(QStringLiteral("[,\\r\\n]"));
+    const QStringList pieces = pasted ? text.split(pasteSeparators) : text.split(u',');
+    // Every piece but the last was ended by a separator: those become tokens,
+    // handed over together. A call and a completion request per piece would
+    // make a text of many addresses cost the square of their number, as the
+    // delegate's answer reads the tokens already there.
     QStringList finished;
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
         const QString piece = (i == 0 ? m_typed + pieces.at(i) : pieces.at(i)).trimmed();
@@ -396,16 +393,16 @@ void KitTokenField::paste()
     }
     if (pieces.size() > 1) {
         m_typed.clear();
-        if (!finished.isEmpty()) {
-            const int index = int(m_tokens.size());
-            const QStringList added = m_delegate ? m_delegate->shouldAddObjects(*this, finished, index) : finished;
-            for (qsizetype i = 0; i < added.size(); ++i)
-                m_tokens.insert(index + i, added.at(i));
-        }
+        addFinished(finished);
     }
     m_typed += pieces.last();
     invalidate();
     typedTextChanged();
+}
+
+void KitTokenField::paste()
+{
+    takeText(QApplication::clipboard()->text(), true);
 }
 
 void KitTokenField::paintEvent(QPaintEvent *event)

@@ -43,7 +43,9 @@ public:
 // Read-only (the default), the field only selects. Editable, typed text
 // follows the tokens; "," and Return hand it to the delegate's
 // shouldAddObjects, and Backspace removes the selected token, else the last
-// character typed, else the last token.
+// character typed, else the last token. A paste, or a key event's text,
+// ending many pieces hands them all in one call, so it stays linear in their
+// number.
 //
 // Layout is linear in the number of tokens: each chip's width is measured
 // once per value and font, and a token longer than displayLimit characters
@@ -113,6 +115,13 @@ private:
     void invalidate();
     void typedTextChanged();
     void commitTyped();
+    // Hands finished texts to the delegate in one call; its answer follows
+    // the tokens.
+    void addFinished(const QStringList &texts);
+    // Typed (pasted false, ended by ",") or pasted (ended by ",", a line
+    // break) text after the typed text: the finished pieces become tokens,
+    // the rest stays typed.
+    void takeText(const QString &text, bool pasted);
     void paste();
 
     QStringList m_tokens;

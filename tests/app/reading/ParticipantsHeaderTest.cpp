@@ -630,5 +630,31 @@ TEST_F(TokenFieldTest, ChipsShowTokensWithoutDirectionControls)
     EXPECT_EQ(field->tokens().first(), posing);
 }
 
+TEST_F(TokenFieldTest, TextEndingManyPiecesReachesTheDelegateInOneCall)
+{
+    RecordingDelegate delegate;
+    field->setEditable(true);
+    field->setDelegate(&delegate);
+    click(field);
+    ASSERT_TRUE(field->hasFocus());
+
+    // One key event carrying several addresses, as an input tool sends them.
+    type(field, QStringLiteral("z"));
+    const qsizetype asked = delegate.substrings.size();
+    pressRawKey(field, 0, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("@x.org, b@x.org,, c@x.org, d"));
+    ASSERT_EQ(delegate.added.size(), 1u);
+    EXPECT_EQ(delegate.added[0], std::pair(QStringList({ "z@x.org", "b@x.org", "c@x.org" }), 0));
+    EXPECT_EQ(field->tokens(), QStringList({ "z@x.org", "b@x.org", "c@x.org" }));
+    EXPECT_EQ(field->typedText(), " d");
+    EXPECT_EQ(delegate.substrings.mid(asked), QStringList { " d" });
+
+    // A paste ends pieces at line breaks too, behind what is typed.
+    QGuiApplication::clipboard()->setText(QStringLiteral("@y.org\ne@x.org\r\nf"));
+    pressKey(field, Key::v, { KeyModifier::command });
+    ASSERT_EQ(delegate.added.size(), 2u);
+    EXPECT_EQ(delegate.added[1], std::pair(QStringList({ "d@y.org", "e@x.org" }), 3));
+    EXPECT_EQ(field->typedText(), "f");
+}
+
 } // namespace
 } // namespace orvanta::test
