@@ -99,7 +99,9 @@ QString ShownName::text(const QString &nameText) const
 
 QString ShownName::addressSuffix() const
 {
-    return showsAddress ? QStringLiteral(" <") + address + QLatin1Char('>') : QString();
+    if (showsAddress)
+        return QStringLiteral(" <") + address + QLatin1Char('>');
+    return unreadable ? QStringLiteral(" (no valid address)") : QString();
 }
 
 ShownName shownName(const QString &name, const QString &address)
@@ -115,10 +117,17 @@ ShownName shownName(const QString &name, const QString &address)
 
 ShownName shownSender(const QString &addressText)
 {
+    const QString trimmed = addressText.trimmed();
+    if (trimmed.isEmpty() || trimmed == u"<>" || trimmed == u"\u2039\u203A")
+        return {};
     const QString name = extractNameFromEmailString(addressText);
     // A text without an address in angle brackets is shown as the text it
     // is: there is no other address to set beside it.
-    return addressText.contains(u'<') ? shownName(name, extractEmailString(addressText, false)) : alone(name);
+    if (addressText.contains(u'<'))
+        return shownName(name, extractEmailString(addressText, false));
+    ShownName shown = alone(name);
+    shown.unreadable = !receivedMailbox(addressText);
+    return shown;
 }
 
 } // namespace orvanta

@@ -40,6 +40,9 @@ struct ShownName {
     // beside it, isolated where it could reorder; "<>" when there is none.
     bool showsAddress = false;
     QString address;
+    // A sender's text that names no address it could be answered at (kept
+    // raw when received): shown as it is, marked so.
+    bool unreadable = false;
 
     static constexpr qsizetype lookAlikeLimit = 64;
 
@@ -47,7 +50,8 @@ struct ShownName {
     // address beside it: "service@bank.test <attacker@evil.test>".
     QString text() const { return text(name); }
     QString text(const QString &nameText) const;
-    // What text() adds after the name: " <address>", or nothing.
+    // What text() adds after the name: " <address>", the mark of an
+    // unreadable sender, or nothing.
     QString addressSuffix() const;
 };
 
@@ -55,7 +59,8 @@ struct ShownName {
 ShownName shownName(const QString &name, const QString &address);
 // The display name of an address text ("Jane <jane@x.org>", read as
 // extractNameFromEmailString reads it) shown for its address; a text with no
-// address in angle brackets is its own name, with nothing beside it.
+// address in angle brackets is its own name, with nothing beside it, marked
+// unreadable when it names no address at all; an empty one ("<>") is no name.
 ShownName shownSender(const QString &addressText);
 
 } // namespace orvanta

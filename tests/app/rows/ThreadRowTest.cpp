@@ -695,7 +695,10 @@ TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
                         { { "subject", bidi + controls + emoji } })),
         true, rowInbox());
     made->repaint();
-    EXPECT_EQ(made->participantsLabel()->fullText(), QStringLiteral("Mallory to 20000 others"));
+    // The sender's text names no one address: shown whole as plain text, marked.
+    const QString mallory = QStringLiteral(
+        "Mallory \u2039m@x.org\u203A\u2039b\u203Abold\u2039/b\u203A &amp; \u2039img src=x\u203A (no valid address) to 20000 others");
+    EXPECT_EQ(made->participantsLabel()->fullText(), mallory);
     for (RowTextField *label : { made->participantsLabel(), made->subjectLabel(), made->previewLabel() }) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_LE(label->text().size(), RowTextField::shownLength);
@@ -706,7 +709,7 @@ TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
     EXPECT_TRUE(made->subjectLabel()->text().endsWith(QStringLiteral("…")));
     // A far date and no messages keep the texts of before.
     made->configure(rowItem(rowThread({}, { { "subject", "Empty" } })), true, rowInbox());
-    EXPECT_EQ(made->participantsLabel()->fullText(), QStringLiteral("Mallory to 20000 others"));
+    EXPECT_EQ(made->participantsLabel()->fullText(), mallory);
     EXPECT_EQ(made->subjectText(), QStringLiteral("Empty"));
 }
 

@@ -66,9 +66,13 @@ TEST(ShownNames, ANameThatReadsAsAnotherAddressShowsTheRealOne)
         { "its own address in a sentence", QStringLiteral("Jane Roe (jane@example.com) <jane@example.com>"),
             QStringLiteral("Jane Roe (jane@example.com)") },
         { "a bare address", QStringLiteral("ada@example.com"), QStringLiteral("ada@example.com") },
-        // Without an address in angle brackets the text is its own name.
+        // Without an address in angle brackets the text is its own name,
+        // marked when it names no address it could be answered at.
         { "a text naming no address", QStringLiteral("Mallory \u2039m@x.org\u203A bank@bank.test"),
-            QStringLiteral("Mallory \u2039m@x.org\u203A bank@bank.test") },
+            QStringLiteral("Mallory \u2039m@x.org\u203A bank@bank.test (no valid address)") },
+        { "a name alone", QStringLiteral("Nobody"), QStringLiteral("Nobody (no valid address)") },
+        { "an empty address", QStringLiteral("<>"), QString() },
+        { "an empty address kept raw", QStringLiteral(" \u2039\u203A"), QString() },
         { "a bare override", QStringLiteral("\u202Etset.knab@ecivres"),
             fsi + QStringLiteral("tset.knab@ecivres") + pdi },
         { "a name", QStringLiteral("Dana Demo <dana@demo.test>"), QStringLiteral("Dana Demo") },
