@@ -4,13 +4,55 @@
 #include "SupportingFiles/SystemLog.h"
 
 #include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <limits>
 
 namespace orvanta {
 
 namespace {
+
+// The elements HTML never lets hold anything. libxml2 knows some of them as
+// empty; the rest (embed, source, track, wbr, keygen) it would leave open,
+// taking whatever follows as their content until the parent ends, so that
+// removing one took that text with it, and a run of them nested deep enough
+// to stop the parse. The tree names an element without the prefix a tag
+// may have ("<x:embed>" is an embed element), and so does this.
+bool isVoidElement(const xmlChar *name)
+{
+    static const char *const names[] = { "area", "base", "br", "col", "embed", "hr", "img", "input", "keygen", "link",
+        "meta", "param", "source", "track", "wbr" };
+    if (!name)
+        return false;
+    const char *text = reinterpret_cast<const char *>(name);
+    if (const char *colon = std::strrchr(text, ':'))
+        text = colon + 1;
+    for (const char *known : names) {
+        if (std::strcmp(text, known) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A void element ends where it starts in the tree. The parser's own stack
+// still holds it and ends it later (at its parent's end, or at once for the
+// names it knows): that end is no longer the tree's, and is dropped.
+void startElement(void *context, const xmlChar *name, const xmlChar **attributes)
+{
+    auto *parser = static_cast<xmlParserCtxtPtr>(context);
+    const xmlNodePtr before = parser->node;
+    xmlSAX2StartElement(context, name, attributes);
+    if (isVoidElement(name) && parser->node != before)
+        xmlSAX2EndElement(context, name);
+}
+
+void endElement(void *context, const xmlChar *name)
+{
+    if (!isVoidElement(name))
+        xmlSAX2EndElement(context, name);
+}
 
 xmlDocPtr parseDocument(const QString &html, bool *stoppedEarly)
 {
@@ -24,6 +66,8 @@ xmlDocPtr parseDocument(const QString &html, bool *stoppedEarly)
     htmlParserCtxtPtr context = htmlNewParserCtxt();
     if (!context)
         return nullptr;
+    context->sax->startElement = startElement;
+    context->sax->endElement = endElement;
     // No invented DOCTYPE: serialising gives back what was there.
     xmlDocPtr document = htmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
         libxml_support::HtmlParseOptions | HTML_PARSE_NODEFDTD);

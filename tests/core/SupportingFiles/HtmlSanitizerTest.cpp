@@ -186,4 +186,60 @@ TEST(HtmlSanitizer, APreviewKeepsOnlyItsWebAddress)
     EXPECT_FALSE(kept.contains(QStringLiteral("onclick")));
 }
 
+// An element that holds nothing (HTML's void elements) takes nothing with
+// it, whether it is kept or goes; one that goes with its content takes only
+// what lies before its end tag.
+TEST(HtmlSanitizer, WhatFollowsAnElementStaysWithItsParent)
+{
+    const char *const voids[] = { "embed", "param", "source", "track", "wbr", "area", "base", "col", "img", "input",
+        "link", "meta", "hr", "br", "keygen", "EMBED", "x:embed" };
+    for (const char *name : voids) {
+        for (const char *written : { "<%1 src=\"https://cdn.example/x\">", "<%1 src=\"https://cdn.example/x\"/>" }) {
+            const QString html = QStringLiteral("<div><p>before ") + QString::fromLatin1(written).arg(name)
+                + QStringLiteral(" after <b>bold</b> tail</p><p>next</p></div><p>last</p>");
+            SCOPED_TRACE(html.toStdString());
+            const QString result = sanitized(html);
+            const HtmlDocument document(result);
+            EXPECT_EQ(document.body().text(), QStringLiteral("before  after bold tailnextlast")) << result.toStdString();
+            EXPECT_EQ(document.select(QStringLiteral("b")).size(), 1) << result.toStdString();
+            // Nothing is nested inside an element that holds nothing.
+            EXPECT_TRUE(document.select(QStringLiteral("img *, wbr *, br *, hr *, col *")).isEmpty())
+                << result.toStdString();
+        }
+    }
+
+    struct Case {
+        const char *html;
+        const char *text; // the body's text after
+    };
+    const Case cases[] = {
+        { "<p>a<object data=\"https://cdn.example/o\"><p>inside</p></object>after</p><p>next</p>", "aafternext" },
+        { "<p>a<iframe src=\"https://cdn.example/f\">inside</iframe>after</p><p>next</p>", "aafternext" },
+        { "<p>a<script>if (a<b) x('</p>');</script>after</p><p>next</p>", "aafternext" },
+        { "<p>a<noscript>inside</noscript>after</p>", "aafter" },
+        { "<p>a<template><p>inside</p></template>after</p>", "aafter" },
+        { "<p>a<select><option>inside</select>after</p>", "aafter" },
+        { "<p>a<svg><circle r=1></circle><text>inside</text></svg>after</p>", "aafter" },
+        { "<p>a<embed src=x><embed src=y><object><param name=p value=v>inside</object>after</p>", "aafter" },
+        // unknown elements go and leave their content
+        { "<p>a<video src=x><source src=y>fallback</video> after</p>", "afallback after" },
+        { "<p>a<o:p></o:p><custom-tag>in</custom-tag> after</p>", "ain after" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.html);
+        const QString result = sanitized(QString::fromUtf8(test.html));
+        EXPECT_EQ(HtmlDocument(result).body().text().toStdString(), test.text) << result.toStdString();
+    }
+
+    // A run of elements that hold nothing is no nesting: the parse goes to the end.
+    QString many = QStringLiteral("<p>");
+    for (int i = 0; i < 1000; ++i)
+        many += QStringLiteral("<wbr><embed src=x><source>");
+    many += QStringLiteral("end</p>");
+    const std::optional<HtmlDocument> parsed = HtmlDocument::parse(many);
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(parsed->stoppedEarly());
+    EXPECT_EQ(parsed->body().text(), QStringLiteral("end"));
+}
+
 } // namespace
