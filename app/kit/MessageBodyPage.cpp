@@ -143,7 +143,7 @@ bool MessageBodyPage::allowsRequest(const QUrl &url, bool mainFrame, bool image)
         return ownScheme && url.host() == m_token && (url.path().isEmpty() || url.path() == u"/");
     if (ownScheme)
         return url.host() == m_token;
-    if (onTrackingHost(url))
+    if (m_onlyKeptRemoteImages || onTrackingHost(url))
         return image && m_keptImages.contains(comparableAddress(url));
     return true;
 }

@@ -21,7 +21,9 @@ class MessageBodyRequestRule;
 // its document, the scheme only for its own token, and refuses whatever goes
 // to a tracking host (the host of the image the library took out of the
 // body) and its sub-domains, but for an image whose address is exactly the
-// source of an img element the document kept.
+// source of an img element the document kept. A page of received mail
+// (setOnlyKeptRemoteImages) lets nothing go off its own scheme but those
+// images: the engine asks for CSS images as images too, and these are refused.
 class MessageBodyPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
     // Several tracking hosts: a document of several messages.
     void setTrackingHosts(const QStringList &hosts);
     void setKeptImageSources(const QStringList &sources);
+    // Whether a request off the page's own scheme goes only for a kept
+    // image; off by default (the editors' own documents).
+    void setOnlyKeptRemoteImages(bool only) { m_onlyKeptRemoteImages = only; }
     // Whether the rule lets a request go; for the request rule and tests.
     bool allowsRequest(const QUrl &url, bool mainFrame, bool image) const;
     // Loads the page's own document, once.
@@ -57,6 +62,7 @@ private:
     QStringList m_trackingHosts;
     QSet<QString> m_keptImages;
     MessageBodyRequestRule *m_rule;
+    bool m_onlyKeptRemoteImages = false;
     bool m_documentAsked = false;
     bool m_documentAccepted = false;
 };

@@ -273,6 +273,7 @@ void MessageTableCellView::makeBodyView()
     if (m_message->blockedPixel && m_message->blockedPixel->url)
         page->setTrackingHost(QUrl(*m_message->blockedPixel->url).host());
     page->setKeptImageSources(body.keptImageSources);
+    page->setOnlyKeptRemoteImages(true);
     view->setContextMenuBuilder(
         [this](QMenu *menu, const QWebEngineContextMenuRequest &request) { buildBodyMenu(menu, request); });
     connect(page, &MessageBodyPage::linkClicked, this, &MessageTableCellView::linkClicked);

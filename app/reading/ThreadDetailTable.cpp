@@ -215,17 +215,14 @@ void ThreadDetailViewController::messageTableCellViewDidGetMessageContentHeight(
     const std::shared_ptr<Message> message = messages[size_t(row)];
     if (!message)
         return;
-    const bool firstMeasure = !message->bodyContentHeight;
     (forFullContent ? message->fullContentHeight : message->bodyContentHeight) = *counted;
     m_tableView->noteHeightOfRowsChanged({ row });
     // The new height may have moved the row out of view: a cell back in the
     // pool is not made again.
     if (m_tableView->rowForView(cell) != row)
         return;
-    if (firstMeasure)
-        cell->configure(message, this, false, false);
-    else
-        cell->setWebViewContainerHeight(*counted);
+    // The body shown stays: a new view would fetch its images again.
+    cell->setWebViewContainerHeight(*counted);
 }
 
 } // namespace orvanta

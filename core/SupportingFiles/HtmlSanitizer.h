@@ -75,6 +75,11 @@ public:
     // characters ignored, lower case); empty for a relative address or a
     // fragment.
     static QString schemeOf(const QString &address);
+
+    // The CSS image policy of received mail: only the message's own parts
+    // ("cid:" addresses). Any other address CSS names would be fetched each
+    // time the message shows, by no rule the <img> elements go through.
+    static bool isOwnPart(const QString &address) { return schemeOf(address) == QLatin1String("cid"); }
 };
 
 } // namespace orvanta

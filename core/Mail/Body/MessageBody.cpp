@@ -162,8 +162,8 @@ private:
 };
 
 // Removes active and embedded content and the service's tracking images of a
-// sent message (as <img> and in CSS), makes nothing editable, then the
-// allow-list.
+// sent message, makes nothing editable, then the allow-list with CSS images
+// of the message's own parts alone.
 void cleanDocument(HtmlDocument &document, HtmlSanitizer::Options options, bool sent)
 {
     // One walk of the document for the three; what lies inside a removed
@@ -193,8 +193,8 @@ void cleanDocument(HtmlDocument &document, HtmlSanitizer::Options options, bool 
         if (!removed || element.isInDocument())
             element.setAttribute(QStringLiteral("contenteditable"), QStringLiteral("false"));
     }
-    HtmlSanitizer::sanitize(document, options,
-        [&trackingImages](const QString &address) { return !trackingImages.matches(address.trimmed()); });
+    // CSS keeps only the message's own parts: our tracking image among every other address.
+    HtmlSanitizer::sanitize(document, options, &HtmlSanitizer::isOwnPart);
 }
 
 // A declaration's number or length of at most one (pixel or any other unit).

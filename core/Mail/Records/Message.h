@@ -175,9 +175,10 @@ struct Message {
     // the last that mentions preferences, "turn off"...), http, https and
     // mailto addresses only.
     void extractUnsubscribeLinks(const HtmlDocument &document);
-    // Removes active and embedded content, the service's own tracking images
-    // of a sent message (as <img> and in CSS), makes nothing editable, then
-    // HtmlSanitizer. processBody applies it to the history as well.
+    // Removes active and embedded content and the service's own tracking
+    // images of a sent message, makes nothing editable, then HtmlSanitizer
+    // with CSS images of the message's own parts alone (HtmlSanitizer::
+    // isOwnPart). processBody applies it to the history as well.
     void sanitize(HtmlDocument &document, HtmlSanitizer::Options options = {});
     // With the user's preference on, removes one-pixel and hidden images (and
     // the CSS images of one-pixel and hidden elements) and keeps the last

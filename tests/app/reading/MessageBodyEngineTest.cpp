@@ -25,6 +25,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,10 @@ protected:
     void TearDown() override { views.clear(); }
 
     // A view of html over the folder, loaded.
-    MessageWebView *show(const QString &html, const QString &trackingHost = {}, const QStringList &kept = {})
+    // received: as the reading pane shows received mail (no remote request
+    // but a kept image).
+    MessageWebView *show(const QString &html, const QString &trackingHost = {}, const QStringList &kept = {},
+        bool received = false)
     {
         auto *container = new QWidget(&host);
         container->setGeometry(0, 0, 500, 400);
@@ -61,6 +65,9 @@ protected:
         auto view = std::make_unique<MessageWebView>(html, folder.path(), 500, true, container);
         view->bodyPage()->setTrackingHost(trackingHost);
         view->bodyPage()->setKeptImageSources(kept);
+        view->bodyPage()->setOnlyKeptRemoteImages(received);
+        QObject::connect(
+            view->bodyPage(), &MessageBodyPage::refused, &host, [this](const QUrl &url) { refusedPaths << url.path(); });
         QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
         EXPECT_TRUE(waitFor([&] { return !loads.isEmpty(); }));
         EXPECT_TRUE(!loads.isEmpty() && loads.first().first().toBool());
@@ -100,6 +107,8 @@ protected:
     QTemporaryDir outside;
     QWidget host;
     std::vector<std::unique_ptr<MessageWebView>> views;
+    // What the page rules of the views refused, in order.
+    QStringList refusedPaths;
 };
 
 TEST_F(BodyEngineTest, APageScriptNeverRunsAndTheMeasurementDoes)
@@ -176,6 +185,52 @@ TEST_F(BodyEngineTest, TheTrackersHostGetsNoCssSrcsetOrBackgroundRequestAndAKept
             QStringLiteral("127.0.0.1"), { kept, other + QStringLiteral("/pic/other.png") });
     ASSERT_TRUE(waitFor([&] { return imagesSettled(view) && service.requestCount() >= 2; }));
     EXPECT_EQ(paths(), QStringList({ QStringLiteral("/pic/kept.png"), QStringLiteral("/pic/other.png") }));
+}
+
+// CSS that the sanitiser would have taken out, put in unfiltered: the page
+// of received mail lets no CSS image out, on any host, and a kept image
+// loads once; its own files still load.
+TEST_F(BodyEngineTest, ReceivedMailLoadsNoCssImageFromAnyHostAndAKeptImageOnce)
+{
+    service.allow("GET", "/pic/*").reply(HttpReply::raw(200, bodyEnginePng(4), "image/png"));
+    writeFile(folder.path() + QStringLiteral("/own.png"), bodyEnginePng(7));
+    const QString o = origin(QStringLiteral("127.0.0.1"));
+    const QString kept = o + QStringLiteral("/pic/kept.png");
+    const QString html = QStringLiteral(
+        "<!DOCTYPE html><html><head><style>@import url(%1/css/import.css);"
+        "@font-face{font-family:f;src:url(%1/css/font.woff)} p{font-family:f}"
+        "body{background-image:url(%1/pic/sheet.png)} .c{background:url('%1/pic/class.png')}"
+        "li{list-style-image:url(%1/pic/list.png)} p.q:before{content:url(%1/pic/content.png)}"
+        "div.k{cursor:url(%1/pic/cursor.cur),auto} div.s{background-image:-webkit-image-set(url('%1/pic/set.png') 1x)}"
+        "div.e{background:u\\72l(%1/pic/escaped.png)} div.o{background:url(own.png)}</style></head><body>"
+        "<div class=c style=\"height:20px\">c</div><div style=\"height:20px;background:url(&quot;%1/pic/dq.png&quot;)\">"
+        "d</div><div style='height:20px;background-image:url(\"%1/pic/sq.png\")'>s</div><ul><li>l</li></ul>"
+        "<p class=q>q</p><div class=k style=\"height:20px\">k</div><div class=s style=\"height:20px\">s</div>"
+        "<div class=e style=\"height:20px\">e</div><div class=o style=\"height:20px\">o</div>"
+        "<img src=\"%2\"><img src=\"%1/pic/other.png\"></body></html>")
+                             .arg(o, kept);
+    MessageWebView *view = show(html, {}, { kept }, true);
+    const QStringList &refused = refusedPaths;
+    ASSERT_TRUE(waitFor([&] { return imagesSettled(view) && service.requestCount() >= 1; }));
+    // The own file in CSS is asked for once the element is laid out with it.
+    ASSERT_TRUE(waitFor([&] {
+        return evaluate(view, QStringLiteral("getComputedStyle(document.querySelector('.o')).backgroundImage"))
+                   .toString()
+                   .contains(QLatin1String("own.png"));
+    }));
+    // Each CSS image the engine asks for is either refused or reaches the service.
+    const QStringList asked { QStringLiteral("/pic/other.png"), QStringLiteral("/pic/sheet.png"),
+        QStringLiteral("/pic/class.png"), QStringLiteral("/pic/list.png"), QStringLiteral("/pic/content.png"),
+        QStringLiteral("/pic/set.png"), QStringLiteral("/pic/escaped.png"), QStringLiteral("/pic/dq.png"),
+        QStringLiteral("/pic/sq.png"), QStringLiteral("/pic/cursor.cur") };
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList requested = paths();
+        return std::all_of(asked.begin(), asked.end(),
+            [&](const QString &path) { return refused.contains(path) || requested.contains(path); });
+    })) << refused.join(' ').toStdString()
+        << paths().join(' ').toStdString();
+    EXPECT_EQ(paths(), QStringList { QStringLiteral("/pic/kept.png") });
+    EXPECT_EQ(evaluate(view, QStringLiteral("document.images[0].naturalWidth")).toInt(), 4);
 }
 
 TEST_F(BodyEngineTest, TheTrackingRuleCoversTheHostAndItsSubDomainsOnly)

@@ -148,6 +148,68 @@ TEST(HtmlSanitizer, CssImagesThePolicyAllowsStayAsWritten)
         R"x(<p style="background:none;color:red">x</p>)x");
 }
 
+// Received mail's CSS keeps only the message's own parts: every other
+// address a rule, a class, a style attribute or an at-rule names goes, and
+// the rest of the declaration stays.
+TEST(HtmlSanitizer, ReceivedMailCssKeepsOnlyItsOwnParts)
+{
+    struct Case {
+        const char *html;
+        const char *kept = nullptr;
+    };
+    const Case cases[] = {
+        { "<style>body{background-image:url(https://cdn.example/a.png)}</style><p>x</p>", "body{background-image:none}" },
+        { "<style>.c{background:#fff url('https://cdn.example/a.png') no-repeat}</style><p class=c>x</p>",
+            "#fff none no-repeat" },
+        { R"x(<p style="background:url(&quot;https://cdn.example/a.png&quot;);color:red">x</p>)x", "color:red" },
+        { R"x(<p style='background-image:url("https://cdn.example/a.png");color:red'>x</p>)x", "color:red" },
+        { R"x(<p style="background-image:url('//cdn.example/a.png')">x</p>)x" },
+        { R"x(<p style="background-image:url(a.png)">x</p>)x" },
+        { R"x(<p style="background-image:url(data:image/png;base64,AAAA)">x</p>)x" },
+        { R"x(<ul style="list-style-image:url(https://cdn.example/a.png)"><li>x</li></ul>)x" },
+        { R"x(<ul style="list-style:square inside url(https://cdn.example/a.png)"><li>x</li></ul>)x", "square" },
+        { "<style>p:before{content:url(https://cdn.example/a.png)}</style><p>x</p>", "content:none" },
+        { "<style>p{cursor:url(https://cdn.example/a.cur),pointer}</style><p>x</p>", "pointer" },
+        { R"x(<p style="background:u\72l(https://cdn.example/a.png)">x</p>)x" },
+        { R"x(<p style="background:\55 RL(https://cdn.example/a.png)">x</p>)x" },
+        { R"x(<p style="background:/*x*/url(/*y*/https://cdn.example/a.png)/*z*/">x</p>)x" },
+        { R"x(<p style="background:url(https://cdn.example/a.png/*)*/)">x</p>)x" },
+        { R"x(<p style="background-image:image-set('https://cdn.example/a.png' 1x, 'cid:own' 2x)">x</p>)x" },
+        { R"x(<p style="background-image:-webkit-image-set(url(https://cdn.example/a.png) 1x)">x</p>)x" },
+        { R"x(<p style="border-image:url(https://cdn.example/a.png) 30 round">x</p>)x", "30 round" },
+        { R"x(<p style="-webkit-mask-image:url(https://cdn.example/a.png)">x</p>)x" },
+        { "<style>@import url(https://cdn.example/a.css);p{color:red}</style><p>x</p>", "p{color:red}" },
+        { "<style>@import 'https://cdn.example/a.css';</style><p>x</p>" },
+        { "<style>@font-face{font-family:f;src:url(https://cdn.example/f.woff)}p{font-family:f}</style><p>x</p>",
+            "p{font-family:f}" },
+        { "<style>@font-face{font-family:f;src:local(f),url(cid:font)}</style><p>x</p>" },
+        { "<style>@media screen{td{background:url(https://cdn.example/a.png)}}</style><p>x</p>" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.html);
+        HtmlDocument document(QString::fromUtf8(test.html));
+        EXPECT_TRUE(HtmlSanitizer::sanitize(document, {}, &HtmlSanitizer::isOwnPart));
+        const QString result = document.toHtml();
+        for (const char *gone : { "cdn.example", "a.png", "data:", "image/png" })
+            EXPECT_FALSE(result.contains(gone, Qt::CaseInsensitive)) << result.toStdString();
+        if (test.kept) {
+            EXPECT_TRUE(result.contains(test.kept)) << result.toStdString();
+        }
+        EXPECT_TRUE(HtmlDocument(result).body().text().contains("x"));
+        HtmlDocument again(result);
+        EXPECT_FALSE(HtmlSanitizer::sanitize(again, {}, &HtmlSanitizer::isOwnPart)) << result.toStdString();
+    }
+
+    // The message's own parts stay as written, in any spelling of the scheme.
+    for (const char *own : { R"x(<p style="background:url(cid:part1@example) no-repeat">x</p>)x",
+             R"x(<p style="background:url(' CID:part1')">x</p>)x",
+             "<style>td{background-image:image-set('cid:a' 1x, url(cid:b) 2x)}</style><p>x</p>" }) {
+        SCOPED_TRACE(own);
+        HtmlDocument document(QString::fromUtf8(own));
+        EXPECT_FALSE(HtmlSanitizer::sanitize(document, {}, &HtmlSanitizer::isOwnPart)) << document.toHtml().toStdString();
+    }
+}
+
 // A link preview's page address stays for the composer's plain link: only on
 // the preview's own element and only as a web address.
 TEST(HtmlSanitizer, APreviewKeepsOnlyItsWebAddress)

@@ -386,23 +386,25 @@ TEST_F(MessageBodyTest, HiddenAndCssTrackersGoFromBodyAndHistory)
             const HtmlDocument document(html);
             EXPECT_EQ(document.select("img[src='https://cdn.example/photo.png']").size(), 1);
             EXPECT_EQ(document.select("img[src='https://cdn.example/half.png']").size(), 1);
-            EXPECT_TRUE(html.contains("url(https://cdn.example/bg.png)"));
+            // A CSS image of received mail goes wherever it points.
+            EXPECT_FALSE(html.contains("cdn.example/bg.png")) << html.toStdString();
+            EXPECT_TRUE(document.body().text().contains("wide"));
         }
-        if (QString(tracker).contains("background=")) {
-            continue; // the attribute goes before any pixel test
+        if (!QString(tracker).startsWith("<img") && !QString(tracker).contains("<img")) {
+            continue; // the sanitiser took the CSS image or the attribute before any pixel test
         }
         ASSERT_TRUE(message.blockedPixel);
         ASSERT_TRUE(message.blockedPixel->url);
         EXPECT_TRUE(message.blockedPixel->url->startsWith("https://t.example/"));
     }
 
-    // With the preference off, CSS images and hidden images load as they would.
+    // With the preference off, hidden images load as they would; CSS images still go.
     signIn(R"x({"id": "u", "preferences": {"blockTrackingPixels": false}})x");
     const Message off = processed(
         R"x(<img src="https://t.example/none" style="display:none"><div style="background:url(https://t.example/c)">)x"
         R"x(x</div>)x");
     EXPECT_EQ(HtmlDocument(*off.history).select("img[src='https://t.example/none']").size(), 1);
-    EXPECT_TRUE(off.body->contains("url(https://t.example/c)"));
+    EXPECT_FALSE(off.body->contains("t.example/c"));
     EXPECT_FALSE(off.blockedPixel);
 }
 
@@ -420,8 +422,40 @@ TEST_F(MessageBodyTest, OurSentTrackingImageGoesFromCssAndHistoryToo)
             const Message message = processed(image, sent);
             ASSERT_TRUE(message.body);
             ASSERT_TRUE(message.history);
-            EXPECT_EQ(message.body->contains("share.orvanta.invalid"), !sent);
-            EXPECT_EQ(message.history->contains("share.orvanta.invalid"), !sent);
+            // An <img> stays in received mail; CSS keeps no address but the message's own parts.
+            const bool element = QString(image).startsWith("<img");
+            EXPECT_EQ(message.body->contains("share.orvanta.invalid"), !sent && element);
+            EXPECT_EQ(message.history->contains("share.orvanta.invalid"), !sent && element);
+        }
+    }
+}
+
+// Received CSS names no address but the message's own parts, in the head's
+// style sheets, in classes and in style attributes, in the body and in the
+// quoted history; an <img> stays for the image rules.
+TEST_F(MessageBodyTest, ReceivedCssLoadsNothingButItsOwnParts)
+{
+    const char *const forms[] = {
+        "<style>body{background-image:url(https://cdn.example/s.png)}</style>",
+        "<style>.c{background:url('https://cdn.example/c.png')}</style><p class=c>c</p>",
+        R"x(<p style="background:url(&quot;https://cdn.example/d.png&quot;)">d</p>)x",
+        R"x(<p style='background-image:url("https://cdn.example/q.png")'>q</p>)x",
+        R"x(<ul style="list-style-image:url(https://cdn.example/l.png)"><li>l</li></ul>)x",
+        "<style>p:after{content:url(https://cdn.example/a.png)}p{cursor:url(https://cdn.example/k.cur),auto}</style>",
+        R"x(<p style="background:u\72l(https://cdn.example/e.png)">e</p>)x",
+        "<style>@import url(https://cdn.example/i.css);@font-face{font-family:f;src:url(https://cdn.example/f.woff)}"
+        "</style>",
+    };
+    for (const char *form : forms) {
+        SCOPED_TRACE(form);
+        const Message message = processed(QString(form) + R"x(<img src="https://cdn.example/photo.png">)x"
+            + R"x(<p style="background:url(cid:own@part)">own</p>)x");
+        ASSERT_TRUE(message.body);
+        ASSERT_TRUE(message.history);
+        for (const QString &html : { *message.body, *message.history }) {
+            EXPECT_EQ(html.count("cdn.example"), 1) << html.toStdString();
+            EXPECT_EQ(HtmlDocument(html).select("img[src='https://cdn.example/photo.png']").size(), 1);
+            EXPECT_TRUE(html.contains("url(cid:own@part)")) << html.toStdString();
         }
     }
 }
