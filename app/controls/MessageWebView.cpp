@@ -13,6 +13,7 @@
 #include "state/HotkeyStore.h"
 #include "state/HotkeyStoreAction.h"
 
+#include <QAbstractScrollArea>
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -22,7 +23,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -51,6 +56,113 @@ bool messageWebViewKeyMayEdit(const QKeyEvent &event)
     return !text.isEmpty() && text.front().isPrint();
 }
 
+// Keeps a read-only view inset in its container. A container taller than
+// MessageWebView::maxViewHeight (a long body at its measured height) gets a
+// view over the part of it in view of the scroll area around it, at most
+// that tall, its document scrolled to the same place: the engine lays out
+// and draws what a view's size covers, and a view as tall as a long body
+// held hundreds of megabytes of pixels in each process.
+class BodySliceKeeper final : public QObject {
+public:
+    BodySliceKeeper(MessageWebView *view, QWidget *container, int margin)
+        : QObject(view)
+        , m_view(view)
+        , m_container(container)
+        , m_margin(margin)
+    {
+        view->setParent(container);
+        // A document the view does not scroll itself: the wheel and the keys
+        // go to the list around it, and only the slice moves the document.
+        QWebEngineScript still;
+        still.setName(QStringLiteral("ov-slice"));
+        still.setInjectionPoint(QWebEngineScript::DocumentReady);
+        still.setWorldId(QWebEngineScript::ApplicationWorld);
+        still.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');"
+                                           "s.textContent='html{overflow:hidden !important}';"
+                                           "(document.head||document.documentElement).appendChild(s);})()"));
+        view->page()->scripts().insert(still);
+        connect(view, &QWebEngineView::loadFinished, this, [this] {
+            m_scrolled = -1;
+            apply();
+        });
+        apply();
+        if (container->isVisible())
+            view->show();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::ParentChange:
+            apply();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The viewport of the nearest scroll area around the container, watched
+    // with every widget between them; none outside one.
+    QWidget *watchedViewport()
+    {
+        QWidget *viewport = nullptr;
+        for (QWidget *widget = m_container; widget; widget = widget->parentWidget()) {
+            if (!m_watched.contains(widget)) {
+                widget->installEventFilter(this);
+                m_watched.append(widget);
+            }
+            auto *area = qobject_cast<QAbstractScrollArea *>(widget->parentWidget());
+            if (area && area->viewport() == widget) {
+                viewport = widget;
+                break;
+            }
+        }
+        m_watched.removeAll(QPointer<QWidget>());
+        return viewport;
+    }
+
+    void apply()
+    {
+        if (!m_container || m_view->parentWidget() != m_container)
+            return;
+        const QRect inside = m_container->rect().adjusted(m_margin, m_margin, -m_margin, -m_margin);
+        QWidget *viewport = watchedViewport();
+        if (inside.height() <= MessageWebView::maxViewHeight) {
+            m_view->setGeometry(inside);
+            scrollTo(0);
+            return;
+        }
+        QRect shown = inside;
+        if (viewport)
+            shown &= QRect(-m_container->mapTo(viewport, QPoint(0, 0)), viewport->size());
+        // Out of view: one line at the nearest end, ready to be scrolled to.
+        const int top = shown.isEmpty() ? std::clamp(m_view->y(), inside.top(), inside.bottom()) : shown.top();
+        const int height = shown.isEmpty() ? 1 : std::min(shown.height(), MessageWebView::maxViewHeight);
+        m_view->setGeometry(inside.left(), top, inside.width(), height);
+        scrollTo(top - inside.top());
+    }
+
+    void scrollTo(int offset)
+    {
+        if (offset == m_scrolled)
+            return;
+        m_scrolled = offset;
+        m_view->page()->runJavaScript(
+            QStringLiteral("window.scrollTo(0,%1)").arg(offset), QWebEngineScript::ApplicationWorld);
+    }
+
+    MessageWebView *m_view;
+    QPointer<QWidget> m_container;
+    int m_margin;
+    QList<QPointer<QWidget>> m_watched;
+    int m_scrolled = -1;
+};
+
 } // namespace
 
 MessageWebView::MessageWebView(const Options &options)
@@ -76,7 +188,7 @@ MessageWebView::MessageWebView(const Options &options)
     if (options.textFormattingEnabled)
         makeEditingForm(options);
     else if (m_container)
-        constrainInContainer(this, m_container, int(options.padding));
+        new BodySliceKeeper(this, m_container, int(options.padding));
     if (m_container)
         show();
     m_page->loadDocument();

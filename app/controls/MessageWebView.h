@@ -35,9 +35,10 @@ struct WebPageReport;
 // its relative references name and the container it places itself in (inset
 // by the padding); it registers the folder and document with the bodies'
 // profile under a token of its own and loads the document from the
-// "ov-message" scheme on a MessageBodyPage. A body's own scripts never run,
-// whatever the caller asks: the editing logic runs in the page's application
-// world.
+// "ov-message" scheme on a MessageBodyPage. A read-only view that would be
+// taller than maxViewHeight covers only what the scroll area around it
+// shows. A body's own scripts never run, whatever the caller asks: the
+// editing logic runs in the page's application world.
 //
 // The editing form (made with textFormattingEnabled) adds, over the same
 // locked-down page:
@@ -61,6 +62,10 @@ class MessageWebView : public QWebEngineView, public FontTraitEditor {
 public:
     static constexpr int defaultFontSize = 14;
     static constexpr double defaultPadding = 5.0;
+    // The tallest a read-only view gets: in a taller container it covers
+    // the part in view of the scroll area around it, its document scrolled
+    // to match.
+    static constexpr int maxViewHeight = 4096;
 
     struct Options {
         QString html;

@@ -5,6 +5,7 @@
 #include "Mail/Records/Message.h"
 #include "SupportingFiles/HtmlDocument.h"
 
+#include <QLocale>
 #include <QUrl>
 
 namespace orvanta {
@@ -23,11 +24,32 @@ QString scheduledDraftId(const QString &messageId)
     return id;
 }
 
+// The first characters of html up to limit, not inside a tag (a "<" in
+// written markup starts a tag or a comment: text and attributes carry it
+// escaped), a character reference or a surrogate pair; adds to cut what goes.
+QString cutAt(const QString &html, qsizetype limit, qsizetype &cut)
+{
+    if (html.size() <= limit)
+        return html;
+    qsizetype end = limit;
+    const qsizetype open = html.lastIndexOf(QLatin1Char('<'), end - 1);
+    if (open >= 0 && html.indexOf(QLatin1Char('>'), open) >= end)
+        end = open;
+    const qsizetype reference = html.lastIndexOf(QLatin1Char('&'), end - 1);
+    if (reference >= 0 && end - reference <= 32 && html.indexOf(QLatin1Char(';'), reference) >= end)
+        end = reference;
+    if (end > 0 && html.at(end - 1).isHighSurrogate())
+        --end;
+    cut += html.size() - end;
+    return html.left(end);
+}
+
 } // namespace
 
 MessageBodyDocument MessageBodyDocument::make(const Message &message, bool showHistory)
 {
-    QString html = message.body.value_or(QString());
+    qsizetype cut = 0;
+    QString html = cutAt(message.body.value_or(QString()), shownCharacters, cut);
     QString head;
     // A parse cut short (too deep, a text too large) would lose the rest:
     // such a body is used as it is.
@@ -38,10 +60,19 @@ MessageBodyDocument MessageBodyDocument::make(const Message &message, bool showH
         if (!bodyNode.isNull())
             html = bodyNode.innerHtml();
     }
-    if (showHistory && message.history)
-        html += *message.history;
+    if (showHistory && message.history) {
+        if (cut == 0 && html.size() < shownCharacters)
+            html += cutAt(*message.history, shownCharacters - html.size(), cut);
+        else
+            cut += message.history->size();
+    }
+    if (cut > 0)
+        html += QStringLiteral("<p style=\"color:#777;font-style:italic\">This message is too long to show whole: "
+                               "its last %1 characters are not shown.</p>")
+                    .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(cut));
 
     MessageBodyDocument made;
+    made.cutCharacters = cut;
     made.folder = message.cancelBy ? attachmentsDirectory(std::nullopt, scheduledDraftId(message.id))
                                    : attachmentsDirectory(message.id, std::nullopt);
     html.remove(QStringLiteral("cid:"));

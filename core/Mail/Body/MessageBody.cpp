@@ -14,6 +14,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -414,8 +416,10 @@ void Message::processBody()
         document = HtmlDocument::parse(*body);
     if (!document || document->stoppedEarly()) {
         qCWarning(systemLog) << "Message body of" << body->size() << "characters shown as text";
+        // Taken, not copied: each step of a body this long holds another copy of it.
+        const QString text = textWithoutParsing(std::exchange(*body, QString()));
         body = QStringLiteral("<!DOCTYPE html><html>") + headStart + QStringLiteral("</head><body>")
-            + plainTextToHtml(textWithoutParsing(*body)) + QStringLiteral("</body></html>");
+            + plainTextToHtml(text) + QStringLiteral("</body></html>");
         return;
     }
     extractUnsubscribeLinks(*document);

@@ -7,6 +7,8 @@
 #include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Records/MailDomain.h"
 #include "Mail/Records/Message.h"
+#include "SupportingFiles/HtmlDocument.h"
+#include "SupportingFiles/HtmlNode.h"
 
 #include "support/TestCoreConfiguration.h"
 
@@ -127,7 +129,8 @@ TEST(MessageBodyDocument, HostileBodiesAreFramedWholeAndNameNothingOutsideTheFol
     huge += QStringLiteral("</p><p>end</p>");
     const QString surrogate = QStringLiteral("<p>a") + QChar(0xd800) + QStringLiteral("b</p>");
     const Case cases[] = {
-        { "20 MB, too large to parse, is framed as it is", huge, QStringLiteral("<p>end</p></body></html>") },
+        { "20 MB, too large to show whole, is cut and framed", huge,
+            QStringLiteral("too long to show whole: its last 18,874,385 characters are not shown.</p></body></html>") },
         { "10,000 deep", deep, QStringLiteral("<!DOCTYPE html><html>") },
         { "a lone surrogate", surrogate, QStringLiteral("b</p>") },
         { "a base and a script stay text for the locked view",
@@ -142,7 +145,7 @@ TEST(MessageBodyDocument, HostileBodiesAreFramedWholeAndNameNothingOutsideTheFol
         const MessageBodyDocument made = MessageBodyDocument::make(message, false);
         EXPECT_TRUE(made.document.startsWith(QStringLiteral("<!DOCTYPE html><html>")));
         EXPECT_TRUE(made.document.endsWith(QStringLiteral("</body></html>")));
-        EXPECT_TRUE(made.document.contains(c.mustContain));
+        EXPECT_TRUE(made.document.contains(c.mustContain)) << made.document.right(200).toStdString();
     }
     // Whatever a path says, the files served are the folder's own.
     QTemporaryDir folder;
@@ -158,6 +161,61 @@ TEST(MessageBodyDocument, HostileBodiesAreFramedWholeAndNameNothingOutsideTheFol
         EXPECT_EQ(MessageBodyProfile::filePath(token, QString::fromLatin1(path)), std::nullopt) << path;
     EXPECT_EQ(MessageBodyProfile::filePath(QStringLiteral("unknown"), QStringLiteral("/x")), std::nullopt);
     MessageBodyProfile::unregisterToken(token);
+}
+
+// A body longer than the engine is given ends before the limit, never
+// inside a tag, a character reference or a character, and says what it left.
+TEST(MessageBodyDocument, AVeryLongBodyIsCutWhereItCanBeAndSaysSo)
+{
+    auto configuration = TestCoreConfiguration::configure();
+    const qsizetype limit = MessageBodyDocument::shownCharacters;
+    struct Case {
+        const char *name;
+        QString tail; // written so that the limit falls inside it
+        const char *last; // the text the shown body ends with, before the note
+    };
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const Case cases[] = {
+        { "inside a tag", QStringLiteral("<b class=\"x\">bold</b>"), "a" },
+        { "inside a reference", QStringLiteral("&amp;&amp;&amp;&amp;"), "a" },
+        { "inside a character", smile + smile + smile, "a" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        for (qsizetype into = 1; into < 4; ++into) {
+            Message message;
+            QString body = QStringLiteral("<p>") + QString(limit - 3 - into, u'a');
+            body += test.tail + QStringLiteral("</p><p id=after>after</p>");
+            message.body = body;
+            const MessageBodyDocument made = MessageBodyDocument::make(message, false);
+            EXPECT_GT(made.cutCharacters, 0);
+            EXPECT_LE(body.size() - made.cutCharacters, limit);
+            const HtmlDocument shown(made.document);
+            EXPECT_TRUE(shown.select(QStringLiteral("#after")).isEmpty());
+            EXPECT_TRUE(shown.select(QStringLiteral("b")).isEmpty());
+            const QString text = shown.body().text();
+            EXPECT_TRUE(text.contains(QStringLiteral("too long to show whole"))) << text.right(120).toStdString();
+            const QString before = text.left(text.indexOf(QStringLiteral("This message")));
+            EXPECT_FALSE(before.contains(QChar(0xFFFD)));
+            EXPECT_FALSE(before.contains(u'&'));
+        }
+    }
+
+    // Under the limit nothing is cut; the history shown counts too, and goes
+    // whole when the body already filled it.
+    Message whole;
+    whole.body = QStringLiteral("<p>short</p>");
+    whole.history = QStringLiteral("<div>") + QString(limit, u'h') + QStringLiteral("</div>");
+    EXPECT_EQ(MessageBodyDocument::make(whole, false).cutCharacters, 0);
+    const MessageBodyDocument withHistory = MessageBodyDocument::make(whole, true);
+    EXPECT_GT(withHistory.cutCharacters, 0);
+    EXPECT_TRUE(withHistory.document.contains(QStringLiteral("<p>short</p>")));
+    Message full;
+    full.body = QStringLiteral("<p>") + QString(limit + 10, u'b') + QStringLiteral("</p>");
+    full.history = QStringLiteral("<div>then</div>");
+    const MessageBodyDocument noHistory = MessageBodyDocument::make(full, true);
+    EXPECT_FALSE(noHistory.document.contains(QStringLiteral("then")));
+    EXPECT_EQ(noHistory.cutCharacters, 17 + 15);
 }
 
 TEST(MessageLinkPolicy, LinksBecomeDraftsOpenedAddressesOrNothing)

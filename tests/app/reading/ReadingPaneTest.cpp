@@ -277,11 +277,16 @@ TEST_F(ReadingPaneTest, ContentReportsSizeTheirRowAndStaleOnesChangeNothing)
     const double floor = std::max(double(pane->messageCell->fittingHeight(table()->viewport()->width())),
         ThreadDetailViewController::minimumHeaderHeight);
 
-    // The first body height configures the cell again with both toggles off.
+    // The first body height sets the body's container height and keeps the
+    // view it measured (a new one would fetch the body's images again).
     messages[0]->bodyContentHeight.reset();
+    MessageWebView *measured = cell->webView();
+    ASSERT_TRUE(measured);
     pane->messageTableCellViewDidGetMessageContentHeight(cell, 240, false);
     EXPECT_EQ(*messages[0]->bodyContentHeight, 240);
-    EXPECT_FALSE(cell->shouldShowParticipants());
+    EXPECT_EQ(cell->webView(), measured);
+    EXPECT_EQ(cell->webViewContainerHeight(), 240);
+    EXPECT_TRUE(cell->shouldShowParticipants());
     EXPECT_EQ(rowHeight(0), int(std::lround(240 + floor)));
     // Later ones set the body's container height only.
     pane->showParticipantsRows = { 0 };
