@@ -28,6 +28,7 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -71,19 +72,10 @@ public:
         , m_margin(margin)
     {
         view->setParent(container);
-        // A document the view does not scroll itself: the wheel and the keys
-        // go to the list around it, and only the slice moves the document.
-        QWebEngineScript still;
-        still.setName(QStringLiteral("ov-slice"));
-        still.setInjectionPoint(QWebEngineScript::DocumentReady);
-        still.setWorldId(QWebEngineScript::ApplicationWorld);
-        still.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');"
-                                           "s.textContent='html{overflow:hidden !important}';"
-                                           "(document.head||document.documentElement).appendChild(s);})()"));
-        view->page()->scripts().insert(still);
+        // A new document starts at the top: the place is set again after a load.
         connect(view, &QWebEngineView::loadFinished, this, [this] {
-            m_scrolled = -1;
-            apply();
+            if (m_scrolled > 0)
+                scrollTo(std::exchange(m_scrolled, -1));
         });
         apply();
         if (container->isVisible())
@@ -137,6 +129,7 @@ private:
             scrollTo(0);
             return;
         }
+        holdStill();
         QRect shown = inside;
         if (viewport)
             shown &= QRect(-m_container->mapTo(viewport, QPoint(0, 0)), viewport->size());
@@ -145,6 +138,25 @@ private:
         const int height = shown.isEmpty() ? 1 : std::min(shown.height(), MessageWebView::maxViewHeight);
         m_view->setGeometry(inside.left(), top, inside.width(), height);
         scrollTo(top - inside.top());
+    }
+
+    // A document the view does not scroll itself: the wheel and the keys go
+    // to the list around it, and only the slice moves the document.
+    void holdStill()
+    {
+        if (m_still)
+            return;
+        m_still = true;
+        const QString source = QStringLiteral("(function(){var s=document.createElement('style');"
+                                              "s.textContent='html{overflow:hidden !important}';"
+                                              "(document.head||document.documentElement).appendChild(s);})()");
+        QWebEngineScript still;
+        still.setName(QStringLiteral("ov-slice"));
+        still.setInjectionPoint(QWebEngineScript::DocumentReady);
+        still.setWorldId(QWebEngineScript::ApplicationWorld);
+        still.setSourceCode(source);
+        m_view->page()->scripts().insert(still);
+        m_view->page()->runJavaScript(source, QWebEngineScript::ApplicationWorld);
     }
 
     void scrollTo(int offset)
@@ -160,7 +172,8 @@ private:
     QPointer<QWidget> m_container;
     int m_margin;
     QList<QPointer<QWidget>> m_watched;
-    int m_scrolled = -1;
+    int m_scrolled = 0;
+    bool m_still = false;
 };
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include "kit/KitTableView.h"
 #include "kit/MessageBodyProfile.h"
-#include "controls/MessageWebView.h"
 #include "reading/MessageTableCellView.h"
 #include "reading/ThreadDetailViewController.h"
 #include "shell/ShellStores.h"
@@ -112,17 +111,8 @@ void resetPeaks()
 double peakMB()
 {
     long kib = -g_baselineKiB;
-    for (pid_t pid : processTree()) {
+    for (pid_t pid : processTree())
         kib += statusKiB(pid, "VmHWM:");
-        if (qEnvironmentVariableIsSet("BIGBODY_DEBUG")) {
-            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            cmd.open(QIODevice::ReadOnly);
-            const QByteArray line = cmd.readAll().replace('\0', ' ');
-            std::printf("  pid %d hwm %ld rss %ld anon %ld shmem %ld: %s\n", pid, statusKiB(pid, "VmHWM:") / 1024,
-                statusKiB(pid, "VmRSS:") / 1024, statusKiB(pid, "RssAnon:") / 1024, statusKiB(pid, "RssShmem:") / 1024,
-                line.left(140).constData());
-        }
-    }
     return double(kib) / 1024.0;
 }
 
@@ -176,11 +166,6 @@ bool showBigBody(qsizetype bytes)
     spinFor(1500);
     QImage canvas(g_pane->host.size(), QImage::Format_ARGB32_Premultiplied);
     g_pane->host.render(&canvas);
-    if (qEnvironmentVariableIsSet("BIGBODY_DEBUG")) {
-        auto *cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, 0));
-        std::printf("body %lld: row %d container %.0f view %d\n", (long long)bytes, table->rectOfRow(0).height(),
-            cell ? cell->webViewContainerHeight() : -1.0, cell && cell->webView() ? cell->webView()->height() : -1);
-    }
     return shown;
 }
 
@@ -282,7 +267,7 @@ int main(int argc, char **argv)
         bench::reportFigure("peak memory of a " + std::to_string(size)
                 + " MB HTML body processed and shown in the reading pane (program and engine processes)",
             { peak("pane_big_body/" + std::to_string(size)), "MB" },
-            { reference, "MB (plain web view, 1 MB page by setHtml)" }, bench::Goal::atMost, 2.0);
+            { reference, "MB (plain web view, 1 MB page by setHtml)" }, bench::Goal::atMost, 1.5);
     }
     g_pane.reset();
     MessageBodyProfile::deleteRetired();

@@ -85,7 +85,7 @@ TEST_F(HostileBodyTest, ARemoteImageLoadsOncePerOpeningAndNoCssImageEver)
         "<div style='background-image:url(\"%1/css/sq.png\")'>s</div><ul><li>l</li></ul><p class=q>q</p>"
         "<div class=k>k</div><div style=\"background:u\\72l(%1/css/escaped.png)\">e</div>"
         "<p>Quarterly figures</p><img src=\"%1/pic/chart.png\" width=40 height=40></body></html>")
-                                         .arg(o));
+                                       .arg(o));
     const Thread thread = readingPaneThread(QStringLiteral("hostile"), { false });
     std::vector<std::shared_ptr<Message>> messages = storedMessages(thread, { body });
     ASSERT_EQ(messages.size(), 1u);

@@ -56,8 +56,8 @@ protected:
     // A view of html over the folder, loaded.
     // received: as the reading pane shows received mail (no remote request
     // but a kept image).
-    MessageWebView *show(const QString &html, const QString &trackingHost = {}, const QStringList &kept = {},
-        bool received = false)
+    MessageWebView *show(
+        const QString &html, const QString &trackingHost = {}, const QStringList &kept = {}, bool received = false)
     {
         auto *container = new QWidget(&host);
         container->setGeometry(0, 0, 500, 400);
@@ -66,8 +66,8 @@ protected:
         view->bodyPage()->setTrackingHost(trackingHost);
         view->bodyPage()->setKeptImageSources(kept);
         view->bodyPage()->setOnlyKeptRemoteImages(received);
-        QObject::connect(
-            view->bodyPage(), &MessageBodyPage::refused, &host, [this](const QUrl &url) { refusedPaths << url.path(); });
+        QObject::connect(view->bodyPage(), &MessageBodyPage::refused, &host,
+            [this](const QUrl &url) { refusedPaths << url.path(); });
         QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
         EXPECT_TRUE(waitFor([&] { return !loads.isEmpty(); }));
         EXPECT_TRUE(!loads.isEmpty() && loads.first().first().toBool());
@@ -203,7 +203,8 @@ TEST_F(BodyEngineTest, ReceivedMailLoadsNoCssImageFromAnyHostAndAKeptImageOnce)
         "li{list-style-image:url(%1/pic/list.png)} p.q:before{content:url(%1/pic/content.png)}"
         "div.k{cursor:url(%1/pic/cursor.cur),auto} div.s{background-image:-webkit-image-set(url('%1/pic/set.png') 1x)}"
         "div.e{background:u\\72l(%1/pic/escaped.png)} div.o{background:url(own.png)}</style></head><body>"
-        "<div class=c style=\"height:20px\">c</div><div style=\"height:20px;background:url(&quot;%1/pic/dq.png&quot;)\">"
+        "<div class=c style=\"height:20px\">c</div><div "
+        "style=\"height:20px;background:url(&quot;%1/pic/dq.png&quot;)\">"
         "d</div><div style='height:20px;background-image:url(\"%1/pic/sq.png\")'>s</div><ul><li>l</li></ul>"
         "<p class=q>q</p><div class=k style=\"height:20px\">k</div><div class=s style=\"height:20px\">s</div>"
         "<div class=e style=\"height:20px\">e</div><div class=o style=\"height:20px\">o</div>"
@@ -215,8 +216,8 @@ TEST_F(BodyEngineTest, ReceivedMailLoadsNoCssImageFromAnyHostAndAKeptImageOnce)
     // The own file in CSS is asked for once the element is laid out with it.
     ASSERT_TRUE(waitFor([&] {
         return evaluate(view, QStringLiteral("getComputedStyle(document.querySelector('.o')).backgroundImage"))
-                   .toString()
-                   .contains(QLatin1String("own.png"));
+            .toString()
+            .contains(QLatin1String("own.png"));
     }));
     // Each CSS image the engine asks for is either refused or reaches the service.
     const QStringList asked { QStringLiteral("/pic/other.png"), QStringLiteral("/pic/sheet.png"),

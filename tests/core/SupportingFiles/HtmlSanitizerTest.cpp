@@ -158,7 +158,8 @@ TEST(HtmlSanitizer, ReceivedMailCssKeepsOnlyItsOwnParts)
         const char *kept = nullptr;
     };
     const Case cases[] = {
-        { "<style>body{background-image:url(https://cdn.example/a.png)}</style><p>x</p>", "body{background-image:none}" },
+        { "<style>body{background-image:url(https://cdn.example/a.png)}</style><p>x</p>",
+            "body{background-image:none}" },
         { "<style>.c{background:#fff url('https://cdn.example/a.png') no-repeat}</style><p class=c>x</p>",
             "#fff none no-repeat" },
         { R"x(<p style="background:url(&quot;https://cdn.example/a.png&quot;);color:red">x</p>)x", "color:red" },
@@ -206,7 +207,8 @@ TEST(HtmlSanitizer, ReceivedMailCssKeepsOnlyItsOwnParts)
              "<style>td{background-image:image-set('cid:a' 1x, url(cid:b) 2x)}</style><p>x</p>" }) {
         SCOPED_TRACE(own);
         HtmlDocument document(QString::fromUtf8(own));
-        EXPECT_FALSE(HtmlSanitizer::sanitize(document, {}, &HtmlSanitizer::isOwnPart)) << document.toHtml().toStdString();
+        EXPECT_FALSE(HtmlSanitizer::sanitize(document, {}, &HtmlSanitizer::isOwnPart))
+            << document.toHtml().toStdString();
     }
 }
 
@@ -262,7 +264,8 @@ TEST(HtmlSanitizer, WhatFollowsAnElementStaysWithItsParent)
             SCOPED_TRACE(html.toStdString());
             const QString result = sanitized(html);
             const HtmlDocument document(result);
-            EXPECT_EQ(document.body().text(), QStringLiteral("before  after bold tailnextlast")) << result.toStdString();
+            EXPECT_EQ(document.body().text(), QStringLiteral("before  after bold tailnextlast"))
+                << result.toStdString();
             EXPECT_EQ(document.select(QStringLiteral("b")).size(), 1) << result.toStdString();
             // Nothing is nested inside an element that holds nothing.
             EXPECT_TRUE(document.select(QStringLiteral("img *, wbr *, br *, hr *, col *")).isEmpty())
