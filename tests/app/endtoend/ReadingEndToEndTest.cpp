@@ -495,11 +495,13 @@ TEST_F(EndToEndTest, TheRichDemoThreadShowsInMessageCellsAndItsTrackerIsNeverAsk
                                                    "return i.alt+'='+(i.naturalWidth>0);}).join(' ')"))
                                .toString();
     EXPECT_EQ(loaded.toStdString(), "entrance=true site visit=true =true");
-    // The tracker's one pixel was taken out; what names its host again never
-    // left the view (the page refused it, so no request was made).
+    // The tracker's one pixel was taken out, and the CSS image with it (CSS
+    // of received mail names no address but the message's own parts); what
+    // names its host again never left the view (the page refused it, so no
+    // request was made).
     const QString &body = *last->message()->body;
     EXPECT_FALSE(body.contains(QStringLiteral("open.gif")));
-    ASSERT_TRUE(body.contains(QStringLiteral("css-beacon.png")));
+    EXPECT_FALSE(body.contains(QStringLiteral("css-beacon.png")));
     EXPECT_TRUE(waitFor([&] {
         for (const char *beacon : { "css-beacon.png", "table-beacon.png" }) {
             if (body.contains(QLatin1String(beacon))
