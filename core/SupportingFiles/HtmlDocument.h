@@ -13,7 +13,9 @@ namespace orvanta {
 // An HTML document parsed the way received mail needs: tolerant of broken
 // markup, never touching the network or outside entities, the text read as
 // given whatever a <meta> element claims. Parsing never fails: input with no
-// markup at all still gives a document. Elements nested more than 255 deep
+// markup at all still gives a document. HTML's void elements (embed,
+// source, wbr...) hold nothing: what follows one is its sibling, as in a
+// browser. Elements nested more than 255 deep
 // end the parse there (libxml2's guard against runaway recursion); what came
 // before stays. Used by one thread at a time; copies
 // share the tree.
