@@ -108,9 +108,19 @@ Analytics &Analytics::sharedInstance()
     return *instance;
 }
 
+namespace {
+// Whether the realtime client was made: the end of a session closes its
+// socket only when it exists.
+std::atomic<bool> realTimeMade = false;
+} // namespace
+
 RealTime &RealTime::sharedInstance()
 {
-    static RealTime *const instance = new RealTime([] { return SystemReachabilityMonitor::create(); });
+    static RealTime *const instance = [] {
+        auto *made = new RealTime([] { return SystemReachabilityMonitor::create(); });
+        realTimeMade = true;
+        return made;
+    }();
     return *instance;
 }
 
@@ -269,10 +279,15 @@ DraftStore::Dependencies DraftStore::Dependencies::standard()
     };
 }
 
+namespace {
+std::atomic<bool> draftStoreMade = false;
+} // namespace
+
 DraftStore &DraftStore::sharedInstance()
 {
     static auto *const store = [] {
         auto *made = new std::shared_ptr<DraftStore>(make(Dependencies::standard()));
+        draftStoreMade = true;
         // The engine's first pass began when it was made and may have
         // published pages before the store listened: a fresh full pass
         // brings them again.
@@ -782,18 +797,25 @@ const bool signOutInstalled = [] {
     });
     return true;
 }();
-// Clearing a session first stops what works for it: the commit queue's pass
-// and the changes it holds in memory, and the engines' passes, so that
-// nothing of the ending session is written into the cleared store or sent
-// under the next one. Only what exists is reached: making an engine starts it.
+// Clearing a session first stops what works for it: the commit queue's pass,
+// its retry and the changes it holds in memory, the draft store's pushes, the
+// history chain, the realtime socket and the engines' passes, so that nothing
+// of the ending session is written into the cleared store or sent under the
+// next one. Only what exists is reached: making an engine starts it.
 const bool sessionWorkStopInstalled = [] {
     SessionHooks::installStopSessionWork([] {
         if (commitSyncMade)
             CommitSync::instance().endSession();
         else if (commitStoreMade)
             Queue(Queue::Commit).queue().sync([] { CommitStore::instance().forgetUnsaved(); });
+        if (draftStoreMade)
+            DraftStore::sharedInstance().endSession();
         if (draftSyncMade)
             DraftSync::sharedInstance()->cancel();
+        if (userHistoryMade)
+            HistorySync::sharedInstance().endSession();
+        if (realTimeMade)
+            RealTime::sharedInstance().endSession();
         if (messageTemplateSyncMade)
             MessageTemplateSync::sharedInstance()->cancel();
         if (teamTemplateSyncMade)

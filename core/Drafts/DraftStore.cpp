@@ -6,6 +6,7 @@
 #include "Base/Store/Predicate.h"
 #include "Base/Store/Query.h"
 #include "Base/Store/QuerySort.h"
+#include "Observables/ImmediateErrorObservable.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/SystemLog.h"
 
@@ -221,6 +222,17 @@ void DraftStore::handleDelete(const QString &id)
     APIStore::handleDelete(id);
 }
 
+void DraftStore::endSession()
+{
+    syncQueue().queue().sync([this] {
+        m_session.fetch_add(1);
+        std::exchange(m_step, Disposable()).dispose();
+        std::exchange(m_wait, CancelHandle()).cancel();
+        m_timeToRetry = initialTimeToRetry;
+        m_isRunning.store(false, std::memory_order_release);
+    });
+}
+
 void DraftStore::run()
 {
     const std::weak_ptr<DraftStore> weak = weakSelf();
@@ -253,25 +265,26 @@ void DraftStore::single()
         = local.isNew ? m_dependencies.sync->save(local) : m_dependencies.sync->get(local.id).flatMap(resolve(local));
     const std::weak_ptr<DraftStore> weak = weakSelf();
     const auto taken = std::make_shared<const Pass>(std::move(*pass));
-    // The step's answers arrive on this queue; one of them settles the pass.
+    // The step's answers arrive on this queue; one of them settles the pass,
+    // unless its session has ended.
     const auto settled = std::make_shared<bool>(false);
-    step.subscribe(
-        [weak, taken, settled](const Draft &result) {
-            if (std::exchange(*settled, true))
-                return;
-            if (const std::shared_ptr<DraftStore> self = weak.lock())
+    const auto settles = [weak, settled, session = m_session.load()]() -> std::shared_ptr<DraftStore> {
+        if (std::exchange(*settled, true))
+            return nullptr;
+        std::shared_ptr<DraftStore> self = weak.lock();
+        return self && self->m_session.load() == session ? self : nullptr;
+    };
+    m_step = step.subscribe(
+        [settles, taken](const Draft &result) {
+            if (const std::shared_ptr<DraftStore> self = settles())
                 self->resolved(*taken, result);
         },
-        [weak, taken, settled](const Error &error) {
-            if (std::exchange(*settled, true))
-                return;
-            if (const std::shared_ptr<DraftStore> self = weak.lock())
+        [settles, taken](const Error &error) {
+            if (const std::shared_ptr<DraftStore> self = settles())
                 self->failed(*taken, error);
         },
-        [weak, taken, settled] {
-            if (std::exchange(*settled, true))
-                return;
-            if (const std::shared_ptr<DraftStore> self = weak.lock())
+        [settles, taken] {
+            if (const std::shared_ptr<DraftStore> self = settles())
                 self->failed(*taken, Error(ErrorCategory::Retryable, QStringLiteral("the service gave no draft")));
         });
 }
@@ -279,7 +292,14 @@ void DraftStore::single()
 std::function<Observable<Draft>(const Draft &)> DraftStore::resolve(const Draft &local)
 {
     const std::shared_ptr<APISync<Draft>> sync = m_dependencies.sync;
-    return [sync, local](const Draft &server) {
+    const std::weak_ptr<DraftStore> weak = weakSelf();
+    return [sync, local, weak, session = m_session.load()](const Draft &server) -> Observable<Draft> {
+        // The copy came after the session ended: the draft is not the next
+        // user's to push.
+        const std::shared_ptr<DraftStore> self = weak.lock();
+        if (!self || self->m_session.load() != session)
+            return ImmediateErrorObservable<Draft>(
+                Error(ErrorCategory::Retryable, QStringLiteral("the session of the draft has ended")));
         if (server.updatedDate < local.updatedDate)
             return sync->save(local);
         return SingleEmitObservable(local);
@@ -362,15 +382,16 @@ void DraftStore::delayNext(Instant start)
     const Duration elapsed = TimeSource::instance().now() - start;
     const Duration wait = std::max(Duration::zero(), durationFromSeconds(passSpacing) - elapsed);
     const std::weak_ptr<DraftStore> weak = weakSelf();
-    const auto next = [weak] {
-        if (const std::shared_ptr<DraftStore> self = weak.lock())
+    const auto next = [weak, session = m_session.load()] {
+        const std::shared_ptr<DraftStore> self = weak.lock();
+        if (self && self->m_session.load() == session)
             self->single();
     };
     // The worker stays running from pass to pass.
     if (wait == Duration::zero())
         syncQueue().queue().async(next);
     else
-        syncQueue().queue().asyncAfter(wait, next);
+        m_wait = syncQueue().queue().asyncAfter(wait, next);
 }
 
 void DraftStore::tryResume()
@@ -380,7 +401,7 @@ void DraftStore::tryResume()
     const WorkerQueueProtocol::RetryStep step = WorkerQueueProtocol::nextRetry(m_timeToRetry);
     m_timeToRetry = step.timeToRetry;
     const std::weak_ptr<DraftStore> weak = weakSelf();
-    syncQueue().queue().asyncAfter(std::chrono::seconds(step.wait), [weak] {
+    m_wait = syncQueue().queue().asyncAfter(std::chrono::seconds(step.wait), [weak] {
         if (const std::shared_ptr<DraftStore> self = weak.lock())
             self->run();
     });

@@ -9,6 +9,7 @@
 #include "Drafts/DraftStatus.h"
 #include "Drafts/DraftStoreAction.h"
 #include "Mail/Records/Thread.h"
+#include "Observables/Disposable.h"
 #include "Observables/Observable.h"
 #include "Templates/MessageTemplate.h"
 
@@ -61,6 +62,11 @@ class NetworkStore;
 // success. run() comes
 // 1 s after the store is made, whenever the network becomes reachable, after
 // each save made while it is reachable and after each back-off.
+//
+// endSession() ends the worker's part in a signed-in session: the request of
+// the pass under way is dropped unanswered (a draft whose copy was being
+// fetched is never pushed after it), and so are the next pass and the
+// back-off's wait; the worker is idle until run() comes again.
 //
 // Threads: save(), the queries and their events run on the caller's thread;
 // passes, their events and the worker's state (isRunning, timeToRetry) on the
@@ -178,6 +184,9 @@ public:
 
     // Starts a pass on the Sync queue unless one is under way; returns at once.
     void run();
+    // The session ends (see above). Blocks until done; not on the Sync queue's
+    // own handlers.
+    void endSession();
     // A pass is under way; read from any thread.
     bool isRunning() const { return m_isRunning.load(std::memory_order_acquire); }
     Queue syncQueue() const { return Queue::Sync; }
@@ -248,6 +257,13 @@ private:
     std::mutex m_sendingMutex;
     QSet<QString> m_sending;
     double m_timeToRetry = initialTimeToRetry; // Sync queue only
+    // Raised by endSession(): what a pass of an ended session scheduled or
+    // was answered finds another value and does nothing.
+    std::atomic<quint64> m_session = 0;
+    // The running pass's request, the next pass's or the back-off's wait;
+    // Sync queue only.
+    Disposable m_step;
+    CancelHandle m_wait;
 };
 
 } // namespace orvanta

@@ -178,7 +178,7 @@ void HistorySync::tryResume()
     const double bound = std::min(m_timeToRetry.load() * 2, maximumRetrySeconds);
     m_timeToRetry = bound;
     const quint32 seconds = RandomSource::instance().uniform(quint32(bound));
-    Queue(Queue::History).queue().asyncAfter(std::chrono::seconds(seconds), [weak = m_self] {
+    m_retry = Queue(Queue::History).queue().asyncAfter(std::chrono::seconds(seconds), [weak = m_self] {
         if (const std::shared_ptr<HistorySync> self = weak.lock())
             self->sync(false);
     });
@@ -193,6 +193,19 @@ void HistorySync::sync(bool, std::optional<qint64> realtimeId)
         self->incremental(realtimeId);
         if (const std::shared_ptr<HistoryPageHandOff> handOff = HistoryPageHandOff::installed())
             handOff->runThreadWorkers();
+    });
+}
+
+void HistorySync::endSession()
+{
+    Queue(Queue::History).queue().sync([this] {
+        Sync::cancel();
+        if (m_worker)
+            m_worker->cancel();
+        m_retry.cancel();
+        m_retry = CancelHandle();
+        m_timeToRetry = 1.0;
+        m_isSyncing = false;
     });
 }
 
@@ -266,7 +279,7 @@ void HistorySync::firstSync()
             },
             // The next trigger asks again.
             [ended](const Error &) { ended(); }, ended)
-        .addTo(forever());
+        .addTo(cancelable());
 }
 
 void HistorySync::doSync(const QString &position)

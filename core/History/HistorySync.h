@@ -36,7 +36,10 @@ class RealTimeEvent;
 //
 // A bad request clears the local history data and retries after a random
 // wait below a bound that doubles up to 300 s; any other failure ends the
-// chain until the next trigger. cleared, raised when the local store is
+// chain until the next trigger. endSession() drops the running chain (or
+// first-position request) and the retry awaited, so that no answer asked for
+// in a session that ended is applied, or clears anything, in the next; the
+// refresh timer goes on, since each pass asks for the user then signed in. cleared, raised when the local store is
 // wiped, makes the running (or next) chain drop its next page and end. A
 // page, and the first position, are also dropped (ending the chain) when the
 // store was cleared since the chain began: each is written under a hold on
@@ -90,6 +93,12 @@ public:
     // over the checkpoint only when it is smaller.
     void sync(bool full = false, std::optional<qint64> realtimeId = std::nullopt);
 
+    // The signed-in session ends: the chain or first-position request under
+    // way is dropped unanswered, a scheduled retry with it, and the engine is
+    // idle with its retry bound back at 1 s. Blocks until done; not on the
+    // History queue's own handlers.
+    void endSession();
+
     bool cleared() const;
     void setCleared(bool cleared);
 
@@ -130,6 +139,8 @@ private:
     std::atomic<bool> m_isSyncing = false;
     std::atomic<double> m_timeToRetry = 1.0;
     std::shared_ptr<RecursiveSync<History>> m_worker;
+    // The retry after a bad request, until it runs. History queue only.
+    CancelHandle m_retry;
     // The store generation the running chain began in.
     quint64 m_generation = 0;
     LockQueueFlag m_cleared;

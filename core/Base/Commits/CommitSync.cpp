@@ -55,6 +55,7 @@ void CommitSync::endSession()
     syncQueue().queue().sync([this] {
         cancel();
         m_unsettledAnswers.clear();
+        m_timeToRetry = initialTimeToRetry;
         setRunning(false);
         m_dependencies.store->forgetUnsaved();
     });
@@ -204,8 +205,9 @@ void CommitSync::settle(const std::vector<Commit> &commits, const BatchSettlemen
 
 void CommitSync::proceed(bool backOff)
 {
+    // The retry is the step until it runs: the end of the session drops it.
     if (backOff)
-        retryAfterFailure(m_timeToRetry);
+        setStep(Disposable::cancelling(retryAfterFailure(m_timeToRetry)));
     else
         single();
 }

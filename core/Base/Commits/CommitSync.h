@@ -38,8 +38,8 @@ enum class CommitSyncAction {};
 // After a settled batch the next pass follows at once (with its 1.5-second
 // wait); when the batch asks for the back-off, the worker goes idle and runs
 // again after the shared retry step: a random whole number of seconds below a
-// ceiling that starts at 30, doubles before each wait up to 300 and is never
-// reset. A pass that finds nothing to send leaves the worker idle. run() (from
+// ceiling that starts at 30, doubles before each wait up to 300 and is reset
+// only when the session ends. A pass that finds nothing to send leaves the worker idle. run() (from
 // the store, after each new commit) starts a pass whenever the worker is idle.
 //
 // Make instances with create(); instance() is the process-wide one over
@@ -64,14 +64,15 @@ public:
 
     Queue syncQueue() const override { return Queue::Commit; }
     void single() override;
-    // Drops the pass's waiting step or request.
+    // Drops the pass's waiting step or request, or the retry it waits for.
     void cancel() override;
     // Final: no pass starts afterwards, not even a retry already scheduled.
     void dispose() override;
     // The session ends: what the Commit queue was handed before runs, then
-    // the pass's wait or request is dropped, the worker goes idle and the
-    // store forgets the changes it held in memory, so none of them reaches
-    // the next session; start() runs it again. Blocks until done; any thread.
+    // the pass's wait, request or scheduled retry is dropped, the worker goes
+    // idle with the retry ceiling back at its start and the store forgets the
+    // changes it held in memory, so none of them reaches the next session;
+    // start() runs it again. Blocks until done; any thread.
     void endSession();
 
     double timeToRetry() const { return m_timeToRetry; }
@@ -98,7 +99,7 @@ private:
     std::map<QString, int> m_unsettledAnswers; // by commit id: answers that settled nothing
     std::atomic<bool> m_disposed = false;
     std::mutex m_stepMutex;
-    Disposable m_step; // the pass's wait or request in flight
+    Disposable m_step; // the pass's wait or request in flight, or the retry awaited
 };
 
 } // namespace orvanta

@@ -214,6 +214,20 @@ void RealTime::disconnect()
     updateConnected();
 }
 
+void RealTime::endSession()
+{
+    if (!isMainThread()) {
+        const std::weak_ptr<RealTime *> weak = m_self;
+        orvanta::main([weak] {
+            if (const auto self = weak.lock())
+                (*self)->endSession();
+        });
+        return;
+    }
+    m_token.clear();
+    disconnect();
+}
+
 void RealTime::closeSocket()
 {
     QWebSocket *old = m_socket;
@@ -256,8 +270,7 @@ void RealTime::handleSessionChange(const SessionChange &change)
     case SessionChange::Kind::signingOut:
         return; // the socket lasts as long as the session
     case SessionChange::Kind::signedOut:
-        m_token.clear();
-        disconnect();
+        endSession();
         return;
     }
 }

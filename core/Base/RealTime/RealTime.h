@@ -84,6 +84,10 @@ public:
     void disconnect();
     // A ping frame with an empty payload, only while the socket is connected.
     void ping();
+    // The signed-in session ends, whether or not a sign-out is announced:
+    // the socket is closed and its token forgotten, as at a sign-out. Any
+    // thread; the close is made on the main thread.
+    void endSession();
 
     // The current socket, null when none was built yet. Main thread only; the
     // connection is up when it exists and its state is ConnectedState.

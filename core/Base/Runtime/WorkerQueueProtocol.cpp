@@ -31,12 +31,12 @@ WorkerQueueProtocol::RetryStep WorkerQueueProtocol::nextRetry(double timeToRetry
     return { next, RandomSource::instance().uniform(ceiling) };
 }
 
-void WorkerQueueProtocol::retryAfterFailure(double &timeToRetry, double growth)
+CancelHandle WorkerQueueProtocol::retryAfterFailure(double &timeToRetry, double growth)
 {
     setRunning(false);
     const RetryStep step = nextRetry(timeToRetry, growth);
     timeToRetry = step.timeToRetry;
-    syncQueue().queue().asyncAfter(
+    return syncQueue().queue().asyncAfter(
         std::chrono::seconds(step.wait), bind([](WorkerQueueProtocol &worker) { worker.run(); }));
 }
 

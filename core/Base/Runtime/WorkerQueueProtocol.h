@@ -49,8 +49,9 @@ public:
 
 protected:
     // The shared retry step after a failed pass (see above); updates
-    // timeToRetry in place. Called on the worker's queue.
-    void retryAfterFailure(double &timeToRetry, double growth = 2);
+    // timeToRetry in place. Called on the worker's queue. Cancelling the
+    // handle drops the retry.
+    CancelHandle retryAfterFailure(double &timeToRetry, double growth = 2);
 
 private:
     // Runs block on the worker's queue, holding the worker alive when a

@@ -421,6 +421,74 @@ TEST_F(DraftResolveTest, TheEnginesCopiesNeverReplaceADraftAwaitingResolution)
     EXPECT_EQ(stored("d")->subject, "Theirs");
 }
 
+// The session ends while the worker waits for the service's copy of a
+// draft, then while it backs off: the draft is never pushed after it, under
+// the next user's token, and the back-off does not carry over.
+TEST_F(DraftResolveTest, TheEndOfASessionDropsThePushUnderWayAndTheBackOff)
+{
+    makeStore();
+    clock.advance(1s);
+    ASSERT_TRUE(workerAtRest());
+    ServiceExpectation fetching
+        = service.expect("GET", "/service/v1/drafts/d")
+              .handle([](const HttpRequest &) {
+                  return HttpReply::json(200,
+                      QJsonObject { { "id", "d" }, { "account", "a1" }, { "updated", "2020-01-01T00:00:00.000Z" } });
+              })
+              .held();
+    Draft draft = local("d", false, "Ann's");
+    store->save(draft);
+    ASSERT_TRUE(waitFor([&] { return fetching.calls() == 1; }));
+    store->endSession();
+    EXPECT_FALSE(store->isRunning());
+
+    // What the sign-out does next: the store goes, the next user signs in.
+    Cache::sharedInstance().delete_(Query { .entity = Draft::entityName() });
+    {
+        std::lock_guard lock(state->mutex);
+        state->users[QStringLiteral("u2")].id = QStringLiteral("u2");
+        state->users[QStringLiteral("u2")].user = QJsonObject { { "id", "u2" } };
+        state->sessions[QStringLiteral("bo-secret")] = QStringLiteral("u2");
+    }
+    ASSERT_TRUE(SessionToken::save("bo-secret"));
+    signIn(R"({"id": "u2", "accounts": [{"id": "a2", "type": "google", "email": "bo@example.com"}]})");
+    const std::size_t signedIn = service.requests().size();
+    fetching.release();
+
+    // The next user's own draft goes; nothing of the first one does.
+    Draft own = local("e", true, "Bo's");
+    own.accountId = "a2";
+    store->save(own);
+    ASSERT_TRUE(waitFor([&] { return !draftRequests(signedIn).isEmpty(); }));
+    ASSERT_TRUE(workerAtRest());
+    EXPECT_EQ(draftRequests(signedIn), QStringList({ "POST /service/v1/drafts" }));
+    EXPECT_EQ(postedIds(), QStringList({ "e" }));
+    const std::vector<HttpRequest> all = service.requests();
+    for (std::size_t i = signedIn; i < all.size(); ++i) {
+        EXPECT_FALSE(all[i].body.contains("Ann's")) << all[i].summary().toStdString();
+        EXPECT_EQ(all[i].header("Authorization"), "ZQ bo-secret");
+    }
+
+    // A failure backs off for up to a second (the highest draw) and the
+    // session ends first: the wait is dropped with it.
+    {
+        ExpectLog logged("orvanta.system", "Status Code: 500");
+        service.expect("POST", "/service/v1/drafts").reply(500, R"({"description": "down"})");
+        Draft later = local("f", true, "Bo's later");
+        later.accountId = "a2";
+        const std::size_t before = service.requests().size();
+        store->save(later);
+        ASSERT_TRUE(waitFor([&] { return !store->isRunning() && !retryBounds().empty(); }));
+        ASSERT_TRUE(drain(Queue::Sync));
+        store->endSession();
+        clock.advance(2s);
+        ASSERT_TRUE(drain(Queue::Sync));
+        EXPECT_FALSE(store->isRunning());
+        EXPECT_EQ(draftRequests(before), QStringList({ "POST /service/v1/drafts" }));
+        EXPECT_TRUE(stored("f")->needsResolve);
+    }
+}
+
 TEST_F(DraftResolveTest, AServiceThatNeverAnswersIsTriedAgainLater)
 {
     makeStore();

@@ -322,6 +322,59 @@ TEST_F(HistorySyncTest, WipeWhileIdleDropsTheFirstPageOfTheNextChain)
     EXPECT_EQ(checkpointId(), QStringLiteral("810"));
 }
 
+// The session ends with a chain waiting for its page, then with a retry
+// scheduled: neither reaches the next session, whose own chain runs at once.
+TEST_F(HistorySyncTest, TheEndOfASessionDropsItsChainAndItsRetry)
+{
+    saveCheckpoint("600");
+    ServiceExpectation held = service.expect("GET", QStringLiteral("/service/v3/history?to=600"))
+                                  .handle([](const HttpRequest &) { return HttpReply::empty(400); })
+                                  .held();
+    makeEngine();
+    engine->sync();
+    ASSERT_TRUE(waitFor([&] { return held.calls() == 1; }));
+    drain(Queue::History);
+    ASSERT_TRUE(engine->isSyncing());
+    engine->endSession();
+    EXPECT_FALSE(engine->isSyncing());
+
+    // The next user's position and chain.
+    saveCheckpoint("700");
+    feed.page("700", { "710" });
+    const size_t syncCalls = configuration->syncCalls().size();
+    engine->sync();
+    ASSERT_TRUE(waitFor([&] { return checkpointId() == QStringLiteral("710") && !engine->isSyncing(); }));
+    EXPECT_EQ(handOff->pages(), QStringList({ "710" }));
+
+    // The ended session's refusal comes, and is ignored: it wipes nothing of
+    // the next session, whose next chain starts from its own position.
+    held.release();
+    engine->sync();
+    ASSERT_TRUE(waitForPositions(4));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(positions(), QStringList({ "600", "700", "710", "710" }));
+    EXPECT_EQ(checkpointId(), QStringLiteral("710"));
+    EXPECT_EQ(configuration->syncCalls().size(), syncCalls);
+
+    // A refusal in this session schedules a retry, due in 1 s; the session
+    // ends first.
+    saveCheckpoint("800");
+    feed.fail("800", 400);
+    ScriptedRandom::installed().setFallback(ScriptedRandom::Fallback::Highest);
+    ExpectLog rejected(QStringLiteral("orvanta.system"), QStringLiteral("400"));
+    engine->sync();
+    ASSERT_TRUE(waitFor([&] { return positions().size() == 5 && !checkpointId(); }));
+    drain(Queue::History);
+    ASSERT_EQ(engine->timeToRetry(), 2.0);
+    const int passesBefore = passes();
+    engine->endSession();
+    EXPECT_EQ(engine->timeToRetry(), 1.0);
+    clock->advance(1.0);
+    drain(Queue::History);
+    EXPECT_EQ(passes(), passesBefore);
+    EXPECT_EQ(positions().size(), 5);
+}
+
 // The store files go while an answer is on its way, after the engine last
 // looked at its cleared flag: the answer belongs to the store that went.
 class HistoryStoreGoneTest : public HistorySyncTest {

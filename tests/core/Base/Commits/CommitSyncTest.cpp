@@ -659,6 +659,38 @@ TEST_F(CommitSyncTest, AWorkerThatIsDisposedStartsNoFurtherPass)
     EXPECT_EQ(*stored(commit), commit);
 }
 
+// A retry scheduled in the ending session, and the back-off it grew, are
+// gone with it: the worker stays idle until the next session starts it.
+TEST_F(CommitSyncTest, TheEndOfASessionDropsTheRetryItScheduled)
+{
+    open();
+    const Commit commit = moveCommit("t1", "inbox", "archive");
+    announce({ commit });
+    {
+        ExpectLog logged(systemCategory, "Status Code: 503");
+        script.push([](const QJsonArray &) { return HttpReply::empty(503); });
+        random.push(20);
+        pass();
+    }
+    ASSERT_FALSE(running()); // waiting for its retry
+    ASSERT_EQ(timeToRetry(), 2 * CommitSync::initialTimeToRetry);
+    sync->endSession();
+    EXPECT_EQ(timeToRetry(), CommitSync::initialTimeToRetry);
+
+    clock.advance(CommitSync::maxTimeToRetry + CommitSync::passDelay);
+    ASSERT_TRUE(drain(Queue::Commit));
+    EXPECT_FALSE(running());
+    EXPECT_EQ(script.batches().size(), 1u);
+
+    // The next session's start is what sends again.
+    script.pushCodes(200);
+    sync->start();
+    ASSERT_TRUE(waitFor([&] { return running(); }));
+    pass();
+    ASSERT_EQ(script.batches().size(), 2u);
+    EXPECT_EQ(statusOf(commit), CommitStatus::Complete);
+}
+
 TEST(CommitSingletons, TheProcessWideQueueDeliversWhatTheDispatcherAnnounces)
 {
     VirtualClock &clock = VirtualClock::install();
