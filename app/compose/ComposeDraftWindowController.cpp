@@ -107,6 +107,26 @@ int ComposeDraftWindowController::openWindowCount()
     return int(openComposeWindows().size());
 }
 
+void ComposeDraftWindowController::closeEveryWindowUnsaved()
+{
+    const std::vector<std::shared_ptr<ComposeDraftWindowController>> open = openComposeWindows();
+    for (const std::shared_ptr<ComposeDraftWindowController> &controller : open)
+        controller->closeUnsaved();
+    setSharedInstance(nullptr);
+}
+
+void ComposeDraftWindowController::closeUnsaved()
+{
+    // Without a draft the close saves nothing, autosave finds nothing to
+    // take and the rest of the application is told of no closed draft.
+    if (m_composeDraftView)
+        m_composeDraftView->setDraft(nullptr);
+    m_onboarding = false;
+    if (isWindowLoaded())
+        window()->close();
+    leaveOpenWindows();
+}
+
 QWidget *ComposeDraftWindowController::makeWindow()
 {
     auto *made = new ComposeDraftWindow(this);

@@ -38,6 +38,9 @@ public:
     // How many compose windows are open (each controller kept until its
     // window closed).
     static int openWindowCount();
+    // The user signed out: every open compose window closes and lets its
+    // draft go unsaved, so that nothing typed in it reaches the next user.
+    static void closeEveryWindowUnsaved();
 
     // The view's draft; none without a view or a draft in it.
     std::shared_ptr<Draft> draft() const;
@@ -74,6 +77,7 @@ private:
     // Drops the controller from the open windows once the current event is
     // done (its window may be closing in it).
     void leaveOpenWindows();
+    void closeUnsaved();
 
     const LibraryStores &m_stores;
     QPointer<ComposeDraftView> m_composeDraftView;

@@ -1,5 +1,7 @@
 #include "kit/BodyWebView.h"
 
+#include "kit/WebProfileSession.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
@@ -43,18 +45,20 @@ public:
     }
 };
 
-QWebEngineProfile *bodyProfile()
+// The bodies' profile of the signed-in session: an image's answer may set
+// cookies and fills the cache, which the next user must not find.
+WebProfileSession &bodySession()
 {
-    static QWebEngineProfile *profile = [] {
+    static auto *made = new WebProfileSession([] {
         // Off the record: nothing a body sets or caches reaches the disk. The
-        // application owns it, so it outlives every page made with it.
-        auto *made = new QWebEngineProfile(QCoreApplication::instance());
-        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        made->installUrlSchemeHandler(bodyScheme, new BodySchemeHandler(made));
-        return made;
-    }();
-    return profile;
+        // application owns it; a retired one goes once its last page has.
+        auto *profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->installUrlSchemeHandler(bodyScheme, new BodySchemeHandler(profile));
+        return profile;
+    });
+    return *made;
 }
 
 bool isWebAddress(const QUrl &address)
@@ -85,6 +89,11 @@ void BodyRequestPolicy::interceptRequest(QWebEngineUrlRequestInfo &info)
     Q_EMIT refused(address);
 }
 
+void BodyWebView::forgetSession()
+{
+    bodySession().retire();
+}
+
 void BodyWebView::registerScheme()
 {
     QWebEngineUrlScheme scheme(bodyScheme);
@@ -101,7 +110,8 @@ BodyWebView::BodyWebView(QWidget *parent)
     static quint64 views = 0;
     m_host = QStringLiteral("view-%1").arg(++views);
     m_policy = new BodyRequestPolicy(m_host, this);
-    auto *page = new QWebEnginePage(bodyProfile(), this);
+    auto *page = new QWebEnginePage(bodySession().profile(), this);
+    bodySession().follow(page);
     page->setUrlRequestInterceptor(m_policy);
     QWebEngineSettings *settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);

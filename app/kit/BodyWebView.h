@@ -37,8 +37,8 @@ private:
     ImagePolicy m_imagePolicy;
 };
 
-// The web view of a message body: JavaScript off, the bodies' one
-// off-the-record profile, the document served from the private body scheme
+// The web view of a message body: JavaScript off, the bodies' off-the-record
+// profile of the signed-in session (WebProfileSession), the document served from the private body scheme
 // under a host of the view's own (never a file: base, never setHtml), and
 // every request through a BodyRequestPolicy.
 class BodyWebView : public QWebEngineView {
@@ -46,6 +46,9 @@ class BodyWebView : public QWebEngineView {
 public:
     // The body scheme, registered before the application object is made.
     static void registerScheme();
+    // The session ended: its cookies and cache go with the bodies' profile,
+    // and views made from now on get a fresh one.
+    static void forgetSession();
 
     explicit BodyWebView(QWidget *parent = nullptr);
     ~BodyWebView() override;

@@ -1,8 +1,10 @@
 #include "shell/AppDelegate.h"
 #include "contacts/VCardAddressBook.h"
 
+#include "compose/ComposeDraftWindowController.h"
 #include "controls/PopUpController.h"
 #include "kit/BaseWindowController.h"
+#include "kit/BodyWebView.h"
 #include "kit/ControllerFactory.h"
 #include "kit/MessageBodyProfile.h"
 #include "kit/SharedWebProfile.h"
@@ -201,10 +203,14 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
 
 void AppDelegate::forgetSignedOutSession()
 {
-    // The panes let the signed-out user's drafts go unsaved before they go.
+    // The panes let the signed-out user's drafts go unsaved before they go,
+    // and so do the compose windows.
     StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::logout>());
+    ComposeDraftWindowController::closeEveryWindowUnsaved();
+    composeDraftWindowController.reset();
     SharedWebProfile::forgetSession();
     MessageBodyProfile::forgetSession();
+    BodyWebView::forgetSession();
     if (windowController == mainWindowController)
         windowController.reset();
     std::shared_ptr<BaseWindowController> retired = std::exchange(mainWindowController, nullptr);

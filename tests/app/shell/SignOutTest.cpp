@@ -2,18 +2,26 @@
 // reaches the next user's session.
 #include "DemoServiceFixture.h"
 
+#include "compose/ComposeDraftView.h"
+#include "compose/ComposeDraftWindowController.h"
+#include "compose/DraftRecipientsView.h"
 #include "kit/SharedWebProfile.h"
 
 #include "Base/Commits/Commit.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/Queue.h"
+#include "Drafts/Draft.h"
+#include "Drafts/DraftStore.h"
+#include "Drafts/MessageNewDraftOptions.h"
 #include "Mail/Stores/MailDispatcher.h"
 #include "User/Account.h"
 
 #include "support/LogCapture.h"
 
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
 #include <QWebEnginePage>
 
 #include <variant>
@@ -118,6 +126,59 @@ TEST_F(SignOutTest, NothingOfTheSignedOutUserIsSentOrKeptForTheNext)
     EXPECT_FALSE(CommitSync::instance().isRunning());
     // The provider's page no longer knows the first user.
     EXPECT_FALSE(openSignInPage().hasHeader("Cookie"));
+}
+
+// A composer popped out in its own window, with a change typed and not yet
+// saved, when the user signs out: the window closes, and its draft is neither
+// saved nor sent under the next user.
+TEST_F(SignOutTest, APoppedOutComposerClosesWithItsDraftUnsaved)
+{
+    ASSERT_TRUE(signInAndLoad());
+    delegate.showComposeDraftWindow(std::make_shared<Draft>(
+        MessageNewDraftOptions::mailTo(QStringLiteral("mailto:bo@orvanta.invalid?subject=Plans")), std::nullopt,
+        nullptr));
+    auto *compose = dynamic_cast<ComposeDraftWindowController *>(delegate.composeDraftWindowController.get());
+    ASSERT_TRUE(compose && compose->composeDraftView() && compose->draft());
+    const QString draftId = compose->draft()->id;
+    QPointer<QWidget> window(compose->window());
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_EQ(ComposeDraftWindowController::openWindowCount(), 1);
+    QLineEdit *subject = compose->composeDraftView()->recipientsView()->subjectTextField();
+    subject->setText(QStringLiteral("Ann's plans"));
+    Q_EMIT subject->textEdited(subject->text()); // as typed, for autosave
+    ASSERT_TRUE(compose->composeDraftView()->hasPendingChange());
+    const int before = service.requests().back().sequence;
+
+    Outcome<Empty> signedOut;
+    signedOut.subscribe(UserStore::sharedInstance().logout());
+    ASSERT_TRUE(signedOut.waitForEnd());
+    ASSERT_TRUE(signedOut.completed());
+    run(100ms);
+    EXPECT_TRUE(!window || !window->isVisible());
+    EXPECT_EQ(ComposeDraftWindowController::openWindowCount(), 0);
+    EXPECT_FALSE(ComposeDraftWindowController::sharedInstance());
+
+    auto bo = std::make_shared<User>(QStringLiteral("bo@orvanta.invalid"), QStringLiteral("pw-Bo-12345"));
+    Outcome<std::shared_ptr<User>> created;
+    created.subscribe(UserStore::sharedInstance().create(bo));
+    ASSERT_TRUE(created.waitForEnd());
+    ASSERT_TRUE(signIn(QStringLiteral("bo@orvanta.invalid"), QStringLiteral("pw-Bo-12345")));
+    Outcome<std::shared_ptr<User>> loaded;
+    loaded.subscribe(UserStore::sharedInstance().fetch(true));
+    ASSERT_TRUE(loaded.waitForEnd());
+    // Past autosave's wait and the draft store's passes.
+    run(3000ms);
+    ASSERT_TRUE(drain(Queue::Sync));
+    run(500ms);
+
+    EXPECT_FALSE(DraftStore::sharedInstance().fetch(draftId).has_value());
+    for (const HttpRequest &request : service.requests()) {
+        if (request.sequence <= before)
+            continue;
+        SCOPED_TRACE(request.summary().toStdString());
+        EXPECT_FALSE(request.path.contains(QStringLiteral("/drafts")));
+        EXPECT_FALSE(request.body.contains("Ann's plans"));
+    }
 }
 
 } // namespace
