@@ -7,6 +7,7 @@
 #include "kit/BodyWebView.h"
 #include "kit/ControllerFactory.h"
 #include "kit/MessageBodyProfile.h"
+#include "kit/PreviewPanel.h"
 #include "kit/SharedWebProfile.h"
 #include "kit/UserNotificationCenter.h"
 #include "shell/ApplicationMover.h"
@@ -208,6 +209,9 @@ void AppDelegate::forgetSignedOutSession()
     StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::logout>());
     ComposeDraftWindowController::closeEveryWindowUnsaved();
     composeDraftWindowController.reset();
+    // A preview of one of the user's files stays on screen otherwise.
+    if (kit::PreviewPanel::sharedPreviewPanelExists())
+        kit::PreviewPanel::shared()->close();
     SharedWebProfile::forgetSession();
     MessageBodyProfile::forgetSession();
     BodyWebView::forgetSession();

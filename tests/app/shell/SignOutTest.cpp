@@ -5,6 +5,7 @@
 #include "compose/ComposeDraftView.h"
 #include "compose/ComposeDraftWindowController.h"
 #include "compose/DraftRecipientsView.h"
+#include "kit/PreviewPanel.h"
 #include "kit/SharedWebProfile.h"
 
 #include "Base/Commits/Commit.h"
@@ -19,9 +20,12 @@
 
 #include "support/LogCapture.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWebEnginePage>
 
 #include <variant>
@@ -131,6 +135,17 @@ TEST_F(SignOutTest, NothingOfTheSignedOutUserIsSentOrKeptForTheNext)
 // A composer popped out in its own window, with a change typed and not yet
 // saved, when the user signs out: the window closes, and its draft is neither
 // saved nor sent under the next user.
+// One file shown, as an attachment tile hands its file over.
+class PreviewItems final : public kit::PreviewPanelDataSource, public kit::PreviewPanelController {
+public:
+    QUrl item;
+    int numberOfPreviewItems(kit::PreviewPanel *) override { return 1; }
+    QUrl previewItemAt(kit::PreviewPanel *, int) override { return item; }
+    bool acceptsPreviewPanelControl(kit::PreviewPanel *) override { return true; }
+    void beginPreviewPanelControl(kit::PreviewPanel *panel) override { panel->setDataSource(this); }
+    void endPreviewPanelControl(kit::PreviewPanel *panel) override { panel->setDataSource(nullptr); }
+};
+
 TEST_F(SignOutTest, APoppedOutComposerClosesWithItsDraftUnsaved)
 {
     ASSERT_TRUE(signInAndLoad());
@@ -148,6 +163,15 @@ TEST_F(SignOutTest, APoppedOutComposerClosesWithItsDraftUnsaved)
     Q_EMIT subject->textEdited(subject->text()); // as typed, for autosave
     ASSERT_TRUE(compose->composeDraftView()->hasPendingChange());
     const int before = service.requests().back().sequence;
+    // And a preview of one of the user's files.
+    QTemporaryDir files;
+    QFile shown(files.filePath(QStringLiteral("plans.txt")));
+    ASSERT_TRUE(shown.open(QIODevice::WriteOnly) && shown.write("Ann's plans") > 0);
+    shown.close();
+    PreviewItems previewed;
+    previewed.item = QUrl::fromLocalFile(shown.fileName());
+    kit::PreviewPanel::shared()->makeKeyAndOrderFront(&previewed);
+    ASSERT_TRUE(kit::PreviewPanel::shared()->isVisible());
 
     Outcome<Empty> signedOut;
     signedOut.subscribe(UserStore::sharedInstance().logout());
@@ -155,6 +179,8 @@ TEST_F(SignOutTest, APoppedOutComposerClosesWithItsDraftUnsaved)
     ASSERT_TRUE(signedOut.completed());
     run(100ms);
     EXPECT_TRUE(!window || !window->isVisible());
+    EXPECT_FALSE(kit::PreviewPanel::shared()->isVisible());
+    EXPECT_EQ(kit::PreviewPanel::shared()->content(), kit::PreviewPanel::Content::none);
     EXPECT_EQ(ComposeDraftWindowController::openWindowCount(), 0);
     EXPECT_FALSE(ComposeDraftWindowController::sharedInstance());
 
