@@ -12,6 +12,8 @@
 #include "Reporting/Analytics.h"
 #include "User/Account.h"
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -62,8 +64,25 @@ void ThreadStore::createOptimistic(Draft &draft, Message message)
     std::unique_lock lock(m_writeLock);
     if (draft.threadId) {
         if (const std::optional<Thread> stored = fetchThread(*draft.threadId)) {
+            // The draft store may tell of one send more than once: the
+            // message keeps one summary, and once its delivered copy is
+            // listed it gets none of its own again.
+            const std::optional<QString> smtpId
+                = message.smtpId && !message.smtpId->isEmpty() ? message.smtpId : std::nullopt;
+            const auto isDelivered
+                = [&smtpId](const Thread::Message &summary) { return !summary.optimistic && summary.rfcId == smtpId; };
+            if (smtpId && std::any_of(stored->messages.begin(), stored->messages.end(), isDelivered))
+                return;
             Thread extended = *stored;
-            extended.messages.append(Thread::Message(message, true));
+            const auto isOwn = [&message](const Thread::Message &summary) { return summary.id == message.id; };
+            const auto own = std::find_if(extended.messages.begin(), extended.messages.end(), isOwn);
+            if (own == extended.messages.end()) {
+                extended.messages.append(Thread::Message(message, true));
+            } else {
+                *own = Thread::Message(message, true);
+                extended.messages.erase(
+                    std::remove_if(std::next(own), extended.messages.end(), isOwn), extended.messages.end());
+            }
             extended.when.reset();
             extended.waiting = draft.waiting;
             extended.lastSent = message.date;

@@ -239,7 +239,9 @@ public:
 
     // A sent draft shown at once: a reply gains an optimistic summary in its
     // stored thread (updated), a new conversation becomes a thread of the
-    // message's id in the archive (single). The message is stored too.
+    // message's id in the archive (single). The message is stored too. Told
+    // again of the same send, a reply's summary is replaced, not added again,
+    // and a thread listing the message's delivered copy is left as it is.
     void createOptimistic(Draft &draft, Message message);
     // Takes back what createOptimistic() wrote for the draft: the thread of
     // its message id and the message go (deleted), the draft's thread loses

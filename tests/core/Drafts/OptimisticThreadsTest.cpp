@@ -5,6 +5,7 @@
 
 #include "Base/Dispatch/Queue.h"
 #include "Base/Store/Cache.h"
+#include "Mail/Providers/IMAPAccountProvider.h"
 #include "Mail/Records/MailDomain.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MessageStore.h"
@@ -244,6 +245,69 @@ TEST_F(OptimisticThreadsTest, AReplyExtendsItsThreadAndOnlyAFailedDraftTakesItBa
     EXPECT_EQ(refreshed.waiting->when, before.waiting->when);
     EXPECT_EQ(refreshed.when, before.when);
     EXPECT_EQ(refreshed.messages.size(), 2);
+}
+
+TEST_F(OptimisticThreadsTest, ASendToldAgainKeepsOneSummaryUntilItsDeliveredCopyTakesItsPlace)
+{
+    ASSERT_TRUE(Cache::sharedInstance().save(Thread(replyThreadJson())));
+    const QString messageId = sentDraftMessageId(QStringLiteral("r4"));
+    const auto summaryIds = [&] {
+        QStringList ids;
+        const Thread stored = *threads->fetchThread("T");
+        for (const Thread::Message &summary : stored.messages)
+            ids.append(summary.id + (summary.optimistic ? QStringLiteral(" (optimistic)") : QString()));
+        return ids;
+    };
+    const QStringList sentOnce { "m1", "m2", messageId + " (optimistic)" };
+
+    send(draft(QStringLiteral("r4"), QStringLiteral("T"), sentAt.addDays(2)));
+    ASSERT_EQ(summaryIds(), sentOnce);
+    // The same send told again: still one summary, one message row.
+    send(draft(QStringLiteral("r4"), QStringLiteral("T"), sentAt.addDays(2)));
+    EXPECT_EQ(summaryIds(), sentOnce);
+    EXPECT_EQ(threads->fetchThread("T")->count(), 3);
+    EXPECT_EQ(rows("Message", messageId), 1);
+    ASSERT_EQ(published().size(), 2u);
+    EXPECT_EQ(published()[1].kind(), Case::updated);
+    EXPECT_EQ(published()[1].model()->count(), 3);
+    EXPECT_EQ(published()[1].model()->waiting->when, sentAt.addDays(2));
+
+    // The service lists the delivered copy under its own id.
+    Thread listed = *threads->fetchThread("T");
+    listed.messages.append(Thread::Message(
+        QJsonObject { { "id", "g-3" }, { "rfcId", messageId }, { "internal", "2024-03-01T12:00:05.000Z" },
+            { "from", "me@example.com" }, { "sent", true } },
+        "acc1", "T", std::nullopt));
+    ASSERT_EQ(Cache::sharedInstance().write(listed), Cache::SaveResult::replaced);
+
+    // Its content fetched, the delivered copy takes the optimistic one's place.
+    MailProvider::Dependencies dependencies;
+    dependencies.cache = &Cache::sharedInstance();
+    dependencies.threadStore = [store = threads] { return store; };
+    const std::shared_ptr<IMAPAccountProvider> provider = IMAPAccountProvider::create("acc1", dependencies);
+    QList<Message> fetched;
+    for (const auto &[id, smtpId] : { std::pair<QString, QString> { "m1", "<m1@example.com>" },
+             { "m2", "<m2@example.com>" }, { "g-3", messageId } }) {
+        Message message;
+        message.id = id;
+        message.smtpId = smtpId;
+        message.threadId = "T";
+        message.accountId = "acc1";
+        message.date = sentAt;
+        fetched.append(message);
+    }
+    const MailSource::Resolution resolution = provider->resolveAndSave(*threads->fetchThread("T"), fetched);
+    ASSERT_EQ(resolution.threads.size(), 1u);
+    EXPECT_EQ(summaryIds(), (QStringList { "m1", "m2", "g-3" }));
+    EXPECT_EQ(rows("Message", messageId), 0);
+    EXPECT_EQ(rows("Message", "g-3"), 1);
+
+    // Told once more, the send brings no summary of its own back.
+    const std::size_t before = published().size();
+    send(draft(QStringLiteral("r4"), QStringLiteral("T"), sentAt.addDays(2)));
+    EXPECT_EQ(summaryIds(), (QStringList { "m1", "m2", "g-3" }));
+    EXPECT_EQ(rows("Message", messageId), 0);
+    EXPECT_EQ(published().size(), before);
 }
 
 TEST_F(OptimisticThreadsTest, UndoingAReplyRestoresTheThreadAndTellsTheDraftStore)
