@@ -3,6 +3,8 @@
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/PlainIdentifier.h"
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -31,7 +33,58 @@ void rewriteSources(HtmlDocument &document)
     }
 }
 
+// The fragment parsed as a page's body; none when it cannot be read whole.
+std::optional<HtmlDocument> parsedFragment(const QString &html)
+{
+    std::optional<HtmlDocument> document
+        = HtmlDocument::parse(QStringLiteral("<!DOCTYPE html><html><body>") + html + QStringLiteral("</body></html>"));
+    if (!document || document->stoppedEarly())
+        return std::nullopt;
+    return document;
+}
+
+// The fragment as the parser writes it out again; none when it cannot be read whole.
+std::optional<QString> normalisedFragment(const QString &html)
+{
+    const std::optional<HtmlDocument> document = parsedFragment(html);
+    if (!document)
+        return std::nullopt;
+    const HtmlNode body = document->body();
+    return body.isNull() ? QString() : body.innerHtml();
+}
+
 } // namespace
+
+bool ComposeDraftPage::holdsOnlySignature(const QString &content, const QStringList &signatures)
+{
+    const std::optional<HtmlDocument> document = parsedFragment(content);
+    if (!document)
+        return false;
+    const HtmlNode body = document->body();
+    if (body.isNull())
+        return content.trimmed().isEmpty();
+    const QList<HtmlNode> blocks = body.select(QStringLiteral("#osignature"));
+    if (blocks.size() > 1)
+        return false;
+    if (!blocks.isEmpty()) {
+        HtmlNode block = blocks.first();
+        const std::optional<QString> shown = normalisedFragment(block.innerHtml());
+        const bool known = shown && std::any_of(signatures.begin(), signatures.end(), [&shown](const QString &form) {
+            return normalisedFragment(form) == shown;
+        });
+        if (!known)
+            return false;
+        block.removeFromParent();
+    }
+    static const QStringList blank { QStringLiteral("div"), QStringLiteral("p"), QStringLiteral("span"),
+        QStringLiteral("br") };
+    const QList<HtmlNode> elements = body.xpath(QStringLiteral(".//*"));
+    if (!std::all_of(
+            elements.begin(), elements.end(), [](const HtmlNode &element) { return blank.contains(element.name()); }))
+        return false;
+    const QString text = body.text();
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
 
 QString ComposeDraftPage::signatureHtml(const QString &rendered)
 {

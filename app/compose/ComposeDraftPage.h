@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -52,6 +53,13 @@ struct ComposeDraftPage {
 
     // The history block of a draft's history; empty without one.
     static QString historyBlock(const std::optional<QString> &history);
+
+    // Whether the content block's HTML (as the page reports it, or a body)
+    // holds nothing written into it: blank lines alone (div, p, span and br
+    // elements without text) and at most one signature block ("osignature")
+    // that reads as one of the forms given. Both sides are compared as
+    // parsed, so how the page spells its markup does not count.
+    static bool holdsOnlySignature(const QString &content, const QStringList &signatures);
 };
 
 } // namespace orvanta

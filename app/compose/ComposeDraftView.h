@@ -452,7 +452,8 @@ private:
     std::vector<QStringList> headerFields() const;
     // The draft holds nothing the user wrote: its account has a signature,
     // the header is as loaded, nothing was typed into the editor, and the
-    // page's content now is empty or the signature alone.
+    // page's content now holds blank lines and the account's signature at
+    // most (ComposeDraftPage::holdsOnlySignature).
     bool isUntouched() const;
     std::vector<QStringList> m_loadedHeader;
     // A discard waiting for the page's fresh report.

@@ -22,6 +22,7 @@
 #include "Templates/MessageTemplate.h"
 #include "Templates/Store/MessageTemplateStore.h"
 #include "User/Account.h"
+#include "User/RenderType.h"
 
 #include <QIcon>
 #include <QJsonObject>
@@ -233,17 +234,16 @@ bool ComposeDraftView::isUntouched() const
     if (MessageWebView *editor = m_bridge->editor()) {
         if (editor->editingInputs() > 0)
             return false;
-        // The page's content, without the empty first line the page puts in
-        // front of the body.
         const ComposeDraftPageReport &report = m_bridge->report();
-        if (report.content && report.generation != 0 && report.generation == editor->lastStateGeneration()) {
+        if (report.content && report.generation != 0 && report.generation == editor->lastStateGeneration())
             body = *report.content;
-            if (body.startsWith(ComposeDraftPage::emptyLine))
-                body = body.mid(ComposeDraftPage::emptyLine.size());
-        }
     }
-    return body.isEmpty()
-        || body == QStringLiteral("<br><br><div id=\"osignature\">") + *signature + QStringLiteral("</div>");
+    // The signature as the account keeps it, or as the composer put it into
+    // the page for this draft.
+    QStringList signatures { *signature };
+    if (const std::optional<QString> rendered = account->signature(m_draft->id, RenderType::client))
+        signatures.append(ComposeDraftPage::signatureHtml(*rendered));
+    return ComposeDraftPage::holdsOnlySignature(body, signatures);
 }
 
 void ComposeDraftView::trackButtonPressed()

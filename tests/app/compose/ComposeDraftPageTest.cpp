@@ -136,5 +136,43 @@ TEST(ComposeDraftPageTest, ABodyTheParserCannotReadWholeIsUsedAsGiven)
     EXPECT_TRUE(pageContent(QStringLiteral("<p>open <b>bold")).contains(QStringLiteral("bold")));
 }
 
+TEST(ComposeDraftPageTest, OnlyBlankLinesAndAKnownSignatureHoldNothingWritten)
+{
+    const QStringList signatures { QStringLiteral("<b>One</b>"), QStringLiteral("<i>Dana</i> <img src=\"a.png\">") };
+    struct Case {
+        const char *name;
+        QString content;
+        bool untouched;
+    };
+    const Case cases[] = {
+        { "empty", QString(), true },
+        { "blank lines and the signature", "<div></div><div><br><br></div><div id=\"osignature\"><b>One</b></div>",
+            true },
+        { "the first line styled",
+            "<div style = \"font-family: Georgia; \"><br><br></div><div id=\"osignature\"><b>One</b></div>", true },
+        { "the other form, spelled otherwise",
+            "<p>&nbsp;</p><span></span><div id='osignature'><i>Dana</i> <img src=a.png></div>", true },
+        { "blank lines without a signature", "<div><br></div><br>", true },
+        { "a letter", "<div>x<br></div><div id=\"osignature\"><b>One</b></div>", false },
+        { "a letter after the signature", "<div id=\"osignature\"><b>One</b></div>x", false },
+        { "a picture", "<div><img src=\"cid:p\"></div><div id=\"osignature\"><b>One</b></div>", false },
+        { "a line of a list", "<ul><li></li></ul><div id=\"osignature\"><b>One</b></div>", false },
+        { "the signature edited", "<div id=\"osignature\"><b>Once</b></div>", false },
+        { "the signature emptied", "<div id=\"osignature\"></div>", false },
+        { "two signatures", "<div id=\"osignature\"><b>One</b></div><div id=\"osignature\"><b>One</b></div>", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComposeDraftPage::holdsOnlySignature(c.content, signatures), c.untouched);
+    }
+    // Without a signature to know, a signature block is something written.
+    EXPECT_FALSE(ComposeDraftPage::holdsOnlySignature("<div id=\"osignature\"><b>One</b></div>", {}));
+    // A body the parser cannot read whole is never taken for blank.
+    QString deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += QStringLiteral("<div>");
+    EXPECT_FALSE(ComposeDraftPage::holdsOnlySignature(deep, signatures));
+}
+
 } // namespace
 } // namespace orvanta::test

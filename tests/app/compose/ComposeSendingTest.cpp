@@ -22,12 +22,14 @@
 #include "Base/Dispatch/Queue.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "Drafts/DraftStore.h"
+#include "Drafts/MessageNewDraftOptions.h"
 #include "History/HistorySync.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Records/ThreadWaiting.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Reporting/Analytics.h"
 #include "User/Account.h"
+#include "User/Preferences.h"
 #include "User/Session/UserStore.h"
 #include "localservice/LocalServiceState.h"
 
@@ -851,6 +853,88 @@ TEST_F(ComposeSendingTest, DiscardRightAfterTypingIntoAnUntouchedDraftAsks)
     pass(0.5);
     EXPECT_EQ(alerts.titles.size(), 1);
     EXPECT_EQ(deletions(draft->id), 0u);
+}
+
+TEST_F(ComposeSendingTest, DiscardOfANewDraftWithItsSignatureAsMadeDeletesWithoutAsking)
+{
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    const std::shared_ptr<Account> account = user->accountForId(QStringLiteral("a1"));
+    account->setSignature(QStringLiteral("<b>One</b>"));
+    // Never saved, the drafts are unknown to the service: its 404 to the
+    // deletion counts as deleted, and the client logs it.
+    const ExpectLog unknown(QStringLiteral("orvanta.system"), QStringLiteral("/service/v1/drafts/"));
+    if (!composer) {
+        makeComposer();
+        showActive(&window);
+    }
+    // The composer with the draft, once the page has its signature and the
+    // draft the page's content.
+    const auto show = [&](const std::shared_ptr<Draft> &draft) {
+        composer->load(draft, false);
+        settle();
+        EXPECT_TRUE(waitFor([&] {
+            const ComposeDraftPageReport &report = composer->pageReport();
+            return report.content && report.generation == composer->webView()->lastStateGeneration()
+                && report.content->contains(QStringLiteral("<b>One</b>")) && draft->body == *report.content;
+        }));
+    };
+    const auto made = [&] {
+        auto draft
+            = std::make_shared<Draft>(MessageNewDraftOptions::newThread(), QStringList { "a@x.example" }, account);
+        EXPECT_TRUE(draft->isNew);
+        EXPECT_TRUE(draft->body.contains(QStringLiteral("id=\"osignature\""))) << draft->body.toStdString();
+        show(draft);
+        return draft;
+    };
+    const auto deletions
+        = [&](const QString &id) { return requestsTo("DELETE", QStringLiteral("/service/v1/drafts/") + id).size(); };
+    const auto discardsWithoutAsking = [&](const std::shared_ptr<Draft> &draft) {
+        ComposeSendingAlerts alerts;
+        click(composer->discardButton());
+        ASSERT_TRUE(waitFor([&] { return deletions(draft->id) == 1 || !alerts.titles.isEmpty(); }));
+        pass(0.5);
+        EXPECT_TRUE(alerts.titles.isEmpty());
+        EXPECT_EQ(deletions(draft->id), 1u);
+    };
+
+    std::shared_ptr<Draft> untouched;
+    {
+        SCOPED_TRACE("a new message as made");
+        untouched = made();
+        discardsWithoutAsking(untouched);
+    }
+    {
+        // What the page gave back, saved: the draft shown again later.
+        SCOPED_TRACE("shown again as saved");
+        auto again = headerDraft({ QStringLiteral("a@x.example") });
+        again->id = QStringLiteral("d-again-untouched");
+        again->subject.clear();
+        again->body = untouched->body;
+        show(again);
+        discardsWithoutAsking(again);
+    }
+    {
+        SCOPED_TRACE("a new message in the user's compose font");
+        user->setPreferences(std::make_shared<Preferences>(QJsonObject { { "composeFontFamily", "Georgia" } }));
+        auto styled = made();
+        EXPECT_TRUE(styled->body.contains(QStringLiteral("Georgia"))) << styled->body.toStdString();
+        discardsWithoutAsking(styled);
+    }
+    {
+        SCOPED_TRACE("a letter typed");
+        auto typed = made();
+        composer->makeEditorFirstResponder();
+        ASSERT_TRUE(
+            waitFor([&] { return composer->webView()->lastState() && composer->webView()->lastState()->focused; }));
+        ComposeSendingAlerts alerts({ "Cancel" });
+        type(composer->webView()->focusProxy(), QStringLiteral("x"));
+        click(composer->discardButton());
+        ASSERT_TRUE(waitFor([&] { return alerts.titles.size() == 1; }));
+        EXPECT_EQ(alerts.titles.first(), QStringLiteral("Do you want to discard your message?"));
+        pass(0.5);
+        EXPECT_EQ(alerts.titles.size(), 1);
+        EXPECT_EQ(deletions(typed->id), 0u);
+    }
 }
 
 TEST_F(ComposeSendingTest, TrackTemplatesAndPopOutActOnTheDraftAndPopOutSavesAPendingChangeFirst)
