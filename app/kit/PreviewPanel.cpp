@@ -1,9 +1,9 @@
 #include "kit/PreviewPanel.h"
 
-#include "kit/FileTypeIcon.h"
 #include "Configuration/CoreConfiguration.h"
 #include "Configuration/CoreManager.h"
 #include "SupportingFiles/OwnFolderFiles.h"
+#include "kit/FileTypeIcon.h"
 
 #include "SupportingFiles/NumberHelpers.h"
 #include "SupportingFiles/SystemLog.h"

@@ -59,7 +59,7 @@ private:
 
 bool isLinkAt(int folder, const QString &name)
 {
-    struct stat status {};
+    struct stat status { };
     return ::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISLNK(status.st_mode);
 }
@@ -100,7 +100,7 @@ Opened openBelow(const QString &root, const QString &path, Descriptor &fd, QStri
         }
         folder.reset(next);
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(folder.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return Opened::failed;
     fd.reset(folder.release());
@@ -117,7 +117,7 @@ std::optional<QString> linkBelow(const QString &root, const QString &path)
     QString reached = QDir::cleanPath(root);
     for (const QString &name : *steps) {
         reached += QLatin1Char('/') + name;
-        struct stat status {};
+        struct stat status { };
         if (::lstat(QFile::encodeName(reached).constData(), &status) != 0)
             return std::nullopt; // nothing further down
         if (S_ISLNK(status.st_mode))
@@ -139,7 +139,7 @@ bool ownFileExists(const QString &root, const QString &path)
 {
     if (!reachableWithoutLink(root, path))
         return false;
-    struct stat status {};
+    struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 

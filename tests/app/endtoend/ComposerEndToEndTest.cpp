@@ -1238,17 +1238,8 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
     ComposeDraftView *composer = paneComposer(pane);
     ASSERT_TRUE(composer);
-    composer->makeEditorFirstResponder();
-    ASSERT_TRUE(waitFor([&] {
-        run(20ms);
-        return composer->webView()->lastState() && composer->webView()->lastState()->focused;
-    }));
     const QString typed = QStringLiteral("Thanks, Thursday at ten works for me.");
-    type(composer->webView()->focusProxy(), typed);
-    ASSERT_TRUE(waitFor([&] {
-        run(20ms);
-        return composer->pageReport().content->contains(typed);
-    }));
+    ASSERT_NO_FATAL_FAILURE(typeIntoEditor(composer, typed));
 
     // Send: the composer locks; the service holds the message for its undo
     // window, then the thread has it.

@@ -356,6 +356,20 @@ ComposeDraftView *EndToEndFixture::paneComposer(ThreadDetailViewController *pane
     return found;
 }
 
+void EndToEndFixture::typeIntoEditor(ComposeDraftView *composer, const QString &text)
+{
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->webView()->lastState() && composer->webView()->lastState()->focused;
+    }));
+    type(composer->webView()->focusProxy(), text);
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->pageReport().content->contains(text);
+    }));
+}
+
 ComposeDraftView *EndToEndFixture::replyInPane(
     BaseViewController *main, ThreadDetailViewController *pane, const std::function<bool(const Thread &)> &wanted)
 {

@@ -341,6 +341,9 @@ protected:
     QVariant pageValue(QWebEngineView *view, const QString &script);
     // The composer in the pane's last compose row, once its page reported.
     ComposeDraftView *paneComposer(ThreadDetailViewController *pane);
+    // Text typed into a composer's editor as the user types it, once the
+    // editor has the focus; returns once the page reports the text.
+    void typeIntoEditor(ComposeDraftView *composer, const QString &text);
     // Reply in the last row of the first replyable thread that passes, opened
     // in the pane: the pane's composer once its page reported, else null.
     ComposeDraftView *replyInPane(

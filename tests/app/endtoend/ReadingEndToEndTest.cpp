@@ -802,17 +802,8 @@ TEST_F(EndToEndTest, AReplySentFromTheReadingPaneShowsOnceInItsThread)
     ASSERT_NO_FATAL_FAILURE(clickInPaneLastRow(pane, &MessageTableCellView::replyButton));
     ComposeDraftView *composer = paneComposer(pane);
     ASSERT_TRUE(composer);
-    composer->makeEditorFirstResponder();
-    ASSERT_TRUE(waitFor([&] {
-        run(20ms);
-        return composer->webView()->lastState() && composer->webView()->lastState()->focused;
-    }));
     const QString typed = QStringLiteral("Friday at nine suits me better.");
-    type(composer->webView()->focusProxy(), typed);
-    ASSERT_TRUE(waitFor([&] {
-        run(20ms);
-        return composer->pageReport().content->contains(typed);
-    }));
+    ASSERT_NO_FATAL_FAILURE(typeIntoEditor(composer, typed));
     // The messages the pane shows that hold the reply.
     const auto copies = [&] {
         return std::count_if(pane->messages.begin(), pane->messages.end(),

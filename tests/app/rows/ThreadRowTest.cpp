@@ -696,8 +696,8 @@ TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
         true, rowInbox());
     made->repaint();
     // The sender's text names no one address: shown whole as plain text, marked.
-    const QString mallory = QStringLiteral(
-        "Mallory \u2039m@x.org\u203A\u2039b\u203Abold\u2039/b\u203A &amp; \u2039img src=x\u203A (no valid address) to 20000 others");
+    const QString mallory = QStringLiteral("Mallory \u2039m@x.org\u203A\u2039b\u203Abold\u2039/b\u203A &amp; \u2039img "
+                                           "src=x\u203A (no valid address) to 20000 others");
     EXPECT_EQ(made->participantsLabel()->fullText(), mallory);
     for (RowTextField *label : { made->participantsLabel(), made->subjectLabel(), made->previewLabel() }) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
