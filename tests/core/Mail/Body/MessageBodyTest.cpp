@@ -443,8 +443,8 @@ TEST_F(MessageBodyTest, ReceivedCssLoadsNothingButItsOwnParts)
         R"x(<ul style="list-style-image:url(https://cdn.example/l.png)"><li>l</li></ul>)x",
         "<style>p:after{content:url(https://cdn.example/a.png)}p{cursor:url(https://cdn.example/k.cur),auto}</style>",
         R"x(<p style="background:u\72l(https://cdn.example/e.png)">e</p>)x",
-        "<style>@import url(https://cdn.example/i.css);@font-face{font-family:f;src:url(https://cdn.example/f.woff)}"
-        "</style>",
+        ("<style>@import url(https://cdn.example/i.css);@font-face{font-family:f;src:url(https://cdn.example/f.woff)}"
+         "</style>"),
     };
     for (const char *form : forms) {
         SCOPED_TRACE(form);
