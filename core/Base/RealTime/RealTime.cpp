@@ -209,8 +209,12 @@ void RealTime::disconnect()
         });
         return;
     }
-    if (m_socket)
+    // A socket still connecting has no one to say goodbye to: a close would
+    // write its frame to a connection not yet made.
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->close();
+    else if (m_socket)
+        m_socket->abort();
     updateConnected();
 }
 

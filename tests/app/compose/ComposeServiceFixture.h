@@ -5,6 +5,7 @@
 #include "state/StateStore.h"
 
 #include "Base/Network/SessionToken.h"
+#include "Drafts/DraftStore.h"
 #include "localservice/LocalServiceState.h"
 
 #include "support/ServiceDouble.h"
@@ -40,6 +41,9 @@ protected:
     }
     void TearDown() override
     {
+        // A draft pass the case started would ask the service after it is
+        // gone, on a loaded machine.
+        DraftStore::sharedInstance().endSession();
         RecipientsHeaderFixture::TearDown();
         SessionToken::remove();
     }

@@ -449,14 +449,18 @@ TEST_F(AttachmentRowsTest, AltForAnotherAccountCopiesTheLocalFileAndShowsTheMark
     EXPECT_FALSE(QFile::exists(elsewhere.filePath("missing.txt")));
     EXPECT_FALSE(row->completedProgressImage()->isVisible());
 
-    // A link there is not the file.
+    // A link there is not the file, and is named in the log.
     QDir().mkpath(QFileInfo(local->expectedFilePath()).absolutePath());
     write(elsewhere.filePath("secret"), "not mail");
     ASSERT_TRUE(QFile::link(elsewhere.filePath("secret"), local->expectedFilePath()));
-    choose(elsewhere.filePath("linked.txt"));
-    click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(QFile::exists(elsewhere.filePath("linked.txt")));
+    {
+        const ExpectLog refused("", "Refused a symbolic link");
+        choose(elsewhere.filePath("linked.txt"));
+        click(row->downloadButton(), QPoint(-1, -1), Qt::LeftButton, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFile::exists(elsewhere.filePath("linked.txt")));
+        EXPECT_GE(refused.matched(), 1);
+    }
     QFile::remove(local->expectedFilePath());
 
     write(local->expectedFilePath(), "the notes");
