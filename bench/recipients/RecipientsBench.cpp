@@ -6,6 +6,7 @@
 #include "BenchSize.h"
 #include "BenchSupport.h"
 #include "RawContacts.h"
+#include "RecipientsHeader.h"
 #include "WebBench.h"
 
 #include "compose/DraftRecipientsView.h"
@@ -20,11 +21,8 @@
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactPatchLevel.h"
 #include "Contacts/ContactStore.h"
-#include "User/Session/UserStore.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -192,14 +190,7 @@ int main(int argc, char **argv)
     }
     ContactsSuggestionViewController::registerController();
     QWidget window;
-    window.resize(900, 600);
-    auto *layout = new QVBoxLayout(&window);
-    g_header = DraftRecipientsView::create(
-        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance());
-    layout->addWidget(g_header, 0, Qt::AlignTop);
-    layout->addStretch(1);
-    window.show();
-    QCoreApplication::processEvents();
+    g_header = bench::showRecipientsHeader(window);
     // The field the user typed in, as a completion request leaves it.
     g_header->toTokenField()->setFocus();
     g_header->completionsForSubstring(*g_header->toTokenField(), queries[0], 0);

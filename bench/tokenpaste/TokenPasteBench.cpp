@@ -7,14 +7,11 @@
 // the same text with its own paste and painting its line, in the same run.
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "RecipientsHeader.h"
 #include "WebBench.h"
 
 #include "compose/DraftRecipientsView.h"
 #include "controls/TokenField.h"
-
-#include "Contacts/ContactGroupStore.h"
-#include "Contacts/ContactStore.h"
-#include "User/Session/UserStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <limits>
@@ -133,14 +129,7 @@ int main(int argc, char **argv)
 {
     const bench::WebBenchApplication application(argc, argv);
     QWidget window;
-    window.resize(900, 600);
-    auto *layout = new QVBoxLayout(&window);
-    g_header = DraftRecipientsView::create(
-        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance());
-    layout->addWidget(g_header, 0, Qt::AlignTop);
-    layout->addStretch(1);
-    window.show();
-    QCoreApplication::processEvents();
+    g_header = bench::showRecipientsHeader(window);
     g_sizes[0] = bench::benchSize(1000, 100);
     g_sizes[1] = bench::benchSize(5000, 500);
     const int repetitions = int(bench::benchSize(5, 2));

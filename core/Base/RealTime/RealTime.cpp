@@ -139,16 +139,22 @@ void RealTime::reachabilityChanged(ReachabilityStatus status)
         connect();
 }
 
+bool RealTime::handedToMainThread(void (RealTime::*step)())
+{
+    if (isMainThread())
+        return false;
+    const std::weak_ptr<RealTime *> weak = m_self;
+    orvanta::main([weak, step] {
+        if (const auto self = weak.lock())
+            ((*self)->*step)();
+    });
+    return true;
+}
+
 void RealTime::connect()
 {
-    if (!isMainThread()) {
-        const std::weak_ptr<RealTime *> weak = m_self;
-        orvanta::main([weak] {
-            if (const auto self = weak.lock())
-                (*self)->connect();
-        });
+    if (handedToMainThread(&RealTime::connect))
         return;
-    }
     if (m_isConnecting)
         return;
     qCInfo(systemLog) << "REALTIME - ATTEMPTING CONNECT";
@@ -201,14 +207,8 @@ void RealTime::connect()
 
 void RealTime::disconnect()
 {
-    if (!isMainThread()) {
-        const std::weak_ptr<RealTime *> weak = m_self;
-        orvanta::main([weak] {
-            if (const auto self = weak.lock())
-                (*self)->disconnect();
-        });
+    if (handedToMainThread(&RealTime::disconnect))
         return;
-    }
     // A socket still connecting has no one to say goodbye to: a close would
     // write its frame to a connection not yet made.
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
@@ -220,14 +220,8 @@ void RealTime::disconnect()
 
 void RealTime::endSession()
 {
-    if (!isMainThread()) {
-        const std::weak_ptr<RealTime *> weak = m_self;
-        orvanta::main([weak] {
-            if (const auto self = weak.lock())
-                (*self)->endSession();
-        });
+    if (handedToMainThread(&RealTime::endSession))
         return;
-    }
     m_token.clear();
     disconnect();
 }

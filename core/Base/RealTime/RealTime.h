@@ -99,6 +99,9 @@ public:
     int errors() const { return m_errors; }
 
 private:
+    // Off the main thread, step is handed to it (run there if this is still
+    // alive) and true returned; on it, false.
+    bool handedToMainThread(void (RealTime::*step)());
     // makeMonitor runs on the main thread's next turn: the system's monitor
     // loads its backend there, and a process whose main thread never turns
     // (a benchmark) loads none.
