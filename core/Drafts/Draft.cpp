@@ -138,6 +138,27 @@ bool isLeadingBlank(char32_t codePoint)
         || QChar::category(codePoint) == QChar::Separator_Paragraph;
 }
 
+bool isBlankAt(const QString &text, qsizetype index)
+{
+    return index >= 0 && index < text.size() && isLeadingBlank(text.at(index).unicode());
+}
+
+// Every copy of piece taken out of text, with the blank that set a copy apart
+// from what comes before it where a blank or the end follows it, so that the
+// words around a removed signature keep one blank between them and none trails.
+void removeEveryCopy(QString &text, const QString &piece)
+{
+    qsizetype at = text.indexOf(piece);
+    while (at >= 0) {
+        qsizetype from = at;
+        const qsizetype to = at + piece.size();
+        if (isBlankAt(text, from - 1) && (to == text.size() || isBlankAt(text, to)))
+            --from;
+        text.remove(from, to - from);
+        at = text.indexOf(piece, from);
+    }
+}
+
 QString previewOf(const QString &html)
 {
     const QString text = stripNewLineCharacters(stringByDecodingHTMLEntities(stripHTML(html)));
@@ -384,7 +405,7 @@ QString Draft::snippet() const
             const QString signatureText = plainText(*signature);
             // A signature of blanks alone would cut blanks out of the text.
             if (!signatureText.trimmed().isEmpty())
-                text.remove(signatureText);
+                removeEveryCopy(text, signatureText);
         }
     }
     return trimLeft(leftGraphemes(text, snippetLength), isLeadingBlank);

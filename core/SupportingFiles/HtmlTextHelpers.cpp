@@ -6,32 +6,70 @@
 
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace orvanta {
 
 namespace {
 
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Elements whose edges separate what comes before from what comes after, as
+// a browser would lay them out on lines or in cells of their own. Sorted; the
+// HTML parser reports names in lower case.
+bool isBlockElement(const xmlChar *name)
+{
+    static constexpr std::string_view Blocks[] = { "address", "article", "aside", "blockquote", "br", "caption",
+        "center", "dd", "details", "dialog", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form",
+        "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "main", "nav", "ol", "p", "pre", "section",
+        "summary", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul" };
+    static_assert(std::is_sorted(std::begin(Blocks), std::end(Blocks)));
+    return name && std::binary_search(std::begin(Blocks), std::end(Blocks),
+                       std::string_view(reinterpret_cast<const char *>(name)));
+}
+
 // Collects the text a SAX parse reports. The HTML parser hands the content of
 // script and style elements over raw, without decoding references, so the
 // "&amp;" that stripHTML() put in for every "&" is taken out again there.
+// A block's edge between two texts becomes one space, unless a blank already
+// stands there; none comes before the first text or after the last.
 struct TextCollector {
     std::string text;
     std::string raw;
+    bool atBlockEdge = false;
+
+    void append(const char *characters, size_t length)
+    {
+        if (length == 0)
+            return;
+        if (atBlockEdge && !text.empty() && !isAsciiBlank(text.back()) && !isAsciiBlank(characters[0]))
+            text.push_back(' ');
+        atBlockEdge = false;
+        text.append(characters, length);
+    }
 
     void flushRaw()
     {
         if (raw.empty())
             return;
+        std::string unescaped;
+        unescaped.reserve(raw.size());
         std::string::size_type from = 0;
         for (auto at = raw.find("&amp;"); at != std::string::npos; at = raw.find("&amp;", from)) {
-            text.append(raw, from, at - from + 1);
+            unescaped.append(raw, from, at - from + 1);
             from = at + 5;
         }
-        text.append(raw, from, std::string::npos);
+        unescaped.append(raw, from, std::string::npos);
         raw.clear();
+        append(unescaped.data(), unescaped.size());
     }
 };
 
@@ -39,7 +77,7 @@ void collectText(void *context, const xmlChar *characters, int length)
 {
     auto *collector = static_cast<TextCollector *>(context);
     collector->flushRaw();
-    collector->text.append(reinterpret_cast<const char *>(characters), size_t(length));
+    collector->append(reinterpret_cast<const char *>(characters), size_t(length));
 }
 
 void collectRaw(void *context, const xmlChar *characters, int length)
@@ -47,9 +85,20 @@ void collectRaw(void *context, const xmlChar *characters, int length)
     static_cast<TextCollector *>(context)->raw.append(reinterpret_cast<const char *>(characters), size_t(length));
 }
 
-void elementEnded(void *context, const xmlChar *)
+void elementStarted(void *context, const xmlChar *name, const xmlChar **)
 {
-    static_cast<TextCollector *>(context)->flushRaw();
+    auto *collector = static_cast<TextCollector *>(context);
+    collector->flushRaw();
+    if (isBlockElement(name))
+        collector->atBlockEdge = true;
+}
+
+void elementEnded(void *context, const xmlChar *name)
+{
+    auto *collector = static_cast<TextCollector *>(context);
+    collector->flushRaw();
+    if (isBlockElement(name))
+        collector->atBlockEdge = true;
 }
 
 // Every "&" becomes "&amp;", so each reference of the input, and each lone
@@ -182,6 +231,7 @@ QString stripHTML(const QString &text)
     handler.characters = collectText;
     handler.ignorableWhitespace = collectText;
     handler.cdataBlock = collectRaw;
+    handler.startElement = elementStarted;
     handler.endElement = elementEnded;
     *context->sax = handler;
     TextCollector collector;

@@ -5,10 +5,14 @@
 namespace orvanta {
 
 // The text content of HTML markup, parsed as HTML (tolerant of unclosed
-// elements and unquoted attributes): the texts of all elements joined with
-// nothing between them, style and script included; tags, comments and CDATA
-// blocks give nothing. Character references come out as written, for
-// stringByDecodingHTMLEntities() to decode.
+// elements and unquoted attributes): the texts of all elements, style and
+// script included; tags, comments and CDATA blocks give nothing. Where a
+// block (paragraph, division, line break, list item, table row or cell,
+// heading, quote) begins or ends between two texts, one space stands unless
+// a blank is already there, so words of two blocks never join; inline
+// elements join what they wrap, and no space leads or trails. Character
+// references come out as written, for stringByDecodingHTMLEntities() to
+// decode.
 QString stripHTML(const QString &text);
 
 // stripHTML(), then its character references decoded.

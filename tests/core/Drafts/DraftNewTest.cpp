@@ -375,8 +375,9 @@ TEST_F(DraftNewTest, FieldsFromAMailLink)
             { "e@x.example", "f@x.example" }, { "archive@example.com" }, "<b>Bold</b>" },
         { "mailto:a@x.example?subject=Tom%20%26amp;%20Jerry", { "a@x.example" }, {}, { "archive@example.com" },
             "Tom &amp; Jerry" },
+        // The text after a head's script opens the body's paragraph, a block of its own.
         { "mailto:a@x.example?subject=<script>alert(1)</script>Hi", { "a@x.example" }, {}, { "archive@example.com" },
-            "alert(1)Hi" },
+            "alert(1) Hi" },
         // The recipients follow the last ":" before the "?".
         { "mailto:weird:a@x.example?subject=x:y", { "a@x.example" }, {}, { "archive@example.com" }, "x:y" },
     };

@@ -48,7 +48,12 @@ TEST_F(DraftSnippetTest, PlainTextWithoutTheSignatureCutAndTrimmed)
         { "the account's signature taken out", "<div>Thanks</div><div>-- <br>Ada &amp; Co</div>", "a1", "Thanks" },
         // The first account sends when none is named.
         { "the default account's signature", "Hi<div>-- <br>Ada &amp; Co</div>", std::nullopt, "Hi" },
-        { "another account keeps it", "Hi<div>-- <br>Ada &amp; Co</div>", "a2", "Hi-- Ada & Co" },
+        { "another account keeps it", "Hi<div>-- <br>Ada &amp; Co</div>", "a2", "Hi -- Ada & Co" },
+        // The blank a block's edge put before the signature goes with it.
+        { "a signature between texts leaves one blank",
+            "<div>Thanks,<br>Ada</div><div>-- <br>Ada &amp; Co</div><blockquote>Earlier</blockquote>", "a1",
+            "Thanks, Ada Earlier" },
+        { "the blank before stays when text follows", "Hi <span>-- Ada &amp; Co</span>there", "a1", "Hi there" },
         { "every copy", "-- Ada & CoX-- Ada & Co", "a1", "X" },
         { "cut to 100", hundred + "zzz", "a2", hundred },
         { "blanks before the cut count", "&nbsp;&nbsp;" + hundred, "a2", QString(98, QLatin1Char('y')) },
@@ -68,7 +73,7 @@ TEST_F(DraftSnippetTest, PlainTextWithoutTheSignatureCutAndTrimmed)
 TEST_F(DraftSnippetTest, NobodySignedInKeepsTheWholeText)
 {
     signIn(nullptr);
-    EXPECT_EQ(draftWith("Hi<div>-- <br>Ada &amp; Co</div>", QStringLiteral("a1")).snippet(), "Hi-- Ada & Co");
+    EXPECT_EQ(draftWith("Hi<div>-- <br>Ada &amp; Co</div>", QStringLiteral("a1")).snippet(), "Hi -- Ada & Co");
     // A huge body gives the first hundred characters.
     EXPECT_EQ(draftWith("<p>" + QString(200000, QLatin1Char('a')) + "</p>").snippet().size(), Draft::snippetLength);
 }

@@ -25,24 +25,58 @@ TEST(StripHTML, TextContentAsWritten)
 {
     const TextCase cases[] = {
         { "<b>Hi</b> there", "Hi there" },
-        { "<p>a</p><p>b</p>", "ab" },
+        { "<p>a</p><p>b</p>", "a b" },
         { "Tom &amp; Jerry", "Tom &amp; Jerry" },
         { "&lt;script&gt; a&b &copy", "&lt;script&gt; a&b &copy" },
         { "<!-- note -->x", "x" },
-        { "<style>p { color: red }</style>x", "p { color: red }x" },
+        // The text after a head's element opens the body.
+        { "<style>p { color: red }</style>x", "p { color: red } x" },
         { "<style>a &amp; b &gt;</style>", "a &amp; b &gt;" },
-        { "<script>if (a < b && c) {}</script>done", "if (a < b && c) {}done" },
+        { "<script>if (a < b && c) {}</script>done", "if (a < b && c) {} done" },
         { "x<![CDATA[hidden]]>y", "xy" },
         { "", "" },
         { "just text", "just text" },
         // What an XML parser would stop at: a bare <br>, unquoted attributes,
         // a lone "<", an element never closed.
-        { "a<br>b <img src=x alt=y> c", "ab  c" },
-        { "<div class=note>one</div><div>two", "onetwo" },
+        { "a<br>b <img src=x alt=y> c", "a b  c" },
+        { "<div class=note>one</div><div>two", "one two" },
         { "a < b and c", "a < b and c" },
-        { "<p>one<p>two<li>three", "onetwothree" },
+        { "<p>one<p>two<li>three", "one two three" },
         // A <meta> element cannot make the parser read the text as another charset.
         { "<meta charset=\"iso-8859-1\">caf\u00e9 \u65e5\u672c", "caf\u00e9 \u65e5\u672c" },
+    };
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(stripHTML(c.input), c.expected);
+    }
+}
+
+TEST(StripHTML, BlocksStayApartInlineElementsJoin)
+{
+    const TextCase cases[] = {
+        // Inline elements join what they wrap.
+        { "<b>Hel</b>lo", "Hello" },
+        { "<p>Hel<span>l</span><a href=x>o</a> <i>you</i></p>", "Hello you" },
+        // Each kind of block, at its start and at its end.
+        { "one<br>two<br/>three", "one two three" },
+        { "<div>one<div>two</div>three</div>", "one two three" },
+        { "<h1>Title</h1>Text<h6>Small</h6>End", "Title Text Small End" },
+        { "<ul><li>one</li><li>two</li></ul><ol><li>three</ol>after", "one two three after" },
+        { "<table><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr></table>d", "a b c d" },
+        { "said<blockquote>quoted</blockquote>back", "said quoted back" },
+        { "<pre>code</pre><hr>rule", "code rule" },
+        // A blank already there takes the edge's place; blanks as written stay.
+        { "<p>one </p><p> two</p>\n<p>three</p>", "one  two\nthree" },
+        { "<div>a</div>\n  <div>b</div>", "a\n  b" },
+        // No space before the first text, after the last, or between empty blocks.
+        { "<div><p><br></p>first</div>", "first" },
+        { "last<div><br></div><p></p>", "last" },
+        { "<p></p><div></div><br>", "" },
+        { "<p>a</p><p></p><br><p>b</p>", "a b" },
+        // References stay as written, and a block ends before one.
+        { "<p>a</p>&amp;<p>&nbsp;b</p>", "a &amp; &nbsp;b" },
+        // Upper-case tags are blocks too.
+        { "<P>one</P><DIV>two</DIV>", "one two" },
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.input.toStdString());
@@ -69,7 +103,8 @@ TEST(StripHTML, BadInputGivesASoundResult)
         large.append(paragraph);
     const QString text = stripHTML(large);
     const qsizetype paragraphs = large.size() / paragraph.size();
-    EXPECT_EQ(text.size(), paragraphs * QStringLiteral("Hello &amp; world").size());
+    // One space between two paragraphs' texts.
+    EXPECT_EQ(text.size(), paragraphs * QStringLiteral("Hello &amp; world").size() + paragraphs - 1);
 
     QString deep;
     for (int i = 0; i < 100000; ++i)
@@ -82,7 +117,7 @@ TEST(PlainText, DecodesAfterStripping)
 {
     EXPECT_EQ(plainText("<p>Tom &amp; Jerry&nbsp;!</p>"), QStringLiteral("Tom & Jerry\u00A0!"));
     EXPECT_EQ(plainText("<p>&amp;lt;b&amp;gt;</p>"), "&lt;b&gt;");
-    EXPECT_EQ(plainText("a<br>1 &lt; 2"), "a1 < 2");
+    EXPECT_EQ(plainText("a<br>1 &lt; 2"), "a 1 < 2");
 }
 
 TEST(StringByDecodingHTMLEntities, References)

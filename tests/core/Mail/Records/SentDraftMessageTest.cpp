@@ -3,6 +3,7 @@
 #include "Drafts/Draft.h"
 #include "Mail/Records/MailDomain.h"
 #include "Mail/Records/Message.h"
+#include "Mail/Records/ThreadMessage.h"
 
 #include "Base/Network/Session.h"
 #include "User/Account.h"
@@ -172,6 +173,44 @@ TEST_F(SentDraftMessageTest, ThePreviewIsTheFirstHundredVisibleCharacters)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);
         EXPECT_EQ(previewOf(test.body), test.preview);
+    }
+}
+
+// The optimistic row of a sent reply shows its preview: two blocks' words
+// never run together, inline markup joins, and no blank leads or trails.
+TEST_F(SentDraftMessageTest, ThePreviewKeepsBlocksApart)
+{
+    struct Case {
+        const char *what;
+        QString body;
+        QString preview;
+    };
+    const Case cases[] = {
+        { "a reply with its signature block",
+            "<div>Thanks Kira, looks good to me.</div><br><div id=\"osignature\"><div style=\"color:#555555\">"
+            "Dana Demo<br>Product lead, Orvanta Demo</div></div>",
+            "Thanks Kira, looks good to me. Dana Demo Product lead, Orvanta Demo" },
+        { "nested divisions", "<div><div><div>one</div>two</div><div><div>three</div></div></div>", "one two three" },
+        { "line breaks", "first<br>second<br><br>third", "first second third" },
+        { "lists", "Items:<ul><li>milk</li><li>eggs</li></ul><ol><li>done</li></ol>", "Items: milk eggs done" },
+        { "a table's cells", "<table><tr><td>Mon</td><td>9:00</td></tr><tr><td>Tue</td></tr></table>",
+            "Mon 9:00 Tue" },
+        { "headings and a quote", "<h2>Agenda</h2><p>Budget</p><blockquote>Earlier text</blockquote>",
+            "Agenda Budget Earlier text" },
+        { "entities at a block's edge", "<p>Tom &amp; Jerry</p><p>&lt;3&nbsp;you</p>",
+            QStringLiteral("Tom & Jerry <3\u00A0you") },
+        { "inline elements join", "<p><b>Hel</b>lo <a href=\"x\">wor</a><span>ld</span></p>", "Hello world" },
+        { "blocks before and after give no blanks", "<div><br></div><p></p><div>Hi</div><div><br></div><p></p>",
+            "Hi" },
+        { "blanks as written stay, the edges add none", "<p>one </p>\n<p>two</p>", "one  two" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        Draft draft;
+        draft.body = test.body;
+        const Message message(draft);
+        EXPECT_EQ(message.preview, test.preview);
+        EXPECT_EQ(ThreadMessage(message, true).snippet, test.preview);
     }
 }
 
