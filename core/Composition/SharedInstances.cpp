@@ -10,6 +10,7 @@
 #include "Base/Commits/ResourceType.h"
 #include "Base/Dispatch/Dispatch.h"
 #include "Base/Network/API.h"
+#include "Base/Network/MachineReachability.h"
 #include "Base/Network/NetworkStore.h"
 #include "Base/Network/Session.h"
 #include "Base/Network/SessionHooks.h"
@@ -848,6 +849,16 @@ const bool reauthenticationInstalled = [] {
             }
         }
         store.reauthenticateAccount(id);
+    });
+    return true;
+}();
+
+// What a failed host lookup or connection means (below the store) follows the
+// shared store's view of the system's network.
+const bool machineReachabilityInstalled = [] {
+    installSystemReachability([] {
+        const ReachabilityMonitor *monitor = NetworkStore::sharedInstance().reachability();
+        return monitor ? monitor->status() : ReachabilityStatus::unknown;
     });
     return true;
 }();

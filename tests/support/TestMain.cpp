@@ -1,4 +1,5 @@
 // main() of every test executable.
+#include "Base/Network/MachineReachability.h"
 #include "KeyValue/MemoryKeychain.h"
 #include "localservice/wire/WireFaults.h"
 #include "support/LogCapture.h"
@@ -19,6 +20,9 @@ int main(int argc, char **argv)
     // Secrets stay in the test process; the one test of the Secret Service
     // starts a keyring of its own on a private bus.
     orvanta::Keychain::install(std::make_shared<orvanta::MemoryKeychain>());
+    // What a failed request means never hangs on the network of the machine
+    // the tests run on (ScriptedMachineReachability changes it).
+    orvanta::replaceReachabilitySource([] { return orvanta::ReachabilityStatus::unknown; });
 
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));

@@ -1,5 +1,7 @@
 #include "Base/Network/NetworkError.h"
 
+#include "Base/Network/MachineReachability.h"
+
 namespace orvanta {
 
 ErrorCategory NetworkError::category() const
@@ -57,8 +59,30 @@ QString NetworkError::description() const
     return QStringLiteral("An unknown network error occurred.");
 }
 
+namespace {
+
+// Failures to find the host or to reach it at all: what a machine without a
+// network sees, where otherwise they name a wrong address or a server down.
+bool isLookupOrConnectionFailure(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    return error == E::HostNotFoundError || error == E::ConnectionRefusedError || error == E::ProxyNotFoundError
+        || error == E::ProxyConnectionRefusedError;
+}
+
+} // namespace
+
 NetworkError NetworkError::fromReplyError(QNetworkReply::NetworkError error)
 {
+    if (isLookupOrConnectionFailure(error))
+        return fromReplyError(error, machineReachability());
+    return fromReplyError(error, ReachabilityStatus::unknown);
+}
+
+NetworkError NetworkError::fromReplyError(QNetworkReply::NetworkError error, ReachabilityStatus reachability)
+{
+    if (reachability == ReachabilityStatus::notReachable && isLookupOrConnectionFailure(error))
+        return { Code::NotConnectedToInternet };
     using E = QNetworkReply::NetworkError;
     switch (error) {
     case E::NoError:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Network/ReachabilityMonitor.h"
 #include "Observables/Error.h"
 
 #include <QNetworkReply>
@@ -39,8 +40,13 @@ struct NetworkError {
     // parameters.
     QString description() const;
 
-    // The failure of a finished reply whose error is not NoError.
+    // The failure of a finished reply whose error is not NoError. A host
+    // lookup or a connection that failed (to the host or to the proxy) while
+    // the machine is not reachable is NotConnectedToInternet; reachable or
+    // unknown, it keeps its own code. The one-argument form asks
+    // machineReachability(), only for those errors.
     static NetworkError fromReplyError(QNetworkReply::NetworkError error);
+    static NetworkError fromReplyError(QNetworkReply::NetworkError error, ReachabilityStatus reachability);
     // Whether Qt derived the error from the HTTP status alone (the answer
     // itself arrived whole).
     static bool isStatusError(QNetworkReply::NetworkError error);

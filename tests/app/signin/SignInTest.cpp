@@ -15,6 +15,7 @@
 #include "signin/TitleViewController.h"
 
 #include "support/LogCapture.h"
+#include "support/ScriptedMachineReachability.h"
 #include "support/widgets/ModalDialogs.h"
 #include "support/widgets/ScreenStores.h"
 #include "support/widgets/Screenshot.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTcpServer>
 
 namespace orvanta::test {
 namespace {
@@ -211,6 +213,43 @@ TEST_F(SignInTest, FailuresShowTheServiceTextEndTheBusyLookAndKeepTheFields)
         EXPECT_EQ(screen->passwordTextField()->text(), QStringLiteral("wrong-password"));
     }
     EXPECT_EQ(requestsTo("/service/v1/auth/login").size(), 5u);
+}
+
+// A service nobody answers at: with the machine off the network the screen
+// says so; with the network up, it is the server's failure as before.
+TEST_F(SignInTest, AServiceOutOfReachReadsAsOfflineOnlyWithoutANetwork)
+{
+    LoginViewController *screen = openLogin();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("ORVANTA_SERVICE_URL", QStringLiteral("http://127.0.0.1:%1/service/").arg(port).toUtf8());
+    struct Case {
+        const char *name;
+        ReachabilityStatus machine;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "offline", ReachabilityStatus::notReachable,
+            QStringLiteral("No internet! Please check your connection and try again!") },
+        { "online", ReachabilityStatus::reachableViaEthernetOrWiFi, QStringLiteral("Server error, please try again.") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMachineReachability machine(c.machine);
+        screen->emailTextField()->setText(demoEmail);
+        screen->passwordTextField()->setText(demoPassword);
+        ExpectLog failure(QStringLiteral("orvanta.system"), QStringLiteral("auth/login"));
+        click(screen->loginButton());
+        ASSERT_TRUE(waitFor([&] { return screen->loginButton()->isEnabled(); }));
+        EXPECT_FALSE(screen->errorLabel()->isHidden());
+        EXPECT_EQ(screen->errorLabel()->text(), signInWarning + c.shown);
+        EXPECT_FALSE(mainWindowShown());
+        if (c.machine == ReachabilityStatus::notReachable)
+            saveScreenshot(login->window(), QStringLiteral("signin-offline"));
+    }
+    EXPECT_EQ(service.requestCount(), 0);
 }
 
 TEST_F(SignInTest, TypingTheDemoCredentialsAndReturnOpensTheMainWindow)

@@ -5,6 +5,7 @@
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/API.h"
 #include "Base/Network/APIErrorReport.h"
+#include "Base/Network/MachineReachability.h"
 #include "Base/Network/NetworkError.h"
 #include "Base/Network/Session.h"
 #include "Base/Network/SessionHooks.h"
@@ -232,6 +233,52 @@ TEST(ErrorReportTexts, QtNetworkErrorsMapThroughTheTable)
     }
     EXPECT_TRUE(NetworkError::isStatusError(E::ContentNotFoundError));
     EXPECT_TRUE(NetworkError::isStatusError(E::InternalServerError));
+}
+
+TEST(ErrorReportTexts, ALookupOrConnectionFailingWhileTheMachineIsUnreachableIsOffline)
+{
+    using E = QNetworkReply::NetworkError;
+    using C = NetworkError::Code;
+    using R = ReachabilityStatus;
+    struct Case {
+        E qtError;
+        R reachability;
+        C code;
+    };
+    const Case cases[] = {
+        { E::HostNotFoundError, R::notReachable, C::NotConnectedToInternet },
+        { E::ConnectionRefusedError, R::notReachable, C::NotConnectedToInternet },
+        { E::ProxyNotFoundError, R::notReachable, C::NotConnectedToInternet },
+        { E::ProxyConnectionRefusedError, R::notReachable, C::NotConnectedToInternet },
+        // Reachable, or nothing known: the failure as it is.
+        { E::HostNotFoundError, R::reachableViaEthernetOrWiFi, C::CannotFindHost },
+        { E::HostNotFoundError, R::reachableViaCellular, C::CannotFindHost },
+        { E::HostNotFoundError, R::unknown, C::CannotFindHost },
+        { E::ConnectionRefusedError, R::reachableViaEthernetOrWiFi, C::CannotConnectToHost },
+        { E::ConnectionRefusedError, R::unknown, C::CannotConnectToHost },
+        // Other failures do not depend on the machine's network.
+        { E::TimeoutError, R::notReachable, C::TimedOut },
+        { E::RemoteHostClosedError, R::notReachable, C::NetworkConnectionLost },
+        { E::SslHandshakeFailedError, R::notReachable, C::SecureConnectionFailed },
+        { E::OperationCanceledError, R::notReachable, C::Cancelled },
+        { E::InternalServerError, R::notReachable, C::BadServerResponse },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.qtError) << " " << int(c.reachability));
+        EXPECT_EQ(NetworkError::fromReplyError(c.qtError, c.reachability).code, c.code);
+    }
+    // The process's source is read for those failures alone.
+    int reads = 0;
+    const ReachabilitySource before = replaceReachabilitySource([&reads] {
+        ++reads;
+        return ReachabilityStatus::notReachable;
+    });
+    EXPECT_EQ(NetworkError::fromReplyError(E::TimeoutError).code, C::TimedOut);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(NetworkError::fromReplyError(E::HostNotFoundError).code, C::NotConnectedToInternet);
+    EXPECT_EQ(reads, 1);
+    replaceReachabilitySource(before);
+    EXPECT_EQ(NetworkError::fromReplyError(E::HostNotFoundError).code, C::CannotFindHost);
 }
 
 TEST(ErrorReportTexts, LogBlockLeavesSecretsOfTheAddressOut)

@@ -2,6 +2,7 @@
 // service, on virtual time against the service double.
 #include "Base/Network/NetworkStore.h"
 #include "Base/Dispatch/Queue.h"
+#include "Base/Network/MachineReachability.h"
 #include "Base/Network/SystemReachabilityMonitor.h"
 
 #include "support/LogCapture.h"
@@ -273,4 +274,15 @@ TEST(SystemReachability, TheSharedStoreWatchesWhatQtReports)
         = SystemReachabilityMonitor::statusOf(information->reachability(), information->transportMedium());
     EXPECT_EQ(store.reachability()->status(), status);
     EXPECT_EQ(store.networkReachable(), status != Status::notReachable);
+}
+
+TEST(SystemReachability, TheMachinesReachabilityIsTheSharedStoresView)
+{
+    // The tests' main puts in "unknown"; the system's source is put back here.
+    const ReachabilitySource pinned = replaceReachabilitySource({});
+    EXPECT_FALSE(replaceReachabilitySource({}));
+    const ReachabilityMonitor *monitor = NetworkStore::sharedInstance().reachability();
+    EXPECT_EQ(machineReachability(), monitor ? monitor->status() : Status::unknown);
+    replaceReachabilitySource(pinned);
+    EXPECT_EQ(machineReachability(), Status::unknown);
 }

@@ -2,13 +2,17 @@
 // local store, against the service double on virtual time.
 #include "SyncFixture.h"
 
+#include "support/Outcome.h"
 #include "support/QueueWait.h"
+#include "support/ScriptedMachineReachability.h"
 #include "support/ScriptedRandom.h"
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 
 #include "Base/RealTime/RealTime.h"
 #include "KeyValue/KeyValueStore.h"
+
+#include <QTcpServer>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -124,6 +128,49 @@ TEST_F(APISyncEngineTest, FailingIncrementalPassKeepsItsCheckpoint)
     EXPECT_EQ(engineLog.all(), QStringList({ "incrementalSync", "new c", "new h", "new e" }));
     EXPECT_EQ(checkpoint(incrementalKey), APISyncHistory(QStringLiteral("a"), at(20)))
         << "a pass that did not finish does not move the checkpoint";
+}
+
+// A service that cannot be reached reads as offline when the machine has no
+// network, and as the server's failure when it has (or nobody knows).
+TEST_F(APISyncEngineTest, AnUnreachableServiceIsOfflineOnlyWhileTheMachineIs)
+{
+    makeEngine(false);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("ORVANTA_SERVICE_URL", QStringLiteral("http://127.0.0.1:%1/service/").arg(port).toUtf8());
+
+    struct Case {
+        const char *what;
+        ReachabilityStatus machine;
+        APIError expected;
+        ErrorCategory category;
+        const char *shown;
+        const char *logged;
+    };
+    const Case cases[] = {
+        { "offline", ReachabilityStatus::notReachable, APIError::offline(), ErrorCategory::Offline,
+            "No internet! Please check your connection and try again!", "Status Code: -1009" },
+        { "online", ReachabilityStatus::reachableViaEthernetOrWiFi, APIError::serverError(), ErrorCategory::Retryable,
+            "Server error, please try again.", "Status Code: -1004" },
+        { "unknown", ReachabilityStatus::unknown, APIError::serverError(), ErrorCategory::Retryable,
+            "Server error, please try again.", "Status Code: -1004" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMachineReachability machine(c.machine);
+        ExpectLog logged(QStringLiteral("orvanta.system"), QString::fromLatin1(c.logged));
+        Outcome<Memo> fetched;
+        fetched.subscribe(engine->get(QStringLiteral("a")));
+        ASSERT_TRUE(fetched.waitForEnd());
+        ASSERT_TRUE(fetched.apiError());
+        EXPECT_EQ(*fetched.apiError(), c.expected);
+        EXPECT_EQ(fetched.apiError()->displayMessage(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(fetched.error()->category(), c.category);
+    }
+    EXPECT_EQ(service.requestCount(), 0);
+    EXPECT_EQ(engineLog.all(), QStringList());
 }
 
 TEST_F(APISyncEngineTest, ExpiredCheckpointsStartAFreshFullPass)
