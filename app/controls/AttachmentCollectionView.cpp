@@ -85,13 +85,27 @@ void AttachmentCollectionView::clearItems()
     m_items.clear();
 }
 
+int AttachmentCollectionView::columnsAt(int width)
+{
+    // As many columns of the minimum width as fit (there is no maximum).
+    const int minimum = int(AttachmentCollectionViewItem::MinCellWidth);
+    return std::max(1, (width + spacing) / (minimum + spacing));
+}
+
 int AttachmentCollectionView::itemWidth(int width) const
 {
-    // As many columns of the minimum width as fit, sharing the row (there is
-    // no maximum).
-    const int minimum = m_minItemSize.width();
-    const int columns = std::max(1, (width + spacing) / (minimum + spacing));
-    return std::max(minimum, (width - (columns - 1) * spacing) / columns);
+    // The columns share the row.
+    const int columns = columnsAt(width);
+    return std::max(m_minItemSize.width(), (width - (columns - 1) * spacing) / columns);
+}
+
+int AttachmentCollectionView::heightForItems(int count, int width)
+{
+    if (count <= 0)
+        return 0;
+    const int columns = columnsAt(width);
+    const int rows = (count + columns - 1) / columns;
+    return rows * int(AttachmentCollectionViewItem::CellHeight) + (rows - 1) * spacing;
 }
 
 void AttachmentCollectionView::sizeItems()

@@ -47,6 +47,9 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The height count tiles take at width: as many rows as the columns of
+    // itemWidth() leave, each a tile high, the line spacing between them.
+    static int heightForItems(int count, int width);
 
     // Registers the tile's maker under its storyboard name, once.
     static void registerItem();
@@ -57,6 +60,7 @@ protected:
     ViewController *newItemForRepresentedObject(const std::shared_ptr<Attachment> &object);
 
 private:
+    static int columnsAt(int width);
     int itemWidth(int width) const;
     void sizeItems();
     void clearItems();

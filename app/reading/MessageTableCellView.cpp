@@ -341,11 +341,12 @@ void MessageTableCellView::setWebViewContainerHeight(double height)
     layoutChildren();
 }
 
-int MessageTableCellView::stripWidth() const
+int MessageTableCellView::stripHeightAt(int cellWidth) const
 {
-    // Until the strip is laid out it has the row's width.
-    const int own = m_strip->width();
-    return own > 0 && m_strip->isVisible() ? own : std::max(1, width() - 2 * cardMargin);
+    // Every row of tiles, at the width layoutChildren() gives the strip: the
+    // card scrolls with the pane, so no tile is left out of reach.
+    const int strip = std::max(1, cellWidth - 2 * cardMargin - 2 * stripInset);
+    return AttachmentCollectionView::heightForItems(int(m_strip->content().size()), strip);
 }
 
 void MessageTableCellView::configureStrip()
@@ -358,10 +359,9 @@ void MessageTableCellView::configureStrip()
                 visible.append(attachment);
         }
     }
-    const double rows = visible.isEmpty() ? 0 : std::ceil(double(visible.size()) * minCellWidth / stripWidth());
-    m_stripHeight = rows * cellHeight;
     m_stripBottom = visible.isEmpty() ? 12 : 32;
     m_strip->setContent(visible);
+    m_stripHeight = stripHeightAt(width());
 }
 
 void MessageTableCellView::configureGems()
@@ -610,11 +610,10 @@ void MessageTableCellView::downloadAttachment(const std::shared_ptr<Attachment> 
 
 int MessageTableCellView::fittingHeight(int width) const
 {
-    Q_UNUSED(width);
     int height = cardMargin + m_participants->sizeHint().height() + 1 + bodyGap + int(std::ceil(m_containerHeight));
     if (!m_historyButton->isHidden())
         height += historyButtonHeight;
-    height += int(m_stripHeight) + int(m_stripBottom) + cardMargin;
+    height += stripHeightAt(width) + int(m_stripBottom) + cardMargin;
     return height;
 }
 
@@ -626,13 +625,14 @@ void MessageTableCellView::layoutChildren()
     m_participants->setGeometry(0, 0, cardWidth, headerHeight);
     m_separator->setGeometry(0, headerHeight, cardWidth, 1);
     int y = headerHeight + 1 + bodyGap;
-    const int inset = 12;
+    const int inset = stripInset;
     m_container->setGeometry(inset, y, std::max(0, cardWidth - 2 * inset), int(std::ceil(m_containerHeight)));
     y += m_container->height();
     if (!m_historyButton->isHidden()) {
         m_historyButton->setGeometry(inset, y, m_historyButton->sizeHint().width(), historyButtonHeight);
         y += historyButtonHeight;
     }
+    m_stripHeight = stripHeightAt(width());
     m_strip->setGeometry(inset, y, std::max(0, cardWidth - 2 * inset), int(m_stripHeight));
     m_strip->setVisible(m_stripHeight > 0);
     const QSize actions = m_actions->sizeHint();

@@ -55,6 +55,8 @@ public:
     static constexpr int cardMargin = 8;
     static constexpr int bodyGap = 8;
     static constexpr int historyButtonHeight = 26;
+    // The body's and the strip's inset in the card.
+    static constexpr int stripInset = 12;
 
     // The contact store is the participants header's.
     MessageTableCellView(
@@ -159,7 +161,8 @@ private:
     void measure(bool again);
     void configureStrip();
     void layoutChildren();
-    int stripWidth() const;
+    // The strip's height with the cell at that width.
+    int stripHeightAt(int cellWidth) const;
     void saveImageBytes(const QByteArray &bytes, const QString &name);
     void saveAttachmentAs(const std::shared_ptr<Attachment> &attachment, AttachmentCollectionViewItem *item);
     // To destination, else to the attachment's own file; chosen: a place the
