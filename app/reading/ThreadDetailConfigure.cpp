@@ -150,6 +150,7 @@ void ThreadDetailViewController::showMessages(const QList<Message> &loaded, cons
 
     m_replyControl->show();
     setHeaderVisible(true);
+    const bool anotherThread = !m_thread || m_thread->id != thread.id;
     m_thread = thread;
     m_subject->setFullText(thread.subject.isEmpty() ? noSubject : thread.subject);
     showParticipantsRows.clear();
@@ -166,6 +167,10 @@ void ThreadDetailViewController::showMessages(const QList<Message> &loaded, cons
     }
     kit::addFadeTransition(m_tableView, reloadFadeSeconds);
     m_tableView->reloadData();
+    // Another thread starts from its own top: the offset read in the one
+    // before means nothing in it, and the scroll to the end starts there.
+    if (anotherThread)
+        m_tableView->verticalScrollBar()->setValue(0);
     scrollToFirstUnread();
     loadAttachments();
 
@@ -204,7 +209,9 @@ void ThreadDetailViewController::scrollToFirstUnread()
     }
     const QRect rect = m_tableView->rectOfRow(row);
     const int viewport = m_tableView->viewport()->height();
-    bar->setValue(std::clamp(rect.y() + (rect.height() - viewport) / 2, bar->minimum(), bar->maximum()));
+    // A message taller than the pane is read from its start, not its middle.
+    const int top = rect.height() > viewport ? rect.y() : rect.y() + (rect.height() - viewport) / 2;
+    bar->setValue(std::clamp(top, bar->minimum(), bar->maximum()));
 }
 
 void ThreadDetailViewController::loadAttachments()
