@@ -221,8 +221,13 @@ QString Thread::participantNamesString() const
             ownAddresses.append(account->email());
     }
     QStringList names;
-    for (const QString &entry : difference(candidates, ownAddresses))
-        names.append(extractNameFromEmailString(entry));
+    for (const QString &entry : difference(candidates, ownAddresses)) {
+        // A message without a sender (or an entry with nothing to show)
+        // leaves no gap in the line.
+        const QString name = extractNameFromEmailString(entry);
+        if (!name.trimmed().isEmpty())
+            names.append(name);
+    }
     return names.join(QStringLiteral(", "));
 }
 
