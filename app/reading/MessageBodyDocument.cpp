@@ -77,7 +77,9 @@ MessageBodyDocument MessageBodyDocument::make(const Message &message, bool showH
                                    : attachmentsDirectory(message.id, std::nullopt);
     html.remove(QStringLiteral("cid:"));
     if (html.contains(QLatin1String("<pre")))
-        html.prepend(QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-line !important;}</style>"));
+        // Wrapping, but keeping every blank: preformatted text is indented
+        // with them.
+        html.prepend(QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-wrap !important;}</style>"));
     if (!message.cancelBy) {
         QString appended;
         for (const std::shared_ptr<Attachment> &attachment : message.attachments) {

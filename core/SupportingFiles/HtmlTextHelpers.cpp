@@ -288,7 +288,43 @@ QString htmlEncodedString(const QString &text)
 
 QString plainTextToHtml(const QString &text)
 {
-    const auto anchor = [](const Link &link) {
+    // Blanks that HTML would fold away keep their width: a blank at a line's
+    // start or after another blank, and tabs to the next stop of eight
+    // columns. Links hold no blanks, so only their length counts here.
+    constexpr int tabStop = 8;
+    int column = 0;
+    bool afterBlank = true;
+    const auto copyText = [&column, &afterBlank](QStringView stretch) {
+        QString out;
+        out.reserve(stretch.size());
+        for (const QChar c : stretch) {
+            if (c == u'\n') {
+                out.append(c);
+                column = 0;
+                afterBlank = true;
+            } else if (c == u'\r') {
+                out.append(c);
+            } else if (c == u'\t') {
+                const int width = tabStop - column % tabStop;
+                for (int i = 0; i < width; ++i)
+                    out.append(u"&nbsp;");
+                column += width;
+                afterBlank = true;
+            } else if (c == u' ') {
+                out.append(afterBlank ? QStringView(u"&nbsp;") : QStringView(u" "));
+                ++column;
+                afterBlank = true;
+            } else {
+                out.append(escapeHtml(QStringView(&c, 1)));
+                ++column;
+                afterBlank = false;
+            }
+        }
+        return out;
+    };
+    const auto anchor = [&column, &afterBlank](const Link &link) {
+        column += int(rangeOf(link).length);
+        afterBlank = false;
         if (const auto *email = std::get_if<EmailLink>(&link)) {
             const QString address = escapeHtml(email->email);
             return QStringLiteral("<a href=\"mailto:") + address + QStringLiteral("\">") + address
@@ -298,7 +334,7 @@ QString plainTextToHtml(const QString &text)
         return QStringLiteral("<a href=\"") + escapeHtml(url.href) + QStringLiteral("\">")
             + escapeHtml(url.anchorString) + QStringLiteral("</a>");
     };
-    return paragraph(rebuildWithLinks(text, linksIn(text), anchor, escapeHtml));
+    return paragraph(rebuildWithLinks(text, linksIn(text), anchor, copyText));
 }
 
 QString stripNewLineCharacters(const QString &text, const QString &replacement)

@@ -31,7 +31,8 @@ QString htmlEncodedString(const QString &text);
 
 // Plain text as one HTML paragraph that shows exactly that text: links and
 // addresses become anchors, everything else is escaped, line feeds become
-// "<br>". Never yields markup that was not made here.
+// "<br>", and blanks HTML would fold (leading, repeated, tabs) become
+// "&nbsp;", so indentation shows. Never yields markup that was not made here.
 QString plainTextToHtml(const QString &text);
 
 // Every carriage return, line feed and tab replaced by replacement.
