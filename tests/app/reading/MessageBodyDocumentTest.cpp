@@ -32,7 +32,7 @@ std::shared_ptr<Attachment> bodyDocumentFile(
 }
 
 const QString bodyDocumentStyle
-    = QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-line !important;}</style>");
+    = QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-wrap !important;}</style>");
 
 TEST(MessageBodyDocument, AssemblesTheBodyHistoryAndImagesIntoOneFrame)
 {

@@ -3,6 +3,7 @@
 // that keeps heights on the message as the reading pane does, the real state
 // bus and the desktop's URL handlers replaced by a recorder.
 #include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
 #include "controls/MessageWebView.h"
@@ -21,6 +22,7 @@
 #include "Mail/Records/Message.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Observables/DisposeBag.h"
+#include "SupportingFiles/HtmlTextHelpers.h"
 #include "User/Session/UserStore.h"
 
 #include "support/Fixtures.h"
@@ -341,11 +343,11 @@ TEST_F(MessageCellTest, TheContainerTheHistoryButtonAndTheStripFollowTheMessage)
             { cellFile(QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QStringLiteral("p@x")),
                 cellFile(QStringLiteral("b.png"), QStringLiteral("image/png")) },
             2, 50, 32 },
-        { "three in a 500 px strip make two rows",
+        { "three in a 500 px strip make two rows, spaced",
             { cellFile(QStringLiteral("a.pdf"), QStringLiteral("application/pdf")),
                 cellFile(QStringLiteral("b.txt"), QStringLiteral("text/plain")),
                 cellFile(QStringLiteral("c.zip"), QStringLiteral("application/zip")) },
-            3, 100, 32 },
+            3, 110, 32 },
     };
     for (const Strip &s : strips) {
         SCOPED_TRACE(s.name);
@@ -358,6 +360,80 @@ TEST_F(MessageCellTest, TheContainerTheHistoryButtonAndTheStripFollowTheMessage)
     }
     EXPECT_EQ(cell->attachmentCollectionView()->width(), 500);
     EXPECT_EQ(cell->fittingHeight(540), cell->attachmentCollectionView()->geometry().bottom() + 1 + 32 + 8 + 8);
+}
+
+TEST_F(MessageCellTest, EveryTileOfAHugeStripLiesInsideTheCardAtAnyWidth)
+{
+    auto message = cellMessage(QStringLiteral("<p>x</p>"));
+    for (int i = 0; i < 200; ++i)
+        message->attachments.append(
+            cellFile(QStringLiteral("file-%1.pdf").arg(i), QStringLiteral("application/pdf")));
+    for (const int width : { 540, 1000 }) {
+        SCOPED_TRACE(width);
+        window.resize(width, 700);
+        cell->setGeometry(0, 0, width, 700);
+        cell->configure(message, &delegate, false, false);
+        // The row the pane gives the cell: its fitting height at that width.
+        cell->setGeometry(0, 0, width, cell->fittingHeight(width));
+        QCoreApplication::processEvents();
+        AttachmentCollectionView *strip = cell->attachmentCollectionView();
+        ASSERT_EQ(strip->itemCount(), 200);
+        const QRect card = cell->contentView()->geometry();
+        const QRect stripInCell = QRect(strip->mapTo(cell, QPoint(0, 0)), strip->size());
+        EXPECT_LE(stripInCell.bottom(), card.bottom());
+        EXPECT_LE(card.bottom(), cell->rect().bottom());
+        for (int i = 0; i < strip->itemCount(); ++i) {
+            const QWidget *tile = strip->itemAt(i)->view();
+            const QRect tileRect = tile->geometry();
+            ASSERT_TRUE(strip->rect().contains(tileRect)) << "tile " << i << " of the strip " << strip->width() << "x"
+                                                          << strip->height() << " lies outside it";
+        }
+        const QRect last = strip->itemAt(199)->view()->geometry();
+        EXPECT_GE(last.bottom(), strip->height() - int(AttachmentCollectionViewItem::CellHeight));
+    }
+}
+
+TEST_F(MessageCellTest, PlainTextShowsItsBlanksAndOnlyItsWebAddressesAsLinks)
+{
+    struct Case {
+        const char *name;
+        QString body; // plain text unless html
+        bool html;
+        QString shownText; // the body's text, non-breaking blanks read as blanks
+        QStringList links;
+    };
+    const QList<Case> cases {
+        { "leading blanks and a tab", QStringLiteral("Steps:\n    one\n\ttwo\n  a  b"), false,
+            QStringLiteral("Steps:\n    one\n        two\n  a  b"), {} },
+        { "web addresses", QStringLiteral("see https://example.com/a?x=1&y=2 or www.example.org."), false,
+            QStringLiteral("see https://example.com/a?x=1&y=2 or www.example.org."),
+            { "https://example.com/a?x=1&y=2", "http://www.example.org/" } },
+        { "hostile schemes stay text", QStringLiteral("javascript:alert(1) data:text/html,<b>x</b> <script>y</script>"),
+            false, QStringLiteral("javascript:alert(1) data:text/html,<b>x</b> <script>y</script>"), {} },
+        { "an address with markup after it", QStringLiteral("http://example.com/\"><img src=x onerror=alert(1)>"),
+            false, QStringLiteral("http://example.com/\"><img src=x onerror=alert(1)>"), { "http://example.com/" } },
+        { "preformatted markup keeps its blanks", QStringLiteral("<pre>  a\n      b</pre>"), true,
+            QStringLiteral("  a\n      b"), {} },
+    };
+    // The body view read is the one configured: no height makes another.
+    delegate.applies = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto message = cellMessage(c.html ? c.body : plainTextToHtml(c.body));
+        cell->configure(message, &delegate, false, false);
+        ASSERT_TRUE(bodyLoaded());
+        QString text = evaluate(cell->webView(), QStringLiteral("document.body.innerText")).toString();
+        text.replace(QChar(0x00A0), QLatin1Char(' '));
+        while (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        EXPECT_EQ(text, c.shownText);
+        const QStringList links = evaluate(cell->webView(),
+            QStringLiteral("Array.from(document.querySelectorAll('a')).map(a => a.href)"))
+                                      .toStringList();
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(evaluate(cell->webView(), QStringLiteral("document.querySelectorAll('img,script,b').length")).toInt(),
+            0);
+    }
 }
 
 TEST_F(MessageCellTest, TheTrackingIndicatorFadesInForABlockedImageAndOutForACleanMessage)

@@ -213,6 +213,85 @@ TEST_F(ThreadShowingTest, TheFirstUnreadRowIsCentredAtOnceElseTheEndScrollsIntoV
     }
 }
 
+TEST_F(ThreadShowingTest, AnotherThreadNeverOpensAtTheOffsetReadInTheOneBefore)
+{
+    const Thread before = roadThread(QStringLiteral("before"), std::vector<bool>(30, true));
+    pane->showMessages(loaded(before), before);
+    run(600ms);
+    QScrollBar *bar = table()->verticalScrollBar();
+    struct Case {
+        const char *name;
+        int unread; // -1: none
+        double bodyHeight; // of the first unread message
+    };
+    int number = 0;
+    for (const Case &c : std::vector<Case> {
+             { "all read: from its top to its end", -1, 0 },
+             { "an unread message taller than the pane: its start", 5, 3000 },
+             { "an unread message that fits: centred", 20, 0 },
+         }) {
+        SCOPED_TRACE(c.name);
+        // The reader was somewhere down the thread before.
+        ASSERT_GT(bar->maximum(), 400);
+        bar->setValue(bar->maximum() / 2);
+        const int readBefore = bar->value();
+        std::vector<bool> read(30, true);
+        if (c.unread >= 0)
+            read[size_t(c.unread)] = false;
+        const Thread thread = roadThread(QStringLiteral("next%1").arg(number++), read);
+        QList<Message> messages = loaded(thread);
+        if (c.bodyHeight > 0)
+            messages[c.unread].bodyContentHeight = c.bodyHeight;
+        pane->showMessages(messages, thread);
+        ASSERT_GT(bar->maximum(), 0);
+        if (c.unread < 0) {
+            EXPECT_EQ(bar->value(), 0) << "read before: " << readBefore;
+            EXPECT_TRUE(table()->isScrollingToEnd());
+            run(600ms);
+            EXPECT_EQ(bar->value(), bar->maximum());
+            continue;
+        }
+        const QRect row = table()->rectOfRow(c.unread);
+        const int viewport = table()->viewport()->height();
+        EXPECT_FALSE(table()->isScrollingToEnd());
+        if (row.height() > viewport)
+            EXPECT_EQ(bar->value(), row.y());
+        else
+            EXPECT_EQ(bar->value(), std::clamp(row.y() + (row.height() - viewport) / 2, 0, bar->maximum()));
+        run(600ms);
+    }
+}
+
+TEST_F(ThreadShowingTest, TheParticipantsLineHasNoGapForAMissingName)
+{
+    struct Case {
+        const char *name;
+        QString from;
+        QStringList to;
+        QStringList cc;
+        QString shown;
+    };
+    int number = 0;
+    for (const Case &c : std::vector<Case> {
+             { "no sender", QString(), { "Ann Lee <ann@x.org>" }, {}, "Ann Lee" },
+             { "a blank sender", QStringLiteral("   "), { "Ann Lee <ann@x.org>", "bo@x.org" }, {}, "Ann Lee, bo@x.org" },
+             { "a sender with an empty name", QStringLiteral("\"\" <>"), { "Ann Lee <ann@x.org>" }, {}, "Ann Lee" },
+             { "an empty recipient between", QStringLiteral("Kira <k@x.org>"), { "", "Ann Lee <ann@x.org>" },
+                 { "  " }, "Kira, Ann Lee" },
+             { "nobody at all", QString(), {}, {}, "" },
+             { "sender and recipients", QStringLiteral("Kira <k@x.org>"), { "Ann Lee <ann@x.org>" },
+                 { "bo@x.org" }, "Kira, Ann Lee, bo@x.org" },
+         }) {
+        SCOPED_TRACE(c.name);
+        Thread thread = roadThread(QStringLiteral("names%1").arg(number++), { true });
+        thread.messages.last().from = c.from;
+        thread.messages.last().to = c.to;
+        thread.messages.last().cc = c.cc;
+        pane->showMessages(loaded(thread), thread);
+        EXPECT_EQ(pane->participantsLabel()->fullText(), c.shown);
+    }
+}
+
 TEST_F(ThreadShowingTest, ALoadThatFailsOrBringsNothingKeepsWhatThePaneShows)
 {
     const Thread shown = roadThread(QStringLiteral("kept"), { true, false });

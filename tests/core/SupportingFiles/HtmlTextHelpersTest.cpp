@@ -203,6 +203,10 @@ TEST(PlainTextToHtml, EscapesTextAndLinksOnce)
             "<p>Tom &amp; Jerry<br>mail <a href=\"mailto:tom@example.com\">tom@example.com</a></p>" },
         { "&lt; stays text", "<p>&amp;lt; stays text</p>" },
         { "", "<p></p>" },
+        // Blanks HTML would fold keep their width; tabs go to the next stop of eight.
+        { "  a\n\tb  c", "<p>&nbsp;&nbsp;a<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b &nbsp;c</p>" },
+        { "ab\tc", "<p>ab&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;c</p>" },
+        { "www.x.com\tz", "<p><a href=\"http://www.x.com\">www.x.com</a>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;z</p>" },
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.input.toStdString());

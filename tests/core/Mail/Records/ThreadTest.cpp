@@ -663,6 +663,9 @@ TEST_F(ThreadTest, ParticipantsAndTheirNamesLeaveOutOnlyBareOwnAddresses)
     EXPECT_EQ(thread.participantNamesString(), "Sam, Bea B, Me");
     const Thread upper = threadWithMessages(R"([{"from": "ME@example.com", "to": ["me@example.com"]}])");
     EXPECT_EQ(upper.participantNamesString(), "ME@example.com");
+    // Nothing to show leaves no gap: no sender, a blank recipient.
+    const Thread nameless = threadWithMessages(R"([{"from": "", "to": ["A <a@x.org>", " "], "cc": ["c@x.org"]}])");
+    EXPECT_EQ(nameless.participantNamesString(), "A, c@x.org");
 }
 
 TEST_F(ThreadTest, AccountIsTheSignedInUsersAccountOrAliasAtTheTimeOfTheCall)
