@@ -1,6 +1,8 @@
 #include "shell/MainMenu.h"
 
 #include "shell/AppDelegate.h"
+#include "shell/NotificationViewController.h"
+#include "shell/WindowController.h"
 
 #include <QAction>
 #include <QEvent>
@@ -147,6 +149,9 @@ void MainMenu::install(QWidget *window)
     window->installEventFilter(this);
     placeButton();
     m_button->show();
+    // The main window's notification bar lays its buttons out short of this one.
+    if (auto *controller = dynamic_cast<WindowController *>(BaseWindowController::of(window)))
+        controller->notificationViewController()->keepClearOf(m_button);
 }
 
 bool MainMenu::eventFilter(QObject *watched, QEvent *event)

@@ -46,6 +46,7 @@ public:
 
     // Puts the menu button at the top right of the window and makes the
     // shortcuts work wherever the application is active while it is shown.
+    // In the main window, the notification bar's buttons stay clear of it.
     void install(QWidget *window);
     QToolButton *button() const;
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta {
@@ -64,6 +65,9 @@ private:
 };
 
 namespace {
+
+constexpr int leadingMargin = 16;
+constexpr int trailingMargin = 8;
 
 QString waitText(qint64 seconds, bool first)
 {
@@ -119,7 +123,7 @@ QWidget *NotificationViewController::loadView()
     bar->setPalette(colors);
     bar->setFixedHeight(int(hiddenHeight));
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(16, 0, 8, 0);
+    layout->setContentsMargins(leadingMargin, 0, trailingMargin, 0);
     layout->setSpacing(12);
     m_label = new NoticeLabel;
     m_actionButton = new Button;
@@ -150,10 +154,51 @@ void NotificationViewController::viewDidLoad()
 
 bool NotificationViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!isViewLoaded())
+        return false;
     // Each time the bar comes on screen, as its window shows again.
-    if (event->type() == QEvent::Show && isViewLoaded() && watched == view())
+    if (event->type() == QEvent::Show && watched == view())
         viewDidAppear();
+    if (m_clearOf && (watched == view() || watched == m_clearOf.data())) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            updateTrailingRoom();
+            break;
+        default:
+            break;
+        }
+    }
     return false;
+}
+
+void NotificationViewController::keepClearOf(QWidget *floating)
+{
+    view();
+    if (m_clearOf)
+        m_clearOf->removeEventFilter(this);
+    m_clearOf = floating;
+    if (floating)
+        floating->installEventFilter(this);
+    updateTrailingRoom();
+}
+
+void NotificationViewController::updateTrailingRoom()
+{
+    QWidget *bar = view();
+    int trailing = trailingMargin;
+    if (m_clearOf && !m_clearOf->isHidden() && m_clearOf->window() == bar->window()) {
+        const QRect floating(
+            bar->mapFrom(bar->window(), m_clearOf->mapTo(bar->window(), QPoint(0, 0))), m_clearOf->size());
+        // Against the shown height: the room is there before the bar grows.
+        const QRect shown(0, 0, bar->width(), int(shownHeight));
+        if (floating.intersects(shown))
+            trailing = std::max(trailing, bar->width() - floating.left() + trailingMargin);
+    }
+    if (QLayout *layout = bar->layout(); layout && layout->contentsMargins().right() != trailing)
+        layout->setContentsMargins(leadingMargin, 0, trailing, 0);
 }
 
 void NotificationViewController::viewDidAppear()

@@ -74,6 +74,11 @@ public:
     // (leaving any other notice on the bar).
     void storeWritesFailing(bool failing);
 
+    // A widget floated over the bar's trailing end (the window's menu button):
+    // the bar's own buttons end before it, at any width of the bar, wherever
+    // the widget moves. Null: none.
+    void keepClearOf(QWidget *floating);
+
     void subscribeNetworkStore();
     void subscribeStateStore();
     // Shows the offline notice when the service cannot be reached; runs each
@@ -91,6 +96,8 @@ private:
     void fallBack();
     void cancelTimers();
     void animateHeight(double target);
+    // The right margin that keeps the bar's buttons off the floating widget.
+    void updateTrailingRoom();
     NetworkStore &network() const;
 
     NetworkStore *m_network;
@@ -100,6 +107,7 @@ private:
     Button *m_actionButton = nullptr;
     QPushButton *m_dismissButton = nullptr;
     QPointer<QVariantAnimation> m_animation;
+    QPointer<QWidget> m_clearOf;
     double m_heightConstant = hiddenHeight;
     bool m_storeWritesFailing = false;
     CancelHandle m_countdown;

@@ -1,18 +1,29 @@
 #include "shell/Window.h"
+#include "controls/Button.h"
 #include "controls/StoplightButton.h"
 #include "kit/ViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
+#include "shell/MainMenu.h"
+#include "shell/NotificationViewController.h"
 #include "shell/WindowController.h"
 #include "state/StateStore.h"
 
+#include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"
 #include "support/widgets/UserInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
 
 namespace orvanta::test {
 namespace {
@@ -90,6 +101,69 @@ TEST_F(WindowTest, EdgesWithinSixPixelsResizeTheRestMoves)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
         EXPECT_EQ(window->edgesAt(c.at), c.edges);
+    }
+}
+
+// The menu button floats at the window's top right, where the notification
+// bar ends: the bar's buttons stay clear of it at every width, and a click at
+// the dismiss button's centre, delivered through the window as the window
+// system delivers it (so a widget over it would take it), hides the bar.
+TEST_F(WindowTest, TheMenuButtonNeverCoversTheNotificationBarsButtons)
+{
+    using namespace std::chrono_literals;
+    VirtualClock &clock = VirtualClock::install();
+    Window *window = controller.mainWindow();
+    delegate.mainMenu().install(window);
+    QToolButton *menu = delegate.mainMenu().button();
+    ASSERT_TRUE(menu);
+    NotificationViewController *bar = controller.notificationViewController();
+    const auto frameIn
+        = [window](const QWidget *widget) { return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()); };
+    const auto settle = [&clock] {
+        for (int frame = 0; frame < 30; ++frame) {
+            QCoreApplication::processEvents();
+            clock.advance(16ms);
+        }
+        QCoreApplication::processEvents();
+    };
+
+    for (const int width : { window->minimumWidth(), 2400 }) {
+        SCOPED_TRACE(width);
+        window->resize(width, 500);
+        bar->show(NotificationViewController::offlineText(), QStringLiteral("Undo"), [] {});
+        settle();
+        ASSERT_EQ(window->width(), width);
+        ASSERT_EQ(bar->view()->height(), int(NotificationViewController::shownHeight));
+        const QRect menuFrame = frameIn(menu);
+        for (const QWidget *button :
+            { static_cast<QWidget *>(bar->dismissButton()), static_cast<QWidget *>(bar->actionButton()) }) {
+            SCOPED_TRACE(button == bar->dismissButton() ? "dismiss" : "action");
+            ASSERT_TRUE(button->isVisible());
+            const QRect frame = frameIn(button);
+            EXPECT_TRUE(window->rect().contains(frame));
+            EXPECT_FALSE(frame.intersects(menuFrame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                << " under the menu at " << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width() << "x"
+                << menuFrame.height();
+        }
+        if (width == window->minimumWidth())
+            saveScreenshot(window, QStringLiteral("main-window-notification-bar-narrowest"));
+
+        // Had the menu button taken the press, its menu would be open now (in
+        // its own loop, which this timer ends).
+        bool menuOpened = false;
+        QTimer::singleShot(0, window, [&menuOpened] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                menuOpened = true;
+                popup->close();
+            }
+        });
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, frameIn(bar->dismissButton()).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menuOpened);
+        EXPECT_FALSE(bar->isShowingNotice());
+        settle();
+        EXPECT_EQ(bar->view()->height(), int(NotificationViewController::hiddenHeight));
     }
 }
 
