@@ -118,10 +118,14 @@ void Popover::show(QWidget *anchor, const QRect &rectInAnchor, Edge preferredEdg
 {
     QWidget *window = anchor->window();
     if (!m_frame || m_frame->parentWidget() != window) {
+        // The content moves to the new window's frame; only the old frame goes.
+        // A view that went with an earlier window is not made again.
+        QWidget *view = m_content ? m_content->view() : nullptr;
+        if (view && m_frame && m_frame->isAncestorOf(view))
+            view->setParent(nullptr);
         delete m_frame.data();
         m_frame = new Frame(window);
-        // A view that went with an earlier window is not made again.
-        if (QWidget *view = m_content ? m_content->view() : nullptr)
+        if (view)
             m_frame->layout()->addWidget(view);
     }
     m_anchor = anchor;

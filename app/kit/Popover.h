@@ -14,7 +14,8 @@ class ViewController;
 // An arrowed popover: an overlay in the anchor's window, pointing at a
 // rectangle of the anchor from its preferred edge (the opposite one when the
 // window has no room there), sized by its content's size hint and kept inside
-// the window. Showing it again moves it to the new anchor.
+// the window. Showing it again moves it to the new anchor, its content with
+// it when that anchor is in another window.
 //
 // Behaviours: applicationDefined closes only through close(); transient also
 // on a click outside it, Escape, or its window losing activation;

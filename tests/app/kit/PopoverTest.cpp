@@ -67,6 +67,35 @@ TEST_F(PopoverTest, PointsAtItsAnchorAndMovesWhenShownAgain)
     EXPECT_EQ(popover.shownEdge(), Popover::Edge::bottom);
 }
 
+// A tip shown in one window and then in another, as the shared tips are: its
+// content, a new one included, comes along to the other window.
+TEST_F(PopoverTest, ShownInAnotherWindowItTakesItsContentAlong)
+{
+    other.resize(300, 200);
+    auto *elsewhere = new QPushButton(QStringLiteral("elsewhere"), &other);
+    elsewhere->setGeometry(100, 100, 80, 30);
+    other.show();
+    const auto shownLabels = [](QWidget &in) {
+        int shown = 0;
+        for (QLabel *label : in.findChildren<QLabel *>())
+            shown += label->isVisible() && label->text() == QStringLiteral("Popover content");
+        return shown;
+    };
+
+    popover.show(left, left->rect(), Popover::Edge::top);
+    ASSERT_EQ(shownLabels(window), 1);
+    popover.show(elsewhere, elsewhere->rect(), Popover::Edge::top);
+    EXPECT_EQ(popover.frame()->window(), &other);
+    EXPECT_EQ(shownLabels(other), 1);
+    EXPECT_EQ(shownLabels(window), 0);
+
+    popover.setContentViewController(new SizedController);
+    popover.show(left, left->rect(), Popover::Edge::top);
+    EXPECT_EQ(popover.frame()->window(), &window);
+    EXPECT_EQ(shownLabels(window), 1);
+    EXPECT_GE(popover.frame()->height(), 60 + Popover::arrowSize);
+}
+
 TEST_F(PopoverTest, ApplicationDefinedClosesOnlyWhenAsked)
 {
     popover.show(left, left->rect(), Popover::Edge::top);
