@@ -1,5 +1,7 @@
 #include "controls/HoverTipViewController.h"
 
+#include "controls/MenuViewController.h"
+
 #include "kit/Popover.h"
 #include "kit/PopoverOwner.h"
 
@@ -40,6 +42,9 @@ Popover &HoverTipViewController::popover()
 
 void HoverTipViewController::show(const HoverTip &tip, QWidget *view)
 {
+    // A tip due after its button opened a menu would land on the menu's rows.
+    if (MenuViewController::isMenuShownIn(view->window()))
+        return;
     auto *controller = new HoverTipViewController;
     Popover &shared = popover();
     controller->view();
@@ -53,6 +58,12 @@ void HoverTipViewController::show(const HoverTip &tip, QWidget *view)
 void HoverTipViewController::dismiss()
 {
     popover().close();
+}
+
+bool HoverTipViewController::isShownIn(const QWidget *window)
+{
+    const Popover &shared = popover();
+    return shared.isShown() && shared.frame() && shared.frame()->window() == window;
 }
 
 } // namespace orvanta

@@ -10,8 +10,9 @@ namespace orvanta {
 class Popover;
 
 // The one hover tip on screen: every tip shares one popover, which only
-// dismiss() closes. Showing a tip while another is up moves the popover to the
-// new view with the new text.
+// dismiss() closes (a menu coming on screen in its window calls it). Showing
+// a tip while another is up moves the popover to the new view with the new
+// text; no tip shows in a window while a menu is on screen there.
 class HoverTipViewController : public ViewController {
 public:
     HoverTipViewController();
@@ -20,6 +21,8 @@ public:
 
     static void show(const HoverTip &tip, QWidget *view);
     static void dismiss();
+    // Whether the tip is up in window (a top-level).
+    static bool isShownIn(const QWidget *window);
     // The shared popover, made on first use.
     static Popover &popover();
 

@@ -1,6 +1,7 @@
 #include "controls/MenuViewController.h"
 
 #include "controls/ColorPalette.h"
+#include "controls/HoverTipViewController.h"
 #include "controls/TableRowView.h"
 #include "kit/Hotkey.h"
 #include "kit/PopoverOwner.h"
@@ -145,6 +146,17 @@ PopoverWindowController &MenuViewController::popoverWindowController()
     return *shared;
 }
 
+bool MenuViewController::isMenuShownIn(const QWidget *window)
+{
+    const auto isMenuIn = [window](ViewController *content) {
+        auto *menu = dynamic_cast<MenuViewController *>(content);
+        return menu && menu->isViewLoaded() && menu->view()->window() == window;
+    };
+    PopoverWindowController &container = popoverWindowController();
+    return (popover().isShown() && isMenuIn(popover().contentViewController()))
+        || (container.isShown() && !container.isClosing() && isMenuIn(container.contentViewController()));
+}
+
 MenuViewController *MenuViewController::show(const QStringList &items, const QRect &rect, QWidget *view,
     Popover::Edge preferredEdge, std::function<void(int)> completion)
 {
@@ -224,6 +236,12 @@ void MenuViewController::highlight(int row)
 
 bool MenuViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    // However the menu came on screen, whoever opened it.
+    if (event->type() == QEvent::Show && watched == m_table.data()) {
+        if (HoverTipViewController::isShownIn(m_table->window()))
+            HoverTipViewController::dismiss();
+        return false;
+    }
     // The type first: the table may be going, when it must not be touched.
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
         return false;

@@ -16,7 +16,9 @@ class PopoverWindowController;
 // The small pop-up menu: a list of titles picked with the mouse or the keys
 // (J/K and the arrows move, Return picks, Escape closes), the pick reported
 // through the completion before the menu closes. Shown in the shared arrowed
-// popover or in the shared popover window; each show makes a new menu.
+// popover or in the shared popover window; each show makes a new menu. A menu
+// coming on screen closes the hover tip in its window, which would cover its
+// rows (the tip of the button that opened it sits where the menu opens).
 class MenuViewController : public ViewController, public TableDataSource, public TableDelegate {
 public:
     explicit MenuViewController(
@@ -42,6 +44,9 @@ public:
     // so that they go before the application object.
     static Popover &popover();
     static PopoverWindowController &popoverWindowController();
+    // Whether either shared container shows a menu in window (a top-level),
+    // not counting one closing.
+    static bool isMenuShownIn(const QWidget *window);
 
     // In the shared arrowed popover at rect of view (a show closes the open one).
     static MenuViewController *show(const QStringList &items, const QRect &rect, QWidget *view,

@@ -1,4 +1,7 @@
+#include "controls/Button.h"
+#include "controls/HoverTipViewController.h"
 #include "controls/MenuViewController.h"
+#include "kit/Popover.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "support/VirtualClock.h"
@@ -9,6 +12,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -159,6 +163,74 @@ TEST_F(MenuTest, TheArrowedPopoverShowsOneMenuAtATime)
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(second, std::vector<int>({ 0 }));
     EXPECT_FALSE(MenuViewController::popover().isShown());
+}
+
+// A hover tip sits where its button's menu opens: a menu in either shared
+// container takes the tip of its window away and holds off the next one
+// there until it closes; another window keeps its tips.
+TEST_F(MenuTest, AMenuTakesAwayTheTipOfItsWindowAndHoldsOffTheNext)
+{
+    auto *tipped = new Button(QStringLiteral("Group"), &window);
+    tipped->setGeometry(300, 300, 80, 24);
+    tipped->setHoverTip(QStringLiteral("Group options"));
+    tipped->show();
+    QWidget other;
+    other.resize(300, 200);
+    auto *elsewhere = new Button(QStringLiteral("Other"), &other);
+    elsewhere->setGeometry(100, 100, 80, 24);
+    elsewhere->setHoverTip(QStringLiteral("Elsewhere"));
+    other.show();
+    Popover &tip = HoverTipViewController::popover();
+    const auto tipText = [&] {
+        auto *shown = static_cast<HoverTipViewController *>(tip.contentViewController());
+        return tip.isShown() && shown ? shown->messageTextField()->text() : QString();
+    };
+    const auto rest = [&](Button *button) {
+        enter(button);
+        clock.advance(500ms);
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char *container;
+        std::function<void()> open;
+        std::function<bool()> shown;
+        std::function<void()> close;
+    };
+    PopoverWindowController &panel = MenuViewController::popoverWindowController();
+    const Case cases[] = {
+        { "arrowed popover",
+            [&] {
+                MenuViewController::show(
+                    { QStringLiteral("Rename") }, options->rect(), options, Popover::Edge::bottom, [](int) {});
+            },
+            [] { return MenuViewController::popover().isShown(); }, [] { MenuViewController::popover().close(); } },
+        { "popover window", [&] { showMenu(); }, [&] { return panel.isShown(); }, [&] { panel.closeNow(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.container);
+        rest(tipped);
+        ASSERT_EQ(tipText(), QStringLiteral("Group options"));
+        c.open();
+        settle();
+        ASSERT_TRUE(c.shown());
+        EXPECT_EQ(tipText(), QString());
+
+        leave(tipped);
+        rest(tipped);
+        EXPECT_EQ(tipText(), QString()) << "no tip over an open menu";
+        leave(tipped);
+        rest(elsewhere);
+        EXPECT_EQ(tipText(), QStringLiteral("Elsewhere")) << "another window has no menu open";
+        leave(elsewhere);
+
+        c.close();
+        settle();
+        ASSERT_FALSE(c.shown());
+        rest(tipped);
+        EXPECT_EQ(tipText(), QStringLiteral("Group options"));
+        leave(tipped);
+    }
 }
 
 } // namespace

@@ -5,21 +5,29 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
+#include "controls/HoverTipViewController.h"
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
+#include "controls/MenuViewController.h"
 #include "controls/TableView.h"
 #include "kit/LayoutConstant.h"
 #include "kit/NamedImage.h"
 #include "kit/Popover.h"
+#include "kit/PopoverWindowController.h"
 #include "mainwindow/LSBFooterItemTableCellView.h"
 #include "mainwindow/LSBFooterViewController.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
+#include "shell/LSBMenuViewController.h"
 #include "state/AppGlobals.h"
 #include "state/UserDefaults.h"
 
 #include "Drafts/Draft.h"
 #include "Team/TeamStore.h"
+
+#include "support/widgets/Screenshot.h"
+
+#include <QLabel>
 
 namespace orvanta::test {
 namespace {
@@ -112,6 +120,8 @@ protected:
     {
         m_recording.dispose();
         TooltipViewController::popover().close();
+        HoverTipViewController::dismiss();
+        MenuViewController::popoverWindowController().closeNow();
         LSBFooterViewController::setMenuOpener({});
         StateStore::sharedInstance().setLeftSideBarCollapsed(false);
         StateStore::sharedInstance().setSelectedLeftSideBarSection(LSBFooterItem::mail);
@@ -356,6 +366,47 @@ TEST_F(LeftSideBarFooterTest, HoverTurnsACellSlateAndConfiguringSetsItClear)
     reused.configure(FooterItem::mail, nullptr, true);
     reused.configure(FooterItem::contacts, nullptr, true);
     EXPECT_EQ(reused.button()->hoverTip(), std::optional<QString>(QStringLiteral("Contacts")));
+}
+
+// The hover tip sits above its button, where the Options menu opens: the
+// menu takes the tip away, whether it was up already or still due.
+TEST_F(LeftSideBarFooterTest, OpeningTheOptionsMenuTakesItsTipAway)
+{
+    ASSERT_NO_FATAL_FAILURE(showSignedIn());
+    // The shell's own opener: the real footer menu.
+    LSBFooterViewController::setMenuOpener(
+        [](QWidget *anchor, QWidget *window) { LSBMenuViewController::show(anchor, window); });
+    PopoverWindowController &menu = MenuViewController::popoverWindowController();
+    Popover &tip = HoverTipViewController::popover();
+    const auto tipText = [&] {
+        auto *shown = static_cast<HoverTipViewController *>(tip.contentViewController());
+        return tip.isShown() && shown ? shown->messageTextField()->text() : QString();
+    };
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds restBeforeClick; // the tip comes after 500
+    };
+    for (const Case &c : { Case { "tip up", 600ms }, Case { "tip still due", 200ms } }) {
+        SCOPED_TRACE(c.name);
+        Button *options = cellOf(FooterItem::options)->button();
+        enter(options);
+        run(c.restBeforeClick);
+        ASSERT_EQ(tipText(), c.restBeforeClick >= 500ms ? QStringLiteral("Options") : QString());
+        click(options);
+        run(600ms);
+        ASSERT_TRUE(menu.isShown());
+        EXPECT_EQ(tipText(), QString()) << "the pointer still rests on the button";
+        saveScreenshot(host.get(), QStringLiteral("footer-options-menu-%1").arg(c.restBeforeClick.count()));
+
+        // Once the menu has gone, the next rest on the button shows the tip again.
+        menu.closeNow();
+        leave(options);
+        enter(options);
+        run(600ms);
+        EXPECT_EQ(tipText(), QStringLiteral("Options"));
+        leave(options);
+        EXPECT_EQ(tipText(), QString());
+    }
 }
 
 // Between a change of mode and the next layout the highlight names cells by

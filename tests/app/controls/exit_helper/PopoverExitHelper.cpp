@@ -66,7 +66,13 @@ int main(int argc, char **argv)
         reportGone(&MenuViewController::popover(), "menu popover");
         MenuViewController::showWithPopoverWindow({ QStringLiteral("Three") }, anchor, window, [](int) {});
         reportGone(&MenuViewController::popoverWindowController(), "menu popover window");
-        HoverTipViewController::show(HoverTip { QStringLiteral("A tip") }, anchor);
+        // The tip in a window of its own: none shows where a menu is open.
+        auto *other = new QWidget;
+        other->resize(300, 200);
+        auto *tipped = new QPushButton(QStringLiteral("Tipped"), other);
+        tipped->setGeometry(100, 80, 100, 30);
+        other->show();
+        HoverTipViewController::show(HoverTip { QStringLiteral("A tip") }, tipped);
         reportGone(&HoverTipViewController::popover(), "hover tip popover");
         say(popover->isShown() && HoverTipViewController::popover().isShown()
                     && MenuViewController::popoverWindowController().isShown()
