@@ -121,9 +121,10 @@ struct Builder {
 // Every tag of a body without HTML parts is one of the templates'.
 bool onlyOwnMarkup(std::string_view html)
 {
-    static const std::string_view own[] = { "<!DOCTYPE html>", "<html>", "</html>", "<head>", "</head>",
-        "<meta charset=\"utf-8\">", "<body>", "</body>", "<div class=\"imapkit-text\">",
-        "<div class=\"imapkit-message-header\">", "<div>", "</div>", "<br>", "<b>", "</b>" };
+    static const std::string_view own[]
+        = { "<!DOCTYPE html>", "<html>", "</html>", "<head>", "</head>", "<meta charset=\"utf-8\">", "<body>",
+              "</body>", "<div class=\"imapkit-text\">", "<div class=\"imapkit-message-header\">",
+              "<div class=\"imapkit-attached\">", "<div>", "</div>", "<br>", "<b>", "</b>" };
     for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
         bool known = false;
         for (const std::string_view tag : own)

@@ -30,7 +30,9 @@ namespace {
 enum class Flavour { HTML, Plain, Any };
 
 struct Piece {
-    enum class Kind { HTML, Text, MessageHeader };
+    // MessageHeader opens an attached message's block, MessageEnd closes it;
+    // a Report is a report's machine-readable text, in a block of its own.
+    enum class Kind { HTML, Text, MessageHeader, MessageEnd, Report };
     Kind kind;
     const Part *part;
 };
@@ -40,10 +42,31 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// A named text part is still the message's own text: plain text unless it
+// is marked as an attachment, HTML only when marked inline.
 bool isHidden(const Part &part)
 {
-    return part.kind != Part::Kind::Multipart
-        && (part.disposition == Part::Disposition::Attachment || part.filename.has_value());
+    if (part.kind == Part::Kind::Multipart)
+        return false;
+    if (part.disposition == Part::Disposition::Attachment)
+        return true;
+    if (!part.filename)
+        return false;
+    if (part.kind == Part::Kind::Single && part.mimeType == "text/plain")
+        return false;
+    return !(part.kind == Part::Kind::Single && part.mimeType == "text/html"
+        && part.disposition == Part::Disposition::Inline);
+}
+
+// What a delivery or read report says of the message it reports on: shown as
+// text, since it holds the reason a message failed.
+bool isReport(const Part &part)
+{
+    return part.kind == Part::Kind::Single
+        && (part.mimeType == "message/delivery-status" || part.mimeType == "message/global-delivery-status"
+            || part.mimeType == "message/disposition-notification"
+            || part.mimeType == "message/global-disposition-notification" || part.mimeType == "text/rfc822-headers"
+            || part.mimeType == "message/global-headers");
 }
 
 bool offers(const Part &part, Flavour flavour, int depth)
@@ -52,6 +75,8 @@ bool offers(const Part &part, Flavour flavour, int depth)
         return false;
     switch (part.kind) {
     case Part::Kind::Single:
+        if (isReport(part))
+            return flavour == Flavour::Any;
         if (!startsWith(part.mimeType, "text/"))
             return false;
         if (flavour == Flavour::Any)
@@ -77,7 +102,9 @@ void collect(const Part &part, BodyRendering rendering, int depth, std::vector<P
         return;
     switch (part.kind) {
     case Part::Kind::Single:
-        if (part.mimeType == "text/html")
+        if (isReport(part))
+            pieces.push_back({ Piece::Kind::Report, &part });
+        else if (part.mimeType == "text/html")
             pieces.push_back({ Piece::Kind::HTML, &part });
         else if (startsWith(part.mimeType, "text/"))
             pieces.push_back({ Piece::Kind::Text, &part });
@@ -86,6 +113,7 @@ void collect(const Part &part, BodyRendering rendering, int depth, std::vector<P
         pieces.push_back({ Piece::Kind::MessageHeader, &part });
         for (const Part &child : part.parts)
             collect(child, rendering, depth + 1, pieces);
+        pieces.push_back({ Piece::Kind::MessageEnd, &part });
         return;
     case Part::Kind::Multipart:
         break;
@@ -405,6 +433,10 @@ std::string headerBlock(const Part &message, BodyRendering rendering)
         rendering == BodyRendering::HTML ? "imapkit/message-header.html" : "imapkit/message-header.txt", dictionary);
 }
 
+// Where an attached message or a report begins: a reader keeps what is
+// inside out of the quoted history it folds away.
+const std::string attachedOpening = "<div class=\"imapkit-attached\">";
+
 std::string textBlock(const std::string &text)
 {
     ctemplate::TemplateDictionary dictionary("text");
@@ -428,7 +460,7 @@ std::vector<Part> BodyRenderer::shownParts(const Part &mainPart, BodyRendering r
 {
     std::vector<Part> parts;
     for (const Piece &piece : piecesOf(mainPart, rendering)) {
-        if (piece.kind != Piece::Kind::MessageHeader) {
+        if (piece.kind != Piece::Kind::MessageHeader && piece.kind != Piece::Kind::MessageEnd) {
             Part part = *piece.part;
             part.parts.clear();
             parts.push_back(std::move(part));
@@ -521,11 +553,14 @@ std::string BodyRenderer::render(
                 pieceText = plainTextOfHtml(bytesOf(*piece.part, bytes));
                 break;
             case Piece::Kind::Text:
+            case Piece::Kind::Report:
                 pieceText = plainLines(withoutNul(bytesOf(*piece.part, bytes)));
                 break;
             case Piece::Kind::MessageHeader:
                 pieceText = headerBlock(*piece.part, rendering);
                 break;
+            case Piece::Kind::MessageEnd:
+                continue;
             }
             if (!text.empty() && text.back() != '\n')
                 text += '\n';
@@ -548,7 +583,13 @@ std::string BodyRenderer::render(
             body += textBlock(withoutNul(bytesOf(*piece.part, bytes)));
             break;
         case Piece::Kind::MessageHeader:
-            body += headerBlock(*piece.part, rendering);
+            body += attachedOpening + headerBlock(*piece.part, rendering);
+            break;
+        case Piece::Kind::MessageEnd:
+            body += "</div>";
+            break;
+        case Piece::Kind::Report:
+            body += attachedOpening + textBlock(withoutNul(bytesOf(*piece.part, bytes))) + "</div>";
             break;
         }
         body += '\n';

@@ -24,10 +24,13 @@ enum class BodyRendering {
 // the HTML rendering and plain text for the plain one; of multipart/related
 // its root; of other multiparts each part that can be shown, in order; an
 // attached message that is not marked as an attachment as a block of its
-// From, To, Cc, Date and Subject followed by its body. Parts marked as
-// attachments or named, and other types, are left out (the caller lists
-// them). A single HTML part passes whole, as received; several pieces are
-// joined in one document, each HTML part giving the content of its body.
+// From, To, Cc, Date and Subject followed by its body; the text of a
+// report's delivery status, disposition or returned headers. Parts marked as
+// attachments, named parts other than plain text (and HTML marked inline),
+// and other types, are left out (the caller lists them). A single HTML part
+// passes whole, as received; several pieces are joined in one document, each
+// HTML part giving the content of its body, each attached message and report
+// text in a <div class="imapkit-attached"> of its own.
 // Nothing here sanitises: the core filters HTML before anyone sees it.
 //
 // Text is turned into UTF-8 from the part's declared charset, else an HTML

@@ -27,6 +27,7 @@ struct Part {
     std::string mimeType; // lower case, "text/plain"
     std::optional<std::string> filename; // decoded
     std::optional<std::string> contentID; // without the angle brackets
+    std::optional<std::string> description; // Content-Description, decoded
     std::optional<std::string> charset; // lower case, when the part names one
     Disposition disposition = Disposition::None;
     std::uint32_t size = 0; // bytes as sent, before the transfer encoding is undone; 0 for a multipart

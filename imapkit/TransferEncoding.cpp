@@ -29,6 +29,15 @@ int hexValue(char c)
 
 } // namespace
 
+std::uint64_t TransferEncoding::decodedSize(std::uint64_t sentSize, Encoding encoding)
+{
+    if (encoding != Encoding::Base64)
+        return sentSize;
+    // Each full line is 76 characters and a CRLF.
+    const std::uint64_t characters = sentSize - 2 * (sentSize / 78);
+    return characters / 4 * 3 + (characters % 4 == 0 ? 0 : (characters % 4) * 3 / 4);
+}
+
 std::string TransferEncoding::decode(std::string_view bytes, Encoding encoding)
 {
     switch (encoding) {

@@ -2,6 +2,7 @@
 
 #include "imapkit/Encoding.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ public:
     static std::string decode(std::string_view bytes, Encoding encoding);
     static std::string decodeBase64(std::string_view bytes);
     static std::string decodeQuotedPrintable(std::string_view bytes);
+    // The size of a part once decoded, from its size as sent, for listing a
+    // file before its bytes are fetched. Base64 as encoders write it (lines
+    // of 76 characters, CRLF between them) is within two bytes of the
+    // truth, the padding being unknown; any other encoding keeps its size.
+    static std::uint64_t decodedSize(std::uint64_t sentSize, Encoding encoding);
 };
 
 } // namespace imapkit

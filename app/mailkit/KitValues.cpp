@@ -1,5 +1,7 @@
 #include "mailkit/KitValues.h"
 
+#include "imapkit/TransferEncoding.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -74,12 +76,15 @@ IMAPAttachment attachmentValue(const imapkit::Part &part)
 {
     IMAPAttachment value;
     value.uniqueId = QString::fromStdString(part.partID);
-    value.size = qint64(part.size);
+    // Listed at the size it has once saved.
+    value.size = qint64(imapkit::TransferEncoding::decodedSize(part.size, part.encoding));
     value.encoding = encodingName(part);
     if (part.filename)
         value.filename = QString::fromStdString(*part.filename);
     if (part.contentID)
         value.contentId = QString::fromStdString(*part.contentID);
+    if (part.description)
+        value.description = QString::fromStdString(*part.description);
     if (!part.mimeType.empty())
         value.mimeType = QString::fromStdString(part.mimeType);
     return value;

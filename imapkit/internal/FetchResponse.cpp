@@ -120,6 +120,24 @@ void readFields(Part &part, const mailimap_body_fields *fields)
         if (std::string id = withoutAngleBrackets(textOf(fields->bd_id)); !id.empty())
             part.contentID = std::move(id);
     }
+    if (fields->bd_description) {
+        // One line, as a file's name stands in a list.
+        std::string description
+            = EncodedWords::readable(EncodedWords::decode(Charset::unlabelledToUtf8(fields->bd_description)));
+        for (char &c : description) {
+            if (c == '\r' || c == '\n' || c == '\t')
+                c = ' ';
+        }
+        if (description.size() > 200) {
+            // Cut at a character's start, so the text stays UTF-8.
+            std::size_t end = 200;
+            while (end > 0 && (static_cast<unsigned char>(description[end]) & 0xC0) == 0x80)
+                --end;
+            description.resize(end);
+        }
+        if (description.find_first_not_of(' ') != std::string::npos)
+            part.description = std::move(description);
+    }
     part.encoding = encodingOf(fields->bd_encoding);
     part.encodingName = otherEncodingName(fields->bd_encoding);
     part.size = fields->bd_size;
@@ -206,7 +224,9 @@ Part readSingle(const mailimap_body_type_1part *single, const std::string &partI
     switch (single->bd_type) {
     case MAILIMAP_BODY_TYPE_1PART_TEXT:
         if (const mailimap_body_type_text *text = single->bd_data.bd_type_text) {
-            part.mimeType = "text/" + lowered(text->bd_media_text);
+            // "Content-Type: text" alone is plain text.
+            const std::string subtype = text->bd_media_text ? lowered(text->bd_media_text) : std::string();
+            part.mimeType = "text/" + (subtype.empty() ? std::string("plain") : subtype);
             readFields(part, text->bd_fields);
         }
         break;
@@ -218,7 +238,12 @@ Part readSingle(const mailimap_body_type_1part *single, const std::string &partI
                         && media->med_type <= MAILIMAP_MEDIA_BASIC_VIDEO
                     ? types[media->med_type - MAILIMAP_MEDIA_BASIC_APPLICATION]
                     : lowered(media->med_basic_type);
-                part.mimeType = type + "/" + lowered(media->med_subtype);
+                const std::string subtype = lowered(media->med_subtype);
+                // A type without its subtype ("Content-Type: text"), which
+                // servers send as empty, is plain text, as a part without a
+                // readable type is.
+                part.mimeType = subtype.empty() && (type.empty() || type == "text") ? std::string("text/plain")
+                                                                                    : type + "/" + subtype;
             }
             readFields(part, basic->bd_fields);
         }

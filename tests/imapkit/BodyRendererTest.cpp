@@ -31,10 +31,17 @@ Part bodyLeaf(std::string partID, std::string mimeType, std::optional<std::strin
     return part;
 }
 
-Part named(Part part, std::string filename)
+Part named(Part part, std::string filename, Part::Disposition disposition = Part::Disposition::None)
 {
     part.filename = std::move(filename);
+    part.disposition = disposition;
     return part;
+}
+
+// A part the sender marked as a file to save.
+Part attached(Part part, std::string filename)
+{
+    return named(std::move(part), std::move(filename), Part::Disposition::Attachment);
 }
 
 Part multipart(std::string partID, std::string mimeType, std::vector<Part> parts)
@@ -78,6 +85,13 @@ std::string textBlock(const std::vector<std::string> &escapedLines)
     return block + "</div>\n\n";
 }
 
+// A report's text in a block of its own.
+std::string reportBlock(const std::vector<std::string> &escapedLines)
+{
+    const std::string text = textBlock(escapedLines);
+    return "<div class=\"imapkit-attached\">" + text.substr(0, text.size() - 1) + "</div>\n";
+}
+
 const std::string page = "<html><head><title>T</title><style>p{}</style></head>"
                          "<body><p>Hello &amp; welcome</p><script>alert(1)</script><p>Bye</p></body></html>";
 
@@ -95,6 +109,7 @@ const std::string headerBlockHtml = "<div class=\"imapkit-message-header\">\n"
                                     "<div><b>Date:</b> Mon, 03 Jun 2024 09:00:00 +0000</div>\n"
                                     "<div><b>Subject:</b> Minutes &amp; &lt;notes&gt;</div>\n"
                                     "</div>\n\n";
+const std::string attachedBlock = "<div class=\"imapkit-attached\">";
 const std::string headerBlockText = "From: \"Zoë <Sender>\" <zoe@example.org>\n"
                                     "To: tester@example.org, Bob <bob@example.org>\n"
                                     "Date: Mon, 03 Jun 2024 09:00:00 +0000\n"
@@ -131,7 +146,7 @@ const RenderCase renderCases[] = {
         { { "2", "<p>Logo: <img src=\"cid:logo@x\"></p>" } }, "<p>Logo: <img src=\"cid:logo@x\"></p>", "Logo:" },
     { "mixed: each part it can show in order, attachments left out",
         multipart("", "multipart/mixed",
-            { bodyLeaf("1", "text/plain", "utf-8"), named(bodyLeaf("2", "text/plain", "utf-8"), "notes.txt"),
+            { bodyLeaf("1", "text/plain", "utf-8"), attached(bodyLeaf("2", "text/plain", "utf-8"), "notes.txt"),
                 bodyLeaf("3", "text/html", "utf-8"), named(bodyLeaf("4", "application/pdf"), "report.pdf"),
                 bodyLeaf("5", "application/octet-stream") }),
         { { "1", "Intro <1>" }, { "3", "<html><head><style>x{}</style></head><body><p>Rich</p></body></html>" } },
@@ -140,8 +155,36 @@ const RenderCase renderCases[] = {
         multipart("", "multipart/mixed",
             { bodyLeaf("1", "text/plain", "utf-8"), attachedMessage("2", bodyLeaf("2.1", "text/plain", "utf-8")) }),
         { { "1", "See below" }, { "2.1", "Forwarded <text>" } },
-        document(textBlock({ "See below" }) + headerBlockHtml + textBlock({ "Forwarded &lt;text&gt;" })),
+        document(textBlock({ "See below" }) + attachedBlock + headerBlockHtml + textBlock({ "Forwarded &lt;text&gt;" })
+            + "</div>\n"),
         "See below\n" + headerBlockText + "Forwarded <text>" },
+    { "named text is shown unless marked as a file; named HTML only when marked inline",
+        multipart("", "multipart/mixed",
+            { bodyLeaf("1", "text/plain", "utf-8"), named(bodyLeaf("2", "text/plain", "utf-8"), "build.log"),
+                named(bodyLeaf("3", "text/plain", "utf-8"), "next.txt", Part::Disposition::Inline),
+                named(bodyLeaf("4", "text/html", "utf-8"), "page.html", Part::Disposition::Inline),
+                named(bodyLeaf("5", "text/html", "utf-8"), "saved.html"),
+                named(bodyLeaf("6", "text/calendar", "utf-8"), "invite.ics"),
+                attached(bodyLeaf("7", "text/plain", "utf-8"), "kept.txt") }),
+        { { "1", "Log below" }, { "2", "step 3 failed" }, { "3", "retry" }, { "4", "<p>Page</p>" } },
+        document(
+            textBlock({ "Log below" }) + textBlock({ "step 3 failed" }) + textBlock({ "retry" }) + "<p>Page</p>\n"),
+        "Log below\nstep 3 failed\nretry\nPage" },
+    { "a report shows its delivery status and the returned headers, each in a block",
+        multipart("", "multipart/report",
+            { bodyLeaf("1", "text/plain", "us-ascii"), bodyLeaf("2", "message/delivery-status"),
+                bodyLeaf("3", "text/rfc822-headers") }),
+        { { "1", "Not delivered." }, { "2", "Status: 5.1.1\r\nDiagnostic-Code: smtp; 550 <x@y>" },
+            { "3", "Subject: Budget" } },
+        document(textBlock({ "Not delivered." })
+            + reportBlock({ "Status: 5.1.1", "Diagnostic-Code: smtp; 550 &lt;x@y&gt;" })
+            + reportBlock({ "Subject: Budget" })),
+        "Not delivered.\nStatus: 5.1.1\nDiagnostic-Code: smtp; 550 <x@y>\nSubject: Budget" },
+    { "a report part marked as a file is left out",
+        multipart("", "multipart/report",
+            { bodyLeaf("1", "text/plain", "us-ascii"),
+                attached(bodyLeaf("2", "message/delivery-status"), "status.txt") }),
+        { { "1", "Not delivered." } }, document(textBlock({ "Not delivered." })), "Not delivered." },
     { "an attached message marked as an attachment is left out",
         multipart("", "multipart/mixed",
             { bodyLeaf("1", "text/plain", "utf-8"),
@@ -182,7 +225,7 @@ TEST(BodyRendererParts, AskForTheChosenAlternativeOnly)
 {
     const Part structure = multipart("", "multipart/mixed",
         { multipart("1", "multipart/alternative", { bodyLeaf("1.1", "text/plain"), bodyLeaf("1.2", "text/html") }),
-            named(bodyLeaf("2", "text/plain"), "notes.txt") });
+            attached(bodyLeaf("2", "text/plain"), "notes.txt") });
     const auto ids = [](const std::vector<Part> &parts) {
         std::vector<std::string> result;
         for (const Part &part : parts)

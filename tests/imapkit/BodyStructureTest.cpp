@@ -28,6 +28,8 @@ void describe(const Part &part, std::vector<std::string> &lines)
         line += " cid=" + *part.contentID;
     if (part.charset)
         line += " charset=" + *part.charset;
+    if (part.description)
+        line += " desc=" + *part.description;
     if (part.disposition != Part::Disposition::None)
         line += part.disposition == Part::Disposition::Attachment ? " attachment" : " inline";
     if (part.startID)
@@ -67,6 +69,9 @@ const std::string envelope = "(\"Mon, 3 Jun 2024 09:00:00 +0000\" \"Fwd\" ((\"A\
                              "\"<fwd@example.org>\")";
 
 const StructureCase structureCases[] = {
+    { "a type without a subtype, sent empty, is plain text; a description on one line",
+        "(\"\" \"\" (\"CHARSET\" \"us-ascii\") NIL \"Quarterly\tfigures\" \"7BIT\" 47 NIL NIL NIL NIL)",
+        { "1 text/plain charset=us-ascii desc=Quarterly figures size=47 enc=0" }, {}, {} },
     { "a plain text message", "(\"TEXT\" \"PLAIN\" (\"CHARSET\" \"US-ASCII\") NIL NIL \"7BIT\" 52 3 NIL NIL NIL NIL)",
         { "1 text/plain charset=us-ascii size=52 enc=0" }, {}, {} },
     { "alternative bodies",

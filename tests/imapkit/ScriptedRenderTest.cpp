@@ -30,7 +30,8 @@ Part scriptedLeaf(std::string partID, std::string mimeType, Encoding encoding = 
     return part;
 }
 
-// multipart/mixed of an alternative (plain 1.1, HTML 1.2) and a text file.
+// multipart/mixed of an alternative (plain 1.1, HTML 1.2), a text file
+// marked as an attachment and an HTML part.
 Message mixedMessage()
 {
     Part alternative;
@@ -41,6 +42,7 @@ Message mixedMessage()
         = { scriptedLeaf("1.1", "text/plain"), scriptedLeaf("1.2", "text/html", Encoding::QuotedPrintable) };
     Part file = scriptedLeaf("2", "text/plain");
     file.filename = "notes.txt";
+    file.disposition = Part::Disposition::Attachment;
     Part mixed;
     mixed.kind = Part::Kind::Multipart;
     mixed.mimeType = "multipart/mixed";

@@ -331,10 +331,65 @@ bool isTooLargeToParse(const QString &html)
         || (html.size() > largestParsedBody / 3 && html.toUtf8().size() > largestParsedBody);
 }
 
+// "Fwd:" and "FW:", the prefixes mail programs give a forward.
+bool isForwardSubject(const QString &subject)
+{
+    const QString lowered = subject.trimmed().toLower();
+    return lowered.startsWith(QLatin1String("fwd:")) || lowered.startsWith(QLatin1String("fw:"));
+}
+
+// Attached messages inside attached messages are shown this deep at most;
+// what lies deeper stays a file.
+constexpr int deepestAttachedMessage = 8;
+
+std::optional<QString> headerValue(const QJsonObject &part, QLatin1String name)
+{
+    if (const std::optional<QList<QJsonObject>> headers = jsonObjectArray(part, u"headers")) {
+        for (const QJsonObject &header : *headers) {
+            const std::optional<QString> headerName = jsonString(header, u"name");
+            if (headerName && headerName->compare(name, Qt::CaseInsensitive) == 0)
+                return jsonString(header, u"value");
+        }
+    }
+    return std::nullopt;
+}
+
+bool isMarkedAsAttachment(const QJsonObject &part)
+{
+    const std::optional<QString> disposition = headerValue(part, QLatin1String("Content-Disposition"));
+    return disposition && disposition->trimmed().startsWith(QLatin1String("attachment"), Qt::CaseInsensitive);
+}
+
+// The header block of an attached message, as the IMAP kit renders one: its
+// From, To, Cc, Date and Subject, escaped. A Gmail payload gives an attached
+// message's header on its one child, else on the part itself.
+QString attachedHeaderBlock(const QJsonObject &part, const QList<QJsonObject> &subparts)
+{
+    const QJsonObject &holder
+        = subparts.size() == 1 && headerValue(subparts.first(), QLatin1String("From")) ? subparts.first() : part;
+    QString fields;
+    for (const char *name : { "From", "To", "Cc", "Date", "Subject" }) {
+        const std::optional<QString> value = headerValue(holder, QLatin1String(name));
+        if (!value || value->trimmed().isEmpty())
+            continue;
+        fields
+            += QStringLiteral("<div><b>%1:</b> %2</div>").arg(QLatin1String(name), value->simplified().toHtmlEscaped());
+    }
+    return fields.isEmpty()
+        ? QString()
+        : QStringLiteral("<div class=\"imapkit-message-header\">") + fields + QStringLiteral("</div>");
+}
+
 } // namespace
 
 void Message::setBodyAndHistory(const std::optional<QString> &argument, bool mixed)
 {
+    // An attached message or a report is the message's content, never quoted
+    // history; the history runs to the end, so nothing before it folds either.
+    if (argument && argument->contains(attachedMarker())) {
+        body = mixed && body ? *body + *argument : *argument;
+        return;
+    }
     QString text = argument.value_or(QString());
     const std::optional<Span> reply = findQuotation(text, true);
     std::optional<qsizetype> existingMarker;
@@ -344,7 +399,7 @@ void Message::setBodyAndHistory(const std::optional<QString> &argument, bool mix
             existingMarker = position;
         wrapQuotation(text, reply, existingMarker);
     }
-    if (!subject.toLower().startsWith(QLatin1String("fwd:")) && argument)
+    if (!isForwardSubject(subject) && argument)
         wrapQuotation(text, findQuotation(text, false), existingMarker);
     if (!argument)
         return;
@@ -354,17 +409,30 @@ void Message::setBodyAndHistory(const std::optional<QString> &argument, bool mix
         history = historyMarker() + pieces.mid(1).join(QString());
 }
 
-void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative)
+void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative, int depth)
 {
     const bool takePlainText = parts.size() == 1 || !alternative;
     for (const QJsonObject &part : parts) {
         const std::optional<QString> mimeType = jsonString(part, u"mimeType");
         if (!mimeType)
             continue;
+        const bool attachedMessage = mimeType->startsWith(QLatin1String("message/rfc822"), Qt::CaseInsensitive);
         if (const std::optional<QList<QJsonObject>> subparts = jsonObjectArray(part, u"parts");
-            subparts && !mimeType->startsWith(QLatin1String("message/rfc822"))) {
+            subparts && !attachedMessage) {
             setBodyAndAttachments(*subparts, mimeType->startsWith(QLatin1String("multipart/mixed")),
-                mimeType->startsWith(QLatin1String("multipart/alternative")));
+                mimeType->startsWith(QLatin1String("multipart/alternative")), depth);
+        } else if (subparts && !isMarkedAsAttachment(part) && depth < deepestAttachedMessage) {
+            // Shown as the message shows it: its header block, then its own
+            // body and history, none of it folded; its files are this one's.
+            Message inner;
+            inner.id = id;
+            inner.threadId = threadId;
+            inner.accountId = accountId;
+            inner.date = date;
+            inner.setBodyAndAttachments(*subparts, false, false, depth + 1);
+            body = body.value_or(QString()) + attachedMarker() + attachedHeaderBlock(part, *subparts)
+                + inner.body.value_or(QString()) + inner.history.value_or(QString()) + QStringLiteral("</div>");
+            attachments += inner.attachments;
         }
         const std::optional<QJsonObject> content = jsonObject(part, u"body");
         if (!content)
@@ -385,6 +453,26 @@ void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed,
         default:
             break;
         }
+    }
+}
+
+void Message::keepShownContentIds()
+{
+    const QString shown = body.value_or(QString()) + history.value_or(QString());
+    for (const std::shared_ptr<Attachment> &attachment : attachments) {
+        if (!attachment || !attachment->contentId)
+            continue;
+        const QString &contentId = *attachment->contentId;
+        const bool named = !contentId.isEmpty()
+            && (shown.contains(QStringLiteral("cid:") + contentId, Qt::CaseInsensitive)
+                || shown.contains(QStringLiteral("cid:") + QString::fromLatin1(QUrl::toPercentEncoding(contentId, "@")),
+                    Qt::CaseInsensitive));
+        if (named)
+            continue;
+        // A file without a name of its own is known by its content id.
+        if (attachment->name.isEmpty())
+            attachment->name = contentId;
+        attachment->contentId.reset();
     }
 }
 

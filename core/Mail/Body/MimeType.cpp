@@ -17,6 +17,9 @@ std::optional<MimeType> serializeMimeType(const QString &type)
         { MimeType::textCalendar, "text/calendar" },
     } };
     const QString normalised = type.toLower().trimmed();
+    // A text type without its subtype is plain text.
+    if (normalised == QLatin1String("text") || normalised.startsWith(QLatin1String("text;")))
+        return MimeType::plain;
     for (const auto &[kind, prefix] : prefixes) {
         if (normalised.startsWith(QLatin1String(prefix)))
             return kind;

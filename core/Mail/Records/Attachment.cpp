@@ -75,6 +75,14 @@ QString fileNameByRule(const Attachment &attachment)
     return safeFileName(fileName);
 }
 
+// A Content-Description as the name of a part that has none: one line, not
+// past a file name's length; none when it holds nothing to show.
+std::optional<QString> shownDescription(const QString &description)
+{
+    const QString line = description.simplified().left(200);
+    return line.isEmpty() ? std::nullopt : std::optional<QString>(line);
+}
+
 } // namespace
 
 FileFormat Attachment::fileFormat() const
@@ -194,12 +202,16 @@ Attachment::Attachment(const QJsonObject &part, const Message &message)
     accountId = message.accountId;
     createdDate = message.date;
     updatedDate = message.date;
+    std::optional<QString> description;
     if (const std::optional<QList<QJsonObject>> headers = jsonObjectArray(part, u"headers")) {
         for (const QJsonObject &header : *headers) {
             const std::optional<QString> headerName = jsonString(header, u"name");
             const std::optional<QString> value = jsonString(header, u"value");
             if (value && (headerName == QLatin1String("Content-Id") || headerName == QLatin1String("Content-ID")))
                 contentId = extractEmailString(*value, false);
+            if (value && headerName
+                && headerName->compare(QLatin1String("Content-Description"), Qt::CaseInsensitive) == 0)
+                description = shownDescription(*value);
         }
     }
     if (const std::optional<QJsonObject> body = jsonObject(part, u"body")) {
@@ -208,6 +220,8 @@ Attachment::Attachment(const QJsonObject &part, const Message &message)
     }
     fileType = jsonString(part, u"mimeType").value_or(fileType);
     name = jsonString(part, u"filename").value_or(name);
+    if (name.isEmpty() && description)
+        name = *description;
     if (name.isEmpty() && fileType.startsWith(QLatin1String("text/calendar")))
         name = QStringLiteral("invite.ics");
     if (name.isEmpty() && fileType.startsWith(QLatin1String("message/rfc822")))
@@ -252,6 +266,8 @@ Attachment Attachment::fromIMAPAttachment(
     if (imap.contentId)
         attachment.contentId = imap.contentId;
     attachment.name = imap.filename.value_or(attachment.name);
+    if (attachment.name.isEmpty() && imap.description)
+        attachment.name = shownDescription(*imap.description).value_or(QString());
     if (imap.data)
         attachment.fileSize = imap.data->size();
     return attachment;

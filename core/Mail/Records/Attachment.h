@@ -101,8 +101,9 @@ struct Attachment {
     // One part of a Gmail message payload: the id and size from its "body",
     // type and file name, the content id from a "Content-Id"/"Content-ID"
     // header (angle brackets taken off); message, thread, account and both
-    // dates from the message. An unnamed calendar part is "invite.ics", an
-    // unnamed attached message "message.eml".
+    // dates from the message. An unnamed part takes its Content-Description
+    // (on one line) as its name, else an unnamed calendar part is
+    // "invite.ics", an unnamed attached message "message.eml".
     Attachment(const QJsonObject &part, const Message &message);
 
     // One attachment of an Outlook message: "Id", "Name", "ContentType",
@@ -114,7 +115,8 @@ struct Attachment {
 
     // One attachment of a message fetched over IMAP, located by the folder
     // and UID of its message: the unique id, the size, the encoding, and the
-    // type, content id and name when given; message, thread and account from
+    // type, content id and name when given (else its description, on one
+    // line); message, thread and account from
     // the message, both dates now. Bytes it carries set the size; the
     // message writes them once its files are named.
     static Attachment fromIMAPAttachment(const IMAPAttachment &attachment, const Message &message,

@@ -140,7 +140,8 @@ struct Message {
     // the service's summary: identity, date, flags and tracking from the
     // summary (its reply-to when the message has none), addresses, subject,
     // Message-ID, preview and body from the message, then processBody().
-    // Attachments with a file name or a content id are kept, each located by
+    // Attachments with a file name, a description or a content id are kept
+    // (see processBody() for the content id), each located by
     // folder and uid; the message itself keeps neither, nor a threadApiId.
     static Message fromIMAPMessage(
         const IMAPMessage &imapMessage, const ThreadMessage &meta, const QString &folder, qint64 uid);
@@ -155,17 +156,29 @@ struct Message {
     // The marker that wraps quoted earlier conversation and at which a body
     // is cut into body and history.
     static QString historyMarker() { return QStringLiteral("<div class=\"gmail_extra\">"); }
+    // Where an attached message (its header block and body) or a report's
+    // text begins in a rendered body, as the IMAP kit renders it and the
+    // Gmail walk writes it. What holds one is never split into history.
+    static QString attachedMarker() { return QStringLiteral("<div class=\"imapkit-attached\">"); }
     // Sets body (appended to it when mixed) from the text up to the first
     // marker, and history from the marker on, after wrapping a reply line
-    // ("On ... wrote:") and, unless the subject starts with "Fwd:", a
-    // forwarded header ("From: ... Subject:") in the marker. An absent text
+    // ("On ... wrote:") and, unless the subject starts with "Fwd:" or "FW:",
+    // a forwarded header ("From: ... Subject:") in the marker. A text holding
+    // an attached message (attachedMarker()) is all body. An absent text
     // changes nothing.
     void setBodyAndHistory(const std::optional<QString> &text, bool mixed);
     // Walks the parts of a Gmail payload: HTML parts, and plain-text ones as
     // escaped HTML unless an alternative holds another version, become body
-    // text; parts with an attachment id become attachments. Attached
-    // messages are not entered.
-    void setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative);
+    // text; parts with an attachment id become attachments. An attached
+    // message not marked as an attachment is shown in the body, nested at
+    // most eight deep: its header block and its own text, unsplit, in an
+    // attachedMarker() block; its files join this message's.
+    void setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative, int depth = 0);
+    // A part the body does not show is a file: an attachment whose content
+    // id no "cid:" address of the body or the history names loses it (a
+    // nameless one is named by it). For
+    // the provider constructors, before Attachment::nameFiles().
+    void keepShownContentIds();
     // The chain over body once set: unsubscribe link, sanitize(), tracking
     // pixels, reconstructBody(); history filtered by HtmlSanitizer too. A
     // body the parser cannot take whole (nesting too deep, more than 16 MB)

@@ -140,6 +140,7 @@ Message Message::fromGmailResponse(const QJsonObject &resource, const ThreadMess
         message.setBodyAndAttachments(
             *parts, *mimeType == QLatin1String("multipart/mixed"), *mimeType == QLatin1String("multipart/alternative"));
     }
+    message.keepShownContentIds();
     Attachment::nameFiles(message.attachments);
     message.processBody();
     return message;

@@ -29,8 +29,9 @@ Message Message::fromIMAPMessage(
     message.attachments.clear();
     QList<std::optional<QByteArray>> carried;
     for (const IMAPAttachment &attachment : imapMessage.attachments) {
-        // A part with neither a name nor a content id is nothing to show.
-        if (!attachment.filename && !attachment.contentId)
+        // A part with neither a name, a description nor a content id is
+        // nothing to show.
+        if (!attachment.filename && !attachment.contentId && !attachment.description)
             continue;
         message.attachments.append(
             std::make_shared<Attachment>(Attachment::fromIMAPAttachment(attachment, message, folder, uid)));
@@ -38,6 +39,7 @@ Message Message::fromIMAPMessage(
     }
     // Written only once every file has its own name; a file there already
     // is the same part from an earlier read.
+    message.keepShownContentIds();
     Attachment::nameFiles(message.attachments);
     for (qsizetype i = 0; i < carried.size(); ++i) {
         if (carried[i])

@@ -78,6 +78,7 @@ Message Message::fromOffice365Response(const QJsonObject &resource, const Thread
                 std::make_shared<Attachment>(Attachment::fromOffice365Response(attachment, message)));
         // Written only once every file has its own name; a file there
         // already is the same attachment from an earlier read.
+        message.keepShownContentIds();
         Attachment::nameFiles(message.attachments);
         for (qsizetype i = 0; i < attachments->size(); ++i) {
             const std::optional<QString> content = jsonString((*attachments)[i], u"ContentBytes");

@@ -187,9 +187,15 @@ TEST_F(MessageBodyTest, WalksGmailPayloads)
                 { part("text/html", "<p>one</p>"), part("text/html", "<p>two</p>") }) },
             "<p>two</p>", 0 },
         { "an attachment part adds no text", { attachment }, std::nullopt, 1 },
-        { "an attached message is not entered",
-            { part("message/rfc822", std::nullopt, { part("text/html", "<p>inner</p>"), attachment }) }, std::nullopt,
-            0 },
+        { "an attached message marked as an attachment is not entered", { [&] {
+             QJsonObject message
+                 = part("message/rfc822", std::nullopt, { part("text/html", "<p>inner</p>"), attachment });
+             message.insert("headers",
+                 QJsonArray { QJsonObject { { "name", "Content-Disposition" }, { "value", "attachment" } } });
+             return message;
+         }() },
+            std::nullopt, 0 },
+        { "a type without its subtype is plain text", { part("text", "typed as text") }, "<p>typed as text</p>", 0 },
         { "type texts in other cases and with parameters", { part(" TEXT/HTML; charset=UTF-8", "<p>upper</p>") },
             "<p>upper</p>", 0 },
         { "capitalised multipart types set no flags",
@@ -214,6 +220,131 @@ TEST_F(MessageBodyTest, WalksGmailPayloads)
     EXPECT_EQ(serializeMimeType("text/calendar; method=REQUEST"), MimeType::textCalendar);
 }
 
+// A forwarded message in a Gmail payload: its header block and its text in
+// the body, nothing of it folded, its files this message's; nested ones only
+// so deep.
+TEST_F(MessageBodyTest, AttachedMessagesShowInTheBodyUnfolded)
+{
+    const auto headers = [](std::initializer_list<std::pair<const char *, const char *>> fields) {
+        QJsonArray list;
+        for (const auto &[name, value] : fields)
+            list.append(QJsonObject { { "name", name }, { "value", value } });
+        return list;
+    };
+    QJsonObject inner = part("text/plain", "The roof needs new flashing.\nOn Friday Ann wrote:\n> old");
+    inner.insert("headers",
+        headers({ { "From", "Clara <clara@x.invalid>" }, { "To", "Nils <nils@x.invalid>" },
+            { "Subject", "Roof <inspection>" }, { "Date", "Mon, 3 Jun 2024 17:10:00 +0200" } }));
+    const QJsonObject file = jsonObject(R"({"mimeType": "application/pdf", "filename": "report.pdf",
+        "body": {"attachmentId": "att-2", "size": 5000}})");
+    const QJsonObject forwarded
+        = part("message/rfc822", std::nullopt, { part("multipart/mixed", std::nullopt, { inner, file }) });
+    QJsonObject withHeader = part("message/rfc822", std::nullopt, { inner });
+    Message message;
+    message.id = "m1";
+    message.subject = "Roof inspection (forwarded)";
+    message.setBodyAndAttachments({ part("text/plain", "Forwarding the report."), forwarded, withHeader }, true, false);
+    ASSERT_TRUE(message.body);
+    EXPECT_FALSE(message.history);
+    const QString text = HtmlDocument(*message.body).body().text();
+    for (const char *shown : { "Forwarding the report.", "From: Clara <clara@x.invalid>", "To: Nils <nils@x.invalid>",
+             "Subject: Roof <inspection>", "Date: Mon, 3 Jun 2024 17:10:00 +0200", "The roof needs new flashing.",
+             "On Friday Ann wrote:" })
+        EXPECT_TRUE(text.contains(shown)) << shown << " in " << text.toStdString();
+    EXPECT_EQ(message.body->count(Message::attachedMarker()), 2);
+    EXPECT_FALSE(message.body->contains("<inspection>"));
+    ASSERT_EQ(message.attachments.size(), 1);
+    EXPECT_EQ(message.attachments[0]->name, "report.pdf");
+    EXPECT_EQ(message.attachments[0]->messageId, "m1");
+
+    // Processed as a provider does: still all body.
+    message.processBody();
+    EXPECT_FALSE(message.history);
+    EXPECT_TRUE(HtmlDocument(*message.body).body().text().contains("On Friday Ann wrote:"));
+
+    // Forwards of forwards: shown to a depth, then no deeper.
+    QJsonObject nested = part("text/plain", "bottom");
+    for (int depth = 0; depth < 200; ++depth)
+        nested = part("message/rfc822", std::nullopt, { nested });
+    Message deep;
+    deep.setBodyAndAttachments({ nested }, false, false);
+    ASSERT_TRUE(deep.body);
+    EXPECT_EQ(deep.body->count(Message::attachedMarker()), 8);
+    EXPECT_FALSE(deep.body->contains("bottom"));
+}
+
+// A rendered body holding an attached message or a report is never split,
+// wherever a reply line or a forward header sits; a subject marked as a
+// forward keeps its forward header.
+TEST_F(MessageBodyTest, AttachedContentAndForwardsAreNotHistory)
+{
+    struct Case {
+        const char *what;
+        QString subject;
+        QString text;
+        bool split;
+    };
+    const QString attached = Message::attachedMarker() + "<div>From: A</div><div>Subject: B</div>text</div>";
+    const Case cases[] = {
+        { "an attached message's header block", "Minutes", "Intro " + attached, false },
+        { "a reply line before an attached message", "Re: x", "On Monday Ann wrote: old " + attached, false },
+        { "a history marker inside an attached message", "Re: x",
+            "Intro " + Message::attachedMarker() + "body " + marker + "quoted</div></div>", false },
+        { "FW: keeps the forward header", "FW: Plans", "See below<br>From: Ann<br>Subject: Plans<br>text", false },
+        { "fw: in lower case", "fw: Plans", "See below<br>From: Ann<br>Subject: Plans<br>text", false },
+        { "a reply still folds its forward header", "Re: Plans", "See below<br>From: Ann<br>Subject: Plans<br>text",
+            true },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        Message message;
+        message.subject = test.subject;
+        message.setBodyAndHistory(test.text, false);
+        EXPECT_EQ(message.history.has_value(), test.split);
+        if (!test.split) {
+            EXPECT_EQ(message.body, test.text);
+        }
+    }
+}
+
+// A part the body does not show is a file: an unnamed content id loses it,
+// a named one keeps it, whether the body or the history names it.
+TEST_F(MessageBodyTest, OnlyContentIdsTheBodyShowsAreKept)
+{
+    struct Case {
+        const char *what;
+        QString contentId;
+        QString name;
+        QString html;
+        std::optional<QString> kept;
+        QString shownName;
+    };
+    const Case cases[] = {
+        { "named by the body", "logo@x", "logo.png", R"(<img src="cid:logo@x">)", "logo@x", "logo.png" },
+        { "named in another case", "Logo@X", "logo.png", R"(<img src="CID:logo@x">)", "Logo@X", "logo.png" },
+        { "named percent-encoded", "a b@x", "a.png", R"(<img src="cid:a%20b@x">)", "a b@x", "a.png" },
+        { "named by the history only", "old@x", "old.png", marker + R"(<img src="cid:old@x"></div>)", "old@x",
+            "old.png" },
+        { "not named: a file", "map@x", "map.png", R"(<img src="cid:logo@x">)", std::nullopt, "map.png" },
+        { "not named, no name: known by its content id", "site-map@x", "", "<p>text</p>", std::nullopt, "site-map@x" },
+        { "the id as mere text is no reference", "map@x", "map.png", "<p>see map@x</p>", std::nullopt, "map.png" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        Message message;
+        message.subject = "Re: x";
+        message.setBodyAndHistory(test.html, false);
+        auto attachment = std::make_shared<Attachment>();
+        attachment->contentId = test.contentId;
+        attachment->name = test.name;
+        attachment->fileType = "image/png";
+        message.attachments = { attachment };
+        message.keepShownContentIds();
+        EXPECT_EQ(attachment->contentId, test.kept);
+        EXPECT_EQ(attachment->name, test.shownName);
+    }
+}
+
 TEST_F(MessageBodyTest, GmailAttachmentParts)
 {
     Message message;
@@ -235,6 +366,16 @@ TEST_F(MessageBodyTest, GmailAttachmentParts)
         { R"({"mimeType": "text/calendar; method=REQUEST", "filename": ""})", "invite.ics", std::nullopt },
         { R"({"mimeType": "message/rfc822"})", "message.eml", std::nullopt },
         { R"({"mimeType": "image/png", "headers": {"name": "Content-ID"}})", "", std::nullopt },
+        { R"({"mimeType": "application/vnd.ms-excel", "filename": "", "headers": [
+               {"name": "content-description", "value": " Quarterly\r\n\tfigures "}]})",
+            "Quarterly figures", std::nullopt },
+        { R"({"mimeType": "message/rfc822", "headers": [{"name": "Content-Description", "value": "Returned mail"}]})",
+            "Returned mail", std::nullopt },
+        { R"({"mimeType": "image/png", "filename": "kept.png", "headers": [
+               {"name": "Content-Description", "value": "not the name"}]})",
+            "kept.png", std::nullopt },
+        { R"({"mimeType": "text/calendar", "headers": [{"name": "Content-Description", "value": "  "}]})", "invite.ics",
+            std::nullopt },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.json);

@@ -41,7 +41,7 @@ ThreadMessage office365Summary()
 const char *const office365Resource = R"({
     "Id": "AAMkAGI2-other", "ConversationId": "conv-9", "IsRead": true, "Flag": {"FlagStatus": "Flagged"},
     "Subject": "Plans\r\nfor\tMonday",
-    "Body": {"ContentType": "HTML", "Content": "<html><body><p>Hello</p><script>x()</script></body></html>"},
+    "Body": {"ContentType": "HTML", "Content": "<html><body><p>Hello</p><img src=\"cid:image001\"><script>x()</script></body></html>"},
     "BodyPreview": "Hello\r\nthere",
     "From": {"EmailAddress": {"Name": "Ann Smith", "Address": ""}},
     "ToRecipients": [{"EmailAddress": {"Name": "Bob", "Address": "bob@example.com"}}, {"EmailAddress": {"Address": "c@example.com"}}],
