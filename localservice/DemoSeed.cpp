@@ -659,6 +659,60 @@ void addReadingPaneThreads(UserRecords &records, const QJsonObject &google, cons
         records.threads[plan.id] = thread;
     }
 }
+// A forward in the IMAP-style mailbox, the way a desktop mail program sends
+// one: a line of its own, then the forwarded message attached whole
+// (message/rfc822), its header and its text shown in the reading pane.
+void addForwardThread(
+    UserRecords &records, const QJsonObject &imap, const QList<QJsonObject> &senders, const QDateTime &start)
+{
+    const QString own = QStringLiteral("%1 <%2>").arg(
+        imap.value(QLatin1String("name")).toString(), imap.value(QLatin1String("email")).toString());
+    const QString forwarder = address(senders.at(8 % senders.size()));
+    const QString author = address(senders.at(7 % senders.size()));
+    const QString threadId = QStringLiteral("readingthread00000000007");
+    const QString subject = QStringLiteral("FW: Roof inspection");
+    // Older than every thread the first page of all inboxes lists, so that
+    // page stays as it was; it is on the first page of its own inbox.
+    const QDateTime date = start.addSecs(-23 * 3600);
+    const QDateTime written = date.addSecs(-20 * 3600);
+    const QString rfcId = QStringLiteral("<%1-1@demo.orvanta.invalid>").arg(threadId);
+    const QString note = QStringLiteral("Forwarding the inspector's report; the scaffold is booked for Friday.");
+    const QString report = QStringLiteral("The north side of the roof needs new flashing before the winter.\n"
+                                          "The gutters are sound; the chimney cap is loose and should be fixed "
+                                          "while the scaffold is up.");
+    const QByteArray boundary = "forward-" + threadId.toUtf8();
+    QByteArray mail = "From: " + forwarder.toUtf8() + "\r\nTo: " + own.toUtf8() + "\r\nSubject: " + subject.toUtf8()
+        + "\r\nDate: " + date.toString(Qt::RFC2822Date).toUtf8() + "\r\nMessage-ID: " + rfcId.toUtf8()
+        + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    mail += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        + note.toUtf8() + "\r\n\r\n";
+    mail += "--" + boundary + "\r\nContent-Type: message/rfc822\r\n\r\n";
+    mail += "From: " + author.toUtf8() + "\r\nTo: " + forwarder.toUtf8() + "\r\nSubject: Roof inspection\r\nDate: "
+        + written.toString(Qt::RFC2822Date).toUtf8() + "\r\nMessage-ID: <inspection-" + threadId.toUtf8()
+        + "@demo.orvanta.invalid>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+          "Content-Transfer-Encoding: 8bit\r\n\r\n"
+        + report.toUtf8().replace("\n", "\r\n") + "\r\n\r\n--" + boundary + "--\r\n";
+    std::vector<QByteArray> &stored = records.imapFolders[QStringLiteral("INBOX")];
+    stored.push_back(mail);
+    const QJsonObject message { { QStringLiteral("id"), threadId + QStringLiteral("-1") },
+        { QStringLiteral("subject"), subject }, { QStringLiteral("from"), forwarder },
+        { QStringLiteral("to"), jsonStrings({ own }) }, { QStringLiteral("cc"), QJsonArray() },
+        { QStringLiteral("bcc"), QJsonArray() }, { QStringLiteral("snippet"), note },
+        { QStringLiteral("internal"), wireText(date) }, { QStringLiteral("sent"), false },
+        { QStringLiteral("read"), true }, { QStringLiteral("starred"), false },
+        { QStringLiteral("status"), QStringLiteral("resolved") }, { QStringLiteral("rfcId"), rfcId },
+        { QStringLiteral("attachments"), QJsonArray() },
+        { QStringLiteral("imap"),
+            QJsonArray { QJsonObject { { QStringLiteral("folder"), QStringLiteral("INBOX") },
+                { QStringLiteral("uid"), qint64(stored.size()) }, { QStringLiteral("uidValidity"), 1 } } } } };
+    records.threads[threadId] = QJsonObject { { QStringLiteral("id"), threadId },
+        { QStringLiteral("account"), imap.value(QLatin1String("id")).toString() },
+        { QStringLiteral("subject"), subject }, { QStringLiteral("box"), QStringLiteral("inbox") },
+        { QStringLiteral("messages"), QJsonArray { message } },
+        { QStringLiteral("status"), QStringLiteral("resolved") }, { QStringLiteral("internal"), wireText(date) },
+        { QStringLiteral("sort"), wireText(date) } };
+}
+
 // The picture of a signature: a white envelope on a blue disc. Drawn here,
 // not stored.
 QByteArray signaturePicture()
@@ -1102,6 +1156,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
 
     addRichThreads(records, google, imap, senders.first(), m_start, attachmentBytes);
     addReadingPaneThreads(records, google, imap, senders, m_start, attachmentBytes);
+    addForwardThread(records, imap, senders, m_start);
     addCalendarEvents(records, google, m_start, *calendarEvents);
 
     const std::map<QString, QByteArray> signatureFiles = addSignaturePictures(records.user);

@@ -74,9 +74,10 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         EXPECT_TRUE(sort < demoStart && sort >= demoStart.addDays(-60)) << id.toStdString();
     }
     const std::map<QString, int> expected
-        = { { "inbox", 131 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
-    // archive holds the 80 archived and the 40 sent; two rich threads, six
-    // of the reading pane's and the three invitation threads in the inbox
+        = { { "inbox", 132 }, { "archive", 120 }, { "later", 15 }, { "trash", 12 }, { "spam", 8 }, { "list", 10 } };
+    // archive holds the 80 archived and the 40 sent; two rich threads, seven
+    // of the reading pane's (the forward among them) and the three
+    // invitation threads in the inbox
     EXPECT_EQ(perBox, expected);
     EXPECT_EQ(inboxUnread, 44); // with the three invitation threads
     EXPECT_EQ(starred, 20);
@@ -322,6 +323,18 @@ TEST(DemoSeed, TheReadingPanesThreadsAndEveryIMAPFileIsAPartOfItsMessage)
             && QByteArray::fromBase64(mail.mid(html + 10, mail.indexOf("\r\n", html + 10) - html - 10))
                    .contains("http://news.trails.invalid/unsubscribe");
     }));
+
+    // A forward in the IMAP-style mailbox: the forwarded message attached
+    // whole, no file listed.
+    const QJsonArray forward = messagesOf("readingthread00000000007");
+    ASSERT_EQ(forward.size(), 1);
+    EXPECT_EQ(demo.threads.at("readingthread00000000007").value("account"), "imap");
+    EXPECT_EQ(demo.threads.at("readingthread00000000007").value("box"), "inbox");
+    EXPECT_TRUE(forward.first().toObject().value("attachments").toArray().isEmpty());
+    const QJsonObject forwardPlace = forward.first().toObject().value("imap").toArray().first().toObject();
+    const QByteArray forwarded = demo.imapFolders.at("INBOX").at(size_t(forwardPlace.value("uid").toInt() - 1));
+    EXPECT_TRUE(forwarded.contains("Subject: FW: Roof inspection\r\n"));
+    EXPECT_TRUE(forwarded.contains("Content-Type: message/rfc822\r\n\r\nFrom: "));
 
     int imapFiles = 0;
     for (const auto &[id, thread] : demo.threads) {

@@ -1267,6 +1267,56 @@ TEST_F(ReadingPaneActionsEndToEndTest, ANewsletterIsUnsubscribedAndTrashedAndATh
 // sync runs: the service lists it as read elsewhere and nothing of it is
 // stored, so the reading pane reads its messages from the mail server and
 // shows them all; opened again after another thread, it shows them as stored.
+// The demo's forward: the forwarded message, attached whole, shows its
+// header and its text in the body as the mail server's copy has them, none of
+// it behind the history button.
+TEST_F(EndToEndTest, AForwardedMessageShowsItsHeaderAndTextInTheBody)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(syncsAtRest());
+
+    // In the IMAP-style account's own inbox.
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user && user->accounts().size() >= 2);
+    ASSERT_EQ(user->accounts()[1]->id(), QStringLiteral("imap"));
+    ASSERT_NO_FATAL_FAILURE(clickSidebarTab(main, Tab::inbox(user->accounts()[1], 0)));
+    run(400ms);
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("readingthread00000000007")));
+    MessageTableCellView *cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        cell = dynamic_cast<MessageTableCellView *>(pane->tableView()->viewAt(0, 0));
+        return cell && cell->bodyLoaded();
+    }));
+    ASSERT_EQ(pane->messages.size(), 1u);
+    const std::shared_ptr<Message> message = pane->messages.front();
+    EXPECT_EQ(message->subject, QStringLiteral("FW: Roof inspection"));
+    EXPECT_FALSE(message->history);
+    EXPECT_TRUE(message->attachments.isEmpty());
+    EXPECT_FALSE(cell->showMessageHistoryButton()->isVisible());
+
+    // What the page shows, as a reader reads it.
+    const QString shown = pageValue(cell->webView(), QStringLiteral("document.body.innerText")).toString();
+    for (const char *text :
+        { "Forwarding the inspector's report", "From: Clara Eriksen", "To: Nils Moreau", "Subject: Roof inspection",
+            "The north side of the roof needs new flashing before the winter.", "the chimney cap is loose" })
+        EXPECT_TRUE(shown.contains(QLatin1String(text))) << text << " in: " << shown.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Date: \\w{3}, \\d{2} \\w{3} \\d{4}")).match(shown).hasMatch())
+        << shown.toStdString();
+    // The body's renderer given the real time it needs to paint.
+    QElapsedTimer painting;
+    painting.start();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("reading-pane-forwarded-message"));
+}
+
 TEST_F(EndToEndTest, AnImapAccountThreadOpensWithItsMessagesFromTheMailServer)
 {
     BaseViewController *main = nullptr;
