@@ -38,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -175,6 +176,27 @@ void fadeLine(QWidget *line, double target, bool animated = true)
     if (target > 0)
         line->show();
 }
+
+// The files' strip: its tiles scroll, laid out at its viewport's width and
+// as tall as they need (the composer sizes them again after each change).
+class ComposeStripArea final : public QScrollArea {
+public:
+    ComposeStripArea(QWidget *parent, std::function<void()> resized)
+        : QScrollArea(parent)
+        , m_resized(std::move(resized))
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        m_resized();
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 
 QSpacerItem *composeGap(double width)
 {
@@ -321,13 +343,33 @@ void ComposeDraftView::buildTree()
     popOut->setFocusPolicy(Qt::NoFocus);
     setPopOutButton(popOut);
 
-    // The tree.
+    // The tree. The toolbar has the composer's bottom to itself and the rest
+    // gives up its height first, so that Send stays in reach however short
+    // the composer is made.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_recipientsView);
-    layout->addWidget(m_webViewContainer, 1);
-    layout->addWidget(attachmentCollectionView());
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("composeContent"));
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    layout->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_recipientsView->setParent(content);
+    m_webViewContainer->setParent(content);
+    column->addWidget(m_recipientsView);
+    column->addWidget(m_webViewContainer, 1);
+    // Many files scroll in a strip of bounded height.
+    m_stripArea = new ComposeStripArea(content, [this] { fitStripTiles(); });
+    m_stripArea->setObjectName(QStringLiteral("attachmentScrollArea"));
+    m_stripArea->setFrameShape(QFrame::NoFrame);
+    m_stripArea->setFocusPolicy(Qt::NoFocus);
+    m_stripArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripArea->viewport()->setAutoFillBackground(false);
+    m_stripArea->setFixedHeight(0);
+    m_stripArea->setWidget(attachmentCollectionView());
+    column->addWidget(m_stripArea);
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(16, 0, 16, 0);
     lines->setSpacing(2);
@@ -341,7 +383,7 @@ void ComposeDraftView::buildTree()
     m_statusRow->addWidget(m_sendLaterView, 1);
     m_statusRow->addWidget(m_reminderView, 1);
     lines->addWidget(statusRow);
-    layout->addLayout(lines);
+    column->addLayout(lines);
     auto *toolbar = new QWidget(this);
     toolbar->setObjectName(QStringLiteral("composeToolbar"));
     m_toolbar = new QHBoxLayout(toolbar);
@@ -356,8 +398,7 @@ void ComposeDraftView::buildTree()
 
     // What the constraints stand for, laid out again at each change.
     attachmentCollectionViewHeightConstraint()->setApply([this] {
-        attachmentCollectionView()->setFixedHeight(
-            int(std::max(0.0, attachmentCollectionViewHeightConstraint()->constant())));
+        m_stripArea->setFixedHeight(int(std::max(0.0, attachmentCollectionViewHeightConstraint()->constant())));
     });
     const auto layOutToolbar = [this] {
         // Taking an item out leaves its widget where it is.
@@ -483,6 +524,15 @@ void ComposeDraftView::resizeEvent(QResizeEvent *event)
           });
 }
 
+void ComposeDraftView::fitStripTiles()
+{
+    QWidget *tiles = m_stripArea ? m_stripArea->widget() : nullptr;
+    if (!tiles)
+        return;
+    const int width = m_stripArea->viewport()->width();
+    tiles->resize(width, std::max(0, tiles->heightForWidth(width)));
+}
+
 void ComposeDraftView::viewDidEndLiveResize()
 {
     updateAttachments();
@@ -523,6 +573,7 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     for (QWidget *child : m_webViewContainer->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         MessageBodyProfile::retire(child);
     m_bridge->resetReport();
+    m_reportedHeight.reset();
     m_recipientsView->configure(*draft, this);
     m_loadedHeader = headerFields();
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QHBoxLayout;
 class QDropEvent;
 class QKeyEvent;
@@ -203,7 +204,13 @@ public:
     // Shows the reminder line for the date; none hides it.
     virtual void updateReminder(const std::optional<QDateTime> &date);
     void addFile(const QUrl &url, bool inline_);
+    // The strip for the draft's files, and the height the content asks for
+    // told again.
     void updateAttachments();
+    // Tells the host (the reading pane's row) the height the body and the
+    // strip ask for: after an edit always, after a load or new files when it
+    // changed; never before the page's first report. The host caps it.
+    void reportContentHeight(bool edited);
     // The send button's fixed look.
     virtual void styleSendButton();
     bool handleDrop(QDropEvent *event);
@@ -407,6 +414,12 @@ private:
     kit::LayoutConstraint *m_saveAsTemplateTrailing = nullptr;
     GemButton *m_saveAsTemplateButton = nullptr;
 
+    // The content height last told for the draft shown.
+    std::optional<double> m_reportedHeight;
+    // The attachment tiles' scrolling strip, and its tiles laid out at its
+    // width.
+    QScrollArea *m_stripArea = nullptr;
+    void fitStripTiles();
     QHBoxLayout *m_statusRow = nullptr;
     QHBoxLayout *m_toolbar = nullptr;
     QWidget *m_saveAsTemplateGap = nullptr;

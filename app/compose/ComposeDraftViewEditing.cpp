@@ -206,13 +206,29 @@ void ComposeDraftView::webViewDidChange(MessageWebView *view)
             m_availabilities.clear();
             m_calendarInviteButton->setIcon(QIcon(kit::namedImage(QStringLiteral("SendInviteIcon-Gray-20"))));
         }
-        // Only finite heights in a sane range reach the bus.
-        const double height = m_bridge->report().bodyHeight;
-        if (std::isfinite(height))
-            StateStore::sharedInstance().emit(
-                StateStoreAction::DraftHeightChanged { m_draft, std::clamp(height, 0.0, composeMaxDraftHeight) });
+        reportContentHeight(true);
     }
     contentChanged();
+}
+
+void ComposeDraftView::reportContentHeight(bool edited)
+{
+    const ComposeDraftPageReport &report = m_bridge->report();
+    // Only finite heights in a sane range reach the bus, and only once the
+    // page has told its body's.
+    if (!m_draft || !report.content || !std::isfinite(report.bodyHeight))
+        return;
+    // The body and the files' strip; the host adds the header's and the
+    // toolbar's.
+    const double strip = std::max(0.0, attachmentCollectionViewHeightConstraint()->constant());
+    const double height = std::clamp(report.bodyHeight + strip, 0.0, composeMaxDraftHeight);
+    // An edit always tells (a compose window's report may have reset the
+    // host's); a load or new files only a change. The window's composer has
+    // no row to size.
+    if (!edited && (m_newWindow || (m_reportedHeight && *m_reportedHeight == height)))
+        return;
+    m_reportedHeight = height;
+    StateStore::sharedInstance().emit(StateStoreAction::DraftHeightChanged { m_draft, height });
 }
 
 bool ComposeDraftView::webViewShouldBeginEditing(MessageWebView *view)
@@ -251,6 +267,7 @@ void ComposeDraftView::webViewDidFinishLoad(MessageWebView *view)
     m_bridge->takePageState(view);
     if (view != m_bridge->editor())
         return;
+    reportContentHeight(false);
     injectStyleSheet();
     applyContentEditable();
     updateCloseButtons(false);

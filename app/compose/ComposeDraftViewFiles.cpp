@@ -108,6 +108,8 @@ bool ComposeDraftView::handleDrop(QDropEvent *event)
 void ComposeDraftView::updateAttachments()
 {
     m_strip->update();
+    fitStripTiles();
+    reportContentHeight(false);
 }
 
 void ComposeDraftView::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *button)

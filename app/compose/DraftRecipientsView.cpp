@@ -944,11 +944,13 @@ bool DraftRecipientsView::doCommandBySelector(QWidget *, TextCommand command)
     if (command != TextCommand::insertTab || !inOpenWindow(this) || !m_subjectTextField->hasFocus())
         return false;
     // Tab from the subject goes into the message body, not to the next field.
+    // The composer around the header, however deep inside it.
+    ComposeDraftView *composer = nullptr;
+    for (QWidget *up = parentWidget(); up && !composer; up = up->parentWidget())
+        composer = dynamic_cast<ComposeDraftView *>(up);
     QWidget *target = nullptr;
-    if (auto *composer = dynamic_cast<ComposeDraftView *>(parentWidget())) {
-        if (QWidget *container = composer->webViewContainer())
-            target = container->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    if (QWidget *container = composer ? composer->webViewContainer() : nullptr)
+        target = container->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     if (target)
         target->setFocus(Qt::TabFocusReason);
     else

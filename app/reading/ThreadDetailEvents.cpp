@@ -129,8 +129,9 @@ void ThreadDetailViewController::draftHeightChanged(const std::shared_ptr<Draft>
     const double reported = std::clamp(height, 0.0, maxContentHeight);
     const double h = reported + draftChrome;
     if (draft && draftMessage && draft->id == draftMessage->id) {
-        double kept = std::max(h, defaultDraftHeight);
-        // A new message is no taller than its window allows; a reply is.
+        double kept = std::max(h, minimumDraftHeight);
+        // A new message is no taller than its window allows; a reply may be
+        // (its row shows no more than the table, draftRowHeight).
         QWidget *window = isViewLoaded() ? view()->window() : nullptr;
         if (!draft->threadId && kept > defaultDraftHeight && window && window != view())
             kept = std::max(0.0, std::min(double(window->frameGeometry().height()) - draftWindowMargin, kept));
@@ -139,7 +140,7 @@ void ThreadDetailViewController::draftHeightChanged(const std::shared_ptr<Draft>
         draftHeight.reset();
     }
     if (h != defaultDraftHeight)
-        tableView()->noteHeightOfRowsChanged({ int(messages.size()) });
+        noteRowHeightsChanged({ int(messages.size()) });
 }
 
 } // namespace orvanta

@@ -107,7 +107,7 @@ std::optional<double> ThreadDetailViewController::heightOfRow(KitTableView *tabl
 {
     const int count = int(messages.size());
     if (row == count)
-        return draftHeight.value_or(defaultDraftHeight);
+        return draftRowHeight();
     if (threadDetailRowListed(showMessagePreviewRows, row))
         return collapsedRowHeight;
     if (row < 0 || row > count)
@@ -137,6 +137,33 @@ std::optional<double> ThreadDetailViewController::heightOfRow(KitTableView *tabl
     messageCell->configure(message, this, threadDetailRowListed(showParticipantsRows, row),
         threadDetailRowListed(showMessageHistoryRows, row));
     return fittingHeightOfSizingCell();
+}
+
+double ThreadDetailViewController::draftRowHeight() const
+{
+    const double wanted = draftHeight.value_or(defaultDraftHeight);
+    const int shown = m_tableView ? m_tableView->viewport()->height() : 0;
+    return shown > 0 ? std::min(wanted, double(shown)) : wanted;
+}
+
+void ThreadDetailViewController::fitDraftRow()
+{
+    const int row = int(messages.size());
+    if (!draftMessage || !m_tableView || row >= m_tableView->numberOfRows())
+        return;
+    if (m_tableView->rectOfRow(row).height() == int(std::lround(draftRowHeight())))
+        return;
+    noteRowHeightsChanged({ row });
+}
+
+void ThreadDetailViewController::noteRowHeightsChanged(const std::vector<int> &rows)
+{
+    KitTableView *table = tableView();
+    QScrollBar *bar = table->verticalScrollBar();
+    const bool keepEnd = draftMessage && bar->value() >= bar->maximum();
+    table->noteHeightOfRowsChanged(rows);
+    if (keepEnd)
+        bar->setValue(bar->maximum());
 }
 
 std::optional<bool> ThreadDetailViewController::shouldSelectRow(KitTableView *, int)
@@ -216,7 +243,7 @@ void ThreadDetailViewController::messageTableCellViewDidGetMessageContentHeight(
     if (!message)
         return;
     (forFullContent ? message->fullContentHeight : message->bodyContentHeight) = *counted;
-    m_tableView->noteHeightOfRowsChanged({ row });
+    noteRowHeightsChanged({ row });
     // The new height may have moved the row out of view: a cell back in the
     // pool is not made again.
     if (m_tableView->rowForView(cell) != row)

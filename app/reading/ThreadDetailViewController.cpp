@@ -339,6 +339,9 @@ QWidget *ThreadDetailViewController::loadView()
         constant->setApply(relayout);
     root->installEventFilter(this);
     m_contactButton->installEventFilter(this);
+    // The inline draft row is no taller than the table shows.
+    m_tableViewport = m_tableView->viewport();
+    m_tableViewport->installEventFilter(this);
     return root;
 }
 
@@ -353,6 +356,8 @@ bool ThreadDetailViewController::eventFilter(QObject *watched, QEvent *event)
     if ((watched == m_contactButton && shownOrHidden) || (inBar && shownOrHidden)
         || (isViewLoaded() && (watched == view() || watched == m_calendarInvite->view()) && type == QEvent::Resize))
         layoutPane();
+    if (type == QEvent::Resize && m_tableViewport && watched == m_tableViewport)
+        fitDraftRow();
     return ViewController::eventFilter(watched, event);
 }
 

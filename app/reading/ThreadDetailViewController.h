@@ -85,6 +85,8 @@ public:
 
     static constexpr double zeroInboxAnimationDuration = 0.5;
     static constexpr double defaultDraftHeight = 480;
+    // The least a reported draft height keeps of its row.
+    static constexpr double minimumDraftHeight = 280;
     static constexpr double collapsedRowHeight = 54;
     // The least a measured full row has above its content.
     static constexpr double minimumHeaderHeight = 108;
@@ -225,8 +227,8 @@ public:
     static constexpr double headerSlideSeconds = 0.2;
     static constexpr double reloadFadeSeconds = 0.3;
     // An inline draft row: the editor's content height and this much more,
-    // at least defaultDraftHeight; a new message's no taller than its window
-    // less draftWindowMargin.
+    // at least minimumDraftHeight; a new message's no taller than its window
+    // less draftWindowMargin. The row shows no more of it than the table.
     static constexpr double draftChrome = 180;
     static constexpr double draftWindowMargin = 200;
 
@@ -330,6 +332,15 @@ private:
     int messageRowOf(const QWidget *cell) const;
     double fittingHeightOfSizingCell() const;
     void layoutPane();
+    // The inline draft row's height: its draft's, no taller than the table
+    // shows, so that the composer's toolbar stays in view.
+    double draftRowHeight() const;
+    // The table told of a new draft row height; nothing without a draft row
+    // or when its height stays.
+    void fitDraftRow();
+    // The table told of the rows' new heights; while the inline draft row
+    // shows, a table at its end stays there, the composer's toolbar in view.
+    void noteRowHeightsChanged(const std::vector<int> &rows);
     // Steps of showing a thread.
     void hideOwnUnsubscribeGem(const std::vector<std::shared_ptr<Message>> &unsubscribable);
     void reloadImageRows(const QStringList &messageIds);
@@ -410,6 +421,8 @@ private:
     kit::LayoutConstant *m_listHeight = nullptr;
     Button *m_contactButton = nullptr;
     KitTableView *m_tableView = nullptr;
+    // The table's viewport, watched for the inline draft row's height.
+    QPointer<QWidget> m_tableViewport;
     QWidget *m_inboxZeroContainer = nullptr;
     QLabel *m_noSelection = nullptr;
     SegmentedControl *m_replyControl = nullptr;

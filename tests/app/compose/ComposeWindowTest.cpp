@@ -4,15 +4,20 @@
 #include "app/compose/ComposeKeysFixture.h"
 
 #include "compose/ComposeDraftWindowController.h"
+#include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
 #include "controls/Button.h"
 #include "kit/Popover.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
 #include "state/HotkeyStoreAction.h"
 
+#include "Mail/Records/Attachment.h"
 #include "Mail/Records/Message.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "support/widgets/UserInput.h"
 
@@ -115,6 +120,54 @@ TEST_F(ComposeWindowTest, TheTitleHeaderAndFocusFollowTheDraftShown)
     showActive(empty->window());
     EXPECT_TRUE(empty->composeDraftView()->recipientsView()->expanded());
     EXPECT_NE(empty->window()->focusWidget(), empty->composeDraftView()->recipientsView()->subjectTextField());
+}
+
+TEST_F(ComposeWindowTest, SendStaysInTheWindowAtAnyHeightWithAnyCountOfFiles)
+{
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QStringLiteral("<div>Line %1</div>").arg(i + 1);
+    const struct {
+        const char *name;
+        int files;
+        int height;
+    } cases[] = {
+        { "one file, tall", 1, 640 },
+        { "twenty files, tall", 20, 640 },
+        { "two hundred files, tall", 200, 640 },
+        { "two hundred files, short", 200, 260 },
+        { "twenty files, very short", 20, 120 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draft = windowDraft(QStringLiteral("d-reach-%1-%2").arg(c.files).arg(c.height),
+            { QStringLiteral("a@x.example") }, QStringLiteral("Plans"));
+        draft->body = lines;
+        for (int i = 0; i < c.files; ++i) {
+            auto file = std::make_shared<Attachment>();
+            file->id = QStringLiteral("file-%1").arg(i);
+            file->name = QStringLiteral("plan-%1.pdf").arg(i);
+            draft->attachments.append(file);
+        }
+        auto controller = openWindow(draft);
+        QWidget *window = controller->window();
+        window->resize(720, c.height);
+        settle();
+        // The window takes the height: nothing in it holds it taller.
+        EXPECT_EQ(window->height(), c.height);
+        ComposeDraftView *view = controller->composeDraftView();
+        ASSERT_EQ(view->attachmentCollectionView()->content().size(), c.files);
+        const QRect send(view->sendButton()->mapTo(window, QPoint()), view->sendButton()->size());
+        EXPECT_TRUE(window->rect().contains(send)) << window->height() << " " << send.bottom();
+        EXPECT_EQ(window->childAt(send.center()), view->sendButton());
+        // The strip's height stays bounded; its last tiles are scrolled to.
+        auto *strip = view->findChild<QScrollArea *>(QStringLiteral("attachmentScrollArea"));
+        ASSERT_TRUE(strip);
+        EXPECT_LE(strip->height(), 3 * int(AttachmentCollectionViewItem::CellHeight));
+        EXPECT_EQ(strip->verticalScrollBar()->maximum() > 0, c.files > 3);
+        controller->close();
+        settle();
+    }
 }
 
 TEST_F(ComposeWindowTest, ReplyAndReplyAllReaddressTheWindowsDraft)

@@ -2,6 +2,8 @@
 // the service.
 #include "EndToEndFixture.h"
 
+#include <QScrollArea>
+
 namespace orvanta::test {
 namespace {
 
@@ -1343,6 +1345,88 @@ TEST_F(EndToEndTest, AReplyTypedAndSentFromTheComposerReachesItsThreadAndAPicked
     EXPECT_EQ(row->subjectLabel()->fullText(), QStringLiteral("Plans for the site visit"));
     run(600ms);
     saveScreenshot(window, QStringLiteral("thread-list-send-later"));
+    ASSERT_TRUE(syncsAtRest());
+}
+
+TEST_F(EndToEndTest, AReplyWithManyFilesAndALongBodyKeepsSendInThePaneAndSendsFromThere)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    KitTableView *table = pane->tableView();
+    ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
+    ASSERT_TRUE(composer);
+    const Thread thread = *pane->thread();
+    const qsizetype onServiceBefore = serviceThread(thread.id).value(QStringLiteral("messages")).toArray().size();
+
+    // A long reply typed line by line, then forty files of the user's
+    // dropped on it together.
+    ASSERT_NO_FATAL_FAILURE(typeIntoEditor(composer, QStringLiteral("Point 1 of the plans")));
+    for (int i = 2; i <= 40; ++i) {
+        pressKey(composer->webView()->focusProxy(), Key::return_);
+        type(composer->webView()->focusProxy(), QStringLiteral("Point %1 of the plans").arg(i));
+    }
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QList<QUrl> dropped;
+    for (int i = 1; i <= 40; ++i) {
+        const QString path = files.filePath(QStringLiteral("plan-%1.pdf").arg(i, 2, 10, QLatin1Char('0')));
+        QFile pdf(path);
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n% A part of the plans\n");
+        dropped << QUrl::fromLocalFile(path);
+    }
+    {
+        QMimeData dragged;
+        dragged.setUrls(dropped);
+        QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(composer->webView()->performDragOperation(&drop));
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(50ms);
+            return composer->attachmentCollectionView()->content().size() == 40
+                && composer->pageReport().content->contains(QStringLiteral("Point 40 of the plans"));
+        },
+        60s))
+        << "tiles " << composer->attachmentCollectionView()->content().size();
+    run(800ms);
+
+    // Without a scroll of the user's, the toolbar shows whole at the pane's
+    // bottom: the composer stopped at the pane's height, its strip scrolls.
+    const QRect send(composer->sendButton()->mapTo(pane->view(), QPoint()), composer->sendButton()->size());
+    const QRect shown(table->viewport()->mapTo(pane->view(), QPoint()), table->viewport()->size());
+    EXPECT_TRUE(shown.contains(send)) << send.bottom() << " " << shown.bottom();
+    EXPECT_LE(composer->height(), table->viewport()->height());
+    auto *strip = composer->findChild<QScrollArea *>(QStringLiteral("attachmentScrollArea"));
+    ASSERT_TRUE(strip);
+    EXPECT_GT(strip->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window->childAt(composer->sendButton()->mapTo(window, composer->sendButton()->rect().center())),
+        composer->sendButton());
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("composer-many-attachments"));
+
+    // Send pressed where it shows: the service has the reply once its undo
+    // window passed.
+    click(composer->sendButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return composer->sending() || !pane->draftMessage;
+    }));
+    QJsonArray onService;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(100ms);
+            onService = serviceThread(thread.id).value(QStringLiteral("messages")).toArray();
+            return onService.size() == onServiceBefore + 1;
+        },
+        60s));
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
+    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("snippet")).toString().contains(
+        QStringLiteral("Point 1 of the plans")));
     ASSERT_TRUE(syncsAtRest());
 }
 

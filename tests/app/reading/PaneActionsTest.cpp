@@ -5,6 +5,7 @@
 
 #include "controls/Button.h"
 #include "controls/DatePicker.h"
+#include "controls/ElidedLabel.h"
 #include "kit/Hotkey.h"
 #include "kit/Popover.h"
 #include "kit/SegmentedControl.h"

@@ -264,13 +264,14 @@ TEST_F(PaneEventsTest, TheInlineEditorsHeightSizesItsRowWithinItsBounds)
         bool told;
     };
     for (const Case &c : std::vector<Case> {
-             { "small", reply, reply, 100, 480, true },
+             { "small", reply, reply, 100, 100 + 180, true },
+             { "below the least", reply, reply, 20, ThreadDetailViewController::minimumDraftHeight, true },
              { "at the default", reply, reply, 300, 480, false },
              { "a tall reply", reply, reply, 700, 880, true },
              { "a tall new message", fresh, fresh, 700, window - 200, true },
              { "another draft", reply, other, 500, std::nullopt, true },
              { "another draft at the default", reply, other, 300, std::nullopt, false },
-             { "negative", reply, reply, -500, 480, true },
+             { "negative", reply, reply, -500, ThreadDetailViewController::minimumDraftHeight, true },
              { "huge reply", reply, reply, 1e12, ThreadDetailViewController::maxContentHeight + 180, true },
              { "huge new message", fresh, fresh, 1e12, window - 200, true },
          }) {
