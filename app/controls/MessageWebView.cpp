@@ -28,6 +28,7 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace orvanta {
@@ -202,6 +203,15 @@ MessageWebView::MessageWebView(const Options &options)
         makeEditingForm(options);
     else if (m_container)
         new BodySliceKeeper(this, m_container, int(options.padding));
+    if (!options.textFormattingEnabled && options.reportsContentHeight) {
+        // Before the load: its scripts go in at the document's creation.
+        m_heightBridge = new kit::WebPageBridge(m_page, { QStringLiteral(":/app/bodylayout.js") }, this);
+        connect(m_heightBridge, &kit::WebPageBridge::reported, this, [this](const kit::WebPageReport &report) {
+            const QJsonValue height = report.state.value(QLatin1String("height"));
+            if (!m_cleanedUp && height.isDouble() && std::isfinite(height.toDouble()) && height.toDouble() >= 0)
+                Q_EMIT contentHeightReported(height.toDouble());
+        });
+    }
     if (m_container)
         show();
     m_page->loadDocument();
@@ -219,6 +229,8 @@ MessageWebView::~MessageWebView()
     m_cleanedUp = true;
     if (m_bridge)
         m_bridge->detach();
+    if (m_heightBridge)
+        m_heightBridge->detach();
     if (m_filteredProxy)
         m_filteredProxy->removeEventFilter(this);
     MessageBodyProfile::unregisterToken(m_token);
@@ -413,6 +425,8 @@ void MessageWebView::cleanup()
     m_pasteHandler = {};
     if (m_bridge)
         m_bridge->detach();
+    if (m_heightBridge)
+        m_heightBridge->detach();
     // The page refuses every navigation after its document: stopping is
     // the last it is asked.
     m_page->triggerAction(QWebEnginePage::Stop);

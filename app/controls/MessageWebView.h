@@ -40,6 +40,12 @@ struct WebPageReport;
 // shows. A body's own scripts never run, whatever the caller asks: the
 // editing logic runs in the page's application world.
 //
+// A read-only view made with reportsContentHeight gets a WebPageBridge with
+// resources/app/bodylayout.js: its page wraps words too long for the view
+// and reports the height of its document as laid out whenever that grows
+// (contentHeightReported), measured by the page itself after each load of an
+// image or a font and each reflow.
+//
 // The editing form (made with textFormattingEnabled) adds, over the same
 // locked-down page:
 // - a WebPageBridge with resources/app/editor.js: commands by name, each
@@ -83,6 +89,8 @@ public:
         bool textFormattingEnabled = false;
         // Only files directly in baseFolder, none in a folder below it.
         bool flatFolder = false;
+        // Read-only form: the page reports its laid-out height.
+        bool reportsContentHeight = false;
         MessageWebViewEditingDelegate *editingDelegate = nullptr;
     };
 
@@ -183,6 +191,11 @@ public:
     void underline() override;
     bool acceptsFormatting() const override { return isEditingForm() && !m_cleanedUp; }
 
+Q_SIGNALS:
+    // The height of the document as its page laid it out, in pixels, larger
+    // than any it reported before (reportsContentHeight only).
+    void contentHeightReported(double height);
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -206,6 +219,7 @@ private:
     double m_padding;
     ContextMenuBuilder m_menuBuilder;
     kit::WebPageBridge *m_bridge = nullptr;
+    kit::WebPageBridge *m_heightBridge = nullptr;
     QPointer<MessageWebViewLayout> m_layout;
     kit::LayoutConstant *m_topConstraint = nullptr;
     MessageWebViewEditingDelegate *m_editingDelegate = nullptr;
