@@ -24,7 +24,6 @@
 #include "popovers/GemButton.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
-#include "state/AppGlobals.h"
 #include "state/HotkeyStoreAction.h"
 #include "state/StateStore.h"
 #include "state/StateStoreAction.h"
@@ -62,7 +61,6 @@
 #include <QSaveFile>
 #include <QToolButton>
 #include <QWebEngineContextMenuRequest>
-#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cmath>
@@ -75,10 +73,6 @@ Q_LOGGING_CATEGORY(messageCellLog, "orvanta.messagecell")
 
 // Larger images are not decoded for saving.
 constexpr qint64 savedImagePixelLimit = qint64(64) * 1024 * 1024;
-
-const char *measureNow = "(function(){var b=document.body;return b?b.scrollHeight:-1;})()";
-const char *measureAgain = "(function(){var b=document.body,d=document.documentElement;"
-                           "return b&&d?Math.max(b.offsetHeight,d.offsetHeight):-1;})()";
 
 // The signed-in user's account of the attachment; none stops a press.
 std::shared_ptr<Account> messageCellAccountOf(UserStore &userStore, const Attachment &attachment)
@@ -199,7 +193,7 @@ MessageWebView *MessageTableCellView::webView() const
 
 bool MessageTableCellView::bodyLoaded() const
 {
-    return m_webView && m_measured;
+    return m_webView && m_loaded && m_measured;
 }
 
 void MessageTableCellView::setMessage(const std::shared_ptr<Message> &message)
@@ -267,8 +261,14 @@ void MessageTableCellView::makeBodyView()
         return;
     const MessageBodyDocument body = MessageBodyDocument::make(*m_message, m_showHistory);
     layoutChildren();
-    const bool scrolling = !m_message->bodyContentHeight;
-    auto *view = new MessageWebView(body.document, body.folder, m_container->width(), scrolling, m_container);
+    MessageWebView::Options options;
+    options.html = body.document;
+    options.baseFolder = body.folder;
+    options.width = m_container->width();
+    options.scrollingEnabled = !m_message->bodyContentHeight;
+    options.container = m_container;
+    options.reportsContentHeight = true;
+    auto *view = new MessageWebView(options);
     MessageBodyPage *page = view->bodyPage();
     if (m_message->blockedPixel && m_message->blockedPixel->url)
         page->setTrackingHost(QUrl(*m_message->blockedPixel->url).host());
@@ -279,44 +279,35 @@ void MessageTableCellView::makeBodyView()
     connect(page, &MessageBodyPage::linkClicked, this, &MessageTableCellView::linkClicked);
     connect(page, &MessageBodyPage::newWindowLink, this, &MessageTableCellView::newWindowLink);
     connect(view, &QWebEngineView::loadFinished, this, &MessageTableCellView::bodyLoadFinished);
+    // Queued: the delegate may configure the cell again, and so let this
+    // view go, while its bridge is still delivering.
+    const QPointer<MessageWebView> reporting(view);
+    connect(
+        view, &MessageWebView::contentHeightReported, this,
+        [this, reporting](double height) {
+            if (reporting && reporting == m_webView)
+                bodyHeightReported(height);
+        },
+        Qt::QueuedConnection);
+    m_loaded = false;
     m_measured = false;
     m_webView = view;
 }
 
 void MessageTableCellView::bodyLoadFinished(bool ok)
 {
-    // A refused navigation ends as a failed load: nothing is measured again.
-    if (!ok || m_measured || !m_webView)
-        return;
-    m_measured = true;
-    measure(false);
-    QPointer<MessageTableCellView> cell(this);
-    QPointer<MessageWebView> view(m_webView);
-    app::delay(1.0, [cell, view] {
-        if (cell && view && cell->m_webView == view)
-            cell->measure(true);
-    });
+    // A refused navigation ends as a failed load; the document stays.
+    if (ok && m_webView)
+        m_loaded = true;
 }
 
-void MessageTableCellView::measure(bool again)
+void MessageTableCellView::bodyHeightReported(double height)
 {
-    QPointer<MessageTableCellView> cell(this);
-    QPointer<MessageWebView> view(m_webView);
-    m_webView->page()->runJavaScript(QString::fromLatin1(again ? measureAgain : measureNow),
-        QWebEngineScript::ApplicationWorld, [cell, view, again](const QVariant &result) {
-            if (!cell || !view || cell->m_webView != view || !result.isValid())
-                return;
-            bool isNumber = false;
-            const double height = result.toDouble(&isNumber);
-            if (!isNumber || height < 0)
-                return;
-            if (!again) {
-                if (!cell->m_message || !cell->m_message->bodyContentHeight)
-                    cell->receiveHeight(height);
-            } else if (height > cell->m_containerHeight) {
-                cell->receiveHeight(height);
-            }
-        });
+    // The page reports each growth of its layout, the first at its height
+    // then; what passes the container's height goes through the filter.
+    m_measured = true;
+    if (!m_message || !m_message->bodyContentHeight || height > m_containerHeight)
+        receiveHeight(height);
 }
 
 void MessageTableCellView::receiveHeight(double height)

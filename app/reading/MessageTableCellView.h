@@ -41,8 +41,12 @@ struct Message;
 //
 // The pane configures it with a message shared with the pane, which keeps
 // the measured heights on it; configure makes a new body view each time.
-// Heights measured in the body pass only while the message has no body
-// height, or when larger than it; they are clamped to 0...maxContentHeight.
+// The body's height is measured by its page, as laid out, each time it grows
+// (fonts, images getting their sizes, a reflow at a new width), and reported
+// over the view's bridge; the cell polls nothing. Heights measured in the
+// body pass only while the message has no body height, or when larger than
+// it; they are clamped to 0...maxContentHeight. A taller body is cut there,
+// its view bounded by MessageWebView::maxViewHeight.
 // Main thread.
 class MessageTableCellView : public KitCellView, public AttachmentCollectionViewItemDelegate {
     Q_OBJECT
@@ -94,7 +98,7 @@ public:
     // positive finite value.
     static std::optional<double> tileDownloadFraction(double fraction, double totalCompleted, double fileSize);
 
-    // The body view's document has loaded (and was measured).
+    // The body view's document has loaded and its page reported a height.
     bool bodyLoaded() const;
     bool shouldShowParticipants() const { return m_showParticipants; }
     bool shouldShowMessageHistory() const { return m_showHistory; }
@@ -158,7 +162,7 @@ private:
     void setShowHistory(bool show);
     void makeBodyView();
     void bodyLoadFinished(bool ok);
-    void measure(bool again);
+    void bodyHeightReported(double height);
     void configureStrip();
     void layoutChildren();
     // The strip's height with the cell at that width.
@@ -179,6 +183,7 @@ private:
     bool m_showParticipants = false;
     bool m_showHistory = false;
     QPointer<MessageWebView> m_webView;
+    bool m_loaded = false;
     bool m_measured = false;
     bool m_makesBodyView = true;
     bool m_itemsEditable = false;
