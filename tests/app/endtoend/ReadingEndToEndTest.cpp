@@ -1263,6 +1263,69 @@ TEST_F(ReadingPaneActionsEndToEndTest, ANewsletterIsUnsubscribedAndTrashedAndATh
     ASSERT_TRUE(syncsAtRest());
 }
 
+// The demo's newsletter opened as a user opens it, in a narrow pane: its
+// body as tall as its page lays it out, and its last line, the one with the
+// link, inside the cell from the first height the cell takes and whole on
+// screen.
+TEST_F(EndToEndTest, AMessagesLastLineWithItsLinkShowsWholeInANarrowPane)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1240, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(syncsAtRest());
+    // The thread list made wider by its edge: the pane is left narrow.
+    dragThreadListWidth(main->splitView(), 480);
+    run(100ms);
+    ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("readingthread00000000005")));
+    KitTableView *table = pane->tableView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    EXPECT_LT(table->viewport()->width(), 420);
+    EXPECT_GT(table->viewport()->width(), 300);
+
+    // The last line box of the body's last text, the page's scroll height
+    // and the view's width.
+    const char *lastLine = R"((function(){
+var d=document.documentElement,b=document.body,n=b;while(n.lastChild)n=n.lastChild;
+var w=document.createTreeWalker(b,NodeFilter.SHOW_TEXT);w.currentNode=n;
+if(n.nodeType!==3||!/\S/.test(n.data)){do{n=w.previousNode();}while(n&&!/\S/.test(n.data));}
+if(!n)return null;var g=document.createRange();g.selectNodeContents(n);var all=g.getClientRects(),r=all[all.length-1];
+return {text:n.data.trim(),link:n.parentNode.nodeName,top:r.top+scrollY,bottom:r.bottom+scrollY,right:r.right,
+ width:innerWidth,scroll:d.scrollHeight};})())";
+    QVariantMap seen;
+    MessageTableCellView *cell = nullptr;
+    const bool whole = waitFor([&] {
+        cell = dynamic_cast<MessageTableCellView *>(table->viewAt(0, 0));
+        if (!cell || !cell->webView() || !cell->message()->bodyContentHeight)
+            return false;
+        seen = pageValue(cell->webView(), QString::fromLatin1(lastLine)).toMap();
+        const int body = int(std::ceil(cell->webViewContainerHeight()));
+        return !seen.isEmpty() && seen.value("scroll").toInt() == body && seen.value("top").toDouble() >= 0
+            && seen.value("bottom").toDouble() <= body
+            && seen.value("right").toDouble() <= seen.value("width").toDouble() + 0.5;
+    });
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(whole) << "body " << cell->webViewContainerHeight() << ", page "
+                       << seen.value("scroll").toInt() << ", last line " << seen.value("top").toDouble() << "..."
+                       << seen.value("bottom").toDouble();
+    EXPECT_EQ(seen.value("text").toString(), QStringLiteral("Unsubscribe"));
+    EXPECT_EQ(seen.value("link").toString(), QStringLiteral("A"));
+
+    // Scrolled to the cell's end, the last line is on screen in the pane.
+    table->scrollToEnd();
+    QElapsedTimer painting;
+    painting.start();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1500;
+    });
+    const QPoint top = cell->webViewContainer()->mapTo(table->viewport(), QPoint(0, 0));
+    EXPECT_GE(top.y() + seen.value("top").toDouble(), 0);
+    EXPECT_LE(top.y() + seen.value("bottom").toDouble(), table->viewport()->height());
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("message-cell-last-line"));
+}
+
 // A thread of the IMAP-style account opened from the inbox while the first
 // sync runs: the service lists it as read elsewhere and nothing of it is
 // stored, so the reading pane reads its messages from the mail server and
