@@ -1,6 +1,7 @@
 // The collapsed message row offscreen: the real contact store over a store
 // file, the service double serving the pictures, the virtual clock for the
 // time stamps, and clicks on the row and on its sender.
+#include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageLoader.h"
 #include "controls/ImageView.h"
