@@ -29,11 +29,12 @@ bool isBlockElement(const xmlChar *name)
 {
     static constexpr std::string_view Blocks[] = { "address", "article", "aside", "blockquote", "br", "caption",
         "center", "dd", "details", "dialog", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form",
-        "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "main", "nav", "ol", "p", "pre", "section",
-        "summary", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul" };
+        "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "main", "nav", "ol", "p", "pre", "section", "summary",
+        "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul" };
     static_assert(std::is_sorted(std::begin(Blocks), std::end(Blocks)));
-    return name && std::binary_search(std::begin(Blocks), std::end(Blocks),
-                       std::string_view(reinterpret_cast<const char *>(name)));
+    return name
+        && std::binary_search(
+            std::begin(Blocks), std::end(Blocks), std::string_view(reinterpret_cast<const char *>(name)));
 }
 
 // Collects the text a SAX parse reports. The HTML parser hands the content of

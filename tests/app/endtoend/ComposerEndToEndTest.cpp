@@ -1425,8 +1425,11 @@ TEST_F(EndToEndTest, AReplyWithManyFilesAndALongBodyKeepsSendInThePaneAndSendsFr
         },
         60s));
     EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("sent")).toBool());
-    EXPECT_TRUE(onService.last().toObject().value(QStringLiteral("snippet")).toString().contains(
-        QStringLiteral("Point 1 of the plans")));
+    EXPECT_TRUE(onService.last()
+                    .toObject()
+                    .value(QStringLiteral("snippet"))
+                    .toString()
+                    .contains(QStringLiteral("Point 1 of the plans")));
     ASSERT_TRUE(syncsAtRest());
 }
 

@@ -1305,9 +1305,8 @@ return {text:n.data.trim(),link:n.parentNode.nodeName,top:r.top+scrollY,bottom:r
             && seen.value("right").toDouble() <= seen.value("width").toDouble() + 0.5;
     });
     ASSERT_TRUE(cell);
-    ASSERT_TRUE(whole) << "body " << cell->webViewContainerHeight() << ", page "
-                       << seen.value("scroll").toInt() << ", last line " << seen.value("top").toDouble() << "..."
-                       << seen.value("bottom").toDouble();
+    ASSERT_TRUE(whole) << "body " << cell->webViewContainerHeight() << ", page " << seen.value("scroll").toInt()
+                       << ", last line " << seen.value("top").toDouble() << "..." << seen.value("bottom").toDouble();
     EXPECT_EQ(seen.value("text").toString(), QStringLiteral("Unsubscribe"));
     EXPECT_EQ(seen.value("link").toString(), QStringLiteral("A"));
 

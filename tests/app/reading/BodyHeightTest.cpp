@@ -95,8 +95,7 @@ protected:
     {
         if (!cell || !cell->webView())
             return std::nullopt;
-        const QVariantMap read
-            = pageValue(cell->webView()->page(), QString::fromLatin1(pageLayoutScript)).toMap();
+        const QVariantMap read = pageValue(cell->webView()->page(), QString::fromLatin1(pageLayoutScript)).toMap();
         if (read.isEmpty())
             return std::nullopt;
         PageLayout layout;
@@ -156,11 +155,11 @@ protected:
         const bool fits = waitFor([&] { return fitsExactly(seen); });
         MessageTableCellView *cell = fullCell(0);
         ASSERT_TRUE(cell);
-        EXPECT_TRUE(fits) << "body " << cell->webViewContainerHeight() << ", page scroll "
-                          << (seen ? seen->scroll : -1) << " box " << (seen ? seen->box : -1) << ", last line "
-                          << (seen ? seen->top : -1) << "..." << (seen ? seen->bottom : -1) << " across "
-                          << (seen ? seen->left : -1) << "..." << (seen ? seen->right : -1) << " of "
-                          << (seen ? seen->width : -1) << " '" << (seen ? seen->last.toStdString() : "") << "'";
+        EXPECT_TRUE(fits) << "body " << cell->webViewContainerHeight() << ", page scroll " << (seen ? seen->scroll : -1)
+                          << " box " << (seen ? seen->box : -1) << ", last line " << (seen ? seen->top : -1) << "..."
+                          << (seen ? seen->bottom : -1) << " across " << (seen ? seen->left : -1) << "..."
+                          << (seen ? seen->right : -1) << " of " << (seen ? seen->width : -1) << " '"
+                          << (seen ? seen->last.toStdString() : "") << "'";
         if (!fits)
             return;
         EXPECT_TRUE(stays([&] { return fitsExactly(seen); }));
@@ -183,18 +182,22 @@ TEST_F(BodyHeightTest, TheBodyIsAsTallAsItsPageAndItsLastLineInsideAtEachWidth)
         QString history;
         QString last;
     } cases[] = {
-        { "a link", lead + QStringLiteral("<p>The details are at <a href=\"https://plans.example.invalid/entrance\">"
-                                          "the plans page</a></p>"),
+        { "a link",
+            lead
+                + QStringLiteral("<p>The details are at <a href=\"https://plans.example.invalid/entrance\">"
+                                 "the plans page</a></p>"),
             {}, QStringLiteral("the plans page") },
         { "a picture of known size",
             lead + QStringLiteral("<p><img src=\"%1/pic/ramp.png\" width=\"200\" height=\"150\"></p>").arg(origin()),
             {}, QStringLiteral("img") },
-        { "a long unbroken word", lead + QStringLiteral("<p>") + QString(160, QLatin1Char('w')) + QStringLiteral("</p>"),
-            {}, QString(24, QLatin1Char('w')) },
+        { "a long unbroken word",
+            lead + QStringLiteral("<p>") + QString(160, QLatin1Char('w')) + QStringLiteral("</p>"), {},
+            QString(24, QLatin1Char('w')) },
         { "a quoted history", lead,
-            QStringLiteral("<div>On Monday Kira wrote:<blockquote style=\"border-left:1px solid #ccc;padding-left:8px\">"
-                           "<p>Could you look at the drawing before Thursday?</p>"
-                           "<p>See <a href=\"https://plans.example.invalid/\">the drawing</a></p></blockquote></div>"),
+            QStringLiteral(
+                "<div>On Monday Kira wrote:<blockquote style=\"border-left:1px solid #ccc;padding-left:8px\">"
+                "<p>Could you look at the drawing before Thursday?</p>"
+                "<p>See <a href=\"https://plans.example.invalid/\">the drawing</a></p></blockquote></div>"),
             QStringLiteral("the drawing") },
     };
     int made = 0;
@@ -238,7 +241,8 @@ TEST_F(BodyHeightTest, ABodyReflowedAtANarrowerWidthGrowsItsCell)
         seen = layoutOf(cell);
         const int shown = cell ? int(std::ceil(cell->webViewContainerHeight())) : 0;
         return seen && seen->width < 360 && int(seen->scroll) == shown && lastLineInside(*seen, shown);
-    })) << (seen ? seen->scroll : -1) << " against " << fullCell(0)->webViewContainerHeight();
+    })) << (seen ? seen->scroll : -1)
+        << " against " << fullCell(0)->webViewContainerHeight();
     EXPECT_GT(fullCell(0)->webViewContainerHeight(), wide * 1.5);
 }
 
@@ -246,8 +250,9 @@ TEST_F(BodyHeightTest, ABodyReflowedAtANarrowerWidthGrowsItsCell)
 // the time the cell once measured a second time) makes the cell grow by it.
 TEST_F(BodyHeightTest, APictureWithoutASizeThatLoadsLateGrowsTheCell)
 {
-    ServiceExpectation picture
-        = service.allow("GET", "/late/plan.png").reply(HttpReply::raw(200, bodyPng(QSize(300, 420)), "image/png")).held();
+    ServiceExpectation picture = service.allow("GET", "/late/plan.png")
+                                     .reply(HttpReply::raw(200, bodyPng(QSize(300, 420)), "image/png"))
+                                     .held();
     const QString body = QStringLiteral("<p>The plan as it stands:</p><p><img src=\"%1/late/plan.png\"></p>"
                                         "<p>Comments to <a href=\"mailto:kira@example.invalid\">Kira</a></p>")
                              .arg(origin());
@@ -272,7 +277,8 @@ TEST_F(BodyHeightTest, APictureWithoutASizeThatLoadsLateGrowsTheCell)
 // bound, and each settles.
 TEST_F(BodyHeightTest, HostileLayoutsNeitherCutTextOffNorGrowTheCellWithoutBound)
 {
-    const QString end = QStringLiteral("<p>The end, at <a href=\"https://plans.example.invalid/\">the plans page</a></p>");
+    const QString end
+        = QStringLiteral("<p>The end, at <a href=\"https://plans.example.invalid/\">the plans page</a></p>");
     // Were the font asked for, it would never come.
     service.allow("GET", "/font/*").held();
     enum class Holds { exactly, lastLineInside, cutAtTheLimit };

@@ -43,7 +43,8 @@ protected:
         EXPECT_NE(Cache::sharedInstance().write(thread), Cache::SaveResult::failed);
         QList<Message> rows;
         const QString last = longLastMessage ? linesOfBody(300) : QStringLiteral("<p>Body 1</p>");
-        for (const std::shared_ptr<Message> &message : storedMessages(thread, { QStringLiteral("<p>Body 0</p>"), last }))
+        for (const std::shared_ptr<Message> &message :
+            storedMessages(thread, { QStringLiteral("<p>Body 0</p>"), last }))
             rows.append(*message);
         pane->showMessages(rows, thread);
         run(100ms);

@@ -366,8 +366,7 @@ TEST_F(MessageCellTest, EveryTileOfAHugeStripLiesInsideTheCardAtAnyWidth)
 {
     auto message = cellMessage(QStringLiteral("<p>x</p>"));
     for (int i = 0; i < 200; ++i)
-        message->attachments.append(
-            cellFile(QStringLiteral("file-%1.pdf").arg(i), QStringLiteral("application/pdf")));
+        message->attachments.append(cellFile(QStringLiteral("file-%1.pdf").arg(i), QStringLiteral("application/pdf")));
     for (const int width : { 540, 1000 }) {
         SCOPED_TRACE(width);
         window.resize(width, 700);
@@ -385,8 +384,8 @@ TEST_F(MessageCellTest, EveryTileOfAHugeStripLiesInsideTheCardAtAnyWidth)
         for (int i = 0; i < strip->itemCount(); ++i) {
             const QWidget *tile = strip->itemAt(i)->view();
             const QRect tileRect = tile->geometry();
-            ASSERT_TRUE(strip->rect().contains(tileRect)) << "tile " << i << " of the strip " << strip->width() << "x"
-                                                          << strip->height() << " lies outside it";
+            ASSERT_TRUE(strip->rect().contains(tileRect))
+                << "tile " << i << " of the strip " << strip->width() << "x" << strip->height() << " lies outside it";
         }
         const QRect last = strip->itemAt(199)->view()->geometry();
         EXPECT_GE(last.bottom(), strip->height() - int(AttachmentCollectionViewItem::CellHeight));
@@ -427,12 +426,12 @@ TEST_F(MessageCellTest, PlainTextShowsItsBlanksAndOnlyItsWebAddressesAsLinks)
         while (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
         EXPECT_EQ(text, c.shownText);
-        const QStringList links = evaluate(cell->webView(),
-            QStringLiteral("Array.from(document.querySelectorAll('a')).map(a => a.href)"))
-                                      .toStringList();
+        const QStringList links
+            = evaluate(cell->webView(), QStringLiteral("Array.from(document.querySelectorAll('a')).map(a => a.href)"))
+                  .toStringList();
         EXPECT_EQ(links, c.links);
-        EXPECT_EQ(evaluate(cell->webView(), QStringLiteral("document.querySelectorAll('img,script,b').length")).toInt(),
-            0);
+        EXPECT_EQ(
+            evaluate(cell->webView(), QStringLiteral("document.querySelectorAll('img,script,b').length")).toInt(), 0);
     }
 }
 

@@ -272,16 +272,17 @@ TEST_F(ThreadShowingTest, TheParticipantsLineHasNoGapForAMissingName)
         QString shown;
     };
     int number = 0;
-    for (const Case &c : std::vector<Case> {
-             { "no sender", QString(), { "Ann Lee <ann@x.org>" }, {}, "Ann Lee" },
-             { "a blank sender", QStringLiteral("   "), { "Ann Lee <ann@x.org>", "bo@x.org" }, {}, "Ann Lee, bo@x.org" },
-             { "a sender with an empty name", QStringLiteral("\"\" <>"), { "Ann Lee <ann@x.org>" }, {}, "Ann Lee" },
-             { "an empty recipient between", QStringLiteral("Kira <k@x.org>"), { "", "Ann Lee <ann@x.org>" },
-                 { "  " }, "Kira, Ann Lee" },
-             { "nobody at all", QString(), {}, {}, "" },
-             { "sender and recipients", QStringLiteral("Kira <k@x.org>"), { "Ann Lee <ann@x.org>" },
-                 { "bo@x.org" }, "Kira, Ann Lee, bo@x.org" },
-         }) {
+    for (const Case &c :
+        std::vector<Case> {
+            { "no sender", QString(), { "Ann Lee <ann@x.org>" }, {}, "Ann Lee" },
+            { "a blank sender", QStringLiteral("   "), { "Ann Lee <ann@x.org>", "bo@x.org" }, {}, "Ann Lee, bo@x.org" },
+            { "a sender with an empty name", QStringLiteral("\"\" <>"), { "Ann Lee <ann@x.org>" }, {}, "Ann Lee" },
+            { "an empty recipient between", QStringLiteral("Kira <k@x.org>"), { "", "Ann Lee <ann@x.org>" }, { "  " },
+                "Kira, Ann Lee" },
+            { "nobody at all", QString(), {}, {}, "" },
+            { "sender and recipients", QStringLiteral("Kira <k@x.org>"), { "Ann Lee <ann@x.org>" }, { "bo@x.org" },
+                "Kira, Ann Lee, bo@x.org" },
+        }) {
         SCOPED_TRACE(c.name);
         Thread thread = roadThread(QStringLiteral("names%1").arg(number++), { true });
         thread.messages.last().from = c.from;

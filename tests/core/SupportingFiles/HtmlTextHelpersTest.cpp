@@ -206,7 +206,8 @@ TEST(PlainTextToHtml, EscapesTextAndLinksOnce)
         // Blanks HTML would fold keep their width; tabs go to the next stop of eight.
         { "  a\n\tb  c", "<p>&nbsp;&nbsp;a<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b &nbsp;c</p>" },
         { "ab\tc", "<p>ab&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;c</p>" },
-        { "www.x.com\tz", "<p><a href=\"http://www.x.com\">www.x.com</a>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;z</p>" },
+        { "www.x.com\tz",
+            "<p><a href=\"http://www.x.com\">www.x.com</a>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;z</p>" },
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.input.toStdString());

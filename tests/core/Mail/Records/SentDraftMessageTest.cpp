@@ -193,15 +193,13 @@ TEST_F(SentDraftMessageTest, ThePreviewKeepsBlocksApart)
         { "nested divisions", "<div><div><div>one</div>two</div><div><div>three</div></div></div>", "one two three" },
         { "line breaks", "first<br>second<br><br>third", "first second third" },
         { "lists", "Items:<ul><li>milk</li><li>eggs</li></ul><ol><li>done</li></ol>", "Items: milk eggs done" },
-        { "a table's cells", "<table><tr><td>Mon</td><td>9:00</td></tr><tr><td>Tue</td></tr></table>",
-            "Mon 9:00 Tue" },
+        { "a table's cells", "<table><tr><td>Mon</td><td>9:00</td></tr><tr><td>Tue</td></tr></table>", "Mon 9:00 Tue" },
         { "headings and a quote", "<h2>Agenda</h2><p>Budget</p><blockquote>Earlier text</blockquote>",
             "Agenda Budget Earlier text" },
         { "entities at a block's edge", "<p>Tom &amp; Jerry</p><p>&lt;3&nbsp;you</p>",
             QStringLiteral("Tom & Jerry <3\u00A0you") },
         { "inline elements join", "<p><b>Hel</b>lo <a href=\"x\">wor</a><span>ld</span></p>", "Hello world" },
-        { "blocks before and after give no blanks", "<div><br></div><p></p><div>Hi</div><div><br></div><p></p>",
-            "Hi" },
+        { "blocks before and after give no blanks", "<div><br></div><p></p><div>Hi</div><div><br></div><p></p>", "Hi" },
         { "blanks as written stay, the edges add none", "<p>one </p>\n<p>two</p>", "one  two" },
     };
     for (const Case &test : cases) {
