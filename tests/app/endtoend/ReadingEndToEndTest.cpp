@@ -1325,10 +1325,6 @@ return {text:n.data.trim(),link:n.parentNode.nodeName,top:r.top+scrollY,bottom:r
     saveScreenshot(window, QStringLiteral("message-cell-last-line"));
 }
 
-// A thread of the IMAP-style account opened from the inbox while the first
-// sync runs: the service lists it as read elsewhere and nothing of it is
-// stored, so the reading pane reads its messages from the mail server and
-// shows them all; opened again after another thread, it shows them as stored.
 // The demo's forward: the forwarded message, attached whole, shows its
 // header and its text in the body as the mail server's copy has them, none of
 // it behind the history button.
@@ -1379,6 +1375,10 @@ TEST_F(EndToEndTest, AForwardedMessageShowsItsHeaderAndTextInTheBody)
     saveScreenshot(window, QStringLiteral("reading-pane-forwarded-message"));
 }
 
+// A thread of the IMAP-style account opened from the inbox while the first
+// sync runs: the service lists it as read elsewhere and nothing of it is
+// stored, so the reading pane reads its messages from the mail server and
+// shows them all; opened again after another thread, it shows them as stored.
 TEST_F(EndToEndTest, AnImapAccountThreadOpensWithItsMessagesFromTheMailServer)
 {
     BaseViewController *main = nullptr;
