@@ -235,7 +235,6 @@ public:
     // DraftRecipientsViewDelegate.
     void recipientsOrSubjectChanged() override;
     void fromEmailSelected(const QString &email) override;
-    virtual void undoAction();
     // Puts the element's HTML of the record back (one entry: element id,
     // HTML before the change); nothing for an element gone.
     virtual void undoAction(const QVariantMap &record);

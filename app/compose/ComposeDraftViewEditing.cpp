@@ -468,8 +468,6 @@ bool ComposeDraftView::undoComposerChange()
     return true;
 }
 
-void ComposeDraftView::undoAction() { }
-
 void ComposeDraftView::undoAction(const QVariantMap &record)
 {
     if (record.isEmpty() || record.constBegin().value().typeId() != QMetaType::QString)

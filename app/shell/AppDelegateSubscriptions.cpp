@@ -13,6 +13,7 @@
 #include "History/HistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
+#include "Team/TeamStore.h"
 #include "User/Account.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
@@ -161,8 +162,13 @@ void AppDelegate::subscribeHistorySync()
 
 void AppDelegate::subscribeTeamStore()
 {
-    // The team store publishes no events yet; the Salesforce authorisation
-    // request is followed here once it does.
+    // The integration screens publish the sign-in address here and never open
+    // it themselves; a new or changed team changes nothing in the delegate.
+    m_forever.add(
+        TeamStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const TeamStoreAction &action) {
+            if (action.kind() == TeamStoreAction::Case::salesforceAuthentication)
+                showSalesforceAuthenticationWindow(action.url().toString(QUrl::FullyEncoded));
+        }));
 }
 
 void AppDelegate::userNotificationCenterDidActivate(const QVariantMap &userInfo)

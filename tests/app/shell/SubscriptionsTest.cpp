@@ -2,6 +2,7 @@
 
 #include "kit/BaseWindowController.h"
 #include "signin/LoginWindowController.h"
+#include "signin/WebViewController.h"
 #include "state/LSBFooterItem.h"
 #include "state/StateStore.h"
 
@@ -10,6 +11,7 @@
 #include "History/HistorySync.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Team/TeamStore.h"
 #include "User/Account.h"
 #include "User/Session/PreferenceStore.h"
 
@@ -17,6 +19,8 @@
 
 #include <QAction>
 #include <QJsonArray>
+
+#include <thread>
 
 namespace orvanta::test {
 namespace {
@@ -137,6 +141,28 @@ TEST_F(SubscriptionsTest, PreferenceAndHistoryEventsStartSyncs)
     HistorySync::sharedInstance().emit(HistorySyncAction::teamUpdated());
     EXPECT_TRUE(waitFor([&] { return configuration->syncCalls().size() == 3; }));
     EXPECT_EQ(configuration->syncCalls(), (std::vector<bool> { false, true, true }));
+}
+
+TEST_F(SubscriptionsTest, ASalesforceSignInAddressOnTheTeamStoreOpensItsWindow)
+{
+    // A team change alone opens nothing; the address, published from any thread, does.
+    TeamStore::sharedInstance().emit(TeamStoreAction::updated(QStringLiteral("team-1")));
+    TeamStore::sharedInstance().emit(TeamStoreAction::new_(QStringLiteral("team-1")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.authWindowController, nullptr);
+
+    const QUrl address(QStringLiteral("http://127.0.0.1:9/salesforce/signin?team=t 1"));
+    std::thread publisher(
+        [&] { TeamStore::sharedInstance().emit(TeamStoreAction::salesforceAuthentication(address)); });
+    publisher.join();
+    ASSERT_TRUE(waitFor([&] { return delegate.authWindowController != nullptr; }));
+    QWidget *window = delegate.authWindowController->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Add your Salesforce account"));
+    auto *page = dynamic_cast<WebViewController *>(delegate.authWindowController->contentViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->url(), address.toString(QUrl::FullyEncoded));
+    window->close();
 }
 
 TEST_F(SubscriptionsTest, ANotificationClickShowsItsStoredThread)
