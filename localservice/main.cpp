@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QSocketNotifier>
 
@@ -55,7 +56,11 @@ int main(int argc, char **argv)
     const QCommandLineOption arrivalOption(QStringLiteral("demo-arrival"),
         QStringLiteral("A new mail for the demo user this many seconds after it first connects; 0 for none."),
         QStringLiteral("seconds"), QStringLiteral("0"));
-    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption });
+    const QCommandLineOption nowOption(QStringLiteral("now"),
+        QStringLiteral("Date the demo data from this UTC instant (ISO 8601) instead of the real time; the service's "
+                       "clock runs on from it."),
+        QStringLiteral("instant"));
+    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption, nowOption });
     parser.process(app);
 
     bool ok = false;
@@ -75,6 +80,23 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    QDateTime start = QDateTime::currentDateTimeUtc();
+    if (parser.isSet(nowOption)) {
+        start = QDateTime::fromString(parser.value(nowOption), Qt::ISODateWithMs);
+        if (!start.isValid() || start.timeSpec() == Qt::LocalTime) {
+            fail(QStringLiteral("--now needs a UTC date and time in ISO 8601, such as 2026-12-28T09:30:00Z"));
+            return 2;
+        }
+        start = start.toUTC();
+    }
+    auto state = std::make_shared<orvanta::localservice::LocalServiceState>(start.toMSecsSinceEpoch());
+    if (parser.isSet(nowOption)) {
+        // A test's clients run on a clock started at the same instant.
+        QElapsedTimer running;
+        running.start();
+        state->clock = [start, running] { return start.addMSecs(running.elapsed()); };
+    }
+
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
         fail(QStringLiteral("cannot set up signal handling"));
         return 1;
@@ -87,8 +109,6 @@ int main(int argc, char **argv)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    const QDateTime start = QDateTime::currentDateTimeUtc();
-    auto state = std::make_shared<orvanta::localservice::LocalServiceState>(start.toMSecsSinceEpoch());
     const orvanta::localservice::DemoSeed demo(seed, start, parser.value(demoOption));
     if (const std::optional<QString> error = demo.seed(*state)) {
         fail(*error);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -42,10 +43,13 @@ struct Reply {
     QByteArray body;
 };
 
-Reply send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {})
+Reply send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+    const QString &token = {})
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "ZQ " + token.toLatin1());
     QNetworkReply *reply = network.sendCustomRequest(request, method, body);
     EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
     Reply result { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
@@ -196,4 +200,50 @@ TEST(LocalServiceProgram, RefusesDemoFilesThatAreNotJson)
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(program.readAllStandardError().contains("user.json is not a JSON object"));
+}
+
+TEST(LocalServiceProgram, DatesItsDemoFromAGivenInstantAndRefusesOneThatIsNotUtc)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString readyFile = folder.filePath("ready.env");
+    const QDateTime now(QDate(2031, 5, 4), QTime(10, 0), Qt::UTC);
+    QProcess program;
+    program.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM),
+        { "--port", "0", "--ready-file", readyFile, "--no-imap", "--now", now.toString(Qt::ISODate) });
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
+    const auto values = readReadyFile(readyFile);
+    ASSERT_TRUE(values.count("ORVANTA_SERVICE_URL"));
+    const QString base = values.at("ORVANTA_SERVICE_URL");
+
+    QNetworkAccessManager network;
+    const Reply signIn = send(network, "POST", QUrl(base + "v1/auth/login?deviceType=mac"),
+        R"({"email":"demo@orvanta.invalid","password":"orvanta-demo","platform":"osx","type":"trusted"})");
+    ASSERT_EQ(signIn.status, 200);
+    const QString token = QJsonDocument::fromJson(signIn.body).object().value("token").toString();
+    const Reply inbox = send(network, "GET", QUrl(base + "v2/threads?box=inbox"), {}, token);
+    ASSERT_EQ(inbox.status, 200) << inbox.body.toStdString();
+    const QJsonDocument listed = QJsonDocument::fromJson(inbox.body);
+    const QJsonArray threads = listed.isArray() ? listed.array() : listed.object().value("threads").toArray();
+    ASSERT_FALSE(threads.isEmpty()) << inbox.body.left(300).toStdString();
+    QDateTime newest;
+    for (const QJsonValue &thread : threads) {
+        const QDateTime sort = QDateTime::fromString(thread.toObject().value("sort").toString(), Qt::ISODateWithMs);
+        ASSERT_TRUE(sort.isValid());
+        if (!newest.isValid() || sort > newest)
+            newest = sort;
+    }
+    // The demo's newest mail is from the given day, not from the real one.
+    EXPECT_LE(newest, now.addSecs(60));
+    EXPECT_GT(newest, now.addDays(-1));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+
+    for (const char *bad : { "2031-05-04T10:00:00", "yesterday", "2031-13-40T10:00:00Z" }) {
+        QProcess refused;
+        refused.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM), { "--no-imap", "--port", "0", "--now", bad });
+        ASSERT_TRUE(waitFor([&] { return refused.state() == QProcess::NotRunning; })) << bad;
+        EXPECT_EQ(refused.exitCode(), 2) << bad;
+        EXPECT_TRUE(refused.readAllStandardError().contains("--now needs a UTC date and time")) << bad;
+    }
 }

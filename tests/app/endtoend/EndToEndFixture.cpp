@@ -40,7 +40,8 @@ void EndToEndFixture::SetUp()
     const QString ready = folder.filePath(QStringLiteral("ready.env"));
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM),
-        QStringList { "--port", "0", "--ready-file", ready } + serviceArguments);
+        QStringList { "--port", "0", "--ready-file", ready, "--now", demoNow.toString(Qt::ISODate) }
+            + serviceArguments);
     ASSERT_TRUE(service.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return QFile::exists(ready) || service.state() == QProcess::NotRunning; }));
     for (const auto &[key, value] : readReadyFile(ready))

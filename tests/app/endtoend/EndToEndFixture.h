@@ -362,7 +362,10 @@ protected:
     // groups and end, on the virtual clock.
     bool demoContactsSynced();
 
-    VirtualClock &clock = VirtualClock::install();
+    // The instant the service dates its demo data from, whole seconds of the
+    // real time: the screens then show the dates a user of the demo sees.
+    const QDateTime demoNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    VirtualClock &clock = VirtualClock::install(demoNow);
     // Further arguments of the local service, set before SetUp.
     QStringList serviceArguments;
     std::shared_ptr<HistoryPageHandOff> stores; // the stores' own, put back at the end
