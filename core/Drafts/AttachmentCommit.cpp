@@ -8,6 +8,8 @@
 #include "User/Account.h"
 #include "User/User.h"
 
+#include <mutex>
+
 namespace orvanta {
 
 namespace {
@@ -43,9 +45,27 @@ std::optional<QString> storedText(const ManagedObject &object, const char *key)
 
 } // namespace
 
+namespace {
+
+// The queue takes commits by creation time, so files attached in one
+// millisecond get the next milliseconds and keep the order they were attached
+// in. A clock set back (by more than a moment) starts over from it.
+QDateTime nextCreatedDate()
+{
+    static std::mutex mutex;
+    static QDateTime last;
+    const QDateTime now = TimeSource::instance().currentDateTime();
+    const std::lock_guard lock(mutex);
+    const bool sameMoment = last.isValid() && now <= last && now.msecsTo(last) < 1000;
+    last = sameMoment ? last.addMSecs(1) : now;
+    return last;
+}
+
+} // namespace
+
 AttachmentCommit::AttachmentCommit()
     : id(MongoObjectId())
-    , createdDate(TimeSource::instance().currentDateTime())
+    , createdDate(nextCreatedDate())
 {
 }
 

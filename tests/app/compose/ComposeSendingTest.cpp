@@ -1061,9 +1061,12 @@ TEST_F(ComposeSendingTest, ThreeFilesChosenInThePanelBecomeThreeCommitsAndThreeF
     panel->selectFile(QStringLiteral("\"b-plan.txt\" \"a-notes.txt\" \"c-budget.txt\""));
     ASSERT_EQ(panel->selectedFiles().size(), 3);
     QMetaObject::invokeMethod(panel, "accept");
-    // One commit per file at once; the uploads then give the draft its three
-    // files (in the order they finish).
-    EXPECT_EQ(AttachmentCommitStore::sharedInstance().fetchUnresolvedCommits(draft->id).size(), 3u);
+    // One commit per file at once, each dated after the one before (the store
+    // lists the newest first); the uploads then give the draft its three
+    // files, in the order they finish.
+    const std::vector<AttachmentCommit> commits
+        = AttachmentCommitStore::sharedInstance().fetchUnresolvedCommits(draft->id);
+    ASSERT_EQ(commits.size(), 3u);
     QStringList attached;
     ASSERT_TRUE(waitAdvancing([&] {
         attached.clear();
@@ -1077,6 +1080,16 @@ TEST_F(ComposeSendingTest, ThreeFilesChosenInThePanelBecomeThreeCommitsAndThreeF
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(attached, sorted);
+    // Each file holds its own name: their bytes go up in the order chosen.
+    QStringList uploaded;
+    for (const HttpRequest &request : service.requests()) {
+        if (names.contains(QString::fromUtf8(request.body)))
+            uploaded << QString::fromUtf8(request.body);
+    }
+    EXPECT_EQ(uploaded.join(u',').toStdString(), names.join(u',').toStdString())
+        << "the files go up in the order they were chosen";
+    EXPECT_GT(commits[0].createdDate, commits[1].createdDate);
+    EXPECT_GT(commits[1].createdDate, commits[2].createdDate);
 }
 
 } // namespace
