@@ -154,7 +154,8 @@ void takeDownload(QWebEngineDownloadRequest *download)
 }
 
 // The editors spell-check in US English when the converted dictionary is
-// found: where the engine is told to look, beside the program, or in the
+// found: where the engine is told to look, beside the program, where the
+// install puts it (share/orvanta under the program's prefix), or in the
 // build's folder; without one spelling stays off.
 void enableSpelling(QWebEngineProfile *profile)
 {
@@ -165,6 +166,10 @@ void enableSpelling(QWebEngineProfile *profile)
         folders << configured;
     } else {
         folders << QCoreApplication::applicationDirPath() + QStringLiteral("/qtwebengine_dictionaries");
+#ifdef ORVANTA_INSTALLED_DICTIONARIES_DIR
+        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+            + QStringLiteral(ORVANTA_INSTALLED_DICTIONARIES_DIR));
+#endif
 #ifdef ORVANTA_DICTIONARIES_DIR
         folders << QStringLiteral(ORVANTA_DICTIONARIES_DIR);
 #endif
