@@ -35,6 +35,7 @@
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/CalendarDates.h"
+#include "SupportingFiles/SystemLog.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
@@ -185,6 +186,7 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 window->move(screen->availableGeometry().center() - window->rect().center());
             loginWindowController->showWindow();
+            qCInfo(systemLog()) << "Signed out: the title screen is shown";
         }
         return;
     }
