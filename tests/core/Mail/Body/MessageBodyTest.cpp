@@ -443,6 +443,8 @@ TEST_F(MessageBodyTest, BlocksTrackingPixelsWhenTheUserAsks)
         { R"(<img src="https://t/line" width="1" style="line-height:1">)", true },
         { R"(<img src="https://t/max" height="1" style="max-width:1px">)", true },
         { R"x(<img src="https://t/url" width="1" style="height:url(http://x/1)">)x", false },
+        // A second ":" puts the digit 1 in the value's first piece: the declaration is ignored.
+        { R"x(<img src="https://t/colon" width="1" style="height:url(x1:y)">)x", false },
         { R"(<img src="https://t/w" width="1">)", false },
         { R"(<img src="https://t/neg" width="1" height="-5">)", false },
         { R"(<img src="https://t/beacon" class="a cloudmagic-smart-beacon" width="600" height="400">)", true },
