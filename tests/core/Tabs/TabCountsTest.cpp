@@ -59,6 +59,12 @@ TEST_F(TabCountsTest, ThreadEventsRecountTheBoxesTheyTouch)
     ThreadSpec filed { .id = "t1", .box = "list", .list = "l0" };
     ThreadSpec waiting = filed;
     waiting.waiting = true;
+    const ThreadSpec archivedT20 { .id = "t20", .box = "archive" };
+    const ThreadSpec starredArchived { .id = "t20", .box = "archive", .starred = true };
+    const ThreadSpec spam { .id = "t21", .box = "spam" };
+    const ThreadSpec starredSpam { .id = "t21", .box = "spam", .starred = true };
+    const ThreadSpec starredTrashed { .id = "t20", .box = "trash", .starred = true };
+    const ThreadSpec trashed { .id = "t20", .box = "trash" };
     const std::vector<Case> cases {
         { "a move to the archive recounts the inboxes, not the archive", { archived },
             [&] { return Action::updated(makeThread(inbox), makeThread(archived)); },
@@ -81,6 +87,17 @@ TEST_F(TabCountsTest, ThreadEventsRecountTheBoxesTheyTouch)
         { "a batch of stale threads starts no recount", { { .id = "t12", .box = "later", .status = "stale" } },
             [&] { return Action::batch({ makeThread({ .id = "t12", .box = "later", .status = "stale" }) }); },
             { "0=3", "000000000=2", "000000001=1", "1=2", "11=1", "61=1", "93l0=1" } },
+        // The starred row counts threads of every box, those with no row of their own too; read
+        // later shows the stale thread the batch above marked.
+        { "starring in the archive recounts starred", { starredArchived },
+            [&] { return Action::updated(makeThread(archivedT20), makeThread(starredArchived)); },
+            { "0=3", "000000000=2", "000000001=1", "1=3", "11=2", "61=1", "93l0=1" } },
+        { "starring in spam recounts starred", { starredSpam },
+            [&] { return Action::updated(makeThread(spam), makeThread(starredSpam)); },
+            { "0=3", "000000000=2", "000000001=1", "1=3", "11=3", "61=1", "93l0=1" } },
+        { "unstarring in the trash recounts starred", { trashed },
+            [&] { return Action::updated(makeThread(starredTrashed), makeThread(trashed)); },
+            { "0=3", "000000000=2", "000000001=1", "1=3", "11=2", "61=1", "93l0=1" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
