@@ -512,6 +512,40 @@ TEST_F(ComposeSendingTest, TheHistoryIsNotSearchedAndAHugeBodyIsSearchedOnce)
     EXPECT_FALSE(composer->sending());
 }
 
+TEST_F(ComposeSendingTest, AReplyWithItsHistoryFoldedKeepsTheHistoryThroughAutosavesAndTheSend)
+{
+    const QString history = QStringLiteral("<blockquote>On Monday Ann wrote: the plan</blockquote>");
+    auto reply = loadDraft(QStringLiteral("d-folded"), QStringLiteral("Hello<div id=\"osignature\">Dana</div>"),
+        [&](Draft &draft) { draft.history = history; });
+    // Folded: the page holds the link, not the block.
+    ASSERT_FALSE(evaluateInEditor(QStringLiteral("!!document.getElementById('ov-history')")).toBool());
+
+    composer->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] { return composer->webView()->lastState() && composer->webView()->lastState()->focused; }));
+    type(composer->webView()->focusProxy(), QStringLiteral("xyz"));
+    ASSERT_TRUE(waitFor([&] { return reply->body.contains(QStringLiteral("xyz")); }));
+    pass(1.1); // the autosave
+    const std::optional<Draft> saved = DraftStore::sharedInstance().fetch(reply->id);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->body.contains(QStringLiteral("xyz")));
+    EXPECT_EQ(saved->history, history);
+
+    click(composer->sendButton());
+    ASSERT_TRUE(waitFor([&] { return sentEvent(reply->id).has_value(); }));
+    const std::vector<HttpRequest> saves = requestsTo("POST", QStringLiteral("/service/v1/drafts"));
+    int ofReply = 0;
+    for (const HttpRequest &request : saves) {
+        if (request.json.toObject().value("id").toString() != reply->id)
+            continue;
+        ++ofReply;
+        // The service takes the history at the end of the body.
+        EXPECT_TRUE(request.json.toObject().value("body").toString().endsWith(history))
+            << request.json.toObject().value("body").toString().toStdString();
+    }
+    EXPECT_GE(ofReply, 1);
+    EXPECT_EQ(reply->history, history);
+}
+
 TEST_F(ComposeSendingTest, ThePickerOpensWithTheDraftsDatesSchedulesUnschedulesAndSetsAndClearsAReminder)
 {
     const QDateTime scheduledAt(QDate(2027, 1, 4), QTime(9, 0));
