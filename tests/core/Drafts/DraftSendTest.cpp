@@ -578,6 +578,39 @@ TEST_F(DraftSendTest, DeletedCloudCardsAreRemovedBeforeTheSave)
     EXPECT_EQ(draft.attachments.size(), 4);
 }
 
+TEST_F(DraftSendTest, InlineImagesWhoseMarkerWentAreRemovedBeforeTheSave)
+{
+    Draft draft = draftOnBothSides("d7i");
+    const auto inlineImage = [](const QString &id, bool cloud = false) {
+        auto attachment = fileAttachment(id, id + ".png", "image/png");
+        attachment->inline_ = true;
+        attachment->cloud = cloud;
+        return attachment;
+    };
+    // i1's image stays; i2's was deleted; only an image of another id starts
+    // like i3's; b1's card stays but its image went.
+    draft.attachments = { inlineImage("i1"), inlineImage("i2"), inlineImage("i3"), inlineImage("b1", true) };
+    draft.body = R"(<p>Hi</p><img class="ov-inline" id="ov-inline-id-i1" src="i1">)"
+                 R"(<img class="ov-inline" id="ov-inline-id-i3x" src="i3x">)"
+                 R"(<div id="data-ov-attachment-id-b1">card</div>)";
+    Cache::sharedInstance().save(draft);
+    for (const char *gone : { "i2", "i3", "b1" })
+        service.expect("DELETE", QStringLiteral("/service/v1/drafts/d7i/attachments/%1").arg(gone)).reply(200, "{}");
+
+    EXPECT_EQ(sendAndWait(draft, std::nullopt, false, true), (QStringList { "sending", "sent" }));
+
+    for (const char *gone : { "i2", "i3", "b1" })
+        EXPECT_EQ(requestsTo("DELETE", QStringLiteral("/service/v1/drafts/d7i/attachments/%1").arg(gone)).size(), 1u)
+            << gone;
+    const std::vector<HttpRequest> saves = requestsTo("PATCH", "/service/v1/drafts/d7i");
+    ASSERT_EQ(saves.size(), 1u);
+    QStringList saved;
+    for (const QJsonValue &attachment : saves[0].json.toObject().value("attachments").toArray())
+        saved << attachment.toObject().value("id").toString();
+    EXPECT_EQ(saved, QStringList { "i1" });
+    EXPECT_EQ(requestsTo("POST", "/service/v2/drafts/d7i/send").size(), 1u);
+}
+
 TEST_F(DraftSendTest, AFailingRemovalStopsTheSend)
 {
     Draft draft = draftOnBothSides("d8");
