@@ -114,6 +114,14 @@ TEST_F(RecipientTokensTest, AnAddressTypedIntoOneFieldLeavesTheOthersWhereItWasE
     EXPECT_EQ(header->toRecipients(), header->toTokenField()->tokens());
     EXPECT_EQ(header->ccTokenField()->tokens(), (QStringList { "cy@z.org", "ann@x.com " }));
 
+    // Into Cc: from Bcc as well.
+    header->configure(*headerDraft({ "gi@t.org" }, {}, { "gi@t.org", "hal@s.org" }), &delegate);
+    typeToken(header->ccTokenField(), "gi@t.org");
+    EXPECT_TRUE(header->toTokenField()->tokens().isEmpty());
+    EXPECT_EQ(header->bccTokenField()->tokens(), QStringList { "hal@s.org" });
+    EXPECT_EQ(header->bccRecipients(), QStringList { "hal@s.org" });
+    EXPECT_EQ(header->ccTokenField()->tokens(), QStringList { "gi@t.org " });
+
     // Into Bcc: from To and from Cc.
     header->configure(*headerDraft({ "bo@y.org", "cy@z.org" }, { "bo@y.org", "di@w.org" }), &delegate);
     typeToken(header->bccTokenField(), "bo@y.org");
