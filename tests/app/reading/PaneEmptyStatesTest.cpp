@@ -6,6 +6,7 @@
 #include "reading/InboxZeroView.h"
 #include "state/StateStore.h"
 
+#include "Base/Dispatch/PoolStop.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "User/Session/UserStore.h"
 #include "User/Session/UserStoreAction.h"
@@ -181,6 +182,55 @@ TEST_F(PaneEmptyStatesTest, TheUnsubscribeGemWaitsOnTheButtonOnlyWhenItsTipIsSti
         EXPECT_EQ(button->gem(), gem.data());
     }
     StateStore::sharedInstance().setInOnboarding(false);
+}
+
+TEST_F(PaneEmptyStatesTest, TheUnsubscribeGemGoesForTheProductsOwnMailOnly)
+{
+    const QString own = QStringLiteral("Orvanta News <news@orvanta.invalid>");
+    const QString shop = QStringLiteral("Shop <deals@shop.invalid>");
+    const QString capital = QStringLiteral("Orvanta <news@Orvanta.invalid>");
+    struct Sent {
+        QString from;
+        bool unsubscribable;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Sent> messages;
+        bool gem;
+    };
+    // The last message with an unsubscribe link decides, by its sender.
+    const std::vector<Case> cases = {
+        { "the product's own mail", { { shop, false }, { own, true } }, false },
+        { "another sender's", { { own, false }, { shop, true } }, true },
+        { "the name written with a capital", { { capital, true } }, true },
+        { "own mail before another's", { { own, true }, { shop, true } }, true },
+        { "own mail the last with a link", { { own, true }, { shop, false } }, false },
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Onboarding record;
+        record.unsubscribeGem = false;
+        UserStore::setOnboarding(record);
+        makePane();
+        ThreadActionButton *button = pane->unsubscribeButton();
+        ASSERT_TRUE(button->gem());
+        const Thread thread
+            = roadThread(QStringLiteral("own%1").arg(number++), std::vector<bool>(c.messages.size(), true));
+        QList<Message> messages = loaded(thread);
+        ASSERT_EQ(messages.size(), qsizetype(c.messages.size()));
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            messages[i].from = c.messages[size_t(i)].from;
+            if (c.messages[size_t(i)].unsubscribable)
+                messages[i].unsubscribeUrl = QStringLiteral("https://lists.example.invalid/leave");
+        }
+        pane->showMessages(messages, thread);
+        // The sender is read off the main thread; its answer comes back to it.
+        ASSERT_TRUE(detail::waitForPools(QDeadlineTimer(5000)));
+        run(100ms);
+        EXPECT_FALSE(button->isHidden()) << "the button keeps working";
+        EXPECT_EQ(button->gem() != nullptr, c.gem);
+    }
 }
 
 TEST_F(PaneEmptyStatesTest, TheFirstSyncsEndEmptiesThePaneByTheTabAndItsCachedThreads)
