@@ -447,6 +447,66 @@ TEST_F(AccountSetupTest, ReauthenticationRenewsOnlyThePassword)
     EXPECT_TRUE(lastAccountAddedEvent().isEmpty());
 }
 
+TEST_F(AccountSetupTest, AFailedReauthenticationIsShownAndLeavesTheAccountAsItWas)
+{
+    std::shared_ptr<Account> imap;
+    for (const std::shared_ptr<Account> &account : UserStore::sharedInstance().currentUser()->accounts()) {
+        if (account->type() == AccountType::imap)
+            imap = account;
+    }
+    ASSERT_TRUE(imap);
+    const QString path = accountsPath + QLatin1Char('/') + API::pathSegment(imap->id());
+    service.allow("PATCH", path).reply(400, R"({"description": "The password was refused."})");
+    const QJsonObject before = imap->json();
+    const QByteArray storedBefore = storedUser();
+    const qsizetype accounts = UserStore::sharedInstance().currentUser()->accounts().size();
+
+    delegate.promptAuthentication(imap, std::nullopt);
+    LoginWindowController *login = delegate.loginWindowController.get();
+    opened.push_back(login);
+    login->loadUIFromLoginStateWithShowCreateTeam
+        = [this](bool showCreateTeam) { handedOver.push_back(showCreateTeam); };
+    run(300ms);
+    auto *form = content<AddImapAccountViewController>(login);
+    ASSERT_TRUE(form);
+    form->passwordTextField()->setFocus();
+    type(form->passwordTextField(), QStringLiteral("refused-pass"));
+    // The library logs the failure, without the password.
+    const ExpectLog apiError(QString(), QStringLiteral("API Error"));
+    const ExpectLog updating(QString(), QStringLiteral("Error updating account"));
+    LogCapture logs;
+    std::optional<AlertSeen> alert;
+    answerNextAlert(alert);
+    click(form->addAccountButton());
+    ASSERT_TRUE(waitFor([&] { return form->addAccountButton()->isEnabled(); }));
+
+    // The failure, alerted and then in the form's line; the window stays.
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text, QStringLiteral("Oops! We couldn't add this account."));
+    EXPECT_EQ(alert->informativeText, QStringLiteral("The password was refused."));
+    EXPECT_EQ(form->errorLabel()->text(), setupWarning + QStringLiteral("The password was refused."));
+    EXPECT_TRUE(form->errorLabel()->isVisible());
+    EXPECT_EQ(form->addAccountButton()->text(), QStringLiteral("Add Account"));
+    EXPECT_FALSE(form->progressIndicator()->isAnimating());
+    EXPECT_EQ(form->passwordTextField()->text(), QStringLiteral("refused-pass"));
+    EXPECT_TRUE(handedOver.empty());
+    EXPECT_TRUE(login->window()->isVisible());
+    ASSERT_EQ(requestsTo("PATCH", path).size(), 1u);
+    EXPECT_EQ(requestsTo("PATCH", path).front().json.toObject().value(QLatin1String("password")).toString(),
+        QStringLiteral("refused-pass"));
+
+    // The account as it was: no password kept, still the user's, the
+    // service's record untouched; the password in no log line.
+    EXPECT_EQ(imap->password(), std::nullopt);
+    EXPECT_EQ(imap->json(), before);
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->accounts().size(), accounts);
+    EXPECT_EQ(user->accountForId(imap->id()), imap);
+    EXPECT_EQ(storedUser(), storedBefore);
+    EXPECT_FALSE(logs.anyContains(QStringLiteral("refused-pass")));
+}
+
 TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept)
 {
     std::mutex mutex;
