@@ -1,6 +1,7 @@
 // orvanta-local-service: the Orvanta service on 127.0.0.1 with a demo user,
 // so the program can be run and tried without an account.
 #include "localservice/DemoSeed.h"
+#include "localservice/ImapMailWatcher.h"
 #include "localservice/LocalServiceHost.h"
 #include "localservice/PrivateDovecot.h"
 
@@ -32,6 +33,19 @@ void fail(const QString &message)
     std::fprintf(stderr, "orvanta-local-service: %s\n", qPrintable(message));
 }
 
+// How to reach the IMAP mail, for the demo's scripts: NAME=value lines,
+// readable by the owner alone, since they hold the password.
+bool writeImapFile(const QString &path, const orvanta::localservice::PrivateDovecot &dovecot)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const QByteArray text = "IMAP_HOST=127.0.0.1\nIMAP_PORT=" + QByteArray::number(dovecot.tlsPort())
+        + "\nIMAP_USER=" + dovecot.username().toUtf8() + "\nIMAP_PASSWORD=" + dovecot.password().toUtf8()
+        + "\nIMAP_CA_FILE=" + dovecot.caCertificateFile().toUtf8() + "\n";
+    return file.write(text) == text.size() && file.commit();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,7 +74,15 @@ int main(int argc, char **argv)
         QStringLiteral("Date the demo data from this UTC instant (ISO 8601) instead of the real time; the service's "
                        "clock runs on from it."),
         QStringLiteral("instant"));
-    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption, nowOption });
+    const QCommandLineOption imapFileOption(QStringLiteral("imap-file"),
+        QStringLiteral("Once the IMAP mail is served, write IMAP_* lines of how to reach it here (its password "
+                       "too; readable by the owner alone)."),
+        QStringLiteral("file"));
+    const QCommandLineOption imapPollOption(QStringLiteral("imap-poll"),
+        QStringLiteral("Look for new IMAP mail every this many seconds; 0 for never."), QStringLiteral("seconds"),
+        QStringLiteral("2"));
+    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption, nowOption,
+        imapFileOption, imapPollOption });
     parser.process(app);
 
     bool ok = false;
@@ -77,6 +99,12 @@ int main(int argc, char **argv)
     const uint arrival = parser.value(arrivalOption).toUInt(&ok);
     if (!ok || arrival > 86400) {
         fail(QStringLiteral("--demo-arrival needs a number of seconds from 0 to 86400"));
+        return 2;
+    }
+
+    const uint imapPoll = parser.value(imapPollOption).toUInt(&ok);
+    if (!ok || imapPoll > 3600) {
+        fail(QStringLiteral("--imap-poll needs a number of seconds from 0 to 3600"));
         return 2;
     }
 
@@ -124,6 +152,7 @@ int main(int argc, char **argv)
     // IMAP-style mail lives in a private Dovecot, which stops with us even
     // when we are killed. Without one the service says so and runs on.
     std::unique_ptr<orvanta::localservice::PrivateDovecot> dovecot;
+    std::unique_ptr<orvanta::localservice::ImapMailWatcher> watcher;
     QString caFile;
     if (!parser.isSet(noImapOption)) {
         orvanta::localservice::PrivateDovecot::Options options;
@@ -144,6 +173,30 @@ int main(int argc, char **argv)
                 stderr, "orvanta-local-service: IMAP mail on 127.0.0.1:%u (TLS)\n", unsigned(dovecot->tlsPort()));
         }
     }
+    if (dovecot && parser.isSet(imapFileOption) && !writeImapFile(parser.value(imapFileOption), *dovecot)) {
+        fail(QStringLiteral("cannot write the IMAP file %1").arg(parser.value(imapFileOption)));
+        return 1;
+    }
+    // Mail dropped into the demo's folders becomes the demo user's threads.
+    if (dovecot && imapPoll > 0) {
+        QString userId;
+        {
+            std::lock_guard lock(state->mutex);
+            if (const orvanta::localservice::UserRecords *user
+                = state->userByEmail(orvanta::localservice::DemoSeed::demoEmail()))
+                userId = user->id;
+        }
+        if (const std::optional<QString> account = orvanta::localservice::ImapMailWatcher::imapAccount(*state, userId)) {
+            imapkit::SessionConfiguration imap;
+            imap.hostname = "127.0.0.1";
+            imap.port = dovecot->tlsPort();
+            imap.username = dovecot->username().toStdString();
+            imap.password = dovecot->password().toStdString();
+            imap.additionalTrustedCertificates = dovecot->caCertificatePem().toStdString();
+            watcher = std::make_unique<orvanta::localservice::ImapMailWatcher>(state, userId, *account, imap);
+            watcher->start(std::chrono::seconds(imapPoll));
+        }
+    }
 
     if (parser.isSet(readyOption)) {
         QSaveFile ready(parser.value(readyOption));
@@ -156,6 +209,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "orvanta-local-service: listening on http://127.0.0.1:%u/ as %s\n", unsigned(host.port()),
         qPrintable(orvanta::localservice::DemoSeed::demoEmail()));
     const int status = app.exec();
+    watcher.reset();
     if (dovecot)
         dovecot->stop();
     return status;

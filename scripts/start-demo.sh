@@ -54,8 +54,9 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 0' TERM INT
 
-# A new mail arrives 30 s after the demo user connects, to show the notification.
-"$service_program" --port 0 --ready-file "$ready" --demo-arrival 30 &
+# A new mail arrives 30 s after the demo user connects, to show the notification;
+# how to reach the IMAP mail goes to imap.env, for scripts/demo-drop-mail.sh.
+"$service_program" --port 0 --ready-file "$ready" --imap-file "$home/imap.env" --demo-arrival 30 &
 service_pid=$!
 
 for _ in $(seq 1 300); do
@@ -88,6 +89,7 @@ export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="
 
 echo "start-demo: sign in as demo@orvanta.invalid with the password orvanta-demo" >&2
 echo "start-demo: an address book to import is at $home/addressbook.vcf" >&2
+echo "start-demo: drop a message into the inbox with scripts/demo-drop-mail.sh MESSAGE.eml" >&2
 "$program" "$@" &
 program_pid=$!
 status=0
