@@ -152,8 +152,9 @@ ImapMailWatcher::ImapMailWatcher(std::shared_ptr<LocalServiceState> state, QStri
     for (auto &[name, watched] : known)
         m_folders.push_back(std::move(watched));
 
-    configuration.callbackExecutor
-        = [this](std::function<void()> work) { QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection); };
+    configuration.callbackExecutor = [this](std::function<void()> work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    };
     m_session = std::make_unique<imapkit::Session>(std::move(configuration));
     connect(&m_timer, &QTimer::timeout, this, &ImapMailWatcher::poll);
 }
@@ -195,16 +196,17 @@ void ImapMailWatcher::selectNext()
         return;
     }
     const QString name = m_folders[m_current].folder.name;
-    m_session->selectOperation(name.toStdString())->start([this, name](const imapkit::Result<imapkit::FolderInfo> &result) {
-        if (result.ok()) {
-            selected(result.value());
-        } else if (result.error().code == imapkit::ErrorCode::FolderNotFound) {
-            ++m_current; // the user may have none
-            selectNext();
-        } else {
-            failPass(QStringLiteral("cannot select %1").arg(name), result.error());
-        }
-    });
+    m_session->selectOperation(name.toStdString())
+        ->start([this, name](const imapkit::Result<imapkit::FolderInfo> &result) {
+            if (result.ok()) {
+                selected(result.value());
+            } else if (result.error().code == imapkit::ErrorCode::FolderNotFound) {
+                ++m_current; // the user may have none
+                selectNext();
+            } else {
+                failPass(QStringLiteral("cannot select %1").arg(name), result.error());
+            }
+        });
 }
 
 void ImapMailWatcher::selected(const imapkit::FolderInfo &info)
@@ -291,8 +293,7 @@ void ImapMailWatcher::fetchNew(std::vector<std::uint32_t> uids)
 void ImapMailWatcher::fetchAlone(std::vector<std::uint32_t> uids)
 {
     if (uids.empty()) {
-        std::sort(m_pending.begin(), m_pending.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(m_pending.begin(), m_pending.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         takeNext();
         return;
     }
@@ -302,29 +303,29 @@ void ImapMailWatcher::fetchAlone(std::vector<std::uint32_t> uids)
     auto attempt = std::make_shared<std::function<void(MessagesRequestKind)>>();
     *attempt = [this, uid, name, uids, attempt](MessagesRequestKind kind) {
         m_session->fetchMessagesOperation(name.toStdString(), kind, imapkit::IndexSet(uid))
-            ->start([this, uid, name, uids, attempt, kind](
-                        const imapkit::Result<std::vector<imapkit::Message>> &result) {
-                if (!result.ok() && reachFailure(result.error())) {
+            ->start(
+                [this, uid, name, uids, attempt, kind](const imapkit::Result<std::vector<imapkit::Message>> &result) {
+                    if (!result.ok() && reachFailure(result.error())) {
+                        *attempt = nullptr;
+                        failPass(QStringLiteral("cannot fetch UID %1 of %2").arg(uid).arg(name), result.error());
+                        return;
+                    }
+                    if (result.ok() && !result.value().empty()) {
+                        m_pending.emplace_back(uid, result.value().front());
+                    } else if (kind == fullKind) {
+                        (*attempt)(headerKind);
+                        return;
+                    } else {
+                        say(QStringLiteral("UID %1 of %2 cannot be read (%3): its thread shows that")
+                                .arg(uid)
+                                .arg(name,
+                                    result.ok() ? QStringLiteral("the server sent nothing of it")
+                                                : QString::fromStdString(result.error().description)));
+                        m_pending.emplace_back(uid, std::nullopt);
+                    }
                     *attempt = nullptr;
-                    failPass(QStringLiteral("cannot fetch UID %1 of %2").arg(uid).arg(name), result.error());
-                    return;
-                }
-                if (result.ok() && !result.value().empty()) {
-                    m_pending.emplace_back(uid, result.value().front());
-                } else if (kind == fullKind) {
-                    (*attempt)(headerKind);
-                    return;
-                } else {
-                    say(QStringLiteral("UID %1 of %2 cannot be read (%3): its thread shows that")
-                            .arg(uid)
-                            .arg(name,
-                                result.ok() ? QStringLiteral("the server sent nothing of it")
-                                            : QString::fromStdString(result.error().description)));
-                    m_pending.emplace_back(uid, std::nullopt);
-                }
-                *attempt = nullptr;
-                fetchAlone(std::vector<std::uint32_t>(uids.begin() + 1, uids.end()));
-            });
+                    fetchAlone(std::vector<std::uint32_t>(uids.begin() + 1, uids.end()));
+                });
     };
     (*attempt)(fullKind);
 }

@@ -186,7 +186,8 @@ int main(int argc, char **argv)
                 = state->userByEmail(orvanta::localservice::DemoSeed::demoEmail()))
                 userId = user->id;
         }
-        if (const std::optional<QString> account = orvanta::localservice::ImapMailWatcher::imapAccount(*state, userId)) {
+        if (const std::optional<QString> account
+            = orvanta::localservice::ImapMailWatcher::imapAccount(*state, userId)) {
             imapkit::SessionConfiguration imap;
             imap.hostname = "127.0.0.1";
             imap.port = dovecot->tlsPort();

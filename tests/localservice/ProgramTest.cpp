@@ -247,3 +247,72 @@ TEST(LocalServiceProgram, DatesItsDemoFromAGivenInstantAndRefusesOneThatIsNotUtc
         EXPECT_TRUE(refused.readAllStandardError().contains("--now needs a UTC date and time")) << bad;
     }
 }
+
+TEST(LocalServiceProgram, AMessageTheScriptDropsIsANewThreadOfTheDemo)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString readyFile = home.filePath("ready.env");
+    QProcess program;
+    program.start(QStringLiteral(ORVANTA_LOCAL_SERVICE_PROGRAM),
+        { "--port", "0", "--ready-file", readyFile, "--imap-file", home.filePath("imap.env"), "--imap-poll", "1" });
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
+    // How to reach the IMAP mail, for its owner alone.
+    ASSERT_TRUE(QFile::exists(home.filePath("imap.env"))) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(QFile::permissions(home.filePath("imap.env")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QFileDevice::Permissions());
+    const std::map<QString, QString> imap = readReadyFile(home.filePath("imap.env"));
+    ASSERT_TRUE(imap.count("IMAP_PASSWORD"));
+
+    const auto drop = [&](const QString &file) {
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVANTA_DEMO_HOME", home.path());
+        script.setProcessEnvironment(environment);
+        script.start("bash", { QStringLiteral(ORVANTA_DROP_MAIL_SCRIPT), file });
+        EXPECT_TRUE(waitFor([&] { return script.state() == QProcess::NotRunning; }));
+        return std::pair { script.exitCode(),
+            QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError()) };
+    };
+    const QString message = home.filePath("dropped.eml");
+    {
+        QFile file(message);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("From: Ada Lovelace <ada@example.invalid>\nSubject: Dropped by the script\n\nHello.\n");
+    }
+    const auto [status, output] = drop(message);
+    ASSERT_EQ(status, 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(imap.at("IMAP_PASSWORD")));
+    // An empty file is refused, and says so.
+    const QString empty = home.filePath("empty.eml");
+    QFile(empty).open(QIODevice::WriteOnly);
+    const auto [emptyStatus, emptyOutput] = drop(empty);
+    EXPECT_EQ(emptyStatus, 2);
+    EXPECT_TRUE(emptyOutput.contains("is empty")) << emptyOutput.toStdString();
+
+    const QString base = readReadyFile(readyFile).at("ORVANTA_SERVICE_URL");
+    QNetworkAccessManager network;
+    const Reply signIn = send(
+        network, "POST", QUrl(base + "v1/auth/login"), R"({"email":"demo@orvanta.invalid","password":"orvanta-demo"})");
+    const QByteArray token = QJsonDocument::fromJson(signIn.body).object().value("token").toString().toLatin1();
+    // The service's next look at its folders finds it.
+    QString subject;
+    ASSERT_TRUE(waitFor([&] {
+        QNetworkRequest request(QUrl(base + "v2/threads?box=inbox&account=imap"));
+        request.setRawHeader("Authorization", "ZQ " + token);
+        QNetworkReply *reply = network.get(request);
+        if (!waitFor([&] { return reply->isFinished(); }))
+            return false;
+        subject = QJsonDocument::fromJson(reply->readAll()).array().first().toObject().value("subject").toString();
+        reply->deleteLater();
+        return subject == "Dropped by the script";
+    })) << subject.toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(log.contains("IMAP mail: new mail in INBOX")) << log.toStdString();
+    EXPECT_FALSE(log.contains(imap.at("IMAP_PASSWORD")));
+}
