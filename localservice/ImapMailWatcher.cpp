@@ -290,7 +290,7 @@ void ImapMailWatcher::fetchNew(std::vector<std::uint32_t> uids)
         });
 }
 
-void ImapMailWatcher::fetchAlone(std::vector<std::uint32_t> uids)
+void ImapMailWatcher::fetchAlone(std::vector<std::uint32_t> uids, bool whole)
 {
     if (uids.empty()) {
         std::sort(m_pending.begin(), m_pending.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -300,34 +300,27 @@ void ImapMailWatcher::fetchAlone(std::vector<std::uint32_t> uids)
     const std::uint32_t uid = uids.front();
     const QString name = m_folders[m_current].folder.name;
     // The whole message, then its header alone, then only its UID.
-    auto attempt = std::make_shared<std::function<void(MessagesRequestKind)>>();
-    *attempt = [this, uid, name, uids, attempt](MessagesRequestKind kind) {
-        m_session->fetchMessagesOperation(name.toStdString(), kind, imapkit::IndexSet(uid))
-            ->start(
-                [this, uid, name, uids, attempt, kind](const imapkit::Result<std::vector<imapkit::Message>> &result) {
-                    if (!result.ok() && reachFailure(result.error())) {
-                        *attempt = nullptr;
-                        failPass(QStringLiteral("cannot fetch UID %1 of %2").arg(uid).arg(name), result.error());
-                        return;
-                    }
-                    if (result.ok() && !result.value().empty()) {
-                        m_pending.emplace_back(uid, result.value().front());
-                    } else if (kind == fullKind) {
-                        (*attempt)(headerKind);
-                        return;
-                    } else {
-                        say(QStringLiteral("UID %1 of %2 cannot be read (%3): its thread shows that")
-                                .arg(uid)
-                                .arg(name,
-                                    result.ok() ? QStringLiteral("the server sent nothing of it")
-                                                : QString::fromStdString(result.error().description)));
-                        m_pending.emplace_back(uid, std::nullopt);
-                    }
-                    *attempt = nullptr;
-                    fetchAlone(std::vector<std::uint32_t>(uids.begin() + 1, uids.end()));
-                });
-    };
-    (*attempt)(fullKind);
+    m_session->fetchMessagesOperation(name.toStdString(), whole ? fullKind : headerKind, imapkit::IndexSet(uid))
+        ->start([this, uid, name, uids, whole](const imapkit::Result<std::vector<imapkit::Message>> &result) {
+            if (!result.ok() && reachFailure(result.error())) {
+                failPass(QStringLiteral("cannot fetch UID %1 of %2").arg(uid).arg(name), result.error());
+                return;
+            }
+            if (result.ok() && !result.value().empty()) {
+                m_pending.emplace_back(uid, result.value().front());
+            } else if (whole) {
+                fetchAlone(uids, false);
+                return;
+            } else {
+                say(QStringLiteral("UID %1 of %2 cannot be read (%3): its thread shows that")
+                        .arg(uid)
+                        .arg(name,
+                            result.ok() ? QStringLiteral("the server sent nothing of it")
+                                        : QString::fromStdString(result.error().description)));
+                m_pending.emplace_back(uid, std::nullopt);
+            }
+            fetchAlone(std::vector<std::uint32_t>(uids.begin() + 1, uids.end()));
+        });
 }
 
 void ImapMailWatcher::takeNext()

@@ -91,7 +91,8 @@ private:
     void selectNext();
     void selected(const imapkit::FolderInfo &info);
     void fetchNew(std::vector<std::uint32_t> uids);
-    void fetchAlone(std::vector<std::uint32_t> uids);
+    // One at a time; whole: with its structure.
+    void fetchAlone(std::vector<std::uint32_t> uids, bool whole = true);
     void takeNext();
     void render(const imapkit::Message &message);
     void record(std::optional<imapkit::Message> message, std::uint32_t uid, const QString &snippet);

@@ -851,3 +851,54 @@ TEST_F(HistoryArrivalEndToEndTest, ANewMailThatComesThroughHistoryJoinsTheOpenLi
 
 } // namespace
 } // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+// The service looks at the demo's IMAP folders every second, and says how to
+// reach them in the test's folder, as the demo's home holds it.
+class DroppedMailEndToEndTest : public EndToEndFixture {
+protected:
+    DroppedMailEndToEndTest()
+    {
+        serviceArguments = { "--imap-file", folder.filePath(QStringLiteral("imap.env")), "--imap-poll", "1" };
+    }
+};
+
+TEST_F(DroppedMailEndToEndTest, AMessageDroppedIntoTheDemosInboxTakesTheTopRowOfTheOpenList)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    ThreadsViewController *pane = main->threadsViewController();
+    ASSERT_TRUE(threadListShows(pane, 1));
+
+    const QString subject = QStringLiteral("Dropped into the demo");
+    const QString message = folder.filePath(QStringLiteral("dropped.eml"));
+    {
+        QFile file(message);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("From: Ada Lovelace <ada@example.invalid>\nTo: demo@orvanta.invalid\nSubject: " + subject.toUtf8()
+            + "\n\nThe engine notes are on their way.\n");
+    }
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_DEMO_HOME"), folder.path());
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral("bash"), { QStringLiteral(ORVANTA_DROP_MAIL_SCRIPT), message });
+    ASSERT_TRUE(waitFor([&] { return script.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+
+    // The service's realtime word of it brings the history stream in: the
+    // new mail takes its row at the top of the open inbox.
+    const int row = listedThreadRow(main, [&](const Thread &thread) { return thread.subject == subject; });
+    ASSERT_EQ(row, 0);
+    run(300ms);
+    auto *cell = dynamic_cast<ThreadTableCellView *>(pane->tableView()->viewAt(0, row));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->subjectLabel()->text(), subject);
+    EXPECT_TRUE(syncsAtRest());
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("thread-list-dropped-mail"));
+}
+
+} // namespace
+} // namespace orvanta::test
