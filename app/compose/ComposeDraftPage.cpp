@@ -3,6 +3,8 @@
 #include "SupportingFiles/HtmlDocument.h"
 #include "SupportingFiles/PlainIdentifier.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace orvanta {
@@ -55,6 +57,37 @@ std::optional<QString> normalisedFragment(const QString &html)
 
 } // namespace
 
+ComposeDraftPage::Split ComposeDraftPage::split(const QString &body)
+{
+    if (body.size() <= shownCharacters)
+        return { body, QString() };
+    // Not inside a tag (a "<" in written markup starts a tag or a comment),
+    // a character reference or a surrogate pair. A tag or reference never
+    // ended counts as crossing: the page would drop it with what it holds.
+    const auto crosses = [&body](qsizetype from, QChar ending, qsizetype end) {
+        return !QStringView(body).mid(from, end - from).contains(ending);
+    };
+    qsizetype end = shownCharacters;
+    const qsizetype open = body.lastIndexOf(QLatin1Char('<'), end - 1);
+    if (open >= 0 && crosses(open, QLatin1Char('>'), end))
+        end = open;
+    const qsizetype reference = body.lastIndexOf(QLatin1Char('&'), end - 1);
+    if (reference >= 0 && end - reference <= 32 && crosses(reference, QLatin1Char(';'), end))
+        end = reference;
+    if (end > 0 && body.at(end - 1).isHighSurrogate())
+        --end;
+    return { body.left(end), body.mid(end) };
+}
+
+QString ComposeDraftPage::cutNotice(qsizetype hiddenCharacters)
+{
+    return QStringLiteral("<div id='") + cutNoticeId
+        + QStringLiteral("' class=\"unselectable\" contenteditable=\"false\" style=\"color:#777;font-style:italic\">"
+                         "This draft is too long to edit whole: its last %1 characters are not shown here. "
+                         "They are kept, after what is shown, and saved and sent with it.</div>")
+              .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(hiddenCharacters));
+}
+
 bool ComposeDraftPage::holdsOnlySignature(const QString &content, const QStringList &signatures)
 {
     const std::optional<HtmlDocument> document = parsedFragment(content);
@@ -106,7 +139,7 @@ QString ComposeDraftPage::historyBlock(const std::optional<QString> &history)
 }
 
 ComposeDraftPage ComposeDraftPage::make(const std::optional<QString> &body, const std::optional<QString> &history,
-    std::optional<bool> showHistory, const QString &baseFolder)
+    std::optional<bool> showHistory, const QString &baseFolder, qsizetype hiddenCharacters)
 {
     ComposeDraftPage page;
     page.baseFolder = baseFolder;
@@ -131,6 +164,8 @@ ComposeDraftPage ComposeDraftPage::make(const std::optional<QString> &body, cons
         text = preStyle + text;
     QString content = QStringLiteral("<div focus=\"none\" contenteditable=\"true\" id='") + contentId
         + QStringLiteral("'>") + emptyLine + text + QStringLiteral("</div>");
+    if (hiddenCharacters > 0)
+        content += cutNotice(hiddenCharacters);
     if (showHistory == false && history)
         content += historyLink;
     if (showHistory == true)

@@ -24,9 +24,20 @@ namespace orvanta {
 //
 // A body the parser cannot read whole (too large, nested too deep) is used
 // as given.
+//
+// A body longer than shownCharacters is edited in part, as the reading pane
+// shows it: split() cuts it before the tag, character reference or
+// surrogate pair that crosses the limit, the page gets the first part and,
+// after the content block, a line saying how much is not shown. The rest
+// never reaches the page; the composer puts it back after what the page
+// holds (ComposeEditorBridge): the engine keeps about a hundred bytes for
+// each character it lays out, and the page's every report carries its
+// content.
 struct ComposeDraftPage {
+    static constexpr qsizetype shownCharacters = 2 * 1024 * 1024;
     static inline const QString contentId = QStringLiteral("ov-content");
     static inline const QString historyId = QStringLiteral("ov-history");
+    static inline const QString cutNoticeId = QStringLiteral("ov-cut");
     static inline const QString preStyle
         = QStringLiteral("<style>pre {font-family: sans-serif;white-space: pre-line !important;}</style>");
     static inline const QString emptyLine = QStringLiteral("<div></div>");
@@ -42,10 +53,20 @@ struct ComposeDraftPage {
     // The folder the page's relative references name (the draft's).
     QString baseFolder;
 
+    // A body cut for the page: the part shown and the rest, as written.
+    struct Split {
+        QString shown;
+        QString hidden;
+    };
+    static Split split(const QString &body);
+    // The line under a cut body's content block.
+    static QString cutNotice(qsizetype hiddenCharacters);
+
     // showHistory: false adds the link (when there is a history), true the
-    // history block, none neither.
+    // history block, none neither. hiddenCharacters: of a body split() cut,
+    // whose shown part body is; the page then says so under the content.
     static ComposeDraftPage make(const std::optional<QString> &body, const std::optional<QString> &history,
-        std::optional<bool> showHistory, const QString &baseFolder);
+        std::optional<bool> showHistory, const QString &baseFolder, qsizetype hiddenCharacters = 0);
 
     // A rendered signature as the page shows it: its pictures from the
     // page's "signatures/" folder.

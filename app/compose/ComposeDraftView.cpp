@@ -577,10 +577,16 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
     m_recipientsView->configure(*draft, this);
     m_loadedHeader = headerFields();
 
-    const std::optional<QString> body = draft->toMessage().body;
+    // A long body is cut before its clean-up for the page: only what the
+    // page shows is parsed, on this thread.
+    const ComposeDraftPage::Split split = ComposeDraftPage::split(draft->body);
+    Draft shown = *draft;
+    shown.body = split.shown;
+    const std::optional<QString> body = shown.toMessage().body;
     const QString folder = attachmentsDirectory(std::nullopt, draft->id);
     copySignaturePictures(*draft, folder);
-    const ComposeDraftPage page = ComposeDraftPage::make(body, draft->history, showHistory, folder);
+    const ComposeDraftPage page
+        = ComposeDraftPage::make(body, draft->history, showHistory, folder, split.hidden.size());
 
     MessageWebView::Options options;
     options.html = page.html;
@@ -632,7 +638,8 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
                 },
                 Qt::QueuedConnection);
         });
-    m_bridge->setEditor(editor);
+    m_bridge->setEditor(editor,
+        split.hidden.isEmpty() ? ComposeHiddenBody() : ComposeHiddenBody { split.hidden, draft->body });
     m_undoRecords.clear();
     QPointer<ComposeDraftView> self(this);
     editor->setUndoHandler([self] { return self && self->undoComposerChange(); });

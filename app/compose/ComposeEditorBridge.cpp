@@ -31,9 +31,11 @@ MessageWebView *ComposeEditorBridge::editor() const
     return m_editor.data();
 }
 
-void ComposeEditorBridge::setEditor(MessageWebView *editor)
+void ComposeEditorBridge::setEditor(MessageWebView *editor, ComposeHiddenBody hidden)
 {
     m_editor = editor;
+    m_hidden = editor ? std::move(hidden) : ComposeHiddenBody();
+    m_loadedContent.reset();
 }
 
 void ComposeEditorBridge::takePageState(MessageWebView *view)
@@ -47,9 +49,20 @@ void ComposeEditorBridge::takePageState(MessageWebView *view)
     if (view->lastStateGeneration() != m_report.generation) {
         m_report = {};
         m_report.generation = view->lastStateGeneration();
+        m_loadedContent.reset();
     }
-    if (const QJsonValue content = composer.value(QLatin1String("content")); content.isString())
-        m_report.content = content.toString();
+    if (const QJsonValue content = composer.value(QLatin1String("content")); content.isString()) {
+        const QString shown = content.toString();
+        if (m_hidden.hidden.isEmpty()) {
+            m_report.content = shown;
+        } else {
+            // Unchanged, the page's copy would put its parser's closing tags
+            // where the body was cut.
+            if (!m_loadedContent)
+                m_loadedContent = shown;
+            m_report.content = shown == *m_loadedContent ? m_hidden.whole : shown + m_hidden.hidden;
+        }
+    }
     if (composer.contains(QLatin1String("history"))) {
         const QJsonValue history = composer.value(QLatin1String("history"));
         m_report.history = history.isString() ? std::optional(history.toString()) : std::nullopt;

@@ -30,6 +30,13 @@ struct ComposeDraftPageReport {
     bool calendarAvailability = false;
 };
 
+// A body its page shows in part (ComposeDraftPage::split): the part not
+// shown, and the draft's body as it was when loaded.
+struct ComposeHiddenBody {
+    QString hidden;
+    QString whole;
+};
+
 // The composer's bridge to its editor page: the editor shown now, the last
 // report of its page, the commands the composer sends it (its blocks'
 // editability, the rich blocks' close bars, the style sheet and its rules,
@@ -38,7 +45,10 @@ struct ComposeDraftPageReport {
 // Owns which editor is the one shown (the container holds the widget) and
 // the page report. Invariant: only the editor shown now counts: a report or
 // an answer of an editor replaced since changes nothing, and the report
-// holds the fields of one page generation only. Main thread.
+// holds the fields of one page generation only. Of a body shown in part, the
+// report's content is the whole body: what the page holds with the part not
+// shown after it, or the body as loaded while the page holds what it held at
+// its load. Main thread.
 class ComposeEditorBridge final : public QObject {
 public:
     // A command's answer, while its editor is still the one shown.
@@ -49,12 +59,17 @@ public:
 
     // The editor shown now, or none.
     MessageWebView *editor() const;
-    // The editor shown from now on (none: the composer has let go of it).
-    void setEditor(MessageWebView *editor);
+    // The editor shown from now on (none: the composer has let go of it),
+    // with what its page does not show of the body.
+    void setEditor(MessageWebView *editor, ComposeHiddenBody hidden = {});
 
     // The last report of the page shown now.
     const ComposeDraftPageReport &report() const { return m_report; }
-    void resetReport() { m_report = {}; }
+    void resetReport()
+    {
+        m_report = {};
+        m_loadedContent.reset();
+    }
     // Takes the fields of the view's last report, if it is the one shown.
     void takePageState(MessageWebView *view);
     // The page's edit count of the last report.
@@ -94,6 +109,9 @@ private:
 
     QPointer<MessageWebView> m_editor;
     ComposeDraftPageReport m_report;
+    ComposeHiddenBody m_hidden;
+    // The content the page reported first, at its load (a body shown in part).
+    std::optional<QString> m_loadedContent;
 };
 
 } // namespace orvanta

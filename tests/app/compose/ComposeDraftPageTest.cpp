@@ -174,5 +174,51 @@ TEST(ComposeDraftPageTest, OnlyBlankLinesAndAKnownSignatureHoldNothingWritten)
     EXPECT_FALSE(ComposeDraftPage::holdsOnlySignature(deep, signatures));
 }
 
+
+// A body past the shown length is cut where the page can take the first part
+// whole, and the two parts are the body again.
+TEST(ComposeDraftPageTest, ALongBodyIsCutOutsideTagsReferencesAndPairsAndKeepsEveryCharacter)
+{
+    const qsizetype limit = ComposeDraftPage::shownCharacters;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char *name;
+        QString body;
+        qsizetype shown;
+    } rows[] = {
+        { "at the limit", QString(limit, QLatin1Char('w')), limit },
+        { "one past it", QString(limit + 1, QLatin1Char('w')), limit },
+        { "a tag across it", QString(limit - 4, QLatin1Char('w')) + QStringLiteral("<img src=\"a\">tail"), limit - 4 },
+        { "a tag ending at it", QString(limit - 3, QLatin1Char('w')) + QStringLiteral("<b>tail"), limit },
+        { "an open tag to the end", QString(limit - 10, QLatin1Char('w')) + QStringLiteral("<a title=\"")
+              + QString(limit, QLatin1Char('a')),
+            limit - 10 },
+        { "a reference across it", QString(limit - 2, QLatin1Char('w')) + QStringLiteral("&amp;tail"), limit - 2 },
+        { "a pair across it", QString(limit - 1, QLatin1Char('w')) + pair + QStringLiteral("tail"), limit - 1 },
+        { "pairs alone", pair.repeated(limit), limit },
+        { "brackets alone", QString(limit * 2, QLatin1Char('<')), limit - 1 },
+    };
+    for (const auto &row : rows) {
+        const ComposeDraftPage::Split split = ComposeDraftPage::split(row.body);
+        EXPECT_EQ(split.shown.size(), row.shown) << row.name;
+        EXPECT_EQ(split.shown + split.hidden, row.body) << row.name;
+        EXPECT_FALSE(split.shown.endsWith(QChar(0xD83D))) << row.name;
+    }
+}
+
+TEST(ComposeDraftPageTest, ACutBodysPageSaysHowMuchIsNotShownOutsideTheContentBlock)
+{
+    const QString content = ComposeDraftPage::make(
+        QStringLiteral("<p>start</p>"), QStringLiteral("<p>old</p>"), false, draftPageFolder, 18874368)
+                                .content;
+    const QString notice = QStringLiteral("its last 18,874,368 characters are not shown here");
+    ASSERT_TRUE(content.contains(notice)) << content.toStdString();
+    // After the content block's end, before the history link.
+    const qsizetype block = content.indexOf(QStringLiteral("<p>start</p></div>"));
+    EXPECT_GT(content.indexOf(notice), block);
+    EXPECT_LT(content.indexOf(notice), content.indexOf(QStringLiteral("showHistory")));
+    EXPECT_FALSE(pageContent(QStringLiteral("<p>start</p>")).contains(QStringLiteral("not shown")));
+}
+
 } // namespace
 } // namespace orvanta::test

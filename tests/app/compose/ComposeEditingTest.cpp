@@ -1,5 +1,6 @@
 #include "app/compose/ComposeServiceFixture.h"
 
+#include "compose/ComposeDraftPage.h"
 #include "compose/ComposeDraftView.h"
 #include "controls/ColorPalette.h"
 #include "controls/ElidedLabel.h"
@@ -16,7 +17,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QThread>
+#include <QTimer>
 #include <QWebEngineScript>
 
 namespace orvanta::test {
@@ -444,6 +447,81 @@ TEST_F(ComposeEditingTest, AMarkerTypedAloneAtALinesStartMakesAList)
     EXPECT_EQ(evaluateInEditor(QStringLiteral("document.querySelector('#ov-content ul li').textContent")).toString(),
         QString());
     EXPECT_TRUE(draft->body.contains(QStringLiteral("<ul>")));
+}
+
+// A draft of 20 MB opens while the window keeps turning its event loop; the
+// page shows its first part with the notice, and nothing of the body is lost:
+// unchanged it is saved as it was, edited with the part not shown after the
+// edit.
+TEST_F(ComposeEditingTest, ATwentyMegabyteDraftOpensInPartAndKeepsItsWholeBody)
+{
+    const qsizetype size = 20 * 1024 * 1024;
+    const QString start = QStringLiteral("<p id=\"start\">start</p>");
+    const QString end = QStringLiteral("<p id=\"end\">end</p>");
+    const auto filled = [&](const QString &middle) {
+        return start + middle.repeated((size - start.size() - end.size()) / middle.size()) + end;
+    };
+    const struct {
+        const char *name;
+        QString body;
+    } rows[] = {
+        { "paragraphs of words", filled(QStringLiteral("<p>words and more words, and then more words</p>")) },
+        { "one word", filled(QStringLiteral("w")) },
+        { "a tag left open", start + QStringLiteral("<a title=\"") + QString(size, QLatin1Char('a')) + end },
+        { "surrogate pairs", filled(QString::fromUtf8("\xF0\x9F\x98\x80")) },
+    };
+    makeComposer();
+    showActive(&window);
+    bool typed = false;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto draft = headerDraft({ QStringLiteral("a@x.example") });
+        draft->id = editedId;
+        draft->isNew = true;
+        draft->body = row.body;
+        // Turns of the main loop while the page loads.
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!composer->pageReport().content)
+                ++turns;
+        });
+        composer->load(draft, false);
+        ticker.start();
+        ASSERT_TRUE(waitFor([&] { return composer->pageReport().content.has_value(); }));
+        ticker.stop();
+        EXPECT_GT(turns, 1);
+        const ComposeDraftPage::Split split = ComposeDraftPage::split(row.body);
+        ASSERT_FALSE(split.hidden.isEmpty());
+        EXPECT_EQ(*composer->pageReport().content, row.body);
+        EXPECT_TRUE(present(QStringLiteral("start")));
+        EXPECT_FALSE(present(QStringLiteral("end")));
+        EXPECT_LT(evaluateInEditor(QStringLiteral("document.body.innerHTML.length")).toInt(), size / 4);
+        EXPECT_TRUE(evaluateInEditor(QStringLiteral("document.getElementById('ov-cut').textContent"))
+                        .toString()
+                        .contains(QStringLiteral("its last %1 characters are not shown")
+                                      .arg(QLocale(QLocale::English).toString(split.hidden.size()))));
+        // A save of the unchanged draft keeps the body as it was.
+        bool saved = false;
+        composer->saveNow(false, [&] { saved = true; });
+        ASSERT_TRUE(waitFor([&] { return saved; }));
+        EXPECT_EQ(composer->draft()->body, row.body);
+        if (typed)
+            continue;
+        // An edit: what the page holds, then the part it does not show.
+        typed = true;
+        focusEditor();
+        typeKey(QStringLiteral("Q"));
+        // The store's copy is the composer's draft since the save.
+        EXPECT_TRUE(composer->draft()->body.endsWith(split.hidden));
+        EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("<p id=\"start\">Qstart</p>")));
+        savedBodies.clear();
+        pass(1.1);
+        ASSERT_FALSE(savedBodies.isEmpty());
+        EXPECT_TRUE(savedBodies.last().endsWith(split.hidden));
+        EXPECT_TRUE(savedBodies.last().contains(QStringLiteral("<p id=\"start\">Qstart</p>")));
+    }
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // teardown with commands in flight.
 #include "EditorFixture.h"
 
+#include "compose/ComposeDraftPage.h"
 #include "kit/MessageBodyPage.h"
 #include "kit/SharedWebProfile.h"
 
 #include <QMimeData>
 #include <QNetworkCookie>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -184,19 +186,52 @@ TEST_F(EditorPageTest, HugeAndDeepBodiesLoadAndTakeCommands)
     deep += QStringLiteral("<span id=\"inner\">deep</span>");
     for (int level = 0; level < 10000; ++level)
         deep += QStringLiteral("</div>");
-    // 2 MB of words: a 20 MB body does not finish loading in a minute offscreen here.
+    // 2 MB of words in one paragraph.
     const QString huge = QStringLiteral("<p>") + QStringLiteral("words and more words ").repeated(100000)
         + QString(100000, QLatin1Char('w')) + QStringLiteral("</p>");
-    for (const QString &body : { deep, huge }) {
+    const QString tail = QStringLiteral("<p id=\"tail\">tail</p>");
+    // A 20 MB draft as the composer's page holds it: its first part and the
+    // notice (the whole of it does not finish loading in a minute offscreen).
+    const QString twenty = QStringLiteral("<p id=\"start\">start</p>")
+        + QStringLiteral("<p>words and more words, and then more words</p>").repeated(20 * 1024 * 1024 / 48) + tail;
+    const ComposeDraftPage::Split split = ComposeDraftPage::split(twenty);
+    const struct {
+        QString html;
+        QString marker;
+    } rows[] = {
+        { document(deep + tail), QStringLiteral("#tail") },
+        { document(huge + tail), QStringLiteral("#tail") },
+        { ComposeDraftPage::make(split.shown, std::nullopt, std::nullopt, QString(), split.hidden.size()).html,
+            QStringLiteral("#start") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.marker.toStdString());
         container = new QWidget(&window);
         container->setGeometry(0, 0, 700, 420);
         container->show();
         delegate = RecordingEditingDelegate();
-        makeEditor(document(body + QStringLiteral("<p id=\"tail\">tail</p>")));
-        selectContents(QStringLiteral("#tail"));
+        // The main loop keeps turning while the page loads.
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (delegate.loads == 0)
+                ++turns;
+        });
+        ticker.start();
+        makeEditor(row.html);
+        ticker.stop();
+        EXPECT_GT(turns, 1);
+        selectContents(row.marker);
         formatter->apply(TextFormatterOption::plain(TextFormatterOption::Kind::italics));
         settle();
         EXPECT_TRUE(view->lastState() && view->lastState()->italic);
+        if (row.marker == QLatin1String("#start")) {
+            EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('ov-cut').textContent"))
+                            .toString()
+                            .contains(QStringLiteral("characters are not shown")));
+            EXPECT_FALSE(evaluate(QStringLiteral("!!document.getElementById('tail')")).toBool());
+        }
         delete view.data();
     }
 }
