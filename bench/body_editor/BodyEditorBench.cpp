@@ -5,11 +5,19 @@
 // Two ways the strip follows a change: from the state the page's selection
 // report carries (what an editor does on each report), and by asking the
 // document again (updateSelections(), one more command).
+//
+// Then a draft of 20 MB opened in a new editor, as the composer makes its page
+// (the body cut, ComposeDraftPage), up to the page's load report and the
+// first screen painted, beside a plain QWebEngineView loading the same page
+// from a file, its height read once (the layout the editor's report asks
+// for) and painted the same way, and beside the same page in a read-only
+// body view (the bodies' profile and scheme, without the editing form).
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
 #include "WebBench.h"
 
+#include "compose/ComposeDraftPage.h"
 #include "controls/MessageWebView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "kit/MessageBodyProfile.h"
@@ -23,7 +31,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <unistd.h>
 
@@ -164,12 +176,113 @@ void BM_BareRoundTripsReference(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * g_changes);
 }
 
+qsizetype g_draftBytes = 20 * 1024 * 1024;
+
+// A draft's body of paragraphs of words, bytes long.
+QString longDraftBody(qsizetype bytes)
+{
+    const QString paragraph = QStringLiteral("<p>Paragraph of the draft: the numbers for the quarter are in, and the "
+                                             "plan for the entrance needs one more look before Thursday.</p>");
+    return QStringLiteral("<p id=\"start\">start</p>") + paragraph.repeated(int(bytes / paragraph.size()))
+        + QStringLiteral("<p id=\"end\">end</p>");
+}
+
+const QSize g_draftViewSize(700, 600);
+
+void paint(QWidget &widget)
+{
+    QImage canvas(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    widget.render(&canvas);
+}
+
+// readOnly: the same page in a read-only body view, up to its load: what
+// the editing form adds (its scripts, the bridge, the report, the strip) is
+// the difference.
+void openLongDraft(benchmark::State &state, bool readOnly)
+{
+    const QString body = longDraftBody(g_draftBytes);
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(g_draftViewSize);
+        host.show();
+        Follower follower;
+        const ComposeDraftPage::Split split = ComposeDraftPage::split(body);
+        MessageWebView::Options options;
+        options.html
+            = ComposeDraftPage::make(split.shown, std::nullopt, false, QString(), split.hidden.size()).html;
+        options.width = g_draftViewSize.width();
+        options.container = &host;
+        options.padding = MessageWebView::defaultPadding;
+        options.textFormattingEnabled = !readOnly;
+        options.editingDelegate = &follower;
+        auto *view = new MessageWebView(options);
+        if (readOnly)
+            QObject::connect(view, &QWebEngineView::loadFinished, [&follower] { follower.loaded = true; });
+        else
+            new TextFormatterViewController(UserStore::sharedInstance(), view);
+        if (!bench::spinUntil([&] { return follower.loaded; })) {
+            state.SkipWithError("the draft never loaded");
+            delete view;
+            return;
+        }
+        paint(host);
+        state.PauseTiming();
+        delete view;
+        MessageBodyProfile::deleteRetired();
+        state.ResumeTiming();
+    }
+}
+
+void BM_LongDraftOpened(benchmark::State &state)
+{
+    openLongDraft(state, false);
+}
+
+void BM_LongDraftReadOnlyReference(benchmark::State &state)
+{
+    openLongDraft(state, true);
+}
+
+void BM_LongDraftPlainViewReference(benchmark::State &state)
+{
+    const QString body = longDraftBody(g_draftBytes);
+    const ComposeDraftPage::Split split = ComposeDraftPage::split(body);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("draft.html"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no page file");
+            return;
+        }
+        file.write(ComposeDraftPage::make(split.shown, std::nullopt, false, QString(), split.hidden.size())
+                       .html.toUtf8());
+    }
+    for (auto _ : state) {
+        QWebEngineView view;
+        view.resize(g_draftViewSize);
+        view.show();
+        bool measured = false;
+        QObject::connect(&view, &QWebEngineView::loadFinished, [&] {
+            view.page()->runJavaScript(QStringLiteral("document.body.offsetHeight"),
+                QWebEngineScript::ApplicationWorld, [&measured](const QVariant &) { measured = true; });
+        });
+        view.load(QUrl::fromLocalFile(path));
+        if (!bench::spinUntil([&] { return measured; })) {
+            state.SkipWithError("the page never loaded");
+            return;
+        }
+        paint(view);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bench::WebBenchApplication application(argc, argv);
     g_changes = bench::benchSize(1000, 20);
+    g_draftBytes = bench::benchSize(20, 1) * 1024 * 1024;
     {
         Editor editor;
         g_editor = &editor;
@@ -185,6 +298,16 @@ int main(int argc, char **argv)
             ->Iterations(1);
         bench::medianOf(benchmark::RegisterBenchmark("bare_round_trips_reference", BM_BareRoundTripsReference),
             benchmark::kMillisecond, repetitions)
+            ->Iterations(1);
+        const int draftRepetitions = int(bench::benchSize(3, 1));
+        bench::medianOf(benchmark::RegisterBenchmark("long_draft_opened", BM_LongDraftOpened), benchmark::kMillisecond,
+            draftRepetitions)
+            ->Iterations(1);
+        bench::medianOf(benchmark::RegisterBenchmark("long_draft_plain_view_reference", BM_LongDraftPlainViewReference),
+            benchmark::kMillisecond, draftRepetitions)
+            ->Iterations(1);
+        bench::medianOf(benchmark::RegisterBenchmark("long_draft_read_only_reference", BM_LongDraftReadOnlyReference),
+            benchmark::kMillisecond, draftRepetitions)
             ->Iterations(1);
         benchmark::Initialize(&argc, argv);
         bench::MedianReporter reporter;
@@ -203,6 +326,17 @@ int main(int argc, char **argv)
         bench::reportFigure(changes + " selection changes, each to the strip's tints, from the selection reports",
             { time("strip_from_reports"), "ms" },
             { time("caret_moves_reference"), "ms (the same caret moves, each awaited by its script's answer)" },
+            bench::Goal::atMost, 1.50);
+        bench::reportFigure(std::to_string(g_draftBytes / (1024 * 1024))
+                + " MB draft opened in a new editor, up to its load report and first screen painted",
+            { time("long_draft_opened"), "ms" },
+            { time("long_draft_plain_view_reference"),
+                "ms (a plain view loading the same page from a file, its height read, painted)" },
+            bench::Goal::atMost, 1.50);
+        bench::reportFigure(std::to_string(g_draftBytes / (1024 * 1024))
+                + " MB draft opened in a new editor, up to its load report and first screen painted",
+            { time("long_draft_opened"), "ms" },
+            { time("long_draft_read_only_reference"), "ms (the same page in a read-only body view, loaded, painted)" },
             bench::Goal::atMost, 1.50);
         g_editor = nullptr;
     }
