@@ -638,8 +638,8 @@ void ComposeDraftView::load(const std::shared_ptr<Draft> &draft, bool newWindow,
                 },
                 Qt::QueuedConnection);
         });
-    m_bridge->setEditor(editor,
-        split.hidden.isEmpty() ? ComposeHiddenBody() : ComposeHiddenBody { split.hidden, draft->body });
+    m_bridge->setEditor(
+        editor, split.hidden.isEmpty() ? ComposeHiddenBody() : ComposeHiddenBody { split.hidden, draft->body });
     m_undoRecords.clear();
     QPointer<ComposeDraftView> self(this);
     editor->setUndoHandler([self] { return self && self->undoComposerChange(); });

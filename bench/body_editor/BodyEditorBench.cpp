@@ -208,8 +208,7 @@ void openLongDraft(benchmark::State &state, bool readOnly)
         Follower follower;
         const ComposeDraftPage::Split split = ComposeDraftPage::split(body);
         MessageWebView::Options options;
-        options.html
-            = ComposeDraftPage::make(split.shown, std::nullopt, false, QString(), split.hidden.size()).html;
+        options.html = ComposeDraftPage::make(split.shown, std::nullopt, false, QString(), split.hidden.size()).html;
         options.width = g_draftViewSize.width();
         options.container = &host;
         options.padding = MessageWebView::defaultPadding;
@@ -255,8 +254,8 @@ void BM_LongDraftPlainViewReference(benchmark::State &state)
             state.SkipWithError("no page file");
             return;
         }
-        file.write(ComposeDraftPage::make(split.shown, std::nullopt, false, QString(), split.hidden.size())
-                       .html.toUtf8());
+        file.write(
+            ComposeDraftPage::make(split.shown, std::nullopt, false, QString(), split.hidden.size()).html.toUtf8());
     }
     for (auto _ : state) {
         QWebEngineView view;
@@ -264,8 +263,8 @@ void BM_LongDraftPlainViewReference(benchmark::State &state)
         view.show();
         bool measured = false;
         QObject::connect(&view, &QWebEngineView::loadFinished, [&] {
-            view.page()->runJavaScript(QStringLiteral("document.body.offsetHeight"),
-                QWebEngineScript::ApplicationWorld, [&measured](const QVariant &) { measured = true; });
+            view.page()->runJavaScript(QStringLiteral("document.body.offsetHeight"), QWebEngineScript::ApplicationWorld,
+                [&measured](const QVariant &) { measured = true; });
         });
         view.load(QUrl::fromLocalFile(path));
         if (!bench::spinUntil([&] { return measured; })) {

@@ -174,7 +174,6 @@ TEST(ComposeDraftPageTest, OnlyBlankLinesAndAKnownSignatureHoldNothingWritten)
     EXPECT_FALSE(ComposeDraftPage::holdsOnlySignature(deep, signatures));
 }
 
-
 // A body past the shown length is cut where the page can take the first part
 // whole, and the two parts are the body again.
 TEST(ComposeDraftPageTest, ALongBodyIsCutOutsideTagsReferencesAndPairsAndKeepsEveryCharacter)
@@ -190,8 +189,8 @@ TEST(ComposeDraftPageTest, ALongBodyIsCutOutsideTagsReferencesAndPairsAndKeepsEv
         { "one past it", QString(limit + 1, QLatin1Char('w')), limit },
         { "a tag across it", QString(limit - 4, QLatin1Char('w')) + QStringLiteral("<img src=\"a\">tail"), limit - 4 },
         { "a tag ending at it", QString(limit - 3, QLatin1Char('w')) + QStringLiteral("<b>tail"), limit },
-        { "an open tag to the end", QString(limit - 10, QLatin1Char('w')) + QStringLiteral("<a title=\"")
-              + QString(limit, QLatin1Char('a')),
+        { "an open tag to the end",
+            QString(limit - 10, QLatin1Char('w')) + QStringLiteral("<a title=\"") + QString(limit, QLatin1Char('a')),
             limit - 10 },
         { "a reference across it", QString(limit - 2, QLatin1Char('w')) + QStringLiteral("&amp;tail"), limit - 2 },
         { "a pair across it", QString(limit - 1, QLatin1Char('w')) + pair + QStringLiteral("tail"), limit - 1 },
