@@ -19,7 +19,7 @@ RowTextField::RowTextField(QWidget *parent)
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 
-QString RowTextField::displayable(const QString &text, bool oneLine)
+QString RowTextField::displayable(const QString &text)
 {
     QString shown;
     shown.reserve(std::min(text.size(), shownLength));
@@ -39,7 +39,8 @@ QString RowTextField::displayable(const QString &text, bool oneLine)
         if (isDirectionControl(c.unicode()))
             continue;
         if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            shown.append(oneLine ? QChar(u' ') : QChar(u'\n'));
+            if (!shown.endsWith(u' '))
+                shown.append(u' ');
             continue;
         }
         if (c.category() == QChar::Other_Control) {
@@ -88,7 +89,7 @@ void RowTextField::refresh()
     const bool wrap = m_lineBreak == LineBreak::wordWrapping;
     if (wordWrap() != wrap)
         setWordWrap(wrap);
-    const QString shown = displayable(m_fullText, !wrap);
+    const QString shown = displayable(m_fullText);
     const QString line
         = wrap ? shown : fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, contentsRect().width()));
     if (line != text())

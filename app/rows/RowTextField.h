@@ -29,8 +29,9 @@ public:
 
     // The most characters a row shows of a text.
     static constexpr qsizetype shownLength = 600;
-    // The text as a row shows it, before eliding: cut, controls replaced.
-    static QString displayable(const QString &text, bool oneLine);
+    // The text as a row shows it, before eliding: cut, controls replaced, and
+    // line breaks made blanks (a preview's paragraphs read on, never glued).
+    static QString displayable(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -713,6 +713,24 @@ TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
     EXPECT_EQ(made->subjectText(), QStringLiteral("Empty"));
 }
 
+// A snippet's paragraphs read on in the two-line preview: its layout shows no
+// line break, so each run of them is one blank, never two words glued.
+TEST_F(ThreadRowTest, ThePreviewReadsLineBreaksAsOneBlank)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "add the rest later.\n\nThe team agreed", "add the rest later. The team agreed" },
+        { "one\r\ntwo", "one two" },
+        { "one \ntwo", "one two" },
+        { "one\u2029two\u2028three", "one two three" },
+    };
+    ThreadTableCellView *made = row();
+    for (const auto &[snippet, shown] : cases) {
+        made->configure(
+            rowItem(rowThread({ rowMessage(rowCy, { rowBo }, {}, { { "snippet", snippet } }) })), true, rowInbox());
+        EXPECT_EQ(made->previewLabel()->text(), QString::fromUtf8(shown)) << snippet;
+    }
+}
+
 // Texts are laid out once and drawn again from that: after each change a
 // label that has painted before draws what a new one with the same settings
 // draws.
