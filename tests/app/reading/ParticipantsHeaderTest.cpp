@@ -106,6 +106,10 @@ protected:
     }
     void TearDown() override
     {
+        // A sender's look-up still running on its thread would make its
+        // contact, which reads the time source, in the next case of the
+        // process before that case's clock is in.
+        EXPECT_TRUE(settled());
         delete view;
         signIn(nullptr);
     }
