@@ -4,6 +4,7 @@
 
 #include "state/StateStore.h"
 
+#include "Base/Network/SessionHooks.h"
 #include "Base/Network/SessionToken.h"
 #include "Drafts/DraftStore.h"
 #include "localservice/LocalServiceState.h"
@@ -41,9 +42,12 @@ protected:
     }
     void TearDown() override
     {
-        // A draft pass the case started would ask the service after it is
-        // gone, on a loaded machine.
-        DraftStore::sharedInstance().endSession();
+        // What the case started for the session (a draft pass, the template
+        // chooser's sync and the history pass it makes) would ask the service
+        // after it is gone, on a loaded machine: signed out, no pass starts
+        // again, and those under way end as at a sign-out.
+        signIn(nullptr);
+        SessionHooks::stopSessionWork();
         RecipientsHeaderFixture::TearDown();
         SessionToken::remove();
     }
