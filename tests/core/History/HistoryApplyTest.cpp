@@ -148,6 +148,15 @@ protected:
     {
         for (Disposable &subscription : subscriptions)
             subscription.dispose();
+        // Each page applied starts a pass of the thread store, which asks the
+        // service for the lists a wipe emptied: one still asking when the
+        // double goes fails on a loaded machine. Signed out, the pass under
+        // way ends once answered, at its next step (due on the clock).
+        setSignedIn(false);
+        EXPECT_TRUE(waitFor([this] {
+            clock->advance(0.1);
+            return !ThreadStore::instance().isRunning();
+        }));
         HistorySyncFixture::TearDown();
     }
 
@@ -437,6 +446,13 @@ TEST_F(HistoryApplyTest, PagesChangeTheStoresAndAnnounceEachChange)
         EXPECT_EQ(storedIds<ContactNote>(), row.notes);
         if (row.after)
             row.after();
+        // The thread store's pass that the page started answers in its own
+        // time: handled during the next row, its page would write paging
+        // records over the ones restored for that row. Once it has asked,
+        // its answer stores nothing.
+        EXPECT_TRUE(drain(Queue::Sync));
+        ThreadStore::instance().dropPagesInFlight();
+        EXPECT_TRUE(drain(Queue::Sync));
         // Restore the paged ranges a wipe took.
         savePagedRanges();
     }
