@@ -51,13 +51,21 @@ void TableRowView::mouseEntered()
 {
     if (!m_mouseoverColor.isValid())
         return;
-    m_backgroundColor = m_mouseoverColor;
-    update();
+    setBackground(m_mouseoverColor);
 }
 
 void TableRowView::mouseExited()
 {
-    m_backgroundColor = m_defaultBackgroundColor.isValid() ? m_defaultBackgroundColor : QColor(Qt::transparent);
+    setBackground(m_defaultBackgroundColor.isValid() ? m_defaultBackgroundColor : QColor(Qt::transparent));
+}
+
+void TableRowView::setBackground(const QColor &color)
+{
+    // The table refreshes the hover of every row in view at each relayout:
+    // a row whose colour stays is not painted again.
+    if (color == m_backgroundColor)
+        return;
+    m_backgroundColor = color;
     update();
 }
 

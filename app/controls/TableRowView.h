@@ -36,6 +36,7 @@ protected:
 private:
     void mouseEntered();
     void mouseExited();
+    void setBackground(const QColor &color);
 
     QColor m_selectedColor;
     QColor m_mouseoverColor;

@@ -160,6 +160,9 @@ void KitRowView::setSelected(bool selected)
 
 void KitRowView::setHighlightsSelection(bool highlights)
 {
+    // Set again for every row in view at each relayout: only a change paints.
+    if (highlights == m_highlights)
+        return;
     m_highlights = highlights;
     update();
 }

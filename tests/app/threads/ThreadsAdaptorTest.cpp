@@ -37,6 +37,8 @@
 #include <QMimeData>
 #include <QScrollBar>
 
+#include <map>
+
 namespace orvanta::test {
 namespace {
 
@@ -491,6 +493,74 @@ TEST_F(ThreadsAdaptorTest, UpdatedRowsThatKeepTheirConversationAreRefreshedInThe
     screen->adaptor->dataSourceWithUpdated({ 11, 40, -3 });
     ThreadTableCellView fresh(*stores);
     EXPECT_FALSE(fresh.item().has_value());
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCount final : public QObject {
+public:
+    std::map<const QObject *, int> painted;
+    void watch(QWidget *widget)
+    {
+        painted[widget] = 0;
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted[watched];
+        return false;
+    }
+};
+
+TEST_F(ThreadsAdaptorTest, AnUpdateReportRepaintsOnlyTheRowsItChanges)
+{
+    show(threads(20));
+    run(300ms);
+    const int inView = int(screen->table.viewport()->height() / ThreadTableCellView::normalHeight);
+    ASSERT_GE(inView, 3);
+    PaintCount count;
+    for (int row = 0; row < inView; ++row) {
+        ASSERT_NE(screen->table.rowViewAt(row), nullptr);
+        count.watch(screen->table.rowViewAt(row));
+    }
+    // One row in view changed, one out of view: the table lays its rows out
+    // again, and only the changed one is painted.
+    items[1] = threadItem("t1", "Renamed");
+    items[15] = threadItem("t15", "Renamed too");
+    screen->adaptor->dataSourceWithUpdated({ 1, 15 });
+    run(300ms);
+    for (int row = 0; row < inView; ++row) {
+        SCOPED_TRACE(row);
+        const int painted = count.painted[screen->table.rowViewAt(row)];
+        if (row == 1)
+            EXPECT_GT(painted, 0);
+        else
+            EXPECT_EQ(painted, 0);
+    }
+
+    // The refreshed row and a row scrolled in show what a table made afresh
+    // over the same items shows, also after a resize.
+    Screen fresh(*handed, &items, &mode, &list, &pages);
+    showActive(&fresh.table);
+    fresh.table.reloadData();
+    run(300ms);
+    auto same = [&](int row) {
+        SCOPED_TRACE(row);
+        ASSERT_NE(screen->table.viewAt(0, row), nullptr);
+        ASSERT_NE(fresh.table.viewAt(0, row), nullptr);
+        EXPECT_EQ(screen->table.viewAt(0, row)->grab().toImage(), fresh.table.viewAt(0, row)->grab().toImage());
+    };
+    same(1);
+    // The grabs show the rows' own texts.
+    EXPECT_NE(screen->table.viewAt(0, 1)->grab().toImage(), screen->table.viewAt(0, 2)->grab().toImage());
+    for (QWidget *table : { static_cast<QWidget *>(&screen->table), static_cast<QWidget *>(&fresh.table) })
+        table->resize(340, 500);
+    run(300ms);
+    same(1);
+    for (KitTableView *table : { static_cast<KitTableView *>(&screen->table), static_cast<KitTableView *>(&fresh.table) })
+        table->scrollRowToVisible(15);
+    run(300ms);
+    same(15);
 }
 
 TEST_F(ThreadsAdaptorTest, DraggedRowsCarryTheirThreadsRecords)
