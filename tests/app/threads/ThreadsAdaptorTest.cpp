@@ -557,7 +557,8 @@ TEST_F(ThreadsAdaptorTest, AnUpdateReportRepaintsOnlyTheRowsItChanges)
         table->resize(340, 500);
     run(300ms);
     same(1);
-    for (KitTableView *table : { static_cast<KitTableView *>(&screen->table), static_cast<KitTableView *>(&fresh.table) })
+    for (KitTableView *table :
+        { static_cast<KitTableView *>(&screen->table), static_cast<KitTableView *>(&fresh.table) })
         table->scrollRowToVisible(15);
     run(300ms);
     same(15);
