@@ -14,21 +14,20 @@ if [ "$#" -ne 1 ]; then
   exit 2
 fi
 message="$1"
+refuse() {
+  echo "demo-drop-mail: $1" >&2
+  exit 2
+}
 if [ -d "$message" ]; then
-  echo "demo-drop-mail: '$message' is a folder, not a message file" >&2
-  exit 2
+  refuse "'$message' is a folder, not a message file"
 elif [ ! -e "$message" ]; then
-  echo "demo-drop-mail: there is no file '$message'" >&2
-  exit 2
+  refuse "there is no file '$message'"
 elif [ ! -f "$message" ]; then
-  echo "demo-drop-mail: '$message' is not a regular file" >&2
-  exit 2
+  refuse "'$message' is not a regular file"
 elif [ ! -r "$message" ]; then
-  echo "demo-drop-mail: '$message' cannot be read" >&2
-  exit 2
+  refuse "'$message' cannot be read"
 elif [ ! -s "$message" ]; then
-  echo "demo-drop-mail: '$message' is empty: there is no message to drop" >&2
-  exit 2
+  refuse "'$message' is empty: there is no message to drop"
 fi
 
 home="${ORVANTA_DEMO_HOME-$root/build/demo-home}"
