@@ -13,6 +13,7 @@
 #include "Mail/Records/Attachment.h"
 
 #include "app/reading/ReadingPaneRoad.h"
+#include "support/widgets/UserInput.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -199,6 +200,45 @@ TEST_F(InlineComposerReachTest, TheRowGrowsWithTheBodyAndFilesUpToThePanesHeight
         table()->reloadData();
         run(100ms);
     }
+}
+
+TEST_F(InlineComposerReachTest, TypingInATallPaneGrowsTheRowWithTheBody)
+{
+    // A pane with room below the reply: each typed line makes the row
+    // taller, as far as the pane, and the body does not scroll before that.
+    makePane(QSize(700, 1000));
+    ComposeDraftView *view = replyWith(QStringLiteral("<div>Start</div>"), 0);
+    ASSERT_TRUE(view);
+    const int shown = table()->viewport()->height();
+    const int before = draftRowHeight();
+    ASSERT_LT(before, shown);
+    view->makeEditorFirstResponder();
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        const auto &state = view->webView()->lastState();
+        return state && state->focused;
+    }));
+    int grown = before;
+    for (int line = 0; line < 30 && grown < shown; ++line) {
+        const int size = view->pageReport().content->size();
+        pressKey(view->webView()->focusProxy(), Key::return_);
+        type(view->webView()->focusProxy(), QStringLiteral("Line %1").arg(line));
+        ASSERT_TRUE(waitFor([&] {
+            run(20ms);
+            return view->pageReport().content->size() > size;
+        }));
+        run(100ms);
+        const int row = draftRowHeight();
+        EXPECT_GE(row, grown) << "line " << line;
+        grown = row;
+        if (row < shown) {
+            // Not at the pane's height yet: the whole body shows.
+            EXPECT_LE(view->pageReport().bodyHeight, view->webView()->height() + 1) << "line " << line;
+        }
+    }
+    EXPECT_GT(grown, before + 200);
+    EXPECT_EQ(view->height(), draftRowHeight());
+    EXPECT_TRUE(inPane(table()->viewport()).contains(inPane(view->sendButton())));
 }
 
 } // namespace
