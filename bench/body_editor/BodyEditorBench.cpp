@@ -1,10 +1,11 @@
 // The formatting strip following the selection in an offscreen editor: 1,000
 // selection changes, each until the strip shows its tints (the caret moves
 // between a bold and a plain paragraph, so every change flips the bold
-// button), beside 1,000 bare runJavaScript("0") round trips in the same view.
-// Two ways the strip follows a change: from the state the page's selection
-// report carries (what an editor does on each report), and by asking the
-// document again (updateSelections(), one more command).
+// button), beside the same 1,000 caret moves in the same document in a view
+// without the editing form, each awaited by its script's answer. Two ways
+// the strip follows a change: from the state the page's selection report
+// carries (what an editor does on each report), and by asking the document
+// again (updateSelections()).
 //
 // Then a draft of 20 MB opened in a new editor, as the composer makes its page
 // (the body cut, ComposeDraftPage), up to the page's load report and the
@@ -63,6 +64,35 @@ public:
     }
 };
 
+const QString g_selectionDocument
+    = QStringLiteral("<!DOCTYPE html><html><body><div id=\"ov-content\" contenteditable=\"true\">"
+                     "<p id=\"a\"><b>bold words here</b></p><p id=\"b\">plain words here</p></div></body></html>");
+
+// What the strip shows, read as the editing script reads it after a
+// change: the five command states, the two values, the link, the focus.
+const QString g_stateScript = QStringLiteral(
+    "var d=document,q=function(n){return d.queryCommandState(n)===true;},a=s.anchorNode,p=a?a.parentNode:null;"
+    "return{bold:q('bold'),italic:q('italic'),underline:q('underline'),unorderedList:q('insertUnorderedList'),"
+    "orderedList:q('insertOrderedList'),fontName:d.queryCommandValue('FontName'),"
+    "fontSize:d.queryCommandValue('FontSize'),href:p&&typeof p.href==='string'?p.href:'',"
+    "focused:!!d.activeElement&&d.activeElement.isContentEditable===true};");
+
+// Moves the caret into the bold or the plain paragraph of page; done, when
+// given, runs with the script's answer (with withState, the state the
+// strip shows, read in the same script).
+void moveCaret(
+    QWebEnginePage *page, bool intoBold, std::function<void(const QVariant &)> done = {}, bool withState = false)
+{
+    const QString script = QStringLiteral("(function(){var t=document.querySelector('%1').firstChild;"
+                                          "var s=getSelection();s.collapse(t,2);%2})()")
+                               .arg(intoBold ? QStringLiteral("#a b") : QStringLiteral("#b"),
+                                   withState ? g_stateScript : QStringLiteral("return 1;"));
+    if (done)
+        page->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(done));
+    else
+        page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
 struct Editor {
     QWidget host;
     Follower follower;
@@ -74,9 +104,7 @@ struct Editor {
         host.resize(700, 400);
         host.show();
         MessageWebView::Options options;
-        options.html = QStringLiteral("<!DOCTYPE html><html><body><div id=\"ov-content\" contenteditable=\"true\">"
-                                      "<p id=\"a\"><b>bold words here</b></p><p id=\"b\">plain words here</p>"
-                                      "</div></body></html>");
+        options.html = g_selectionDocument;
         options.width = 700;
         options.container = &host;
         options.padding = MessageWebView::defaultPadding;
@@ -87,24 +115,34 @@ struct Editor {
         bench::spinUntil([&] { return follower.loaded; });
     }
     ~Editor() { delete view; }
-
-    // Moves the caret into the bold or the plain paragraph; done, when
-    // given, runs with the script's answer.
-    void moveCaret(bool intoBold, std::function<void(const QVariant &)> done = {})
-    {
-        const QString script = intoBold
-            ? QStringLiteral("(function(){var t=document.querySelector('#a b')"
-                             ".firstChild;var s=getSelection();s.collapse(t,2);return 1;})()")
-            : QStringLiteral("(function(){var t=document.querySelector('#b')"
-                             ".firstChild;var s=getSelection();s.collapse(t,2);return 1;})()");
-        if (done)
-            view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(done));
-        else
-            view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
-    }
 };
 
 Editor *g_editor = nullptr;
+
+// The same document in a view of the same size on the bodies' profile and
+// scheme, without the editing form: no editing script, no bridge, no strip.
+struct PlainEditable {
+    QWidget host;
+    MessageWebView *view = nullptr;
+
+    PlainEditable()
+    {
+        host.resize(700, 400);
+        host.show();
+        MessageWebView::Options options;
+        options.html = g_selectionDocument;
+        options.width = 700;
+        options.container = &host;
+        options.padding = MessageWebView::defaultPadding;
+        view = new MessageWebView(options);
+        bool loaded = false;
+        QObject::connect(view, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+        bench::spinUntil([&] { return loaded; });
+    }
+    ~PlainEditable() { delete view; }
+};
+
+PlainEditable *g_plain = nullptr;
 
 void followChanges(benchmark::State &state, bool askDocument)
 {
@@ -114,7 +152,7 @@ void followChanges(benchmark::State &state, bool askDocument)
     for (auto _ : state) {
         for (long change = 0; change < g_changes; ++change) {
             bold = !bold;
-            editor.moveCaret(bold);
+            moveCaret(editor.view->page(), bold);
             if (!bench::spinUntil([&] {
                     const std::optional<TextFormattingState> &shown = editor.strip->shownState();
                     return shown && shown->bold == bold && editor.view->bridge()->pendingCount() == 0;
@@ -137,43 +175,42 @@ void BM_StripAskingTheDocument(benchmark::State &state)
     followChanges(state, true);
 }
 
-// The change alone: each caret move awaited by its script's answer, the
-// engine's own work for a selection change (layout, the caret) included.
-void BM_CaretMovesReference(benchmark::State &state)
+// The change alone: the same caret moves in the same document, each awaited
+// by its script's answer, in a view without the editing form: the engine's
+// own work for a selection change (the selection, layout, the caret). With
+// withState each script also reads what the strip shows, as the editing
+// script does: the engine's work for the change and its state.
+void caretMoves(benchmark::State &state, bool withState)
 {
-    Editor &editor = *g_editor;
-    editor.view->setEditingDelegate(nullptr);
+    QWebEnginePage *page = g_plain->view->page();
     bool bold = false;
     for (auto _ : state) {
         for (long change = 0; change < g_changes; ++change) {
             bold = !bold;
             bool answered = false;
-            editor.moveCaret(bold, [&answered](const QVariant &) { answered = true; });
+            moveCaret(
+                page, bold,
+                [&](const QVariant &value) {
+                    answered = !withState || value.toMap().value(QStringLiteral("bold")).toBool() == bold;
+                },
+                withState);
             if (!bench::spinUntil([&] { return answered; })) {
                 state.SkipWithError("no answer");
                 return;
             }
         }
     }
-    editor.view->setEditingDelegate(&editor.follower);
     state.SetItemsProcessed(state.iterations() * g_changes);
 }
 
-void BM_BareRoundTripsReference(benchmark::State &state)
+void BM_CaretMovesReference(benchmark::State &state)
 {
-    Editor &editor = *g_editor;
-    for (auto _ : state) {
-        for (long trip = 0; trip < g_changes; ++trip) {
-            bool answered = false;
-            editor.view->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                [&answered](const QVariant &) { answered = true; });
-            if (!bench::spinUntil([&] { return answered; })) {
-                state.SkipWithError("no answer");
-                return;
-            }
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * g_changes);
+    caretMoves(state, false);
+}
+
+void BM_CaretMovesWithStateReference(benchmark::State &state)
+{
+    caretMoves(state, true);
 }
 
 qsizetype g_draftBytes = 20 * 1024 * 1024;
@@ -285,6 +322,8 @@ int main(int argc, char **argv)
     {
         Editor editor;
         g_editor = &editor;
+        PlainEditable plain;
+        g_plain = &plain;
         const int repetitions = int(bench::benchSize(5, 1));
         bench::medianOf(benchmark::RegisterBenchmark("strip_from_reports", BM_StripFromReports),
             benchmark::kMillisecond, repetitions)
@@ -295,7 +334,8 @@ int main(int argc, char **argv)
         bench::medianOf(benchmark::RegisterBenchmark("caret_moves_reference", BM_CaretMovesReference),
             benchmark::kMillisecond, repetitions)
             ->Iterations(1);
-        bench::medianOf(benchmark::RegisterBenchmark("bare_round_trips_reference", BM_BareRoundTripsReference),
+        bench::medianOf(
+            benchmark::RegisterBenchmark("caret_moves_with_state_reference", BM_CaretMovesWithStateReference),
             benchmark::kMillisecond, repetitions)
             ->Iterations(1);
         const int draftRepetitions = int(bench::benchSize(3, 1));
@@ -314,17 +354,19 @@ int main(int argc, char **argv)
         benchmark::Shutdown();
         const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
         const std::string changes = std::to_string(g_changes);
+        const char *caretReference = "ms (the same caret moves, each awaited by its script's answer, in a view "
+                                     "without the editing form)";
         bench::reportFigure(changes + " selection changes, each to the strip's tints, from the selection reports",
-            { time("strip_from_reports"), "ms" },
-            { time("bare_round_trips_reference"), "ms (bare runJavaScript(\"0\") round trips in the same view)" },
+            { time("strip_from_reports"), "ms" }, { time("caret_moves_reference"), caretReference },
             bench::Goal::atMost, 1.50);
         bench::reportFigure(changes + " selection changes, each to the strip's tints, asking the document",
-            { time("strip_asking_the_document"), "ms" },
-            { time("bare_round_trips_reference"), "ms (bare runJavaScript(\"0\") round trips in the same view)" },
+            { time("strip_asking_the_document"), "ms" }, { time("caret_moves_reference"), caretReference },
             bench::Goal::atMost, 1.50);
         bench::reportFigure(changes + " selection changes, each to the strip's tints, from the selection reports",
             { time("strip_from_reports"), "ms" },
-            { time("caret_moves_reference"), "ms (the same caret moves, each awaited by its script's answer)" },
+            { time("caret_moves_with_state_reference"),
+                "ms (the same caret moves, each script also reading the strip's state, in a view without the "
+                "editing form)" },
             bench::Goal::atMost, 1.50);
         bench::reportFigure(std::to_string(g_draftBytes / (1024 * 1024))
                 + " MB draft opened in a new editor, up to its load report and first screen painted",
@@ -337,6 +379,7 @@ int main(int argc, char **argv)
             { time("long_draft_opened"), "ms" },
             { time("long_draft_read_only_reference"), "ms (the same page in a read-only body view, loaded, painted)" },
             bench::Goal::atMost, 1.50);
+        g_plain = nullptr;
         g_editor = nullptr;
     }
     MessageBodyProfile::deleteRetired();
