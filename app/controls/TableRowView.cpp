@@ -72,7 +72,9 @@ void TableRowView::setBackground(const QColor &color)
 void TableRowView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_backgroundColor);
+    // A clear background draws nothing.
+    if (m_backgroundColor.alpha() > 0)
+        painter.fillRect(rect(), m_backgroundColor);
     // A translucent selection lets the background show through.
     if (isSelected() && m_selectedColor.isValid() && highlightsSelection())
         painter.fillRect(rect(), m_selectedColor);

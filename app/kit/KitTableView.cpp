@@ -180,8 +180,15 @@ KitTableView::~KitTableView() = default;
 void KitTableView::addColumn(const QString &identifier, int width)
 {
     m_columns.emplace_back(identifier, width);
+    columnsChanged();
+}
+
+void KitTableView::columnsChanged()
+{
     if (m_updateDepth == 0)
         layoutRows();
+    else
+        m_batchLayout = true;
 }
 
 void KitTableView::removeColumn(int column)
@@ -195,8 +202,7 @@ void KitTableView::removeColumn(int column)
             entry.cells.erase(entry.cells.begin() + column);
         }
     }
-    if (m_updateDepth == 0)
-        layoutRows();
+    columnsChanged();
 }
 
 void KitTableView::setColumnWidth(int column, int width)
@@ -204,8 +210,7 @@ void KitTableView::setColumnWidth(int column, int width)
     if (column < 0 || column >= int(m_columns.size()))
         return;
     m_columns[size_t(column)].second = std::max(0, width);
-    if (m_updateDepth == 0)
-        layoutRows();
+    columnsChanged();
 }
 
 int KitTableView::columnWidth(int column) const
@@ -248,6 +253,8 @@ double KitTableView::heightOf(int row)
 
 void KitTableView::reloadData()
 {
+    if (m_updateDepth > 0)
+        m_batchLayout = true;
     dropAllRows();
     const int count = m_dataSource ? std::max(0, m_dataSource->numberOfRows(this)) : 0;
     std::vector<double> heights(static_cast<std::size_t>(count));
@@ -386,8 +393,10 @@ void KitTableView::reloadRow(int row)
 
 void KitTableView::rowsChanged()
 {
-    if (m_updateDepth > 0)
+    if (m_updateDepth > 0) {
+        m_batchLayout = true;
         return;
+    }
     updateScrollRange();
     layoutRows();
     if (std::exchange(m_selectionChanged, false))
@@ -412,12 +421,23 @@ void KitTableView::endUpdates()
                                    << expected << "; reloading all rows";
         m_removedGrabs.clear();
         m_insertedRows.clear();
+        m_batchLayout = false;
+        m_batchReloads = false;
+        m_batchReloaded.clear();
         reloadData();
         if (std::exchange(m_selectionChanged, false))
             Q_EMIT selectionDidChange();
         return;
     }
-    rowsChanged();
+    // A batch that only made cells again leaves every other row where it
+    // is: only the rows it named are laid out (an empty batch lays out all).
+    const bool reloadsOnly = !std::exchange(m_batchLayout, false) && std::exchange(m_batchReloads, false);
+    m_batchReloads = false;
+    const std::set<int> reloaded = std::exchange(m_batchReloaded, {});
+    if (reloadsOnly)
+        layoutRows(reloaded);
+    else
+        rowsChanged();
     animateBatch();
 }
 
@@ -474,6 +494,7 @@ void KitTableView::removeRows(const std::set<int> &rows, TableAnimation animatio
 
 void KitTableView::reloadData(const std::set<int> &rows, const std::set<int> &columns)
 {
+    std::set<int> reloaded;
     for (int row : rows) {
         const auto found = m_rows.find(row);
         if (found == m_rows.end() || !found->second.rowView)
@@ -490,9 +511,16 @@ void KitTableView::reloadData(const std::set<int> &rows, const std::set<int> &co
             }
             entry.cells[size_t(column)] = cell;
         }
+        reloaded.insert(row);
     }
-    if (m_updateDepth == 0)
-        layoutRows();
+    // Only the named rows in view are laid out again; the others keep their
+    // place, and rows out of view are made when they scroll in.
+    if (m_updateDepth == 0) {
+        layoutRows(reloaded);
+        return;
+    }
+    m_batchReloads = true;
+    m_batchReloaded.merge(reloaded);
 }
 
 bool KitTableView::isAnimatingUpdates() const
@@ -1106,6 +1134,32 @@ void KitTableView::dropAllRows()
         recycle(m_rows.begin()->first);
 }
 
+void KitTableView::placeCells(Row &entry, int width, int height)
+{
+    int x = 0;
+    for (size_t column = 0; column < entry.cells.size(); ++column) {
+        const bool lastColumn = column + 1 == entry.cells.size();
+        const int columnWidth = lastColumn || column >= m_columns.size() ? width - x : m_columns[column].second;
+        if (QWidget *cell = entry.cells[column]) {
+            cell->setGeometry(x, 0, std::max(0, columnWidth), height);
+            cell->show();
+        }
+        x += columnWidth;
+    }
+}
+
+void KitTableView::layoutRows(const std::set<int> &rows)
+{
+    const int width = viewport()->width();
+    for (int row : rows) {
+        const auto found = m_rows.find(row);
+        if (found == m_rows.end() || !found->second.rowView)
+            continue;
+        placeCells(found->second, width, rectOfRow(row).height());
+        found->second.rowView->refreshHover();
+    }
+}
+
 void KitTableView::layoutRows()
 {
     const int count = numberOfRows();
@@ -1156,16 +1210,7 @@ void KitTableView::layoutRows()
         entry.rowView->setGeometry(rect);
         entry.rowView->setSelected(m_selection.count(row) > 0);
         entry.rowView->setHighlightsSelection(m_highlightStyle == HighlightStyle::regular);
-        int x = 0;
-        for (size_t column = 0; column < entry.cells.size(); ++column) {
-            const bool lastColumn = column + 1 == entry.cells.size();
-            const int columnWidth = lastColumn || column >= m_columns.size() ? width - x : m_columns[column].second;
-            if (QWidget *cell = entry.cells[column]) {
-                cell->setGeometry(x, 0, std::max(0, columnWidth), rect.height());
-                cell->show();
-            }
-            x += columnWidth;
-        }
+        placeCells(entry, width, rect.height());
         entry.rowView->show();
     }
     for (auto &[row, entry] : m_rows) {

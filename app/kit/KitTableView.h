@@ -187,7 +187,8 @@ public:
     void removeRows(const std::set<int> &rows, TableAnimation animation);
     // The cells of these columns of these rows made again (rows out of view
     // have none); heights are kept. Positions the table does not have are
-    // left out.
+    // left out. Only these rows are laid out again (now, or at the end of a
+    // batch that changes nothing else); the other rows stay as they are.
     void reloadData(const std::set<int> &rows, const std::set<int> &columns);
     // Whether a batch's drawing (removed rows fading, new ones coming in)
     // is still running.
@@ -294,6 +295,11 @@ private:
 
     double heightOf(int row);
     void layoutRows();
+    // Lays out only these rows' cells in their row views, which stay put.
+    void layoutRows(const std::set<int> &rows);
+    void placeCells(Row &entry, int width, int height);
+    // Lays out now, or at the end of the batch.
+    void columnsChanged();
     void recycle(int row);
     void recycleCell(QWidget *cell);
     // A cell the delegate gave for a row: out of the pool if it waits there.
@@ -327,6 +333,11 @@ private:
 
     QHash<QString, std::function<QWidget *()>> m_factories;
     int m_updateDepth = 0;
+    // What the current batch changed: rows or columns (all rows in view are
+    // laid out at its end), or only cells made again in these rows.
+    bool m_batchLayout = false;
+    bool m_batchReloads = false;
+    std::set<int> m_batchReloaded;
     bool m_selectionChanged = false;
     bool m_loggedMismatch = false;
     // What the current batch draws at its end.

@@ -33,6 +33,11 @@ bool isAttachmentList(const ThreadsDataSourceMode &mode)
     return mode.kind == ThreadsDataSourceMode::Kind::interactions && mode.attachmentsOnly;
 }
 
+bool swipeAllowedIn(const ThreadsDataSourceMode &mode)
+{
+    return mode.kind == ThreadsDataSourceMode::Kind::mail || mode.kind == ThreadsDataSourceMode::Kind::search;
+}
+
 DisplayMode density()
 {
     return Preferences::sharedPreferences()->settings().displayMode;
@@ -110,7 +115,7 @@ void ThreadsDataSourceDelegate::subscribePreferenceStore()
                 return;
             if (KitTableView *table = self->tableView()) {
                 kit::addFadeTransition(table, densityFadeSeconds);
-                table->reloadData();
+                self->withRowHeight([table] { table->reloadData(); });
             }
         }));
 }
@@ -132,11 +137,34 @@ void ThreadsDataSourceDelegate::subscribeStateStore()
         }));
 }
 
-std::optional<double> ThreadsDataSourceDelegate::heightOfRow(KitTableView *, int)
+double ThreadsDataSourceDelegate::rowHeight() const
 {
     if (isAttachmentList(mode()))
         return 75;
     return density() == DisplayMode::Expanded ? 110 : 80;
+}
+
+void ThreadsDataSourceDelegate::withRowHeight(const std::function<void()> &change)
+{
+    // Nested changes keep the outer one's reading.
+    if (m_rowHeight) {
+        change();
+        return;
+    }
+    m_rowHeight = rowHeight();
+    change();
+    m_rowHeight.reset();
+}
+
+std::optional<double> ThreadsDataSourceDelegate::heightOfRow(KitTableView *, int)
+{
+    // The preferences are read once per change of the table, not per row.
+    return m_rowHeight ? *m_rowHeight : rowHeight();
+}
+
+void ThreadsDataSourceDelegate::dataSourceWithInserted(const std::vector<qint64> &positions)
+{
+    withRowHeight([this, &positions] { TableViewDataSourceDelegate::dataSourceWithInserted(positions); });
 }
 
 KitRowView *ThreadsDataSourceDelegate::rowViewForRow(KitTableView *table, int row)
@@ -146,6 +174,7 @@ KitRowView *ThreadsDataSourceDelegate::rowViewForRow(KitTableView *table, int ro
 
 QWidget *ThreadsDataSourceDelegate::viewFor(KitTableView *table, int, int row)
 {
+    // The mode and the row's item are read once for the cell.
     const ThreadsDataSourceMode current = mode();
     const qint64 rows = count() ? count()() : 0;
     if (isAttachmentList(current)) {
@@ -163,7 +192,8 @@ QWidget *ThreadsDataSourceDelegate::viewFor(KitTableView *table, int, int row)
     }
     if (rows <= 0 || row < 0 || row >= rows)
         return nullptr;
-    if (lookup()(row).kind() == ThreadsDataSourceItem::Kind::loadMore) {
+    const ThreadsDataSourceItem item = lookup()(row);
+    if (item.kind() == ThreadsDataSourceItem::Kind::loadMore) {
         if (auto *more = dynamic_cast<LoadMoreTableCellView *>(table->makeView(loadMoreCell))) {
             // The thread cell made above waits for the next row.
             if (cell)
@@ -173,7 +203,7 @@ QWidget *ThreadsDataSourceDelegate::viewFor(KitTableView *table, int, int row)
         }
     }
     if (cell)
-        cell->configure(lookup()(row), shouldAllowSwipeActions(), mode());
+        cell->configure(item, swipeAllowedIn(current), current);
     return cell;
 }
 
@@ -275,8 +305,7 @@ std::optional<PasteboardItem> ThreadsDataSourceDelegate::pasteboardWriterForRow(
 
 bool ThreadsDataSourceDelegate::shouldAllowSwipeActions() const
 {
-    const ThreadsDataSourceMode::Kind kind = mode().kind;
-    return kind == ThreadsDataSourceMode::Kind::mail || kind == ThreadsDataSourceMode::Kind::search;
+    return swipeAllowedIn(mode());
 }
 
 void ThreadsDataSourceDelegate::swipeActionDidFinish(ThreadTableCellView *cell)
@@ -314,10 +343,11 @@ void ThreadsDataSourceDelegate::dataSourceWithUpdated(const std::vector<qint64> 
     std::vector<qint64> reload;
     KitTableView *table = tableView();
     const ThreadsDataSourceMode current = mode();
+    const bool swiping = swipeAllowedIn(current);
+    const qint64 rows = count() ? count()() : 0;
     for (qint64 position : positions) {
         const int row = position >= 0 && position <= std::numeric_limits<int>::max() ? int(position) : -1;
         auto *cell = table && row >= 0 ? dynamic_cast<ThreadTableCellView *>(table->viewAt(0, row)) : nullptr;
-        const qint64 rows = count() ? count()() : 0;
         if (!cell || !cell->item() || position >= rows) {
             reload.push_back(position);
             continue;
@@ -332,7 +362,7 @@ void ThreadsDataSourceDelegate::dataSourceWithUpdated(const std::vector<qint64> 
             const Thread &now = *fresh.threadValue();
             const Thread &before = *old.threadValue();
             if (now.id == before.id && now.messages.size() == before.messages.size() && now.box == before.box) {
-                cell->configure(ThreadsDataSourceItem::thread(now, current.sort()), shouldAllowSwipeActions(), current);
+                cell->configure(ThreadsDataSourceItem::thread(now, current.sort()), swiping, current);
                 continue;
             }
         }

@@ -36,7 +36,9 @@ std::optional<ThreadsDataSourceDelegateType> threadsDataSourceDelegateTypeFromRa
 // under threadType ("null" for a row without a thread), the thread from the
 // row's cell, else from the list at that row. Updated rows that still show
 // the same conversation (same id, message count and box) are refreshed in
-// their cell; the others are reloaded in one batch.
+// their cell; the others are reloaded in one batch. Either way only the
+// named rows on screen are laid out again; rows off screen are made and
+// measured when they scroll in.
 //
 // The list is read only through the four callbacks, which must answer from
 // one list at every moment. Main thread only.
@@ -82,6 +84,7 @@ public:
 
     bool shouldAllowSwipeActions() const;
     void swipeActionDidFinish(ThreadTableCellView *cell) override;
+    void dataSourceWithInserted(const std::vector<qint64> &positions) override;
     void dataSourceWithUpdated(const std::vector<qint64> &positions) override;
 
 protected:
@@ -90,6 +93,11 @@ protected:
 
 private:
     ThreadsDataSourceMode mode() const;
+    // Every row has the height of the mode and density.
+    double rowHeight() const;
+    // Runs a change of the table with the rows' height read once for it: the
+    // table asks it of every row inserted or reloaded.
+    void withRowHeight(const std::function<void()> &change);
     void startAttachmentFollowUp(const QString &threadId);
     void track(const QString &segmentType);
 
@@ -99,6 +107,7 @@ private:
     LookupMode m_lookupMode;
     DataSourceLookup m_dataSource;
     CompositeDisposable m_forever;
+    std::optional<double> m_rowHeight;
 };
 
 } // namespace orvanta
