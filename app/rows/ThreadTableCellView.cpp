@@ -133,19 +133,14 @@ void ThreadTableCellView::build()
     m_unreadIcon->hide();
     m_readLaterIcon = imageLabel(background, QStringLiteral("LaterIcon"));
     m_participantsLabel = new RowTextField(background);
-    m_participantsLabel->setFont(rowFont(12));
     m_timestampLabel = new RowTextField(background);
-    m_timestampLabel->setFont(rowFont(11));
     m_timestampLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setTextColor(m_timestampLabel, QColor(0x8A, 0x94, 0xA6));
     m_messageCountLabel = new QLabel(background);
     m_messageCountLabel->setTextFormat(Qt::PlainText);
-    // On the subject's line and baseline.
-    m_messageCountLabel->setFont(rowFont(14));
     m_messageCountLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColor(m_messageCountLabel, QColor(0x8A, 0x94, 0xA6));
     m_subjectLabel = new RowTextField(background);
-    m_subjectLabel->setFont(rowFont(14));
     m_attachmentIcon = imageLabel(background, QStringLiteral("AttachmentIcon"));
     m_attachmentIcon->hide();
     m_starView = imageLabel(background, QStringLiteral("StarIconYellow"));
@@ -154,19 +149,44 @@ void ThreadTableCellView::build()
     m_trackIcon = imageLabel(m_trackView);
     m_trackLabel = new QLabel(m_trackView);
     m_trackLabel->setTextFormat(Qt::PlainText);
-    m_trackLabel->setFont(rowFont(11));
     setTextColor(m_trackLabel, QColor(0x3A, 0x8D, 0xDE));
     m_trackView->hide();
     m_previewLabel = new RowTextField(background);
-    m_previewLabel->setFont(rowFont(12));
     m_previewLabel->setLineBreakMode(RowTextField::LineBreak::wordWrapping);
     setTextColor(m_previewLabel, QColor(0x6B, 0x74, 0x84));
     m_readLaterLabel = new RowTextField(background);
-    m_readLaterLabel->setFont(rowFont(11));
+    setFonts();
     // Connecting the outlet gives it the current text.
     m_readLaterLabel->setFullText(m_readLaterString);
 
     background->installEventFilter(this);
+}
+
+void ThreadTableCellView::setFonts()
+{
+    const bool read = m_subjectLabel->font().weight() == QFont::Normal;
+    m_fontsFrom = QApplication::font();
+    m_participantsLabel->setFont(rowFont(12));
+    m_timestampLabel->setFont(rowFont(11));
+    // On the subject's line and baseline.
+    m_messageCountLabel->setFont(rowFont(14));
+    m_subjectLabel->setFont(rowFont(14));
+    m_trackLabel->setFont(rowFont(11));
+    m_previewLabel->setFont(rowFont(12));
+    m_readLaterLabel->setFont(rowFont(11));
+    displayWeights(read);
+}
+
+bool ThreadTableCellView::event(QEvent *event)
+{
+    const bool handled = KitCellView::event(event);
+    // The row's own font follows the application's; its texts' are set.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ApplicationFontChange || type == QEvent::FontChange) && QApplication::font() != m_fontsFrom) {
+        setFonts();
+        layoutContent();
+    }
+    return handled;
 }
 
 void ThreadTableCellView::awakeFromNib()

@@ -13,6 +13,7 @@
 #include "state/LibraryStores.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 
@@ -242,6 +243,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A change of the application's font gives the texts their fonts anew,
+    // as a row made now has them.
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -249,6 +253,11 @@ private:
     ThreadTableCellView(const LibraryStores &stores, Layout layout, QWidget *parent);
 
     void build();
+    // The texts' fonts from the application's font, and the weights of the
+    // read state the row shows.
+    void setFonts();
+    // DemiBold subject and participants while unread; only a change is set.
+    void displayWeights(bool read);
     void layoutContent();
     void display(const Thread::Message &message);
     void loadAvatar(const QString &email);
@@ -287,6 +296,8 @@ private:
     QVariantAnimation *m_slide = nullptr;
     std::function<void(bool attached)> m_slideEnd;
     bool m_awake = false;
+    // The application's font the texts' fonts were made from.
+    QFont m_fontsFrom;
     CompositeDisposable m_forever;
     CancelableDisposable m_cancelable;
     std::optional<Thread> m_popoverThread;

@@ -258,7 +258,7 @@ void ThreadTableCellView::displayReadLaterText(const QString &text, const QColor
         m_previewLabel->setLineBreakMode(RowTextField::LineBreak::truncatingTail);
 }
 
-void ThreadTableCellView::displayReadState(bool read)
+void ThreadTableCellView::displayWeights(bool read)
 {
     // A font set again lays the label out again: only a change is set.
     const QFont::Weight weight = read ? QFont::Normal : QFont::DemiBold;
@@ -266,6 +266,11 @@ void ThreadTableCellView::displayReadState(bool read)
         m_subjectLabel->setFont(weighted(m_subjectLabel->font(), 14, read));
     if (m_participantsLabel->font().weight() != weight)
         m_participantsLabel->setFont(weighted(m_participantsLabel->font(), 12, read));
+}
+
+void ThreadTableCellView::displayReadState(bool read)
+{
+    displayWeights(read);
     const QDateTime now = TimeSource::instance().currentDateTime();
     if (m_thread && unreadDotStaysHidden(*m_thread, now)) {
         fadeIn(m_readLaterIcon, fadeSeconds);

@@ -30,11 +30,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <map>
@@ -523,8 +526,8 @@ TEST_F(ThreadsAdaptorTest, AnUpdateReportRepaintsOnlyTheRowsItChanges)
         ASSERT_NE(screen->table.rowViewAt(row), nullptr);
         count.watch(screen->table.rowViewAt(row));
     }
-    // One row in view changed, one out of view: the table lays its rows out
-    // again, and only the changed one is painted.
+    // One row in view changed, one out of view: only the changed one is laid
+    // out again and painted.
     items[1] = threadItem("t1", "Renamed");
     items[15] = threadItem("t15", "Renamed too");
     screen->adaptor->dataSourceWithUpdated({ 1, 15 });
@@ -562,6 +565,86 @@ TEST_F(ThreadsAdaptorTest, AnUpdateReportRepaintsOnlyTheRowsItChanges)
         table->scrollRowToVisible(15);
     run(300ms);
     same(15);
+}
+
+// A thread with a preview and its read state, as a list reports it.
+Item readStateItem(const QString &id, bool unread, int messages = 1)
+{
+    QJsonArray list;
+    for (int i = 0; i < messages; ++i)
+        list.append(QJsonObject { { "id", QStringLiteral("%1-m%2").arg(id).arg(i) }, { "read", !unread },
+            { "snippet",
+                QStringLiteral("A preview of %1 long enough to wrap onto its second line of the row").arg(id) } });
+    return Item::thread(Thread(QJsonObject { { "id", id }, { "account", "acc1" }, { "box", "inbox" },
+                            { "status", "resolved" }, { "subject", QStringLiteral("Subject of %1").arg(id) },
+                            { "internal", "2024-01-01T10:00:00.000Z" }, { "messages", list } }),
+        ThreadsDataSourceItemSort::Internal);
+}
+
+TEST_F(ThreadsAdaptorTest, AfterUpdatesAResizeAndAFontChangeTheTablePaintsAsAFreshOne)
+{
+    std::vector<Item> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(readStateItem(QStringLiteral("t%1").arg(i), i % 3 == 0, i % 4 == 1 ? 3 : 1));
+    // Nothing is under the pointer in either table.
+    QCursor::setPos(-500, -500);
+    show(std::move(rows));
+    run(300ms);
+    const auto painted = [](KitTableView &table) {
+        QCoreApplication::processEvents();
+        return table.viewport()->grab().toImage();
+    };
+    // A table made afresh over the same items, at the same size and place.
+    const auto freshPaint = [&] {
+        Screen fresh(*handed, &items, &mode, &list, &pages);
+        fresh.table.resize(screen->table.size());
+        showActive(&fresh.table);
+        fresh.table.reloadData();
+        fresh.table.verticalScrollBar()->setValue(screen->table.verticalScrollBar()->value());
+        run(300ms);
+        return painted(fresh.table);
+    };
+
+    // Read-state changes refreshed in their cells (rows 0 and 1), another
+    // conversation made again in view (row 2) and out of view (row 20).
+    const QImage before = painted(screen->table);
+    items[0] = readStateItem("t0", false);
+    items[1] = readStateItem("t1", true, 3);
+    items[2] = readStateItem("other", true);
+    items[20] = readStateItem("other too", false, 3);
+    screen->adaptor->dataSourceWithUpdated({ 0, 1, 2, 20 });
+    run(300ms);
+    const QImage updated = painted(screen->table);
+    EXPECT_NE(updated, before);
+    EXPECT_EQ(updated, freshPaint());
+
+    screen->table.resize(340, 520);
+    run(300ms);
+    const QImage resized = painted(screen->table);
+    EXPECT_NE(resized.size(), updated.size());
+    EXPECT_EQ(resized, freshPaint());
+
+    const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([font] { QApplication::setFont(font); });
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPixelSize(15);
+    QApplication::setFont(serif);
+    run(300ms);
+    const QImage refonted = painted(screen->table);
+    EXPECT_NE(refonted, resized);
+    EXPECT_EQ(refonted, freshPaint());
+
+    // Another report after all that, and the row made again out of view
+    // measured as it scrolls in.
+    items[3] = readStateItem("t3", false);
+    items[4] = readStateItem("yet another", true, 3);
+    screen->adaptor->dataSourceWithUpdated({ 3, 4 });
+    run(300ms);
+    EXPECT_EQ(painted(screen->table), freshPaint());
+    screen->table.scrollRowToVisible(20);
+    run(300ms);
+    ASSERT_NE(screen->table.viewAt(0, 20), nullptr);
+    EXPECT_EQ(painted(screen->table), freshPaint());
 }
 
 TEST_F(ThreadsAdaptorTest, DraggedRowsCarryTheirThreadsRecords)
