@@ -42,7 +42,7 @@ ThreadsDataSourceItem item(int index, bool read)
     orvanta::Thread thread(QJsonObject { { "id", id }, { "account", "acc1" }, { "box", "inbox" },
         { "status", "resolved" }, { "subject", QStringLiteral("Thread subject number %1").arg(index) },
         { "internal", "2024-01-01T10:00:00.000Z" },
-        { "messages", QJsonArray { QJsonObject { { "id", id + "-m" }, { "unread", !read } } } } });
+        { "messages", QJsonArray { QJsonObject { { "id", id + "-m" }, { "read", read } } } } });
     return ThreadsDataSourceItem::thread(thread, orvanta::ThreadsDataSourceItemSort::Internal);
 }
 
