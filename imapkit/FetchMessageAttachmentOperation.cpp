@@ -7,7 +7,15 @@
 
 #include <libetpan/libetpan.h>
 
+// libetpan's senders behind its own commands, exported but not in its
+// installed headers: pipelined commands are written with them.
+extern "C" {
+int mailimap_crlf_send(mailstream *fd);
+int mailimap_uid_fetch_send(mailstream *fd, struct mailimap_set *set, struct mailimap_fetch_type *fetch_type);
+}
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -230,19 +238,9 @@ bool FetchMessageAttachmentOperation::sharesCommandWith(const Operation &first) 
 std::size_t FetchMessageAttachmentOperation::commandSize(
     const std::vector<std::shared_ptr<Operation>> &candidates) const
 {
-    // One command asks every message in it for the same sections, so the
-    // longest run where each message wants exactly all of them.
-    std::map<std::uint32_t, std::set<std::string>> wanted;
-    std::set<std::string> all;
-    std::size_t size = 1;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        const auto *operation = static_cast<const FetchMessageAttachmentOperation *>(candidates[k].get());
-        wanted[operation->m_uid].insert(operation->m_sectionID);
-        all.insert(operation->m_sectionID);
-        if (std::all_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.second == all; }))
-            size = k + 1;
-    }
-    return size;
+    // However their parts differ, they go out in one exchange: commands of
+    // the same sections, sent together (see fetch()).
+    return candidates.size();
 }
 
 std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
@@ -254,56 +252,71 @@ std::optional<Error> FetchMessageAttachmentOperation::executeTogether(
     return fetch(connection, operations);
 }
 
-std::optional<Error> FetchMessageAttachmentOperation::fetch(
-    Connection &connection, const std::vector<FetchMessageAttachmentOperation *> &operations)
-{
-    // UID FETCH <uids> (UID BODY.PEEK[<part>] ...), each UID and section once.
-    std::vector<std::uint32_t> uids;
-    std::vector<std::string> sectionIDs;
-    std::vector<std::vector<std::uint32_t>> sections;
-    for (FetchMessageAttachmentOperation *operation : operations) {
-        operation->m_data.reset();
-        if (std::find(uids.begin(), uids.end(), operation->m_uid) == uids.end())
-            uids.push_back(operation->m_uid);
-        if (std::find(sectionIDs.begin(), sectionIDs.end(), operation->m_sectionID) == sectionIDs.end()) {
-            sectionIDs.push_back(operation->m_sectionID);
-            sections.push_back(*operation->m_sectionNumbers);
-        }
-    }
-    const std::string &folder = operations.front()->m_folder;
-    if (Result<void> selected = connection.ensureSelected(folder); !selected.ok())
-        return selected.error();
-    std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_empty());
-    for (std::size_t i = 0; set && i < uids.size(); ++i) {
-        if (mailimap_set_add_single(set.get(), uids[i]) != MAILIMAP_NO_ERROR)
-            set.reset();
-    }
-    auto type = partsFetchType(sections);
-    if (!set || !type)
-        return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
+namespace {
 
-    mailimap *imap = connection.imap();
-    ProgressRouting routing { imap, operations,
-        std::all_of(operations.begin(), operations.end(),
-            [&](const auto *operation) { return operation->m_uid == operations.front()->m_uid; }),
-        std::nullopt, {} };
-    if (std::any_of(operations.begin(), operations.end(), [](const auto *operation) { return operation->m_progress; }))
-        mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, &routing);
-    clist *responses = nullptr;
-    const int r = mailimap_uid_fetch(imap, set.get(), type.get(), &responses);
-    mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
-    if (r != MAILIMAP_NO_ERROR) {
-        // The list is ours only on success; on failure it may point anywhere.
-        return connection.failure(
-            r, std::string("UID FETCH of ") + (operations.size() == 1 ? "a part" : "parts") + " in " + folder);
-    }
-    if (!responses)
+// The tag and condition of the tagged line that ends libetpan's last parsed
+// answer, still in its buffer: the line comes last, after any literal.
+struct TaggedLine {
+    std::string tag;
+    std::string condition; // "OK", "NO", "BAD"
+};
+
+std::optional<TaggedLine> lastTaggedLine(const MMAPString *buffer)
+{
+    if (!buffer || buffer->len < 2)
         return std::nullopt;
-    for (clistiter *i = clist_begin(responses); i; i = clist_next(i)) {
+    std::string_view text(buffer->str, buffer->len);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    const std::size_t start = text.rfind('\n');
+    std::string_view line = start == std::string_view::npos ? text : text.substr(start + 1);
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || space == 0)
+        return std::nullopt;
+    TaggedLine tagged { std::string(line.substr(0, space)), {} };
+    line.remove_prefix(space + 1);
+    tagged.condition = std::string(line.substr(0, line.find(' ')));
+    for (char &c : tagged.condition)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return tagged;
+}
+
+} // namespace
+
+std::vector<std::size_t> FetchMessageAttachmentOperation::commandEnds(
+    const std::vector<FetchMessageAttachmentOperation *> &operations)
+{
+    // One command asks every message in it for the same sections: each
+    // command is the longest run from where the last ended where each
+    // message wants exactly all of them.
+    std::vector<std::size_t> ends;
+    std::size_t begin = 0;
+    while (begin < operations.size()) {
+        std::map<std::uint32_t, std::set<std::string>> wanted;
+        std::set<std::string> all;
+        std::size_t end = begin + 1;
+        for (std::size_t k = begin; k < operations.size(); ++k) {
+            wanted[operations[k]->m_uid].insert(operations[k]->m_sectionID);
+            all.insert(operations[k]->m_sectionID);
+            if (std::all_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.second == all; }))
+                end = k + 1;
+        }
+        ends.push_back(end);
+        begin = end;
+    }
+    return ends;
+}
+
+void FetchMessageAttachmentOperation::take(
+    const clist_s *responses, const std::vector<FetchMessageAttachmentOperation *> &operations)
+{
+    if (!responses)
+        return;
+    for (clistiter *i = clist_begin(const_cast<clist *>(responses)); i; i = clist_next(i)) {
         const auto *attributes = static_cast<const mailimap_msg_att *>(clist_content(i));
         // Unsolicited responses about other messages may come along.
         const std::uint32_t uid = FetchResponse::uidOf(attributes);
-        if (uid == 0 || std::find(uids.begin(), uids.end(), uid) == uids.end())
+        if (uid == 0)
             continue;
         for (const auto &[id, bytes] : FetchResponse::partSectionsOf(attributes)) {
             for (FetchMessageAttachmentOperation *operation : operations) {
@@ -316,8 +329,146 @@ std::optional<Error> FetchMessageAttachmentOperation::fetch(
             }
         }
     }
-    mailimap_fetch_list_free(responses);
-    return std::nullopt;
+}
+
+std::optional<Error> FetchMessageAttachmentOperation::fetch(
+    Connection &connection, const std::vector<FetchMessageAttachmentOperation *> &operations)
+{
+    const std::string &folder = operations.front()->m_folder;
+    for (FetchMessageAttachmentOperation *operation : operations)
+        operation->m_data.reset();
+    if (Result<void> selected = connection.ensureSelected(folder); !selected.ok())
+        return selected.error();
+
+    // UID FETCH <uids> (UID BODY.PEEK[<part>] ...) for each command, each UID
+    // and section once in it.
+    struct Command {
+        std::unique_ptr<mailimap_set, SetDeleter> set;
+        std::unique_ptr<mailimap_fetch_type, FetchTypeDeleter> type;
+    };
+    std::vector<Command> commands;
+    std::size_t begin = 0;
+    for (const std::size_t end : commandEnds(operations)) {
+        std::vector<std::uint32_t> uids;
+        std::vector<std::string> sectionIDs;
+        std::vector<std::vector<std::uint32_t>> sections;
+        for (std::size_t k = begin; k < end; ++k) {
+            const FetchMessageAttachmentOperation *operation = operations[k];
+            if (std::find(uids.begin(), uids.end(), operation->m_uid) == uids.end())
+                uids.push_back(operation->m_uid);
+            if (std::find(sectionIDs.begin(), sectionIDs.end(), operation->m_sectionID) == sectionIDs.end()) {
+                sectionIDs.push_back(operation->m_sectionID);
+                sections.push_back(*operation->m_sectionNumbers);
+            }
+        }
+        begin = end;
+        std::unique_ptr<mailimap_set, SetDeleter> set(mailimap_set_new_empty());
+        for (std::size_t i = 0; set && i < uids.size(); ++i) {
+            if (mailimap_set_add_single(set.get(), uids[i]) != MAILIMAP_NO_ERROR)
+                set.reset();
+        }
+        auto type = partsFetchType(sections);
+        if (!set || !type)
+            return Error { ErrorCode::CommandFailed, "Out of memory for a part fetch." };
+        commands.push_back({ std::move(set), std::move(type) });
+    }
+
+    mailimap *imap = connection.imap();
+    ProgressRouting routing { imap, operations,
+        std::all_of(operations.begin(), operations.end(),
+            [&](const auto *operation) { return operation->m_uid == operations.front()->m_uid; }),
+        std::nullopt, {} };
+    const bool followed
+        = std::any_of(operations.begin(), operations.end(), [](const auto *operation) { return operation->m_progress; });
+    const std::string what
+        = std::string("UID FETCH of ") + (operations.size() == 1 ? "a part" : "parts") + " in " + folder;
+
+    if (commands.size() == 1) {
+        if (followed)
+            mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, &routing);
+        clist *responses = nullptr;
+        const int r = mailimap_uid_fetch(imap, commands.front().set.get(), commands.front().type.get(), &responses);
+        mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
+        // The list is ours only on success; on failure it may point anywhere.
+        if (r != MAILIMAP_NO_ERROR)
+            return connection.failure(r, what);
+        take(responses, operations);
+        if (responses)
+            mailimap_fetch_list_free(responses);
+        return std::nullopt;
+    }
+
+    // Several commands go out at once and their answers are read as they
+    // come: one round trip for all of them. Each answer's responses are
+    // placed by UID and section, so the order the server answers in does
+    // not matter.
+    std::set<int> awaited;
+    for (const Command &command : commands) {
+        int r = mailimap_send_current_tag(imap);
+        if (r == MAILIMAP_NO_ERROR)
+            r = mailimap_uid_fetch_send(imap->imap_stream, command.set.get(), command.type.get());
+        if (r == MAILIMAP_NO_ERROR)
+            r = mailimap_crlf_send(imap->imap_stream);
+        if (r != MAILIMAP_NO_ERROR)
+            return connection.failure(r, what);
+        awaited.insert(imap->imap_tag);
+    }
+    const int lastTag = imap->imap_tag;
+    if (mailstream_flush(imap->imap_stream) == -1)
+        return connection.failure(MAILIMAP_ERROR_STREAM, what);
+    connection.awaitMoreAnswers(commands.size() - 1);
+
+    if (followed)
+        mailimap_set_progress_callback(imap, &FetchMessageAttachmentOperation::received, nullptr, &routing);
+    std::optional<Error> refused;
+    std::optional<Error> failed;
+    while (!awaited.empty() && !failed) {
+        // libetpan takes an answer for the tag it expects; another of ours
+        // is recognised below.
+        imap->imap_tag = *awaited.begin();
+        routing.literal.reset();
+        if (!mailimap_read_line(imap)) {
+            failed = connection.failure(MAILIMAP_ERROR_STREAM, what);
+            break;
+        }
+        mailimap_response *response = nullptr;
+        const int r = mailimap_parse_response(imap, &response);
+        if (r != MAILIMAP_NO_ERROR && r != MAILIMAP_ERROR_PROTOCOL) {
+            failed = connection.failure(r, what);
+            break;
+        }
+        if (response)
+            mailimap_response_free(response);
+        // The answer's FETCH responses, whichever command it ends.
+        if (mailimap_response_info *info = imap->imap_response_info; info && info->rsp_fetch_list) {
+            clist *responses = info->rsp_fetch_list;
+            info->rsp_fetch_list = nullptr;
+            take(responses, operations);
+            mailimap_fetch_list_free(responses);
+        }
+        const std::optional<TaggedLine> tagged = lastTaggedLine(imap->imap_stream_buffer);
+        const auto which = std::find_if(awaited.begin(), awaited.end(),
+            [&](int tag) { return tagged && tagged->tag == std::to_string(tag); });
+        if (which == awaited.end() || tagged->condition == "BAD") {
+            // Not an answer to any of ours, or a rejection: the conversation
+            // is lost.
+            failed = connection.failure(MAILIMAP_ERROR_PROTOCOL, what);
+            break;
+        }
+        awaited.erase(which);
+        if (tagged->condition != "OK" && !refused) {
+            // A refusal leaves the conversation as it was, and the other
+            // answers are still read; unless it was interrupted.
+            refused = connection.failure(MAILIMAP_ERROR_UID_FETCH, what);
+            if (!connection.isOpen())
+                failed = refused;
+        }
+    }
+    mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
+    if (failed)
+        return failed;
+    imap->imap_tag = lastTag;
+    return refused;
 }
 
 void FetchMessageAttachmentOperation::complete(const std::optional<Error> &error)

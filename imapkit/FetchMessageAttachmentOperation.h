@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct clist_s;
+
 namespace imapkit {
 
 // Fetches the bytes of one part of a message by UID and part id ("1", "2.1",
@@ -43,16 +45,25 @@ private:
         std::string partID, Encoding encoding);
     std::optional<Error> execute(Connection &connection) override;
     void complete(const std::optional<Error> &error) override;
-    // Parts of one folder go out in one UID FETCH when every message in it is
-    // asked for the same parts; each still gets its own progress reports.
+    // Parts of one folder go out together: in one UID FETCH while every
+    // message in it is asked for the same parts, and the runs that differ in
+    // UID FETCH commands sent at once, before the first answer. Each still
+    // gets its own progress reports.
     bool sharesCommandWith(const Operation &first) const override;
     std::size_t commandSize(const std::vector<std::shared_ptr<Operation>> &candidates) const override;
     std::optional<Error> executeTogether(
         Connection &connection, const std::vector<std::shared_ptr<Operation>> &group) override;
     bool joinable() const;
-    // One UID FETCH answering every operation given, all of one folder.
+    // The UID FETCH commands answering every operation given, all of one
+    // folder, sent at once; a refusal of any is the error, after every answer
+    // was read.
     static std::optional<Error> fetch(
         Connection &connection, const std::vector<FetchMessageAttachmentOperation *> &operations);
+    // Where each command of fetch() ends in `operations`: runs in which every
+    // message is asked for the same sections.
+    static std::vector<std::size_t> commandEnds(const std::vector<FetchMessageAttachmentOperation *> &operations);
+    // Gives each operation its part's bytes out of libetpan's FETCH responses.
+    static void take(const clist_s *responses, const std::vector<FetchMessageAttachmentOperation *> &operations);
     // Worker thread: libetpan's report of the bytes read of a literal, handed
     // to the operations it answers (a ProgressRouting).
     struct ProgressRouting;

@@ -105,6 +105,12 @@ BoundedStream::TimePoint BoundedStream::now() const
     return m_clock ? m_clock() : std::chrono::steady_clock::now();
 }
 
+void BoundedStream::awaitMoreAnswers(std::size_t count)
+{
+    std::lock_guard lock(m_mutex);
+    m_moreAnswers += count;
+}
+
 void BoundedStream::commandWritten()
 {
     if (!m_commandStart) {
@@ -118,10 +124,18 @@ bool BoundedStream::checkDeadlines(std::size_t received)
     if (!m_timeout.empty())
         return false;
     if (m_meter.completions() != m_completions) {
-        // The answer is complete; what comes later belongs to the next command.
+        // The answer is complete; what comes later belongs to the next command,
+        // whose clock starts now when it was sent already.
+        const std::size_t answered = m_meter.completions() - m_completions;
         m_completions = m_meter.completions();
-        m_commandStart.reset();
         m_rateMode = false;
+        if (m_moreAnswers >= answered) {
+            m_moreAnswers -= answered;
+            m_commandStart = now();
+        } else {
+            m_moreAnswers = 0;
+            m_commandStart.reset();
+        }
         return true;
     }
     if (!m_commandStart)

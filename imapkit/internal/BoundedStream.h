@@ -39,6 +39,9 @@ public:
     bool ended() const;
     // What was passed: a limit, or a deadline.
     std::string violation() const;
+    // Commands were sent before the answer awaited now: each of `count` more
+    // answers gets the whole deadlines from the end of the one before it.
+    void awaitMoreAnswers(std::size_t count);
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -62,6 +65,7 @@ private:
     long m_innerTimeout = 0; // the session's time-out on the stream under this one
     std::optional<TimePoint> m_commandStart; // a command waits for its answer
     std::size_t m_completions = 0; // the meter's count when last looked at
+    std::size_t m_moreAnswers = 0; // pipelined commands behind the one timed
     bool m_rateMode = false; // literals arrive: the answer must keep a minimum rate
     TimePoint m_windowStart;
     std::size_t m_windowBytes = 0;

@@ -133,6 +133,14 @@ void Connection::interrupt()
         mailstream_low_cancel(m_scriptedStream);
 }
 
+void Connection::awaitMoreAnswers(std::size_t count)
+{
+    if (!m_imap || !m_imap->imap_stream)
+        return;
+    if (BoundedStream *bounded = BoundedStream::of(mailstream_get_low(m_imap->imap_stream)))
+        bounded->awaitMoreAnswers(count);
+}
+
 void Connection::clearInterrupt()
 {
     std::lock_guard lock(m_ioMutex);

@@ -46,6 +46,10 @@ public:
     // unless the server merely refused the command.
     Error failure(int code, const std::string &command);
 
+    // After sending `count` more commands behind the one whose answer comes
+    // next: each answer gets its own deadlines.
+    void awaitMoreAnswers(std::size_t count);
+
     // Any thread: makes whatever this connection waits for fail at once.
     void interrupt();
     // Between operations: forgets an interruption that was dealt with.

@@ -406,23 +406,34 @@ struct GroupCase {
 const GroupCase groupCases[] = {
     { "parts of one message go out in one command",
         { "C: 4 UID FETCH 5 (UID BODY.PEEK[1] BODY.PEEK[2] BODY.PEEK[1.2] BODY.PEEK[3])",
-            "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"dHdv\" BODY[1.2] \"caf=C3=A9\" BODY[3] \"three\")",
-            "S: 4 OK done",
             // A part whose progress is followed goes along; another message
-            // asked for other parts goes alone.
-            "C: 5 UID FETCH 6 (UID BODY.PEEK[1])", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 5 OK done" },
+            // asked for other parts goes in a command of its own, sent
+            // before the first answer.
+            "C: 5 UID FETCH 6 (UID BODY.PEEK[1])",
+            "S: * 2 FETCH (UID 5 BODY[1] \"one\" BODY[2] \"dHdv\" BODY[1.2] \"caf=C3=A9\" BODY[3] \"three\")",
+            "S: 4 OK done", "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: 5 OK done" },
         { { 5, "1", Encoding::SevenBit, false, "one" }, { 5, "2", Encoding::Base64, false, "two" },
             { 5, "01.2", Encoding::QuotedPrintable, false, "café" }, { 5, "3", Encoding::SevenBit, true, "three" },
             { 6, "1", Encoding::SevenBit, false, "six" } } },
     { "messages asked for the same sections share one command",
-        { "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
-            "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 4 OK done",
+        { "C: 4 UID FETCH 5,6,7 (UID BODY.PEEK[1])",
             // Message 7 is asked for one more section: that one goes with 8's.
-            "C: 5 UID FETCH 7,8 (UID BODY.PEEK[2])", "S: * 5 FETCH (UID 8 BODY[2] \"eight\")",
-            "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")", "S: 5 OK done" },
+            "C: 5 UID FETCH 7,8 (UID BODY.PEEK[2])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
+            "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 4 OK done",
+            "S: * 5 FETCH (UID 8 BODY[2] \"eight\")", "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")",
+            "S: 5 OK done" },
         { { 5, "1", Encoding::SevenBit, false, "five" }, { 6, "1", Encoding::SevenBit, false, "six" },
             { 7, "1", Encoding::SevenBit, false, "seven" }, { 7, "2", Encoding::SevenBit, false, "seven two" },
             { 8, "2", Encoding::SevenBit, false, "eight" } } },
+    { "commands sent together are answered in another order, their responses mixed",
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "C: 5 UID FETCH 6,7 (UID BODY.PEEK[2])",
+            "C: 6 UID FETCH 8 (UID BODY.PEEK[1] BODY.PEEK[2])", "S: * 3 FETCH (UID 6 BODY[2] \"six\")",
+            "S: * 5 FETCH (UID 8 BODY[2] \"eight two\")", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
+            "S: * 4 FETCH (UID 7 BODY[2] \"c2V2ZW4=\")", "S: 5 OK done", "S: 6 OK done",
+            "S: * 5 FETCH (UID 8 BODY[1] \"eight one\")", "S: 4 OK done" },
+        { { 5, "1", Encoding::SevenBit, false, "five" }, { 6, "2", Encoding::SevenBit, true, "six" },
+            { 7, "2", Encoding::Base64, false, "seven" }, { 8, "1", Encoding::SevenBit, false, "eight one" },
+            { 8, "2", Encoding::SevenBit, true, "eight two" } } },
 };
 
 class ScriptedPartGroup : public testing::TestWithParam<GroupCase> { };
@@ -675,4 +686,59 @@ TEST(ScriptedPartGroups, CancellingOneOfAGroupWithProgressEndsOnlyIt)
         EXPECT_EQ(queue.outcomes[index]->value(), part.bytes());
         expectOwnProgress(queue.reports[index], part.size);
     }
+}
+
+TEST(ScriptedPartPipeline, ARefusalAmongCommandsSentTogetherIsTheRefusedPartsAloneAndTheTagsGoOn)
+{
+    // Three commands at once; the second is refused first. Every answer is
+    // read, then each part runs alone, under the tags after the last sent.
+    ScriptedServer server(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "C: 5 UID FETCH 6 (UID BODY.PEEK[9])",
+            "C: 6 UID FETCH 7 (UID BODY.PEEK[1])", "S: 5 NO No such part", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
+            "S: 4 OK done", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 6 OK done",
+            "C: 7 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")", "S: 7 OK done",
+            "C: 8 UID FETCH 6 (UID BODY.PEEK[9])", "S: 8 NO No such part", "C: 9 UID FETCH 7 (UID BODY.PEEK[1])",
+            "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 9 OK done" } }));
+    HeldQueue queue(server);
+    ASSERT_TRUE(queue.holdFirst());
+    queue.add(5, "1", Encoding::SevenBit);
+    queue.add(6, "9", Encoding::SevenBit);
+    queue.add(7, "1", Encoding::SevenBit, true);
+    ASSERT_TRUE(queue.releaseUntilDone()) << server.remaining();
+
+    ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
+    EXPECT_EQ(queue.outcomes[1]->value(), "five");
+    ASSERT_FALSE(queue.outcomes[2]->ok());
+    EXPECT_EQ(queue.outcomes[2]->error().code, ErrorCode::CommandFailed);
+    EXPECT_NE(queue.outcomes[2]->error().description.find("No such part"), std::string::npos)
+        << queue.outcomes[2]->error().description;
+    ASSERT_TRUE(queue.outcomes[3]->ok()) << queue.outcomes[3]->error().description;
+    EXPECT_EQ(queue.outcomes[3]->value(), "seven");
+    EXPECT_FALSE(queue.reportAfterCompletion);
+}
+
+TEST(ScriptedPartPipeline, AConnectionLostBetweenAnswersLosesNoPart)
+{
+    const BigPart six { 6, "2", 150 * k, 'b' };
+    // The first answer is in; the connection ends in the middle of the second.
+    ScriptedServer first(script({ attachmentLoggedIn, attachmentSelected, firstFetchHeld,
+        { "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "C: 5 UID FETCH 6 (UID BODY.PEEK[2])",
+            "S: * 2 FETCH (UID 5 BODY[1] \"five\")", "S: 4 OK done",
+            "S: * 3 FETCH (UID 6 BODY[2] {" + std::to_string(six.size) + "}", "S: " + std::string(100 * k, six.fill),
+            "CLOSE" } }));
+    ScriptedServer second(script({ attachmentLoggedIn, attachmentSelected,
+        { "C: 3 UID FETCH 5 (UID BODY.PEEK[1])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")", "S: 3 OK done",
+            "C: 4 UID FETCH 6 (UID BODY.PEEK[2])" },
+        fetchResponse(3, { six }, true), { "S: 4 OK done" } }));
+    HeldQueue queue(first, { &second });
+    ASSERT_TRUE(queue.holdFirst());
+    queue.add(5, "1", Encoding::SevenBit);
+    queue.add(six.uid, six.partID, Encoding::SevenBit, true);
+    ASSERT_TRUE(queue.releaseUntilDone()) << first.remaining() << second.remaining();
+
+    ASSERT_TRUE(queue.outcomes[1]->ok()) << queue.outcomes[1]->error().description;
+    EXPECT_EQ(queue.outcomes[1]->value(), "five");
+    ASSERT_TRUE(queue.outcomes[2]->ok()) << queue.outcomes[2]->error().description;
+    EXPECT_EQ(queue.outcomes[2]->value(), six.bytes());
+    expectOwnProgress(queue.reports[2], six.size);
 }

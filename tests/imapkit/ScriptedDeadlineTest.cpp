@@ -216,3 +216,62 @@ TEST(ScriptedDeadlineOfAGroup, FailsEveryPartOnceWithTheDeadline)
         }
     }
 }
+
+// Commands sent together: each answer has the whole deadlines from the end of
+// the one before it, neither more nor less.
+TEST(ScriptedDeadlineOfAPipeline, EachAnswerIsTimedFromTheOneBefore)
+{
+    const struct {
+        const char *name;
+        std::string secondAnswer; // after "C: 5 ..." was sent with "C: 4 ..."
+        bool passes;
+    } cases[] = {
+        // Each about 50 s at a byte a second, both together well past the minute.
+        { "each within its deadline", "* 3 FETCH (UID 6 BODY[2] \"six\")", true },
+        { "the second trickled past its deadline", "* OK " + std::string(70, 'x'), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(script({ deadlineLoggedIn, deadlineSelected,
+            { "C: 3 UID FETCH 4 (UID BODY.PEEK[1])", "WAIT", "S: * 1 FETCH (UID 4 BODY[1] \"one\")", "S: 3 OK done",
+                "C: 4 UID FETCH 5 (UID BODY.PEEK[1])", "C: 5 UID FETCH 6 (UID BODY.PEEK[2])",
+                "S: * 2 FETCH (UID 5 BODY[1] \"five\")", "S: 4 OK done", "S: " + c.secondAnswer, "S: 5 OK done" } }));
+        SlowServerClock time;
+        server.pace(1, time.tick());
+        SessionConfiguration configuration = scriptedConfiguration({ &server });
+        configuration.clock = time.clock();
+        Session session(configuration);
+
+        std::vector<std::optional<Result<std::optional<std::string>>>> outcomes(3);
+        std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+        const auto add = [&](std::uint32_t uid, const std::string &partID) {
+            const std::size_t index = operations.size();
+            operations.push_back(session.fetchMessageAttachmentOperation("INBOX", uid, partID, Encoding::SevenBit));
+            operations.back()->start([&outcomes, index](const auto &r) { outcomes[index] = r; });
+        };
+        add(4, "1");
+        ASSERT_TRUE(waitFor([&] { return server.waiting(); })) << server.remaining();
+        add(5, "1");
+        add(6, "2");
+        server.release();
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
+        })) << server.remaining();
+
+        ASSERT_TRUE(outcomes[0]->ok()) << outcomes[0]->error().description;
+        if (c.passes) {
+            ASSERT_TRUE(outcomes[1]->ok()) << outcomes[1]->error().description;
+            EXPECT_EQ(outcomes[1]->value(), "five");
+            ASSERT_TRUE(outcomes[2]->ok()) << outcomes[2]->error().description;
+            EXPECT_EQ(outcomes[2]->value(), "six");
+            EXPECT_GT(*time.seconds, configuration.deadlines.total.count() + 40);
+        } else {
+            // As for one command of several parts: each alone would wait as long again.
+            for (std::size_t i = 1; i < outcomes.size(); ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_FALSE(outcomes[i]->ok());
+                EXPECT_EQ(outcomes[i]->error().code, ErrorCode::TimedOut) << outcomes[i]->error().description;
+            }
+        }
+    }
+}

@@ -212,16 +212,19 @@ TEST_F(DovecotFetch, StructureAndFullHeadersOfOneUid)
     }
 }
 
-TEST_F(DovecotFetch, APartByIdWithItsEncoding)
+namespace {
+
+struct PartCase {
+    std::uint32_t uid;
+    const char *partID;
+    Encoding encoding;
+    std::string bytes; // decoded, before any charset conversion
+    std::string text; // in UTF-8, with the part's charset
+};
+
+std::vector<PartCase> partCases()
 {
-    const std::string crlf = "\r\n";
-    const struct {
-        std::uint32_t uid;
-        const char *partID;
-        Encoding encoding;
-        std::string bytes; // decoded, before any charset conversion
-        std::string text; // in UTF-8, with the part's charset
-    } cases[] = {
+    return {
         { 1, "1", Encoding::SevenBit, "Hello,\r\n\r\nthis message is plain text only.\r\n\r\nAlice\r\n", "" },
         { 2, "1", Encoding::QuotedPrintable, "The plain version, with an \xC3\xA9 in it.",
             "The plain version, with an é in it." },
@@ -245,7 +248,13 @@ TEST_F(DovecotFetch, APartByIdWithItsEncoding)
         { 7, "1", Encoding::EightBit, "Header words are encoded; the body is UTF-8: Grüße.\r\n",
             "Header words are encoded; the body is UTF-8: Grüße.\r\n" },
     };
-    for (const auto &c : cases) {
+}
+
+} // namespace
+
+TEST_F(DovecotFetch, APartByIdWithItsEncoding)
+{
+    for (const PartCase &c : partCases()) {
         SCOPED_TRACE(std::to_string(c.uid) + " part " + c.partID);
         const auto outcome = fetchPart("INBOX", c.uid, c.partID, c.encoding);
         ASSERT_TRUE(outcome.has_value());
@@ -268,6 +277,40 @@ TEST_F(DovecotFetch, APartByIdWithItsEncoding)
     // A message that is not there.
     const auto gone = fetchPart("INBOX", 99, "1", Encoding::Base64);
     ASSERT_TRUE(gone && gone->ok());
+    EXPECT_FALSE(gone->value().has_value());
+}
+
+TEST_F(DovecotFetch, PartsOfManyShapesStartedTogetherEachGetTheirOwnBytes)
+{
+    // Behind the first, the others go out as several commands at once (the
+    // messages are asked for different sections), each twice in a row.
+    std::vector<PartCase> cases;
+    for (const PartCase &c : partCases()) {
+        cases.push_back(c);
+        cases.push_back(c);
+    }
+    std::vector<std::optional<Bytes>> outcomes(cases.size());
+    std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        operations.push_back(
+            session->fetchMessageAttachmentOperation("INBOX", cases[i].uid, cases[i].partID, cases[i].encoding));
+        operations.back()->start([&outcomes, i](const Bytes &r) { outcomes[i] = r; });
+    }
+    // A message that is not there, among them.
+    std::optional<Bytes> gone;
+    session->fetchMessageAttachmentOperation("INBOX", 99, "1", Encoding::Base64)->start([&](const Bytes &r) {
+        gone = r;
+    });
+    ASSERT_TRUE(waitFor([&] {
+        return gone && std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
+    }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].uid) + " part " + cases[i].partID);
+        ASSERT_TRUE(outcomes[i]->ok()) << outcomes[i]->error().description;
+        ASSERT_TRUE(outcomes[i]->value().has_value());
+        EXPECT_EQ(*outcomes[i]->value(), cases[i].bytes);
+    }
+    ASSERT_TRUE(gone->ok()) << gone->error().description;
     EXPECT_FALSE(gone->value().has_value());
 }
 
