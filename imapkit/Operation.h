@@ -76,9 +76,9 @@ protected:
     virtual bool sharesCommandWith(const Operation &first) const;
     // Worker thread, under the session's lock, on the first of `candidates`
     // (each sharing a command with it): how many of them, from the front, one
-    // command answers; at least 1.
+    // exchange answers (a command, or commands sent together); at least 1.
     virtual std::size_t commandSize(const std::vector<std::shared_ptr<Operation>> &candidates) const;
-    // Worker thread: one command for the whole group, this operation first;
+    // Worker thread: one exchange for the whole group, this operation first;
     // each keeps its own result, as from execute().
     virtual std::optional<Error> executeTogether(
         Connection &connection, const std::vector<std::shared_ptr<Operation>> &group);

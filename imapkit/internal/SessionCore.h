@@ -22,7 +22,7 @@ class Operation;
 // connections stay until the session ends.
 //
 // A worker takes the operations queued right behind the one it starts that
-// share its command (a bounded group), keeps as many as one command answers
+// share its command (a bounded group), keeps as many as one exchange answers
 // (commandSize) but no more than its share of the group among the
 // connections, and puts the rest back in their order for another worker. Cancelling a running
 // operation interrupts its worker's connection, which reopens for the next
