@@ -7,7 +7,8 @@
 // count beside the bare COUNT. Last, local searches over 100,000 stored threads (by a
 // participant's address and by a subject word, ignoring case and accents),
 // fetchCache and fetchCacheObservable, beside a bare scan of the same rows
-// with LIKE on text folded beforehand, the rows decoded.
+// with LIKE on text folded beforehand, the rows decoded. The large box's page
+// also stands beside SQLite's own reading of its rows (no QVariant).
 #include "../BenchSize.h"
 #include "../BenchSupport.h"
 #include "../RawThreads.h"
@@ -219,6 +220,55 @@ void BM_RawLocalPage(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * box.size);
 }
 
+// What SQLite itself costs: the same rows stepped and every column read with
+// sqlite3_column_*, no QVariant and no decoding.
+void BM_SqliteColumnsPage(benchmark::State &state)
+{
+    const StoredBox &box = boxOf(state.range(0));
+    const auto entity = EntityRegistry::instance().entity(Thread::entityName());
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(bench::rawStore(),
+        ("SELECT " + bench::threadColumns()
+            + " FROM \"Thread\" WHERE box = 'inbox' AND accountId = ? AND status != 'meta' AND sortDate >= ? "
+              "ORDER BY sortDate DESC")
+            .c_str(),
+        -1, &statement, nullptr);
+    const QByteArray account = box.account.toUtf8();
+    const int count = int(entity->attributes().size());
+    for (auto _ : state) {
+        sqlite3_bind_text(statement, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 2, qint64(1400000000) * 1000);
+        std::size_t rows = 0;
+        qint64 read = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < count; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    read += sqlite3_column_int64(statement, c);
+                    break;
+                case SQLITE_BLOB:
+                    benchmark::DoNotOptimize(sqlite3_column_blob(statement, c));
+                    read += sqlite3_column_bytes(statement, c);
+                    break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                    read += sqlite3_column_bytes(statement, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_reset(statement);
+        if (rows != std::size_t(box.size))
+            state.SkipWithError("the bare query lacks rows of the box");
+        benchmark::DoNotOptimize(read);
+    }
+    sqlite3_finalize(statement);
+    state.SetItemsProcessed(state.iterations() * box.size);
+}
+
 void BM_StoreCount(benchmark::State &state)
 {
     const StoredBox &box = boxOf(state.range(0));
@@ -407,6 +457,8 @@ int main(int argc, char **argv)
     }
     // After the searches: the large box joins the store at its first figure.
     registerBox(g_largeBoxSize);
+    bench::medianOf(benchmark::RegisterBenchmark("sqlite_columns_page", BM_SqliteColumnsPage)->Arg(g_largeBoxSize),
+        benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("qjson_parse", BM_QJsonDocumentParse), benchmark::kMillisecond, 5);
     bench::medianOf(benchmark::RegisterBenchmark("thread_from_json", BM_ThreadsFromJson), benchmark::kMillisecond, 5);
 
@@ -430,6 +482,12 @@ int main(int argc, char **argv)
         bench::reportFigure("count of " + box, { figure("store_count" + suffix).realTime, "us" },
             { figure("raw_count" + suffix).realTime, "us (the bare COUNT)" }, Goal::atMost, 1.50);
     }
+    bench::reportFigure(
+        "local page of a box of " + std::to_string(g_largeBoxSize) + " threads after its start, beside SQLite's reading",
+        { figure("store_local_page/" + std::to_string(g_largeBoxSize)).realTime, "ms" },
+        { figure("sqlite_columns_page/" + std::to_string(g_largeBoxSize)).realTime,
+            "ms (the bare query, each column read with sqlite3_column_*)" },
+        Goal::atMost, 3.00);
     const std::string stored = std::to_string(g_searchSize + 2 * g_boxSize) + " stored threads";
     for (const char *name : { "participant", "subject" }) {
         const std::string suffix = std::string("_") + name;

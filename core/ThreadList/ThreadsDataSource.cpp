@@ -84,6 +84,8 @@ void ThreadsDataSource::set(const Mode &mode)
 {
     DataSource::set(mode);
     m_fetch.dispose();
+    m_loadingRest = false;
+    m_changedWhileLoading.clear();
     setEmpty(std::nullopt);
 
     switch (mode.kind) {
@@ -92,12 +94,21 @@ void ThreadsDataSource::set(const Mode &mode)
             return;
         const ThreadsDataSourceItemSort sort = mode.sort();
         m_threads->setPriorityBox(*mode.mailbox);
+        m_loadingRest = true;
         const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
-        m_fetch.add(m_threads->fetch(*mode.mailbox, mode.filters)
+        m_fetch.add(m_threads->fetchInBatches(*mode.mailbox, mode.filters, m_firstBatch, restBatch)
                         .observeOn(Scheduler::main())
-                        .subscribeNext([weak, sort](const std::vector<Thread> &threads) {
-                            if (const auto self = weak.lock())
-                                self->handleMailLoad(threads, sort);
+                        .subscribeNext([weak, sort, first = true](const ThreadStore::PageBatch &batch) mutable {
+                            const auto self = weak.lock();
+                            if (!self)
+                                return;
+                            if (first)
+                                self->handleMailLoad(batch.threads, sort);
+                            else
+                                self->handleMailBatch(batch.threads, sort);
+                            first = false;
+                            if (batch.last)
+                                self->finishMailLoad();
                         }));
         return;
     }
@@ -206,7 +217,41 @@ void ThreadsDataSource::handleMailLoad(const std::vector<Thread> &threads, Threa
         for (const Item &row : rows)
             update(row);
     }
+}
 
+void ThreadsDataSource::handleMailBatch(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort)
+{
+    const Mode current = mode();
+    // A row an event changed since the load began is newer than the page,
+    // which may have been read before that change.
+    std::vector<Item> rows;
+    rows.reserve(threads.size());
+    bool known = false;
+    for (const Thread &thread : threads) {
+        if (!thread.belongs(current) || m_changedWhileLoading.contains(thread.id))
+            continue;
+        rows.push_back(Item::thread(thread, sort));
+        known = known || position(rows.back().identifier()).has_value();
+    }
+    if (rows.empty())
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [](const Item &a, const Item &b) { return a < b; });
+    // A batch that goes after every row (as the rest of a page in the rows'
+    // order does) is appended in one report, as it would have stood in a
+    // one-batch load; any other is placed row by row.
+    if (!known && (isEmpty() || !(rows.front() < (*this)[count() - 1]))) {
+        update(rows, true);
+        return;
+    }
+    for (const Item &row : rows)
+        update(row);
+}
+
+void ThreadsDataSource::finishMailLoad()
+{
+    m_loadingRest = false;
+    m_changedWhileLoading.clear();
+    const Mode current = mode();
     if (!current.mailbox)
         return;
     // Read after the rows are in: serving the load may have made or moved
@@ -336,6 +381,8 @@ void ThreadsDataSource::subscribeMailSearch()
             return;
         const Mode current = self->mode();
         for (const Thread &thread : action.threads()) {
+            if (self->m_loadingRest)
+                self->m_changedWhileLoading.insert(thread.id);
             if (thread.belongs(current))
                 self->update(Item::thread(thread, ThreadsDataSourceItemSort::Internal));
         }
@@ -382,6 +429,25 @@ void ThreadsDataSource::handleDraftEvent(const DraftStore::StoreAction &action)
     }
 }
 
+void ThreadsDataSource::noteChangedWhileLoading(const ThreadStore::StoreAction &action)
+{
+    using Case = ThreadStore::StoreAction::Case;
+    switch (action.kind()) {
+    case Case::single:
+    case Case::updated:
+    case Case::deleted:
+        if (const std::optional<Thread> thread = action.model())
+            m_changedWhileLoading.insert(thread->id);
+        return;
+    case Case::batch:
+        for (const Thread &thread : action.models())
+            m_changedWhileLoading.insert(thread.id);
+        return;
+    case Case::completed:
+        return;
+    }
+}
+
 void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action)
 {
     const Mode current = mode();
@@ -400,6 +466,8 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
     }
     const ThreadsDataSourceItemSort sort = current.sort();
     const auto key = [](const Thread &thread) { return QStringLiteral("thread-") + thread.id; };
+    if (m_loadingRest)
+        noteChangedWhileLoading(action);
 
     using Case = ThreadStore::StoreAction::Case;
     switch (action.kind()) {

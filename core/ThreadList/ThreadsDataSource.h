@@ -8,6 +8,9 @@
 #include "Observables/CancelableDisposable.h"
 #include "ThreadList/ThreadsDataSourceItem.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,9 +23,15 @@ namespace orvanta {
 // set(mode) empties the list (one removal report), ends the loads of the
 // previous mode and clears the placeholder, then loads the new mode:
 // - mail: the mailbox becomes the thread store's priority box and its first
-//   page (the local store's, or the service's first) goes in as one batch,
-//   in the rows' order (one insertion and one update report; placed one by
-//   one when event rows came first). Then, while the mailbox's paging record
+//   page (the local store's, or the service's first) goes in: the local
+//   page's newest firstBatch() threads at once as one batch, in the rows'
+//   order (one insertion and one update report; placed one by one when event
+//   rows came first), then the rest of the page, read in the background, in
+//   later batches of at most restBatch threads, each appended in one
+//   insertion report where it goes after every row (placed one by one
+//   otherwise), so that the list ends as a load in one batch would; a
+//   thread an event changed meanwhile keeps the event's form. Once the last
+//   batch is in, while the mailbox's paging record
 //   is not done, a mailbox holding fewer than a page of threads asks for the
 //   next page at once, else a load-more row stands last. An inbox with no
 //   filters shows the empty-inbox placeholder when the list was made with it
@@ -85,6 +94,12 @@ public:
     ~ThreadsDataSource() override;
 
     void set(const Mode &mode) override;
+    // How many threads a mail load puts in at once: the rows a screen shows.
+    static constexpr int defaultFirstBatch = 20;
+    static constexpr int restBatch = 2000;
+    int firstBatch() const { return m_firstBatch; }
+    // From the next set(); at least 1.
+    void setFirstBatch(int rows) { m_firstBatch = std::max(rows, 1); }
     void nextPage();
     void clearFetches();
 
@@ -100,6 +115,11 @@ private:
     void handleInteractionsPage(const std::vector<Thread> &threads);
     void handleDraftEvent(const DraftStore::StoreAction &action);
     void handleMailLoad(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort);
+    void handleMailBatch(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort);
+    // After a mail load's last batch: the paging record's next page or
+    // load-more row, and the empty inbox.
+    void finishMailLoad();
+    void noteChangedWhileLoading(const ThreadStore::StoreAction &action);
     void handleMailPage(const std::vector<Thread> &threads, bool olderLeft);
     void handleThreadEvent(const ThreadStore::StoreAction &action);
     void showInboxZeroIfDue(const MailBox &mailbox, const Mode &mode);
@@ -109,6 +129,10 @@ private:
     DraftStore &m_drafts;
     const std::shared_ptr<MailSearch> m_search;
     CancelableDisposable m_fetch;
+    int m_firstBatch = defaultFirstBatch;
+    // While a mail load's batches are coming: the threads events changed.
+    bool m_loadingRest = false;
+    QSet<QString> m_changedWhileLoading;
 };
 
 } // namespace orvanta

@@ -85,6 +85,19 @@ std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows) 
     return rows;
 }
 
+bool Cache::fetchRowBatches(
+    const Query &query, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each) const
+{
+    auto context = managedObjectContext();
+    if (!context)
+        return false;
+    if (auto error = context->execute(query.fetchRequest(), batch, each)) {
+        logError(QStringLiteral("Error: %1").arg(error->description));
+        return false;
+    }
+    return true;
+}
+
 std::vector<QVariantList> Cache::fetchColumns(const Query &query, const QStringList &attributes) const
 {
     std::vector<QVariantList> columns(std::size_t(attributes.size()));

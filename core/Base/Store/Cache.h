@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -51,6 +52,23 @@ public:
         for (const ManagedObject &row : rows)
             values.emplace_back(row);
         return values;
+    }
+
+    // Every row the query selects, in its order, handed to each in
+    // consecutive batches of at most batch models (the last may be shorter
+    // or empty) while the rows are read; reading stops when each returns
+    // false. False on a failure (logged), the batches handed so far standing.
+    template<CacheableModel T>
+    bool fetchEach(const Query &query, qint64 batch, const std::function<bool(std::vector<T> &&)> &each) const
+    {
+        return fetchRowBatches(query, batch, [&each](std::vector<ManagedObject> &&rows) {
+            std::vector<T> values;
+            values.reserve(rows.size());
+            for (const ManagedObject &row : rows)
+                values.emplace_back(row);
+            rows = {};
+            return each(std::move(values));
+        });
     }
 
     // The named attributes of every row the query selects, in its order,
@@ -197,6 +215,8 @@ private:
     // in error, when asked).
     std::unique_ptr<ManagedObjectContext> managedObjectContext(StoreError *error = nullptr) const;
     std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
+    bool fetchRowBatches(
+        const Query &query, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each) const;
     // A batch goes on when one model's deletion fails; that model's old rows stay.
     static void deleteStep(ManagedObjectContext &context, const Query &query);
     // deleteStep() for each query; a run of queries by the same single key

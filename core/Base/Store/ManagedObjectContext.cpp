@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -98,6 +99,20 @@ std::optional<StoreError> ManagedObjectContext::compile(const SqlStatementText &
 std::optional<StoreError> ManagedObjectContext::execute(
     const FetchRequest &request, std::vector<ManagedObject> *rows, qint64 maxRows)
 {
+    // With a bound, the one batch of that many rows ends the reading.
+    std::optional<StoreError> error
+        = execute(request, maxRows > 0 ? maxRows : 0, [rows, maxRows](std::vector<ManagedObject> &&read) {
+              *rows = std::move(read);
+              return maxRows <= 0;
+          });
+    if (error)
+        rows->clear();
+    return error;
+}
+
+std::optional<StoreError> ManagedObjectContext::execute(
+    const FetchRequest &request, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each)
+{
     std::shared_ptr<const EntityDescription> description;
     std::optional<SqlStatementText> sql;
     if (auto error = prepareQuery(request, &SqlBuilder::select, &description, &sql))
@@ -109,6 +124,7 @@ std::optional<StoreError> ManagedObjectContext::execute(
     SQLiteConnection &connection = m_lease.connection();
 
     const std::vector<AttributeDescription> &attributes = description->attributes();
+    std::vector<ManagedObject> rows;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         // Values are decoded into place rather than assigned over empty ones.
@@ -116,15 +132,17 @@ std::optional<StoreError> ManagedObjectContext::execute(
         values.reserve(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i)
             values.push_back(AttributeCodec::decode(statement, int(i), attributes[i].type));
-        rows->emplace_back(description, std::move(values));
-        if (maxRows > 0 && qint64(rows->size()) >= maxRows)
-            return std::nullopt;
+        rows.emplace_back(description, std::move(values));
+        if (batch > 0 && qint64(rows.size()) >= batch) {
+            if (!each(std::exchange(rows, {})))
+                return std::nullopt;
+        }
     }
     if (rc != SQLITE_DONE) {
-        rows->clear();
         return failed(StoreError::fromSqlite(
             connection.handle(), rc, QStringLiteral("cannot fetch %1 rows").arg(request.entityName)));
     }
+    each(std::move(rows));
     return std::nullopt;
 }
 

@@ -489,20 +489,77 @@ std::optional<Thread> ThreadStore::fetchThread(const QString &id) const
     return cache().fetchSingle<Thread>(idQuery(id));
 }
 
+Query ThreadStore::localPageQuery(const MailBox &box, const APIQuery &record)
+{
+    std::vector<Predicate> predicates { box.predicate(),
+        Predicate::format(QStringLiteral("status != %@"), { QStringLiteral("meta") }) };
+    if (!MailBox(MailBox::Kind::starred).contains(box))
+        predicates.push_back(Predicate::format(box.sortKey(), { *record.from }));
+    return Query {
+        .entity = Thread::entityName(), .predicate = Predicate::andPredicate(predicates), .sort = box.querySort()
+    };
+}
+
 Observable<std::vector<Thread>> ThreadStore::fetch(const MailBox &box, const Filters &filters)
 {
     const std::optional<APIQuery> record = queries().fetch(queryId(box));
     if (!record || !record->from)
         return get(box, std::nullopt, filters, FetchLimit);
 
-    std::vector<Predicate> predicates { box.predicate(),
-        Predicate::format(QStringLiteral("status != %@"), { QStringLiteral("meta") }) };
-    if (!MailBox(MailBox::Kind::starred).contains(box))
-        predicates.push_back(Predicate::format(box.sortKey(), { *record->from }));
-    const std::vector<Thread> threads = cache().fetchAll<Thread>(Query {
-        .entity = Thread::entityName(), .predicate = Predicate::andPredicate(predicates), .sort = box.querySort() });
+    const std::vector<Thread> threads = cache().fetchAll<Thread>(localPageQuery(box, *record));
     clientAssist(threads);
     return SingleEmitObservable(threads);
+}
+
+Observable<ThreadStore::PageBatch> ThreadStore::fetchInBatches(
+    const MailBox &box, const Filters &filters, int first, int batch)
+{
+    const std::optional<APIQuery> record = queries().fetch(queryId(box));
+    if (!record || !record->from) {
+        return get(box, std::nullopt, filters, FetchLimit).map([](const std::vector<Thread> &threads) {
+            return PageBatch { threads, true };
+        });
+    }
+    const Query page = localPageQuery(box, *record);
+    Query newest = page;
+    newest.limit = std::max(first, 1);
+    const std::vector<Thread> head = cache().fetchAll<Thread>(newest);
+    clientAssist(head);
+    if (head.size() < std::size_t(*newest.limit))
+        return SingleEmitObservable(PageBatch { head, true });
+
+    const std::weak_ptr<ThreadStore> weak = weakSelf();
+    return Observable<PageBatch>::create([weak, page, head, batch](const Observer<PageBatch> &observer) {
+        observer.onNext(PageBatch { head, false });
+        Scheduler::concurrent(Scheduler::Priority::background).schedule([weak, page, head, batch, observer] {
+            const std::shared_ptr<ThreadStore> store = weak.lock();
+            if (!store || observer.isStopped())
+                return;
+            // The page read whole, in its order: the head it starts with is
+            // left out while it is the same threads.
+            std::size_t repeated = 0;
+            store->cache().fetchEach<Thread>(page, std::max(batch, 1), [&](std::vector<Thread> &&threads) {
+                if (observer.isStopped())
+                    return false;
+                auto start = threads.begin();
+                while (repeated < head.size() && start != threads.end() && start->id == head[repeated].id) {
+                    ++start;
+                    ++repeated;
+                }
+                if (start != threads.end())
+                    repeated = head.size();
+                threads.erase(threads.begin(), start);
+                if (threads.empty())
+                    return true;
+                store->clientAssist(threads);
+                observer.onNext(PageBatch { std::move(threads), false });
+                return true;
+            });
+            observer.onNext(PageBatch { {}, true });
+            observer.onCompleted();
+        });
+        return Disposable();
+    });
 }
 
 std::vector<Thread> ThreadStore::fetchCache(const MailBox &box, bool read) const

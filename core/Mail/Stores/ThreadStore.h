@@ -182,6 +182,21 @@ public:
     // A mailbox page: from the local store once the mailbox has a paged
     // range (meta threads left out), else the first page from the service.
     Observable<std::vector<Thread>> fetch(const MailBox &box, const Filters &filters = {});
+    // One part of a page read in batches; the last part says so (and may
+    // be empty).
+    struct PageBatch {
+        std::vector<Thread> threads;
+        bool last = true;
+    };
+    // fetch(box) for a list that shows the newest rows at once: from the
+    // local store, the page's first `first` threads, read at the call and
+    // yielded at the subscription, then, read on the background pool, the
+    // rest of the page in batches of at most `batch` threads, in the page's
+    // order (the first threads again where they changed meanwhile), until
+    // the last batch; disposing the subscription stops the reading. A page
+    // of fewer than `first` threads is one last batch. Without a paged
+    // range, the service's first page as one last batch.
+    Observable<PageBatch> fetchInBatches(const MailBox &box, const Filters &filters, int first, int batch);
     std::vector<Thread> fetchCache(const MailBox &box, bool read = false) const;
     using LazyStore::count;
     qint64 count(const MailBox &box, std::optional<bool> read = std::nullopt, bool includeMeta = false) const;
@@ -280,6 +295,8 @@ private:
     static std::vector<Thread> pageAsStored(const std::vector<Thread> &page, const std::vector<Thread> &stored,
         const std::vector<Thread> &saved, const QSet<QString> &announced);
     bool inLoadedRange(const Thread &thread) const;
+    // The local page of a box with a paged range, newest first.
+    static Query localPageQuery(const MailBox &box, const APIQuery &record);
     Observable<std::vector<Thread>> page(
         QJsonObject parameters, APIQuery query, std::optional<MailBox> box, bool forceInternal);
 

@@ -24,6 +24,7 @@
 #include <QJsonArray>
 
 #include <chrono>
+#include <numeric>
 #include <thread>
 
 using namespace orvanta;
@@ -154,6 +155,92 @@ TEST_F(ThreadsDataSourceTest, AFirstLoadGoesInInOneBatchInTheRowsOrder)
     settle();
     EXPECT_EQ(rows(), QStringList({ "thread-b", "thread-d", "thread-c", "thread-a" }));
     EXPECT_EQ(delegate->takeReports(), std::vector<ListReport> { inserted({ 1 }) });
+}
+
+// A box of 5,000 stored threads paged to its end, two threads at each sort
+// date (stored in id order), thread i at i / 2 minutes before the newest.
+constexpr int bigBox = 5000;
+void storeBigBox()
+{
+    std::vector<Thread> box;
+    for (int i = 0; i < bigBox; ++i)
+        box.push_back(listedThread(QStringLiteral("b%1").arg(i), i / 2, i / 2));
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(box));
+    APIQueryStore::instance().save(APIQuery(ThreadStore::queryId(MailBox(Kind::inbox, "acc1")), {},
+        utc(2020, 1, 1, 0, 0, 0), true));
+}
+
+TEST_F(ThreadsDataSourceTest, ABigBoxShowsItsNewestScreenfulFirstAndEndsAsAOneBatchLoad)
+{
+    storeBigBox();
+    const Mode inbox = Mode::mail(MailBox(Kind::inbox, "acc1"));
+
+    // The same box loaded in one batch: what the list must end with.
+    list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), delegate, false,
+        { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
+    list->setFirstBatch(bigBox + 1);
+    delegate->watch(list);
+    list->set(inbox);
+    ASSERT_TRUE(waitFor([&] { return list->count() == bigBox; }));
+    std::vector<qint64> all(bigBox);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { inserted(all), updated({}) }));
+    const QStringList oneBatch = rows();
+
+    const auto batched = std::make_shared<RecordingDataSourceDelegate<ThreadsDataSource>>();
+    list = ThreadsDataSource::create(Mode::of(Mode::Kind::none), batched, false,
+        { .threads = threads, .drafts = idleDrafts.get(), .search = nullptr });
+    list->setFirstBatch(13);
+    batched->watch(list);
+    list->set(inbox);
+    // The newest screenful is in once set() returns, in the rows' order; a
+    // tie of sort dates straddles its end.
+    ASSERT_EQ(list->count(), 13);
+    EXPECT_EQ(rows(), oneBatch.mid(0, 13));
+    EXPECT_EQ(batched->takeReports(),
+        (std::vector<ListReport> { inserted({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }), updated({}) }));
+
+    // The rest comes in later batches, each appended after the rows shown.
+    ASSERT_TRUE(waitFor([&] { return list->count() == bigBox; }));
+    settle();
+    EXPECT_EQ(rows(), oneBatch);
+    const std::vector<ListReport> later = batched->takeReports();
+    ASSERT_GE(later.size(), 2u);
+    qint64 next = 13;
+    for (const ListReport &report : later) {
+        if (report.kind == ReportKind::Updated) {
+            EXPECT_TRUE(report.positions.empty());
+            continue;
+        }
+        ASSERT_EQ(report.kind, ReportKind::Inserted);
+        ASSERT_FALSE(report.positions.empty());
+        ASSERT_LE(report.positions.size(), std::size_t(ThreadsDataSource::restBatch));
+        for (const qint64 position : report.positions)
+            EXPECT_EQ(position, next++);
+    }
+    EXPECT_EQ(next, bigBox);
+}
+
+TEST_F(ThreadsDataSourceTest, AThreadChangedWhileABigBoxLoadsKeepsTheEventsForm)
+{
+    storeBigBox();
+    show(Mode::mail(MailBox(Kind::inbox, "acc1")));
+    ASSERT_EQ(list->count(), ThreadsDataSource::defaultFirstBatch);
+    // Changed before the batches holding them come: the store's rows read
+    // before the change must not bring them back.
+    const Thread gone = listedThread("b4000", 2000, 2000);
+    Thread moved = listedThread("b4100", 2050, 2050);
+    Thread newer = moved;
+    newer.sortDate = newest.addSecs(60);
+    using Action = ThreadStore::StoreAction;
+    threads->emit(Action::deleted(gone));
+    threads->emit(Action::updated(moved, newer));
+    ASSERT_TRUE(waitFor([&] { return list->count() == bigBox - 1; }));
+    settle();
+    EXPECT_FALSE(list->position("thread-b4000"));
+    EXPECT_EQ(list->position("thread-b4100"), 0);
+    EXPECT_EQ((*list)[0].threadValue()->sortDate, newer.sortDate);
+    EXPECT_EQ(list->count(), bigBox - 1);
 }
 
 TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceAndThenOffersMore)
