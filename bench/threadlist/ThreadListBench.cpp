@@ -26,6 +26,7 @@
 #include "ThreadList/ThreadsDataSource.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <benchmark/benchmark.h>
@@ -191,6 +192,12 @@ void BM_BigBoxFirstScreen(benchmark::State &state)
             QCoreApplication::processEvents();
         if (list->count() != g_bigCount)
             state.SkipWithError("the list lacks rows");
+        // And the load's end and the freeing behind it, so that each round
+        // opens the box in a quiet program.
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 300)
+            QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
@@ -287,7 +294,7 @@ int main(int argc, char **argv)
     g_store = bench::localThreadStore();
     bench::medianOf(benchmark::RegisterBenchmark("list_first_load", BM_ListFirstLoad), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("store_fetch", BM_StoreFetch), benchmark::kMillisecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("big_box_first_screen", BM_BigBoxFirstScreen)->Iterations(20),
+    bench::medianOf(benchmark::RegisterBenchmark("big_box_first_screen", BM_BigBoxFirstScreen)->Iterations(3),
         benchmark::kMicrosecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("big_box_screen_query", BM_BigBoxScreenQuery), benchmark::kMicrosecond, 5);
 

@@ -100,6 +100,29 @@ bool isControl(QChar character)
 
 bool isLocalPartCharacter(QChar c)
 {
+    // Addresses are mostly ASCII, read for every recipient of every stored
+    // thread: those characters are answered without the searches below.
+    if (const char16_t ascii = c.unicode(); ascii < 0x80) {
+        switch (ascii) {
+        case u'"':
+        case u'(':
+        case u')':
+        case u',':
+        case u':':
+        case u';':
+        case u'<':
+        case u'>':
+        case u'@':
+        case u'[':
+        case u'\\':
+        case u']':
+        case u' ':
+        case 0x7F:
+            return false;
+        default:
+            return ascii > 0x20;
+        }
+    }
     static const QString specials = QStringLiteral("\"(),:;<>@[\\]\u2039\u203A");
     return !c.isSpace() && !isControl(c) && c != QChar::ReplacementCharacter && !specials.contains(c);
 }
@@ -129,15 +152,26 @@ bool isDomain(QStringView domain)
             return isLocalPartCharacter(c) || c == u':';
         });
     }
-    for (const QStringView label : domain.split(u'.')) {
-        if (label.isEmpty())
-            return false;
-        for (const QChar c : label) {
-            if (!c.isLetterOrNumber() && !c.isMark() && c != u'-' && c != u'_')
+    // Labels between the dots, none of them empty.
+    bool labelEmpty = true;
+    for (const QChar c : domain) {
+        if (c == u'.') {
+            if (labelEmpty)
                 return false;
+            labelEmpty = true;
+            continue;
+        }
+        labelEmpty = false;
+        const char16_t ascii = c.unicode();
+        if (ascii < 0x80) {
+            if (!((ascii >= u'a' && ascii <= u'z') || (ascii >= u'A' && ascii <= u'Z') || (ascii >= u'0' && ascii <= u'9')
+                    || ascii == u'-' || ascii == u'_'))
+                return false;
+        } else if (!c.isLetterOrNumber() && !c.isMark()) {
+            return false;
         }
     }
-    return true;
+    return !labelEmpty;
 }
 
 bool isMailbox(QStringView text)

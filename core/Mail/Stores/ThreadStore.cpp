@@ -615,16 +615,23 @@ Observable<bool> ThreadStore::resolveOutstandingFetches()
 
 void ThreadStore::clientAssist(const std::vector<Thread> &threads)
 {
+    // Only the threads a provider takes are copied to its queue: a page of a
+    // large box holds few or none.
+    std::vector<Thread> assisted;
+    for (const Thread &thread : threads) {
+        if (!thread.apiId && thread.status == Thread::Status::resolved)
+            assisted.push_back(thread);
+    }
+    if (assisted.empty())
+        return;
     const std::weak_ptr<ThreadStore> weak = weakSelf();
-    Queue(Queue::MailSync).queue().async([weak, threads] {
+    Queue(Queue::MailSync).queue().async([weak, threads = std::move(assisted)] {
         const std::shared_ptr<ThreadStore> store = weak.lock();
         if (!store)
             return;
         QStringList order;
         QMap<QString, std::vector<Thread>> byAccount;
         for (const Thread &thread : threads) {
-            if (thread.apiId || thread.status != Thread::Status::resolved)
-                continue;
             if (!byAccount.contains(thread.accountId))
                 order.append(thread.accountId);
             byAccount[thread.accountId].push_back(thread);
