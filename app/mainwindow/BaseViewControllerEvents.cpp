@@ -37,11 +37,6 @@ MailBox allInboxes()
     return MailBox(MailBox::Kind::inbox);
 }
 
-qint64 threadCount(ThreadStore &threads, const MailBox &box)
-{
-    return threads.count(box, std::nullopt, false);
-}
-
 } // namespace
 
 void BaseViewController::subscribe()
@@ -77,7 +72,7 @@ void BaseViewController::handleStateAction(const StateStoreAction &action)
     if (const auto *selected = action.payload<StateStoreAction::TabSelected>()) {
         const Tab::Kind kind = selected->tab.kind();
         if (kind == Tab::Kind::allInboxes || kind == Tab::Kind::inbox)
-            toggleInboxZero(threadCount(m_stores.threadStore(), allInboxes()) == 0);
+            toggleInboxZero(m_stores.threadStore().isEmpty(allInboxes()));
     } else if (const auto *right = action.payload<StateStoreAction::RightSideBarCollapsed>()) {
         toggleRightSideBar(!right->collapsed, right->animated);
     } else if (const auto *left = action.payload<StateStoreAction::LeftSideBarCollapsed>()) {
@@ -122,7 +117,7 @@ void BaseViewController::checkInboxZero()
     }
     // A check made while the inbox was still loading showed the state; once
     // the inbox holds mail, the next check takes it away again.
-    if (threadCount(m_stores.threadStore(), counted) != 0)
+    if (!m_stores.threadStore().isEmpty(counted))
         toggleInboxZero(false);
     else if (!m_threadDetail || !m_threadDetail->thread())
         toggleInboxZero(true);

@@ -445,7 +445,7 @@ void ThreadDetailViewController::handleUserStoreAction(const UserStoreAction &ac
         return;
     bool isInboxZero = false;
     if (MailBox(MailBox::Kind::inbox).contains(*mailbox))
-        isInboxZero = m_stores.threadStore().count(*mailbox, std::nullopt, false) == 0;
+        isInboxZero = m_stores.threadStore().isEmpty(*mailbox);
     configureWithIsInboxZero(isInboxZero);
 }
 

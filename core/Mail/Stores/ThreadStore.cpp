@@ -577,6 +577,16 @@ qint64 ThreadStore::count(const MailBox &box, std::optional<bool> read, bool inc
     return cache().count(Query { .entity = Thread::entityName(), .predicate = Predicate::andPredicate(predicates) });
 }
 
+bool ThreadStore::isEmpty(const MailBox &box, bool includeMeta) const
+{
+    std::vector<Predicate> predicates { box.predicate(std::nullopt) };
+    if (!includeMeta)
+        predicates.push_back(Predicate::format(QStringLiteral("status != %@"), { QStringLiteral("meta") }));
+    return cache().count(
+               Query { .entity = Thread::entityName(), .predicate = Predicate::andPredicate(predicates), .limit = 1 })
+        == 0;
+}
+
 qint64 ThreadStore::waitingCount() const
 {
     return cache().count(Query { .entity = Thread::entityName(),

@@ -200,6 +200,9 @@ public:
     std::vector<Thread> fetchCache(const MailBox &box, bool read = false) const;
     using LazyStore::count;
     qint64 count(const MailBox &box, std::optional<bool> read = std::nullopt, bool includeMeta = false) const;
+    // Whether the box holds no thread (meta threads left out unless asked):
+    // reads at most one row, where a count reads every row of the box.
+    bool isEmpty(const MailBox &box, bool includeMeta = false) const;
     // Threads with a follow-up reminder that are not put away to read later.
     qint64 waitingCount() const;
     std::optional<Thread> fetchThread(const QString &id) const;

@@ -339,6 +339,7 @@ TEST_F(ThreadStoreTest, LocalQueriesAndCountsPerKindOfBox)
     threads.emplace_back(storedThreadJson("new", "2024-02-01T10:00:00.000Z"));
     threads.emplace_back(storedThreadJson("old", "2024-01-01T10:00:00.000Z"));
     threads.emplace_back(storedThreadJson("meta", "2024-02-01T11:00:00.000Z", "inbox", "meta"));
+    threads.emplace_back(storedThreadJson("spam-meta", "2024-02-01T11:00:00.000Z", "spam", "meta"));
     Thread waiting(storedThreadJson("waiting", "2024-02-01T09:00:00.000Z", "archive"));
     waiting.waiting = ThreadWaiting(clock.currentDateTime());
     waiting.messages[0].read = true;
@@ -377,6 +378,13 @@ TEST_F(ThreadStoreTest, LocalQueriesAndCountsPerKindOfBox)
     EXPECT_EQ(store->count(inbox, false), 2);
     EXPECT_EQ(store->count(MailBox(MailBox::Kind::archive), true), 1);
     EXPECT_EQ(store->waitingCount(), 1);
+    // Emptiness as the counts have it, meta threads left out unless asked.
+    EXPECT_FALSE(store->isEmpty(inbox));
+    EXPECT_FALSE(store->isEmpty(MailBox(MailBox::Kind::inbox)));
+    EXPECT_TRUE(store->isEmpty(MailBox(MailBox::Kind::inbox, QStringLiteral("acc2"))));
+    EXPECT_TRUE(store->isEmpty(MailBox(MailBox::Kind::spam)));
+    EXPECT_FALSE(store->isEmpty(MailBox(MailBox::Kind::spam), true));
+    EXPECT_FALSE(store->isEmpty(MailBox(MailBox::Kind::archive)));
     EXPECT_EQ(ids(store->fetchCache(inbox)), (QStringList { "new", "old" }));
     EXPECT_TRUE(store->fetchCache(inbox, true).empty());
     EXPECT_EQ(service.requestCount(), 0);
