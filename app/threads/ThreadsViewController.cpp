@@ -241,6 +241,8 @@ void ThreadsViewController::viewDidLoad()
                       .get(mailbox, std::nullopt, {}, ThreadStore::FetchLimit)
                       .subscribe([](const std::vector<Thread> &) {}, [](const Error &) {}));
 
+    m_openedTabUnselected = true;
+
     subscribeStateStore();
     subscribeHotkeyStore();
     subscribeDraftStore();
@@ -268,6 +270,7 @@ void ThreadsViewController::showTab(const Tab &tab)
     // The filter is never carried into the mode set here, so the button
     // must not name one.
     m_filterButton->setText(allTitle);
+    m_openedTabUnselected = false;
     if (!m_dataSource)
         return;
     switch (tab.kind()) {

@@ -228,6 +228,9 @@ private:
     QPointer<PopoverWindowController> m_popover;
     PublishSubject<QString> m_searchRequestStream;
     Tab m_tab = Tab::allInboxes(0);
+    // Until the first tab is selected after the view loaded: the sidebar's
+    // first choice, as the window appears, finds the rows of its tab loaded.
+    bool m_openedTabUnselected = false;
     std::shared_ptr<ThreadsDataSource> m_dataSource;
     std::shared_ptr<ThreadsDataSourceDelegate> m_dataSourceDelegate;
     QString m_mailboxTitle = QStringLiteral("All Inboxes");

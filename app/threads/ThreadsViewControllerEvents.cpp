@@ -17,6 +17,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -117,10 +118,21 @@ void ThreadsViewController::handleStateAction(const StateStoreAction &action)
 
 void ThreadsViewController::handleTabSelected(const Tab &tab)
 {
+    // The sidebar selects its first tab as the window appears. When that is
+    // the tab the list opened with, its rows are loaded (or on their way)
+    // and loading the box again would only empty the list and read the same
+    // rows once more: at the start, the whole of a big box a second time.
+    const ThreadsDataSourceMode mode = currentMode();
+    const bool loaded = std::exchange(m_openedTabUnselected, false) && tab == m_tab
+        && mode.kind == ThreadsDataSourceMode::Kind::mail && mode.filters.isEmpty() && mode.mailbox
+        && mode.mailbox == tab.mailbox() && m_searchField->text().isEmpty();
     StateStore::sharedInstance().setSelectedTab(tab);
     m_filterButton->setText(QStringLiteral("ALL"));
     m_filterButton->setTitleTextColor(ColorPalette::gray());
-    showTab(tab);
+    if (loaded)
+        setMailboxTitle(tab.displayName());
+    else
+        showTab(tab);
     focusTable();
 }
 

@@ -494,6 +494,55 @@ TEST_F(ThreadsScreenTest, TheBusActionsItHandlesAndThoseItIgnores)
     EXPECT_TRUE(screen->tableView()->hasFocus());
 }
 
+TEST_F(ThreadsScreenTest, TheFirstChoiceOfTheOpenedTabKeepsItsRowsAndLaterOnesLoadThemAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ThreadsTableView *table = screen->tableView();
+    const qint64 listed = screen->count();
+    const QString first = screen->item(0).threadValue()->id;
+    table->selectRow(1, false);
+    screen->searchField()->setFocus();
+
+    // The sidebar's first choice as the window appears: the tab the list
+    // opened with keeps its rows, selection and all.
+    selectTab(Tab::allInboxes(0));
+    run(100ms);
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    EXPECT_EQ(screen->count(), listed);
+    EXPECT_EQ(screen->mailboxTitle(), QStringLiteral("All Inboxes"));
+    EXPECT_EQ(StateStore::sharedInstance().selectedTab(), Tab::allInboxes(0));
+    EXPECT_TRUE(table->hasFocus());
+
+    // Chosen again (a click on the selected tab), the box loads afresh.
+    selectTab(Tab::allInboxes(0));
+    run(100ms);
+    EXPECT_TRUE(table->selectedRowIndexes().empty());
+    EXPECT_EQ(screen->count(), listed);
+    EXPECT_EQ(screen->item(0).threadValue()->id, first);
+}
+
+TEST_F(ThreadsScreenTest, AFirstChoiceOfAnotherTabOrOfTheTabFilteredLoadsItsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    // The list filtered to its unread threads before the first choice.
+    screen->filterButtonPressed();
+    run(100ms);
+    ASSERT_FALSE(screen->currentMode().filters.isEmpty());
+    selectTab(Tab::allInboxes(0));
+    run(100ms);
+    EXPECT_TRUE(screen->currentMode().filters.isEmpty());
+    EXPECT_EQ(screen->filterButton()->text(), QStringLiteral("ALL"));
+
+    // A fresh screen whose first choice is another tab shows that tab.
+    window.reset();
+    screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open());
+    selectTab(Tab::archive());
+    run(100ms);
+    EXPECT_EQ(screen->currentMode().mailbox, MailBox(MailBox::Kind::archive));
+    EXPECT_EQ(screen->mailboxTitle(), Tab::archive().displayName());
+}
+
 TEST_F(ThreadsScreenTest, ANotifiedThreadsRowIsSelectedHalfASecondLater)
 {
     ASSERT_NO_FATAL_FAILURE(open());
