@@ -378,8 +378,8 @@ std::optional<Error> FetchMessageAttachmentOperation::fetch(
         std::all_of(operations.begin(), operations.end(),
             [&](const auto *operation) { return operation->m_uid == operations.front()->m_uid; }),
         std::nullopt, {} };
-    const bool followed
-        = std::any_of(operations.begin(), operations.end(), [](const auto *operation) { return operation->m_progress; });
+    const bool followed = std::any_of(
+        operations.begin(), operations.end(), [](const auto *operation) { return operation->m_progress; });
     const std::string what
         = std::string("UID FETCH of ") + (operations.size() == 1 ? "a part" : "parts") + " in " + folder;
 
@@ -447,8 +447,8 @@ std::optional<Error> FetchMessageAttachmentOperation::fetch(
             mailimap_fetch_list_free(responses);
         }
         const std::optional<TaggedLine> tagged = lastTaggedLine(imap->imap_stream_buffer);
-        const auto which = std::find_if(awaited.begin(), awaited.end(),
-            [&](int tag) { return tagged && tagged->tag == std::to_string(tag); });
+        const auto which = std::find_if(
+            awaited.begin(), awaited.end(), [&](int tag) { return tagged && tagged->tag == std::to_string(tag); });
         if (which == awaited.end() || tagged->condition == "BAD") {
             // Not an answer to any of ours, or a rejection: the conversation
             // is lost.

@@ -19,10 +19,10 @@
 #include "Drafts/DraftStore.h"
 #include "Drafts/DraftSync.h"
 #include "KeyValue/KeyValueStore.h"
-#include "Observables/PublishSubject.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Observables/PublishSubject.h"
 #include "ThreadList/ThreadsDataSource.h"
 
 #include <QCoreApplication>
@@ -140,8 +140,8 @@ void fillBigBox()
         for (int m = 0; m < count; ++m) {
             messages.append(QJsonObject { { "id", id + "-m" + QString::number(m) },
                 { "internal", internal.addSecs(m - count).toString(Qt::ISODateWithMs) },
-                { "from", "Ann Lee <ann@example.com>" }, { "to", to }, { "subject", subject },
-                { "snippet", snippet }, { "read", m + 1 < count } });
+                { "from", "Ann Lee <ann@example.com>" }, { "to", to }, { "subject", subject }, { "snippet", snippet },
+                { "read", m + 1 < count } });
         }
         threads.emplace_back(QJsonObject { { "id", id }, { "account", "acc5" }, { "box", "inbox" },
             { "status", "resolved" }, { "apiId", "api-" + id }, { "internal", internal.toString(Qt::ISODateWithMs) },
@@ -237,7 +237,8 @@ BigBoxMemory measureBigBoxMemory()
     sqlite3_stmt *statement = bigBoxStatement(0);
     while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c)
-            memory.columns += sqlite3_column_type(statement, c) == SQLITE_INTEGER ? 8 : sqlite3_column_bytes(statement, c);
+            memory.columns
+                += sqlite3_column_type(statement, c) == SQLITE_INTEGER ? 8 : sqlite3_column_bytes(statement, c);
     }
     sqlite3_finalize(statement);
 
@@ -296,7 +297,8 @@ int main(int argc, char **argv)
     bench::medianOf(benchmark::RegisterBenchmark("store_fetch", BM_StoreFetch), benchmark::kMillisecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("big_box_first_screen", BM_BigBoxFirstScreen)->Iterations(3),
         benchmark::kMicrosecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("big_box_screen_query", BM_BigBoxScreenQuery), benchmark::kMicrosecond, 5);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("big_box_screen_query", BM_BigBoxScreenQuery), benchmark::kMicrosecond, 5);
 
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;

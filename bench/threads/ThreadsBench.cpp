@@ -482,8 +482,8 @@ int main(int argc, char **argv)
         bench::reportFigure("count of " + box, { figure("store_count" + suffix).realTime, "us" },
             { figure("raw_count" + suffix).realTime, "us (the bare COUNT)" }, Goal::atMost, 1.50);
     }
-    bench::reportFigure(
-        "local page of a box of " + std::to_string(g_largeBoxSize) + " threads after its start, beside SQLite's reading",
+    bench::reportFigure("local page of a box of " + std::to_string(g_largeBoxSize)
+            + " threads after its start, beside SQLite's reading",
         { figure("store_local_page/" + std::to_string(g_largeBoxSize)).realTime, "ms" },
         { figure("sqlite_columns_page/" + std::to_string(g_largeBoxSize)).realTime,
             "ms (the bare query, each column read with sqlite3_column_*)" },

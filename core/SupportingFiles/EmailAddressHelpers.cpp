@@ -164,8 +164,8 @@ bool isDomain(QStringView domain)
         labelEmpty = false;
         const char16_t ascii = c.unicode();
         if (ascii < 0x80) {
-            if (!((ascii >= u'a' && ascii <= u'z') || (ascii >= u'A' && ascii <= u'Z') || (ascii >= u'0' && ascii <= u'9')
-                    || ascii == u'-' || ascii == u'_'))
+            if (!((ascii >= u'a' && ascii <= u'z') || (ascii >= u'A' && ascii <= u'Z')
+                    || (ascii >= u'0' && ascii <= u'9') || ascii == u'-' || ascii == u'_'))
                 return false;
         } else if (!c.isLetterOrNumber() && !c.isMark()) {
             return false;

@@ -420,8 +420,7 @@ const GroupCase groupCases[] = {
             // Message 7 is asked for one more section: that one goes with 8's.
             "C: 5 UID FETCH 7,8 (UID BODY.PEEK[2])", "S: * 2 FETCH (UID 5 BODY[1] \"five\")",
             "S: * 3 FETCH (UID 6 BODY[1] \"six\")", "S: * 4 FETCH (UID 7 BODY[1] \"seven\")", "S: 4 OK done",
-            "S: * 5 FETCH (UID 8 BODY[2] \"eight\")", "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")",
-            "S: 5 OK done" },
+            "S: * 5 FETCH (UID 8 BODY[2] \"eight\")", "S: * 4 FETCH (UID 7 BODY[2] \"seven two\")", "S: 5 OK done" },
         { { 5, "1", Encoding::SevenBit, false, "five" }, { 6, "1", Encoding::SevenBit, false, "six" },
             { 7, "1", Encoding::SevenBit, false, "seven" }, { 7, "2", Encoding::SevenBit, false, "seven two" },
             { 8, "2", Encoding::SevenBit, false, "eight" } } },

@@ -40,8 +40,8 @@ public:
     // The same rows handed to each in consecutive batches of at most batch
     // rows (the last may be shorter or empty) as they are read; reading stops
     // when each returns false. On a failure the batches handed so far stand.
-    std::optional<StoreError> execute(const FetchRequest &request, qint64 batch,
-        const std::function<bool(std::vector<ManagedObject> &&)> &each);
+    std::optional<StoreError> execute(
+        const FetchRequest &request, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each);
     std::optional<StoreError> count(const FetchRequest &request, qint64 *count);
 
     // The named attributes of the rows the request selects, in its order,

@@ -167,8 +167,8 @@ void storeBigBox()
     for (int i = 0; i < bigBox; ++i)
         box.push_back(listedThread(QStringLiteral("b%1").arg(i), i / 2, i / 2));
     ASSERT_TRUE(Cache::sharedInstance().saveBatch(box));
-    APIQueryStore::instance().save(APIQuery(ThreadStore::queryId(MailBox(Kind::inbox, "acc1")), {},
-        utc(2020, 1, 1, 0, 0, 0), true));
+    APIQueryStore::instance().save(
+        APIQuery(ThreadStore::queryId(MailBox(Kind::inbox, "acc1")), {}, utc(2020, 1, 1, 0, 0, 0), true));
 }
 
 TEST_F(ThreadsDataSourceTest, ABigBoxShowsItsNewestScreenfulFirstAndEndsAsAOneBatchLoad)
