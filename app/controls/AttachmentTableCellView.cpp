@@ -3,6 +3,7 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ElidedLabel.h"
+#include "controls/PlainTextLabel.h"
 #include "controls/ViewFades.h"
 #include "kit/ClickModifiers.h"
 #include "kit/FileTypeIcon.h"
@@ -58,8 +59,7 @@ std::shared_ptr<Account> accountOf(UserStore &userStore, const Attachment &attac
 
 QLabel *plainLabel(QWidget *parent, int pixelSize, const QColor &color)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new PlainTextLabel(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);

@@ -2,38 +2,62 @@
 
 #include "SupportingFiles/ShownNames.h"
 
+#include <QEvent>
+
+#include <QHash>
+
 #include <algorithm>
 
 namespace orvanta {
 
 ElidedLabel::ElidedLabel(QWidget *parent)
-    : QLabel(parent)
+    : PlainTextLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 void ElidedLabel::setFullText(const QString &text)
 {
+    if (text == m_fullText)
+        return;
     m_fullText = text;
     elide();
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height());
+    return QSize(0, PlainTextLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
-    QLabel::resizeEvent(event);
+    PlainTextLabel::resizeEvent(event);
     elide();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    PlainTextLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
 }
 
 void ElidedLabel::elide()
 {
     const int width = std::max(0, contentsRect().width());
-    setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, width));
+    if (m_fullText.isEmpty()) {
+        setText(QString());
+        return;
+    }
+    static QHash<QString, QString> cut;
+    const QString key = font().key() + QChar(0x1f) + QString::number(width) + QChar(0x1f) + m_fullText;
+    auto found = cut.constFind(key);
+    if (found == cut.constEnd()) {
+        if (cut.size() >= 4096)
+            cut.clear();
+        found = cut.insert(key, fontMetrics().elidedText(m_fullText, Qt::ElideRight, width));
+    }
+    setText(found.value());
 }
 
 QString displayedFileName(const QString &name)

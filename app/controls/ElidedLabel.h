@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QLabel>
+#include "controls/PlainTextLabel.h"
+
 #include <QString>
 
 namespace orvanta {
 
 // A one-line plain-text label that shows as much of its text as fits, cut at
 // the end with an ellipsis; it never asks for more width than it is given.
-// Texts from mail go in as they are: no markup is read.
-class ElidedLabel : public QLabel {
+// Texts from mail go in as they are: no markup is read. The cut text of a
+// text, font and width is kept for every label, as rows show the same texts.
+class ElidedLabel : public PlainTextLabel {
 public:
     explicit ElidedLabel(QWidget *parent = nullptr);
 
@@ -20,6 +22,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A new font cuts the text again, as a new width does.
+    void changeEvent(QEvent *event) override;
 
 private:
     void elide();

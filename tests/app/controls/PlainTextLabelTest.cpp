@@ -1,0 +1,178 @@
+// Row labels painted from kept layouts: every pixel as a QLabel paints the
+// same text, and a label that showed other texts, sizes and fonts paints
+// what a fresh one does.
+#include "controls/ElidedLabel.h"
+#include "controls/PlainTextLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace orvanta::test {
+namespace {
+
+QFont labelPixelFont(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QImage labelLook(QLabel &label)
+{
+    return label.grab().toImage();
+}
+
+template<class Label> void setUpLabel(Label &label, const QString &text, const QFont &font, Qt::Alignment align, QSize size)
+{
+    label.setTextFormat(Qt::PlainText);
+    label.setFont(font);
+    label.setAlignment(align);
+    QPalette colors = label.palette();
+    colors.setColor(QPalette::WindowText, QColor(0x77, 0x77, 0x77));
+    label.setPalette(colors);
+    label.setText(text);
+    label.resize(size);
+}
+
+struct LabelCase {
+    const char *name;
+    QString text;
+    QFont font;
+    Qt::Alignment align;
+    QSize size;
+};
+
+std::vector<LabelCase> labelCases()
+{
+    QFont points = QApplication::font();
+    points.setPointSize(10);
+    QFont bold = labelPixelFont(13);
+    bold.setBold(true);
+    return {
+        { "a date", QStringLiteral("5 Mar 2024 at 09:30"), labelPixelFont(11), Qt::AlignLeft | Qt::AlignVCenter,
+            QSize(140, 18) },
+        { "a size", QStringLiteral("12.4 KB"), labelPixelFont(11), Qt::AlignLeft | Qt::AlignVCenter, QSize(60, 15) },
+        { "cut by the width", QStringLiteral("Quarterly file number 1234 with a long name.pdf"), labelPixelFont(13),
+            Qt::AlignLeft | Qt::AlignVCenter, QSize(90, 17) },
+        { "taller than its height", QStringLiteral("Tall"), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter,
+            QSize(60, 9) },
+        { "at the top", QStringLiteral("Top aligned"), bold, Qt::AlignLeft | Qt::AlignTop, QSize(120, 40) },
+        { "at the bottom", QStringLiteral("Bottom aligned"), labelPixelFont(12), Qt::AlignLeft | Qt::AlignBottom,
+            QSize(120, 33) },
+        { "a point size", QStringLiteral("Point sized text"), points, Qt::AlignLeft | Qt::AlignVCenter,
+            QSize(150, 25) },
+        { "another script", QStringLiteral("日本語のファイル.txt"), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter,
+            QSize(160, 21) },
+        { "spaces at the ends", QStringLiteral("  spaced out  "), labelPixelFont(12), Qt::AlignLeft | Qt::AlignVCenter,
+            QSize(120, 20) },
+        { "a picture sign and a combining mark", QStringLiteral("Smile 😀 café"), labelPixelFont(13),
+            Qt::AlignLeft | Qt::AlignVCenter, QSize(140, 22) },
+        { "right to left, QLabel's own path", QStringLiteral("ملف مهم.pdf"), labelPixelFont(13),
+            Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 20) },
+        { "a mnemonic sign, QLabel's own path", QStringLiteral("Bread & butter"), labelPixelFont(13),
+            Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 20) },
+        { "centred, QLabel's own path", QStringLiteral("Centred"), labelPixelFont(13), Qt::AlignCenter, QSize(120, 20) },
+        { "empty", QString(), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter, QSize(50, 20) },
+    };
+}
+
+class PlainTextLabelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The rows' style; another style takes QLabel's path throughout.
+        m_style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
+        ASSERT_TRUE(m_style);
+        m_previous = QApplication::style()->name();
+        QApplication::setStyle(m_style.release());
+    }
+    void TearDown() override { QApplication::setStyle(m_previous); }
+
+private:
+    std::unique_ptr<QStyle> m_style;
+    QString m_previous;
+};
+
+TEST_F(PlainTextLabelTest, PaintsAndMeasuresAsAQLabelDoes)
+{
+    for (const LabelCase &c : labelCases()) {
+        SCOPED_TRACE(c.name);
+        QLabel reference;
+        setUpLabel(reference, c.text, c.font, c.align, c.size);
+        PlainTextLabel label;
+        setUpLabel(label, c.text, c.font, c.align, c.size);
+        EXPECT_EQ(label.sizeHint(), reference.sizeHint());
+        EXPECT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
+        EXPECT_EQ(labelLook(label), labelLook(reference));
+        // Again from the kept layout and the shared hints.
+        PlainTextLabel second;
+        setUpLabel(second, c.text, c.font, c.align, c.size);
+        EXPECT_EQ(second.sizeHint(), reference.sizeHint());
+        EXPECT_EQ(labelLook(second), labelLook(reference));
+        EXPECT_EQ(labelLook(label), labelLook(reference));
+    }
+}
+
+TEST_F(PlainTextLabelTest, AReusedLabelPaintsWhatAFreshOneDoes)
+{
+    const std::vector<LabelCase> all = labelCases();
+    PlainTextLabel reused;
+    ElidedLabel reusedCut;
+    for (const LabelCase &c : all) {
+        SCOPED_TRACE(c.name);
+        setUpLabel(reused, c.text, c.font, c.align, c.size);
+        PlainTextLabel fresh;
+        setUpLabel(fresh, c.text, c.font, c.align, c.size);
+        EXPECT_EQ(reused.sizeHint(), fresh.sizeHint());
+        EXPECT_EQ(labelLook(reused), labelLook(fresh));
+
+        for (ElidedLabel *label : { &reusedCut }) {
+            label->setFont(c.font);
+            label->setAlignment(c.align);
+            label->setPalette(fresh.palette());
+            label->resize(c.size);
+            label->setFullText(c.text);
+        }
+        ElidedLabel freshCut;
+        freshCut.setFont(c.font);
+        freshCut.setAlignment(c.align);
+        freshCut.setPalette(fresh.palette());
+        freshCut.resize(c.size);
+        freshCut.setFullText(c.text);
+        EXPECT_EQ(reusedCut.text(), freshCut.text());
+        EXPECT_EQ(labelLook(reusedCut), labelLook(freshCut));
+    }
+}
+
+TEST_F(PlainTextLabelTest, ACutLabelCutsAgainForANewWidthOrFont)
+{
+    const QString name = QStringLiteral("Quarterly file number 1234 with a long name.pdf");
+    ElidedLabel label;
+    label.setFont(labelPixelFont(11));
+    label.resize(120, 18);
+    label.setFullText(name);
+    label.grab();
+
+    const auto freshLook = [&](const QFont &font, QSize size) {
+        ElidedLabel fresh;
+        fresh.setFont(font);
+        fresh.resize(size);
+        fresh.setFullText(name);
+        return std::make_pair(fresh.text(), labelLook(fresh));
+    };
+    label.resize(200, 18);
+    EXPECT_EQ(std::make_pair(label.text(), labelLook(label)), freshLook(labelPixelFont(11), QSize(200, 18)));
+    label.setFont(labelPixelFont(15));
+    EXPECT_EQ(std::make_pair(label.text(), labelLook(label)), freshLook(labelPixelFont(15), QSize(200, 18)));
+    label.setFullText(name);
+    EXPECT_EQ(std::make_pair(label.text(), labelLook(label)), freshLook(labelPixelFont(15), QSize(200, 18)));
+}
+
+} // namespace
+} // namespace orvanta::test
