@@ -159,8 +159,13 @@ void AttachmentTableCellView::configure(std::shared_ptr<Attachment> attachment)
     // A name without a dot names no type.
     const bool typed = m_attachment->name.contains(QLatin1Char('.'));
     m_iconView->setVisible(typed);
-    if (typed)
-        m_iconView->setPixmap(kit::fileTypePixmap(kit::fileTypeOfName(m_attachment->name), tableIconSide));
+    if (typed) {
+        // The same type's icon is the same kept picture: setting it again
+        // would only lay the row out again.
+        const QPixmap icon = kit::fileTypePixmap(kit::fileTypeOfName(m_attachment->name), tableIconSide);
+        if (m_iconView->pixmap().cacheKey() != icon.cacheKey())
+            m_iconView->setPixmap(icon);
+    }
 }
 
 void AttachmentTableCellView::prepareForReuse()

@@ -42,6 +42,22 @@ void ElidedLabel::changeEvent(QEvent *event)
         elide();
 }
 
+namespace {
+
+QHash<QString, QString> &keptCuts()
+{
+    static QHash<QString, QString> cuts;
+    return cuts;
+}
+
+} // namespace
+
+void ElidedLabel::forgetKeptWork()
+{
+    keptCuts().clear();
+    PlainTextLabel::forgetKeptWork();
+}
+
 void ElidedLabel::elide()
 {
     const int width = std::max(0, contentsRect().width());
@@ -49,7 +65,7 @@ void ElidedLabel::elide()
         setText(QString());
         return;
     }
-    static QHash<QString, QString> cut;
+    QHash<QString, QString> &cut = keptCuts();
     const QString key = font().key() + QChar(0x1f) + QString::number(width) + QChar(0x1f) + m_fullText;
     auto found = cut.constFind(key);
     if (found == cut.constEnd()) {

@@ -20,6 +20,9 @@ public:
 
     QSize minimumSizeHint() const override;
 
+    // Drops the kept cut texts, and what PlainTextLabel keeps.
+    static void forgetKeptWork();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     // A new font cuts the text again, as a new width does.

@@ -115,6 +115,12 @@ PlainTextLabel::PlainTextLabel(QWidget *parent)
 
 PlainTextLabel::~PlainTextLabel() = default;
 
+void PlainTextLabel::forgetKeptWork()
+{
+    plainLabelHints().clear();
+    plainLabelLayouts().clear();
+}
+
 const QString &PlainTextLabel::key() const
 {
     const QString &shown = text();

@@ -26,6 +26,10 @@ public:
     // The two hints QLabel gives for a text and font.
     struct Hints;
 
+    // Drops what every label keeps (the next label lays its text out anew),
+    // for a test to compare with work not kept.
+    static void forgetKeptWork();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;

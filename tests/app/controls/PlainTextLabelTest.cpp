@@ -119,6 +119,22 @@ TEST_F(PlainTextLabelTest, PaintsAndMeasuresAsAQLabelDoes)
     }
 }
 
+TEST_F(PlainTextLabelTest, TheSameTextInAnotherFontIsLaidOutForThatFont)
+{
+    const QString text = QStringLiteral("12.4 KB");
+    QFont wide = labelPixelFont(11);
+    wide.setBold(true);
+    wide.setLetterSpacing(QFont::PercentageSpacing, 130);
+    for (const QFont &font : { labelPixelFont(11), wide, labelPixelFont(16) }) {
+        QLabel reference;
+        setUpLabel(reference, text, font, Qt::AlignLeft | Qt::AlignVCenter, QSize(90, 22));
+        PlainTextLabel label;
+        setUpLabel(label, text, font, Qt::AlignLeft | Qt::AlignVCenter, QSize(90, 22));
+        EXPECT_EQ(label.sizeHint(), reference.sizeHint()) << font.key().toStdString();
+        EXPECT_TRUE(labelLook(label) == labelLook(reference)) << font.key().toStdString();
+    }
+}
+
 TEST_F(PlainTextLabelTest, AReusedLabelPaintsWhatAFreshOneDoes)
 {
     const std::vector<LabelCase> all = labelCases();
@@ -127,6 +143,7 @@ TEST_F(PlainTextLabelTest, AReusedLabelPaintsWhatAFreshOneDoes)
     for (const LabelCase &c : all) {
         SCOPED_TRACE(c.name);
         setUpLabel(reused, c.text, c.font, c.align, c.size);
+        ElidedLabel::forgetKeptWork();
         PlainTextLabel fresh;
         setUpLabel(fresh, c.text, c.font, c.align, c.size);
         EXPECT_EQ(reused.sizeHint(), fresh.sizeHint());

@@ -45,6 +45,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace orvanta::test {
 namespace {
@@ -256,6 +257,57 @@ TEST_F(AttachmentRowsTest, ARowShowsItsFilesNameDateSizeAndTypeAsPlainText)
     row->configure(ThreadsDataSourceItem::loadMore());
     EXPECT_EQ(row->attachment(), listed);
     EXPECT_EQ(row->nameLabel()->fullText(), "listed.txt");
+}
+
+// Rows keep their texts' layouts and icons: a row shown again with other
+// files, at another width and in another font paints what a new row does.
+TEST_F(AttachmentRowsTest, AReusedRowPaintsWhatAFreshRowDoes)
+{
+    const auto file = [](const QString &id, const QString &name, qint64 size, int daysBack) {
+        auto attachment = rowFile(id, name);
+        attachment->fileSize = size;
+        attachment->updatedDate = QDateTime(QDate(2024, 3, 5), QTime(9, 30), Qt::UTC).addDays(-daysBack);
+        return attachment;
+    };
+    // The row's labels set their own sizes; a wider font reaches them.
+    QFont larger = row->font();
+    larger.setBold(true);
+    larger.setLetterSpacing(QFont::PercentageSpacing, 130);
+    const struct {
+        const char *step;
+        std::shared_ptr<Attachment> shown;
+        QSize size;
+        std::optional<QFont> font;
+    } steps[] = {
+        { "first", file("a", "Quarterly report.pdf", 12000, 0), QSize(420, 50), std::nullopt },
+        { "another file", file("b", "Holiday pictures from the long summer trip.zip", 4400000, 40), QSize(420, 50),
+            std::nullopt },
+        { "the same type again", file("c", "Minutes.pdf", 999, 3), QSize(420, 50), std::nullopt },
+        { "narrower", file("c", "Minutes.pdf", 999, 3), QSize(230, 50), std::nullopt },
+        { "no type", file("d", "README", 10, 300), QSize(230, 50), std::nullopt },
+        { "another font", file("b", "Holiday pictures from the long summer trip.zip", 4400000, 40), QSize(300, 50),
+            larger },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.font)
+            row->setFont(*step.font);
+        row->resize(step.size);
+        row->show();
+        row->configure(step.shown);
+        row->layout()->activate();
+        // Fresh: nothing that other rows laid out is kept for it.
+        ElidedLabel::forgetKeptWork();
+        AttachmentTableCellView fresh(stores->messageStore(), stores->userStore());
+        if (step.font)
+            fresh.setFont(*step.font);
+        fresh.resize(step.size);
+        fresh.show();
+        fresh.configure(step.shown);
+        fresh.layout()->activate();
+        EXPECT_EQ(row->nameLabel()->text(), fresh.nameLabel()->text());
+        EXPECT_TRUE(row->grab().toImage() == fresh.grab().toImage());
+    }
 }
 
 TEST_F(AttachmentRowsTest, TheIndicatorFollowsUsableProgressAndHidesAtTheWhole)
