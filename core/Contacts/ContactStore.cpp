@@ -157,8 +157,12 @@ std::vector<Contact> ContactStore::merged(
     if (emails.isEmpty())
         return {};
     // With every record at hand already, the second fetch would read them again.
-    const std::vector<Contact> records = reuse ? matches : fetchByAddresses(cache(), emails);
+    std::vector<Contact> fetched;
+    if (!reuse)
+        fetched = fetchByAddresses(cache(), emails);
+    const std::vector<Contact> &records = reuse ? matches : fetched;
     QHash<QString, QList<Contact>> byEmail;
+    byEmail.reserve(emails.size());
     for (const Contact &record : records) {
         if (seen.contains(record.email))
             byEmail[record.email].append(record);
@@ -212,11 +216,16 @@ Contact ContactStore::compute(const QString &email, const QList<Contact> &contac
         cache().save(result);
         return result;
     }
-    QList<Contact> ordered = contacts;
-    std::stable_sort(ordered.begin(), ordered.end(),
-        [](const Contact &a, const Contact &b) { return patchLevel(a.type).rawValue < patchLevel(b.type).rawValue; });
-    for (const Contact &contact : ordered)
-        result = patch(std::move(result), contact);
+    // The records in order of patch level, lowest first; sorted by reference, not copied.
+    std::vector<const Contact *> ordered;
+    ordered.reserve(size_t(contacts.size()));
+    for (const Contact &contact : contacts)
+        ordered.push_back(&contact);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Contact *a, const Contact *b) {
+        return patchLevel(a->type).rawValue < patchLevel(b->type).rawValue;
+    });
+    for (const Contact *contact : ordered)
+        result = patch(std::move(result), *contact);
     return result;
 }
 

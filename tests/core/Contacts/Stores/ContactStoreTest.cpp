@@ -262,6 +262,31 @@ TEST_F(ContactStoreTest, QueriesOverManyRecordsOfOneAddressAndManyAddressesStayW
     EXPECT_EQ(found.back().email, "p1199@bulk.io");
 }
 
+// Records stored highest level first: the merge takes them lowest level
+// first whatever order they come back in; a search gives the addresses in
+// the same order.
+TEST_F(ContactStoreTest, MergingTakesRecordsByLevelWhateverTheirStoredOrder)
+{
+    for (const QString &email : { QStringLiteral("uno@levels.io"), QStringLiteral("una@levels.io") }) {
+        store(record(ContactType::team, email, "Team " + email, { "gt" }, 1));
+        store(record(ContactType::generated, email, "Generated", { "gg" }));
+        store(record(ContactType::personal, email, QString(), { "gp" }, 2));
+    }
+    const std::vector<Contact> found = contacts->fetch("levels", std::nullopt, ContactSort::name);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(emails(found), QStringList({ "una@levels.io", "uno@levels.io" }));
+    for (const Contact &merged : found) {
+        SCOPED_TRACE(merged.email.toStdString());
+        EXPECT_EQ(merged.fullName, "Team " + merged.email) << "the highest level's name";
+        EXPECT_EQ(merged.groups, QStringList({ "gp", "gt" })) << "each higher level adds its groups";
+        EXPECT_EQ(merged.id, merged.email + "-team");
+        EXPECT_EQ(merged.lastSent, now().addDays(-1)) << "the last record of the highest level that has one";
+    }
+    const Contact computed = contacts->computed("uno@levels.io", true, true);
+    EXPECT_EQ(computed.fullName, "Team uno@levels.io");
+    EXPECT_EQ(computed.groups, QStringList({ "gp", "gt" }));
+}
+
 TEST_F(ContactStoreTest, TheComputedContactIsMergedOnceAndStoredUnlessAskedNotTo)
 {
     // An unknown sender: the generated record and the computed one.
