@@ -221,9 +221,8 @@ Contact ContactStore::compute(const QString &email, const QList<Contact> &contac
     ordered.reserve(size_t(contacts.size()));
     for (const Contact &contact : contacts)
         ordered.push_back(&contact);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Contact *a, const Contact *b) {
-        return patchLevel(a->type).rawValue < patchLevel(b->type).rawValue;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const Contact *a, const Contact *b) { return patchLevel(a->type).rawValue < patchLevel(b->type).rawValue; });
     for (const Contact *contact : ordered)
         result = patch(std::move(result), *contact);
     return result;

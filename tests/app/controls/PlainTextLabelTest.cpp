@@ -1,8 +1,8 @@
 // Row labels painted from kept layouts: every pixel as a QLabel paints the
 // same text, and a label that showed other texts, sizes and fonts paints
 // what a fresh one does.
-#include "controls/ElidedLabel.h"
 #include "controls/PlainTextLabel.h"
+#include "controls/ElidedLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ QImage labelLook(QLabel &label)
     return label.grab().toImage();
 }
 
-template<class Label> void setUpLabel(Label &label, const QString &text, const QFont &font, Qt::Alignment align, QSize size)
+template<class Label>
+void setUpLabel(Label &label, const QString &text, const QFont &font, Qt::Alignment align, QSize size)
 {
     label.setTextFormat(Qt::PlainText);
     label.setFont(font);
@@ -67,8 +68,8 @@ std::vector<LabelCase> labelCases()
             QSize(120, 33) },
         { "a point size", QStringLiteral("Point sized text"), points, Qt::AlignLeft | Qt::AlignVCenter,
             QSize(150, 25) },
-        { "another script", QStringLiteral("日本語のファイル.txt"), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter,
-            QSize(160, 21) },
+        { "another script", QStringLiteral("日本語のファイル.txt"), labelPixelFont(13),
+            Qt::AlignLeft | Qt::AlignVCenter, QSize(160, 21) },
         { "spaces at the ends", QStringLiteral("  spaced out  "), labelPixelFont(12), Qt::AlignLeft | Qt::AlignVCenter,
             QSize(120, 20) },
         { "a picture sign and a combining mark", QStringLiteral("Smile 😀 café"), labelPixelFont(13),
@@ -77,7 +78,8 @@ std::vector<LabelCase> labelCases()
             Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 20) },
         { "a mnemonic sign, QLabel's own path", QStringLiteral("Bread & butter"), labelPixelFont(13),
             Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 20) },
-        { "centred, QLabel's own path", QStringLiteral("Centred"), labelPixelFont(13), Qt::AlignCenter, QSize(120, 20) },
+        { "centred, QLabel's own path", QStringLiteral("Centred"), labelPixelFont(13), Qt::AlignCenter,
+            QSize(120, 20) },
         { "empty", QString(), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter, QSize(50, 20) },
     };
 }
