@@ -3,6 +3,7 @@
 #include "reading/MessagePreviewTableCellViewDelegate.h"
 
 #include "controls/ColorPalette.h"
+#include "controls/ContactPhotoLookups.h"
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageView.h"
@@ -111,12 +112,11 @@ void MessagePreviewTableCellView::configure(const Message &message, MessagePrevi
         clearAvatar();
     m_avatarAddress = address;
     const quint64 configure = ++m_configures;
-    ++m_pendingLookups;
-    // The lookup may write the computed contact: never on the main thread.
-    app::background([&contacts = m_contactStore, row = QPointer<MessagePreviewTableCellView>(this), from = message.from,
-                        configure] {
-        const std::optional<QString> photo = contacts.computed(from, false, false).photoUrl;
-        app::main([row, photo, configure] {
+    // The lookup may write the computed contact: never on the main thread. A
+    // screenful of rows configured in one turn is looked up in one task.
+    static ContactPhotoLookups lookups(&app::background);
+    const bool asked = lookups.ask(this, m_contactStore, message.from,
+        [row = QPointer<MessagePreviewTableCellView>(this), configure](const std::optional<QString> &photo) {
             if (!row)
                 return;
             --row->m_pendingLookups;
@@ -124,7 +124,8 @@ void MessagePreviewTableCellView::configure(const Message &message, MessagePrevi
             if (photo && row->m_configures == configure)
                 row->applyPhoto(*photo);
         });
-    });
+    if (asked)
+        ++m_pendingLookups;
     m_from->setFromEmail(message.from, false);
     m_fromName = m_from->text();
     m_preview->setFullText(message.preview.value_or(QString()).simplified());

@@ -41,7 +41,15 @@ void ThreadDetailViewController::handKeyToThreadList(QKeyEvent *event)
     QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
         event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()), event->device());
     QPointer<QWidget> alive(table);
-    QCoreApplication::sendEvent(table, &copy);
+    // The press came to the pane through the application's shortcuts and
+    // filters; a second dispatch of the copy would only repeat them (a press
+    // cost as much again). The table handles it itself, and a key it leaves
+    // goes on up its parents as a dispatch would take it.
+    const bool handled = static_cast<QObject *>(table)->event(&copy);
+    if (alive && !(handled && copy.isAccepted()) && !alive->isWindow() && alive->parentWidget()) {
+        copy.accept();
+        QCoreApplication::sendEvent(alive->parentWidget(), &copy);
+    }
     // The keys that follow go straight to the list.
     if (alive && !alive->hasFocus() && QApplication::activeWindow())
         alive->setFocus(Qt::OtherFocusReason);

@@ -14,6 +14,7 @@
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 #include "controls/ColorPalette.h"
+#include "controls/ContactPhotoLookups.h"
 #include "controls/DesignableView.h"
 #include "controls/ImageView.h"
 #include "controls/ViewFades.h"
@@ -184,21 +185,21 @@ void ThreadTableCellView::loadAvatar(const QString &email)
     if (!m_avatarImageView || extractEmailString(email).isEmpty())
         return;
     const quint64 token = ++m_avatarToken;
-    ++m_avatarLookupsPending;
-    QPointer<ThreadTableCellView> self(this);
     // The lookup may read and write the local store: never on the main thread.
-    background([self, token, email, &contacts = m_stores.contactStore()] {
-        const std::optional<QString> photo = contacts.computed(email, false, false).photoUrl;
-        main([self, token, photo] {
-            if (!self)
-                return;
-            --self->m_avatarLookupsPending;
-            // Asked for an item the row no longer shows: dropped.
-            if (token != self->m_avatarToken || !photo || !isWebPicture(*photo))
-                return;
-            self->m_avatarImageView->setImageUrl(*photo);
-        });
+    // A row configured again in the same turn asks once, for its last item.
+    static ContactPhotoLookups lookups(&background);
+    QPointer<ThreadTableCellView> self(this);
+    const bool asked = lookups.ask(this, m_stores.contactStore(), email, [self, token](const std::optional<QString> &photo) {
+        if (!self)
+            return;
+        --self->m_avatarLookupsPending;
+        // Asked for an item the row no longer shows: dropped.
+        if (token != self->m_avatarToken || !photo || !isWebPicture(*photo))
+            return;
+        self->m_avatarImageView->setImageUrl(*photo);
     });
+    if (asked)
+        ++m_avatarLookupsPending;
     // Disposing the item's subscriptions renews the token, so a late answer
     // finds it changed.
     m_cancelable.add(Disposable::create([self] {

@@ -562,6 +562,30 @@ TEST_F(PaneKeysTest, JAndKMoveTheListsSelectionAndTheFocusAndShiftJFallsThrough)
     EXPECT_TRUE(paneView()->hasFocus());
 }
 
+// The list's table leaves Delete to its parents: handed over from the pane,
+// it still goes up from the table, once.
+TEST_F(PaneKeysTest, TheDeleteKeyTheTableLeavesGoesOnUpFromTheTableOnce)
+{
+    using K = HotkeyStoreAction::Kind;
+    struct Seen : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::KeyPress;
+            return false;
+        }
+    } seen;
+    QWidget *above = list()->parentWidget();
+    ASSERT_NE(above, nullptr);
+    above->installEventFilter(&seen);
+    pressKey(paneView(), Key::delete_);
+    run(50ms);
+    above->removeEventFilter(&seen);
+    EXPECT_EQ(seen.presses, 1);
+    EXPECT_EQ(posted, std::vector<K> { K::deleteThread });
+    EXPECT_TRUE(list()->hasFocus());
+}
+
 TEST_F(PaneKeysTest, EachSchemesArchiveKeyReachesTheListAndTheReplyKeyComesBackAsReply)
 {
     using K = HotkeyStoreAction::Kind;
