@@ -278,6 +278,33 @@ TEST_F(MessagePreviewCellTest, TheSendersPhotoShowsIsClearedOnReuseAndALateAnswe
     EXPECT_TRUE(showsPlaceholder());
 }
 
+// The lookups of one turn go out together, a row's later request replacing
+// its earlier one: a row configured twice in a turn, then resized, paints as
+// a fresh row of its last message, photo included.
+TEST_F(MessagePreviewCellTest, ARowConfiguredTwiceInOneTurnPaintsAsAFreshRowOfItsLastMessage)
+{
+    const QString red = QStringLiteral("/img/ann.png");
+    service.allow("GET", red).reply(HttpReply::raw(200, previewCellPng(Qt::red), "image/png"));
+    storePhoto(QStringLiteral("ann@x.org"), service.url(red).toString());
+    storePhoto(QStringLiteral("cy@x.org"), std::nullopt);
+    for (const int width : { 600, 520 }) {
+        SCOPED_TRACE(width);
+        row->prepareForReuse();
+        row->configure(previewMessage(QStringLiteral("cy@x.org")), &clicks);
+        row->configure(previewMessage(QStringLiteral("Ann Lee <ann@x.org>")), &clicks);
+        row->resize(width, row->height());
+        MessagePreviewTableCellView fresh(stores->contactStore(), &window);
+        fresh.setGeometry(0, 0, width, MessagePreviewTableCellView::rowHeight);
+        fresh.show();
+        fresh.configure(previewMessage(QStringLiteral("Ann Lee <ann@x.org>")), &clicks);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(
+            waitFor([&] { return fresh.pendingLookups() == 0 && ImageLoader::shared().loadsInFlight() == 0; }));
+        EXPECT_EQ(previewCellColour(row->avatarImageView()), QColor(Qt::red));
+        EXPECT_EQ(row->grab().toImage(), fresh.grab().toImage());
+    }
+}
+
 TEST_F(MessagePreviewCellTest, APressOnTheRowExpandsItButNotOnTheSender)
 {
     row->configure(previewMessage(QStringLiteral("Ann Lee <ann@x.org>")), &clicks);

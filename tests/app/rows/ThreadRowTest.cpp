@@ -677,6 +677,48 @@ TEST_F(ThreadRowTest, TheAvatarComesFromTheContactAndALateOneIsDropped)
     EXPECT_EQ(rowAvatarColour(avatar), placeholder);
 }
 
+// Lookups asked in one turn go out together and a row asking again replaces
+// its request: a row configured several times in a turn, and resized, paints
+// as a fresh row of its last item, photo included.
+TEST_F(ThreadRowTest, ARowConfiguredAgainInOneTurnPaintsAsAFreshRowOfItsLastItem)
+{
+    const QString red = QStringLiteral("/img/ann.png");
+    const QString green = QStringLiteral("/img/bo.png");
+    service.allow("GET", red).reply(HttpReply::raw(200, rowPng(Qt::red), "image/png"));
+    service.allow("GET", green).reply(HttpReply::raw(200, rowPng(Qt::green), "image/png"));
+    storeContact(rowAnn, service.url(red).toString());
+    storeContact(rowBo, service.url(green).toString());
+    const RowItem ann = rowItem(rowThread({ rowMessage(rowAnn, { rowBo }) }));
+    const RowItem bo = rowItem(rowThread({ rowMessage(rowBo, { rowAnn }) }, { { "id", "t2" }, { "subject", "Other" } }));
+    ThreadTableCellView *reused = row();
+    reused->configure(ann, true, rowInbox());
+    ASSERT_TRUE(settled());
+
+    struct Step {
+        const char *name;
+        int width;
+        std::vector<const RowItem *> items;
+    };
+    for (const Step &step : { Step { "Ann, then Bo in one turn", 480, { &bo } },
+             Step { "Bo, Ann, Bo in one turn", 480, { &ann, &bo } }, Step { "Ann, then resized", 400, { &ann } } }) {
+        SCOPED_TRACE(step.name);
+        for (const RowItem *item : step.items) {
+            reused->prepareForReuse();
+            reused->configure(*item, true, rowInbox());
+        }
+        reused->resize(step.width, reused->height());
+        ThreadTableCellView *fresh = row();
+        fresh->resize(step.width, fresh->height());
+        fresh->configure(*step.items.back(), true, rowInbox());
+        ASSERT_TRUE(settled());
+        run(1s);
+        EXPECT_EQ(rowAvatarColour(reused->avatarImageView()),
+            QColor(step.items.back() == &bo ? Qt::green : Qt::red));
+        EXPECT_EQ(reused->grab().toImage(), fresh->grab().toImage());
+        rows.pop_back();
+    }
+}
+
 TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
 {
     const QString huge = QString(100000, QLatin1Char('x'));
