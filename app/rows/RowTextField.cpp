@@ -84,16 +84,58 @@ void RowTextField::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+void RowTextField::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    // Elided for the font it is drawn in: a row's weight changes with the
+    // read state after its texts are set.
+    if (event->type() == QEvent::FontChange)
+        refresh();
+}
+
 void RowTextField::refresh()
 {
     const bool wrap = m_lineBreak == LineBreak::wordWrapping;
     if (wordWrap() != wrap)
         setWordWrap(wrap);
     const QString shown = displayable(m_fullText);
-    const QString line
-        = wrap ? shown : fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (wrap) {
+        if (shown != text())
+            setText(shown);
+        return;
+    }
+    // Laid out once for the check and the paint: a line that fits with room to
+    // spare is what eliding would give back, and the layout is the one the
+    // paint draws. Anything closer (or ending in blanks, which the layout's
+    // width leaves out) is left to eliding.
+    const int available = std::max(0, contentsRect().width());
+    const QFontMetrics metrics = fontMetrics();
+    // A text far too long for the width goes to eliding at once.
+    bool fits = false;
+    if (!shown.isEmpty() && !shown.back().isSpace()
+        && shown.size() * qsizetype(metrics.averageCharWidth()) <= 2 * qsizetype(available)) {
+        layOut(shown, false, -1);
+        fits = m_laidOut.size().width() + 1 <= available;
+    }
+    const QString line = fits ? shown : metrics.elidedText(shown, Qt::ElideRight, available);
     if (line != text())
         setText(line);
+}
+
+void RowTextField::layOut(const QString &shown, bool wrap, int width)
+{
+    if (m_laidOut.text() == shown && m_laidOutWidth == width && m_laidOutFont == font() && m_laidOutWrap == wrap)
+        return;
+    m_laidOut.setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    m_laidOut.setTextOption(option);
+    m_laidOut.setTextWidth(width);
+    m_laidOut.setText(shown);
+    m_laidOut.prepare(QTransform(), font());
+    m_laidOutWidth = width;
+    m_laidOutFont = font();
+    m_laidOutWrap = wrap;
 }
 
 void RowTextField::paintEvent(QPaintEvent *)
@@ -104,17 +146,7 @@ void RowTextField::paintEvent(QPaintEvent *)
     const QRect area = contentsRect();
     const bool wrap = wordWrap();
     const int width = wrap ? area.width() : -1;
-    if (m_laidOut.text() != shown || m_laidOutWidth != width || m_laidOutFont != font()) {
-        m_laidOut.setTextFormat(Qt::PlainText);
-        QTextOption option;
-        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        m_laidOut.setTextOption(option);
-        m_laidOut.setTextWidth(width);
-        m_laidOut.setText(shown);
-        m_laidOut.prepare(QTransform(), font());
-        m_laidOutWidth = width;
-        m_laidOutFont = font();
-    }
+    layOut(shown, wrap, width);
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));

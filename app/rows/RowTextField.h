@@ -35,16 +35,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // Drawn from a layout kept until the text, font or width changes: rows
     // repaint at every step of a swipe or a scroll.
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
+    // Prepares m_laidOut for that text, wrapping and width (-1: none), unless
+    // it is laid out so already.
+    void layOut(const QString &shown, bool wrap, int width);
 
     QStaticText m_laidOut;
     QFont m_laidOutFont;
     int m_laidOutWidth = -1;
+    bool m_laidOutWrap = false;
 
     QString m_fullText;
     LineBreak m_lineBreak = LineBreak::truncatingTail;
