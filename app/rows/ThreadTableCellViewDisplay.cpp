@@ -108,10 +108,11 @@ void ThreadTableCellView::configure(const Thread &thread, bool swipingEnabled, c
         shown = thread.lastSentMessage();
     else if (!thread.messages.isEmpty())
         shown = thread.messages.last();
+    // The weight first: texts set after it are laid out once, in their font.
+    displayReadState(thread.read());
     if (shown)
         display(*shown);
 
-    displayReadState(thread.read());
     displayStarred(thread.starred());
 
     if (thread.when && thread.when->isValid() && *thread.when > thread.internalDate && thread.box == Box::later)
