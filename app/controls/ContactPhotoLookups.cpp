@@ -33,9 +33,17 @@ bool ContactPhotoLookups::ask(const QObject *asker, ContactStore &store, const Q
 
 void ContactPhotoLookups::send()
 {
-    auto requests = std::make_shared<std::vector<Request>>(std::move(m_waiting));
+    auto requests = std::make_shared<std::vector<Request>>();
+    // A row gone before its request left takes it along: its store may be
+    // gone with it.
+    for (Request &request : m_waiting) {
+        if (request.asker)
+            requests->push_back(std::move(request));
+    }
     m_waiting.clear();
     m_places.clear();
+    if (requests->empty())
+        return;
     // The pool reads only the stores and the addresses, copied out; the
     // askers and their answers pass through to the main thread untouched.
     std::vector<std::pair<ContactStore *, QString>> asked;
