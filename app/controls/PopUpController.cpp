@@ -73,6 +73,9 @@ void PopUpController::show(const QString &title, const QString &description, con
         m_popover = new PopoverWindowController(false, true, 0.0);
         m_popover->setContentViewController(this);
     }
+    // The card lives for the process, its window no longer than the window
+    // it showed in.
+    rebuildViewIfDestroyed();
     view();
     m_title->setText(title);
     m_description->setText(description);

@@ -26,6 +26,12 @@ QWidget *ViewController::view()
     return m_view;
 }
 
+void ViewController::rebuildViewIfDestroyed()
+{
+    if (m_loaded && !m_view)
+        m_loaded = false;
+}
+
 ViewController *ViewController::parentViewController() const
 {
     return dynamic_cast<ViewController *>(parent());

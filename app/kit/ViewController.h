@@ -9,7 +9,8 @@ namespace orvanta {
 // A controller of one widget tree, built in code: the first call of view()
 // runs loadView() (which makes the root widget) and then viewDidLoad().
 // The controller owns its view until the view is given a parent; a view that
-// is destroyed elsewhere is not rebuilt.
+// is destroyed elsewhere is not rebuilt unless the controller asks for it
+// (rebuildViewIfDestroyed).
 class ViewController : public QObject {
 public:
     explicit ViewController(QObject *parent = nullptr);
@@ -39,6 +40,9 @@ protected:
     virtual QWidget *loadView();
     // Runs once, right after loadView(); subclasses add their widgets here.
     virtual void viewDidLoad() { }
+    // For a controller that outlives the windows it is shown in: a view
+    // destroyed with one of them is made again at the next view().
+    void rebuildViewIfDestroyed();
 
 private:
     QPointer<QWidget> m_view;

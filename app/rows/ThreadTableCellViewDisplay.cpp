@@ -190,15 +190,16 @@ void ThreadTableCellView::loadAvatar(const QString &email)
     // A row configured again in the same turn asks once, for its last item.
     static ContactPhotoLookups lookups(&background);
     QPointer<ThreadTableCellView> self(this);
-    const bool asked = lookups.ask(this, m_stores.contactStore(), email, [self, token](const std::optional<QString> &photo) {
-        if (!self)
-            return;
-        --self->m_avatarLookupsPending;
-        // Asked for an item the row no longer shows: dropped.
-        if (token != self->m_avatarToken || !photo || !isWebPicture(*photo))
-            return;
-        self->m_avatarImageView->setImageUrl(*photo);
-    });
+    const bool asked
+        = lookups.ask(this, m_stores.contactStore(), email, [self, token](const std::optional<QString> &photo) {
+              if (!self)
+                  return;
+              --self->m_avatarLookupsPending;
+              // Asked for an item the row no longer shows: dropped.
+              if (token != self->m_avatarToken || !photo || !isWebPicture(*photo))
+                  return;
+              self->m_avatarImageView->setImageUrl(*photo);
+          });
     if (asked)
         ++m_avatarLookupsPending;
     // Disposing the item's subscriptions renews the token, so a late answer

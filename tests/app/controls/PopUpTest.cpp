@@ -90,5 +90,26 @@ TEST_F(PopUpTest, WithoutAWindowTheContentChangesButNothingShows)
     EXPECT_FALSE(card.popover()->isShown());
 }
 
+TEST_F(PopUpTest, ACardShowsAgainAfterTheWindowItShowedInIsGone)
+{
+    card.show(QStringLiteral("Saved"), QStringLiteral("In the first window."));
+    ASSERT_TRUE(card.popover()->isShown());
+    // The window goes (a new session's window replaces it), and with it
+    // whatever it held.
+    delegate.windowController.reset();
+    controller.reset();
+    controller = std::make_shared<BaseWindowController>();
+    delegate.windowController = controller;
+    controller->window()->resize(900, 600);
+    controller->showWindow();
+
+    card.show(QStringLiteral("Link copied"), QStringLiteral("In the second window."));
+    ASSERT_TRUE(card.titleLabel());
+    EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("Link copied"));
+    EXPECT_EQ(card.descriptionLabel()->text(), QStringLiteral("In the second window."));
+    EXPECT_TRUE(card.popover()->isShown());
+    EXPECT_EQ(card.popover()->frame().center(), controller->window()->rect().center());
+}
+
 } // namespace
 } // namespace orvanta::test

@@ -298,8 +298,7 @@ TEST_F(MessagePreviewCellTest, ARowConfiguredTwiceInOneTurnPaintsAsAFreshRowOfIt
         fresh.show();
         fresh.configure(previewMessage(QStringLiteral("Ann Lee <ann@x.org>")), &clicks);
         ASSERT_TRUE(settled());
-        ASSERT_TRUE(
-            waitFor([&] { return fresh.pendingLookups() == 0 && ImageLoader::shared().loadsInFlight() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return fresh.pendingLookups() == 0 && ImageLoader::shared().loadsInFlight() == 0; }));
         EXPECT_EQ(previewCellColour(row->avatarImageView()), QColor(Qt::red));
         EXPECT_EQ(row->grab().toImage(), fresh.grab().toImage());
     }

@@ -23,8 +23,8 @@ QFont rowFieldFont(int pixels, QFont::Weight weight)
 // eliding gives, at the widths where a text just fits and just does not.
 TEST(RowTextFieldReuseTest, TheLineIsWhatElidingGivesAtEveryWidthAroundTheText)
 {
-    const QString texts[] = { QStringLiteral("Ann Lee"), QStringLiteral("Thread subject 1234"),
-        QStringLiteral("Mar 5"), QStringLiteral("ends in a blank "), QStringLiteral("Wide WWW mmm"),
+    const QString texts[] = { QStringLiteral("Ann Lee"), QStringLiteral("Thread subject 1234"), QStringLiteral("Mar 5"),
+        QStringLiteral("ends in a blank "), QStringLiteral("Wide WWW mmm"),
         QStringLiteral("\u05E9\u05DC\u05D5\u05DD and Latin"), QStringLiteral("x") };
     RowTextField field;
     field.setAttribute(Qt::WA_DontShowOnScreen);

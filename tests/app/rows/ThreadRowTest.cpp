@@ -689,7 +689,8 @@ TEST_F(ThreadRowTest, ARowConfiguredAgainInOneTurnPaintsAsAFreshRowOfItsLastItem
     storeContact(rowAnn, service.url(red).toString());
     storeContact(rowBo, service.url(green).toString());
     const RowItem ann = rowItem(rowThread({ rowMessage(rowAnn, { rowBo }) }));
-    const RowItem bo = rowItem(rowThread({ rowMessage(rowBo, { rowAnn }) }, { { "id", "t2" }, { "subject", "Other" } }));
+    const RowItem bo
+        = rowItem(rowThread({ rowMessage(rowBo, { rowAnn }) }, { { "id", "t2" }, { "subject", "Other" } }));
     ThreadTableCellView *reused = row();
     reused->configure(ann, true, rowInbox());
     ASSERT_TRUE(settled());
@@ -712,8 +713,7 @@ TEST_F(ThreadRowTest, ARowConfiguredAgainInOneTurnPaintsAsAFreshRowOfItsLastItem
         fresh->configure(*step.items.back(), true, rowInbox());
         ASSERT_TRUE(settled());
         run(1s);
-        EXPECT_EQ(rowAvatarColour(reused->avatarImageView()),
-            QColor(step.items.back() == &bo ? Qt::green : Qt::red));
+        EXPECT_EQ(rowAvatarColour(reused->avatarImageView()), QColor(step.items.back() == &bo ? Qt::green : Qt::red));
         EXPECT_EQ(reused->grab().toImage(), fresh->grab().toImage());
         rows.pop_back();
     }
