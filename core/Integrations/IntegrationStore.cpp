@@ -1,7 +1,10 @@
 #include "Integrations/IntegrationStore.h"
 
 #include "Base/Network/API.h"
+#include "Base/Network/APIError.h"
 #include "KeyValue/KeyValueStore.h"
+#include "Observables/ImmediateErrorObservable.h"
+#include "Observables/SingleEmitObservable.h"
 
 #include <QJsonArray>
 
@@ -39,6 +42,7 @@ Observable<Integrations> IntegrationStore::getIntegrations(bool force)
         if (std::optional<Integrations> stored
             = KeyValueStore::sharedInstance().get<Integrations>(Integrations::key())) {
             setIntegrations(*stored);
+            emit(IntegrationStoreAction::updated(*stored));
             return SingleEmitObservable(*stored);
         }
     }
@@ -50,7 +54,34 @@ Observable<Integrations> IntegrationStore::getIntegrations(bool force)
             KeyValueStore::sharedInstance().save(Integrations::key(), list);
             setIntegrations(list);
             m_refreshed.store(true);
+            emit(IntegrationStoreAction::updated(list));
             return list;
+        });
+}
+
+Observable<std::optional<QString>> IntegrationStore::integrationsLoginUrl(
+    const QString &team, IntegrationType type) const
+{
+    return integrationUrl(QStringLiteral("v1/integrations/login"), team, type);
+}
+
+Observable<std::optional<QString>> IntegrationStore::integrationsReauthorizationUrl(
+    const QString &team, IntegrationType type) const
+{
+    return integrationUrl(QStringLiteral("v1/integrations/reauthorize"), team, type);
+}
+
+Observable<std::optional<QString>> IntegrationStore::integrationUrl(
+    const QString &path, const QString &team, IntegrationType type) const
+{
+    const QJsonObject parameters { { QStringLiteral("team"), team }, { QStringLiteral("type"), rawValue(type) } };
+    return m_api->request(HTTPMethod::post, path, parameters, Scheduler::main())
+        .flatMap([](const std::optional<QJsonValue> &answer) {
+            const QJsonValue url = answer && answer->isObject() ? answer->toObject().value(QLatin1String("url"))
+                                                                 : QJsonValue();
+            if (!url.isString())
+                return ImmediateErrorObservable<std::optional<QString>>(APIError::serverError());
+            return SingleEmitObservable(std::optional<QString>(url.toString()));
         });
 }
 
