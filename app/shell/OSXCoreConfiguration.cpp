@@ -21,6 +21,7 @@
 #include "Drafts/DraftStore.h"
 #include "Drafts/DraftSync.h"
 #include "History/HistorySync.h"
+#include "History/TeamHistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "SupportingFiles/SystemLog.h"
 #include "Templates/MessageTemplateSync.h"
@@ -157,7 +158,7 @@ void OSXCoreConfiguration::sync(bool full)
     }
     ThreadStore::instance().run();
     HistorySync::sharedInstance().sync(false);
-    // The team history sync joins here.
+    TeamHistorySync::sharedInstance().sync(false);
 
     // Each start after its own 0, 1 or 2 s, in this order: drafts; contacts
     // and team contacts; templates and team templates; activity; contact

@@ -165,6 +165,7 @@ std::shared_ptr<DraftStore> localDraftStore()
         .keyValues = &KeyValueStore::sharedInstance(),
         .realtime = PublishSubject<RealTimeEvent>().asObservable(),
         .userHistory = {},
+        .teamHistory = {},
         .hasSignedInUser = [] { return false; },
         .userTeam = [] { return std::optional<QString>(); },
         .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),

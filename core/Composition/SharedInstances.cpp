@@ -43,6 +43,7 @@
 #include "Drafts/DraftSync.h"
 #include "History/HistoryPageApplier.h"
 #include "History/HistorySync.h"
+#include "History/TeamHistorySync.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Providers/GmailProvider.h"
@@ -66,6 +67,7 @@
 #include "Track/TrackStore.h"
 #include "User/Account.h"
 #include "User/ListStore.h"
+#include "SupportingFiles/Logger.h"
 #include "User/LoadedUserTeams.h"
 #include "User/Session/PreferenceStore.h"
 #include "User/Session/UserStore.h"
@@ -383,6 +385,64 @@ CommitSync &CommitSync::instance()
     return *sharedPointer();
 }
 
+namespace {
+// The team's history stream, relayed from the moment it is made, so that the
+// team's template engine can follow its deletions without making it (making
+// it starts its passes; the host's sync makes it).
+std::atomic<bool> teamHistoryMade = false;
+PublishSubject<HistorySyncAction> &teamHistoryRelay()
+{
+    static auto *const relay = new PublishSubject<HistorySyncAction>();
+    return *relay;
+}
+} // namespace
+
+TeamHistorySync::Dependencies TeamHistorySync::Dependencies::standard()
+{
+    return Dependencies {
+        .api = API::create(),
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .realtime = RealTime::sharedInstance(),
+        .network = NetworkStore::sharedInstance(),
+        .realtimeConnected = [] { return RealTime::sharedInstance().isConnected(); },
+        .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
+        .userTeam = []() -> std::optional<QString> {
+            const std::shared_ptr<User> user = Session::instance().currentUser();
+            return user ? user->team() : std::nullopt;
+        },
+        .loadedUserTeams = orvanta::loadedUserTeams(Session::instance()),
+        .logger = &Logger::instance(),
+        .page = TeamHistoryPage::Dependencies {
+            .cache = &Cache::sharedInstance(),
+            .keyValues = &KeyValueStore::sharedInstance(),
+            .contacts = &ContactDispatcher::instance(),
+            .groups = &ContactGroupStore::instance(),
+            .notes = &ContactNoteStore::instance(),
+            .integrations = &IntegrationStore::instance(),
+            .existingThreads = [] { return ThreadStore::existing(); },
+            .requestSync =
+                [] {
+                    if (const std::shared_ptr<CoreConfiguration> configuration = CoreManager::sharedConfiguration())
+                        configuration->sync(false);
+                },
+        },
+    };
+}
+
+TeamHistorySync &TeamHistorySync::sharedInstance()
+{
+    // Everything it starts lives as long as it does.
+    static auto *const engine = [] {
+        auto *made = new std::shared_ptr<TeamHistorySync>(create(Dependencies::standard()));
+        (*made)
+            ->subscribeNext([](const HistorySyncAction &action) { teamHistoryRelay().onNext(action); })
+            .addTo((*made)->forever());
+        teamHistoryMade = true;
+        return made;
+    }();
+    return **engine;
+}
+
 HistorySync &HistorySync::sharedInstance()
 {
     // Everything it starts lives as long as it does.
@@ -587,6 +647,7 @@ APISyncDependencies APISyncDependencies::standard()
         .realtime = RealTime::sharedInstance(),
         // Made only when an engine follows deletions.
         .userHistory = [] { return std::optional<Observable<HistorySyncAction>>(HistorySync::sharedInstance()); },
+        .teamHistory = [] { return std::optional<Observable<HistorySyncAction>>(teamHistoryRelay().asObservable()); },
         .hasSignedInUser = [] { return Session::instance().hasSignedInUser(); },
         .userTeam = []() -> std::optional<QString> {
             const std::shared_ptr<User> user = Session::instance().currentUser();
@@ -736,6 +797,11 @@ const ResetHookRegistration threadStoreOnReset(CacheResetHooks::ThreadStoreReset
 // A wipe makes every history engine drop the page it is waiting for.
 const ResetHookRegistration historyClearedOnReset(
     CacheResetHooks::HistorySyncCleared, [] { HistorySync::clearEveryEngine(); });
+const ResetHookRegistration teamHistoryClearedOnReset(
+    CacheResetHooks::TeamHistorySyncCleared, [] { TeamHistorySync::clearEveryEngine(); });
+// Clearing a team's data makes the team's history engines forget the team.
+const ResetHookRegistration teamHistoryTeamOnReset(
+    CacheResetHooks::TeamHistorySyncTeam, [] { TeamHistorySync::forgetTeamOfEveryEngine(); });
 // A wipe makes the draft engine drop its next page.
 const ResetHookRegistration draftsClearedOnReset(CacheResetHooks::DraftSyncCleared, [] {
     if (draftSyncMade)
@@ -815,6 +881,8 @@ const bool sessionWorkStopInstalled = [] {
             DraftSync::sharedInstance()->cancel();
         if (userHistoryMade)
             HistorySync::sharedInstance().endSession();
+        if (teamHistoryMade)
+            TeamHistorySync::sharedInstance().endSession();
         if (realTimeMade)
             RealTime::sharedInstance().endSession();
         if (messageTemplateSyncMade)

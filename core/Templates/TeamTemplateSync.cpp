@@ -14,6 +14,11 @@ QString TeamTemplateSync::apiHistoryName() const
     return QStringLiteral("templates-team-") + team().value_or(QString());
 }
 
+std::optional<Observable<HistorySyncAction>> TeamTemplateSync::historySyncInstance() const
+{
+    return dependencies().teamHistory ? dependencies().teamHistory() : std::nullopt;
+}
+
 void TeamTemplateSync::start()
 {
     // The team first, so the first refresh already asks for the team's pass.

@@ -10,8 +10,7 @@ namespace orvanta {
 // team id, passes asked for by templateUpdated of that team. Nothing runs
 // while no team is known; the team follows the signed-in user's (a team where
 // there was none starts a pass, a change of team only changes later ones).
-// Deletions come from the team's history stream once there is one; until then
-// a full pass removes what the team no longer shares.
+// Deletions of templates come from the team's history stream.
 class TeamTemplateSync : public APISync<MessageTemplate> {
 public:
     using APISync::APISync;
@@ -25,7 +24,8 @@ public:
     QString apiHistoryName() const override;
     std::optional<RealTimeEvent> realtimeEvent() const override { return RealTimeEvent::templateUpdated(team()); }
     HistoryObject historyObject() const override { return HistoryObject::template_; }
-    std::optional<Observable<HistorySyncAction>> historySyncInstance() const override { return std::nullopt; }
+    // The team's history stream (the dependencies' teamHistory).
+    std::optional<Observable<HistorySyncAction>> historySyncInstance() const override;
 
 protected:
     void start() override;

@@ -13,6 +13,7 @@ std::shared_ptr<DraftSync> idleDraftEngine()
         .keyValues = &KeyValueStore::sharedInstance(),
         .realtime = PublishSubject<RealTimeEvent>().asObservable(),
         .userHistory = {},
+        .teamHistory = {},
         .hasSignedInUser = [] { return false; },
         .userTeam = [] { return std::optional<QString>(); },
         .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),

@@ -257,6 +257,8 @@ public:
     }
 
 protected:
+    const Dependencies &dependencies() const { return m_dependencies; }
+
     // Wires the triggers and asks for the first pass; create() calls it once
     // the engine is whole.
     virtual void start()

@@ -25,6 +25,9 @@ struct APISyncDependencies {
     // The user's history stream, whose deletions the engine follows; asked
     // for only by engines that follow a kind of deletion. Empty: none.
     std::function<std::optional<Observable<HistorySyncAction>>()> userHistory;
+    // The user's team's history stream, which the team engines follow in its
+    // place. Empty: none.
+    std::function<std::optional<Observable<HistorySyncAction>>()> teamHistory;
     // Whether a pass may run: somebody is signed in and the user is loaded.
     std::function<bool()> hasSignedInUser;
     // The signed-in user's team id, which a team engine starts with.

@@ -90,6 +90,7 @@ protected:
             .keyValues = &KeyValueStore::sharedInstance(),
             .realtime = *realtime,
             .userHistory = [this] { return std::optional(userHistory.asObservable()); },
+            .teamHistory = {},
             .hasSignedInUser = [this] { return allowPasses.load(); },
             .userTeam = [] { return std::optional<QString>(); },
             .loadedUserTeams = loadedUserTeams(Session::instance()),

@@ -125,6 +125,7 @@ void TemplateStoreFixture::makeStore(std::shared_ptr<APIProtocol> engineApi)
         .keyValues = &KeyValueStore::sharedInstance(),
         .realtime = *realtime,
         .userHistory = [this] { return std::optional(userHistory.asObservable()); },
+        .teamHistory = {},
         .hasSignedInUser = [this] { return allowPasses.load(); },
         .userTeam = []() -> std::optional<QString> {
             const std::shared_ptr<User> user = Session::instance().currentUser();
