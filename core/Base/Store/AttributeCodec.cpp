@@ -1,5 +1,7 @@
 #include "Base/Store/AttributeCodec.h"
 
+#include "Base/Store/CborWriter.h"
+
 #include "SupportingFiles/SystemLog.h"
 
 #include <QCborValue>
@@ -248,10 +250,14 @@ bool AttributeCodec::encodeInto(AttributeType type, const QVariant &value, SqlVa
         }
         return refuse("binary data");
     case AttributeType::Transformable:
-        if (const CborHeld *held = heldCbor(value))
+        if (const CborHeld *held = heldCbor(value)) {
             *out = SqlValue::fromBlob(held->encoded ? held->bytes : held->value.toCbor());
-        else
-            *out = SqlValue::fromBlob(QCborValue::fromVariant(value).toCbor());
+            return true;
+        }
+        // Encoded straight into the bytes the last row's value left, without
+        // the QCborValue that fromVariant() would build first.
+        set(SqlValue::Kind::Blob, 0, 0);
+        CborWriter(&out->bytes).appendVariant(value);
         return true;
     }
     return refuse("a known kind");

@@ -1,5 +1,6 @@
 #include "Mail/Records/ThreadIMAP.h"
 
+#include "Base/Store/CborWriter.h"
 #include "SupportingFiles/JsonValues.h"
 
 #include <limits>
@@ -37,7 +38,7 @@ QJsonObject ThreadIMAP::json() const
     return json;
 }
 
-void ThreadIMAP::writeCbor(QCborStreamWriter &writer) const
+void ThreadIMAP::writeCbor(CborWriter &writer) const
 {
     using namespace Qt::Literals::StringLiterals;
     writer.startMap((folder ? 1 : 0) + (uid ? 1 : 0) + (uidValidity ? 1 : 0));

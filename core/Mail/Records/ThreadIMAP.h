@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QCborStreamWriter>
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
 namespace orvanta {
+
+class CborWriter;
 
 // Where a message of a thread lies on an IMAP server: the folder, its UID
 // there and the folder's UIDVALIDITY the UID belongs to.
@@ -25,7 +26,7 @@ struct ThreadIMAP {
     // Only the fields present; none gives an empty object.
     QJsonObject json() const;
     // The CBOR form of json(), byte for byte.
-    void writeCbor(QCborStreamWriter &writer) const;
+    void writeCbor(CborWriter &writer) const;
 
     bool operator==(const ThreadIMAP &) const = default;
 };

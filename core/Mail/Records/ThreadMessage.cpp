@@ -1,6 +1,7 @@
 #include "Mail/Records/ThreadMessage.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/CborWriter.h"
 #include "Mail/Records/Message.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/JsonValues.h"
@@ -368,7 +369,7 @@ QJsonObject ThreadMessage::json() const
 
 namespace {
 
-void writeStrings(QCborStreamWriter &writer, const QStringList &values)
+void writeStrings(CborWriter &writer, const QStringList &values)
 {
     writer.startArray(quint64(values.size()));
     for (const QString &value : values)
@@ -376,7 +377,7 @@ void writeStrings(QCborStreamWriter &writer, const QStringList &values)
     writer.endArray();
 }
 
-template<class T> void writeEach(QCborStreamWriter &writer, const QList<T> &values)
+template<class T> void writeEach(CborWriter &writer, const QList<T> &values)
 {
     writer.startArray(quint64(values.size()));
     for (const T &value : values)
@@ -386,7 +387,7 @@ template<class T> void writeEach(QCborStreamWriter &writer, const QList<T> &valu
 
 } // namespace
 
-void ThreadMessage::writeCbor(QCborStreamWriter &writer) const
+void ThreadMessage::writeCbor(CborWriter &writer) const
 {
     using namespace Qt::Literals::StringLiterals;
     // The keys of json() in the sorted order of a JSON object.

@@ -4,7 +4,6 @@
 #include "Mail/Records/ThreadMessageAttachment.h"
 #include "Mail/Records/ThreadStatus.h"
 
-#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +15,8 @@
 class QCborMap;
 
 namespace orvanta {
+
+class CborWriter;
 
 struct Message;
 
@@ -79,7 +80,7 @@ struct ThreadMessage {
     QJsonObject json() const;
     // The CBOR form of json(), byte for byte, written without building it:
     // the store keeps summaries in this form.
-    void writeCbor(QCborStreamWriter &writer) const;
+    void writeCbor(CborWriter &writer) const;
 
 private:
     ThreadMessage(QString accountId, QString threadId, std::optional<QString> apiId);

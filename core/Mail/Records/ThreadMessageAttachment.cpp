@@ -1,6 +1,7 @@
 #include "Mail/Records/ThreadMessageAttachment.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Store/CborWriter.h"
 #include "Mail/Records/Attachment.h"
 #include "SupportingFiles/JsonValues.h"
 #include "SupportingFiles/WireDates.h"
@@ -60,7 +61,7 @@ QJsonObject ThreadMessageAttachment::json() const
     return json;
 }
 
-void ThreadMessageAttachment::writeCbor(QCborStreamWriter &writer) const
+void ThreadMessageAttachment::writeCbor(CborWriter &writer) const
 {
     using namespace Qt::Literals::StringLiterals;
     // The keys in the sorted order of a JSON object.

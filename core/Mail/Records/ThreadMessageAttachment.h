@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +8,8 @@
 #include <optional>
 
 namespace orvanta {
+
+class CborWriter;
 
 struct Attachment;
 
@@ -42,7 +43,7 @@ struct ThreadMessageAttachment {
     // milliseconds); "contentId" only when there is one.
     QJsonObject json() const;
     // The CBOR form of json(), byte for byte.
-    void writeCbor(QCborStreamWriter &writer) const;
+    void writeCbor(CborWriter &writer) const;
 };
 
 } // namespace orvanta

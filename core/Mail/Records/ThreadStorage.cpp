@@ -5,11 +5,11 @@
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Store/AttributeCodec.h"
+#include "Base/Store/CborWriter.h"
 #include "Base/Store/EntityRegistry.h"
 
 #include <QCborArray>
 #include <QCborMap>
-#include <QCborStreamWriter>
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -87,7 +87,7 @@ ManagedObject &Thread::managedObject(ManagedObjectContext &context) const
     // without building it.
     QByteArray storedMessages;
     {
-        QCborStreamWriter writer(&storedMessages);
+        CborWriter writer(&storedMessages);
         writer.startArray(quint64(byDate.size()));
         for (const Message *message : byDate)
             message->writeCbor(writer);
