@@ -183,6 +183,12 @@ TEST_F(ComposeEditingTest, TheStatusLineShowsSavingThenSavedAndHidesOnlyASavedLi
     pass(0.8);
     runFades();
     EXPECT_FALSE(status->isHidden());
+    // That save's own answer comes from the store's thread: it is let in
+    // first, or its "saved" could land after the error below and clear it.
+    ASSERT_TRUE(waitFor([&] {
+        pass(0.05);
+        return fullText(status) == QStringLiteral("Saved!");
+    }));
 
     // An error: the red line, the status text left.
     composer->saveStatusStream().onNext(DraftSaveStatus::error);
