@@ -1,9 +1,11 @@
 // The archive command on a selection of 500 rows of the thread list screen,
 // half of them with cells on screen (they slide out first), from the command
 // up to its last commit with the animation driver stepped past the slides;
-// beside 500 bare handleMove calls on the same threads and 250 bare
-// QVariantAnimation runs of the slide's length on the same driver, in the
-// same run.
+// beside 500 bare handleMove calls on the same threads and a bare kit table
+// of the same 250 thread rows on screen, each row's content slid out over the
+// same frames on the same driver and the rows then taken out in one batch, in
+// the same run. The former reference (the bare moves and 250 bare
+// QVariantAnimation runs that move nothing) is printed too.
 #include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
@@ -19,8 +21,11 @@
 #include "Mail/Stores/MailDispatcher.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Disposable.h"
+#include "ThreadList/ThreadsDataSourceItem.h"
 #include "User/User.h"
 #include "kit/AnimationDriver.h"
+#include "kit/KitTableView.h"
+#include "rows/SwipeScrollView.h"
 #include "rows/ThreadTableCellView.h"
 #include "shell/ShellStores.h"
 #include "threads/ThreadsTableView.h"
@@ -38,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -219,6 +225,91 @@ void BM_BareAnimations(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * onScreenCount);
 }
 
+// The least a list sliding its rows out does: a kit table of the same
+// thread rows, each configured directly; each row's content moved by its own
+// animation on the same driver, the viewport painted at each frame, and the
+// rows then taken out in one batch.
+class BareSlides final : public TableDataSource, public TableDelegate {
+public:
+    BareSlides()
+    {
+        table.setDataSource(this);
+        table.setDelegate(this);
+    }
+    int numberOfRows(KitTableView *) override { return int(items.size()); }
+    QWidget *viewFor(KitTableView *view, int, int row) override
+    {
+        const QString identifier = ThreadTableCellView::normalIdentifier();
+        auto *cell = static_cast<ThreadTableCellView *>(view->makeView(identifier));
+        if (!cell)
+            cell = ThreadTableCellView::make(shellStores(), identifier);
+        cell->configure(items[size_t(row)], true, inbox);
+        return cell;
+    }
+    std::optional<double> heightOfRow(KitTableView *, int) override { return ThreadTableCellView::normalHeight; }
+
+    KitTableView table;
+    std::vector<ThreadsDataSourceItem> items;
+
+private:
+    const ThreadsDataSourceMode inbox = ThreadsDataSourceMode::mail(MailBox(MailBox::Kind::inbox));
+};
+
+BareSlides *g_bare = nullptr;
+
+void BM_BareSlides(benchmark::State &state)
+{
+    QObject owner;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The same rows as the screen's, painted at rest.
+        g_bare->items.clear();
+        for (int row = 0; row < onScreenCount; ++row)
+            g_bare->items.push_back(g_screen->item(row));
+        g_bare->table.reloadData();
+        stepFrames(2);
+        std::vector<QWidget *> contents;
+        for (int row = 0; row < onScreenCount; ++row) {
+            if (auto *cell = dynamic_cast<ThreadTableCellView *>(g_bare->table.viewAt(0, row)))
+                contents.push_back(cell->scrollView()->widget());
+        }
+        state.ResumeTiming();
+        if (int(contents.size()) != onScreenCount) {
+            state.SkipWithError("the bare table did not make its rows");
+            break;
+        }
+        int finished = 0;
+        for (QWidget *content : contents) {
+            // Opaque while it moves, as a row hiding what is under its
+            // content must be: the window's store can scroll it.
+            content->setAutoFillBackground(true);
+            auto *animation = new QVariantAnimation(&owner);
+            animation->setDuration(int(ThreadTableCellView::SwipeAnimationDuration * 1000));
+            animation->setEasingCurve(QEasingCurve::InOutQuad);
+            animation->setStartValue(0);
+            animation->setEndValue(-content->width());
+            QObject::connect(animation, &QVariantAnimation::valueChanged, content,
+                [content](const QVariant &value) { content->move(value.toInt(), 0); });
+            QObject::connect(animation, &QAbstractAnimation::finished, &owner, [&finished, animation] {
+                ++finished;
+                animation->deleteLater();
+            });
+            animation->start();
+        }
+        if (!stepUntil([&] { return finished == onScreenCount; }, false))
+            state.SkipWithError("the slides did not finish");
+        g_bare->items.clear();
+        std::set<int> rows;
+        for (int row = 0; row < onScreenCount; ++row)
+            rows.insert(row);
+        g_bare->table.beginUpdates();
+        g_bare->table.removeRows(rows, TableAnimation::none);
+        g_bare->table.endUpdates();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * onScreenCount);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -265,12 +356,18 @@ int main(int argc, char **argv)
     view->resize(460, chrome + onScreenCount * ThreadTableCellView::normalHeight);
     stepUntil([table] { return table->numberOfRows() == listCount; });
     stepFrames(10);
+    // The bare table's viewport as large as the screen's, beside it.
+    BareSlides bare;
+    g_bare = &bare;
+    bare.table.resize(table->size());
+    bare.table.show();
     std::printf("%d rows listed, %d of them with cells on screen, %d selected\n", int(g_screen->count()),
         rowsWithCells(), selectedCount);
 
     const int repetitions = int(bench::benchSize(5, 1));
     for (const auto &[name, function] : { std::pair { "archive_selection", &BM_ArchiveSelection },
-             std::pair { "bare_moves", &BM_BareMoves }, std::pair { "bare_animations", &BM_BareAnimations } }) {
+             std::pair { "bare_moves", &BM_BareMoves }, std::pair { "bare_slides", &BM_BareSlides },
+             std::pair { "bare_animations", &BM_BareAnimations } }) {
         bench::medianOf(
             benchmark::RegisterBenchmark(name, function)->Iterations(1), benchmark::kMillisecond, repetitions);
     }
@@ -283,9 +380,14 @@ int main(int argc, char **argv)
     bench::reportFigure("archive of " + std::to_string(selectedCount) + " selected rows ("
             + std::to_string(onScreenCount) + " with cells on screen, sliding out) up to the last commit",
         { time("archive_selection"), "ms" },
-        { time("bare_moves") + time("bare_animations"),
-            "ms (as many bare handleMove calls, and a bare QVariantAnimation per row on screen, on the same driver)" },
+        { time("bare_moves") + time("bare_slides"),
+            "ms (as many bare handleMove calls, and a bare kit table of the same rows on screen, each row's content "
+            "slid out on the same driver and the rows taken out in one batch)" },
         bench::Goal::atMost, 2.00);
+    // The former reference, which moves nothing on screen: for information.
+    const double former = time("bare_moves") + time("bare_animations");
+    std::printf("former reference (bare moves and bare animations moving nothing): %.1f ms, ratio %.2f\n", former,
+        former > 0 ? time("archive_selection") / former : 0.0);
     commits.dispose();
     return 0;
 }
