@@ -336,12 +336,20 @@ void KitTableView::insertRange(int row, int count)
 void KitTableView::removeRange(int row, int count, TableAnimation animation)
 {
     const bool grabbing = m_updateDepth > 0 && animation != TableAnimation::none && isVisible();
+    std::vector<QWidget *> leaving;
+    for (int at = row; grabbing && at < row + count; ++at) {
+        const auto found = m_rows.find(at);
+        if (found != m_rows.end() && found->second.rowView)
+            leaving.push_back(found->second.rowView);
+    }
+    std::vector<QPixmap> pictures = grabChildren(viewport(), leaving);
+    size_t picture = 0;
     for (int at = row; at < row + count; ++at) {
         const auto found = m_rows.find(at);
         if (found == m_rows.end())
             continue;
         if (grabbing && found->second.rowView)
-            m_removedGrabs.push_back({ found->second.rowView->grab(), found->second.rowView->geometry(), animation });
+            m_removedGrabs.push_back({ std::move(pictures[picture++]), found->second.rowView->geometry(), animation });
         recycle(at);
     }
     if (count == 1) {
@@ -380,6 +388,62 @@ void KitTableView::removeRange(int row, int count, TableAnimation animation)
         m_anchor = m_lastSelected;
     if (removedSelected)
         m_selectionChanged = true;
+}
+
+std::vector<QPixmap> KitTableView::grabChildren(QWidget *parent, const std::vector<QWidget *> &children)
+{
+    std::vector<QPixmap> pictures;
+    pictures.reserve(children.size());
+    const auto eachOnItsOwn = [&] {
+        for (QWidget *child : children)
+            pictures.push_back(child->grab());
+        return pictures;
+    };
+    if (children.size() < 2 || !parent)
+        return eachOnItsOwn();
+    QRegion region;
+    for (QWidget *child : children) {
+        if (child->parentWidget() != parent || child->isHidden() || child->graphicsEffect())
+            return eachOnItsOwn();
+        region += child->geometry();
+    }
+    // Another child over or between them would be in the picture.
+    for (QObject *object : parent->children()) {
+        auto *other = qobject_cast<QWidget *>(object);
+        if (other && !other->isHidden() && !other->isWindow()
+            && std::find(children.begin(), children.end(), other) == children.end()
+            && region.intersects(other->geometry()))
+            return eachOnItsOwn();
+    }
+    // A grab fills a child's see-through parts with its window brush; the
+    // parent's render has its own fill (if any) there.
+    const bool parentFills = parent->autoFillBackground();
+    const QBrush parentBrush = parent->palette().brush(parent->backgroundRole());
+    for (QWidget *child : children) {
+        const QBrush own = child->palette().brush(child->backgroundRole());
+        const bool opaque = child->autoFillBackground() && own.isOpaque();
+        if (!opaque && parentFills && child->palette().brush(QPalette::Window) != parentBrush)
+            return eachOnItsOwn();
+    }
+    const QRect bounds = region.boundingRect();
+    const qreal ratio = parent->devicePixelRatioF();
+    QPixmap whole(bounds.size() * ratio);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    if (!parentFills) {
+        QPainter painter(&whole);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (QWidget *child : children)
+            painter.fillRect(child->geometry().translated(-bounds.topLeft()), child->palette().brush(QPalette::Window));
+    }
+    parent->render(&whole, QPoint(), region, QWidget::DrawChildren | QWidget::IgnoreMask);
+    for (QWidget *child : children) {
+        const QRect rect = child->geometry().translated(-bounds.topLeft());
+        QPixmap piece = whole.copy(QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toRect());
+        piece.setDevicePixelRatio(ratio);
+        pictures.push_back(std::move(piece));
+    }
+    return pictures;
 }
 
 void KitTableView::reloadRow(int row)

@@ -217,6 +217,11 @@ public:
     // cell the delegate hands out again while it waits leaves the pool.
     void recycleView(QWidget *cell) { recycleCell(cell); }
     static void setIdentifier(QWidget *cell, const QString &identifier);
+    // Pictures of children of parent, each as its own grab() paints it; when
+    // nothing else of parent's is among them and what parent fills under a
+    // see-through child is what that child's grab fills, one render of
+    // parent makes them all (each grab walks the whole window first).
+    static std::vector<QPixmap> grabChildren(QWidget *parent, const std::vector<QWidget *> &children);
     static QString identifier(const QWidget *cell);
     // The cell and row view of a row in view; null otherwise.
     QWidget *viewAt(int column, int row) const;

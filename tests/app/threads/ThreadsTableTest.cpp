@@ -1,5 +1,6 @@
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
+#include "rows/SwipeScrollView.h"
 #include "rows/ThreadTableCellView.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/widgets/ScreenStores.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QMimeData>
+#include <QScrollBar>
 
 namespace orvanta::test {
 namespace {
@@ -139,6 +141,38 @@ TEST_F(ThreadsTableTest, TheDragEndEmptiesTheListAndLeavesTheLook)
     // A drag that never crossed the table leaves its cards as they are.
     EXPECT_TRUE(isCard(cellOf(3)));
     EXPECT_TRUE(isCard(cellOf(4)));
+}
+
+// The pictures of leaving rows made together are each row's own grab, pixel
+// for pixel: selected and plain rows, one with its content slid part way out,
+// over the list's clear viewport and over a filled one.
+TEST_F(ThreadsTableTest, RowsPicturedTogetherAreEachRowsOwnGrab)
+{
+    table.selectRowIndexes({ 1, 2 }, false);
+    ASSERT_NE(cellOf(3), nullptr);
+    cellOf(3)->scrollView()->horizontalScrollBar()->setValue(-90);
+    QCoreApplication::processEvents();
+    std::vector<QWidget *> rowViews;
+    for (int row = 0; row < 5; ++row)
+        rowViews.push_back(table.rowViewAt(row));
+    for (const bool filled : { false, true }) {
+        SCOPED_TRACE(filled ? "filled viewport" : "clear viewport");
+        table.viewport()->setAutoFillBackground(filled);
+        if (filled) {
+            QPalette palette = table.viewport()->palette();
+            palette.setBrush(table.viewport()->backgroundRole(), table.rowViewAt(0)->palette().brush(QPalette::Window));
+            table.viewport()->setPalette(palette);
+        }
+        const std::vector<QPixmap> pictures = KitTableView::grabChildren(table.viewport(), rowViews);
+        ASSERT_EQ(pictures.size(), rowViews.size());
+        for (size_t i = 0; i < rowViews.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QImage own = rowViews[i]->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage together = pictures[i].toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(together.size(), own.size());
+            EXPECT_TRUE(together == own);
+        }
+    }
 }
 
 } // namespace
