@@ -111,15 +111,25 @@ QString describe(const QVariant &value)
 }
 
 // A transformable value kept as CBOR: parsed (value) or encoded (bytes).
+// Bytes read from the store (column set) are unchecked until first read.
 struct CborHeld {
     QCborValue value;
     QByteArray bytes;
     bool encoded = false;
+    QString column;
     friend bool operator==(const CborHeld &a, const CborHeld &b)
     {
         return AttributeCodec::cborOf(QVariant::fromValue(a)) == AttributeCodec::cborOf(QVariant::fromValue(b));
     }
 };
+
+void logUndecodable(const QString &column, qsizetype size, const QCborParserError &parseError)
+{
+    qCWarning(systemLog).noquote() << QStringLiteral("Error: a stored value (column %1, %2 bytes) cannot be decoded: %3")
+                                          .arg(column)
+                                          .arg(size)
+                                          .arg(parseError.errorString());
+}
 
 const CborHeld *heldCbor(const QVariant &value)
 {
@@ -135,28 +145,53 @@ const CborHeld *heldCbor(const QVariant &value)
 
 QVariant AttributeCodec::cbor(QCborValue value)
 {
-    return QVariant::fromValue(CborHeld { .value = std::move(value), .bytes = {}, .encoded = false });
+    return QVariant::fromValue(CborHeld { .value = std::move(value), .bytes = {}, .encoded = false, .column = {} });
 }
 
 QVariant AttributeCodec::encodedCbor(QByteArray bytes)
 {
-    return QVariant::fromValue(CborHeld { .value = {}, .bytes = std::move(bytes), .encoded = true });
+    return QVariant::fromValue(CborHeld { .value = {}, .bytes = std::move(bytes), .encoded = true, .column = {} });
 }
 
 QVariant AttributeCodec::plain(const QVariant &value)
 {
-    if (!heldCbor(value))
+    const CborHeld *held = heldCbor(value);
+    if (!held)
         return value;
+    if (!held->column.isEmpty()) {
+        const std::optional<QCborValue> parsed = parseStored(held->bytes, held->column);
+        return parsed ? parsed->toVariant() : undecodable();
+    }
     return cborOf(value).toVariant();
 }
 
 QCborValue AttributeCodec::cborOf(const QVariant &value)
 {
-    if (const CborHeld *held = heldCbor(value))
+    if (const CborHeld *held = heldCbor(value)) {
+        if (!held->column.isEmpty())
+            return parseStored(held->bytes, held->column).value_or(QCborValue());
         return held->encoded ? QCborValue::fromCbor(held->bytes) : held->value;
+    }
     if (isNull(value) || isUndecodable(value))
         return QCborValue();
     return QCborValue::fromVariant(value);
+}
+
+const QByteArray *AttributeCodec::storedBytes(const QVariant &value)
+{
+    const CborHeld *held = heldCbor(value);
+    return held && !held->column.isEmpty() ? &held->bytes : nullptr;
+}
+
+std::optional<QCborValue> AttributeCodec::parseStored(const QByteArray &bytes, const QString &column)
+{
+    QCborParserError parseError;
+    QCborValue cbor = QCborValue::fromCbor(bytes, &parseError);
+    if (parseError.error != QCborError::NoError) {
+        logUndecodable(column, bytes.size(), parseError);
+        return std::nullopt;
+    }
+    return cbor;
 }
 
 bool AttributeCodec::isNull(const QVariant &value)
@@ -282,7 +317,7 @@ QVariant AttributeCodec::undecodable()
     return QVariant::fromValue(UndecodableValue {});
 }
 
-QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeType type)
+QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeType type, const QString *keptAs)
 {
     // The column's value is looked up once: each sqlite3_column_*() call
     // finds the column again, and a row has every attribute. The connection
@@ -314,14 +349,13 @@ QVariant AttributeCodec::decode(sqlite3_stmt *statement, int column, AttributeTy
         QByteArray bytes = data && size > 0 ? QByteArray(data, size) : QByteArray("");
         if (type == AttributeType::Binary)
             return bytes;
+        if (keptAs)
+            return QVariant::fromValue(
+                CborHeld { .value = {}, .bytes = std::move(bytes), .encoded = true, .column = *keptAs });
         QCborParserError parseError;
         const QCborValue cbor = QCborValue::fromCbor(bytes, &parseError);
         if (parseError.error != QCborError::NoError) {
-            qCWarning(systemLog).noquote()
-                << QStringLiteral("Error: a stored value (column %1, %2 bytes) cannot be decoded: %3")
-                       .arg(QString::fromUtf8(sqlite3_column_name(statement, column)))
-                       .arg(size)
-                       .arg(parseError.errorString());
+            logUndecodable(QString::fromUtf8(sqlite3_column_name(statement, column)), size, parseError);
             return undecodable();
         }
         return AttributeCodec::cbor(cbor);

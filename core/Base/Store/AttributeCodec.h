@@ -33,7 +33,17 @@ public:
     // cbor() makes it: plain() gives its QVariant form (QVariantMap,
     // QVariantList, QDateTime, qlonglong, double, bool...). NULL reads as an
     // invalid QVariant.
-    static QVariant decode(sqlite3_stmt *statement, int column, AttributeType type);
+    // With keptAs (the column's name), a transformable is held as its stored
+    // bytes, parsed (an undecodable one logged) only when plain() or cborOf()
+    // reads it.
+    static QVariant decode(
+        sqlite3_stmt *statement, int column, AttributeType type, const QString *keptAs = nullptr);
+    // The stored bytes of a transformable decoded with keepEncoded, for
+    // readers that parse them themselves; null for any other value.
+    static const QByteArray *storedBytes(const QVariant &value);
+    // Stored bytes parsed, or nothing (logged, naming the column) when they
+    // cannot be decoded.
+    static std::optional<QCborValue> parseStored(const QByteArray &bytes, const QString &column);
 
     // A transformable value held as CBOR, either parsed or as the bytes a
     // model encoded itself (which are stored as they are). Readers that want

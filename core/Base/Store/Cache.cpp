@@ -72,26 +72,29 @@ std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext(StoreError *fa
     return std::move(std::get<std::unique_ptr<ManagedObjectContext>>(created));
 }
 
-std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows) const
+std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows, const ManagedObjectContext::ColumnReading &reading) const
 {
-    auto context = managedObjectContext();
-    if (!context)
-        return {};
     std::vector<ManagedObject> rows;
-    if (auto error = context->execute(query.fetchRequest(), &rows, maxRows)) {
-        logError(QStringLiteral("Error: %1").arg(error->description));
+    // With a bound, the one batch of that many rows ends the reading.
+    const bool read = fetchRowBatches(
+        query, maxRows > 0 ? maxRows : 0,
+        [&rows, maxRows](std::vector<ManagedObject> &&batch) {
+            rows = std::move(batch);
+            return maxRows <= 0;
+        },
+        reading);
+    if (!read)
         return {};
-    }
     return rows;
 }
 
-bool Cache::fetchRowBatches(
-    const Query &query, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each) const
+bool Cache::fetchRowBatches(const Query &query, qint64 batch,
+    const std::function<bool(std::vector<ManagedObject> &&)> &each, const ManagedObjectContext::ColumnReading &reading) const
 {
     auto context = managedObjectContext();
     if (!context)
         return false;
-    if (auto error = context->execute(query.fetchRequest(), batch, each)) {
+    if (auto error = context->execute(query.fetchRequest(), batch, each, reading)) {
         logError(QStringLiteral("Error: %1").arg(error->description));
         return false;
     }

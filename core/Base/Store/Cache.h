@@ -37,7 +37,7 @@ public:
     // The first row the query selects, in its order.
     template<CacheableModel T> std::optional<T> fetchSingle(const Query &query) const
     {
-        std::vector<ManagedObject> rows = fetchRows(query, 1);
+        std::vector<ManagedObject> rows = fetchRows(query, 1, attributesReadBy<T>());
         if (rows.empty())
             return std::nullopt;
         return T(rows.front());
@@ -46,11 +46,21 @@ public:
     // Every row the query selects, in its order.
     template<CacheableModel T> std::vector<T> fetchAll(const Query &query) const
     {
-        const std::vector<ManagedObject> rows = fetchRows(query, 0);
+        // Rows are made into models a batch at a time, so that each batch's
+        // values are freed while still in the processor's caches.
         std::vector<T> values;
-        values.reserve(rows.size());
-        for (const ManagedObject &row : rows)
-            values.emplace_back(row);
+        const bool read = fetchRowBatches(
+            query, rowBatch,
+            [&values](std::vector<ManagedObject> &&rows) {
+                values.reserve(values.size() + rows.size());
+                for (const ManagedObject &row : rows)
+                    values.emplace_back(row);
+                rows = {};
+                return true;
+            },
+            attributesReadBy<T>());
+        if (!read)
+            return {};
         return values;
     }
 
@@ -68,7 +78,7 @@ public:
                 values.emplace_back(row);
             rows = {};
             return each(std::move(values));
-        });
+        }, attributesReadBy<T>());
     }
 
     // The named attributes of every row the query selects, in its order,
@@ -214,9 +224,24 @@ private:
     // A new context, or null after logging why there is none (and giving it
     // in error, when asked).
     std::unique_ptr<ManagedObjectContext> managedObjectContext(StoreError *error = nullptr) const;
-    std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows) const;
-    bool fetchRowBatches(
-        const Query &query, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each) const;
+    // The attributes a model's row constructor reads, when it names them
+    // (static QStringList attributesRead(); the others are not decoded), and
+    // the transformables among them it reads from their stored bytes
+    // (static QStringList attributesReadEncoded()).
+    template<class T> static ManagedObjectContext::ColumnReading attributesReadBy()
+    {
+        ManagedObjectContext::ColumnReading reading;
+        if constexpr (requires { T::attributesRead(); })
+            reading.read = T::attributesRead();
+        if constexpr (requires { T::attributesReadEncoded(); })
+            reading.keptEncoded = T::attributesReadEncoded();
+        return reading;
+    }
+    static constexpr qint64 rowBatch = 256;
+
+    std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows, const ManagedObjectContext::ColumnReading &reading) const;
+    bool fetchRowBatches(const Query &query, qint64 batch,
+        const std::function<bool(std::vector<ManagedObject> &&)> &each, const ManagedObjectContext::ColumnReading &reading) const;
     // A batch goes on when one model's deletion fails; that model's old rows stay.
     static void deleteStep(ManagedObjectContext &context, const Query &query);
     // deleteStep() for each query; a run of queries by the same single key

@@ -98,6 +98,12 @@ QCborValue ManagedObject::cborValue(QAnyStringView key) const
     return found ? AttributeCodec::cborOf(*found) : QCborValue();
 }
 
+const QByteArray *ManagedObject::storedCbor(QAnyStringView key) const
+{
+    const QVariant *found = find(key);
+    return found ? AttributeCodec::storedBytes(*found) : nullptr;
+}
+
 QVariant *ManagedObject::slot(QAnyStringView key)
 {
     if (!m_entity)

@@ -62,6 +62,9 @@ public:
     // undefined one when absent or undecodable), for readers that convert it
     // to JSON or read it themselves.
     QCborValue cborValue(QAnyStringView key) const;
+    // A transformable attribute's stored bytes, unparsed, when the read kept
+    // it encoded (ManagedObjectContext::ColumnReading); null otherwise.
+    const QByteArray *storedCbor(QAnyStringView key) const;
     void setValue(QAnyStringView key, const QVariant &value);
     void setValue(QAnyStringView key, QVariant &&value);
     // Typed writes of an optional field: its value, or NULL (an invalid

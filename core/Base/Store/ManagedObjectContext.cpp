@@ -111,7 +111,8 @@ std::optional<StoreError> ManagedObjectContext::execute(
 }
 
 std::optional<StoreError> ManagedObjectContext::execute(
-    const FetchRequest &request, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each)
+    const FetchRequest &request, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each,
+    const ColumnReading &reading)
 {
     std::shared_ptr<const EntityDescription> description;
     std::optional<SqlStatementText> sql;
@@ -124,14 +125,38 @@ std::optional<StoreError> ManagedObjectContext::execute(
     SQLiteConnection &connection = m_lease.connection();
 
     const std::vector<AttributeDescription> &attributes = description->attributes();
+    // How to read each column, resolved once for the statement.
+    enum class Reading { skipped, decoded, keptEncoded };
+    std::vector<Reading> readings(attributes.size(), reading.read.isEmpty() ? Reading::decoded : Reading::skipped);
+    for (const QString &name : reading.read) {
+        if (const int position = description->indexOf(name); position >= 0)
+            readings[std::size_t(position)] = Reading::decoded;
+    }
+    for (const QString &name : reading.keptEncoded) {
+        const int position = description->indexOf(name);
+        if (position >= 0 && attributes[std::size_t(position)].type == AttributeType::Transformable
+            && readings[std::size_t(position)] == Reading::decoded)
+            readings[std::size_t(position)] = Reading::keptEncoded;
+    }
     std::vector<ManagedObject> rows;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         // Values are decoded into place rather than assigned over empty ones.
         std::vector<QVariant> values;
         values.reserve(attributes.size());
-        for (std::size_t i = 0; i < attributes.size(); ++i)
-            values.push_back(AttributeCodec::decode(statement, int(i), attributes[i].type));
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            switch (readings[i]) {
+            case Reading::skipped:
+                values.emplace_back();
+                break;
+            case Reading::decoded:
+                values.push_back(AttributeCodec::decode(statement, int(i), attributes[i].type));
+                break;
+            case Reading::keptEncoded:
+                values.push_back(AttributeCodec::decode(statement, int(i), attributes[i].type, &attributes[i].name));
+                break;
+            }
+        }
         rows.emplace_back(description, std::move(values));
         if (batch > 0 && qint64(rows.size()) >= batch) {
             if (!each(std::exchange(rows, {})))

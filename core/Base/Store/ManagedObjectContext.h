@@ -40,8 +40,16 @@ public:
     // The same rows handed to each in consecutive batches of at most batch
     // rows (the last may be shorter or empty) as they are read; reading stops
     // when each returns false. On a failure the batches handed so far stand.
-    std::optional<StoreError> execute(
-        const FetchRequest &request, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each);
+    // Which columns a reader of the rows looks at: with read given (names of
+    // the entity), the other columns are left without a value instead of
+    // being decoded; the transformables in keptEncoded are held as their
+    // stored bytes until read (AttributeCodec::decode's keptAs).
+    struct ColumnReading {
+        QStringList read;
+        QStringList keptEncoded;
+    };
+    std::optional<StoreError> execute(const FetchRequest &request, qint64 batch,
+        const std::function<bool(std::vector<ManagedObject> &&)> &each, const ColumnReading &reading = {});
     std::optional<StoreError> count(const FetchRequest &request, qint64 *count);
 
     // The named attributes of the rows the request selects, in its order,

@@ -78,6 +78,11 @@ struct Thread {
     // loading); the derived columns are not read back. Summaries come in the
     // stored order, oldest first, without the thread's apiId.
     explicit Thread(const ManagedObject &object);
+    // The attributes that constructor reads: the store leaves the derived
+    // columns (participants, counts, flags) of the rows it reads undecoded.
+    static QStringList attributesRead();
+    // Of those, the summaries are read from their stored bytes as they stream.
+    static QStringList attributesReadEncoded();
     // The thread a just-sent message of a new conversation stands in until
     // the service's copy comes: keyed by the message's id, in the archive,
     // resolved, with the message as its one optimistic summary.

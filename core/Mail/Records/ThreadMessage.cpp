@@ -9,10 +9,16 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamReader>
+#include <QVarLengthArray>
 #include <QCborValue>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace orvanta {
 
@@ -59,10 +65,18 @@ private:
 // byte string) goes through its JSON form. A map that JSON would read
 // otherwise (a key that is no string, or one of ours twice, where JSON keeps
 // the last) is not plain and is read as JSON whole.
+// The keys read from a record are given (at most maxKeys), so that the
+// summary's files and IMAP locations read the same way.
 class CborFields {
 public:
-    explicit CborFields(const QCborMap &map)
+    static constexpr std::size_t maxKeys = 19;
+
+    template<std::size_t N>
+    CborFields(const QCborMap &map, const std::array<QStringView, N> &keys)
+        : m_keys(keys.data())
+        , m_keyCount(N)
     {
+        static_assert(N <= maxKeys);
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
             const QCborValue key = it.key();
             if (!key.isString()) {
@@ -135,35 +149,47 @@ public:
         }
         return result;
     }
-    std::optional<QList<QJsonObject>> objects(QStringView key) const
+    // The array's records, each read by read(fields) from its own map when
+    // that is plain, else built from its JSON form, as JSON reads them.
+    template<class T, std::size_t N, class Read>
+    std::optional<QList<T>> records(QStringView key, const std::array<QStringView, N> &keys, Read read) const
     {
         const QCborValue *value = find(key);
         if (!value)
             return std::nullopt;
+        const auto fromJson = [](const std::optional<QList<QJsonObject>> &objects) -> std::optional<QList<T>> {
+            if (!objects)
+                return std::nullopt;
+            QList<T> values;
+            values.reserve(objects->size());
+            for (const QJsonObject &object : *objects)
+                values.append(T(object));
+            return values;
+        };
         if (!value->isArray())
-            return isDirect(*value) ? std::nullopt : jsonObjectArray(asJson(key, *value), key);
+            return isDirect(*value) ? std::nullopt : fromJson(jsonObjectArray(asJson(key, *value), key));
         const QCborArray array = value->toArray();
-        QList<QJsonObject> result;
-        result.reserve(array.size());
         for (const QCborValue &element : array) {
             if (!isDirect(element))
-                return jsonObjectArray(asJson(key, *value), key);
+                return fromJson(jsonObjectArray(asJson(key, *value), key));
             if (!element.isMap())
                 return std::nullopt;
-            result.append(element.toMap().toJsonObject());
+        }
+        QList<T> result;
+        result.reserve(array.size());
+        for (const QCborValue &element : array) {
+            const QCborMap map = element.toMap();
+            const CborFields fields(map, keys);
+            result.append(fields.isPlain() ? read(fields) : T(map.toJsonObject()));
         }
         return result;
     }
 
 private:
-    static constexpr std::array<QStringView, 19> keys { u"id", u"sent", u"read", u"internal", u"tracks", u"tracked",
-        u"snippet", u"from", u"replyTo", u"to", u"cc", u"bcc", u"attachments", u"subject", u"optimistic", u"starred",
-        u"imap", u"rfcId", u"status" };
-
-    static qsizetype slotOf(QStringView key)
+    qsizetype slotOf(QStringView key) const
     {
-        for (std::size_t slot = 0; slot < keys.size(); ++slot) {
-            if (keys[slot] == key)
+        for (std::size_t slot = 0; slot < m_keyCount; ++slot) {
+            if (m_keys[slot] == key)
                 return qsizetype(slot);
         }
         return -1;
@@ -199,9 +225,316 @@ private:
         return QJsonObject { { key.toString(), value.toJsonValue() } };
     }
 
-    std::array<std::optional<QCborValue>, keys.size()> m_values;
+    const QStringView *m_keys;
+    std::size_t m_keyCount;
+    std::array<std::optional<QCborValue>, maxKeys> m_values;
     bool m_plain = true;
 };
+
+constexpr std::array<QStringView, 19> messageKeys { u"id", u"sent", u"read", u"internal", u"tracks", u"tracked",
+    u"snippet", u"from", u"replyTo", u"to", u"cc", u"bcc", u"attachments", u"subject", u"optimistic", u"starred",
+    u"imap", u"rfcId", u"status" };
+constexpr std::array<QStringView, 7> attachmentKeys { u"id", u"filename", u"mime", u"length", u"encoding",
+    u"contentId", u"updated" };
+constexpr std::array<QStringView, 3> imapKeys { u"folder", u"uid", u"uidValidity" };
+
+// As ThreadMessageAttachment(json) reads its object.
+template<class Fields> ThreadMessageAttachment attachmentFrom(const Fields &fields)
+{
+    ThreadMessageAttachment attachment;
+    attachment.id = fields.string(u"id").value_or(QString());
+    attachment.filename = fields.string(u"filename").value_or(QString());
+    attachment.mime = fields.string(u"mime").value_or(QString());
+    attachment.length = fields.integer(u"length").value_or(0);
+    attachment.encoding = fields.string(u"encoding").value_or(QString());
+    attachment.contentId = fields.string(u"contentId");
+    attachment.updatedDate = fields.date(u"updated").value_or(TimeSource::instance().currentDateTime());
+    return attachment;
+}
+
+std::optional<quint32> uint32Of(const std::optional<qint64> &value)
+{
+    if (!value || *value < 0 || *value > std::numeric_limits<quint32>::max())
+        return std::nullopt;
+    return static_cast<quint32>(*value);
+}
+
+// As ThreadIMAP(json) reads its object.
+template<class Fields> ThreadIMAP imapFrom(const Fields &fields)
+{
+    ThreadIMAP imap;
+    imap.folder = fields.string(u"folder");
+    imap.uid = uint32Of(fields.integer(u"uid"));
+    imap.uidValidity = uint32Of(fields.integer(u"uidValidity"));
+    return imap;
+}
+
+// Reading CBOR as it streams: each reader takes the value the reader is at
+// and moves past it, false when the value is of another kind or damaged.
+
+using Utf8Bytes = QVarLengthArray<char, 256>;
+
+// A text string's bytes as they stand, every chunk.
+bool readUtf8(QCborStreamReader &reader, Utf8Bytes *bytes)
+{
+    if (!reader.isString())
+        return false;
+    bytes->clear();
+    for (;;) {
+        const qsizetype at = bytes->size();
+        const qsizetype size = std::max<qsizetype>(reader.currentStringChunkSize(), 0);
+        bytes->resize(at + size);
+        const auto chunk = reader.readStringChunk(bytes->data() + at, size);
+        if (chunk.status == QCborStreamReader::EndOfString) {
+            bytes->resize(at);
+            return true;
+        }
+        if (chunk.status != QCborStreamReader::Ok || chunk.data != size)
+            return false;
+    }
+}
+
+bool isAscii(const Utf8Bytes &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// Refuses what is no valid UTF-8 (the parsed value refuses it too): only
+// valid UTF-8 comes back byte for byte from its text.
+bool readText(QCborStreamReader &reader, QString *out)
+{
+    Utf8Bytes bytes;
+    if (!readUtf8(reader, &bytes))
+        return false;
+    if (isAscii(bytes)) {
+        *out = QString::fromLatin1(bytes.data(), bytes.size());
+        return true;
+    }
+    QString text = QString::fromUtf8(bytes.data(), bytes.size());
+    const QByteArray back = text.toUtf8();
+    if (back.size() != bytes.size() || std::memcmp(back.constData(), bytes.data(), std::size_t(bytes.size())) != 0)
+        return false;
+    *out = std::move(text);
+    return true;
+}
+
+// A map key: ours are ASCII; any other refuses the map, which its parsed
+// value then reads.
+bool readKey(QCborStreamReader &reader, Utf8Bytes *key)
+{
+    return readUtf8(reader, key) && isAscii(*key);
+}
+
+// Only integers that QCborValue keeps as integers (it turns the others into
+// doubles).
+bool readInteger(QCborStreamReader &reader, qint64 *out)
+{
+    if (reader.isUnsignedInteger()) {
+        const quint64 value = reader.toUnsignedInteger();
+        if (value > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        *out = qint64(value);
+    } else if (reader.isNegativeInteger()) {
+        // The magnitude of the negative value.
+        const quint64 magnitude = quint64(reader.toNegativeInteger());
+        if (magnitude == 0 || magnitude > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        *out = -qint64(magnitude);
+    } else {
+        return false;
+    }
+    return reader.next();
+}
+
+bool readBoolean(QCborStreamReader &reader, bool *out)
+{
+    if (!reader.isBool())
+        return false;
+    *out = reader.toBool();
+    return reader.next();
+}
+
+bool readTexts(QCborStreamReader &reader, QStringList *out)
+{
+    if (!reader.isArray() || !reader.enterContainer())
+        return false;
+    QStringList texts;
+    while (reader.hasNext()) {
+        QString text;
+        if (!readText(reader, &text))
+            return false;
+        texts.append(std::move(text));
+    }
+    *out = std::move(texts);
+    return reader.leaveContainer();
+}
+
+enum class Kind { text, boolean, integer, texts, attachments, imap };
+
+// The fields of one streamed map of known keys, each read only when it holds
+// the kind its key is written with; any other content refuses the map.
+template<std::size_t N> class StreamFields {
+public:
+    StreamFields(const std::array<QStringView, N> &keys, const std::array<Kind, N> &kinds)
+        : m_keys(keys)
+        , m_kinds(kinds)
+    {
+    }
+
+    bool read(QCborStreamReader &reader)
+    {
+        if (!reader.isMap() || !reader.enterContainer())
+            return false;
+        Utf8Bytes key;
+        while (reader.hasNext()) {
+            if (!readKey(reader, &key))
+                return false;
+            const qsizetype slot = slotOf(QLatin1StringView(key.data(), key.size()));
+            if (slot < 0) {
+                // Keys of ours alone are read (the account and thread ids
+                // come from the thread).
+                if (!reader.next())
+                    return false;
+                continue;
+            }
+            if (m_seen[std::size_t(slot)])
+                return false;
+            m_seen[std::size_t(slot)] = true;
+            if (!readValue(reader, std::size_t(slot)))
+                return false;
+        }
+        return reader.leaveContainer();
+    }
+
+    std::optional<QString> string(QStringView key) const { return m_texts[at(key)]; }
+    std::optional<bool> boolean(QStringView key) const { return m_booleans[at(key)]; }
+    std::optional<qint64> integer(QStringView key) const { return m_integers[at(key)]; }
+    std::optional<QDateTime> date(QStringView key) const
+    {
+        const std::optional<QString> &text = m_texts[at(key)];
+        if (!text)
+            return std::nullopt;
+        return dateFromISO8601String(*text);
+    }
+    std::optional<QStringList> strings(QStringView key) const { return m_lists[at(key)]; }
+    std::optional<QList<ThreadMessageAttachment>> attachments;
+    std::optional<QList<ThreadIMAP>> imap;
+
+private:
+    template<class T, std::size_t M>
+    static bool readRecords(QCborStreamReader &reader, const std::array<QStringView, M> &keys,
+        const std::array<Kind, M> &kinds, T (*make)(const StreamFields<M> &), std::optional<QList<T>> *out)
+    {
+        if (!reader.isArray() || !reader.enterContainer())
+            return false;
+        QList<T> records;
+        while (reader.hasNext()) {
+            StreamFields<M> fields(keys, kinds);
+            if (!fields.read(reader))
+                return false;
+            records.append(make(fields));
+        }
+        *out = std::move(records);
+        return reader.leaveContainer();
+    }
+
+    bool readValue(QCborStreamReader &reader, std::size_t slot);
+
+    template<class Key> qsizetype slotOf(Key key) const
+    {
+        for (std::size_t slot = 0; slot < N; ++slot) {
+            if (QStringView(m_keys[slot]) == key)
+                return qsizetype(slot);
+        }
+        return -1;
+    }
+    std::size_t at(QStringView key) const
+    {
+        const qsizetype slot = slotOf(key);
+        Q_ASSERT(slot >= 0);
+        return std::size_t(slot);
+    }
+
+    const std::array<QStringView, N> &m_keys;
+    const std::array<Kind, N> &m_kinds;
+    std::array<bool, N> m_seen {};
+    std::array<std::optional<QString>, N> m_texts;
+    std::array<std::optional<bool>, N> m_booleans;
+    std::array<std::optional<qint64>, N> m_integers;
+    std::array<std::optional<QStringList>, N> m_lists;
+};
+
+constexpr std::array<Kind, 19> messageKinds { Kind::text, Kind::boolean, Kind::boolean, Kind::text, Kind::integer,
+    Kind::boolean, Kind::text, Kind::text, Kind::text, Kind::texts, Kind::texts, Kind::texts, Kind::attachments,
+    Kind::text, Kind::boolean, Kind::boolean, Kind::imap, Kind::text, Kind::text };
+constexpr std::array<Kind, 7> attachmentKinds { Kind::text, Kind::text, Kind::text, Kind::integer, Kind::text,
+    Kind::text, Kind::text };
+constexpr std::array<Kind, 3> imapKinds { Kind::text, Kind::integer, Kind::integer };
+
+template<std::size_t N> bool StreamFields<N>::readValue(QCborStreamReader &reader, std::size_t slot)
+{
+    switch (m_kinds[slot]) {
+    case Kind::text: {
+        QString text;
+        if (!readText(reader, &text))
+            return false;
+        m_texts[slot] = std::move(text);
+        return true;
+    }
+    case Kind::boolean: {
+        bool value = false;
+        if (!readBoolean(reader, &value))
+            return false;
+        m_booleans[slot] = value;
+        return true;
+    }
+    case Kind::integer: {
+        qint64 value = 0;
+        if (!readInteger(reader, &value))
+            return false;
+        m_integers[slot] = value;
+        return true;
+    }
+    case Kind::texts: {
+        QStringList texts;
+        if (!readTexts(reader, &texts))
+            return false;
+        m_lists[slot] = std::move(texts);
+        return true;
+    }
+    case Kind::attachments:
+        return readRecords<ThreadMessageAttachment>(
+            reader, attachmentKeys, attachmentKinds, attachmentFrom<StreamFields<7>>, &attachments);
+    case Kind::imap:
+        return readRecords<ThreadIMAP>(reader, imapKeys, imapKinds, imapFrom<StreamFields<3>>, &imap);
+    }
+    return false;
+}
+
+template<class Fields> std::optional<QList<ThreadMessageAttachment>> attachmentsOf(const Fields &fields)
+{
+    if constexpr (std::is_same_v<Fields, StreamFields<19>>) {
+        return fields.attachments;
+    } else if constexpr (std::is_same_v<Fields, CborFields>) {
+        return fields.template records<ThreadMessageAttachment>(
+            u"attachments", attachmentKeys, attachmentFrom<CborFields>);
+    } else {
+        const std::optional<QList<QJsonObject>> objects = fields.objects(u"attachments");
+        return objects ? std::optional(readAll<ThreadMessageAttachment>(*objects)) : std::nullopt;
+    }
+}
+
+template<class Fields> std::optional<QList<ThreadIMAP>> imapOf(const Fields &fields)
+{
+    if constexpr (std::is_same_v<Fields, StreamFields<19>>) {
+        return fields.imap;
+    } else if constexpr (std::is_same_v<Fields, CborFields>) {
+        return fields.template records<ThreadIMAP>(u"imap", imapKeys, imapFrom<CborFields>);
+    } else {
+        const std::optional<QList<QJsonObject>> objects = fields.objects(u"imap");
+        return objects ? std::optional(readAll<ThreadIMAP>(*objects)) : std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -228,13 +561,13 @@ template<class Fields> void ThreadMessage::readFields(const Fields &fields)
     to = receivedAddressTexts(fields.strings(u"to").value_or(QStringList()));
     cc = receivedAddressTexts(fields.strings(u"cc").value_or(QStringList()));
     bcc = receivedAddressTexts(fields.strings(u"bcc").value_or(QStringList()));
-    if (const std::optional<QList<QJsonObject>> objects = fields.objects(u"attachments"))
-        attachments = readAll<ThreadMessageAttachment>(*objects);
+    if (std::optional<QList<ThreadMessageAttachment>> read = attachmentsOf(fields))
+        attachments = std::move(*read);
     subject = fields.string(u"subject").value_or(QStringLiteral("(No Subject)"));
     optimistic = fields.boolean(u"optimistic").value_or(false);
     starred = fields.boolean(u"starred").value_or(false);
-    if (const std::optional<QList<QJsonObject>> objects = fields.objects(u"imap"))
-        imap = readAll<ThreadIMAP>(*objects);
+    if (std::optional<QList<ThreadIMAP>> read = imapOf(fields))
+        imap = std::move(*read);
     rfcId = fields.string(u"rfcId");
     if (const std::optional<QString> text = fields.string(u"status"))
         status = threadStatusFromRawValue(*text).value_or(ThreadStatus::meta);
@@ -250,12 +583,37 @@ ThreadMessage::ThreadMessage(
 ThreadMessage ThreadMessage::fromCbor(
     const QCborMap &map, QString thisAccountId, QString thisThreadId, std::optional<QString> apiId)
 {
-    const CborFields fields(map);
+    const CborFields fields(map, messageKeys);
     if (!fields.isPlain())
         return ThreadMessage(map.toJsonObject(), std::move(thisAccountId), std::move(thisThreadId), std::move(apiId));
     ThreadMessage message(std::move(thisAccountId), std::move(thisThreadId), std::move(apiId));
     message.readFields(fields);
     return message;
+}
+
+std::optional<QList<ThreadMessage>> ThreadMessage::listFromCbor(
+    const QByteArray &bytes, const QString &accountId, const QString &threadId)
+{
+    QCborStreamReader reader(bytes);
+    if (!reader.isArray())
+        return std::nullopt;
+    QList<ThreadMessage> messages;
+    if (reader.isLengthKnown())
+        messages.reserve(qsizetype(std::min<quint64>(reader.length(), 1024)));
+    if (!reader.enterContainer())
+        return std::nullopt;
+    while (reader.hasNext()) {
+        StreamFields<19> fields(messageKeys, messageKinds);
+        if (!fields.read(reader))
+            return std::nullopt;
+        ThreadMessage message(accountId, threadId, std::nullopt);
+        message.readFields(fields);
+        messages.append(std::move(message));
+    }
+    if (!reader.leaveContainer() || reader.lastError() != QCborError::NoError
+        || reader.currentOffset() != bytes.size())
+        return std::nullopt;
+    return messages;
 }
 
 ThreadMessage::ThreadMessage(const Message &message, bool isOptimistic)

@@ -62,6 +62,13 @@ struct ThreadMessage {
     // map.toJsonObject().
     static ThreadMessage fromCbor(
         const QCborMap &map, QString accountId, QString threadId, std::optional<QString> apiId);
+    // The summaries of a CBOR array of such maps, read from its bytes as they
+    // stream, without the thread's apiId: equal to fromCbor of each element.
+    // Nothing when the bytes hold anything but what writeCbor writes (other
+    // kinds of values, repeated keys, trailing bytes, damage): the caller
+    // then reads the parsed value.
+    static std::optional<QList<ThreadMessage>> listFromCbor(
+        const QByteArray &bytes, const QString &accountId, const QString &threadId);
     // The summary of a full message: fetched content (optimistic false) or a
     // message being sent (true). Always resolved, with no IMAP location; the
     // thread id is the message's own id, as for the summaries the service

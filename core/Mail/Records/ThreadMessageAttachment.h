@@ -30,6 +30,8 @@ struct ThreadMessageAttachment {
     // integer, "updated" an ISO 8601 date), else empty texts, 0, no content
     // id and the time of reading.
     explicit ThreadMessageAttachment(const QJsonObject &json);
+    // Empty texts, 0 and an invalid date: for readers that set every field.
+    ThreadMessageAttachment() = default;
     // The summary of a full attachment; no encoding gives an empty one.
     explicit ThreadMessageAttachment(const Attachment &attachment);
 

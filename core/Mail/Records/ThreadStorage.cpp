@@ -120,6 +120,21 @@ ManagedObject &Thread::managedObject(ManagedObjectContext &context) const
     return object;
 }
 
+QStringList Thread::attributesRead()
+{
+    static const QStringList names { QStringLiteral("id"), QStringLiteral("subject"), QStringLiteral("accountId"),
+        QStringLiteral("internalDate"), QStringLiteral("when"), QStringLiteral("box"), QStringLiteral("listId"),
+        QStringLiteral("messages"), QStringLiteral("status"), QStringLiteral("lastSent"), QStringLiteral("sortDate"),
+        QStringLiteral("apiId"), QStringLiteral("lastQuery"), QStringLiteral("waiting") };
+    return names;
+}
+
+QStringList Thread::attributesReadEncoded()
+{
+    static const QStringList names { QStringLiteral("messages") };
+    return names;
+}
+
 Thread::Thread(const ManagedObject &object)
 {
     const QDateTime now = TimeSource::instance().currentDateTime();
@@ -133,9 +148,15 @@ Thread::Thread(const ManagedObject &object)
     listId = object.string(u"listId");
     // Stored summaries take the thread's id and account, never its apiId:
     // the providers read it from the thread.
-    // Read from the stored CBOR without its QVariant or JSON form.
-    const QCborValue stored = object.cborValue(u"messages");
-    if (stored.isArray()) {
+    // Read from the stored CBOR without its QVariant or JSON form: streamed
+    // when it is as written, else from its parsed value.
+    const QByteArray *bytes = object.storedCbor(u"messages");
+    std::optional<QList<Message>> streamed
+        = bytes ? Message::listFromCbor(*bytes, accountId, id) : std::optional<QList<Message>>();
+    const QCborValue stored = streamed ? QCborValue() : object.cborValue(u"messages");
+    if (streamed) {
+        messages = std::move(*streamed);
+    } else if (stored.isArray()) {
         const QCborArray array = stored.toArray();
         const bool allObjects
             = std::all_of(array.begin(), array.end(), [](const QCborValue &value) { return value.isMap(); });

@@ -328,6 +328,293 @@ TEST_F(ThreadStorageTest, StoredSummariesAreTheCborOfTheirJsonByteForByte)
     EXPECT_EQ(loadedFull->json(), asLoaded(full));
 }
 
+namespace {
+
+ThreadMessageAttachment attachmentOf(const QString &id, const QString &name, qint64 length,
+    std::optional<QString> contentId, const QDateTime &updated)
+{
+    ThreadMessageAttachment attachment { QJsonObject() };
+    attachment.id = id;
+    attachment.filename = name;
+    attachment.mime = QStringLiteral("application/pdf");
+    attachment.length = length;
+    attachment.encoding = QStringLiteral("base64");
+    attachment.contentId = std::move(contentId);
+    attachment.updatedDate = updated;
+    return attachment;
+}
+
+ThreadIMAP imapOf(std::optional<QString> folder, std::optional<quint32> uid, std::optional<quint32> validity)
+{
+    ThreadIMAP imap;
+    imap.folder = std::move(folder);
+    imap.uid = uid;
+    imap.uidValidity = validity;
+    return imap;
+}
+
+// Threads with every field set, built field by field: summaries with every
+// key, files, IMAP places, reminders, a list, and addresses of every shape
+// the readers keep as they are (names with commas, quotes, accents and
+// already-turned angle brackets, bare addresses, groups, empty entries).
+std::vector<Thread> everyFieldFixture()
+{
+    Thread thread(jsonObject(R"({"id": "every"})"));
+    thread.status = ThreadStatus::stale;
+    thread.box = Box::list;
+    thread.listId = QStringLiteral("L7");
+    thread.accountId = QStringLiteral("acc9");
+    thread.internalDate = utc(2021, 3, 4, 5, 6, 7, 89);
+    thread.sortDate = utc(2021, 3, 5, 1, 2, 3, 4);
+    thread.when = utc(2021, 4, 1, 8, 0, 0);
+    thread.subject = QStringLiteral("Zoë's plans, part 2");
+    thread.apiId = QStringLiteral("api-every");
+    thread.lastQuery = QStringLiteral("plans");
+    thread.waiting = ThreadWaiting(utc(2021, 3, 10, 0, 0, 0, 500), 7);
+    thread.lastSent = utc(2021, 3, 4, 9, 0, 0, 250);
+
+    ThreadMessage first(QJsonObject(), QStringLiteral("acc9"), QStringLiteral("every"), std::nullopt);
+    first.id = QStringLiteral("m1");
+    first.sent = true;
+    first.read = true;
+    first.internalDate = utc(2021, 3, 1, 10, 0, 0, 1);
+    first.tracks = 4;
+    first.tracked = true;
+    first.snippet = QStringLiteral("Hello \u65e5\u672c, see <this>");
+    first.from = QStringLiteral("\"Lee, Ann\" <ann@example.com>");
+    first.replyTo = QStringLiteral("Replies <r@example.com>");
+    first.to = { QStringLiteral("bob@example.com"), QStringLiteral("Zo\u00eb M\u00fcller <zoe@ex\u00e4mple.com>"),
+        QStringLiteral("A \u2039b\u203a C <c@example.com>") };
+    first.cc = { QStringLiteral("undisclosed-recipients:;"), QString() };
+    first.bcc = { QStringLiteral("Jos\u00e9 N\u00fa\u00f1ez <jose@example.com>") };
+    first.attachments = { attachmentOf(QStringLiteral("a1"), QStringLiteral("plan.pdf"), 2048, std::nullopt,
+                              utc(2021, 3, 1, 10, 0, 0, 1)),
+        attachmentOf(QStringLiteral("a2"), QStringLiteral("logo.png"), 0, QStringLiteral("<cid@x>"),
+            utc(2020, 1, 1, 0, 0, 0)) };
+    first.subject = QStringLiteral("Plans");
+    first.status = ThreadStatus::resolved;
+    first.optimistic = true;
+    first.starred = true;
+    first.imap = { imapOf(QStringLiteral("INBOX"), 7, 4294967295u), imapOf(std::nullopt, 0, std::nullopt),
+        imapOf(QStringLiteral("Archive/2021"), std::nullopt, 1) };
+    first.rfcId = QStringLiteral("<m1@example.com>");
+
+    ThreadMessage second(QJsonObject(), QStringLiteral("acc9"), QStringLiteral("every"), std::nullopt);
+    second.id = QStringLiteral("m2");
+    second.internalDate = utc(2021, 3, 2, 10, 0, 0);
+    second.tracks = std::numeric_limits<qint64>::min() + 1;
+    second.from = QStringLiteral("Ann <ann@example.com>");
+    second.to = { QStringLiteral("\"Lee, Ann\" <ann@example.com>") };
+    second.subject = QString();
+    second.status = ThreadStatus::meta;
+
+    ThreadMessage third(QJsonObject(), QStringLiteral("acc9"), QStringLiteral("every"), std::nullopt);
+    third.id = QStringLiteral("m3");
+    third.internalDate = utc(2021, 3, 3, 10, 0, 0);
+    third.tracks = std::numeric_limits<qint64>::max();
+    third.read = true;
+    third.from = QStringLiteral("bob@example.com");
+    third.imap = { imapOf(QStringLiteral("INBOX"), 9, 1) };
+    third.status = ThreadStatus::stale;
+    // Stored newest first: the row keeps them oldest first.
+    thread.messages = { third, first, second };
+
+    // Without reminder, list, dates or summaries.
+    Thread bare(jsonObject(R"({"id": "bare-every"})"));
+    bare.status = ThreadStatus::resolved;
+    bare.box = Box::inbox;
+    bare.accountId = QStringLiteral("acc9");
+    bare.internalDate = utc(2021, 1, 1, 0, 0, 0);
+    bare.sortDate = utc(2021, 1, 1, 0, 0, 0);
+    bare.subject = QString();
+    return { thread, bare };
+}
+
+// Every field of two summaries, one by one.
+void expectSameMessage(const ThreadMessage &loaded, const ThreadMessage &expected)
+{
+    SCOPED_TRACE(expected.id.toStdString());
+    EXPECT_EQ(loaded.id, expected.id);
+    EXPECT_EQ(loaded.sent, expected.sent);
+    EXPECT_EQ(loaded.read, expected.read);
+    EXPECT_EQ(loaded.internalDate, expected.internalDate);
+    EXPECT_EQ(loaded.tracks, expected.tracks);
+    EXPECT_EQ(loaded.tracked, expected.tracked);
+    EXPECT_EQ(loaded.snippet, expected.snippet);
+    EXPECT_EQ(loaded.from, expected.from);
+    EXPECT_EQ(loaded.replyTo, expected.replyTo);
+    EXPECT_EQ(loaded.to, expected.to);
+    EXPECT_EQ(loaded.cc, expected.cc);
+    EXPECT_EQ(loaded.bcc, expected.bcc);
+    ASSERT_EQ(loaded.attachments.size(), expected.attachments.size());
+    for (qsizetype i = 0; i < expected.attachments.size(); ++i) {
+        const ThreadMessageAttachment &a = loaded.attachments[i];
+        const ThreadMessageAttachment &b = expected.attachments[i];
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.filename, b.filename);
+        EXPECT_EQ(a.mime, b.mime);
+        EXPECT_EQ(a.length, b.length);
+        EXPECT_EQ(a.encoding, b.encoding);
+        EXPECT_EQ(a.contentId, b.contentId);
+        EXPECT_EQ(a.updatedDate, b.updatedDate);
+    }
+    EXPECT_EQ(loaded.subject, expected.subject);
+    EXPECT_EQ(loaded.threadApiId, expected.threadApiId);
+    EXPECT_EQ(loaded.status, expected.status);
+    EXPECT_EQ(loaded.optimistic, expected.optimistic);
+    EXPECT_EQ(loaded.starred, expected.starred);
+    EXPECT_EQ(loaded.imap, expected.imap);
+    EXPECT_EQ(loaded.rfcId, expected.rfcId);
+    EXPECT_EQ(loaded.accountId, expected.accountId);
+    EXPECT_EQ(loaded.threadId, expected.threadId);
+}
+
+// Every field of two threads; the summaries in the given order.
+void expectSameThread(const Thread &loaded, const Thread &expected, const QList<ThreadMessage> &messages)
+{
+    SCOPED_TRACE(expected.id.toStdString());
+    EXPECT_EQ(loaded.id, expected.id);
+    EXPECT_EQ(loaded.status, expected.status);
+    EXPECT_EQ(loaded.box, expected.box);
+    EXPECT_EQ(loaded.listId, expected.listId);
+    EXPECT_EQ(loaded.accountId, expected.accountId);
+    EXPECT_EQ(loaded.internalDate, expected.internalDate);
+    EXPECT_EQ(loaded.sortDate, expected.sortDate);
+    EXPECT_EQ(loaded.when, expected.when);
+    EXPECT_EQ(loaded.subject, expected.subject);
+    EXPECT_EQ(loaded.apiId, expected.apiId);
+    EXPECT_EQ(loaded.lastQuery, expected.lastQuery);
+    EXPECT_EQ(loaded.lastSent, expected.lastSent);
+    ASSERT_EQ(loaded.waiting.has_value(), expected.waiting.has_value());
+    if (expected.waiting) {
+        EXPECT_EQ(loaded.waiting->when, expected.waiting->when);
+        EXPECT_EQ(loaded.waiting->whenRelative, expected.waiting->whenRelative);
+        EXPECT_EQ(loaded.waiting->type, expected.waiting->type);
+    }
+    ASSERT_EQ(loaded.messages.size(), messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        expectSameMessage(loaded.messages[i], messages[i]);
+}
+
+} // namespace
+
+// Threads with every field set come back from the store as they were saved,
+// whether read alone or within a page of more rows than one batch, in the
+// page's order.
+TEST_F(ThreadStorageTest, ThreadsWithEveryFieldSetLoadBackAsSaved)
+{
+    const std::vector<Thread> fixture = everyFieldFixture();
+    const Thread &every = fixture[0];
+    std::vector<Thread> saved = fixture;
+    // More rows than a read hands over at once, after the two in the page's order.
+    for (int i = 0; i < 600; ++i) {
+        Thread copy = every;
+        copy.id = QStringLiteral("copy-%1").arg(i);
+        copy.sortDate = every.sortDate.addSecs(-60 * (i + 1));
+        saved.push_back(copy);
+    }
+    ASSERT_TRUE(Cache::sharedInstance().saveBatch(saved));
+    clock->advance(3600.0);
+
+    const QList<ThreadMessage> everyMessages { every.messages[1], every.messages[2], every.messages[0] };
+    const std::optional<Thread> loaded = loadOne(every.id);
+    ASSERT_TRUE(loaded.has_value());
+    expectSameThread(*loaded, every, everyMessages);
+    const std::optional<Thread> bare = loadOne(fixture[1].id);
+    ASSERT_TRUE(bare.has_value());
+    expectSameThread(*bare, fixture[1], {});
+    // The participants column is kept for the searches though no reader
+    // decodes it.
+    ASSERT_FALSE(every.participants().isEmpty());
+    EXPECT_EQ(StoreFile().row(every.id).value("participants").toStringList(), every.participants());
+
+    const std::vector<Thread> page = load(Query { .entity = Thread::entityName(),
+        .predicate = Predicate::format(QStringLiteral("accountId == %@"), { QStringLiteral("acc9") }),
+        .sort = QuerySort::descending(QStringLiteral("sortDate")) });
+    ASSERT_EQ(page.size(), saved.size());
+    EXPECT_EQ(page.front().id, every.id);
+    EXPECT_EQ(page.back().id, fixture[1].id);
+    for (std::size_t i = 1; i + 1 < page.size(); ++i) {
+        Thread expected = every;
+        expected.id = QStringLiteral("copy-%1").arg(i - 1);
+        expected.sortDate = every.sortDate.addSecs(-60 * qint64(i));
+        QList<ThreadMessage> messages = everyMessages;
+        for (ThreadMessage &message : messages)
+            message.threadId = expected.id;
+        expectSameThread(page[i], expected, messages);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// Summaries stored in other forms than the store writes (from other
+// builds or other writers) read as their JSON form reads them.
+TEST_F(ThreadStorageTest, SummariesOfOtherFormsReadAsTheirJson)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const QCborMap attachment { { u"id"_s, u"a1"_s }, { u"length"_s, 2048.0 }, { u"filename"_s, u"f.pdf"_s },
+        { u"updated"_s, u"2021-01-01T00:00:00.000Z"_s } };
+    const QCborMap imap { { u"folder"_s, u"INBOX"_s }, { u"uid"_s, 12.0 }, { u"uidValidity"_s, -1 } };
+    const struct {
+        const char *name;
+        QCborMap message;
+    } cases[] = {
+        // A number written as a double, files and places with doubles.
+        { "doubles",
+            QCborMap { { u"id"_s, u"m"_s }, { u"tracks"_s, 4.0 }, { u"sent"_s, true },
+                { u"attachments"_s, QCborArray { attachment } }, { u"imap"_s, QCborArray { imap } },
+                { u"internal"_s, u"2021-02-03T04:05:06.007Z"_s }, { u"to"_s, QCborArray { u"a@example.com"_s } } } },
+        // Values of other kinds for their keys: none read.
+        { "kinds",
+            QCborMap { { u"id"_s, u"m"_s }, { u"tracks"_s, u"4"_s }, { u"sent"_s, 1 }, { u"to"_s, u"a@example.com"_s },
+                { u"cc"_s, QCborArray { u"a@example.com"_s, 3 } }, { u"internal"_s, u"2021-02-03T04:05:06.007Z"_s },
+                { u"from"_s, QCborValue(QCborKnownTags::Signature, u"Ann <a@example.com>"_s) } } },
+        // Unknown keys are passed over, whatever they hold.
+        { "unknown",
+            QCborMap { { u"id"_s, u"m"_s }, { u"extra"_s, QCborValue(QCborSimpleType(99)) },
+                { u"nested"_s, QCborArray { 1.5, QCborMap { { 1, 2 } } } }, { u"tracks"_s, 4 },
+                { u"internal"_s, u"2021-02-03T04:05:06.007Z"_s } } },
+    };
+    // The first use of the store makes its tables.
+    ASSERT_EQ(Cache::sharedInstance().count(Query { .entity = Thread::entityName() }), 0);
+    StoreFile file;
+    for (const auto &entry : cases) {
+        file.insert({ { "id", entry.name }, { "accountId", "acc1" },
+            { "messages", QCborValue(QCborArray { entry.message }).toCbor() } });
+    }
+    const QDateTime internal = utc(2021, 2, 3, 4, 5, 6, 7);
+
+    ThreadMessage doubles(QJsonObject(), QStringLiteral("acc1"), QStringLiteral("doubles"), std::nullopt);
+    doubles.id = QStringLiteral("m");
+    doubles.tracks = 4;
+    doubles.sent = true;
+    doubles.internalDate = internal;
+    doubles.to = { QStringLiteral("a@example.com") };
+    doubles.attachments = { attachmentOf(QStringLiteral("a1"), QStringLiteral("f.pdf"), 2048, std::nullopt,
+        utc(2021, 1, 1, 0, 0, 0)) };
+    doubles.attachments[0].mime = QString();
+    doubles.attachments[0].encoding = QString();
+    doubles.imap = { imapOf(QStringLiteral("INBOX"), 12, std::nullopt) };
+
+    ThreadMessage kinds(QJsonObject(), QStringLiteral("acc1"), QStringLiteral("kinds"), std::nullopt);
+    kinds.id = QStringLiteral("m");
+    kinds.internalDate = internal;
+    // A tagged string reads as its JSON form: the string.
+    kinds.from = QStringLiteral("Ann <a@example.com>");
+
+    ThreadMessage unknown(QJsonObject(), QStringLiteral("acc1"), QStringLiteral("unknown"), std::nullopt);
+    unknown.id = QStringLiteral("m");
+    unknown.tracks = 4;
+    unknown.internalDate = internal;
+
+    for (const ThreadMessage &expected : { doubles, kinds, unknown }) {
+        const std::optional<Thread> loaded = loadOne(expected.threadId);
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_EQ(loaded->messages.size(), 1);
+        expectSameMessage(loaded->messages[0], expected);
+    }
+}
+
 TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
 {
     const QByteArray messagesAsMap = QCborValue(QCborMap { { QStringLiteral("id"), QStringLiteral("m") } }).toCbor();
