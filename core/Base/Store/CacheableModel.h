@@ -13,6 +13,9 @@ namespace orvanta {
 //   T::entityName()           the entity holding the model's rows;
 //   explicit T(const ManagedObject &)   builds a value from one stored row, never failing;
 //   managedObject(context)    inserts a new row into the context, filled from the value, without saving.
+// Optionally, T::attributesRead() names the attributes T(row) reads (the
+// others are not decoded for it) and T::attributesReadEncoded() those of
+// them it reads from their stored bytes (ManagedObject::storedCbor).
 template<typename T>
 concept CacheableModel = requires(const T &model, ManagedObjectContext &context, const ManagedObject &row)
 {
