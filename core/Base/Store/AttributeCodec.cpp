@@ -125,7 +125,8 @@ struct CborHeld {
 
 void logUndecodable(const QString &column, qsizetype size, const QCborParserError &parseError)
 {
-    qCWarning(systemLog).noquote() << QStringLiteral("Error: a stored value (column %1, %2 bytes) cannot be decoded: %3")
+    qCWarning(systemLog).noquote() << QStringLiteral(
+        "Error: a stored value (column %1, %2 bytes) cannot be decoded: %3")
                                           .arg(column)
                                           .arg(size)
                                           .arg(parseError.errorString());

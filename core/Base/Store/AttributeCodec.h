@@ -36,8 +36,7 @@ public:
     // With keptAs (the column's name), a transformable is held as its stored
     // bytes, parsed (an undecodable one logged) only when plain() or cborOf()
     // reads it.
-    static QVariant decode(
-        sqlite3_stmt *statement, int column, AttributeType type, const QString *keptAs = nullptr);
+    static QVariant decode(sqlite3_stmt *statement, int column, AttributeType type, const QString *keptAs = nullptr);
     // The stored bytes of a transformable decoded with keepEncoded, for
     // readers that parse them themselves; null for any other value.
     static const QByteArray *storedBytes(const QVariant &value);

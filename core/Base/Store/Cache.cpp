@@ -72,7 +72,8 @@ std::unique_ptr<ManagedObjectContext> Cache::managedObjectContext(StoreError *fa
     return std::move(std::get<std::unique_ptr<ManagedObjectContext>>(created));
 }
 
-std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows, const ManagedObjectContext::ColumnReading &reading) const
+std::vector<ManagedObject> Cache::fetchRows(
+    const Query &query, qint64 maxRows, const ManagedObjectContext::ColumnReading &reading) const
 {
     std::vector<ManagedObject> rows;
     // With a bound, the one batch of that many rows ends the reading.
@@ -89,7 +90,8 @@ std::vector<ManagedObject> Cache::fetchRows(const Query &query, qint64 maxRows, 
 }
 
 bool Cache::fetchRowBatches(const Query &query, qint64 batch,
-    const std::function<bool(std::vector<ManagedObject> &&)> &each, const ManagedObjectContext::ColumnReading &reading) const
+    const std::function<bool(std::vector<ManagedObject> &&)> &each,
+    const ManagedObjectContext::ColumnReading &reading) const
 {
     auto context = managedObjectContext();
     if (!context)

@@ -71,14 +71,17 @@ public:
     template<CacheableModel T>
     bool fetchEach(const Query &query, qint64 batch, const std::function<bool(std::vector<T> &&)> &each) const
     {
-        return fetchRowBatches(query, batch, [&each](std::vector<ManagedObject> &&rows) {
-            std::vector<T> values;
-            values.reserve(rows.size());
-            for (const ManagedObject &row : rows)
-                values.emplace_back(row);
-            rows = {};
-            return each(std::move(values));
-        }, attributesReadBy<T>());
+        return fetchRowBatches(
+            query, batch,
+            [&each](std::vector<ManagedObject> &&rows) {
+                std::vector<T> values;
+                values.reserve(rows.size());
+                for (const ManagedObject &row : rows)
+                    values.emplace_back(row);
+                rows = {};
+                return each(std::move(values));
+            },
+            attributesReadBy<T>());
     }
 
     // The named attributes of every row the query selects, in its order,
@@ -239,9 +242,11 @@ private:
     }
     static constexpr qint64 rowBatch = 256;
 
-    std::vector<ManagedObject> fetchRows(const Query &query, qint64 maxRows, const ManagedObjectContext::ColumnReading &reading) const;
+    std::vector<ManagedObject> fetchRows(
+        const Query &query, qint64 maxRows, const ManagedObjectContext::ColumnReading &reading) const;
     bool fetchRowBatches(const Query &query, qint64 batch,
-        const std::function<bool(std::vector<ManagedObject> &&)> &each, const ManagedObjectContext::ColumnReading &reading) const;
+        const std::function<bool(std::vector<ManagedObject> &&)> &each,
+        const ManagedObjectContext::ColumnReading &reading) const;
     // A batch goes on when one model's deletion fails; that model's old rows stay.
     static void deleteStep(ManagedObjectContext &context, const Query &query);
     // deleteStep() for each query; a run of queries by the same single key

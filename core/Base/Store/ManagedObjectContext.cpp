@@ -110,9 +110,8 @@ std::optional<StoreError> ManagedObjectContext::execute(
     return error;
 }
 
-std::optional<StoreError> ManagedObjectContext::execute(
-    const FetchRequest &request, qint64 batch, const std::function<bool(std::vector<ManagedObject> &&)> &each,
-    const ColumnReading &reading)
+std::optional<StoreError> ManagedObjectContext::execute(const FetchRequest &request, qint64 batch,
+    const std::function<bool(std::vector<ManagedObject> &&)> &each, const ColumnReading &reading)
 {
     std::shared_ptr<const EntityDescription> description;
     std::optional<SqlStatementText> sql;

@@ -10,9 +10,9 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
-#include <QVarLengthArray>
 #include <QCborValue>
 #include <QJsonArray>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -234,8 +234,8 @@ private:
 constexpr std::array<QStringView, 19> messageKeys { u"id", u"sent", u"read", u"internal", u"tracks", u"tracked",
     u"snippet", u"from", u"replyTo", u"to", u"cc", u"bcc", u"attachments", u"subject", u"optimistic", u"starred",
     u"imap", u"rfcId", u"status" };
-constexpr std::array<QStringView, 7> attachmentKeys { u"id", u"filename", u"mime", u"length", u"encoding",
-    u"contentId", u"updated" };
+constexpr std::array<QStringView, 7> attachmentKeys { u"id", u"filename", u"mime", u"length", u"encoding", u"contentId",
+    u"updated" };
 constexpr std::array<QStringView, 3> imapKeys { u"folder", u"uid", u"uidValidity" };
 
 // As ThreadMessageAttachment(json) reads its object.
@@ -610,8 +610,7 @@ std::optional<QList<ThreadMessage>> ThreadMessage::listFromCbor(
         message.readFields(fields);
         messages.append(std::move(message));
     }
-    if (!reader.leaveContainer() || reader.lastError() != QCborError::NoError
-        || reader.currentOffset() != bytes.size())
+    if (!reader.leaveContainer() || reader.lastError() != QCborError::NoError || reader.currentOffset() != bytes.size())
         return std::nullopt;
     return messages;
 }

@@ -330,8 +330,8 @@ TEST_F(ThreadStorageTest, StoredSummariesAreTheCborOfTheirJsonByteForByte)
 
 namespace {
 
-ThreadMessageAttachment attachmentOf(const QString &id, const QString &name, qint64 length,
-    std::optional<QString> contentId, const QDateTime &updated)
+ThreadMessageAttachment attachmentOf(
+    const QString &id, const QString &name, qint64 length, std::optional<QString> contentId, const QDateTime &updated)
 {
     ThreadMessageAttachment attachment { QJsonObject() };
     attachment.id = id;
@@ -389,8 +389,8 @@ std::vector<Thread> everyFieldFixture()
     first.bcc = { QStringLiteral("Jos\u00e9 N\u00fa\u00f1ez <jose@example.com>") };
     first.attachments = { attachmentOf(QStringLiteral("a1"), QStringLiteral("plan.pdf"), 2048, std::nullopt,
                               utc(2021, 3, 1, 10, 0, 0, 1)),
-        attachmentOf(QStringLiteral("a2"), QStringLiteral("logo.png"), 0, QStringLiteral("<cid@x>"),
-            utc(2020, 1, 1, 0, 0, 0)) };
+        attachmentOf(
+            QStringLiteral("a2"), QStringLiteral("logo.png"), 0, QStringLiteral("<cid@x>"), utc(2020, 1, 1, 0, 0, 0)) };
     first.subject = QStringLiteral("Plans");
     first.status = ThreadStatus::resolved;
     first.optimistic = true;
@@ -590,8 +590,8 @@ TEST_F(ThreadStorageTest, SummariesOfOtherFormsReadAsTheirJson)
     doubles.sent = true;
     doubles.internalDate = internal;
     doubles.to = { QStringLiteral("a@example.com") };
-    doubles.attachments = { attachmentOf(QStringLiteral("a1"), QStringLiteral("f.pdf"), 2048, std::nullopt,
-        utc(2021, 1, 1, 0, 0, 0)) };
+    doubles.attachments
+        = { attachmentOf(QStringLiteral("a1"), QStringLiteral("f.pdf"), 2048, std::nullopt, utc(2021, 1, 1, 0, 0, 0)) };
     doubles.attachments[0].mime = QString();
     doubles.attachments[0].encoding = QString();
     doubles.imap = { imapOf(QStringLiteral("INBOX"), 12, std::nullopt) };
