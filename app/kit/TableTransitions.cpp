@@ -65,7 +65,9 @@ private:
 
 void addFadeTransition(QAbstractScrollArea *table, double seconds)
 {
-    if (!table || !table->isVisible())
+    // A window not yet on screen has no old rows to fade from: a start
+    // would grab and blend a pane no one has seen.
+    if (!table || !table->isVisible() || !table->window()->testAttribute(Qt::WA_Mapped))
         return;
     QWidget *viewport = table->viewport();
     delete viewport->findChild<QWidget *>(QLatin1String(overlayName), Qt::FindDirectChildrenOnly);

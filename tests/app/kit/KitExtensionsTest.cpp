@@ -141,5 +141,18 @@ TEST_F(FadeTransitionTest, ATableNotOnScreenReloadsAtOnce)
     EXPECT_FALSE(kit::isRunningFadeTransition(&table));
 }
 
+TEST_F(FadeTransitionTest, ATableShownButNotYetOnScreenReloadsAtOnce)
+{
+    table.show();
+    ASSERT_TRUE(table.isVisible());
+    ASSERT_FALSE(table.testAttribute(Qt::WA_Mapped)) << "exposed before the event loop turned";
+    kit::addFadeTransition(&table, 0.2);
+    rows.colour = Qt::blue;
+    table.reloadData();
+    EXPECT_FALSE(kit::isRunningFadeTransition(&table));
+    frames(2);
+    EXPECT_EQ(shownAt(right()), QColor(Qt::blue));
+}
+
 } // namespace
 } // namespace orvanta::test
