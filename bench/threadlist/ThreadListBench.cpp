@@ -26,7 +26,6 @@
 #include "ThreadList/ThreadsDataSource.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <benchmark/benchmark.h>
@@ -182,22 +181,21 @@ void BM_BigBoxFirstScreen(benchmark::State &state)
         // Opened from an empty list: emptying the last round's is not timed.
         state.PauseTiming();
         list->set(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none));
+        // The last round's 100,000 rows go back to the allocator's free
+        // lists, which its next large request would otherwise sort out in
+        // the timed part (0.25-0.4 s): that is the emptying's cost.
+        malloc_trim(0);
         state.ResumeTiming();
         list->set(ThreadsDataSourceMode::mail(g_bigBox));
         while (list->count() < g_screenful)
             QCoreApplication::processEvents();
         state.PauseTiming();
-        // The rest of the box comes in before the next round.
-        while (list->count() < g_bigCount)
+        // The rest of the box comes in before the next round, up to the
+        // load's last batch: no read of this round still runs in the next.
+        while (list->isLoadingRest())
             QCoreApplication::processEvents();
         if (list->count() != g_bigCount)
             state.SkipWithError("the list lacks rows");
-        // And the load's end and the freeing behind it, so that each round
-        // opens the box in a quiet program.
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 300)
-            QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }

@@ -105,6 +105,9 @@ public:
     int firstBatch() const { return m_firstBatch; }
     // From the next set(); at least 1.
     void setFirstBatch(int rows) { m_firstBatch = std::max(rows, 1); }
+    // Whether a mail load's later batches are still to come: false once its
+    // last batch is in or set() ended it.
+    bool isLoadingRest() const { return m_loadingRest; }
     void nextPage();
     void clearFetches();
 
