@@ -244,6 +244,33 @@ TEST_F(ThreadsDataSourceTest, AThreadChangedWhileABigBoxLoadsKeepsTheEventsForm)
     EXPECT_EQ(list->count(), bigBox - 1);
 }
 
+TEST_F(ThreadsDataSourceTest, SwitchingBoxesWhileABigBoxLoadsEndsItsReadAndShowsTheNewBoxAlone)
+{
+    storeBigBox();
+    store({ listedThread("a", 0, 0, "archive"), listedThread("b", 10, 10, "archive") });
+    record(MailBox(Kind::archive), utc(2020, 1, 1, 0, 0, 0), true);
+    show(Mode::mail(MailBox(Kind::inbox, "acc1")));
+    ASSERT_EQ(list->count(), ThreadsDataSource::defaultFirstBatch);
+    ASSERT_TRUE(list->isLoadingRest());
+    // Left while the rest of the inbox comes in, after its first later batch.
+    ASSERT_TRUE(waitFor([&] { return list->count() > ThreadsDataSource::defaultFirstBatch; }));
+    const qint64 shownCount = list->count();
+    delegate->takeReports();
+
+    list->set(Mode::mail(MailBox(Kind::archive, "acc1")));
+    EXPECT_FALSE(list->isLoadingRest());
+    ASSERT_EQ(rows(), QStringList({ "thread-a", "thread-b" }));
+    std::vector<qint64> shown(static_cast<std::size_t>(shownCount));
+    std::iota(shown.begin(), shown.end(), 0);
+    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed(shown), inserted({ 0, 1 }), updated({}) }));
+
+    // None of the inbox's later batches reaches the list.
+    for (int i = 0; i < 50; ++i)
+        settle();
+    EXPECT_EQ(rows(), QStringList({ "thread-a", "thread-b" }));
+    EXPECT_EQ(delegate->takeReports(), std::vector<ListReport> {});
+}
+
 TEST_F(ThreadsDataSourceTest, AFullPageOffersTheNextAndAShortOneAsksForItAtOnceAndThenOffersMore)
 {
     const MailBox inbox(Kind::inbox, "acc1");
