@@ -137,9 +137,9 @@ void ThreadsDataSourceDelegate::subscribeStateStore()
         }));
 }
 
-double ThreadsDataSourceDelegate::rowHeight() const
+double ThreadsDataSourceDelegate::rowHeight(const ThreadsDataSourceMode &mode) const
 {
-    if (isAttachmentList(mode()))
+    if (isAttachmentList(mode))
         return 75;
     return density() == DisplayMode::Expanded ? 110 : 80;
 }

@@ -86,6 +86,8 @@ public:
     void swipeActionDidFinish(ThreadTableCellView *cell) override;
     void dataSourceWithInserted(const std::vector<qint64> &positions) override;
     void dataSourceWithUpdated(const std::vector<qint64> &positions) override;
+    // The height every row of a list in that mode has, at the density.
+    double rowHeight(const ThreadsDataSourceMode &mode) const;
 
 protected:
     void subscribePreferenceStore();
@@ -94,7 +96,7 @@ protected:
 private:
     ThreadsDataSourceMode mode() const;
     // Every row has the height of the mode and density.
-    double rowHeight() const;
+    double rowHeight() const { return rowHeight(mode()); }
     // Runs a change of the table with the rows' height read once for it: the
     // table asks it of every row inserted or reloaded.
     void withRowHeight(const std::function<void()> &change);

@@ -22,6 +22,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvanta {
 
 namespace {
@@ -146,8 +149,14 @@ ThreadsDataSourceMode ThreadsViewController::currentMode() const
 
 void ThreadsViewController::setMode(const ThreadsDataSourceMode &mode)
 {
-    if (m_dataSource)
-        m_dataSource->set(mode);
+    if (!m_dataSource)
+        return;
+    // Before the table has its height on screen, a screen's worth.
+    const int height = m_tableView && m_tableView->isVisible() ? m_tableView->viewport()->height() : 0;
+    const double row = m_dataSourceDelegate ? m_dataSourceDelegate->rowHeight(mode) : 0;
+    m_dataSource->setFirstBatch(height > 0 && row > 0 ? std::max(int(std::ceil(height / row)), minimumFirstBatch)
+                                                      : ThreadsDataSource::defaultFirstBatch);
+    m_dataSource->set(mode);
 }
 
 void ThreadsViewController::buildView()
@@ -234,7 +243,7 @@ void ThreadsViewController::viewDidLoad()
     // Made empty and then set, so its first reports find the list in place.
     m_dataSource = ThreadsDataSource::create(
         ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::none), m_dataSourceDelegate, false);
-    m_dataSource->set(ThreadsDataSourceMode::mail(mailbox));
+    setMode(ThreadsDataSourceMode::mail(mailbox));
     // The page reaches the list through the store's events; this stream's
     // end, failure included, changes nothing here.
     m_forever.add(m_stores.threadStore()
@@ -275,14 +284,14 @@ void ThreadsViewController::showTab(const Tab &tab)
         return;
     switch (tab.kind()) {
     case Tab::Kind::drafts:
-        m_dataSource->set(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::drafts));
+        setMode(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::drafts));
         return;
     case Tab::Kind::sendLater:
-        m_dataSource->set(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::sendLater));
+        setMode(ThreadsDataSourceMode::of(ThreadsDataSourceMode::Kind::sendLater));
         return;
     default:
         if (const std::optional<MailBox> mailbox = tab.mailbox())
-            m_dataSource->set(ThreadsDataSourceMode::mail(*mailbox));
+            setMode(ThreadsDataSourceMode::mail(*mailbox));
         return;
     }
 }

@@ -128,6 +128,8 @@ public:
     // The list model and its adaptor; null before the view is made.
     const std::shared_ptr<ThreadsDataSource> &threadsDataSource() const { return m_dataSource; }
     const std::shared_ptr<ThreadsDataSourceDelegate> &dataSourceDelegate() const { return m_dataSourceDelegate; }
+    // The fewest rows a mail load puts in at once on screen.
+    static constexpr int minimumFirstBatch = 8;
 
     // Empties the search field, titles the list after the tab, keeps it and
     // sets its mode (none for all lists); the filter button reads "ALL".
@@ -198,6 +200,8 @@ private:
     void handleTabSelected(const Tab &tab);
     void handleSearchTextChanged(const QString &text);
     void handleSearchCellSelected(const QString &text);
+    // Sets the list's mode; a mail load first puts in the rows the table
+    // shows (at least minimumFirstBatch), the rest after.
     void setMode(const ThreadsDataSourceMode &mode);
     // The view's top-level is a shown window other than the view itself.
     bool isInWindow();

@@ -7,6 +7,9 @@
 #include <QTcpServer>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvanta::test {
 namespace {
 
@@ -795,6 +798,33 @@ TEST_F(EndToEndTest, ADemoDraftSelectedInDraftsIsDiscardedByKeyOnceConfirmed)
     const ExpectLog notFound(QStringLiteral("orvanta.system"), QStringLiteral("API Error"));
     EXPECT_TRUE(serviceDraft(doomed.id).isEmpty());
     ASSERT_TRUE(syncsAtRest());
+}
+
+TEST_F(EndToEndTest, AMailboxOpenedInTheThreadListPutsInFirstTheRowsItsTableShows)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadsViewController *pane = main->threadsViewController();
+    ThreadsTableView *table = pane->tableView();
+    ASSERT_TRUE(threadListShows(pane, ThreadStore::FetchLimit / 2));
+    const std::shared_ptr<ThreadsDataSource> &list = pane->threadsDataSource();
+    const auto screenful = [&] {
+        const double row = pane->dataSourceDelegate()->rowHeight(pane->currentMode());
+        return std::max(int(std::ceil(table->viewport()->height() / row)), ThreadsViewController::minimumFirstBatch);
+    };
+
+    // The filter sets the inbox again, at the table's height; a taller
+    // window shows more rows and puts in more at once.
+    for (const QSize size : { QSize(1200, 760), QSize(1200, 1400) }) {
+        window->resize(size);
+        run(300ms);
+        click(pane->filterButton());
+        run(300ms);
+        ASSERT_GT(table->viewport()->height(), 0);
+        EXPECT_EQ(list->firstBatch(), screenful()) << size.height();
+        EXPECT_NE(list->firstBatch(), ThreadsDataSource::defaultFirstBatch) << size.height();
+    }
 }
 
 } // namespace
