@@ -365,9 +365,9 @@ int main(int argc, char **argv)
         rowsWithCells(), selectedCount);
 
     const int repetitions = int(bench::benchSize(5, 1));
-    for (const auto &[name, function] : { std::pair { "archive_selection", &BM_ArchiveSelection },
-             std::pair { "bare_moves", &BM_BareMoves }, std::pair { "bare_slides", &BM_BareSlides },
-             std::pair { "bare_animations", &BM_BareAnimations } }) {
+    for (const auto &[name, function] :
+        { std::pair { "archive_selection", &BM_ArchiveSelection }, std::pair { "bare_moves", &BM_BareMoves },
+            std::pair { "bare_slides", &BM_BareSlides }, std::pair { "bare_animations", &BM_BareAnimations } }) {
         bench::medianOf(
             benchmark::RegisterBenchmark(name, function)->Iterations(1), benchmark::kMillisecond, repetitions);
     }

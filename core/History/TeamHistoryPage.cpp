@@ -32,8 +32,8 @@ template<class T> std::vector<T> storedTeamRecordsByIds(Cache &cache, const QStr
 
 } // namespace
 
-TeamHistoryPage::TeamHistoryPage(const Dependencies &dependencies,
-    std::function<void(const HistorySyncAction &)> publish, CompositeDisposable held)
+TeamHistoryPage::TeamHistoryPage(
+    const Dependencies &dependencies, std::function<void(const HistorySyncAction &)> publish, CompositeDisposable held)
     : m_dependencies(dependencies)
     , m_publish(std::move(publish))
     , m_held(std::move(held))

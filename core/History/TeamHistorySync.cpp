@@ -35,8 +35,7 @@ Scheduler teamHistoryScheduler()
 
 void logTeamStale(const char *what)
 {
-    qCInfo(systemLog).noquote() << "TeamHistorySync: dropped a" << what
-                                << "fetched before the local store was cleared";
+    qCInfo(systemLog).noquote() << "TeamHistorySync: dropped a" << what << "fetched before the local store was cleared";
 }
 
 // Every engine alive, for the store's clears. An engine made later starts
@@ -305,8 +304,8 @@ Observable<QList<History>> TeamHistorySync::listId(const QString &team, const st
     if (to)
         query.insert(QStringLiteral("to"), *to);
     return m_dependencies.api
-        ->requestArray<History>(
-            HTTPMethod::get, HistorySync::url(std::nullopt, std::nullopt, teamHistoryVersion), query, teamHistoryScheduler())
+        ->requestArray<History>(HTTPMethod::get, HistorySync::url(std::nullopt, std::nullopt, teamHistoryVersion),
+            query, teamHistoryScheduler())
         .map([](const std::vector<History> &records) { return QList<History>(records.begin(), records.end()); });
 }
 
@@ -336,7 +335,8 @@ void TeamHistorySync::handlePage(const QList<History> &page)
             .apply(page);
         if (position.isEmpty()) {
             // Asking "to" nothing would start from the newest record again.
-            qCWarning(systemLog) << "TeamHistorySync: a page's first record has no id; the run ends, the position stays";
+            qCWarning(systemLog)
+                << "TeamHistorySync: a page's first record has no id; the run ends, the position stays";
             m_isSyncing = false;
             return;
         }

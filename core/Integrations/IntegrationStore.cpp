@@ -77,8 +77,8 @@ Observable<std::optional<QString>> IntegrationStore::integrationUrl(
     const QJsonObject parameters { { QStringLiteral("team"), team }, { QStringLiteral("type"), rawValue(type) } };
     return m_api->request(HTTPMethod::post, path, parameters, Scheduler::main())
         .flatMap([](const std::optional<QJsonValue> &answer) {
-            const QJsonValue url = answer && answer->isObject() ? answer->toObject().value(QLatin1String("url"))
-                                                                 : QJsonValue();
+            const QJsonValue url
+                = answer && answer->isObject() ? answer->toObject().value(QLatin1String("url")) : QJsonValue();
             if (!url.isString())
                 return ImmediateErrorObservable<std::optional<QString>>(APIError::serverError());
             return SingleEmitObservable(std::optional<QString>(url.toString()));

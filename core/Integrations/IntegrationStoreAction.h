@@ -14,7 +14,10 @@ class IntegrationStoreAction {
 public:
     enum class Case { updated };
 
-    static IntegrationStoreAction updated(Integrations integrations) { return { Case::updated, std::move(integrations) }; }
+    static IntegrationStoreAction updated(Integrations integrations)
+    {
+        return { Case::updated, std::move(integrations) };
+    }
 
     Case kind() const { return m_case; }
     const Integrations &integrations() const { return m_integrations; }

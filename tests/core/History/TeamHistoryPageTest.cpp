@@ -141,8 +141,8 @@ TEST_F(TeamHistoryPageTest, RecordsChangeTheStoresAndAnnounceEachChange)
             .contacts = { "c1=a@x.com:team" },
             .after = [this] { EXPECT_EQ(syncRequests.load(), 0); } },
         { .name = "stored contacts deleted by id are removed and invalidated",
-            .stored = { { "contacts",
-                jsonArray(R"([{"id": "c1", "email": "a@x.com"}, {"id": "c2", "email": "b@x.com"}])") } },
+            .stored
+            = { { "contacts", jsonArray(R"([{"id": "c1", "email": "a@x.com"}, {"id": "c2", "email": "b@x.com"}])") } },
             .records = { QJsonObject { { "object", "contact" }, { "deleted", QJsonArray { "c2", "never" } } } },
             .events = { "deleted contact [c2,never]", "bus delete [b@x.com]", "bus delete []" },
             .contacts = { "c1=a@x.com:team" } },
@@ -171,23 +171,25 @@ TEST_F(TeamHistoryPageTest, RecordsChangeTheStoresAndAnnounceEachChange)
             .events = { "teamUpdated", "teamUpdated", "teamUpdated", "teamUpdated", "bus delete []" } },
         { .name = "contacts are team contacts, the first of an address wins, unknown kinds included",
             .stored = { { "contacts", jsonArray(R"([{"id": "p1", "email": "p@x.com", "type": "personal"}])") } },
-            .records = { QJsonObject { { "object", "unknown" },
-                             { "contacts",
-                                 jsonArray(R"([{"id": "k1", "email": "a@x.com"}, {"id": "k2", "email": "a@x.com"},
+            .records
+            = { QJsonObject { { "object", "unknown" },
+                    { "contacts", jsonArray(R"([{"id": "k1", "email": "a@x.com"}, {"id": "k2", "email": "a@x.com"},
                                     {"id": "k3"}, {"id": "k4"}])") } },
                 QJsonObject { { "object", "surprise" }, { "deleted", QJsonArray { "p1" } },
-                    { "contacts", jsonArray(R"([{"id": "k5", "email": "b@x.com"}, {"id": "k6", "email": "a@x.com"}])") } } },
+                    { "contacts",
+                        jsonArray(R"([{"id": "k5", "email": "b@x.com"}, {"id": "k6", "email": "a@x.com"}])") } } },
             .events = { "bus delete [a@x.com,,b@x.com]" },
             .contacts = { "k1=a@x.com:team", "k3=:team", "k5=b@x.com:team", "p1=p@x.com:personal" } },
         { .name = "a wipe of the contacts keeps the clearing record's own and takes no later ones",
             .stored = { { "contacts",
-                jsonArray(R"([{"id": "c1", "email": "old@x.com"}, {"id": "p1", "email": "p@x.com", "type": "personal"}])") } },
+                jsonArray(
+                    R"([{"id": "c1", "email": "old@x.com"}, {"id": "p1", "email": "p@x.com", "type": "personal"}])") } },
             .records = { QJsonObject { { "object", "unknown" },
                              { "contacts", jsonArray(R"([{"id": "n1", "email": "first@x.com"}])") } },
                 QJsonObject { { "object", "contact" }, { "clear", "all" },
                     { "contacts", jsonArray(R"([{"id": "n2", "email": "own@x.com"}])") } },
-                QJsonObject { { "object", "unknown" },
-                    { "contacts", jsonArray(R"([{"id": "n3", "email": "late@x.com"}])") } } },
+                QJsonObject {
+                    { "object", "unknown" }, { "contacts", jsonArray(R"([{"id": "n3", "email": "late@x.com"}])") } } },
             .events = { "deleted contact []", "bus delete []", "bus delete [first@x.com,own@x.com]" },
             .contacts = { "n1=first@x.com:team", "n2=own@x.com:team", "p1=p@x.com:personal" } },
         { .name = "a wipe of the paged ranges drops the thread queries and asks for a sync",
@@ -251,8 +253,8 @@ TEST_F(TeamHistoryPageTest, TenThousandContactsInOnePage)
     for (int i = 0; i < 10000; ++i) {
         // Every fifth repeats the address before it.
         const int address = i % 5 == 4 ? i - 1 : i;
-        contacts.append(QJsonObject { { "id", QStringLiteral("c%1").arg(i) },
-            { "email", QStringLiteral("person%1@x.com").arg(address) } });
+        contacts.append(QJsonObject {
+            { "id", QStringLiteral("c%1").arg(i) }, { "email", QStringLiteral("person%1@x.com").arg(address) } });
     }
     apply(QJsonArray { QJsonObject { { "object", "contact" }, { "contacts", contacts } } });
     const auto stored = Cache::sharedInstance().fetchAll<Contact>(Query { .entity = "Contact" });

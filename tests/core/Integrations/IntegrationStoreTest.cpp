@@ -97,13 +97,12 @@ struct FetchCase {
 TEST_F(IntegrationStoreTest, FetchStoresPublishesOnTheSyncQueueOrChangesNothing)
 {
     const std::vector<FetchCase> cases {
-        { "nothing stored is a fetch", false, false, 200, R"([{"type": "salesforce", "status": "ok"}])",
-            salesforceOk },
+        { "nothing stored is a fetch", false, false, 200, R"([{"type": "salesforce", "status": "ok"}])", salesforceOk },
         { "forced though stored", true, true, 200, R"([{"type": "salesforce", "status": "ok"}])", salesforceOk },
         { "an empty answer stores an empty list", true, true, 200, "[]", Integrations() },
         { "a refusal", true, true, 500, R"({"error": "down"})", std::nullopt, APIError::Case::serverError },
-        { "an answer that is no array of objects", false, true, 200, R"([{"type": "salesforce"}, 3])",
-            std::nullopt, APIError::Case::serverError },
+        { "an answer that is no array of objects", false, true, 200, R"([{"type": "salesforce"}, 3])", std::nullopt,
+            APIError::Case::serverError },
     };
     for (const FetchCase &row : cases) {
         SCOPED_TRACE(row.name);
@@ -153,8 +152,7 @@ TEST_F(IntegrationStoreTest, FetchStoresPublishesOnTheSyncQueueOrChangesNothing)
 
 TEST_F(IntegrationStoreTest, TwoFetchesPublishEachTheListJustReceived)
 {
-    service.expect("GET", "/service/v1/integrations")
-        .reply(200, R"([{"type": "salesforce", "status": "ready"}])");
+    service.expect("GET", "/service/v1/integrations").reply(200, R"([{"type": "salesforce", "status": "ready"}])");
     Outcome<Integrations> first;
     run(first, store->getIntegrations(true));
     service.expect("GET", "/service/v1/integrations").reply(200, R"([{"type": "salesforce", "status": "ok"}])");
@@ -237,9 +235,8 @@ TEST_P(IntegrationAddressTest, AnswerIsItsUrlOnTheMainThread)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, IntegrationAddressTest,
-    ::testing::Values(
-        AddressCase { "Login", false, "t1", 200, R"({"url": "https://example.invalid/signin?grant=g1"})",
-            QStringLiteral("https://example.invalid/signin?grant=g1") },
+    ::testing::Values(AddressCase { "Login", false, "t1", 200, R"({"url": "https://example.invalid/signin?grant=g1"})",
+                          QStringLiteral("https://example.invalid/signin?grant=g1") },
         AddressCase { "Reauthorize", true, "t1", 200, R"({"url": "https://example.invalid/renew"})",
             QStringLiteral("https://example.invalid/renew") },
         AddressCase { "TeamWithSlashAmpersandAndSpaces", false, "sales/east & west", 200, R"({"url": "u"})",

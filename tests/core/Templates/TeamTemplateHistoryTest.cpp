@@ -1,8 +1,8 @@
 // The team's template engine takes its deletions from the team's history
 // engine, as the process wires them, and from no other stream.
 #include "support/QueueWait.h"
-#include "support/ServiceDouble.h"
 #include "support/ScriptedRandom.h"
+#include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 

@@ -182,7 +182,8 @@ std::vector<QVariant> transformables()
     return {
         QVariantList(40, QVariantMap { { "name", "Ann" }, { "when", date }, { "n", qlonglong(-5000000000LL) } }),
         QVariantMap { { "type", "noReply" }, { "when", date }, { "whenRelative", 3 }, { "ünï", 2.5 } },
-        QVariantList { QStringLiteral("Zoë <zoe@example.com>"), QString(QChar(0xD800)) + QStringLiteral("x"), true, QVariant() },
+        QVariantList {
+            QStringLiteral("Zoë <zoe@example.com>"), QString(QChar(0xD800)) + QStringLiteral("x"), true, QVariant() },
         QStringList { "a", "b" },
         QVariantList {},
         qlonglong(7),
@@ -228,8 +229,7 @@ TEST(ManagedObjectWrites, EveryColumnKindIsStoredAsBeforeAndReadsBackAsAnOlderRo
         const QByteArray id = notes[i].id.toUtf8();
         sqlite3_bind_text(read, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
-        const QByteArray stored(
-            static_cast<const char *>(sqlite3_column_blob(read, 0)), sqlite3_column_bytes(read, 0));
+        const QByteArray stored(static_cast<const char *>(sqlite3_column_blob(read, 0)), sqlite3_column_bytes(read, 0));
         EXPECT_EQ(stored.toHex(), QCborValue::fromVariant(extras[i]).toCbor().toHex());
         sqlite3_reset(read);
     }
@@ -238,15 +238,16 @@ TEST(ManagedObjectWrites, EveryColumnKindIsStoredAsBeforeAndReadsBackAsAnOlderRo
     // The same rows as an older store holds them: every other column copied,
     // the transformable as QCborValue encodes it.
     char *message = nullptr;
-    ASSERT_EQ(sqlite3_exec(db,
-                  "CREATE TEMP TABLE copy AS SELECT * FROM \"Note\"; UPDATE copy SET \"id\" = 'old' || substr(\"id\", 4),"
-                  " \"extra\" = NULL; INSERT INTO \"Note\" SELECT * FROM copy;",
-                  nullptr, nullptr, &message),
+    ASSERT_EQ(
+        sqlite3_exec(db,
+            "CREATE TEMP TABLE copy AS SELECT * FROM \"Note\"; UPDATE copy SET \"id\" = 'old' || substr(\"id\", 4),"
+            " \"extra\" = NULL; INSERT INTO \"Note\" SELECT * FROM copy;",
+            nullptr, nullptr, &message),
         SQLITE_OK)
         << message;
     sqlite3_stmt *update = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"Note\" SET \"extra\" = ? WHERE \"id\" = ?", -1, &update, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "UPDATE \"Note\" SET \"extra\" = ? WHERE \"id\" = ?", -1, &update, nullptr), SQLITE_OK);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         bindCbor(update, 1, QCborValue::fromVariant(extras[i]).toCbor());
         const QByteArray id = QStringLiteral("old-%1").arg(i).toUtf8();
