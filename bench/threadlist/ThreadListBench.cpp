@@ -56,6 +56,7 @@ DraftStore *idleDrafts()
             .keyValues = &KeyValueStore::sharedInstance(),
             .realtime = PublishSubject<RealTimeEvent>().asObservable(),
             .userHistory = {},
+            .teamHistory = {},
             .hasSignedInUser = [] { return false; },
             .userTeam = [] { return std::optional<QString>(); },
             .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),
