@@ -292,11 +292,18 @@ void AttachmentCommitStore::attachmentPosted(const std::shared_ptr<Upload> &uplo
         m_dependencies.cache->write(changed);
         return;
     }
-    Draft changed = storedDraft(upload->draft->id).value_or(*upload->draft);
     auto shared = std::make_shared<Attachment>(attachment);
-    changed.attachments.append(shared);
+    Draft changed;
+    if (m_dependencies.drafts) {
+        // Under the draft store's lock, and kept through the copies that
+        // come before the service's shows it.
+        changed = m_dependencies.drafts->addPostedAttachment(*upload->draft, shared);
+    } else {
+        changed = storedDraft(upload->draft->id).value_or(*upload->draft);
+        changed.attachments.append(shared);
+        m_dependencies.cache->write(changed);
+    }
     emitDraftEvent(changed, false, DraftStoreAction::attachmentAdded(changed, shared));
-    m_dependencies.cache->write(changed);
     upload->changed = std::move(changed);
 }
 
@@ -316,16 +323,27 @@ Observable<Draft> AttachmentCommitStore::removeAttachment(const Attachment &atta
 {
     const QString url = QStringLiteral("v1/drafts/") + API::pathSegment(fromDraft.id) + QStringLiteral("/attachments/")
         + API::pathSegment(attachment.id);
+    // A file on its way out is no longer kept through the draft's writes.
+    if (m_dependencies.drafts)
+        m_dependencies.drafts->forgetPostedAttachment(fromDraft.id, attachment.id);
     const std::weak_ptr<AttachmentCommitStore> weak = weakSelf();
     const auto removed = [weak, attachment, fromDraft](const Empty &) {
         const std::shared_ptr<AttachmentCommitStore> store = weak.lock();
-        Draft changed = store ? store->storedDraft(fromDraft.id).value_or(fromDraft) : fromDraft;
-        changed.attachments.removeIf(
-            [&](const std::shared_ptr<Attachment> &kept) { return kept && kept->id == attachment.id; });
+        const auto without = [&](Draft draft) {
+            draft.attachments.removeIf(
+                [&](const std::shared_ptr<Attachment> &kept) { return kept && kept->id == attachment.id; });
+            return draft;
+        };
+        Draft changed = without(fromDraft);
+        if (store && store->m_dependencies.drafts) {
+            changed = store->m_dependencies.drafts->removeStoredAttachment(fromDraft, attachment.id);
+        } else if (store) {
+            changed = without(store->storedDraft(fromDraft.id).value_or(fromDraft));
+            store->m_dependencies.cache->write(changed);
+        }
         if (store) {
             store->emitDraftEvent(
                 changed, false, DraftStoreAction::attachmentRemoved(changed, std::make_shared<Attachment>(attachment)));
-            store->m_dependencies.cache->write(changed);
             store->emitDraftEvent(changed, true, std::nullopt);
         }
         return Observable<Draft>(SingleEmitObservable(changed));

@@ -128,6 +128,8 @@ void DraftStore::save(Draft &draft, bool sending)
             // a second creation would be refused.
             if (stored && !stored->isNew)
                 draft.isNew = false;
+            // The caller's copy may not show a file that went up meanwhile.
+            keepPosted(draft, false);
             const Cache::SaveResult result = cache().write(draft);
             if (result != Cache::SaveResult::failed)
                 created = result == Cache::SaveResult::created;
@@ -176,14 +178,16 @@ void DraftStore::delete_(const Draft &draft)
         });
 }
 
-void DraftStore::handleSave(const Draft &model)
+void DraftStore::handleSave(const Draft &given)
 {
     std::optional<bool> created;
+    Draft model = given;
     {
         std::lock_guard lock(m_writeMutex);
         const std::optional<Draft> stored = cache().fetchSingle<Draft>(model.singleQuery());
         if (stored && (stored->needsResolve || stored->updatedDate > model.updatedDate))
             return;
+        keepPosted(model, true);
         const Cache::SaveResult result = cache().write(model);
         if (result == Cache::SaveResult::failed)
             return;
@@ -207,6 +211,8 @@ void DraftStore::handleSaveBatchNew(const QList<Draft> &models, bool skipDelete)
         kept.insert(id.toString());
     QList<Draft> replacing = models;
     replacing.removeIf([&](const Draft &model) { return kept.contains(model.id); });
+    for (Draft &model : replacing)
+        keepPosted(model, true);
     APIStore::handleSaveBatchNew(replacing, skipDelete);
 }
 
@@ -219,12 +225,80 @@ void DraftStore::handleCompletedFull(const std::optional<QString> &team, const Q
 void DraftStore::handleDelete(const QString &id)
 {
     std::lock_guard lock(m_writeMutex);
+    m_posted.remove(id);
     APIStore::handleDelete(id);
+}
+
+Draft DraftStore::addPostedAttachment(const Draft &fallback, const std::shared_ptr<Attachment> &attachment)
+{
+    std::lock_guard lock(m_writeMutex);
+    Draft changed = cache().fetchSingle<Draft>(fallback.singleQuery()).value_or(fallback);
+    if (!attachment)
+        return changed;
+    QList<std::shared_ptr<Attachment>> &posted = m_posted[changed.id];
+    if (std::none_of(posted.begin(), posted.end(), [&](const auto &held) { return held->id == attachment->id; }))
+        posted.append(attachment);
+    keepPosted(changed, false);
+    cache().write(changed);
+    return changed;
+}
+
+Draft DraftStore::removeStoredAttachment(const Draft &fallback, const QString &attachmentId)
+{
+    std::lock_guard lock(m_writeMutex);
+    forgetPostedAttachment(fallback.id, attachmentId);
+    Draft changed = cache().fetchSingle<Draft>(fallback.singleQuery()).value_or(fallback);
+    changed.attachments.removeIf(
+        [&](const std::shared_ptr<Attachment> &kept) { return kept && kept->id == attachmentId; });
+    cache().write(changed);
+    return changed;
+}
+
+void DraftStore::forgetPostedAttachment(const QString &draftId, const QString &attachmentId)
+{
+    std::lock_guard lock(m_writeMutex);
+    const auto found = m_posted.find(draftId);
+    if (found == m_posted.end())
+        return;
+    found->removeIf([&](const std::shared_ptr<Attachment> &held) { return held->id == attachmentId; });
+    if (found->isEmpty())
+        m_posted.erase(found);
+}
+
+void DraftStore::keepPosted(Draft &incoming, bool engineCopy)
+{
+    const auto found = m_posted.find(incoming.id);
+    if (found == m_posted.end())
+        return;
+    const auto holds = [&](const QString &id) {
+        return std::any_of(incoming.attachments.begin(), incoming.attachments.end(),
+            [&](const std::shared_ptr<Attachment> &held) { return held && held->id == id; });
+    };
+    QList<std::shared_ptr<Attachment>> waiting;
+    for (const std::shared_ptr<Attachment> &attachment : *found) {
+        if (holds(attachment->id)) {
+            // The service's copy shows it: from now on that copy says
+            // whether the draft still has it.
+            if (!engineCopy)
+                waiting.append(attachment);
+            continue;
+        }
+        incoming.attachments.append(attachment);
+        waiting.append(attachment);
+    }
+    if (waiting.isEmpty())
+        m_posted.erase(found);
+    else
+        *found = std::move(waiting);
 }
 
 void DraftStore::endSession()
 {
     syncQueue().queue().sync([this] {
+        {
+            std::lock_guard lock(m_writeMutex);
+            m_posted.clear();
+        }
         m_session.fetch_add(1);
         std::exchange(m_step, Disposable()).dispose();
         std::exchange(m_wait, CancelHandle()).cancel();
@@ -300,8 +374,13 @@ std::function<Observable<Draft>(const Draft &)> DraftStore::resolve(const Draft 
         if (!self || self->m_session.load() != session)
             return ImmediateErrorObservable<Draft>(
                 Error(ErrorCategory::Retryable, QStringLiteral("the session of the draft has ended")));
-        if (server.updatedDate < local.updatedDate)
-            return sync->save(local);
+        if (server.updatedDate < local.updatedDate) {
+            // The files are the service's: a list taken before an upload
+            // ended would take that file off the draft.
+            Draft change = local;
+            change.attachments.clear();
+            return sync->save(change);
+        }
         return SingleEmitObservable(local);
     };
 }
@@ -321,6 +400,7 @@ void DraftStore::resolved(const Pass &pass, Draft result)
         std::lock_guard lock(m_writeMutex);
         std::optional<Draft> current = cache().fetchSingle<Draft>(pass.local.singleQuery());
         if (ownedByPass(current, pass)) {
+            keepPosted(result, false);
             stored = cache().write(result) != Cache::SaveResult::failed;
         } else if (current && pass.local.isNew && current->isNew) {
             // Saved again while it was being created: that save stays marked

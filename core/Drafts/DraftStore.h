@@ -55,6 +55,13 @@ class NetworkStore;
 // service created meanwhile is then sent as a change). While a draft awaits
 // resolution, the engine's copies (replies, syncs) never replace it.
 //
+// The service keeps a draft's files itself (they come and go through their
+// own requests), so the worker's PATCH carries none. A file the service took
+// (addPostedAttachment) stays in the stored draft through every later write
+// that lacks it (a save of the composer's older copy, a pass's answer, a
+// sync's copy fetched before the file went up) until a copy of the engine
+// shows it or it is removed; it is never held twice.
+//
 // Passes start no sooner than 0.1 s apart and back to back when a request took
 // longer; after a failure the worker stops and runs again after a random
 // whole number of seconds below a bound that doubles with each failure from
@@ -66,7 +73,8 @@ class NetworkStore;
 // endSession() ends the worker's part in a signed-in session: the request of
 // the pass under way is dropped unanswered (a draft whose copy was being
 // fetched is never pushed after it), and so are the next pass and the
-// back-off's wait; the worker is idle until run() comes again.
+// back-off's wait; the posted files kept (above) are forgotten; the worker
+// is idle until run() comes again.
 //
 // Threads: save(), the queries and their events run on the caller's thread;
 // passes, their events and the worker's state (isRunning, timeToRetry) on the
@@ -182,6 +190,16 @@ public:
     // and publishes deleted(draft). Any other failure is logged and keeps it.
     void delete_(const Draft &draft) override;
 
+    // The attachment queue's writes: a file the service took appended to the
+    // stored draft (else to fallback) unless it holds one of that id, which
+    // is stored and returned; and a file that leaves the draft, which is
+    // kept no longer and leaves the stored draft (else fallback), which is
+    // stored and returned. Under the store's lock.
+    Draft addPostedAttachment(const Draft &fallback, const std::shared_ptr<Attachment> &attachment);
+    Draft removeStoredAttachment(const Draft &fallback, const QString &attachmentId);
+    // Stops keeping the file: its removal is under way.
+    void forgetPostedAttachment(const QString &draftId, const QString &attachmentId);
+
     // Starts a pass on the Sync queue unless one is under way; returns at once.
     void run();
     // The session ends (see above). Blocks until done; not on the Sync queue's
@@ -245,6 +263,9 @@ private:
     std::function<Observable<Draft>(const Draft &)> resolve(const Draft &local);
     void resolved(const Pass &pass, Draft result);
     void failed(const Pass &pass, const Error &error);
+    // Appends to incoming the posted files it lacks; one of the engine's
+    // copies that holds a posted file ends its keeping. Under the lock.
+    void keepPosted(Draft &incoming, bool engineCopy);
     // Whether the stored draft is still the one the pass took; under the lock.
     bool ownedByPass(const std::optional<Draft> &stored, const Pass &pass) const;
 
@@ -252,6 +273,9 @@ private:
     std::recursive_mutex m_writeMutex;
     // Saves of each draft in this process, under m_writeMutex.
     QHash<QString, quint64> m_saves;
+    // Files the service took that no copy of the engine has shown yet, by
+    // draft id; under m_writeMutex.
+    QHash<QString, QList<std::shared_ptr<Attachment>>> m_posted;
     std::atomic<bool> m_isRunning = false;
     // The drafts whose send is under way.
     std::mutex m_sendingMutex;

@@ -16,6 +16,7 @@
 #include "User/Account.h"
 #include "User/Session/UserStore.h"
 #include "localservice/GmailInterfaceRoutes.h"
+#include "localservice/LocalServiceRoutes.h"
 #include "localservice/LocalServiceState.h"
 
 #include "support/IdleDraftStore.h"
@@ -27,6 +28,7 @@
 #include "support/ScriptedIMAPSession.h"
 #include "support/ScriptedRandom.h"
 #include "support/ServiceRequestFixture.h"
+#include "support/Settle.h"
 #include "support/SignIn.h"
 #include "support/Wait.h"
 
@@ -192,6 +194,43 @@ protected:
         AttachmentCommit commit(ofTemplate, draftId);
         store->saveCommit(commit);
         return commit;
+    }
+    // The names of the draft's files, on the service and in the store.
+    QStringList serviceFileNames(const QString &draftId) const
+    {
+        QStringList names;
+        const QJsonArray files = serviceDraft(draftId)->value("attachments").toArray();
+        for (const QJsonValue &value : files)
+            names << value.toObject().value("filename").toString();
+        return names;
+    }
+    static QStringList storedFileNames(const QString &draftId)
+    {
+        QStringList names;
+        const std::optional<Draft> stored = storedDraft(draftId);
+        for (const std::shared_ptr<Attachment> &attachment : stored->attachments)
+            names << attachment->name;
+        return names;
+    }
+    // A file of the user's uploaded to the stored draft, to the end.
+    void uploadToStoredDraft(const QString &draftId, const QString &name)
+    {
+        const Draft draft = *storedDraft(draftId);
+        const AttachmentCommit commit(draft, QString());
+        store->addAttachment(commit, draft, QByteArray("%PDF-1.4 ") + name.toUtf8(), name);
+        ASSERT_TRUE(reaches(commit.id, CommitStatus::Complete));
+        drain(Queue::Sync);
+    }
+    // GET of the draft answered by the local service as the request came,
+    // the answer held back until released.
+    ServiceExpectation heldDraftFetch(const QString &draftId)
+    {
+        const auto routes = std::make_shared<localservice::LocalServiceRoutes>(state);
+        return service.expect("GET", "/service/v1/drafts/" + draftId)
+            .held()
+            .handle([routes](const HttpRequest &request) {
+                return routes->handle(request).value_or(HttpReply::empty(500));
+            });
     }
     // The bodies posted to a path, in order.
     std::vector<QJsonObject> posted(const QString &path) const
@@ -849,6 +888,85 @@ TEST_F(AttachmentQueueTest, ASecondResolveCancelsARunningDownloadAndTheFileGoesU
     EXPECT_EQ(published(), QStringList({ "progress", "added d1 report.pdf", "updated d1" }));
     EXPECT_TRUE(store->fetchUnresolvedCommits("d1").empty());
     EXPECT_TRUE(service.verify());
+}
+
+TEST_F(AttachmentQueueTest, AFileThatGoesUpWhileItsDraftIsResolvedStaysOnTheDraftAndTheService)
+{
+    draftOnBothSides("d1");
+    ASSERT_NO_FATAL_FAILURE(uploadToStoredDraft("d1", "plan-1.pdf"));
+    // The user types on, later than the service's stamp of the first file
+    // (the wall clock's): the pass sends the change.
+    clock.advance(std::chrono::milliseconds(clock.currentDateTime().msecsTo(QDateTime::currentDateTimeUtc())) + 1h);
+    Draft typed = *storedDraft("d1");
+    typed.body = "<p>Hi, and the plans</p>";
+    drafts->save(typed);
+    ServiceExpectation fetch = heldDraftFetch("d1");
+    drafts->run();
+    ASSERT_TRUE(waitFor([&] { return fetch.calls() == 1; }));
+
+    // A second file goes up while the pass waits for the service's copy,
+    // which was read before it.
+    ASSERT_NO_FATAL_FAILURE(uploadToStoredDraft("d1", "plan-2.pdf"));
+    fetch.release();
+    // The worker's passes run, time moving only to their pacing.
+    ASSERT_TRUE(settle(
+        clock, [&] { return !drafts->isRunning(); }, durationFromSeconds(DraftStore::passSpacing), { Queue::Sync }));
+    ASSERT_FALSE(storedDraft("d1")->needsResolve);
+    drain(Queue::Sync);
+
+    EXPECT_EQ(requestsTo("PATCH", "/service/v1/drafts/d1"), 1);
+    EXPECT_EQ(serviceDraft("d1")->value("body").toString(), "<p>Hi, and the plans</p>");
+    EXPECT_EQ(serviceFileNames("d1"), QStringList({ "plan-1.pdf", "plan-2.pdf" }));
+    EXPECT_EQ(storedFileNames("d1"), QStringList({ "plan-1.pdf", "plan-2.pdf" }));
+    EXPECT_EQ(storedDraft("d1")->body, "<p>Hi, and the plans</p>");
+    EXPECT_TRUE(service.verify());
+}
+
+TEST_F(AttachmentQueueTest, AFileThatGoesUpWhileASyncFetchesTheDraftStaysUntilTheServiceDropsIt)
+{
+    draftOnBothSides("d1");
+    ASSERT_NO_FATAL_FAILURE(uploadToStoredDraft("d1", "plan-1.pdf"));
+    const std::shared_ptr<APISync<Draft>> engine = drafts->dependencies().sync;
+    const auto fetched = [&] {
+        Outcome<Draft> copy;
+        copy.subscribe(engine->get("d1"));
+        const bool ended = copy.waitForEnd() && copy.completed();
+        drain(Queue::Sync);
+        return ended;
+    };
+    {
+        // A sync's fetch of the draft, answered before the second file went
+        // up and heard after it: the file stays, once.
+        ServiceExpectation fetch = heldDraftFetch("d1");
+        Outcome<Draft> copy;
+        copy.subscribe(engine->get("d1"));
+        ASSERT_TRUE(waitFor([&] { return fetch.calls() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(uploadToStoredDraft("d1", "plan-2.pdf"));
+        fetch.release();
+        ASSERT_TRUE(copy.waitForEnd());
+        drain(Queue::Sync);
+        ASSERT_EQ(copy.values().size(), 1u);
+        EXPECT_EQ(copy.values().front().attachments.size(), 1);
+        EXPECT_EQ(storedFileNames("d1"), QStringList({ "plan-1.pdf", "plan-2.pdf" }));
+        ASSERT_TRUE(service.verify());
+    }
+    // Heard again, from a copy that holds both.
+    ASSERT_TRUE(fetched());
+    EXPECT_EQ(storedFileNames("d1"), QStringList({ "plan-1.pdf", "plan-2.pdf" }));
+    EXPECT_EQ(serviceFileNames("d1"), QStringList({ "plan-1.pdf", "plan-2.pdf" }));
+
+    // Once a copy of the service showed it, the service says whether the
+    // draft has it: taken off there, it leaves the draft here.
+    {
+        std::lock_guard lock(state->mutex);
+        QJsonObject &onService = state->users[QStringLiteral("u1")].drafts["d1"];
+        QJsonArray files = onService.value("attachments").toArray();
+        files.removeLast();
+        onService.insert("attachments", files);
+        onService.insert("updated", QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODateWithMs));
+    }
+    ASSERT_TRUE(fetched());
+    EXPECT_EQ(storedFileNames("d1"), QStringList({ "plan-1.pdf" }));
 }
 
 } // namespace
