@@ -90,6 +90,15 @@ public:
     // given for. A token serves one account creation.
     std::map<QString, bool> microsoftGrants;
     std::map<QString, QString> microsoftTokens;
+    // CRM connections started in the browser and not yet finished: one-time
+    // grant -> the team and the integration's type.
+    struct IntegrationGrant {
+        QString team;
+        QString type;
+    };
+    std::map<QString, IntegrationGrant> integrationGrants;
+    // Each team's integrations as "v1/integrations" lists them, by type.
+    std::map<QString, std::map<QString, QJsonObject>> integrations;
 
     qint64 firstHistoryId() const { return m_firstHistoryId; }
 

@@ -1,5 +1,6 @@
 // Answers GET v1/me/accounts/login (Google start, Microsoft sign-in page), POST v3/me/accounts/login,
-// GET v1/me/accounts/oauth2callback, v1/salesforce/oauth2callback and the account web pages (legal, Google sign-in).
+// GET v1/me/accounts/oauth2callback, v1/salesforce/oauth2callback and the account web pages (legal, Google sign-in, CRM
+// connections).
 #include "localservice/routes/RouteSupport.h"
 
 #include <QJsonDocument>
@@ -10,8 +11,6 @@ using loopback::HttpReply;
 using loopback::HttpRequest;
 
 namespace {
-
-const QString accountWebPrefix = QStringLiteral("/account-web/");
 
 // A short page of the local service's own in place of the real one.
 QByteArray legalPage(const QString &title)
@@ -272,10 +271,46 @@ Outcome microsoftCallbackPage(Context &context, const Call &call)
         200, QStringLiteral("Signed in"), QStringLiteral("<p>Signed in. Returning to Orvanta…</p>"), script);
 }
 
-Outcome salesforceCallbackPage()
+// The end of a CRM connection: an unused grant makes its team's
+// integration ready ("ok"), CREATED telling whether it was not before.
+Outcome salesforceCallbackPage(Context &context, const Call &call)
 {
+    const auto grant = context.state.integrationGrants.find(call.queryItem(QStringLiteral("grant")));
+    if (grant == context.state.integrationGrants.end())
+        return htmlOutcome(400, QStringLiteral("Connection failed"),
+            QStringLiteral("<p>This link was used already or never given. Start again from Orvanta.</p>"),
+            QStringLiteral("<script>var SUCCESS = false;</script>"));
+    const LocalServiceState::IntegrationGrant given = grant->second;
+    context.state.integrationGrants.erase(grant);
+    QJsonObject &integration = context.state.integrations[given.team][given.type];
+    const bool created = integration.value(QLatin1String("status")).toString() != QLatin1String("ok");
+    integration = QJsonObject { { QStringLiteral("type"), given.type },
+        { QStringLiteral("status"), QStringLiteral("ok") }, { QStringLiteral("team"), given.team } };
     return htmlOutcome(200, QStringLiteral("Salesforce connected"), QStringLiteral("<p>Salesforce is connected.</p>"),
-        QStringLiteral("<script>var SUCCESS = true; var CREATED = \"true\";</script>"));
+        QStringLiteral("<script>var SUCCESS = true; var CREATED = \"%1\";</script>")
+            .arg(created ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+// The browser's page of a CRM connection: "<type>/signin?grant=" leads on to
+// the service's callback with the same grant.
+std::optional<HttpReply> integrationSignInPage(const LocalServiceState &state, const HttpRequest &request)
+{
+    if (request.method != "GET")
+        return std::nullopt;
+    const QString page = request.path.mid(accountWebPrefix.size());
+    if (!page.endsWith(QLatin1String("/signin")))
+        return std::nullopt;
+    const QString grant = request.queryItem(QStringLiteral("grant"));
+    const auto found = state.integrationGrants.find(grant);
+    if (grant.isEmpty() || found == state.integrationGrants.end()
+        || page != found->second.type + QLatin1String("/signin"))
+        return htmlPage(404, QStringLiteral("Connection link expired"),
+            QStringLiteral("<p>This link was used already or never given. Start again from Orvanta.</p>"));
+    return htmlPage(200, QStringLiteral("Connect Salesforce"),
+        QStringLiteral("<p>This is the local Orvanta service: no Salesforce account is reached. Continuing marks "
+                       "the team's Salesforce connection ready.</p><p><a id=\"continue\" "
+                       "href=\"%1v1/salesforce/oauth2callback?grant=%2\">Continue</a></p>")
+            .arg(servicePrefix, grant.toHtmlEscaped()));
 }
 
 } // namespace
@@ -373,8 +408,8 @@ void registerAccountWebRoutes(RouteTable &table)
         "GET", "v1/me/accounts/oauth2callback",
         [](Context &c, const Call &call, P) { return microsoftCallbackPage(c, call); }, false);
     table.add(
-        "GET", "v1/salesforce/oauth2callback", [](Context &, const Call &, P) { return salesforceCallbackPage(); },
-        false);
+        "GET", "v1/salesforce/oauth2callback",
+        [](Context &c, const Call &call, P) { return salesforceCallbackPage(c, call); }, false);
 }
 
 std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequest &request)
@@ -388,6 +423,10 @@ std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequ
         }
         if (request.path == accountWebPrefix + QLatin1String("onboarding/intro"))
             return HttpReply::raw(200, onboardingIntroPage(), "text/html; charset=utf-8");
+        if (request.path.startsWith(accountWebPrefix + QLatin1String("salesforce/"))) {
+            std::lock_guard lock(state.mutex);
+            return integrationSignInPage(state, request);
+        }
         if (request.path.startsWith(accountWebPrefix + QLatin1String("google/"))) {
             std::vector<Frame> frames;
             std::optional<HttpReply> page;

@@ -4,6 +4,7 @@
 namespace orvanta::localservice::routes {
 
 const QString servicePrefix = QStringLiteral("/service/");
+const QString accountWebPrefix = QStringLiteral("/account-web/");
 
 Outcome failure(int status, const QString &text)
 {

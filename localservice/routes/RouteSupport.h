@@ -25,6 +25,8 @@ namespace orvanta::localservice::routes {
 
 // The service's paths are under this prefix of the loopback bases.
 extern const QString servicePrefix;
+// Where the account web site's pages are served.
+extern const QString accountWebPrefix;
 
 // One request, its path split into segments decoded once.
 struct Call {

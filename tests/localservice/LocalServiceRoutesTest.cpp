@@ -661,9 +661,70 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
     EXPECT_EQ(QUrlQuery(reauthorize).queryItemValue("accountType"), QStringLiteral("microsoft"));
     EXPECT_EQ(call("POST", "/service/v1/me/accounts/google/reauthorize").json.toObject(), QJsonObject());
 
+    // A CRM callback without a grant the service gave connects nothing.
     const Answer salesforce = send(request("GET", "/service/v1/salesforce/oauth2callback"));
-    EXPECT_EQ(salesforce.status, 200);
-    EXPECT_TRUE(salesforce.body.contains("var SUCCESS = true; var CREATED = \"true\";"));
+    EXPECT_EQ(salesforce.status, 400);
+    EXPECT_TRUE(salesforce.body.contains("var SUCCESS = false;"));
+}
+
+TEST_F(LocalServiceTest, ATeamsSalesforceIsConnectedThroughItsOneTimePageAndListed)
+{
+    {
+        std::lock_guard lock(state->mutex);
+        state->userByEmail("demo@orvanta.invalid")->user["team"] = QStringLiteral("team-porthaven");
+    }
+    const QJsonObject salesforce { { "team", "team-porthaven" }, { "type", "salesforce" } };
+    const auto start = [&](const char *path, const QJsonObject &body) {
+        return call("POST", QStringLiteral("/service/v1/integrations/") + QLatin1String(path), body);
+    };
+    const auto connect = [&](const char *path) {
+        const QUrl url(start(path, salesforce).json.toObject().value("url").toString());
+        EXPECT_EQ(url.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:1/account-web/salesforce/signin"));
+        const QString grant = QUrlQuery(url).queryItemValue("grant");
+        const Answer page
+            = send(request("GET", QStringLiteral("/account-web/salesforce/signin"), {}, {}, { { "grant", grant } }));
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(page.body.contains("href=\"/service/v1/salesforce/oauth2callback?grant=" + grant.toUtf8() + "\""));
+        return std::pair { grant,
+            send(request(
+                "GET", QStringLiteral("/service/v1/salesforce/oauth2callback"), {}, {}, { { "grant", grant } })) };
+    };
+
+    EXPECT_EQ(call("GET", "/service/v1/integrations").json.toArray(), QJsonArray());
+    const auto [grant, connected] = connect("login");
+    EXPECT_EQ(connected.status, 200);
+    EXPECT_TRUE(connected.body.contains("var SUCCESS = true; var CREATED = \"true\";"));
+    const QJsonArray listed = call("GET", "/service/v1/integrations").json.toArray();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().toObject().value("type").toString(), QStringLiteral("salesforce"));
+    EXPECT_EQ(listed.first().toObject().value("status").toString(), QStringLiteral("ok"));
+
+    // A grant serves once; signing in again reports nothing new created.
+    const Answer reused
+        = send(request("GET", QStringLiteral("/service/v1/salesforce/oauth2callback"), {}, {}, { { "grant", grant } }));
+    EXPECT_EQ(reused.status, 400);
+    EXPECT_TRUE(reused.body.contains("var SUCCESS = false;"));
+    EXPECT_EQ(
+        send(request("GET", QStringLiteral("/account-web/salesforce/signin"), {}, {}, { { "grant", grant } })).status,
+        404);
+    EXPECT_TRUE(connect("reauthorize").second.body.contains("var SUCCESS = true; var CREATED = \"false\";"));
+    EXPECT_EQ(call("GET", "/service/v1/integrations").json.toArray().size(), 1);
+
+    // Another team, no type, a type that is no name, or no session: refused.
+    const struct {
+        const char *name;
+        QJsonObject body;
+        int status;
+    } refused[] = {
+        { "another team", { { "team", "team-other" }, { "type", "salesforce" } }, 403 },
+        { "no type", { { "team", "team-porthaven" } }, 400 },
+        { "a path for a type", { { "team", "team-porthaven" }, { "type", "../legal/tos" } }, 400 },
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(start("login", c.body).status, c.status);
+    }
+    EXPECT_EQ(send(request("POST", QStringLiteral("/service/v1/integrations/login"), salesforce)).status, 401);
 }
 
 TEST_F(LocalServiceTest, TheGeocoderFindsDemoPlacesByEveryWord)
