@@ -225,7 +225,6 @@ void ThreadsDataSource::handleMailLoad(const std::vector<Thread> &threads, Threa
 
 void ThreadsDataSource::handleMailBatch(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort)
 {
-    applyRemovals();
     const Mode current = mode();
     // A row an event changed since the load began is newer than the page,
     // which may have been read before that change.
