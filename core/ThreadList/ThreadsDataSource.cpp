@@ -82,7 +82,6 @@ std::weak_ptr<ThreadsDataSource> ThreadsDataSource::weakSelf()
 
 void ThreadsDataSource::set(const Mode &mode)
 {
-    applyRemovals();
     DataSource::set(mode);
     m_fetch.dispose();
     m_loadingRest = false;
@@ -172,7 +171,6 @@ void ThreadsDataSource::loadInteractions(const Mode &mode)
     const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
     m_fetch.add(rows.observeOn(Scheduler::main()).subscribeNext([weak](const std::vector<Item> &items) {
         if (const auto self = weak.lock()) {
-            self->applyRemovals();
             for (const Item &item : items)
                 self->update(item);
         }
@@ -187,7 +185,6 @@ void ThreadsDataSource::loadDrafts(const QList<DraftStatus> &statuses)
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->applyRemovals();
             std::vector<Item> rows;
             for (const Draft &draft : drafts)
                 rows.push_back(Item::draft(std::make_shared<Draft>(draft)));
@@ -204,7 +201,6 @@ void ThreadsDataSource::loadDrafts(const QList<DraftStatus> &statuses)
 
 void ThreadsDataSource::handleMailLoad(const std::vector<Thread> &threads, ThreadsDataSourceItemSort sort)
 {
-    applyRemovals();
     const Mode current = mode();
     std::vector<Item> rows;
     for (const Thread &thread : threads) {
@@ -324,7 +320,6 @@ void ThreadsDataSource::nextPage()
 
 void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads, bool olderLeft)
 {
-    applyRemovals();
     const Mode current = mode();
     const ThreadsDataSourceItemSort sort = current.sort();
     for (const Thread &thread : threads) {
@@ -341,7 +336,6 @@ void ThreadsDataSource::handleMailPage(const std::vector<Thread> &threads, bool 
 
 void ThreadsDataSource::handleInteractionsPage(const std::vector<Thread> &threads)
 {
-    applyRemovals();
     if (threads.empty())
         remove(loadMoreIdentifier);
     const Mode current = mode();
@@ -385,7 +379,6 @@ void ThreadsDataSource::subscribeMailSearch()
         const auto self = weak.lock();
         if (!self)
             return;
-        self->applyRemovals();
         const Mode current = self->mode();
         for (const Thread &thread : action.threads()) {
             if (self->m_loadingRest)
@@ -407,7 +400,6 @@ void ThreadsDataSource::subscribeDraftStore()
 
 void ThreadsDataSource::handleDraftEvent(const DraftStore::StoreAction &action)
 {
-    applyRemovals();
     const Mode current = mode();
     if (current.kind != Mode::Kind::drafts && current.kind != Mode::Kind::sendLater)
         return;
@@ -481,10 +473,8 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
     switch (action.kind()) {
     case Case::single: {
         const Thread thread = *action.model();
-        if (thread.belongs(current) && thread.status == ThreadStatus::resolved) {
-            applyRemovals();
+        if (thread.belongs(current) && thread.status == ThreadStatus::resolved)
             update(Item::thread(thread, sort));
-        }
         return;
     }
     case Case::batch: {
@@ -493,7 +483,6 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
             if (thread.belongs(current))
                 rows.push_back(Item::thread(thread, sort));
         }
-        applyRemovals();
         // A mailbox's first page, published before the load yields it, goes
         // in as a first load does: in one batch, in the rows' order.
         if (isEmpty() && current.kind == Mode::Kind::mail) {
@@ -514,24 +503,20 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
             // reminder came or went.
             if (!before.belongs(current))
                 return;
-            if (before.waiting.has_value() != after.waiting.has_value() && !after.belongs(current)) {
-                removeWithTurn(key(after));
-            } else {
-                applyRemovals();
+            if (before.waiting.has_value() != after.waiting.has_value() && !after.belongs(current))
+                remove(key(after));
+            else
                 update(Item::thread(after, sort));
-            }
             return;
         }
-        if (after.belongs(current)) {
-            applyRemovals();
+        if (after.belongs(current))
             update(Item::thread(after, sort));
-        } else {
-            removeWithTurn(key(after));
-        }
+        else
+            remove(key(after));
         return;
     }
     case Case::deleted:
-        removeWithTurn(key(*action.model()));
+        remove(key(*action.model()));
         return;
     case Case::completed:
         // The sign-out's reset clears the store with nobody signed in: there
@@ -540,28 +525,6 @@ void ThreadsDataSource::handleThreadEvent(const ThreadStore::StoreAction &action
             set(Session::instance().hasSignedInUser() ? current : Mode::of(Mode::Kind::none));
         return;
     }
-}
-
-void ThreadsDataSource::removeWithTurn(const QString &identifier)
-{
-    m_removals.push_back(identifier);
-    if (std::exchange(m_removalsScheduled, true))
-        return;
-    // Posted behind the events already queued for the main thread, so the
-    // commits that arrive together leave in one report.
-    const std::weak_ptr<ThreadsDataSource> weak = weakSelf();
-    Scheduler::main().schedule([weak] {
-        if (const auto self = weak.lock())
-            self->applyRemovals();
-    });
-}
-
-void ThreadsDataSource::applyRemovals()
-{
-    m_removalsScheduled = false;
-    if (m_removals.empty())
-        return;
-    remove(std::exchange(m_removals, {}));
 }
 
 } // namespace orvanta

@@ -68,11 +68,6 @@ namespace orvanta {
 // put in, any other taken out; a deleted or sent one is taken out; cleared
 // empties the list.
 //
-// The rows thread store events take out wait for the end of the main
-// thread's queued work and go in one removal report (a selection moved away
-// commits one thread at a time); any other change to the list, and set(),
-// takes them out first, so the list passes through the same rows in order.
-//
 // Everything runs on the main thread: every stream is observed on the main
 // scheduler before a row changes. Subscriptions capture the list weakly.
 class ThreadsDataSource : public DataSource<ThreadsDataSourceItem, ThreadsDataSourceMode> {
@@ -131,8 +126,6 @@ private:
     void handleMailPage(const std::vector<Thread> &threads, bool olderLeft);
     void handleThreadEvent(const ThreadStore::StoreAction &action);
     void showInboxZeroIfDue(const MailBox &mailbox, const Mode &mode);
-    void removeWithTurn(const QString &identifier);
-    void applyRemovals();
 
     const bool m_enableInboxZero;
     const std::shared_ptr<ThreadStore> m_threads;
@@ -143,9 +136,6 @@ private:
     // While a mail load's batches are coming: the threads events changed.
     bool m_loadingRest = false;
     QSet<QString> m_changedWhileLoading;
-    // Thread rows to take out at the end of the queued work, in event order.
-    std::vector<QString> m_removals;
-    bool m_removalsScheduled = false;
 };
 
 } // namespace orvanta

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <iterator>
@@ -47,9 +46,6 @@ concept DataSourceItem = std::copyable<T> && requires(const T &a, const T &b)
 //   inserted [pos] for a row that moves.
 // - remove(identifier): removed [old], then the placeholder re-evaluated
 //   (unless the placeholder itself was removed).
-// - remove(identifiers): the rows found taken out together, in one removed
-//   report of their old positions (ascending; nothing when none was found),
-//   then the placeholder re-evaluated as for one removal.
 // - clear(): removed [0 ... n-1] in one report; nothing when already empty.
 // - update(items, append = true): one inserted report (rows appended at the
 //   end), one updated report (known rows replaced where they stand), both made
@@ -304,33 +300,6 @@ protected:
             return;
         report(&DataSourceDelegate::dataSourceWithRemoved, *old);
         if (!m_emptyIdentifier || *m_emptyIdentifier != identifier)
-            updateEmptyState(false);
-    }
-
-    void remove(const std::vector<QString> &identifiers)
-    {
-        m_owner.checkChange();
-        std::vector<std::pair<qint64, QString>> found;
-        for (const QString &identifier : identifiers) {
-            if (const std::optional<qint64> old = m_rows.position(identifier))
-                found.emplace_back(*old, identifier);
-        }
-        if (found.empty())
-            return;
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
-        std::vector<qint64> positions;
-        positions.reserve(found.size());
-        bool placeholderRemoved = false;
-        // From the last: the positions before them stay as reported.
-        for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            m_rows.remove(it->second);
-            placeholderRemoved = placeholderRemoved || (m_emptyIdentifier && *m_emptyIdentifier == it->second);
-        }
-        for (const auto &[position, identifier] : found)
-            positions.push_back(position);
-        report(&DataSourceDelegate::dataSourceWithRemoved, std::move(positions));
-        if (!placeholderRemoved)
             updateEmptyState(false);
     }
 

@@ -23,7 +23,6 @@
 
 #include <QJsonArray>
 
-#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <thread>
@@ -633,53 +632,6 @@ TEST_F(ThreadsDataSourceTest, ThreadStoreEventsChangeTheRowsOfTheModeTheyConcern
         settle();
         EXPECT_EQ(rows(), entry.rows);
     }
-}
-
-// A selection moved away commits one thread at a time; the commits that
-// arrive together take their rows out in one report, ending in the rows that
-// taking them out one by one leaves.
-TEST_F(ThreadsDataSourceTest, ThreadsMovedAwayTogetherLeaveInOneReport)
-{
-    record(MailBox(Kind::inbox, "acc1"), utc(2024, 1, 1, 0, 0, 0), true);
-    std::vector<Thread> listed;
-    for (int i = 0; i < 8; ++i)
-        listed.push_back(listedThread(QStringLiteral("t%1").arg(i), i, i));
-    const std::vector<int> moved { 6, 0, 3, 4 };
-    QStringList expected;
-    for (int i = 0; i < 8; ++i) {
-        if (std::find(moved.begin(), moved.end(), i) == moved.end())
-            expected << QStringLiteral("thread-t%1").arg(i);
-    }
-    show(Mode::mail(MailBox(Kind::inbox, "acc1")));
-    ASSERT_TRUE(waitFor([&] { return list->isEmpty(); }));
-    threads->emit(ThreadStore::StoreAction::batch(listed));
-    settle();
-    ASSERT_EQ(rows().size(), 8);
-    delegate->takeReports();
-    // From another thread, as the commit queue publishes them.
-    std::thread queue([&] {
-        for (int i : moved) {
-            Thread archived = listed[size_t(i)];
-            archived.box = Box::archive;
-            threads->emit(ThreadStore::StoreAction::updated(listed[size_t(i)], archived));
-        }
-    });
-    queue.join();
-    ASSERT_TRUE(waitFor([&] { return rows() == expected; }));
-    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0, 3, 4, 6 }) }));
-
-    // A change behind pending removals sees them applied first.
-    std::thread later([&] {
-        Thread archived = listed[1];
-        archived.box = Box::archive;
-        threads->emit(ThreadStore::StoreAction::updated(listed[1], archived));
-        threads->emit(ThreadStore::StoreAction::single(listedThread("n", 20, 20)));
-    });
-    later.join();
-    expected.removeOne("thread-t1");
-    expected << "thread-n";
-    ASSERT_TRUE(waitFor([&] { return rows() == expected; }));
-    EXPECT_EQ(delegate->takeReports(), (std::vector<ListReport> { removed({ 0 }), inserted({ 3 }) }));
 }
 
 TEST_F(ThreadsDataSourceTest, ASignOutDropsTheLoadOnItsWay)
