@@ -77,9 +77,11 @@ TEST_F(AnalyticsTest, EventsArePostedOneAtATimeInOrderWithTheirBodies)
         QJsonObject({ { "name", "Thread Read" }, { "os", "osx" }, { "device", "desktop" },
             { "properties", QJsonObject { { "count", 3 }, { "label", "inbox" } } } }));
     EXPECT_EQ(postedNames(), QStringList({ "Custom Thing", "Thread Read", "autoBcc" }));
+    // The double has seen the last request before its answer reaches the
+    // client, so the queue is idle only once that answer is in.
+    ASSERT_TRUE(waitFor([&] { return !seen().running; }));
     const Seen idle = seen();
     EXPECT_EQ(idle.pending, 0u);
-    EXPECT_FALSE(idle.running);
     EXPECT_EQ(idle.timeToRetry, 1);
 }
 
