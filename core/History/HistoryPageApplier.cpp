@@ -8,6 +8,7 @@
 #include "Contacts/ContactDispatcher.h"
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactNoteStore.h"
+#include "History/HistoryContactWrites.h"
 #include "History/HistorySync.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Stores/MessageStore.h"
@@ -25,29 +26,13 @@ namespace orvanta {
 struct HistoryPageApplier::PageState {
     QSet<QString> seenThreadIds;
     std::vector<Thread> threads;
-    QSet<QString> seenEmails;
-    QList<Contact> contacts;
+    PageContacts contacts { ContactType::personal };
     std::set<HistoryObject> clearedKinds;
 };
 
-namespace {
-
-// The stored records of these ids, in the order of the ids; an id matches
-// literally, whatever it holds.
-template<class T> std::vector<T> storedByIds(Cache &cache, const QStringList &ids)
-{
-    std::vector<T> found;
-    for (const QString &id : ids) {
-        if (std::optional<T> stored = cache.fetchSingle<T>(modelIdQuery(T::entityName(), id)))
-            found.push_back(std::move(*stored));
-    }
-    return found;
-}
-
-} // namespace
-
 HistoryPageApplier::HistoryPageApplier(Dependencies dependencies)
     : m_dependencies(dependencies)
+    , m_writes { dependencies.cache, dependencies.contacts, dependencies.groups, dependencies.notes }
 {
 }
 
@@ -57,11 +42,7 @@ void HistoryPageApplier::applyPage(HistorySync &engine, const QList<History> &pa
     for (const History &record : page)
         applyRecord(engine, record, state);
 
-    Cache &cache = *m_dependencies.cache;
-    cache.saveBatch(std::vector<Contact>(state.contacts.begin(), state.contacts.end()));
-    // After the save: the stored copies stay personal, the announced ones
-    // become computed.
-    m_dependencies.contacts->invalidate(state.contacts);
+    state.contacts.save(m_writes);
     HistorySync::resolve(state.threads, *m_dependencies.threads, *m_dependencies.commits);
 }
 
@@ -84,27 +65,9 @@ void HistoryPageApplier::applyRecord(HistorySync &engine, const History &record,
         }
     }
 
-    Cache &cache = *m_dependencies.cache;
-    const std::vector<ContactNote> notes(record.contactNotes.begin(), record.contactNotes.end());
-    if (cache.saveBatch(notes)) {
-        for (const ContactNote &note : notes)
-            m_dependencies.notes->emit(ContactNoteStore::StoreAction::created(note));
-    }
-    const std::vector<ContactGroup> groups(record.contactGroups.begin(), record.contactGroups.end());
-    if (cache.saveBatch(groups)) {
-        for (const ContactGroup &group : groups)
-            m_dependencies.groups->emit(ContactGroupStore::StoreAction::created(group));
-    }
-
-    if (!state.clearedKinds.count(HistoryObject::contact)) {
-        for (Contact contact : record.contacts) {
-            contact.type = ContactType::personal;
-            if (state.seenEmails.contains(contact.email))
-                continue;
-            state.seenEmails.insert(contact.email);
-            state.contacts.append(std::move(contact));
-        }
-    }
+    m_writes.saveNotesAndGroups(record);
+    if (!state.clearedKinds.count(HistoryObject::contact))
+        state.contacts.collect(record.contacts);
 
     if (record.clear == HistoryClear::all || record.clear == HistoryClear::queries) {
         state.clearedKinds.insert(record.object);
@@ -114,7 +77,6 @@ void HistoryPageApplier::applyRecord(HistorySync &engine, const History &record,
 
 void HistoryPageApplier::applyDeletions(HistorySync &engine, const History &record, PageState &state)
 {
-    Cache &cache = *m_dependencies.cache;
     switch (record.object) {
     case HistoryObject::thread: {
         engine.emit(HistorySyncAction::deleted(record.object, record.deleted));
@@ -123,39 +85,24 @@ void HistoryPageApplier::applyDeletions(HistorySync &engine, const History &reco
             {
                 // A commit applied meanwhile must not write the row back.
                 std::lock_guard lock(threads.writeLock());
-                cache.delete_(modelIdQuery(Thread::entityName(), id));
+                m_dependencies.cache->delete_(modelIdQuery(Thread::entityName(), id));
             }
             threads.emit(ThreadStore::StoreAction::deleted(Thread(QJsonObject { { QStringLiteral("id"), id } })));
             state.seenThreadIds.insert(id);
         }
         return;
     }
-    case HistoryObject::contact: {
+    case HistoryObject::contact:
         engine.emit(HistorySyncAction::deleted(record.object, record.deleted));
-        const std::vector<Contact> found = storedByIds<Contact>(cache, record.deleted);
-        cache.deleteBatch(found);
-        QList<Contact> stale(found.begin(), found.end());
-        m_dependencies.contacts->invalidate(stale);
+        m_writes.deleteContacts(record.deleted);
         return;
-    }
-    case HistoryObject::contactNote: {
+    case HistoryObject::contactNote:
         engine.emit(HistorySyncAction::deleted(record.object, record.deleted));
-        const std::vector<ContactNote> found = storedByIds<ContactNote>(cache, record.deleted);
-        cache.deleteBatch(found);
-        for (const ContactNote &note : found)
-            m_dependencies.notes->emit(ContactNoteStore::StoreAction::deleted(note));
+        m_writes.deleteNotes(record.deleted);
         return;
-    }
     case HistoryObject::contactGroup:
         engine.emit(HistorySyncAction::deleted(record.object, record.deleted));
-        for (const QString &id : record.deleted) {
-            // The row goes too, or the group would come back at the next start.
-            cache.delete_(modelIdQuery(ContactGroup::entityName(), id));
-            m_dependencies.contacts->strip(id);
-            ContactGroup group { QJsonObject() };
-            group.id = id;
-            m_dependencies.groups->emit(ContactGroupStore::StoreAction::deleted(group));
-        }
+        m_writes.deleteGroups(record.deleted);
         return;
     case HistoryObject::draft:
     case HistoryObject::template_:

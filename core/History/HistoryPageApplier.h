@@ -1,5 +1,6 @@
 #pragma once
 
+#include "History/HistoryContactWrites.h"
 #include "History/HistoryPageHandOff.h"
 
 namespace orvanta {
@@ -67,6 +68,7 @@ private:
     void clear(const History &record);
 
     Dependencies m_dependencies;
+    HistoryContactWrites m_writes;
 };
 
 } // namespace orvanta

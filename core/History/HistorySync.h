@@ -1,60 +1,33 @@
 #pragma once
 
-#include "Base/Dispatch/LockQueueFlag.h"
-#include "Base/Network/APIProtocol.h"
-#include "Base/Runtime/RecursiveSync.h"
-#include "Base/Runtime/Sync.h"
-#include "Base/Sync/HistorySyncAction.h"
-#include "History/History.h"
+#include "History/HistoryStream.h"
 
-#include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
 class Cache;
-class NetworkStore;
-class RealTimeEvent;
-
-// Follows the signed-in user's history stream (GET v3/history) from its
-// checkpoint ("apiSyncHistory-history2", 30-day expiry): each page of
-// records is handed on to be applied (HistoryPageHandOff), then the
-// position moves to the first record of that page and the next page is
-// asked for, until the service answers with an empty page.
-//
-// Triggers: historyUpdated without a team on the realtime bus (debounced by
-// 0.1 s, dropped while a chain runs), the network becoming reachable, a
-// refresh timer (300 to 899 s while the realtime connection is up, 50 to
-// 69 s while it is down) and sync() from the application. Without a
-// checkpoint a pass only asks for the newest record and takes its id as the
-// position; the initial full syncs cover what came before.
-//
-// A bad request clears the local history data and retries after a random
-// wait below a bound that doubles up to 300 s; any other failure ends the
-// chain until the next trigger. endSession() drops the running chain (or
-// first-position request) and the retry awaited, so that no answer asked for
-// in a session that ended is applied, or clears anything, in the next; the
-// refresh timer goes on, since each pass asks for the user then signed in. cleared, raised when the local store is
-// wiped, makes the running (or next) chain drop its next page and end. A
-// page, and the first position, are also dropped (ending the chain) when the
-// store was cleared since the chain began: each is written under a hold on
-// the store, which no clear passes while the page is applied and the
-// position saved.
-//
-// Threads: passes, chains, pages, the realtime handler, timer and back-off
-// run on the History queue; cleared lives on the lock queue; sync() may be
-// called from any thread. Publishes HistorySyncAction values (the deletions
-// of applied pages) on the History queue.
 class CommitStore;
+class NetworkStore;
 class ThreadStore;
 struct Thread;
 
-class HistorySync : public Sync<HistorySyncAction> {
+// Follows the signed-in user's history stream (HistoryStream) from its
+// checkpoint ("apiSyncHistory-history2"): each page is handed on to be
+// applied (HistoryPageHandOff); until a hand-off is installed no page is
+// applied and the position stays. After every pass the thread and message
+// stores' workers run.
+//
+// Triggers beside the stream's own: historyUpdated without a team on the
+// realtime bus. Passes run only while somebody is signed in; the refresh timer
+// goes on, since each pass asks for the user then signed in. Publishes the
+// deletions of applied pages.
+class HistorySync final : public HistoryStream {
 public:
     // The engine of the process: a new API, the shared local store and the
     // shared network store; created on first use, never released.
@@ -70,8 +43,7 @@ public:
     // function: never connected). Any thread.
     static void setRealtimeConnected(std::function<bool()> connected);
 
-    // Raises cleared on every engine alive; a wipe of the local store calls
-    // it. An engine made later starts with nothing fetched that could be stale.
+    // Raises cleared on every engine alive; a wipe of the local store calls it.
     static void clearEveryEngine();
 
     // Merges threads that came from the service into the local store: each
@@ -88,25 +60,6 @@ public:
     // Runs on the caller's thread under the thread store's write lock.
     static void resolve(const std::vector<Thread> &threads, ThreadStore &store, CommitStore &commits);
 
-    // Asks for one pass; returns at once. full changes nothing here.
-    // realtimeId, the newest id the realtime service announced, is preferred
-    // over the checkpoint only when it is smaller.
-    void sync(bool full = false, std::optional<qint64> realtimeId = std::nullopt);
-
-    // The signed-in session ends: the chain or first-position request under
-    // way is dropped unanswered, a scheduled retry with it, and the engine is
-    // idle with its retry bound back at 1 s. Blocks until done; not on the
-    // History queue's own handlers.
-    void endSession();
-
-    bool cleared() const;
-    void setCleared(bool cleared);
-
-    // Written on the History queue; readable anywhere.
-    bool isSyncing() const { return m_isSyncing.load(); }
-    double timeToRetry() const { return m_timeToRetry.load(); }
-
-    const std::shared_ptr<APIProtocol> &api() const { return m_api; }
     Cache &cache() const { return *m_cache; }
 
     // "v" + version (1 when absent) + "/history", then "/" + id and "/" + action.
@@ -116,34 +69,11 @@ public:
 private:
     HistorySync(std::shared_ptr<APIProtocol> api, Cache &cache);
 
-    void start(NetworkStore &network);
-    void subscribeRealTime();
-    void subscribeNetworkStore(NetworkStore &network);
-    void refresh();
-    void tryResume();
-    void incremental(std::optional<qint64> realtimeId);
-    void firstSync();
-    void doSync(const QString &position);
-    Observable<QList<History>> listId(const std::optional<QJsonObject> &parameters, const std::optional<QString> &from,
-        const std::optional<QString> &to) const;
+    std::optional<Scope> currentScope() const override;
+    bool applyPage(const QList<History> &page) override;
+    void passAsked() override;
 
-    void handlePage(const QList<History> &page);
-    void handleError(const Error &error);
-    void handleCompleted();
-    void saveCheckpoint(const QString &id);
-
-    const std::shared_ptr<APIProtocol> m_api;
     Cache *const m_cache;
-    std::weak_ptr<HistorySync> m_self;
-    // Written on the History queue only.
-    std::atomic<bool> m_isSyncing = false;
-    std::atomic<double> m_timeToRetry = 1.0;
-    std::shared_ptr<RecursiveSync<History>> m_worker;
-    // The retry after a bad request, until it runs. History queue only.
-    CancelHandle m_retry;
-    // The store generation the running chain began in.
-    quint64 m_generation = 0;
-    LockQueueFlag m_cleared;
 };
 
 } // namespace orvanta

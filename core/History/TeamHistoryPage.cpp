@@ -3,9 +3,6 @@
 #include "Base/Store/Cache.h"
 #include "Base/Store/CacheClearType.h"
 #include "Base/Sync/ModelStorePaths.h"
-#include "Contacts/ContactDispatcher.h"
-#include "Contacts/ContactGroupStore.h"
-#include "Contacts/ContactNoteStore.h"
 #include "Integrations/IntegrationStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "Mail/Stores/ThreadStore.h"
@@ -16,27 +13,12 @@
 
 namespace orvanta {
 
-namespace {
-
-// The stored records of these ids, in the order of the ids; an id matches
-// literally, whatever it holds.
-template<class T> std::vector<T> storedTeamRecordsByIds(Cache &cache, const QStringList &ids)
-{
-    std::vector<T> found;
-    for (const QString &id : ids) {
-        if (std::optional<T> stored = cache.fetchSingle<T>(modelIdQuery(T::entityName(), id)))
-            found.push_back(std::move(*stored));
-    }
-    return found;
-}
-
-} // namespace
-
 TeamHistoryPage::TeamHistoryPage(
     const Dependencies &dependencies, std::function<void(const HistorySyncAction &)> publish, CompositeDisposable held)
     : m_dependencies(dependencies)
     , m_publish(std::move(publish))
     , m_held(std::move(held))
+    , m_writes { dependencies.cache, dependencies.contacts, dependencies.groups, dependencies.notes }
 {
 }
 
@@ -44,8 +26,7 @@ void TeamHistoryPage::apply(const QList<History> &records)
 {
     for (const History &record : records)
         applyRecord(record);
-    m_dependencies.cache->saveBatch(std::vector<Contact>(m_contacts.begin(), m_contacts.end()));
-    m_dependencies.contacts->invalidate(m_contacts);
+    m_contacts.save(m_writes);
 }
 
 void TeamHistoryPage::applyRecord(const History &record)
@@ -58,27 +39,9 @@ void TeamHistoryPage::applyRecord(const History &record)
     if (!record.teamMembers.isEmpty())
         m_publish(HistorySyncAction::teamUpdated());
 
-    Cache &cache = *m_dependencies.cache;
-    const std::vector<ContactGroup> groups(record.contactGroups.begin(), record.contactGroups.end());
-    if (cache.saveBatch(groups)) {
-        for (const ContactGroup &group : groups)
-            m_dependencies.groups->emit(ContactGroupStore::StoreAction::created(group));
-    }
-    const std::vector<ContactNote> notes(record.contactNotes.begin(), record.contactNotes.end());
-    if (cache.saveBatch(notes)) {
-        for (const ContactNote &note : notes)
-            m_dependencies.notes->emit(ContactNoteStore::StoreAction::created(note));
-    }
-
-    if (!m_clearedKinds.count(HistoryObject::contact)) {
-        for (Contact contact : record.contacts) {
-            if (m_seenEmails.contains(contact.email))
-                continue;
-            contact.type = ContactType::team;
-            m_seenEmails.insert(contact.email);
-            m_contacts.append(std::move(contact));
-        }
-    }
+    m_writes.saveNotesAndGroups(record);
+    if (!m_clearedKinds.count(HistoryObject::contact))
+        m_contacts.collect(record.contacts);
 
     if (record.clear == HistoryClear::all || record.clear == HistoryClear::queries) {
         m_clearedKinds.insert(record.object);
@@ -88,34 +51,18 @@ void TeamHistoryPage::applyRecord(const History &record)
 
 void TeamHistoryPage::applyKind(const History &record)
 {
-    Cache &cache = *m_dependencies.cache;
     switch (record.object) {
-    case HistoryObject::contact: {
+    case HistoryObject::contact:
         m_publish(HistorySyncAction::deleted(record.object, record.deleted));
-        const std::vector<Contact> found = storedTeamRecordsByIds<Contact>(cache, record.deleted);
-        cache.deleteBatch(found);
-        QList<Contact> stale(found.begin(), found.end());
-        m_dependencies.contacts->invalidate(stale);
+        m_writes.deleteContacts(record.deleted);
         return;
-    }
-    case HistoryObject::contactNote: {
+    case HistoryObject::contactNote:
         m_publish(HistorySyncAction::deleted(record.object, record.deleted));
-        const std::vector<ContactNote> found = storedTeamRecordsByIds<ContactNote>(cache, record.deleted);
-        cache.deleteBatch(found);
-        for (const ContactNote &note : found)
-            m_dependencies.notes->emit(ContactNoteStore::StoreAction::deleted(note));
+        m_writes.deleteNotes(record.deleted);
         return;
-    }
     case HistoryObject::contactGroup:
         m_publish(HistorySyncAction::deleted(record.object, record.deleted));
-        for (const QString &id : record.deleted) {
-            // The row goes too, or the group would come back at the next read.
-            cache.delete_(modelIdQuery(ContactGroup::entityName(), id));
-            m_dependencies.contacts->strip(id);
-            ContactGroup group { QJsonObject() };
-            group.id = id;
-            m_dependencies.groups->emit(ContactGroupStore::StoreAction::deleted(group));
-        }
+        m_writes.deleteGroups(record.deleted);
         return;
     case HistoryObject::template_:
         // The team's template engine follows these.

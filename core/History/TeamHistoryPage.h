@@ -4,6 +4,7 @@
 #include "Base/Sync/HistorySyncAction.h"
 #include "Contacts/Contact.h"
 #include "History/History.h"
+#include "History/HistoryContactWrites.h"
 #include "Observables/CompositeDisposable.h"
 
 #include <QList>
@@ -81,9 +82,9 @@ private:
     const Dependencies &m_dependencies;
     const std::function<void(const HistorySyncAction &)> m_publish;
     CompositeDisposable m_held;
+    const HistoryContactWrites m_writes;
     std::set<HistoryObject> m_clearedKinds;
-    QSet<QString> m_seenEmails;
-    QList<Contact> m_contacts;
+    PageContacts m_contacts { ContactType::team };
 };
 
 } // namespace orvanta
