@@ -124,30 +124,12 @@ protected:
             if (onThreadEvent)
                 onThreadEvent(action);
         }));
-        subscriptions.push_back(ContactDispatcher::instance().subscribe([this](const ContactAction &action) {
-            if (action.kind() == ContactAction::Case::strip) {
-                record("bus strip " + action.groupId());
-                return;
-            }
-            QStringList contacts;
-            for (const Contact &contact : action.contacts())
-                contacts << describeContact(contact);
-            record("bus delete [" + contacts.join(',') + "]");
-        }));
-        subscriptions.push_back(ContactGroupStore::instance().subscribe([this](const auto &action) {
-            using Case = ContactGroupStore::StoreAction::Case;
-            record(QString(action.kind() == Case::created ? "group created " : "group deleted ") + action.model()->id);
-        }));
-        subscriptions.push_back(ContactNoteStore::instance().subscribe([this](const auto &action) {
-            using Case = ContactNoteStore::StoreAction::Case;
-            record(QString(action.kind() == Case::created ? "note created " : "note deleted ") + action.model()->id);
-        }));
+        recordContactStores(describeContact);
     }
 
     void TearDown() override
     {
-        for (Disposable &subscription : subscriptions)
-            subscription.dispose();
+        disposeSubscriptions();
         // Each page applied starts a pass of the thread store, which asks the
         // service for the lists a wipe emptied: one still asking when the
         // double goes fails on a loaded machine. Signed out, the pass under
@@ -158,17 +140,6 @@ protected:
             return !ThreadStore::instance().isRunning();
         }));
         HistorySyncFixture::TearDown();
-    }
-
-    void record(const QString &event)
-    {
-        QMutexLocker lock(&eventsMutex);
-        log << event;
-    }
-    QStringList events()
-    {
-        QMutexLocker lock(&eventsMutex);
-        return log;
     }
 
     static QStringList storedThreads()
@@ -187,20 +158,9 @@ protected:
         result.sort();
         return result;
     }
-    template<class T> static QStringList storedIds()
-    {
-        QStringList result;
-        for (const T &model : Cache::sharedInstance().fetchAll<T>(Query { .entity = T::entityName() }))
-            result << model.id;
-        result.sort();
-        return result;
-    }
 
     std::shared_ptr<HistoryPageHandOff> applier;
-    std::vector<Disposable> subscriptions;
     std::function<void(const ThreadStore::StoreAction &)> onThreadEvent;
-    QMutex eventsMutex;
-    QStringList log;
 };
 
 struct ApplyCase {
@@ -430,10 +390,7 @@ TEST_F(HistoryApplyTest, PagesChangeTheStoresAndAnnounceEachChange)
             ASSERT_TRUE(cache.saveBatch(std::vector<ContactNote> { ContactNote(note.toObject()) }));
         if (row.before)
             row.before();
-        {
-            QMutexLocker lock(&eventsMutex);
-            log.clear();
-        }
+        clearEvents();
         syncCallsBefore = configuration->syncCalls().size();
         engine->setCleared(false);
 

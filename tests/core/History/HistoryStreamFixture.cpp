@@ -6,6 +6,9 @@
 
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Sync/APISyncHistory.h"
+#include "Contacts/ContactDispatcher.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactNoteStore.h"
 #include "KeyValue/KeyValueStore.h"
 
 #include <QMutexLocker>
@@ -92,7 +95,15 @@ void HistoryStreamFixture::SetUp()
 
 void HistoryStreamFixture::TearDown()
 {
+    disposeSubscriptions();
     network.reset();
+}
+
+void HistoryStreamFixture::disposeSubscriptions()
+{
+    for (Disposable &subscription : subscriptions)
+        subscription.dispose();
+    subscriptions.clear();
 }
 
 QStringList HistoryStreamFixture::positions() const
@@ -137,6 +148,47 @@ std::optional<QString> HistoryStreamFixture::checkpointIdUnder(const QString &ke
 {
     const std::optional<APISyncHistory> checkpoint = KeyValueStore::sharedInstance().get<APISyncHistory>(key, false);
     return checkpoint ? std::optional(checkpoint->id) : std::nullopt;
+}
+
+void HistoryStreamFixture::record(const QString &event)
+{
+    QMutexLocker lock(&m_eventsMutex);
+    m_events << event;
+}
+
+QStringList HistoryStreamFixture::events() const
+{
+    QMutexLocker lock(&m_eventsMutex);
+    return m_events;
+}
+
+void HistoryStreamFixture::clearEvents()
+{
+    QMutexLocker lock(&m_eventsMutex);
+    m_events.clear();
+}
+
+void HistoryStreamFixture::recordContactStores(std::function<QString(const Contact &)> describe)
+{
+    subscriptions.push_back(
+        ContactDispatcher::instance().subscribe([this, describe = std::move(describe)](const ContactAction &action) {
+            if (action.kind() == ContactAction::Case::strip) {
+                record("bus strip " + action.groupId());
+                return;
+            }
+            QStringList contacts;
+            for (const Contact &contact : action.contacts())
+                contacts << describe(contact);
+            record("bus delete [" + contacts.join(',') + "]");
+        }));
+    subscriptions.push_back(ContactGroupStore::instance().subscribe([this](const auto &action) {
+        using Case = ContactGroupStore::StoreAction::Case;
+        record(QString(action.kind() == Case::created ? "group created " : "group deleted ") + action.model()->id);
+    }));
+    subscriptions.push_back(ContactNoteStore::instance().subscribe([this](const auto &action) {
+        using Case = ContactNoteStore::StoreAction::Case;
+        record(QString(action.kind() == Case::created ? "note created " : "note deleted ") + action.model()->id);
+    }));
 }
 
 } // namespace orvanta::test

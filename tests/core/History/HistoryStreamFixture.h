@@ -10,7 +10,10 @@
 #include "support/VirtualClock.h"
 
 #include "Base/Network/NetworkStore.h"
+#include "Base/Store/Cache.h"
+#include "Contacts/Contact.h"
 #include "History/HistoryStream.h"
+#include "Observables/Disposable.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +22,10 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -80,12 +85,36 @@ protected:
     void saveCheckpointUnder(const QString &key, const QString &id);
     std::optional<QString> checkpointIdUnder(const QString &key) const;
 
+    // The log of what a page made happen, in order, from any thread.
+    void record(const QString &event);
+    QStringList events() const;
+    void clearEvents();
+    // Logs the contact bus ("bus strip <group>", "bus delete [<contacts>]") and
+    // the group and note stores ("group created g1", "note deleted n1") until
+    // TearDown.
+    void recordContactStores(std::function<QString(const Contact &)> describe);
+    void disposeSubscriptions();
+    template<class T> static QStringList storedIds()
+    {
+        QStringList result;
+        for (const T &model : Cache::sharedInstance().fetchAll<T>(Query { .entity = T::entityName() }))
+            result << model.id;
+        result.sort();
+        return result;
+    }
+
     VirtualClock *clock = nullptr;
     std::shared_ptr<TestCoreConfiguration> configuration;
     ServiceDouble service;
     HistoryFeed feed;
     ScriptedReachabilityMonitor *monitor = nullptr;
     std::unique_ptr<NetworkStore> network;
+    // Disposed first in TearDown.
+    std::vector<Disposable> subscriptions;
+
+private:
+    mutable QMutex m_eventsMutex;
+    QStringList m_events;
 };
 
 } // namespace orvanta::test

@@ -30,7 +30,7 @@ void TeamHistoryFixture::TearDown()
 {
     signedIn = false;
     drain(Queue::History);
-    eventSubscription.dispose();
+    disposeSubscriptions();
     if (engine)
         engine->endSession();
     engine.reset();
@@ -78,15 +78,14 @@ void TeamHistoryFixture::makeEngine(std::optional<QString> team, bool quietStart
         EXPECT_TRUE(drain(Queue::History));
         signedIn = true;
     }
-    eventSubscription = engine->subscribe([this](const HistorySyncAction &action) {
+    subscriptions.push_back(engine->subscribe([this](const HistorySyncAction &action) {
         QString text;
         if (action.kind() == HistorySyncAction::Case::deleted)
             text = "deleted " + rawValue(action.object()) + " [" + action.ids().join(',') + "]";
         else
             text = action.kind() == HistorySyncAction::Case::teamUpdated ? "teamUpdated" : "needFullSync";
-        QMutexLocker lock(&eventsMutex);
-        log << text;
-    });
+        record(text);
+    }));
 }
 
 bool TeamHistoryFixture::idleAfter(int count)
@@ -107,12 +106,6 @@ void TeamHistoryFixture::saveCheckpoint(const QString &team, const QString &id)
 std::optional<QString> TeamHistoryFixture::checkpointId(const QString &team) const
 {
     return checkpointIdUnder(APISyncHistory::teamHistoryKey(team));
-}
-
-QStringList TeamHistoryFixture::events() const
-{
-    QMutexLocker lock(&eventsMutex);
-    return log;
 }
 
 } // namespace orvanta::test

@@ -40,7 +40,6 @@ protected:
     bool idleAfter(int count);
     void saveCheckpoint(const QString &team, const QString &id);
     std::optional<QString> checkpointId(const QString &team = QStringLiteral("t1")) const;
-    QStringList events() const;
 
     PublishSubject<RealTimeEvent> realtime;
     PublishSubject<std::optional<QString>> loadedTeams;
@@ -49,9 +48,6 @@ protected:
     std::atomic<int> syncRequests = 0;
     std::unique_ptr<IntegrationStore> integrations;
     std::shared_ptr<TeamHistorySync> engine;
-    Disposable eventSubscription;
-    mutable QMutex eventsMutex;
-    QStringList log;
 };
 
 } // namespace orvanta::test

@@ -39,46 +39,18 @@ protected:
     {
         TeamHistoryFixture::SetUp();
         pageDependencies = dependencies().page;
-        subscriptions.push_back(ContactDispatcher::instance().subscribe([this](const ContactAction &action) {
-            if (action.kind() == ContactAction::Case::strip) {
-                record("bus strip " + action.groupId());
-                return;
-            }
-            QStringList contacts;
-            for (const Contact &contact : action.contacts())
-                contacts << contact.email;
-            record("bus delete [" + contacts.join(',') + "]");
-        }));
-        subscriptions.push_back(ContactGroupStore::instance().subscribe([this](const auto &action) {
-            using Case = ContactGroupStore::StoreAction::Case;
-            record(QString(action.kind() == Case::created ? "group created " : "group deleted ") + action.model()->id);
-        }));
-        subscriptions.push_back(ContactNoteStore::instance().subscribe([this](const auto &action) {
-            using Case = ContactNoteStore::StoreAction::Case;
-            record(QString(action.kind() == Case::created ? "note created " : "note deleted ") + action.model()->id);
-        }));
+        recordContactStores([](const Contact &contact) { return contact.email; });
         subscriptions.push_back(integrations->subscribe([this](const IntegrationStoreAction &action) {
             record(QStringLiteral("integrations updated %1").arg(action.integrations().integrations.size()));
         }));
     }
     void TearDown() override
     {
-        for (Disposable &subscription : subscriptions)
-            subscription.dispose();
+        disposeSubscriptions();
         held.dispose();
         TeamHistoryFixture::TearDown();
     }
 
-    void record(const QString &event)
-    {
-        QMutexLocker lock(&eventsMutex);
-        log << event;
-    }
-    QStringList applied()
-    {
-        QMutexLocker lock(&eventsMutex);
-        return log;
-    }
     void apply(const QJsonArray &records)
     {
         TeamHistoryPage(
@@ -101,18 +73,9 @@ protected:
         result.sort();
         return result;
     }
-    template<class T> static QStringList storedIds()
-    {
-        QStringList result;
-        for (const T &model : Cache::sharedInstance().fetchAll<T>(Query { .entity = T::entityName() }))
-            result << model.id;
-        result.sort();
-        return result;
-    }
 
     TeamHistoryPage::Dependencies pageDependencies;
     CompositeDisposable held;
-    std::vector<Disposable> subscriptions;
 };
 
 struct PageCase {
@@ -221,14 +184,11 @@ TEST_F(TeamHistoryPageTest, RecordsChangeTheStoresAndAnnounceEachChange)
         KeyValueStore::sharedInstance().save(QStringLiteral("query.Thread.probe"), QStringLiteral("paged"));
         KeyValueStore::sharedInstance().save(QStringLiteral("query.Other.probe"), QStringLiteral("paged"));
         syncRequests = 0;
-        {
-            QMutexLocker lock(&eventsMutex);
-            log.clear();
-        }
+        clearEvents();
 
         apply(row.records);
 
-        EXPECT_EQ(applied(), row.events);
+        EXPECT_EQ(events(), row.events);
         EXPECT_EQ(storedContacts(), row.contacts);
         EXPECT_EQ(storedIds<ContactGroup>(), row.groups);
         EXPECT_EQ(storedIds<ContactNote>(), row.notes);
@@ -243,7 +203,7 @@ TEST_F(TeamHistoryPageTest, AnIntegrationRecordFetchesTheIntegrationsOnce)
     apply(QJsonArray { QJsonObject { { "object", "integration" }, { "deleted", QJsonArray { "x" } } } });
     ASSERT_TRUE(waitFor([&] { return integrations->refreshed(); }));
     ASSERT_TRUE(drain(Queue::Sync));
-    EXPECT_EQ(applied(), QStringList({ "bus delete []", "integrations updated 1" }));
+    EXPECT_EQ(events(), QStringList({ "bus delete []", "integrations updated 1" }));
     EXPECT_TRUE(service.verify());
 }
 

@@ -360,7 +360,7 @@ TEST_F(TeamHistorySyncTest, TeamIdsAreSentEncodedAndKeyTheirCheckpoint)
         EXPECT_EQ(checkpointId(team), QStringLiteral("510"));
         const HttpRequest last = service.requests().back();
         EXPECT_FALSE(QString::fromUtf8(last.target).contains(team)) << last.target.constData();
-        eventSubscription.dispose();
+        disposeSubscriptions();
         engine->endSession();
         engine.reset();
     }
