@@ -42,6 +42,27 @@ QString toOf(const HttpRequest &request)
 
 } // namespace
 
+void PrintTo(const PositionCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+std::vector<PositionCase> positionCases()
+{
+    return {
+        { "Earlier", "500", 480, "480", true },
+        { "Later", "500", 520, "500", false },
+        { "Same", "500", 500, "500", false },
+        { "None", "500", std::nullopt, "500", false },
+        { "CheckpointNotANumber", "a9f3", 7, "a9f3", false },
+    };
+}
+
+std::string positionCaseName(const ::testing::TestParamInfo<PositionCase> &info)
+{
+    return info.param.name;
+}
+
 void HistoryFeed::page(const QString &to, const QStringList &ids)
 {
     QJsonArray array;

@@ -60,6 +60,26 @@ private:
     QMap<QString, QByteArray> m_bodies;
 };
 
+// A checkpoint and the realtime id a pass is asked with, the position the
+// pass asks "to", and whether the choice of the realtime id is logged.
+struct PositionCase {
+    const char *name;
+    const char *checkpoint;
+    std::optional<qint64> realtimeId;
+    const char *position;
+    bool logged;
+};
+
+void PrintTo(const PositionCase &row, std::ostream *os);
+
+// The realtime id is taken only when it is a number below the checkpoint's.
+std::vector<PositionCase> positionCases();
+std::string positionCaseName(const ::testing::TestParamInfo<PositionCase> &info);
+
+// What the position choice logs when it takes the realtime id.
+inline const QString realtimeEarlier
+    = QStringLiteral("HistorySync: Realtime id was earlier than checkpoint id. Using realtime");
+
 class HistoryStreamFixture : public ::testing::Test {
 protected:
     HistoryStreamFixture(const QString &pageKind, bool requiresTeam)

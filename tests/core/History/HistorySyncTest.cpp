@@ -20,9 +20,6 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString realtimeEarlier
-    = QStringLiteral("HistorySync: Realtime id was earlier than checkpoint id. Using realtime");
-
 class HistorySyncTest : public HistorySyncFixture { };
 
 TEST_F(HistorySyncTest, WithoutCheckpointTheNewestRecordBecomesThePosition)
@@ -95,19 +92,6 @@ TEST_F(HistorySyncTest, PageIsAppliedBeforeThePositionMoves)
     EXPECT_EQ(checkpointId(), QStringLiteral("600"));
 }
 
-struct PositionCase {
-    const char *name;
-    const char *checkpoint;
-    std::optional<qint64> realtimeId;
-    const char *position;
-    bool logged;
-};
-
-void PrintTo(const PositionCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class HistoryPositionTest : public HistorySyncFixture, public ::testing::WithParamInterface<PositionCase> { };
 
 TEST_P(HistoryPositionTest, RealtimeIdIsPreferredOnlyWhenEarlier)
@@ -124,12 +108,7 @@ TEST_P(HistoryPositionTest, RealtimeIdIsPreferredOnlyWhenEarlier)
     EXPECT_EQ(checkpointId(), QString::fromLatin1(row.checkpoint)) << "choosing a position writes no checkpoint";
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, HistoryPositionTest,
-    ::testing::Values(PositionCase { "Earlier", "500", 480, "480", true },
-        PositionCase { "Later", "500", 520, "500", false }, PositionCase { "Same", "500", 500, "500", false },
-        PositionCase { "None", "500", std::nullopt, "500", false },
-        PositionCase { "CheckpointNotANumber", "a9f3", 7, "a9f3", false }),
-    [](const ::testing::TestParamInfo<PositionCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, HistoryPositionTest, ::testing::ValuesIn(positionCases()), positionCaseName);
 
 TEST_F(HistorySyncTest, RealtimeBurstWithoutTeamGivesOnePassWithTheLastId)
 {

@@ -20,9 +20,6 @@ using namespace orvanta::test;
 
 namespace {
 
-const QString teamRealtimeEarlier
-    = QStringLiteral("HistorySync: Realtime id was earlier than checkpoint id. Using realtime");
-
 class TeamHistorySyncTest : public TeamHistoryFixture {
 protected:
     static QStringList storedContacts()
@@ -163,39 +160,21 @@ TEST_F(TeamHistorySyncTest, WithoutACheckpointTheNewestIdIsKeptAndNothingApplied
     EXPECT_TRUE(storedContacts().isEmpty());
 }
 
-struct TeamPositionCase {
-    const char *name;
-    const char *checkpoint;
-    std::optional<qint64> realtimeId;
-    const char *position;
-    bool logged;
-};
-
-void PrintTo(const TeamPositionCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-class TeamHistoryPositionTest : public TeamHistoryFixture, public ::testing::WithParamInterface<TeamPositionCase> { };
+class TeamHistoryPositionTest : public TeamHistoryFixture, public ::testing::WithParamInterface<PositionCase> { };
 
 TEST_P(TeamHistoryPositionTest, RealtimeIdIsPreferredOnlyWhenEarlier)
 {
-    const TeamPositionCase &row = GetParam();
+    const PositionCase &row = GetParam();
     RemoteLogCapture remoteLog;
     saveCheckpoint("t1", QString::fromLatin1(row.checkpoint));
     makeEngine();
     engine->sync(false, row.realtimeId);
     ASSERT_TRUE(waitForPositions(1));
     EXPECT_EQ(positions(), QStringList({ "t1/" + QString::fromLatin1(row.position) }));
-    EXPECT_EQ(remoteLog.logsWithMessage(teamRealtimeEarlier).size(), row.logged ? 1u : 0u);
+    EXPECT_EQ(remoteLog.logsWithMessage(realtimeEarlier).size(), row.logged ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, TeamHistoryPositionTest,
-    ::testing::Values(TeamPositionCase { "Below", "500", 480, "480", true },
-        TeamPositionCase { "Equal", "500", 500, "500", false }, TeamPositionCase { "Above", "500", 520, "500", false },
-        TeamPositionCase { "None", "500", std::nullopt, "500", false },
-        TeamPositionCase { "CheckpointNotANumber", "abc", 7, "abc", false }),
-    [](const ::testing::TestParamInfo<TeamPositionCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, TeamHistoryPositionTest, ::testing::ValuesIn(positionCases()), positionCaseName);
 
 TEST_F(TeamHistorySyncTest, EachPagesFirstIdIsTheCheckpointAndTheNextTo)
 {
