@@ -2,11 +2,15 @@
 
 #include "User/PreferenceSettings.h"
 #include "User/Preferences.h"
+#include "kit/Key.h"
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace orvanta {
 
@@ -22,7 +26,7 @@ struct Binding {
     K kind;
 };
 
-// Lookup order matters only in principle: no hotkey occurs twice in a table.
+// No hotkey occurs twice in a table.
 const std::array<Binding, 41> &standardTable()
 {
     static const std::array<Binding, 41> table { {
@@ -119,13 +123,37 @@ const std::array<Binding, 41> &gmailTable()
     return table;
 }
 
-std::optional<HotkeyStoreAction> lookUp(std::span<const Binding> table, const Hotkey &hotkey)
+// A table's bindings indexed by key value and modifier set, so that a press
+// costs one read: the scheme is looked up on every key event. Key values are
+// sparse (the keys' virtual codes), so the index spans the largest of them.
+constexpr std::size_t modifierSets = 8;
+using BindingIndex = std::vector<std::optional<K>>;
+
+std::size_t slotOf(const Hotkey &hotkey)
 {
+    return std::size_t(hotkey.key) * modifierSets + hotkey.modifiers.bits();
+}
+
+BindingIndex indexOf(std::span<const Binding> table)
+{
+    std::size_t largest = 0;
+    for (int index = 0; index < keyCount; ++index)
+        largest = std::max(largest, std::size_t(allKeys()[index]));
+    BindingIndex index((largest + 1) * modifierSets);
     for (const Binding &binding : table) {
-        if (binding.hotkey == hotkey)
-            return HotkeyStoreAction(binding.kind);
+        std::optional<K> &slot = index[slotOf(binding.hotkey)];
+        if (!slot)
+            slot = binding.kind;
     }
-    return std::nullopt;
+    return index;
+}
+
+std::optional<HotkeyStoreAction> lookUp(const BindingIndex &index, const Hotkey &hotkey)
+{
+    const std::size_t slot = slotOf(hotkey);
+    if (slot >= index.size() || !index[slot])
+        return std::nullopt;
+    return HotkeyStoreAction(*index[slot]);
 }
 
 bool gmailScheme()
@@ -173,12 +201,14 @@ std::optional<HotkeyStoreAction> HotkeyStoreAction::gmailAction(const QKeyEvent 
 
 std::optional<HotkeyStoreAction> HotkeyStoreAction::standardAction(const Hotkey &hotkey)
 {
-    return lookUp(standardTable(), hotkey);
+    static const BindingIndex index = indexOf(standardTable());
+    return lookUp(index, hotkey);
 }
 
 std::optional<HotkeyStoreAction> HotkeyStoreAction::gmailAction(const Hotkey &hotkey)
 {
-    return lookUp(gmailTable(), hotkey);
+    static const BindingIndex index = indexOf(gmailTable());
+    return lookUp(index, hotkey);
 }
 
 QString HotkeyStoreAction::title() const
