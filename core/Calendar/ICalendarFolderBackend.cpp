@@ -152,7 +152,8 @@ struct EventRecord {
     qint64 durationSeconds = 0;
     qint64 durationDays = 0;
 
-    std::optional<icalrecurrencetype> rule;
+    // Shared, not held: a rule is kilobytes of by-lists and few events have one.
+    std::shared_ptr<const icalrecurrencetype> rule;
     std::vector<QDateTime> extraStarts; // RDATE
     QSet<qint64> excluded; // EXDATE, as milliseconds since the epoch
     std::optional<qint64> replaces; // RECURRENCE-ID, as milliseconds since the epoch
@@ -243,7 +244,7 @@ EventRecord readEvent(icalcomponent *event, icalcomponent *calendar)
     if (icalproperty *rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
         if (rule.freq != ICAL_NO_RECURRENCE)
-            record.rule = rule;
+            record.rule = std::make_shared<const icalrecurrencetype>(rule);
     }
     for (icalproperty *rdate = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); rdate;
          rdate = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
@@ -374,6 +375,7 @@ std::shared_ptr<const ICalendarFolderBackend::ParsedFile> ICalendarFolderBackend
         return skip("(not a calendar)");
     parsed->readable = true;
     parsed->title = calendarName(calendar);
+    parsed->events.reserve(std::size_t(icalcomponent_count_components(calendar, ICAL_VEVENT_COMPONENT)));
     for (icalcomponent *event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
         EventRecord record = readEvent(event, calendar);
