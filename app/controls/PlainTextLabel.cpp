@@ -34,8 +34,12 @@ public:
     {
         if (auto found = m_new.constFind(key); found != m_new.constEnd())
             return &found.value();
-        if (auto found = m_old.constFind(key); found != m_old.constEnd())
-            return &insert(key, found.value());
+        if (auto found = m_old.constFind(key); found != m_old.constEnd()) {
+            // A copy: moving it over may turn the newer generation older and
+            // drop the one it was found in.
+            const Value value = found.value();
+            return &insert(key, value);
+        }
         return nullptr;
     }
     void clear()

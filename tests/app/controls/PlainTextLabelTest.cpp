@@ -169,6 +169,30 @@ TEST_F(PlainTextLabelTest, AReusedLabelPaintsWhatAFreshOneDoes)
     }
 }
 
+// The kept layouts live in two generations of 1024: a text found in the older
+// one while the newer is full moves over as the older goes, and must come
+// across whole.
+TEST_F(PlainTextLabelTest, ATextKeptInTheOlderGenerationPaintsWhole)
+{
+    PlainTextLabel::forgetKeptWork();
+    const QFont font = labelPixelFont(11);
+    const auto textOf = [](int n) { return QStringLiteral("Invoice %1.pdf").arg(n); };
+    PlainTextLabel label;
+    // 1024 fill the newer generation, one more turns it older, 1023 fill the
+    // newer again.
+    for (int n = 0; n < 2048; ++n) {
+        setUpLabel(label, textOf(n), font, Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 18));
+        label.grab();
+    }
+    QLabel reference;
+    setUpLabel(reference, textOf(0), font, Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 18));
+    setUpLabel(label, textOf(0), font, Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 18));
+    EXPECT_EQ(labelLook(label), labelLook(reference));
+    PlainTextLabel another;
+    setUpLabel(another, textOf(0), font, Qt::AlignLeft | Qt::AlignVCenter, QSize(120, 18));
+    EXPECT_EQ(labelLook(another), labelLook(reference));
+}
+
 TEST_F(PlainTextLabelTest, ACutLabelCutsAgainForANewWidthOrFont)
 {
     const QString name = QStringLiteral("Quarterly file number 1234 with a long name.pdf");
