@@ -112,6 +112,19 @@ QUrl UserStore::teamUrl(bool create) const
         + (create ? QStringLiteral("?inAppTeamManagerCreate=true") : QStringLiteral("?inAppTeamManager=true")));
 }
 
+QUrl UserStore::accountUrl() const
+{
+    const ServiceBase host = IsStagingMode.load() ? ServiceBase::StagingAccountWeb : ServiceBase::AccountWeb;
+    QUrl url(serviceBaseUrl(host));
+    const std::shared_ptr<User> user = currentUser();
+    const std::optional<QString> email = user ? user->email() : std::nullopt;
+    // Every character but the unreserved ones encoded, so "+" and "&" in an
+    // address reach the page as themselves.
+    if (email && !email->isEmpty())
+        url.setQuery(QStringLiteral("email=") + QString::fromLatin1(QUrl::toPercentEncoding(*email)));
+    return url;
+}
+
 QUrl UserStore::analyticsUrl() const
 {
     return QUrl(API::appsUrl(QStringLiteral("v1/analytics/teams")));

@@ -77,6 +77,10 @@ public:
     // The team manager page of the account web host, and the team analytics
     // page of the apps host.
     virtual QUrl teamUrl(bool create = false) const;
+    // The account page of the account web host: its root with "?email=" and
+    // the signed-in user's address as an encoded query value; the bare page
+    // without a user or an address.
+    virtual QUrl accountUrl() const;
     virtual QUrl analyticsUrl() const;
 
     // Sign-in: POST "v1/auth/login?deviceType=mac"; stores the answered

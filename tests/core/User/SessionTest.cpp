@@ -12,6 +12,7 @@
 #include "Team/TeamStore.h"
 
 #include <QSettings>
+#include <QUrlQuery>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -356,6 +357,46 @@ TEST_F(SessionTest, WorkInFlightWhenTheSessionEndsWritesNothing)
     EXPECT_FALSE(keyValues().get<ServerConfig>(ServerConfig::key()));
     EXPECT_FALSE(keyValues().get<Onboarding>(Onboarding::key()));
     EXPECT_FALSE(UserStore::onboarding());
+}
+
+TEST_F(SessionTest, TheAccountPageCarriesTheSignedInAddressAsAnEncodedQueryValue)
+{
+    const QString account = service.baseUrl(ServiceDouble::Base::AccountWeb).toString();
+    EXPECT_EQ(store().accountUrl().toString(), account); // nobody signed in
+
+    const std::shared_ptr<User> user = signInAs(R"({"id": "u1", "email": "dana+test@example.com"})");
+    const struct {
+        std::optional<QString> email;
+        QString query; // none: the bare page
+    } cases[] = {
+        { QStringLiteral("dana+test@example.com"), QStringLiteral("email=dana%2Btest%40example.com") },
+        { QStringLiteral("a&b=c#d e@example.com"), QStringLiteral("email=a%26b%3Dc%23d%20e%40example.com") },
+        { QStringLiteral("zoë@exämple.com"), QStringLiteral("email=zo%C3%AB%40ex%C3%A4mple.com") },
+        { QString(), QString() },
+        { std::nullopt, QString() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.email.value_or(QStringLiteral("(none)")).toStdString());
+        user->setEmail(c.email);
+        const QUrl url = store().accountUrl();
+        EXPECT_EQ(url.toString(QUrl::RemoveQuery), account);
+        EXPECT_EQ(url.hasQuery(), !c.query.isEmpty());
+        EXPECT_EQ(url.query(QUrl::FullyEncoded), c.query);
+        // The page reads the address back whole.
+        if (c.email && !c.email->isEmpty())
+            EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded), *c.email);
+    }
+
+    qunsetenv("ORVANTA_ACCOUNT_WEB_URL");
+    QSettings settings;
+    settings.setValue("Network/accountWebUrl", "https://account.example.test/");
+    settings.setValue("Network/stagingAccountWebUrl", "https://account.staging.example.test/");
+    user->setEmail(QStringLiteral("dana@example.com"));
+    EXPECT_EQ(store().accountUrl().toString(QUrl::FullyEncoded), "https://account.example.test/?email=dana%40example.com");
+    IsStagingMode = true;
+    EXPECT_EQ(store().accountUrl().toString(QUrl::FullyEncoded),
+        "https://account.staging.example.test/?email=dana%40example.com");
+    IsStagingMode = false;
 }
 
 TEST_F(SessionTest, TheKeyValueMemoryGoesWithTheStoreFiles)
