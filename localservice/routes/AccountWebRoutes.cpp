@@ -1,6 +1,6 @@
 // Answers GET v1/me/accounts/login (Google start, Microsoft sign-in page), POST v3/me/accounts/login,
-// GET v1/me/accounts/oauth2callback, v1/salesforce/oauth2callback and the account web pages (legal, Google sign-in, CRM
-// connections).
+// GET v1/me/accounts/oauth2callback, v1/salesforce/oauth2callback and the account web pages (the account page, legal,
+// Google sign-in, CRM connections).
 #include "localservice/routes/RouteSupport.h"
 
 #include <QJsonDocument>
@@ -221,6 +221,21 @@ std::optional<HttpReply> googleSignInPage(
         QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=%1\">").arg(link.toHtmlEscaped()));
 }
 
+// The account page the preferences open in the browser: the address of its
+// "email" query, as the page's text, or a plain page without one.
+HttpReply accountPage(const HttpRequest &request)
+{
+    const QString email = request.queryItem(QStringLiteral("email"));
+    if (email.isEmpty())
+        return htmlPage(200, QStringLiteral("Orvanta Account"),
+            QStringLiteral("<p>This is the local Orvanta service's account page. Open it from Orvanta's preferences "
+                           "to see the account it is for.</p>"));
+    return htmlPage(200, QStringLiteral("Orvanta Account"),
+        QStringLiteral("<p>The account of <strong id=\"email\">%1</strong> on the local Orvanta service. Its "
+                       "settings are made in Orvanta's preferences.</p>")
+            .arg(email.toHtmlEscaped()));
+}
+
 const QString demoMicrosoftId = QStringLiteral("00000000-0000-0000-a1b2-demomicrosoft");
 
 Outcome htmlOutcome(int status, const QString &title, const QString &body, const QString &head = {})
@@ -416,6 +431,8 @@ std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequ
 {
     // The account web site's legal pages, linked from the sign-up form.
     if (request.method == "GET") {
+        if (request.path == accountWebPrefix)
+            return accountPage(request);
         for (const auto &[path, title] :
             { std::pair { "legal/tos", "Terms of Service" }, std::pair { "legal/privacy", "Privacy Policy" } }) {
             if (request.path == accountWebPrefix + QLatin1String(path))

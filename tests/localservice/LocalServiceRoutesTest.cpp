@@ -461,6 +461,36 @@ TEST_F(LocalServiceTest, TheLegalPagesAnswerUnderTheAccountWebBase)
     EXPECT_FALSE(routes.handle(request("GET", QStringLiteral("/account-web/legal/other"))));
 }
 
+TEST_F(LocalServiceTest, TheAccountPageNamesTheAddressOfItsQueryEscaped)
+{
+    const struct {
+        const char *name;
+        QList<QPair<QString, QString>> query;
+        QByteArray shown; // in the page; empty: no address at all
+        QByteArray absent;
+    } cases[] = {
+        { "no query", {}, {}, "<strong" },
+        { "an empty address", { { "email", "" } }, {}, "<strong" },
+        { "a plus and an at", { { "email", "dana+test@orvanta-demo.invalid" } },
+            "<strong id=\"email\">dana+test@orvanta-demo.invalid</strong>", {} },
+        { "markup", { { "email", "<script>x</script>&#@x" } },
+            "<strong id=\"email\">&lt;script&gt;x&lt;/script&gt;&amp;#@x</strong>", "<script>" },
+        { "non-ASCII and a space", { { "email", "zoë k@exämple.invalid" } },
+            "<strong id=\"email\">" + QStringLiteral("zoë k@exämple.invalid").toUtf8() + "</strong>", {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer page = send(request("GET", QStringLiteral("/account-web/"), {}, {}, c.query));
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(page.body.contains("<title>Orvanta Account</title>"));
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(page.body.contains(c.shown)) << page.body.toStdString();
+        if (!c.absent.isEmpty())
+            EXPECT_FALSE(page.body.contains(c.absent)) << page.body.toStdString();
+    }
+    EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/account-web/"))));
+}
+
 TEST_F(LocalServiceTest, TheGoogleSignInPageAddsADemoAccountOnce)
 {
     EXPECT_EQ(send(request("POST", QStringLiteral("/service/v3/me/accounts/login"))).status, 401);
