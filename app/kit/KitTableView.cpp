@@ -848,7 +848,7 @@ void KitTableView::mousePressEvent(QMouseEvent *event)
         // below the rows (row -1) and does what it means.
         if (m_delegate && m_delegate->decidesSelection())
             m_delegate->shouldSelectRow(this, -1);
-        else
+        else if (m_allowsEmpty)
             deselectAll();
         return;
     }
@@ -874,6 +874,8 @@ void KitTableView::mousePressEvent(QMouseEvent *event)
         std::set<int> next = m_selection;
         if (!next.erase(row))
             next.insert(row);
+        if (next.empty() && !m_allowsEmpty)
+            return;
         m_selection.clear();
         selectRowIndexes(next, false);
     } else {

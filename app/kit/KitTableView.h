@@ -165,6 +165,10 @@ public:
     void setSelectionHighlightStyle(HighlightStyle style);
     bool allowsMultipleSelection() const { return m_multiple; }
     void setAllowsMultipleSelection(bool allows) { m_multiple = allows; }
+    // Whether the user can empty the selection (a click below the rows, a
+    // Ctrl+click on the one selected row); true by default. Code still can.
+    bool allowsEmptySelection() const { return m_allowsEmpty; }
+    void setAllowsEmptySelection(bool allows) { m_allowsEmpty = allows; }
 
     int numberOfRows() const { return m_heights.count(); }
     void reloadData();
@@ -327,6 +331,7 @@ private:
     double m_rowHeight = 24;
     HighlightStyle m_highlightStyle = HighlightStyle::regular;
     bool m_multiple = false;
+    bool m_allowsEmpty = true;
     kit::RowHeights m_heights;
     std::map<int, Row> m_rows; // rows in view
     QHash<QString, std::vector<QPointer<QWidget>>> m_reuse;
