@@ -203,6 +203,14 @@ void BaseViewController::togglePreferences()
         if (!split->isPaneCollapsed(pane))
             width += split->widget(pane)->width();
     }
+    // The container hears of its coming and going as a window's content
+    // does, around the swap.
+    if (m_preferences) {
+        if (showing)
+            m_preferences->viewWillAppear();
+        else
+            m_preferences->viewWillDisappear();
+    }
     split->setPaneCollapsed(leftSideBarPane, showing);
     split->setPaneCollapsed(preferencesPane, !showing);
     switch (StateStore::sharedInstance().selectedLeftSideBarSection()) {
@@ -220,8 +228,14 @@ void BaseViewController::togglePreferences()
     case LSBFooterItem::options:
         break;
     }
-    if (showing && m_preferences)
+    if (!m_preferences)
+        return;
+    if (showing) {
         m_preferences->show(width);
+        m_preferences->viewDidAppear();
+    } else {
+        m_preferences->viewDidDisappear();
+    }
 }
 
 void BaseViewController::toggleOverlayWithShow(bool show)

@@ -6,8 +6,9 @@
 #include "popovers/LaterViewController.h"
 #include "popovers/ListsViewController.h"
 #include "popovers/UndoPopUpController.h"
-#include "preferences/PreferencesViewController.h"
+#include "preferences/PreferencesControllers.h"
 #include "reading/ThreadDetailViewController.h"
+#include "templates/TemplatesControllers.h"
 #include "threads/ThreadsViewController.h"
 
 namespace orvanta {
@@ -21,13 +22,13 @@ void registerMainWindowControllers(const LibraryStoresSource &stores)
         QStringLiteral("ThreadDetail"), initial, [stores] { return new ThreadDetailViewController(stores()); });
     ControllerFactory::registerViewController(
         QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
-    ControllerFactory::registerViewController(
-        QStringLiteral("Preferences"), initial, [] { return new PreferencesViewController; });
     ControllerFactory::registerViewController(QStringLiteral("Main"), QStringLiteral("undoPopUpController"),
         [stores] { return new UndoPopUpController(stores()); });
     ControllerFactory::registerViewController(
         QStringLiteral("ThreadDetail"), QStringLiteral("laterViewController"), [] { return new LaterViewController; });
     registerThreadsControllers(stores);
+    registerPreferencesControllers(stores);
+    registerTemplatesControllers(stores);
     ControllerFactory::registerViewController(ListsViewController::storyboard(), ListsViewController::identifier(),
         [stores] { return new ListsViewController(stores().userStore()); });
 }

@@ -9,7 +9,8 @@ namespace orvanta {
 // "ThreadDetail", "RightSideBar", "Preferences"), and the undo toast as
 // "Main"/"undoPopUpController", the later chooser as
 // "ThreadDetail"/"laterViewController", making the screens with the stores
-// the source gives. Each call replaces the makers of the last one.
+// the source gives, with the preferences' and the templates pane's
+// registrations. Each call replaces the makers of the last one.
 void registerMainWindowControllers(const LibraryStoresSource &stores);
 
 } // namespace orvanta

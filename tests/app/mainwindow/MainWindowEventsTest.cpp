@@ -9,6 +9,7 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewAlpha.h"
+#include "preferences/PreferencesGeneralViewController.h"
 #include "preferences/PreferencesViewController.h"
 #include "reading/ThreadDetailViewController.h"
 #include "state/HotkeyStore.h"
@@ -195,8 +196,12 @@ TEST_F(MainWindowEventsTest, PreferencesTakeTheWholeWindowAndGiveEachSectionBack
         StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
         run(50ms);
         EXPECT_EQ(collapsedPanes(), (std::vector<bool> { true, true, true, true, false }));
-        EXPECT_EQ(main->preferencesViewController()->paneArea()->width(),
-            shownWidth - PreferencesViewController::marginWidth);
+        // The General pane takes what the preferences get beside the menu:
+        // the mail columns' width and their dividers.
+        PreferencesViewController *preferences = main->preferencesViewController();
+        const int generalWidth = preferences->generalViewController()->view()->width();
+        EXPECT_EQ(generalWidth, preferences->view()->width() - PreferencesViewController::marginWidth);
+        EXPECT_NEAR(generalWidth, shownWidth - PreferencesViewController::marginWidth, split()->count());
         // The contact-sidebar key does nothing while they show.
         HotkeyStore::sharedInstance().emit(HotkeyStoreAction::Kind::toggleRightSideBar);
         run(400ms);

@@ -1,0 +1,28 @@
+#include "preferences/PreferencesTeamViewController.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+QLabel *PreferencesTeamViewController::titleLabel()
+{
+    view();
+    return m_title;
+}
+
+void PreferencesTeamViewController::viewDidLoad()
+{
+    auto *layout = new QVBoxLayout(view());
+    layout->setContentsMargins(40, 32, 40, 32);
+    m_title = new QLabel(QStringLiteral("Team"));
+    QFont font = m_title->font();
+    font.setPointSizeF(18);
+    font.setBold(true);
+    m_title->setFont(font);
+    layout->addWidget(m_title);
+    layout->addStretch();
+}
+
+} // namespace orvanta

@@ -1,0 +1,28 @@
+#include "templates/PreferencesTemplatesViewController.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+QLabel *PreferencesTemplatesViewController::titleLabel()
+{
+    view();
+    return m_title;
+}
+
+void PreferencesTemplatesViewController::viewDidLoad()
+{
+    auto *layout = new QVBoxLayout(view());
+    layout->setContentsMargins(40, 32, 40, 32);
+    m_title = new QLabel(QStringLiteral("Templates"));
+    QFont font = m_title->font();
+    font.setPointSizeF(18);
+    font.setBold(true);
+    m_title->setFont(font);
+    layout->addWidget(m_title);
+    layout->addStretch();
+}
+
+} // namespace orvanta
