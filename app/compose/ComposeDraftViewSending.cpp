@@ -126,7 +126,10 @@ void ComposeDraftView::saveAsTemplateButtonPressed()
                         savedTemplateDescription(), kit::namedImage(QStringLiteral("RoundCheckmark")).toImage(),
                         QStringLiteral("View Templates"), [] {
                             StateStore &state = StateStore::sharedInstance();
-                            state.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+                            // The toggle would hide preferences already on show.
+                            if (!state.preferencesShown())
+                                state.emit(
+                                    StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
                             state.emit(StateStoreAction::PreferencesSelected { PreferenceCategory::Templates });
                             PopUpController::sharedInstance().close();
                         });

@@ -280,7 +280,9 @@ bool TemplateChooserViewController::doCommand(Command command)
 void TemplateChooserViewController::preferencesButtonSelected()
 {
     StateStore &states = StateStore::sharedInstance();
-    states.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+    // The toggle would hide preferences already on show.
+    if (!states.preferencesShown())
+        states.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
     states.emit(StateStoreAction::PreferencesSelected { PreferenceCategory::Templates });
     popover().close();
 }

@@ -117,7 +117,9 @@ void AppDelegate::handleApplicationUrl(const QUrl &url)
     const QStringList words = wordsOf(url);
     if (words.contains(QLatin1String("preferences"))) {
         StateStore &states = StateStore::sharedInstance();
-        states.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+        // The toggle would hide preferences already on show.
+        if (!states.preferencesShown())
+            states.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
         if (words.contains(QLatin1String("templates")))
             states.emit(StateStoreAction::PreferencesSelected { PreferenceCategory::Templates });
         return;
