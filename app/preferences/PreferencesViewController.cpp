@@ -201,12 +201,37 @@ void PreferencesViewController::installPaneView(int item)
     holder->layout()->addWidget(pane->view());
 }
 
+void PreferencesViewController::sizePaneView(int item, QSize size)
+{
+    installPaneView(item);
+    controllerAt(item)->view()->resize(size);
+    // A pane on show fills its item again once the layout runs: the size
+    // given holds for a pane out of view, until it comes back.
+    if (QWidget *holder = m_holders[size_t(item)]; holder && holder->isVisible())
+        holder->layout()->invalidate();
+}
+
+void PreferencesViewController::keepMenuWidth()
+{
+    // The splitter may have handed the menu's place more than the menu takes
+    // while the container was out of view; the pane expanded takes the rest,
+    // at once.
+    const int item = expandedItem();
+    if (item <= menuItem)
+        return;
+    QList<int> extents = m_splitView->sizes();
+    const int menuWidth = m_menu->view()->width();
+    extents[menuItem] = menuWidth;
+    extents[item] = std::max(0, m_splitView->width() - menuWidth);
+    m_splitView->setSizes(extents);
+}
+
 void PreferencesViewController::show(double width)
 {
     if (!isViewLoaded())
         return;
-    installPaneView(generalItem);
-    m_general->view()->resize(clampedExtent(width - marginWidth), m_splitView->height());
+    keepMenuWidth();
+    sizePaneView(generalItem, QSize(clampedExtent(width - marginWidth), m_splitView->height()));
 }
 
 void PreferencesViewController::categoryWasSelected(PreferenceCategory category)
@@ -227,8 +252,8 @@ void PreferencesViewController::categoryWasSelected(PreferenceCategory category)
     for (int item = generalItem; item < itemCount; ++item)
         m_splitView->setPaneCollapsed(item, true);
     m_splitView->setPaneCollapsed(chosen, false);
-    m_splitView->setPosition(menuItem, m_menu->view()->width());
-    next->view()->resize(width, m_splitView->height());
+    keepMenuWidth();
+    sizePaneView(chosen, QSize(width, m_splitView->height()));
     if (changes) {
         if (previous)
             previous->viewDidDisappear();
@@ -255,6 +280,7 @@ void PreferencesViewController::viewDidAppear()
     if (m_screen == Screen::off)
         viewWillAppear();
     m_screen = Screen::on;
+    keepMenuWidth();
     StateStore::sharedInstance().setPreferencesShown(true);
     m_menu->viewDidAppear();
     if (ViewController *pane = shownPane())

@@ -104,6 +104,8 @@ private:
 
     // The pane's view in its item, made on first use.
     void installPaneView(int item);
+    void sizePaneView(int item, QSize size);
+    void keepMenuWidth();
     ViewController *shownPane() const;
 
     CompositeDisposable m_forever;

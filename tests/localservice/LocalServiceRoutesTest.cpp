@@ -483,10 +483,12 @@ TEST_F(LocalServiceTest, TheAccountPageNamesTheAddressOfItsQueryEscaped)
         const Answer page = send(request("GET", QStringLiteral("/account-web/"), {}, {}, c.query));
         EXPECT_EQ(page.status, 200);
         EXPECT_TRUE(page.body.contains("<title>Orvanta Account</title>"));
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_TRUE(page.body.contains(c.shown)) << page.body.toStdString();
-        if (!c.absent.isEmpty())
+        }
+        if (!c.absent.isEmpty()) {
             EXPECT_FALSE(page.body.contains(c.absent)) << page.body.toStdString();
+        }
     }
     EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/account-web/"))));
 }

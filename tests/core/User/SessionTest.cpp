@@ -383,8 +383,9 @@ TEST_F(SessionTest, TheAccountPageCarriesTheSignedInAddressAsAnEncodedQueryValue
         EXPECT_EQ(url.hasQuery(), !c.query.isEmpty());
         EXPECT_EQ(url.query(QUrl::FullyEncoded), c.query);
         // The page reads the address back whole.
-        if (c.email && !c.email->isEmpty())
+        if (c.email && !c.email->isEmpty()) {
             EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded), *c.email);
+        }
     }
 
     qunsetenv("ORVANTA_ACCOUNT_WEB_URL");
