@@ -29,7 +29,7 @@ PreferencesCategoryTableCellView::PreferencesCategoryTableCellView(bool markedNe
         m_badge->setContentsMargins(5, 1, 5, 1);
         m_badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 3px; }")
                                    .arg(ColorPalette::blue().name()));
-        layout->addWidget(m_badge);
+        layout->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
     layout->addStretch();
 }

@@ -8,6 +8,7 @@
 #include "preferences/PreferencesNotificationsViewController.h"
 #include "preferences/PreferencesViewController.h"
 
+#include <QCheckBox>
 #include <QRadioButton>
 
 namespace orvanta::test {
@@ -135,7 +136,7 @@ TEST_F(EndToEndTest, ThePreferencesOpenWithCtrlCommaWriteTheNotificationsAndGoBa
     EXPECT_FALSE(split->isPaneCollapsed(BaseViewController::preferencesPane));
     EXPECT_EQ(preferences->expandedItem(), PreferencesViewController::templatesItem);
     EXPECT_EQ(rows->selectedRow(), 4);
-    compose->closeUnsaved();
+    compose->close();
     run(300ms);
 
     // Back shows the thread list again.
