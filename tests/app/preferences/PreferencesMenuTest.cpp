@@ -140,9 +140,12 @@ TEST_F(PreferencesMenuTest, AClickTellsTheDelegateOnceTheBusSelectsWithoutItAndN
     ASSERT_TRUE(table()->hasFocus());
     for (Key letter : { Key::a, Key::g, Key::t, Key::i })
         pressKey(table(), letter);
+    EXPECT_EQ(table()->selectedRowIndexes(), (std::set<int> { 4 }));
+    ASSERT_LT(table()->rectOfRow(7).bottom(), table()->viewport()->height() - 4);
     click(table()->viewport(), QPoint(40, table()->viewport()->height() - 4));
-    clickRow(4, Qt::ControlModifier);
     run(16ms);
+    EXPECT_EQ(table()->selectedRowIndexes(), (std::set<int> { 4 }));
+    clickRow(4, Qt::ControlModifier);
     EXPECT_EQ(table()->selectedRowIndexes(), (std::set<int> { 4 }));
     for (PreferenceCategory chosen : delegate.chosen)
         EXPECT_EQ(chosen, PreferenceCategory::Templates);
