@@ -338,6 +338,16 @@ TEST_F(TemplateChooserTest, TheManageButtonAsksForTheTemplatesPaneAndClosesWitho
     EXPECT_TRUE(chosenNames.isEmpty());
     // Cleared on close: the next showing is a fresh chooser.
     EXPECT_EQ(TemplateChooserViewController::popover().contentViewController(), nullptr);
+
+    // With the preferences already on show the toggle would hide them: only
+    // the pane is asked for.
+    emitted.clear();
+    StateStore::sharedInstance().setPreferencesShown(true);
+    chooser = open();
+    ASSERT_TRUE(chooser);
+    click(chooser->manageTemplatesButton());
+    StateStore::sharedInstance().setPreferencesShown(false);
+    EXPECT_EQ(emitted, (QStringList { "templates" }));
 }
 
 TEST_F(TemplateChooserTest, ReopeningKeepsTheTypedTextAndOnlyTheLastCompletionIsCalled)

@@ -120,6 +120,14 @@ TEST_F(LinksTest, PreferencesLinksOnlyToggleThePreferences)
     EXPECT_EQ(stateEvents, (QStringList { "preferencesToggled", "preferencesToggled", templates }));
     EXPECT_EQ(userFetches(), fetches);
 
+    // While they show, a link leaves them shown: no toggle, only the pane.
+    stateEvents.clear();
+    StateStore::sharedInstance().setPreferencesShown(true);
+    handle(QStringLiteral("orvanta://preferences"));
+    handle(QStringLiteral("orvanta://preferences/templates"));
+    StateStore::sharedInstance().setPreferencesShown(false);
+    EXPECT_EQ(stateEvents, (QStringList { templates }));
+
     // "templates" alone is an ordinary link: the user is refreshed.
     stateEvents.clear();
     handle(QStringLiteral("orvanta://templates"));
