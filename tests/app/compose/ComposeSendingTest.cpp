@@ -709,6 +709,19 @@ TEST_F(ComposeSendingTest, SaveAsTemplateShowsThePopUpOrOneAlertWithThePlainReas
     EXPECT_FALSE(popUp.popover()->isShown());
     EXPECT_EQ(untitled->subject, QString());
 
+    // With the preferences on show, the button asks only for the pane: the
+    // toggle would hide them.
+    stateActions.clear();
+    loadDraft(QStringLiteral("d-tpl-shown"), QStringLiteral("Meet at one"));
+    composer->saveAsTemplateButton()->click();
+    ASSERT_TRUE(waitFor([&] { return popUp.popover() && popUp.popover()->isShown(); }));
+    StateStore::sharedInstance().setPreferencesShown(true);
+    popUp.button()->click();
+    pass(1.0);
+    StateStore::sharedInstance().setPreferencesShown(false);
+    EXPECT_EQ(stateActions,
+        QStringList({ QStringLiteral("preferencesSelected %1").arg(int(PreferenceCategory::Templates)) }));
+
     // The service's failures: one alert each, its text as plain text.
     const ComposeTemplateFailureRow failures[] = {
         { "400 with errors", 400, R"({"errors": {"name": "<b>Name</b> is taken"}})", "<b>Name</b> is taken" },
