@@ -13,6 +13,10 @@
 #include "preferences/PreferencesTeamViewController.h"
 #include "templates/PreferencesTemplatesViewController.h"
 
+#include "User/Team.h"
+
+#include <QJsonObject>
+
 #include <QSplitterHandle>
 #include <QTest>
 
@@ -163,6 +167,28 @@ TEST_F(PreferencesContainerTest, AChosenPaneTakesTheSplitViewLessTheMenuAndShowS
     EXPECT_EQ(container->generalViewController()->view()->size(), QSize(820, 600));
     EXPECT_EQ(container->expandedItem(), PreferencesViewController::accountsItem);
     EXPECT_EQ(container->accountsViewController()->view()->width(), 720);
+}
+
+TEST_F(PreferencesContainerTest, ABurstOfChoicesAndTeamUpdatesEndsOnTheLastOfEach)
+{
+    makeContainer();
+    appear(900);
+    const PreferenceCategory cycle[] = { PreferenceCategory::Team, PreferenceCategory::Templates,
+        PreferenceCategory::Integrations, PreferenceCategory::Advanced, PreferenceCategory::Notifications };
+    TeamStore &teams = TeamStore::sharedInstance();
+    for (int n = 0; n < 200; ++n) {
+        choose(cycle[n % 5]);
+        teams.setCurrentTeam(Team(QJsonObject { { "id", "team-1" }, { "name", QStringLiteral("Team %1").arg(n) } }));
+        teams.emit(TeamStoreAction::updated(QStringLiteral("team-1")));
+    }
+    run(100ms);
+    EXPECT_EQ(container->expandedItem(), PreferencesViewController::notificationsItem);
+    EXPECT_EQ(menu()->tableView()->selectedRow(), 2);
+    EXPECT_EQ(menu()->teamNameLabel()->fullText(), QStringLiteral("Team 199"));
+    EXPECT_EQ(container->notificationsViewController()->view()->size(), QSize(720, 600));
+    // The team pane came and went on screen in step.
+    EXPECT_EQ(RecordingTeamPane::calls.count(QStringLiteral("willAppear")), 40);
+    EXPECT_EQ(RecordingTeamPane::calls.count(QStringLiteral("didDisappear")), 40);
 }
 
 TEST_F(PreferencesContainerTest, NoDividerMovesUnderADrag)
