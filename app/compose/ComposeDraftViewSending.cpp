@@ -128,8 +128,7 @@ void ComposeDraftView::saveAsTemplateButtonPressed()
                             StateStore &state = StateStore::sharedInstance();
                             // The toggle would hide preferences already on show.
                             if (!state.preferencesShown())
-                                state.emit(
-                                    StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+                                state.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
                             state.emit(StateStoreAction::PreferencesSelected { PreferenceCategory::Templates });
                             PopUpController::sharedInstance().close();
                         });

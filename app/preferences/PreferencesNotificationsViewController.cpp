@@ -87,7 +87,8 @@ void PreferencesNotificationsViewController::viewDidLoad()
         m_tracking->addButton(radio);
         layout->addWidget(radio, 0, Qt::AlignLeft);
         // A click, never a change of state: filling the buttons stores nothing.
-        QObject::connect(radio, &QRadioButton::clicked, this, [this, radio] { trackingNotificationsButtonPressed(radio); });
+        QObject::connect(
+            radio, &QRadioButton::clicked, this, [this, radio] { trackingNotificationsButtonPressed(radio); });
     }
     QObject::connect(m_newMail, &QCheckBox::clicked, this, [this] { newMailNotificationButtonPressed(m_newMail); });
     layout->addStretch();
@@ -99,8 +100,7 @@ void PreferencesNotificationsViewController::viewWillAppear()
     view();
     const std::shared_ptr<Preferences> preferences = Preferences::sharedPreferences();
     m_newMail->setTristate(false);
-    m_newMail->setCheckState(
-        preferences->mailNotifications() == MailNotifications::New ? Qt::Checked : Qt::Unchecked);
+    m_newMail->setCheckState(preferences->mailNotifications() == MailNotifications::New ? Qt::Checked : Qt::Unchecked);
     setDefaultTrackingNotification();
 }
 

@@ -68,7 +68,8 @@ TEST_F(EndToEndTest, ThePreferencesOpenWithCtrlCommaWriteTheNotificationsAndGoBa
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
         return menu->teamNameLabel()->fullText() == team;
-    })) << menu->teamNameLabel()->fullText().toStdString() << " for " << team.toStdString();
+    })) << menu->teamNameLabel()->fullText().toStdString()
+        << " for " << team.toStdString();
     // The templates tip a second later, out of the shot.
     run(1200ms);
     TooltipViewController::popover().close();

@@ -20,7 +20,6 @@
 #include <QSplitterHandle>
 #include <QTest>
 
-
 namespace orvanta::test {
 namespace {
 

@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         PreferencesTest::SetUp();
-        ViewController *made
-            = ControllerFactory::instantiateViewController(QStringLiteral("Preferences"), QStringLiteral("menuViewController"));
+        ViewController *made = ControllerFactory::instantiateViewController(
+            QStringLiteral("Preferences"), QStringLiteral("menuViewController"));
         menuController.reset(dynamic_cast<PreferencesMenuViewController *>(made));
         ASSERT_TRUE(menuController);
         menuController->setDelegate(&delegate);
@@ -46,9 +46,8 @@ protected:
         layout->addWidget(menuController->view());
         window->resize(PreferencesMenuViewController::menuWidth, 600);
         showActive(window.get());
-        actions = StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
-            kinds.push_back(action.kind());
-        });
+        actions = StateStore::sharedInstance().subscribe(
+            [this](const StateStoreAction &action) { kinds.push_back(action.kind()); });
     }
     void TearDown() override
     {
@@ -66,7 +65,10 @@ protected:
         run(50ms);
     }
     TableView *table() { return menuController->tableView(); }
-    QPoint rowCentre(int row) { return table()->rectOfRow(row).center() - QPoint(0, table()->verticalScrollBar()->value()); }
+    QPoint rowCentre(int row)
+    {
+        return table()->rectOfRow(row).center() - QPoint(0, table()->verticalScrollBar()->value());
+    }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {
         click(table()->viewport(), rowCentre(row), Qt::LeftButton, modifiers);

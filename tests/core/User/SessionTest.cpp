@@ -393,7 +393,8 @@ TEST_F(SessionTest, TheAccountPageCarriesTheSignedInAddressAsAnEncodedQueryValue
     settings.setValue("Network/accountWebUrl", "https://account.example.test/");
     settings.setValue("Network/stagingAccountWebUrl", "https://account.staging.example.test/");
     user->setEmail(QStringLiteral("dana@example.com"));
-    EXPECT_EQ(store().accountUrl().toString(QUrl::FullyEncoded), "https://account.example.test/?email=dana%40example.com");
+    EXPECT_EQ(
+        store().accountUrl().toString(QUrl::FullyEncoded), "https://account.example.test/?email=dana%40example.com");
     IsStagingMode = true;
     EXPECT_EQ(store().accountUrl().toString(QUrl::FullyEncoded),
         "https://account.staging.example.test/?email=dana%40example.com");
