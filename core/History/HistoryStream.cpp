@@ -238,8 +238,8 @@ void HistoryStream::handlePage(const QList<History> &page)
             return;
         }
         if (position.isEmpty()) {
-            qCWarning(systemLog, "%s: a page's first record has no id; the run ends, the position stays",
-                m_services.name);
+            qCWarning(
+                systemLog, "%s: a page's first record has no id; the run ends, the position stays", m_services.name);
             m_isSyncing = false;
             return;
         }
