@@ -781,6 +781,26 @@ void addCalendarEvents(UserRecords &records, const QJsonObject &google, const QD
     }
 }
 
+// The service's track of a sent message read three times in the hour after
+// it went: twice by its recipient (named as the service names readers), who
+// also clicked a link to a demo page (pages.json; the origin is the host the
+// track is asked of), and once by a reader the service cannot name, who
+// downloaded a file.
+QJsonObject demoTrack(const QString &threadId, const QString &messageId, const QString &reader, const QDateTime &sent,
+    const QString &file)
+{
+    const auto at = [&](int minutes) { return wireText(sent.addSecs(60 * minutes)); };
+    const QJsonArray named { QJsonObject { { QStringLiteral("date"), at(4) } },
+        QJsonObject { { QStringLiteral("date"), at(9) }, { QStringLiteral("type"), QStringLiteral("link") },
+            { QStringLiteral("url"), QStringLiteral("{{origin}}/service/demo/pages/harbour-walk") } },
+        QJsonObject { { QStringLiteral("date"), at(47) } } };
+    const QJsonArray someone { QJsonObject { { QStringLiteral("date"), at(21) } },
+        QJsonObject { { QStringLiteral("date"), at(23) }, { QStringLiteral("type"), QStringLiteral("attachment") },
+            { QStringLiteral("filename"), file } } };
+    return QJsonObject { { QStringLiteral("thread"), threadId }, { QStringLiteral("message"), messageId },
+        { QStringLiteral("actions"), QJsonObject { { reader, named }, { QStringLiteral("someone"), someone } } } };
+}
+
 } // namespace
 
 QString DemoSeed::contactKey(const QString &userId, const QString &email)
@@ -1035,6 +1055,16 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                 messages.append(message);
             }
 
+            // The tracked message's record of opens: none yet, or the three
+            // its mark counts, with a click and a download beside them.
+            if (trackedSent) {
+                const QString trackedId = messages.last().toObject().value(QLatin1String("id")).toString();
+                records.tracks[threadId + u'/' + trackedId] = i == 0
+                    ? QJsonObject { { QStringLiteral("thread"), threadId }, { QStringLiteral("message"), trackedId },
+                          { QStringLiteral("actions"), QJsonObject() } }
+                    : demoTrack(threadId, trackedId, address(correspondent), last,
+                        attachmentFiles.front().value(QLatin1String("filename")).toString());
+            }
             QJsonObject thread { { QStringLiteral("id"), threadId }, { QStringLiteral("account"), accountId },
                 { QStringLiteral("subject"), noSubject ? QString() : subject },
                 { QStringLiteral("box"), sentView ? QStringLiteral("archive") : view },

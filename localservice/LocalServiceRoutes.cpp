@@ -23,6 +23,7 @@ const RouteTable &table()
         registerTeamRoutes(t);
         registerIntegrationRoutes(t);
         registerTrackingRoutes(t);
+        registerTrackRoutes(t);
         registerUploadRoutes(t);
         registerHistoryRoutes(t);
         registerThreadRoutes(t);

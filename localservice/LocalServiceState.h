@@ -35,6 +35,9 @@ struct UserRecords {
     std::map<QString, QJsonObject> devices;
     // Public links to single messages, by id.
     std::map<QString, QJsonObject> shares;
+    // The tracks of sent messages as the service answers them ("thread",
+    // "message", "actions"), by "<thread id>/<message id>".
+    std::map<QString, QJsonObject> tracks;
     // Gmail-style message bodies by Gmail message id, as the Gmail interface
     // answers "format=full" (payload, headers, parts).
     std::map<QString, QJsonObject> gmailMessages;

@@ -472,8 +472,8 @@ ActivityStore &ActivityStore::sharedInstance()
 
 TrackStore &TrackStore::sharedInstance()
 {
-    static auto *const store = new TrackStore(API::create());
-    return *store;
+    static auto *const store = new std::shared_ptr<TrackStore>(std::make_shared<TrackStore>(Dependencies::standard()));
+    return **store;
 }
 
 ContactDispatcher &ContactDispatcher::instance()

@@ -140,6 +140,7 @@ void registerAccountWebRoutes(RouteTable &table);
 void registerTeamRoutes(RouteTable &table);
 void registerIntegrationRoutes(RouteTable &table);
 void registerTrackingRoutes(RouteTable &table);
+void registerTrackRoutes(RouteTable &table);
 void registerUploadRoutes(RouteTable &table);
 void registerHistoryRoutes(RouteTable &table);
 void registerThreadRoutes(RouteTable &table);
