@@ -10,6 +10,7 @@
 #include "controls/Spinner.h"
 #include "kit/ControllerFactory.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/TracksViewController.h"
 #include "state/AppGlobals.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
@@ -319,6 +320,12 @@ void registerThreadsControllers(const LibraryStoresSource &stores)
         QStringLiteral("Threads"), QString(), [stores] { return new ThreadsViewController(stores()); });
     ControllerFactory::registerViewController(
         QStringLiteral("Main"), QStringLiteral("searchViewController"), [] { return new SearchViewController; });
+    // Every thread row's tracking pop-over.
+    ControllerFactory::registerViewController(
+        TracksViewController::storyboard(), TracksViewController::identifier(), [stores] {
+            const LibraryStores &library = stores();
+            return new TracksViewController(library.trackStore(), library.contactStore(), library.analytics());
+        });
 }
 
 } // namespace orvanta

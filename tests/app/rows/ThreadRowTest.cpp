@@ -28,6 +28,7 @@
 #include "threads/ThreadsTableView.h"
 
 #include "core/SupportingFiles/UserCalendar.h"
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
@@ -128,11 +129,16 @@ QColor rowAvatarColour(const ImageView *view)
 // A tracks controller that records what it was given.
 class RecordingTracks final : public TracksViewController {
 public:
+    explicit RecordingTracks(const LibraryStores &stores)
+        : TracksViewController(stores.trackStore(), stores.contactStore(), stores.analytics())
+    {
+    }
     void configure(const Thread &thread) override
     {
-        TracksViewController::configure(thread);
+        recorded = thread;
         ++configured;
     }
+    std::optional<Thread> recorded;
     int configured = 0;
 };
 
@@ -143,6 +149,9 @@ protected:
         service.exportEnvironment();
         ASSERT_TRUE(SessionToken::save("session-secret"));
         service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, rowPng(Qt::gray), "image/png"));
+        // A pointer resting on a tracking indicator opens the screens' pop-over.
+        service.allow("GET", "/service/v2/tracks/*").reply(200, R"({"actions": {}})");
+        service.allow("POST", "/service/v1/analytics/track").reply(200, "{}");
         ImageLoader::shared().clearMemoryCache();
         stores.make();
         signIn(R"({"id": "u1", "email": "dana@example.org", "accounts": [
@@ -156,6 +165,7 @@ protected:
     {
         rows.clear();
         ASSERT_TRUE(settled());
+        EXPECT_TRUE(waitForAnalyticsIdle());
         signIn(nullptr);
         SessionToken::remove();
     }
@@ -828,8 +838,10 @@ TEST_F(ThreadRowTest, HoverOnTheTrackingIndicatorOpensThePopover)
     QWidget *indicator = made->trackView();
     ASSERT_FALSE(indicator->isHidden());
 
-    // Nothing registered yet: resting on it opens nothing.
-    ASSERT_FALSE(ControllerFactory::hasController(QStringLiteral("Threads"), QStringLiteral("tracksViewController")));
+    // The screens register the pop-over; a maker that makes none opens nothing.
+    ASSERT_TRUE(ControllerFactory::hasController(QStringLiteral("Threads"), QStringLiteral("tracksViewController")));
+    ControllerFactory::registerViewController(QStringLiteral("Threads"), QStringLiteral("tracksViewController"),
+        []() -> ViewController * { return nullptr; });
     enter(indicator);
     run(400ms);
     EXPECT_EQ(made->popover(), nullptr);
@@ -843,7 +855,7 @@ TEST_F(ThreadRowTest, HoverOnTheTrackingIndicatorOpensThePopover)
         QStringLiteral("Threads"), QStringLiteral("tracksViewController"), [&]() -> ViewController * {
             if (wrongClass)
                 return new ViewController;
-            auto *tracks = new RecordingTracks;
+            auto *tracks = new RecordingTracks(*stores);
             tracksMade.emplace_back(tracks);
             return tracks;
         });
@@ -872,7 +884,8 @@ TEST_F(ThreadRowTest, HoverOnTheTrackingIndicatorOpensThePopover)
     ASSERT_EQ(tracksMade.size(), 1u);
     ASSERT_TRUE(tracksMade[0]);
     EXPECT_EQ(tracksMade[0]->configured, 1);
-    EXPECT_EQ(tracksMade[0]->thread()->id, QStringLiteral("t1"));
+    ASSERT_TRUE(tracksMade[0]->recorded);
+    EXPECT_EQ(tracksMade[0]->recorded->id, QStringLiteral("t1"));
     EXPECT_EQ(made->popover()->contentViewController(), tracksMade[0].data());
 
     // From the indicator into the pop-over: it stays; leaving it closes it.
