@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Store/StoreLoss.h"
 #include "Configuration/DeviceType.h"
 #include "SupportingFiles/AnalyticsEvent.h"
 
@@ -61,6 +62,13 @@ public:
     // application shows it as a notice; a host that shows nothing need not
     // override it.
     virtual void storeWritesFailing(bool failing) { (void)failing; }
+
+    // Called once for each loss of the local store (StoreLoss: a store file
+    // moved aside as damaged, one that opened with fewer changes not yet
+    // delivered than it recorded, or one that cannot be written), from any
+    // thread, also for losses found before configure(). The application
+    // tells the user; a host that shows nothing need not override it.
+    virtual void storeLost(const StoreLoss &loss) { (void)loss; }
 };
 
 } // namespace orvanta

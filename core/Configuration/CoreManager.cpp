@@ -2,6 +2,7 @@
 
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
+#include "Base/Store/StoreLoss.h"
 #include "SupportingFiles/Logger.h"
 #include "SupportingFiles/SystemLog.h"
 
@@ -80,6 +81,12 @@ void CoreManager::configure(std::shared_ptr<CoreConfiguration> configuration)
         std::lock_guard lock(instance.mutex);
         instance.coreConfiguration = configuration;
     }
+    // Before the store's first use below, which may find a loss; those found
+    // earlier come now.
+    StoreLossReports::listen([](const StoreLoss &loss) {
+        if (configured())
+            sharedConfiguration()->storeLost(loss);
+    });
 
     // A missing key reads as 0, like any value that is not a whole number.
     const int setting = sharedConfiguration()->userDefaults()->value(buildVersionKey()).toInt();

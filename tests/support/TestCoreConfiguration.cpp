@@ -107,6 +107,18 @@ void TestCoreConfiguration::storeWritesFailing(bool failing)
     m_storeWritesFailingCalls.push_back(failing);
 }
 
+void TestCoreConfiguration::storeLost(const StoreLoss &loss)
+{
+    std::lock_guard lock(m_mutex);
+    m_storeLosses.push_back(loss);
+}
+
+std::vector<StoreLoss> TestCoreConfiguration::storeLosses() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_storeLosses;
+}
+
 std::vector<bool> TestCoreConfiguration::storeWritesFailingCalls() const
 {
     std::lock_guard lock(m_mutex);

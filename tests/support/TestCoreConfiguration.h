@@ -62,11 +62,14 @@ public:
     void track(AnalyticsEvent event, const std::optional<QVariantMap> &properties) override;
     void sync(bool full) override;
     void storeWritesFailing(bool failing) override;
+    void storeLost(const StoreLoss &loss) override;
 
     // The arguments of every sync() call, in order.
     std::vector<bool> syncCalls() const;
     // The arguments of every storeWritesFailing() call, in order.
     std::vector<bool> storeWritesFailingCalls() const;
+    // The losses handed to storeLost(), in order.
+    std::vector<StoreLoss> storeLosses() const;
     // The events handed to track() with their properties, in order.
     std::vector<TrackedEvent> trackedEvents() const;
     // The arguments of every trackLogin() and trackSignUp() call, in order.
@@ -79,6 +82,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<bool> m_syncCalls;
     std::vector<bool> m_storeWritesFailingCalls;
+    std::vector<StoreLoss> m_storeLosses;
     std::vector<TrackedEvent> m_events;
     std::shared_ptr<IMAPSessionManager> m_imapSessionManager;
     std::vector<bool> m_loginCalls;

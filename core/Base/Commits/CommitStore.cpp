@@ -3,6 +3,7 @@
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/Dispatch.h"
 #include "Base/Store/AttributeCodec.h"
+#include "Base/Store/StoreLoss.h"
 #include "Observables/Scheduler.h"
 #include "Observables/SingleEmitObservable.h"
 #include "SupportingFiles/SystemLog.h"
@@ -335,6 +336,7 @@ std::vector<Commit> CommitStore::fetchNextReady() const
 
     std::vector<Commit> ready;
     QSet<QString> taken;
+    qint64 unreadable = 0;
     for (const Commit &commit : stored) {
         // A held copy is newer than the stored one.
         if (isHeld(commit))
@@ -349,6 +351,7 @@ std::vector<Commit> CommitStore::fetchNextReady() const
             Commit setAside = commit;
             setAside.status = CommitStatus::Error;
             save(setAside);
+            ++unreadable;
             continue;
         }
         const auto own = ownRows.find(commit.id);
@@ -369,6 +372,9 @@ std::vector<Commit> CommitStore::fetchNextReady() const
         taken.insert(commit.id);
         ready.push_back(own->second);
     }
+    // A change the user made is lost there: told, as the store's losses are.
+    if (unreadable > 0)
+        StoreLossReports::report(StoreLoss { StoreLoss::Kind::unreadable, QString(), unreadable, 0 });
     for (const Commit &commit : held) {
         if (commit.status != CommitStatus::Ready)
             continue;

@@ -103,7 +103,8 @@ public:
 
     // At most 20 ready commits of the accounts that may deliver, oldest first,
     // held in memory or stored. A stored commit whose body cannot be read is
-    // set aside as Error (and logged) rather than sent as another write. A
+    // set aside as Error (logged, and told as an unreadable StoreLoss) rather
+    // than sent as another write. A
     // stored commit is taken as its own row (read by id) has it: one that the
     // status index lists as ready while its row is settled is never sent, and
     // is left out (and logged once) until it is saved as ready again.
@@ -124,6 +125,9 @@ public:
     bool flushUnsaved() const;
     // Whether changes are held in memory because the store does not take them.
     bool writesFailing() const { return m_writesFailing.load(); }
+    // Records beside the store file how many changes wait there, so that a
+    // later opening can tell when some went missing; after each delivery batch.
+    void recordUndelivered() const { cache().recordUndelivered(); }
     // Forgets the changes held in memory and the commits set aside: the
     // session they were made in has ended. On the Commit queue.
     void forgetUnsaved() const;

@@ -200,6 +200,7 @@ void CommitSync::settle(const std::vector<Commit> &commits, const BatchSettlemen
                        .arg(commits.size());
         backOff = true;
     }
+    store.recordUndelivered();
     proceed(backOff);
 }
 

@@ -30,7 +30,8 @@ enum class CommitSyncAction {};
 // (BatchSettlement): delivered commits become Complete, rejected ones Error
 // with their reversal announced on the store's dispatcher (which rolls the
 // local change back and wakes the worker), commits the service does not know
-// are deleted, the rest stay ready. Nothing changes while the request is in
+// are deleted, the rest stay ready; the store then records how many wait
+// (CommitStore::recordUndelivered). Nothing changes while the request is in
 // flight, so a commit interrupted by the end of the process is sent again by
 // the next process; a commit that the user undid during the flight keeps its
 // reversal, which goes out next.

@@ -137,18 +137,26 @@ std::variant<qint64, StoreError> Cache::countOrError(const Query &query) const
 
 bool Cache::delete_(const Query &query)
 {
-    auto context = managedObjectContext();
-    if (!context)
-        return false;
-    qint64 deleted = 0;
-    std::optional<StoreError> error = deleteRows(*context, query, &deleted);
-    if (!error)
-        error = context->save();
-    if (error) {
-        logError(QStringLiteral("Error: %1").arg(error->description));
-        return false;
+    for (int attempt = 0;; ++attempt) {
+        StoreError failure;
+        auto context = managedObjectContext(&failure);
+        if (!context) {
+            if (retriesOnFreshStore(failure, attempt))
+                continue;
+            return false;
+        }
+        qint64 deleted = 0;
+        std::optional<StoreError> error = deleteRows(*context, query, &deleted);
+        if (!error)
+            error = context->save();
+        if (error) {
+            logError(QStringLiteral("Error: %1").arg(error->description));
+            if (retriesOnFreshStore(*error, attempt))
+                continue;
+            return false;
+        }
+        return true;
     }
-    return true;
 }
 
 void Cache::deleteStep(ManagedObjectContext &context, const Query &query)
@@ -353,6 +361,13 @@ void Cache::requestSync()
     CacheResetHooks::instance().requestSync();
 }
 
+void Cache::recordUndelivered() const
+{
+    if (auto error = m_privateContext->recordUndelivered())
+        qCInfo(systemLog).noquote()
+            << QStringLiteral("Cannot record the changes not yet delivered: %1").arg(error->description);
+}
+
 std::vector<FileRemoval::Failure> Cache::nuke(ManagedPrivateQueueContext &store)
 {
     const QString path = store.storeURL().toLocalFile();
@@ -360,7 +375,8 @@ std::vector<FileRemoval::Failure> Cache::nuke(ManagedPrivateQueueContext &store)
     // Every connection is retired first, so no handle keeps writing a journal
     // beside the store that the next context creates.
     const bool closed = store.runWithStoreClosed([&] {
-        for (const char *suffix : { "", "-shm", "-wal" }) {
+        // The record of changes not yet delivered goes with them: none are kept.
+        for (const char *suffix : { "", "-shm", "-wal", ".undelivered" }) {
             if (auto failure = FileRemoval::removeFile(path + QLatin1String(suffix)))
                 failures.push_back(*failure);
         }

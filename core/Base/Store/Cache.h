@@ -107,21 +107,33 @@ public:
     // save(), saying which of the three happened.
     template<CacheableModel T> SaveResult write(const T &model)
     {
-        auto context = managedObjectContext();
-        if (!context)
-            return SaveResult::failed;
-        const Query query = model.singleQuery();
-        qint64 replaced = 0;
-        if (auto error = deleteRows(*context, query, &replaced)) {
-            logEntityFailure(*error, query.entity);
-            return SaveResult::failed;
+        // A store found damaged is replaced at the next call: the write that
+        // found it goes into the fresh one.
+        for (int attempt = 0;; ++attempt) {
+            StoreError failure;
+            auto context = managedObjectContext(&failure);
+            if (!context) {
+                if (retriesOnFreshStore(failure, attempt))
+                    continue;
+                return SaveResult::failed;
+            }
+            const Query query = model.singleQuery();
+            qint64 replaced = 0;
+            if (auto error = deleteRows(*context, query, &replaced)) {
+                logEntityFailure(*error, query.entity);
+                if (retriesOnFreshStore(*error, attempt))
+                    continue;
+                return SaveResult::failed;
+            }
+            model.managedObject(*context);
+            if (auto error = context->save()) {
+                logEntityFailure(*error, model.singleQuery().entity);
+                if (retriesOnFreshStore(*error, attempt))
+                    continue;
+                return SaveResult::failed;
+            }
+            return replaced == 0 ? SaveResult::created : SaveResult::replaced;
         }
-        model.managedObject(*context);
-        if (auto error = context->save()) {
-            logEntityFailure(*error, model.singleQuery().entity);
-            return SaveResult::failed;
-        }
-        return replaced == 0 ? SaveResult::created : SaveResult::replaced;
     }
 
     // Stores the models in one transaction: unless skipDelete, first the rows
@@ -133,32 +145,40 @@ public:
     {
         if (models.empty())
             return true;
-        auto context = managedObjectContext();
-        if (!context)
-            return false;
-        if (!skipDelete) {
-            // An entity holding no rows has nothing to replace (the deletions
-            // all run before the first insertion), as on a first fill.
-            const QString first = models.front().singleQuery().entity;
-            const bool firstEmpty = isEmptyForWriting(*context, first);
-            std::vector<Query> queries;
-            queries.reserve(models.size());
-            for (const T &model : models) {
-                Query query = model.singleQuery();
-                if (!firstEmpty || query.entity != first)
-                    queries.push_back(std::move(query));
+        for (int attempt = 0;; ++attempt) {
+            StoreError failure;
+            auto context = managedObjectContext(&failure);
+            if (!context) {
+                if (retriesOnFreshStore(failure, attempt))
+                    continue;
+                return false;
             }
-            deleteSteps(*context, queries);
+            if (!skipDelete) {
+                // An entity holding no rows has nothing to replace (the deletions
+                // all run before the first insertion), as on a first fill.
+                const QString first = models.front().singleQuery().entity;
+                const bool firstEmpty = isEmptyForWriting(*context, first);
+                std::vector<Query> queries;
+                queries.reserve(models.size());
+                for (const T &model : models) {
+                    Query query = model.singleQuery();
+                    if (!firstEmpty || query.entity != first)
+                        queries.push_back(std::move(query));
+                }
+                deleteSteps(*context, queries);
+            }
+            for (const T &model : models) {
+                model.managedObject(*context);
+                context->processPendingChanges();
+            }
+            if (auto error = context->save()) {
+                logBatchFailure(*error);
+                if (retriesOnFreshStore(*error, attempt))
+                    continue;
+                return false;
+            }
+            return true;
         }
-        for (const T &model : models) {
-            model.managedObject(*context);
-            context->processPendingChanges();
-        }
-        if (auto error = context->save()) {
-            logBatchFailure(*error);
-            return false;
-        }
-        return true;
     }
 
     // Deletes every row the query selects (with a limit, the first ones in its
@@ -197,8 +217,9 @@ public:
     // after each deletion.
     void clear(const CacheClearType &type);
 
-    // Deletes the store files ("orvanta.sqlite", "-shm" and "-wal", each on
-    // its own) with every connection closed, then empties Orvanta's temporary
+    // Deletes the store files ("orvanta.sqlite", "-shm", "-wal" and the
+    // record of changes not yet delivered, each on its own) with every
+    // connection closed, then empties Orvanta's temporary
     // folder (the folder stays). The next context creates an empty store. A
     // file that is not there is nothing to delete; a failure is logged, dumped
     // on standard output, returned, and keeps nothing else from being deleted.
@@ -208,6 +229,12 @@ public:
     // The same for the store of any context source; start-up uses it before
     // the cache exists.
     static std::vector<FileRemoval::Failure> nuke(ManagedPrivateQueueContext &store);
+
+    // Records beside the store file how many changes not yet delivered it
+    // holds (SQLiteStore::recordUndelivered), so that the next opening can
+    // tell when some went missing. After each delivery batch and at a clean
+    // close; a failure is logged.
+    void recordUndelivered() const;
 
 private:
     // Marks every sync engine cleared, so that no pass running now writes
@@ -256,6 +283,11 @@ private:
     static bool isEmptyForWriting(ManagedObjectContext &context, const QString &entity);
     static void logEntityFailure(const StoreError &error, const QString &entity);
     static void logBatchFailure(const StoreError &error);
+    // Whether a write that failed on its first attempt goes once more: the
+    // store moves a damaged file aside at the next call and opens a fresh
+    // one, which takes the write. Reads are not retried: the retry waits for
+    // every other context to end, and a read that fails gives nothing.
+    static bool retriesOnFreshStore(const StoreError &error, int attempt) { return attempt == 0 && error.isDamage(); }
 
     std::shared_ptr<ManagedPrivateQueueContext> m_privateContext;
 };

@@ -20,6 +20,13 @@ namespace orvanta {
 // When the data folder cannot be had (a file stands in its place, or it
 // cannot be created) the library cannot keep its records: the process stops
 // with a message that names the path and what to do.
+//
+// A data folder or store file that is there but cannot be written would take
+// no change: the session then runs on a store file of its own in the
+// temporary folder, removed when the process ends, and says why (the path
+// and "cannot be written") in the log and to StoreLossReports. The file that
+// cannot be written is left as it is, with its changes not yet delivered for
+// a later session.
 class CoreDataStackManager : public ManagedPrivateQueueContext {
 public:
     static CoreDataStackManager &sharedManager();
@@ -37,9 +44,12 @@ public:
     // The data folder, created on first use.
     QString applicationSupportDirectory();
 
+    // The shared manager's is the store in use (the session's own when the
+    // data folder cannot be written).
     QUrl storeURL() override;
     ContextOrError createPrivateQueueContext() override;
     bool runWithStoreClosed(const std::function<void()> &whileClosed) override;
+    std::optional<StoreError> recordUndelivered() override;
 
     // The store file's own account of itself (SQLiteStore::summary), taken
     // without creating the data folder: where it cannot be had, no store is.
@@ -53,9 +63,13 @@ public:
 
 private:
     std::shared_ptr<SQLiteStore> store();
+    // The shared manager's decision of the store file, once.
+    QString storePath();
 
     std::once_flag m_folderOnce;
     QString m_folder;
+    std::once_flag m_pathOnce;
+    QString m_storePath;
     std::once_flag m_storeOnce;
     std::shared_ptr<SQLiteStore> m_store;
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace orvanta {
@@ -31,6 +32,10 @@ public:
     // Returns false, running nothing, when called on a thread that has a
     // context open.
     virtual bool runWithStoreClosed(const std::function<void()> &whileClosed) = 0;
+
+    // Records beside the store how many changes not yet delivered it holds;
+    // a store that keeps no such record does nothing.
+    virtual std::optional<StoreError> recordUndelivered() { return std::nullopt; }
 };
 
 } // namespace orvanta

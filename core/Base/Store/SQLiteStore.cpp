@@ -3,6 +3,7 @@
 #include "Base/Store/EntityRegistry.h"
 #include "Base/Store/SQLiteConnection.h"
 #include "Base/Store/SchemaMigrator.h"
+#include "Base/Store/StoreLoss.h"
 #include "Base/Store/StoreSalvage.h"
 #include "SupportingFiles/SystemLog.h"
 
@@ -13,7 +14,12 @@
 
 #include <sqlite3.h>
 
+#include <QSaveFile>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -47,22 +53,35 @@ ThreadConnections &threadConnections()
 
 bool isCorruptionError(const StoreError &error)
 {
-    const int primary = error.code & 0xff;
-    return error.domain == StoreError::sqliteDomain() && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+    return error.isDamage();
 }
 
-// A file cut to nothing while its journal still holds data: opened, SQLite
-// would drop that journal as belonging to no database, and the data with it.
-std::optional<StoreError> emptiedWithJournal(const QString &path)
+// Whether anything stands at the path, a dangling link included.
+bool entryExists(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
+
+// A file that is not one to open: a link in its place (the store never
+// follows one out of its folder), or a file cut to nothing, or gone, while
+// its journal still holds data (opened, SQLite would drop that journal as
+// belonging to no database, and the data with it).
+std::optional<StoreError> notAStoreToOpen(const QString &path)
 {
     const QFileInfo file(path);
-    if (!file.isFile() || file.size() != 0)
+    if (file.isSymLink()) {
+        return StoreError { StoreError::sqliteDomain(), SQLITE_NOTADB,
+            QStringLiteral("the file is a symbolic link to %1, not a store file").arg(file.symLinkTarget()) };
+    }
+    if (file.exists() && (!file.isFile() || file.size() != 0))
         return std::nullopt;
     for (const char *suffix : { "-wal", "-journal" }) {
         const QString journal = path + QLatin1String(suffix);
-        if (QFileInfo(journal).size() > 0) {
+        if (QFileInfo(journal).isFile() && QFileInfo(journal).size() > 0) {
             return StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
-                QStringLiteral("the file is empty but its journal %1 still holds data").arg(journal) };
+                file.exists() ? QStringLiteral("the file is empty but its journal %1 still holds data").arg(journal)
+                              : QStringLiteral("the file is gone but its journal %1 still holds data").arg(journal) };
         }
     }
     return std::nullopt;
@@ -296,12 +315,16 @@ std::optional<StoreError> SQLiteStore::moveAside(const StoreError &reason)
 
     // The companions keep their suffixes, so the files open together.
     for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
-        if (!QFile::exists(m_path + QLatin1String(suffix)))
+        const QString from = m_path + QLatin1String(suffix);
+        if (!entryExists(from))
             continue;
-        if (!QFile::rename(m_path + QLatin1String(suffix), target + QLatin1String(suffix))) {
+        // rename(2) itself: a link is moved as the link, dangling or not.
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(target + QLatin1String(suffix)).constData())
+            != 0) {
             return StoreError { StoreError::sqliteDomain(), reason.code,
-                QStringLiteral("the store %1 is unreadable (%2) and could not be moved aside to %3")
-                    .arg(m_path, reason.description, target + QLatin1String(suffix)) };
+                QStringLiteral("the store %1 is unreadable (%2) and could not be moved aside to %3: %4")
+                    .arg(m_path, reason.description, target + QLatin1String(suffix),
+                        QString::fromLocal8Bit(std::strerror(errno))) };
         }
     }
     qCWarning(systemLog).noquote() << QStringLiteral(
@@ -386,10 +409,12 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
         return std::nullopt;
 
     std::lock_guard prepareLock(m_prepareMutex);
-    if (m_preparedGeneration.load() != current) {
+    const bool firstOpening = m_preparedGeneration.load() == 0;
+    const bool newGeneration = m_preparedGeneration.load() != current;
+    if (newGeneration) {
         // The first lease of a generation: no other connection has the file
         // open, since every other lease waits for this preparation first.
-        std::optional<StoreError> error = emptiedWithJournal(m_path);
+        std::optional<StoreError> error = notAStoreToOpen(m_path);
         if (!error)
             error = connection.open(current, true);
         if (!error && !m_quickChecked) {
@@ -399,6 +424,15 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
             error = quickCheck(connection);
             if (error && !isCorruptionError(*error))
                 error.reset(); // a check that could not run proves nothing
+            if (!error) {
+                // The rows that exist nowhere else get the full check, indexes
+                // against rows: a stale index reads and deletes wrong rows.
+                if (const std::optional<QString> verdict = StoreSalvage::checkTables(connection.handle())) {
+                    error = StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
+                        QStringLiteral("the store's check of its changes not yet delivered found damage: %1")
+                            .arg(*verdict) };
+                }
+            }
         }
         if (error && isCorruptionError(*error)) {
             if (connection.isOpen()) // the file is kept as found: no checkpoint into it
@@ -427,6 +461,8 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
     }
     if (!salvageFrom.isEmpty())
         StoreSalvage::carryOver(connection.handle(), salvageFrom);
+    if (!error && newGeneration)
+        checkUndelivered(connection, firstOpening, salvageFrom);
     endWriting();
     if (error)
         return error;
@@ -434,6 +470,82 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
     m_preparedRevision.store(revision);
     m_preparedGeneration.store(current);
     return std::nullopt;
+}
+
+std::optional<qint64> SQLiteStore::recordedUndelivered(const QString &storePath)
+{
+    QFile file(undeliveredRecordPath(storePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool number = false;
+    const qint64 count = file.read(32).trimmed().toLongLong(&number);
+    if (!number || count < 0)
+        return std::nullopt;
+    return count;
+}
+
+void SQLiteStore::writeRecord(qint64 undelivered)
+{
+    std::lock_guard lock(m_recordMutex);
+    if (m_lastRecorded == undelivered && QFileInfo::exists(undeliveredRecordPath(m_path)))
+        return;
+    QSaveFile file(undeliveredRecordPath(m_path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(undelivered) + '\n') < 0 || !file.commit()) {
+        qCInfo(systemLog).noquote() << QStringLiteral("Cannot record the changes not yet delivered beside %1: %2")
+                                           .arg(m_path, file.errorString());
+        return;
+    }
+    m_lastRecorded = undelivered;
+}
+
+std::optional<StoreError> SQLiteStore::recordUndelivered()
+{
+    std::variant<StoreLease, StoreError> leased = lease();
+    if (auto *error = std::get_if<StoreError>(&leased))
+        return *error;
+    QString failure;
+    const std::optional<qint64> count
+        = StoreSalvage::count(std::get<StoreLease>(leased).connection().handle(), &failure);
+    if (!count)
+        return StoreError { StoreError::sqliteDomain(), SQLITE_ERROR,
+            QStringLiteral("cannot count the changes not yet delivered: %1").arg(failure) };
+    writeRecord(*count);
+    return std::nullopt;
+}
+
+void SQLiteStore::checkUndelivered(SQLiteConnection &connection, bool firstOpening, const QString &movedTo)
+{
+    QString failure;
+    const std::optional<qint64> count = StoreSalvage::count(connection.handle(), &failure);
+    if (!count)
+        return;
+    const std::optional<qint64> recorded = recordedUndelivered(m_path);
+    if (!movedTo.isEmpty()) {
+        const StoreLoss loss { StoreLoss::Kind::movedAside, m_path, recorded, *count };
+        // The move itself was logged as the error.
+        qCInfo(systemLog).noquote() << (recorded
+                ? QStringLiteral("The damaged store %1 held %2 changes not yet delivered at its last "
+                                 "record; %3 of them were carried into the new store and %4 are lost")
+                      .arg(m_path)
+                      .arg(*recorded)
+                      .arg(*count)
+                      .arg(*loss.lost())
+                : QStringLiteral("The damaged store %1 recorded no count of its changes not yet "
+                                 "delivered; %2 were carried into the new store")
+                      .arg(m_path)
+                      .arg(*count));
+        StoreLossReports::report(loss);
+    } else if (firstOpening && recorded && *count < *recorded) {
+        qCWarning(systemLog).noquote() << QStringLiteral(
+            "Error: the local store %1 holds %2 changes not yet delivered, but recorded %3 at its last close or "
+            "delivery; %4 are lost")
+                                              .arg(m_path)
+                                              .arg(*count)
+                                              .arg(*recorded)
+                                              .arg(*recorded - *count);
+        StoreLossReports::report(StoreLoss { StoreLoss::Kind::rowsMissing, m_path, recorded, *count });
+    }
+    writeRecord(*count);
 }
 
 } // namespace orvanta

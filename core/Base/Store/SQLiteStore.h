@@ -33,7 +33,8 @@ class SQLiteConnection;
 // preparing the new ones.
 //
 // On the first lease of a generation the file is checked (and once per
-// process, its pages too, with SQLite's quick check): one that SQLite
+// process, its pages too, with SQLite's quick check, and the tables of
+// StoreSalvage with its full check, indexes against rows): one that SQLite
 // reports as corrupt or not a database, or one cut to nothing while its
 // journal still holds data (which SQLite would drop unread), is moved aside
 // with its companions (kept, renamed with ".corrupt-" and the time) and a
@@ -47,6 +48,13 @@ class SQLiteConnection;
 // the failing call reports it, and the next lease that holds no other waits
 // for every lease to end, closes every connection (keeping the journal as it
 // is), moves the file aside and opens a fresh store in a new generation.
+//
+// Beside the file, "<file>.undelivered" records how many rows registered
+// with StoreSalvage (the changes not yet delivered) it held at the last
+// recordUndelivered() (each delivery batch and a clean close) and at each
+// opening. A file moved aside, or one that opens holding fewer than that
+// record (a journal cut short or damaged rolls rows back without an error),
+// is reported once to StoreLossReports with both counts, and logged.
 class SQLiteStore : public std::enable_shared_from_this<SQLiteStore> {
 public:
     // The store of a file path; one per path in the process, never destroyed.
@@ -86,6 +94,17 @@ public:
     // file is nothing to do.
     std::optional<StoreError> adoptSchemaGeneration(int schemaGeneration);
 
+    // Writes the record of the changes not yet delivered that the file holds
+    // now (skipped when it says so already).
+    std::optional<StoreError> recordUndelivered();
+    // The record's file beside a store file.
+    static QString undeliveredRecordPath(const QString &storePath)
+    {
+        return storePath + QStringLiteral(".undelivered");
+    }
+    // The count in the record beside a store file; none when there is none.
+    static std::optional<qint64> recordedUndelivered(const QString &storePath);
+
     // Called by a lease when it ends, and when the thread owning a
     // connection exits.
     void release(SQLiteConnection *connection);
@@ -110,6 +129,10 @@ private:
     // SQLite's quick check of the whole file: its error, or none when sound.
     static std::optional<StoreError> quickCheck(SQLiteConnection &connection);
     std::optional<StoreError> replaceDamaged();
+    // After an opening: compares what the file holds with its record, tells
+    // a loss, and records what it holds.
+    void checkUndelivered(SQLiteConnection &connection, bool firstOpening, const QString &movedTo);
+    void writeRecord(qint64 undelivered);
 
     const QString m_path;
     std::atomic<quint64> m_generation = 1;
@@ -131,6 +154,8 @@ private:
     QString m_salvageFrom; // a file moved aside whose rows are still to be carried over
     std::atomic<quint64> m_preparedGeneration = 0;
     std::atomic<quint64> m_preparedRevision;
+    std::mutex m_recordMutex;
+    std::optional<qint64> m_lastRecorded; // under m_recordMutex
 
     std::mutex m_writerMutex;
     std::atomic<std::thread::id> m_writer;

@@ -10,6 +10,12 @@ StoreError StoreError::fromSqlite(sqlite3 *db, int code, const QString &doing)
     return { sqliteDomain(), code, QStringLiteral("%1: %2 (SQLite error %3)").arg(doing, message).arg(code) };
 }
 
+bool StoreError::isDamage() const
+{
+    const int primary = code & 0xff;
+    return domain == sqliteDomain() && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
 QString StoreError::dump() const
 {
     return QStringLiteral("StoreError {\n  domain: %1\n  code: %2\n  description: %3\n}")

@@ -22,6 +22,10 @@ struct StoreError {
     // The last error of a connection, with what was being done.
     static StoreError fromSqlite(sqlite3 *db, int code, const QString &doing);
 
+    // Whether SQLite found the file corrupt or not a database: the store then
+    // moves it aside at its next call and goes on with a fresh one.
+    bool isDamage() const;
+
     // A structured rendering for dumps on standard output.
     QString dump() const;
 };

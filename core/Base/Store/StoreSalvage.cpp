@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -46,8 +48,20 @@ QStringList columnsOf(sqlite3 *db, const char *schema, const QString &table)
     return columns;
 }
 
-// Copies what can be read of one table's rows; stops at the first row the
-// damaged file cannot give.
+bool textsAreUtf8(sqlite3_stmt *row, int columns)
+{
+    for (int i = 0; i < columns; ++i) {
+        if (sqlite3_column_type(row, i) != SQLITE_TEXT)
+            continue;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, i));
+        if (!QUtf8StringView(text, sqlite3_column_bytes(row, i)).isValidUtf8())
+            return false;
+    }
+    return true;
+}
+
+// Copies what can be read of one table's rows, past the rows the damaged
+// file cannot give.
 int carryRows(sqlite3 *damaged, sqlite3 *fresh, const Rows &rows, QString *failure)
 {
     const QStringList freshColumns = columnsOf(fresh, "main", rows.entity);
@@ -66,9 +80,10 @@ int carryRows(sqlite3 *damaged, sqlite3 *fresh, const Rows &rows, QString *failu
         list += (list.isEmpty() ? "" : ", ") + SqlBuilder::quoted(column);
         placeholders += placeholders.isEmpty() ? "?" : ", ?";
     }
-    // A scan of the table itself: its indexes may be what is damaged.
-    const QByteArray select = "SELECT " + list + " FROM " + SqlBuilder::quoted(rows.entity) + " NOT INDEXED WHERE "
-        + SqlBuilder::quoted(rows.column) + " = ?";
+    // A scan of the table itself, in rowid order: its indexes may be what is
+    // damaged, and a scan stopped by a damaged page goes on past it.
+    const QByteArray select = "SELECT rowid, " + list + " FROM " + SqlBuilder::quoted(rows.entity)
+        + " NOT INDEXED WHERE rowid > ? AND " + SqlBuilder::quoted(rows.column) + " = ? ORDER BY rowid";
     const QByteArray insert
         = "INSERT INTO " + SqlBuilder::quoted(rows.entity) + " (" + list + ") VALUES (" + placeholders + ')';
     sqlite3_stmt *reader = nullptr;
@@ -79,19 +94,49 @@ int carryRows(sqlite3 *damaged, sqlite3 *fresh, const Rows &rows, QString *failu
         *failure = QString::fromUtf8(sqlite3_errmsg(reader ? fresh : damaged));
     } else {
         const QByteArray value = rows.value.toUtf8();
-        sqlite3_bind_text(reader, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
         sqlite3_exec(fresh, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(reader)) == SQLITE_ROW) {
-            for (int i = 0; i < columns.size(); ++i)
-                sqlite3_bind_value(writer, i + 1, sqlite3_column_value(reader, i));
-            if (sqlite3_step(writer) == SQLITE_DONE)
-                ++carried;
-            sqlite3_reset(writer);
-            sqlite3_clear_bindings(writer);
+        // Past a row that cannot be read, the scan starts again one rowid on,
+        // until this many in a row give nothing.
+        constexpr int unreadableRowidsLimit = 4096;
+        sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
+        sqlite3_int64 from = last;
+        int unreadable = 0;
+        int spoiled = 0;
+        while (unreadable < unreadableRowidsLimit) {
+            sqlite3_reset(reader);
+            sqlite3_bind_int64(reader, 1, from);
+            sqlite3_bind_text(reader, 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            int rc = SQLITE_ROW;
+            bool read = false;
+            while ((rc = sqlite3_step(reader)) == SQLITE_ROW) {
+                read = true;
+                last = sqlite3_column_int64(reader, 0);
+                // Text that is not UTF-8 is damage the file's checks cannot
+                // see; such a row would be read back as another record.
+                if (!textsAreUtf8(reader, int(columns.size()) + 1)) {
+                    ++spoiled;
+                    continue;
+                }
+                for (int i = 0; i < columns.size(); ++i)
+                    sqlite3_bind_value(writer, i + 1, sqlite3_column_value(reader, i + 1));
+                if (sqlite3_step(writer) == SQLITE_DONE)
+                    ++carried;
+                sqlite3_reset(writer);
+                sqlite3_clear_bindings(writer);
+            }
+            if (rc == SQLITE_DONE)
+                break;
+            if (failure->isEmpty())
+                *failure = QString::fromUtf8(sqlite3_errmsg(damaged));
+            unreadable = read ? 1 : unreadable + 1;
+            if (read)
+                from = last;
+            if (from == std::numeric_limits<sqlite3_int64>::max())
+                break;
+            ++from;
         }
-        if (rc != SQLITE_DONE)
-            *failure = QString::fromUtf8(sqlite3_errmsg(damaged));
+        if (spoiled > 0 && failure->isEmpty())
+            *failure = QStringLiteral("%1 rows hold text that is not UTF-8").arg(spoiled);
         if (sqlite3_exec(fresh, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
             *failure = QString::fromUtf8(sqlite3_errmsg(fresh));
             sqlite3_exec(fresh, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -120,7 +165,9 @@ StoreSalvage::StoreSalvage(QString entity, QString column, QString value)
 int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
 {
     const std::vector<Rows> tables = registeredRows();
-    if (tables.empty() || !QFile::exists(movedPath))
+    // A file gone while its journal was kept still gives what the journal holds.
+    const bool mainKept = QFile::exists(movedPath);
+    if (tables.empty() || (!mainKept && !QFile::exists(movedPath + QStringLiteral("-wal"))))
         return 0;
 
     // Read from a copy, so the moved file stays as it was found. The copy's
@@ -134,7 +181,7 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
             QFile::remove(copy + QLatin1String(suffix));
     };
     removeCopy();
-    bool copied = QFile::copy(movedPath, copy);
+    bool copied = mainKept ? QFile::copy(movedPath, copy) : QFile(copy).open(QIODevice::WriteOnly);
     for (const char *suffix : { "-wal", "-journal" }) {
         if (copied && QFile::exists(movedPath + QLatin1String(suffix)))
             copied = QFile::copy(movedPath + QLatin1String(suffix), copy + QLatin1String(suffix));
@@ -155,6 +202,9 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
                           : SQLITE_CANTOPEN;
     if (rc == SQLITE_OK) {
+        // A damaged entry of another table's schema would otherwise keep
+        // every table from being read; the copy is never written.
+        sqlite3_exec(damaged, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
         for (const Rows &rows : tables) {
             QString failure;
             const int carried = carryRows(damaged, fresh, rows, &failure);
@@ -180,6 +230,28 @@ int StoreSalvage::carryOver(sqlite3 *fresh, const QString &movedPath)
     sqlite3_close_v2(damaged);
     removeCopy();
     return total;
+}
+
+std::optional<QString> StoreSalvage::checkTables(sqlite3 *db)
+{
+    for (const Rows &rows : registeredRows()) {
+        if (columnsOf(db, "main", rows.entity).isEmpty())
+            continue;
+        const QByteArray sql = "PRAGMA integrity_check(" + SqlBuilder::quoted(rows.entity) + ")";
+        sqlite3_stmt *statement = nullptr;
+        QString verdict;
+        int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+            verdict = QString::fromUtf8(sqlite3_errmsg(db));
+        else
+            verdict = QStringLiteral("ok"); // a check that could not run proves nothing
+        sqlite3_finalize(statement);
+        if (verdict != QLatin1String("ok"))
+            return verdict;
+    }
+    return std::nullopt;
 }
 
 std::optional<qint64> StoreSalvage::count(sqlite3 *db, QString *failure)

@@ -21,6 +21,12 @@ public:
     // fresh, whose tables exist; logs how many. Returns the rows carried.
     static int carryOver(sqlite3 *fresh, const QString &movedPath);
 
+    // SQLite's full check of the registered tables and their indexes, which
+    // finds what its quick check does not: an index that no longer matches
+    // its rows, through which reads and deletes reach the wrong rows. The
+    // first problem found, or none when they are sound (or cannot be checked).
+    static std::optional<QString> checkTables(sqlite3 *db);
+
     // How many registered rows the store of db holds (a table or column it
     // lacks holds none); none, with the reason in failure, when they cannot
     // be counted.
