@@ -11,6 +11,7 @@
 
 #include "Base/Network/StagingMode.h"
 #include "Base/RealTime/RealTime.h"
+#include "Base/Store/Cache.h"
 #include "Observables/Scheduler.h"
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/SystemLog.h"
@@ -116,6 +117,8 @@ void AppDelegate::applicationWillTerminate()
     if (windowController && windowController->isWindowLoaded())
         WindowFrames::save(windowController->window(), app::oldFrameName);
     RealTime::sharedInstance().disconnect();
+    // A clean close: the next start compares what the store holds with this.
+    Cache::sharedInstance().recordUndelivered();
 }
 
 } // namespace orvanta

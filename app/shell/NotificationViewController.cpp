@@ -7,6 +7,7 @@
 #include "Base/Dispatch/ThreadContext.h"
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/NetworkStore.h"
+#include "Base/Store/StoreLoss.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Observables/Scheduler.h"
@@ -203,7 +204,7 @@ void NotificationViewController::updateTrailingRoom()
 
 void NotificationViewController::viewDidAppear()
 {
-    if (!network().networkReachable())
+    if (!network().networkReachable() && !holdsStoreNotice())
         show(offlineText());
 }
 
@@ -242,7 +243,7 @@ void NotificationViewController::subscribeNetworkStore()
                 return;
             if (action.value)
                 self->fallBack();
-            else
+            else if (!self->holdsStoreNotice())
                 self->show(offlineText());
         })
         .addTo(m_forever);
@@ -260,8 +261,66 @@ void NotificationViewController::subscribeStateStore()
                 self->showOptimisticReplyError(*error->message);
             else if (const auto *writes = action.payload<StateStoreAction::StoreWritesFailing>())
                 self->storeWritesFailing(writes->failing);
+            else if (action.payload<StateStoreAction::StoreLost>())
+                self->tellStoreLosses();
         })
         .addTo(m_forever);
+    // What came before this bar was made.
+    const QString &unwritable = StateStore::sharedInstance().unwritableStorePath();
+    if (!unwritable.isEmpty())
+        storeLost(StoreLoss { StoreLoss::Kind::notWritable, unwritable, std::nullopt, 0 });
+    tellStoreLosses();
+}
+
+void NotificationViewController::tellStoreLosses()
+{
+    for (const StoreLoss &loss : StateStore::sharedInstance().takeUntoldStoreLosses())
+        storeLost(loss);
+}
+
+bool NotificationViewController::holdsStoreNotice() const
+{
+    return !m_lossText.isEmpty() || !m_unwritableText.isEmpty();
+}
+
+QString NotificationViewController::storeLossText(const StoreLoss &loss)
+{
+    const auto changes = [](qint64 count, const char *one, const char *many) {
+        return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+    };
+    const QString words = notSavedText() + QStringLiteral(": ");
+    switch (loss.kind) {
+    case StoreLoss::Kind::notWritable:
+        return words + loss.path + QStringLiteral(" cannot be written; changes are kept only until Orvanta quits");
+    case StoreLoss::Kind::rowsMissing:
+        return words
+            + changes(loss.lost().value_or(0), "change not yet sent is missing", "changes not yet sent are missing")
+            + QStringLiteral(" from the local store");
+    case StoreLoss::Kind::unreadable:
+        return words
+            + changes(
+                loss.lost().value_or(0), "change not yet sent cannot be read", "changes not yet sent cannot be read")
+            + QStringLiteral(" from the local store and will not be sent");
+    case StoreLoss::Kind::movedAside:
+        break;
+    }
+    const std::optional<qint64> lost = loss.lost();
+    if (!lost)
+        return words + QStringLiteral("the local store was damaged and was replaced; changes not yet sent may be lost");
+    if (*lost == 0)
+        return words + QStringLiteral("the local store was damaged and was replaced; no change not yet sent was lost");
+    return words + QStringLiteral("the local store was damaged; ")
+        + changes(*lost, "change not yet sent is lost", "changes not yet sent are lost");
+}
+
+void NotificationViewController::storeLost(const StoreLoss &loss)
+{
+    const QString text = storeLossText(loss);
+    if (loss.kind == StoreLoss::Kind::notWritable)
+        m_unwritableText = text;
+    else
+        m_lossText = text;
+    show(text);
 }
 
 void NotificationViewController::show(
@@ -299,6 +358,9 @@ void NotificationViewController::actionButtonPressed()
 
 void NotificationViewController::closeButtonPressed()
 {
+    // A loss is told once: dismissed, it does not come back.
+    if (!m_lossText.isEmpty() && notificationText() == m_lossText)
+        m_lossText.clear();
     hide();
 }
 
@@ -349,7 +411,11 @@ void NotificationViewController::storeWritesFailing(bool failing)
 void NotificationViewController::fallBack()
 {
     // Losing changes outweighs being offline, which loses none.
-    if (m_storeWritesFailing)
+    if (!m_lossText.isEmpty())
+        show(m_lossText);
+    else if (!m_unwritableText.isEmpty())
+        show(m_unwritableText);
+    else if (m_storeWritesFailing)
         show(notSavedText());
     else if (!network().networkReachable())
         show(offlineText());

@@ -19,6 +19,7 @@ class Button;
 class NetworkStore;
 class NoticeLabel;
 struct Message;
+struct StoreLoss;
 
 // The notification bar at the top of the main window: one line of text, an
 // optional action button and a dismiss button, 36 high while a notice shows
@@ -32,9 +33,11 @@ struct Message;
 // on the state bus). The bar owns at most one countdown and one pending hide;
 // a new notice or a hide cancels both, so an old notice never writes over or
 // hides a later one. When a notice ends on its own (a wait notice runs out,
-// the network comes back, writes succeed again), the bar falls back to the
-// not-saved notice while writes still fail, else to the offline notice while
-// the service is still unreachable, else hides. Main thread only.
+// the network comes back, writes succeed again), the bar falls back to a
+// store loss not yet dismissed, else to the store that cannot be written,
+// else to the not-saved notice while writes still fail, else to the offline
+// notice while the service is still unreachable, else hides; the offline
+// notice never covers a store's notice. Main thread only.
 class NotificationViewController : public ViewController {
 public:
     // Over the given reachability store (the shared one by default).
@@ -73,6 +76,10 @@ public:
     // Shows the not-saved notice, or takes it away once writes succeed again
     // (leaving any other notice on the bar).
     void storeWritesFailing(bool failing);
+    // Shows the notice of a store loss.
+    void storeLost(const StoreLoss &loss);
+    // The words of that notice.
+    static QString storeLossText(const StoreLoss &loss);
 
     // A widget floated over the bar's trailing end (the window's menu button):
     // the bar's own buttons end before it, at any width of the bar, wherever
@@ -94,6 +101,10 @@ private:
     void countdown(qint64 seconds);
     // After a notice that ended on its own.
     void fallBack();
+    // Tells the losses the state bus holds untold.
+    void tellStoreLosses();
+    // Whether a store's notice is to stay over the offline notice.
+    bool holdsStoreNotice() const;
     void cancelTimers();
     void animateHeight(double target);
     // The right margin that keeps the bar's buttons off the floating widget.
@@ -110,6 +121,8 @@ private:
     QPointer<QWidget> m_clearOf;
     double m_heightConstant = hiddenHeight;
     bool m_storeWritesFailing = false;
+    QString m_lossText; // a loss not yet dismissed
+    QString m_unwritableText; // the store cannot be written, for the session
     CancelHandle m_countdown;
     CancelHandle m_pendingHide;
 };

@@ -195,4 +195,9 @@ void OSXCoreConfiguration::storeWritesFailing(bool failing)
     app::main([failing] { StateStore::sharedInstance().emit(StateStoreAction::StoreWritesFailing { failing }); });
 }
 
+void OSXCoreConfiguration::storeLost(const StoreLoss &loss)
+{
+    app::main([loss] { StateStore::sharedInstance().emit(StateStoreAction::StoreLost { loss }); });
+}
+
 } // namespace orvanta

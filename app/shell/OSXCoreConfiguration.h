@@ -41,6 +41,8 @@ public:
     // Hands the report to the state bus (the notification bar shows it) on
     // the main thread, in the order given, whichever thread reports.
     void storeWritesFailing(bool failing) override;
+    // Put on the state bus, where the main window's bar tells it.
+    void storeLost(const StoreLoss &loss) override;
 
     // The device id from the first of these files that holds a machine id.
     static QString deviceId(const QStringList &machineIdFiles);

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -28,6 +30,11 @@ StateStore &StateStore::sharedInstance()
 void StateStore::emit(const StateStoreAction &action)
 {
     assertMainThread();
+    if (const auto *lost = action.payload<StateStoreAction::StoreLost>()) {
+        m_untoldStoreLosses.push_back(lost->loss);
+        if (lost->loss.kind == StoreLoss::Kind::notWritable)
+            m_unwritableStorePath = lost->loss.path;
+    }
     Publisher<StateStoreAction>::emit(action);
     // Recorded after delivery, so subscribers read the previous state.
     if (const auto *selected = action.payload<StateStoreAction::TabSelected>())
@@ -114,6 +121,18 @@ std::shared_ptr<Account> StateStore::selectedAccount() const
 {
     assertMainThread();
     return m_selectedTab.kind() == Tab::Kind::inbox ? m_selectedTab.account() : nullptr;
+}
+
+std::vector<StoreLoss> StateStore::takeUntoldStoreLosses()
+{
+    assertMainThread();
+    return std::exchange(m_untoldStoreLosses, {});
+}
+
+const QString &StateStore::unwritableStorePath() const
+{
+    assertMainThread();
+    return m_unwritableStorePath;
 }
 
 void StateStore::focusThreadsTable()

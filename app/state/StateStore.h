@@ -5,7 +5,10 @@
 #include "state/LSBFooterItem.h"
 #include "state/StateStoreAction.h"
 
+#include <QString>
+
 #include <memory>
+#include <vector>
 
 namespace orvanta {
 
@@ -18,6 +21,8 @@ class Account;
 // emit() delivers synchronously on the calling thread, to the subscribers of
 // that moment, and only then records the selected tab (tabSelected) or footer
 // section (lsbFooterItemSelected): a subscriber still sees the previous one.
+// A store loss (storeLost) is recorded before, so that a bar made later, or
+// the one that hears it, takes it.
 // Nothing is replayed. The two collapsed states are written through to the
 // user defaults ("isRightSidebarCollapsed", "isLeftSidebarCollapsed") on every
 // assignment, but never read from them here: every launch starts expanded.
@@ -46,6 +51,13 @@ public:
     // The account of the selected tab when it is one account's inbox; null
     // for every other tab.
     std::shared_ptr<Account> selectedAccount() const;
+    // The store losses that came (StoreLost) and that no notification bar has
+    // told yet; taking them tells them, so each is told once.
+    std::vector<StoreLoss> takeUntoldStoreLosses();
+    // What of the store's place cannot be written, for the whole session;
+    // empty while it can.
+    const QString &unwritableStorePath() const;
+
     // Asks the thread list to take the keyboard focus.
     void focusThreadsTable();
 
@@ -58,6 +70,8 @@ private:
     bool m_leftSideBarCollapsed = false;
     bool m_preferencesShown = false;
     bool m_inOnboarding = false;
+    std::vector<StoreLoss> m_untoldStoreLosses;
+    QString m_unwritableStorePath;
 };
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Store/StoreLoss.h"
 #include "Mail/Records/Thread.h"
 #include "Tabs/Tab.h"
 #include "User/ThreadAction.h"
@@ -63,6 +64,7 @@ public:
         draftHeightChanged,
         contactNoteHeight,
         storeWritesFailing,
+        storeLost,
         // No payload from here on.
         preferencesToggled,
         searchBegan,
@@ -183,6 +185,10 @@ public:
     struct StoreWritesFailing {
         bool failing;
     };
+    // The local store lost changes or cannot keep them (StoreLoss).
+    struct StoreLost {
+        StoreLoss loss;
+    };
     template<Kind K> struct Plain {
     };
 
@@ -192,7 +198,7 @@ public:
         SearchCellSelected, NetworkReachable, MovedThreadWithoutSwipe, PreferencesSelected, RightSideBarSectionSelected,
         OptimisticReplyError, UndoShow, LsbFooterItemSelected, AppsMenuItemSelected, ToggleOverlay, OnboardingNewDraft,
         RemoveGroupForContact, ContactMenuItemSelected, DraftHeightChanged, ContactNoteHeight, StoreWritesFailing,
-        Plain<Kind::preferencesToggled>, Plain<Kind::searchBegan>, Plain<Kind::searchEnded>,
+        StoreLost, Plain<Kind::preferencesToggled>, Plain<Kind::searchBegan>, Plain<Kind::searchEnded>,
         Plain<Kind::windowWillEnterFullScreen>, Plain<Kind::windowWillExitFullScreen>, Plain<Kind::logout>,
         Plain<Kind::userNameUpdated>, Plain<Kind::focusThreadsTable>, Plain<Kind::startOnboarding>,
         Plain<Kind::finishOnboarding>>;
@@ -214,13 +220,16 @@ private:
 };
 
 // The payload alternatives are in the order of the kinds.
-static_assert(std::variant_size_v<StateStoreAction::Payload> == 41);
+static_assert(std::variant_size_v<StateStoreAction::Payload> == 42);
 static_assert(std::is_same_v<
     std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::contactNoteHeight), StateStoreAction::Payload>,
     StateStoreAction::ContactNoteHeight>);
 static_assert(std::is_same_v<
     std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::storeWritesFailing), StateStoreAction::Payload>,
     StateStoreAction::StoreWritesFailing>);
+static_assert(std::is_same_v<
+    std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::storeLost), StateStoreAction::Payload>,
+    StateStoreAction::StoreLost>);
 static_assert(std::is_same_v<
     std::variant_alternative_t<static_cast<int>(StateStoreAction::Kind::finishOnboarding), StateStoreAction::Payload>,
     StateStoreAction::Plain<StateStoreAction::Kind::finishOnboarding>>);

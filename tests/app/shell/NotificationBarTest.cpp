@@ -108,6 +108,15 @@ Event storeWrites(bool failing)
 }
 const Event writesFail = storeWrites(true);
 const Event writesSucceed = storeWrites(false);
+// A loss of the store, reported the same way.
+Event storeLost(StoreLoss::Kind kind, std::optional<qint64> recorded, qint64 kept, const QString &path = "/data/s")
+{
+    return [=](NotificationBarTest &) {
+        std::thread([=] { OSXCoreConfiguration().storeLost(StoreLoss { kind, path, recorded, kept }); }).join();
+    };
+}
+const QString damagedLost223
+    = QStringLiteral("Changes are not being saved: the local store was damaged; 223 changes not yet sent are lost");
 
 // One event, the virtual time run after it, and the bar then.
 struct Step {
@@ -217,6 +226,31 @@ TEST_F(NotificationBarTest, EventSequencesOnVirtualTime)
                 { "under a second", waitNoticeOf(0.9), 300ms, false, "", false },
                 { "three seconds ago", waitNoticeOf(-3), 1500ms, false, "", false },
             } },
+        { "a damaged store's loss stays over the offline notice and after a wait notice, until dismissed",
+            {
+                { "moved aside", storeLost(StoreLoss::Kind::movedAside, 300, 77), 400ms, true, damagedLost223, false },
+                { "offline", goOffline, 1400ms, true, damagedLost223, false },
+                { "wait 3 s", waitNoticeOf(3.5), 500ms, true, countdownWait(3), true },
+                { "past its time", nothing, 3100ms, true, damagedLost223, false },
+                { "dismiss", dismiss, 300ms, false, damagedLost223, false },
+                { "online", goOnline, 1400ms, false, "", false },
+                { "offline again", goOffline, 1400ms, true, offline, false },
+            } },
+        { "a store replaced without loss, or with changes missing, says which",
+            {
+                { "replaced", storeLost(StoreLoss::Kind::movedAside, 20, 20), 400ms, true,
+                    "Changes are not being saved: the local store was damaged and was replaced; no change not yet "
+                    "sent was lost",
+                    false },
+                { "nothing recorded", storeLost(StoreLoss::Kind::movedAside, std::nullopt, 4), 400ms, true,
+                    "Changes are not being saved: the local store was damaged and was replaced; changes not yet sent "
+                    "may be lost",
+                    false },
+                { "one missing", storeLost(StoreLoss::Kind::rowsMissing, 300, 299), 400ms, true,
+                    "Changes are not being saved: 1 change not yet sent is missing from the local store", false },
+                { "dismiss", dismiss, 300ms, false, "", false },
+                { "much later", nothing, 10s, false, "", false },
+            } },
         { "a plain notice after the wait notice has no Undo, and stays",
             {
                 { "wait 5 s", waitNoticeOf(5.2), 300ms, true, countdownWait(5), true },
@@ -263,6 +297,61 @@ TEST_F(NotificationBarTest, TheStoreReportsReachTheBarOnTheMainThreadWhicheverTh
     EXPECT_FALSE(bar->isShowingNotice());
     EXPECT_EQ(onMainThread, (std::vector<bool> { true, true }));
     watching.dispose();
+}
+
+// The store's notices that outlive a bar: a process-wide state, so a
+// process per case (ISOLATE).
+class StoreNoticeBar : public NotificationBarTest {
+protected:
+    void removeBar()
+    {
+        delete bar->view();
+        bar.reset();
+    }
+};
+
+TEST_F(StoreNoticeBar, AStoreThatCannotBeWrittenStaysTheNoticeForTheSessionAndEveryNewBarShowsIt)
+{
+    const QString unwritable = QStringLiteral(
+        "Changes are not being saved: /home/ann/.local/share/Orvanta cannot be written; changes are kept only until "
+        "Orvanta quits");
+    storeLost(StoreLoss::Kind::notWritable, 300, 0, "/home/ann/.local/share/Orvanta")(*this);
+    run(400ms);
+    EXPECT_TRUE(barDrawnShown());
+    EXPECT_EQ(bar->notificationText(), unwritable);
+    click(bar->dismissButton());
+    run(400ms);
+    EXPECT_FALSE(bar->isShowingNotice());
+    waitNotice(2.5);
+    run(500ms);
+    EXPECT_EQ(bar->notificationText(), countdownWait(2));
+    run(2500ms);
+    EXPECT_EQ(bar->notificationText(), unwritable);
+    reachable(false);
+    run(1500ms);
+    EXPECT_TRUE(barDrawnShown());
+    EXPECT_EQ(bar->notificationText(), unwritable);
+    saveScreenshot(&window, QStringLiteral("store-cannot-be-written"));
+
+    // The main window made again (a new sign-in) shows it from the start.
+    freshBar();
+    run(400ms);
+    EXPECT_TRUE(barDrawnShown());
+    EXPECT_EQ(bar->notificationText(), unwritable);
+}
+
+TEST_F(StoreNoticeBar, ALossFoundBeforeAnyBarIsToldByTheFirstBarMadeAndByNoOther)
+{
+    removeBar();
+    storeLost(StoreLoss::Kind::movedAside, 300, 77)(*this);
+    run(400ms);
+    freshBar();
+    run(400ms);
+    EXPECT_TRUE(barDrawnShown());
+    EXPECT_EQ(bar->notificationText(), damagedLost223);
+    freshBar();
+    run(400ms);
+    EXPECT_FALSE(bar->isShowingNotice()) << bar->notificationText().toStdString();
 }
 
 TEST_F(NotificationBarTest, UndoAsksTheServiceToCancelAndHidesAtOnce)
