@@ -1,5 +1,5 @@
 // The program as a whole: the run command's script, and the store file
-// refusing writes.
+// refusing writes or damaged while in use.
 #include "EndToEndFixture.h"
 
 #include <sqlite3.h>
@@ -36,6 +36,21 @@ bool storeFileRefusesCommits(bool refuse)
     sqlite3_free(message);
     sqlite3_close(db);
     return done;
+}
+
+// Writes the store's journal into its file through a connection of the
+// test's own, so that every connection of the program reads the file itself
+// next, then spoils the file's first pages as a failing disk does.
+bool damageStoreFile()
+{
+    sqlite3 *db = nullptr;
+    bool done
+        = sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 10000);
+    done = done && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    QFile file(storePath());
+    return done && file.open(QIODevice::ReadWrite) && file.write(QByteArray(2 * 4096, 'x')) == 2 * 4096;
 }
 
 // The ids of the commits in the store file, read past the program.
@@ -176,6 +191,76 @@ TEST_F(EndToEndTest, TheBarSaysChangesAreNotBeingSavedWhileTheStoreFileRefusesTh
     EXPECT_TRUE(stored.contains(unstarred.id)) << stored.join(", ").toStdString();
     run(400ms);
     EXPECT_EQ(bar->view()->height(), int(NotificationViewController::hiddenHeight));
+}
+
+// The store file damaged under the running program: the user's next change
+// finds it, the file is moved aside for a fresh store that takes the change,
+// the change reaches the service, and the bar tells the user, once.
+TEST_F(EndToEndTest, AStoreDamagedInUseIsReplacedTheChangeStillReachesTheServiceAndTheBarSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(inboxStored());
+    auto *windowController = dynamic_cast<WindowController *>(delegate.mainWindowController.get());
+    ASSERT_TRUE(windowController);
+    NotificationViewController *bar = windowController->notificationViewController();
+    delegate.mainWindowController->window()->resize(1000, 700);
+    run(400ms);
+    ASSERT_FALSE(bar->isShowingNotice()) << bar->notificationText().toStdString();
+    // Whether any message of the thread is starred on the service.
+    const auto starredOnService = [](const QString &threadId) {
+        for (const QJsonValue &message : serviceThread(threadId).value(QStringLiteral("messages")).toArray()) {
+            if (message.toObject().value(QStringLiteral("starred")).toBool())
+                return true;
+        }
+        return false;
+    };
+    std::optional<Thread> thread;
+    for (const Thread &listed : ThreadStore::instance().fetchCache(MailBox(MailBox::Kind::inbox))) {
+        if (!starredOnService(listed.id)) {
+            thread = listed;
+            break;
+        }
+    }
+    ASSERT_TRUE(thread.has_value()) << "every inbox thread of the demo is starred";
+    ASSERT_TRUE(settle(clock, [] { return !CommitSync::instance().isRunning(); },
+        durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
+
+    const QStringList asideBefore
+        = QDir(QFileInfo(storePath()).absolutePath()).entryList({ QStringLiteral("orvanta.sqlite.corrupt-*") });
+    {
+        ExpectLog failed(QStringLiteral("orvanta.system"), QStringLiteral("Error: "));
+        LogCapture capture;
+        ASSERT_TRUE(damageStoreFile());
+        const Commit starred = MailDispatcher::sharedInstance().handleStar(*thread, true);
+        ASSERT_TRUE(waitFor([&] { return bar->isShowingNotice(); }));
+        run(400ms);
+        EXPECT_TRUE(bar->notificationText().startsWith(
+            NotificationViewController::notSavedText() + QStringLiteral(": the local store was damaged")))
+            << bar->notificationText().toStdString();
+        saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("store-damaged-replaced"));
+
+        // The change went into the fresh store, and from there to the service.
+        ASSERT_TRUE(waitFor([&] { return storedCommitIds().contains(starred.id); }));
+        ASSERT_TRUE(settle(clock, [&] { return starredOnService(thread->id); },
+            durationFromSeconds(CommitSync::passDelay), { Queue::Commit }));
+        int moved = 0;
+        for (const LogRecord &record : capture.inCategory(QStringLiteral("orvanta.system")))
+            moved += record.message.contains(storePath() + QStringLiteral(" could not be read (")) ? 1 : 0;
+        EXPECT_EQ(moved, 1);
+    }
+    const QStringList aside
+        = QDir(QFileInfo(storePath()).absolutePath()).entryList({ QStringLiteral("orvanta.sqlite.corrupt-*") });
+    EXPECT_GT(aside.size(), asideBefore.size());
+
+    // Told once: dismissed, the notice does not come back.
+    bar->closeButtonPressed();
+    run(400ms);
+    EXPECT_FALSE(bar->isShowingNotice()) << bar->notificationText().toStdString();
+    const Commit unstarred = MailDispatcher::sharedInstance().handleStar(*thread, false);
+    ASSERT_TRUE(settle(clock, [&] { return !starredOnService(thread->id); }, durationFromSeconds(CommitSync::passDelay),
+        { Queue::Commit }));
+    EXPECT_FALSE(bar->isShowingNotice()) << bar->notificationText().toStdString();
+    EXPECT_TRUE(storedCommitIds().contains(unstarred.id));
 }
 
 } // namespace
