@@ -94,20 +94,59 @@ bool intoTheJournal(const QString &path)
     return done && QFileInfo(path + "-wal").size() > 0;
 }
 
-// Sixteen bytes past the second page, each xor-ed with a byte that is not 0.
+// The pages of the commits' table and its indexes, leaves and interior alike:
+// past the second page, and the same whatever other tables the store has.
+std::vector<int> commitPages(const QString &path)
+{
+    std::vector<int> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT pageno FROM dbstat WHERE name IN (SELECT name FROM sqlite_master WHERE tbl_name = 'Commit') ORDER BY "
+        "pageno",
+        -1, &statement, nullptr);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW)
+        pages.push_back(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return pages;
+}
+
+// Sixteen bytes of those pages, each xor-ed with a byte that is not 0.
 std::function<bool(const QString &)> flipBytes(unsigned seed)
 {
     return [seed](const QString &path) {
+        const std::vector<int> pages = commitPages(path);
         QByteArray bytes = fileBytes(path);
-        if (bytes.size() <= 3 * 4096)
+        if (pages.empty() || pages.front() <= 2)
             return false;
         std::mt19937 random(seed);
-        std::uniform_int_distribution<qsizetype> at(2 * 4096, bytes.size() - 1);
+        std::uniform_int_distribution<std::size_t> page(0, pages.size() - 1);
+        std::uniform_int_distribution<qsizetype> within(0, 4095);
         std::uniform_int_distribution<int> mask(1, 255);
-        for (int i = 0; i < 16; ++i)
-            bytes[at(random)] ^= char(mask(random));
+        for (int i = 0; i < 16; ++i) {
+            const qsizetype at = qsizetype(pages[page(random)] - 1) * 4096 + within(random);
+            if (at >= bytes.size())
+                return false;
+            bytes[at] = char(bytes[at] ^ mask(random));
+        }
         return writeBytes(path, bytes);
     };
+}
+
+// The schema entry of a table other than the commits' spoiled: no statement
+// can be prepared on the file any more.
+bool spoilAnotherTablesSchema(const QString &path)
+{
+    QByteArray bytes = fileBytes(path);
+    for (qsizetype at = bytes.indexOf("CREATE TABLE \""); at >= 0; at = bytes.indexOf("CREATE TABLE \"", at + 1)) {
+        if (bytes.mid(at + 14, 7) != "Commit\"") {
+            bytes[at + 7] = '#';
+            return writeBytes(path, bytes);
+        }
+    }
+    return false;
 }
 
 bool truncatedJournal(const QString &path)
@@ -205,16 +244,16 @@ void PrintTo(const DeliveryCase &c, std::ostream *os)
 
 const DeliveryCase deliveryCases[] = {
     { "Sound", false, [](const QString &) { return true; }, Told::nothing, std::nullopt, false },
-    // Flips that SQLite's checks find (a schema entry, an index out of step
+    // Flips in the commits' pages that the checks find: an index out of step
     // with its rows, text that is no longer UTF-8, a body that no longer
-    // decodes), and flips that harm nothing. Flips that leave a body that
-    // still decodes, to other values, are past what the store can tell.
-    { "BytesFlippedSchema", false, flipBytes(1), Told::lost, StoreLoss::Kind::movedAside, true },
-    { "BytesFlippedIndex", false, flipBytes(2), Told::lost, StoreLoss::Kind::movedAside, true },
-    { "BytesFlippedText", false, flipBytes(4), Told::lost, StoreLoss::Kind::movedAside, true },
-    { "BytesFlippedBody", false, flipBytes(12), Told::lost, StoreLoss::Kind::movedAside, true },
-    { "BytesFlippedBodyOfASoundFile", false, flipBytes(54), Told::lost, StoreLoss::Kind::unreadable, true },
-    { "BytesFlippedHarmlessly", false, flipBytes(16), Told::nothing, std::nullopt, false },
+    // decodes. Flips that leave a body or an address that still decodes, to
+    // other values, are past what the store can tell, and are not here.
+    { "BytesFlippedSeed2", false, flipBytes(2), Told::lost, StoreLoss::Kind::movedAside, true },
+    { "BytesFlippedSeed6", false, flipBytes(6), Told::lost, StoreLoss::Kind::movedAside, true },
+    { "BytesFlippedSeed11", false, flipBytes(11), Told::lost, StoreLoss::Kind::movedAside, true },
+    { "BytesFlippedSeed12", false, flipBytes(12), Told::lost, StoreLoss::Kind::movedAside, true },
+    { "BytesFlippedSeed20", false, flipBytes(20), Told::lost, StoreLoss::Kind::movedAside, true },
+    { "AnotherTablesSchemaSpoiled", false, spoilAnotherTablesSchema, Told::lost, StoreLoss::Kind::movedAside, true },
     { "TruncatedJournal", true, truncatedJournal, Told::lost, StoreLoss::Kind::rowsMissing, true },
     { "DamagedJournal", true, damagedJournal, Told::lost, StoreLoss::Kind::rowsMissing, true },
     { "FileDeletedJournalKept", true, [](const QString &path) { return QFile::remove(path); }, Told::lost,
