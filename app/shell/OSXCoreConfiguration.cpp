@@ -7,6 +7,8 @@
 
 #include "mailkit/OSXIMAPSessionManager.h"
 
+#include "Activity/ActivityStore.h"
+#include "Activity/ActivitySync.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/RandomSource.h"
@@ -147,7 +149,8 @@ void OSXCoreConfiguration::sync(bool full)
 {
     // The stores wire their own subscriptions when made.
     CommitStore::instance();
-    // The activity store joins here.
+    // Before its engine's first action, so the store follows from the start.
+    ActivityStore::sharedInstance();
     DraftStore::sharedInstance();
     ContactStore::instance();
     MessageTemplateStore::sharedInstance();
@@ -174,6 +177,7 @@ void OSXCoreConfiguration::sync(bool full)
             MessageTemplateSync::sharedInstance()->sync(full);
             TeamTemplateSync::sharedInstance()->sync(full);
         },
+        [full] { ActivitySync::sharedInstance()->sync(full); },
         [full] {
             ContactGroupSync::instance().sync(full);
             TeamContactGroupSync::instance().sync(full);

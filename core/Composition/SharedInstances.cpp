@@ -4,6 +4,7 @@
 // Registrations run top to bottom when the library loads.
 
 #include "Activity/ActivityStore.h"
+#include "Activity/ActivitySync.h"
 #include "Base/Commits/CommitDispatch.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/CommitSync.h"
@@ -464,10 +465,27 @@ ContactStore &ContactStore::instance()
     return **store;
 }
 
+namespace {
+// Whether the activity engine was made: clearing marks it only then, since
+// making it starts its passes.
+std::atomic<bool> activitySyncMade = false;
+} // namespace
+
+const std::shared_ptr<ActivitySync> &ActivitySync::sharedInstance()
+{
+    static auto *const engine = [] {
+        auto *made = new std::shared_ptr<ActivitySync>(create<ActivitySync>(APISyncDependencies::standard()));
+        activitySyncMade = true;
+        return made;
+    }();
+    return *engine;
+}
+
 ActivityStore &ActivityStore::sharedInstance()
 {
-    static auto *const store = new ActivityStore(Cache::sharedInstance());
-    return *store;
+    static auto *const store = new std::shared_ptr<ActivityStore>(
+        create<ActivityStore>(ActivitySync::sharedInstance(), ModelStoreDependencies::standard()));
+    return **store;
 }
 
 TrackStore &TrackStore::sharedInstance()
@@ -806,6 +824,11 @@ const ResetHookRegistration teamHistoryTeamOnReset(
 const ResetHookRegistration draftsClearedOnReset(CacheResetHooks::DraftSyncCleared, [] {
     if (draftSyncMade)
         DraftSync::sharedInstance()->setCleared(true);
+});
+// A wipe makes the activity engine drop its next page.
+const ResetHookRegistration activitiesClearedOnReset(CacheResetHooks::ActivitySyncCleared, [] {
+    if (activitySyncMade)
+        ActivitySync::sharedInstance()->setCleared(true);
 });
 // A wipe makes the template engines drop their next page; the team engine
 // forgets its team.

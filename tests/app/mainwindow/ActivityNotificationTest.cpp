@@ -25,7 +25,7 @@ void emitActivity(ActivityStoreAction::Case kind)
         store.emit(ActivityStoreAction::deleted(Activity()));
         break;
     case ActivityStoreAction::Case::completed:
-        store.emit(ActivityStoreAction::completed(ActivityStoreEvent::syncFinished));
+        store.emit(ActivityStoreAction::completed(ActivityAction::firstBatch));
         break;
     case ActivityStoreAction::Case::cleared:
         store.emit(ActivityStoreAction::cleared());

@@ -15,6 +15,7 @@
 #include "Team/TeamStore.h"
 #include "User/Team.h"
 
+#include "support/IdleActivityStore.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDataSourceDelegate.h"
 #include "support/ServiceRequestFixture.h"
@@ -78,7 +79,7 @@ protected:
                   const std::vector<Thread> &list) { HistorySync::resolve(list, store, CommitStore::instance()); },
         });
         notes = ContactNoteStore::create(ModelStoreDependencies::standard(), ContactDispatcher::instance());
-        activities = std::make_unique<ActivityStore>(Cache::sharedInstance());
+        activities = idleActivityStore();
 
         const QJsonArray report { QJsonObject { { "id", "f1" }, { "filename", "report.pdf" },
             { "mime", "application/pdf" }, { "length", 10 }, { "updated", "2024-03-01T09:00:00Z" } } };
@@ -156,7 +157,7 @@ protected:
     Contact bob = Contact::withEmail("bob@x.com");
     std::shared_ptr<ThreadStore> threads;
     std::shared_ptr<ContactNoteStore> notes;
-    std::unique_ptr<ActivityStore> activities;
+    std::shared_ptr<ActivityStore> activities;
     std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
     std::shared_ptr<ResourceDataSource> list;
     QMutex pagesMutex;

@@ -244,14 +244,14 @@ TEST_F(ContactStoresTest, ActivityOfAContactIsNewestFirstWithoutRunsOfDuplicates
         activity("a2", "Bob@X.com", "t1", 4), // another recipient text than a1: kept
         activity("a3", "Bob@X.com", "t1", 3), // a run with a2
         activity("a4", "bob@x.com", "t2", 2, ActivityType::link),
-        activity("a5", "jimbob@x.com", nullptr, 1),
+        activity("a5", "jimbob@x.com", nullptr, 1), // holds the address, is another's: not found
         activity("a6", "ann@x.com", "t1", 0),
         activity("a7", "b_b@x.com", "t1", -1),
     }));
     QStringList found;
     for (const Activity &row : ActivityStore::sharedInstance().fetch(Contact::withEmail("bob@x.com")))
         found << row.id;
-    EXPECT_EQ(found, (QStringList { "a1", "a2", "a4", "a5" }));
+    EXPECT_EQ(found, (QStringList { "a1", "a2", "a4" }));
     found.clear();
     for (const Activity &row : ActivityStore::sharedInstance().fetch(Contact::withEmail("b_b@x.com")))
         found << row.id;
