@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -763,6 +764,98 @@ std::map<QString, QByteArray> addSignaturePictures(QJsonObject &user)
 // calendar-events.json, by id. An event without "start" begins
 // "daysFromStart" days after the demo's start at "startHourUtc" and lasts
 // "minutes".
+// A sent thread of the demo, as its tracking activity names it.
+struct SentThread {
+    QString threadId;
+    QString messageId; // the user's last message, the tracked one
+    QString accountId;
+    QString subject;
+    QString recipient; // "Name <address>", as the service names readers
+    QDateTime sent;
+    int tracks = -1; // the opens its mark counts; -1: not tracked
+};
+
+// About 130 opens, clicks and downloads over the 30 days before the start,
+// drawn apart from the mail's draws so every other record stays as it was:
+// the tracked message with three opens has its track's five actions, the
+// one with none has none; the rest fall on the other sent threads (some
+// beyond Sent's first page), mostly by their recipients, some by "someone",
+// some by Kira Novak, with runs of agreeing opens and two of no kind.
+void addActivities(UserRecords &records, std::vector<SentThread> sent, unsigned seed, const QDateTime &start,
+    const QList<QJsonObject> &attachmentFiles)
+{
+    std::stable_sort(sent.begin(), sent.end(), [](const auto &a, const auto &b) { return a.sent > b.sent; });
+    Generator random(seed ^ 0xac71u);
+    const QString firstFile
+        = attachmentFiles.isEmpty() ? QString() : attachmentFiles.front().value(QLatin1String("filename")).toString();
+    const auto add = [&](const SentThread &thread, const char *type, const QString &recipient, const QDateTime &date,
+                         const QString &url = {}, const QString &filename = {}) {
+        const QString id = random.hexId(24);
+        QJsonObject activity { { QStringLiteral("id"), id }, { QStringLiteral("date"), wireText(date) },
+            { QStringLiteral("updated"), wireText(date) }, { QStringLiteral("recipient"), recipient },
+            { QStringLiteral("thread"), thread.threadId }, { QStringLiteral("message"), thread.messageId },
+            { QStringLiteral("account"), thread.accountId }, { QStringLiteral("subject"), thread.subject } };
+        if (type)
+            activity.insert(QStringLiteral("type"), QLatin1String(type));
+        if (!url.isEmpty())
+            activity.insert(QStringLiteral("url"), url);
+        if (!filename.isEmpty())
+            activity.insert(QStringLiteral("filename"), filename);
+        records.activities[id] = activity;
+    };
+    const QString page = QStringLiteral("{{origin}}/service/demo/pages/");
+    std::vector<const SentThread *> others;
+    for (const SentThread &thread : sent) {
+        if (thread.tracks == 3) {
+            const auto at = [&](int minutes) { return thread.sent.addSecs(60 * minutes); };
+            add(thread, "read", thread.recipient, at(4));
+            add(thread, "link", thread.recipient, at(9), page + QStringLiteral("harbour-walk"));
+            add(thread, "read", thread.recipient, at(47));
+            add(thread, "read", QStringLiteral("someone"), at(21));
+            add(thread, "attachment", QStringLiteral("someone"), at(23), {}, firstFile);
+        } else if (thread.tracks < 0) {
+            others.push_back(&thread);
+        }
+    }
+    if (others.size() < 2)
+        return;
+    const QStringList pages { QStringLiteral("harbour-walk"), QStringLiteral("entrance-plans"),
+        QStringLiteral("spring-workshop") };
+    const qint64 window = qint64(30) * 24 * 3600;
+    const int firstPage = std::min<int>(18, int(others.size()) - 1);
+    for (int n = 0; records.activities.size() < 130; ++n) {
+        // One in nine beyond the threads of Sent's first page.
+        const SentThread &thread = n % 9 == 4 ? *others.at(firstPage + random.below(int(others.size()) - firstPage))
+                                              : *others.at(random.below(firstPage));
+        const QString recipient = n % 23 == 5 ? QStringLiteral("Kira Novak <kira.novak@tailspin.invalid>")
+            : n % 7 == 3                      ? QStringLiteral("someone")
+                                              : thread.recipient;
+        // After the message went and within the window, a minute or more before the start.
+        const QDateTime earliest = std::max(thread.sent, start.addSecs(-window));
+        const QDateTime date
+            = earliest.addSecs(60 + random.below(int(std::max<qint64>(earliest.secsTo(start) - 120, 1))));
+        const int kind = random.below(10);
+        if (n == 17 || n == 61) {
+            add(thread, nullptr, recipient, date);
+        } else if (kind < 6) {
+            add(thread, "read", recipient, date);
+            // Now and then the same reader opens it again within minutes.
+            if (n % 11 == 7) {
+                const int runLength = 1 + random.below(2);
+                for (int again = 1; again <= runLength; ++again) {
+                    if (date.addSecs(-120 * again) > earliest)
+                        add(thread, "read", recipient, date.addSecs(-120 * again));
+                }
+            }
+        } else if (kind < 8) {
+            add(thread, "link", recipient, date, page + random.pick(pages));
+        } else {
+            const QJsonObject file = attachmentFiles.isEmpty() ? QJsonObject() : random.pick(attachmentFiles);
+            add(thread, "attachment", recipient, date, {}, file.value(QLatin1String("filename")).toString());
+        }
+    }
+}
+
 void addCalendarEvents(UserRecords &records, const QJsonObject &google, const QDateTime &start, const QJsonObject &file)
 {
     std::map<QString, QJsonObject> &events = records.calendarEvents[google.value(QLatin1String("id")).toString()];
@@ -878,6 +971,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     }
 
     Generator random(m_seed);
+    std::vector<SentThread> sent;
     const qint64 window = qint64(60) * 24 * 3600; // seconds
     int unreadLeft = unreadInInbox;
     int starredLeft = starredThreads;
@@ -1091,6 +1185,10 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
                         { QStringLiteral("when"), wireText(m_start.addSecs(3600 * 24 * (1 + random.below(5)))) } });
             }
             records.threads[threadId] = thread;
+            if (sentView) {
+                sent.push_back(SentThread { threadId, messages.last().toObject().value(QLatin1String("id")).toString(),
+                    accountId, subject, address(correspondent), lastSent, trackedSent ? (i == 0 ? 0 : 3) : -1 });
+            }
         }
     }
 
@@ -1188,6 +1286,7 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     addReadingPaneThreads(records, google, imap, senders, m_start, attachmentBytes);
     addForwardThread(records, imap, senders, m_start);
     addCalendarEvents(records, google, m_start, *calendarEvents);
+    addActivities(records, std::move(sent), m_seed, m_start, attachmentFiles);
 
     const std::map<QString, QByteArray> signatureFiles = addSignaturePictures(records.user);
 

@@ -1,6 +1,7 @@
 #include "localservice/LocalServiceHost.h"
 
 #include "localservice/DemoArrival.h"
+#include "localservice/DemoOpen.h"
 #include "localservice/DemoSeed.h"
 
 #include "localservice/wire/HttpConnection.h"
@@ -49,6 +50,14 @@ LocalServiceHost::LocalServiceHost(std::shared_ptr<LocalServiceState> state, QOb
             QTimer::singleShot(std::chrono::seconds(m_arrivalSeconds), this, [this, userId = user->id] {
                 if (!DemoArrival::land(*m_state, userId, QDateTime::currentDateTimeUtc()))
                     log(QStringLiteral("demo arrival: the demo user has no Gmail-style mailbox"));
+            });
+        }
+        if (m_openSeconds > 0 && !m_openScheduled
+            && user->user.value(QLatin1String("email")).toString() == DemoSeed::demoEmail()) {
+            m_openScheduled = true;
+            QTimer::singleShot(std::chrono::seconds(m_openSeconds), this, [this, userId = user->id] {
+                if (!DemoOpen::open(*m_state, userId, m_state->now()))
+                    log(QStringLiteral("demo open: the demo user has no tracked message read three times"));
             });
         }
     };

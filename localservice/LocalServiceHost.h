@@ -38,6 +38,9 @@ public:
     // A new mail for the demo user that many seconds after its first
     // realtime connection (DemoArrival); 0, as by default, is none.
     void setDemoArrival(int seconds) { m_arrivalSeconds = seconds; }
+    // A tracked message read again that many seconds after the demo user's
+    // first realtime connection (DemoOpen); 0, as by default, is none.
+    void setDemoOpen(int seconds) { m_openSeconds = seconds; }
 
     // Where the log lines go; stderr unless replaced.
     std::function<void(const QString &line)> log;
@@ -65,6 +68,8 @@ private:
     quint16 m_port = 0;
     int m_arrivalSeconds = 0;
     bool m_arrivalScheduled = false;
+    int m_openSeconds = 0;
+    bool m_openScheduled = false;
 };
 
 // The ready file's text: NAME=value for every ORVANTA_*_URL on that port,

@@ -24,6 +24,7 @@ const RouteTable &table()
         registerIntegrationRoutes(t);
         registerTrackingRoutes(t);
         registerTrackRoutes(t);
+        registerActivityRoutes(t);
         registerUploadRoutes(t);
         registerHistoryRoutes(t);
         registerThreadRoutes(t);

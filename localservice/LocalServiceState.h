@@ -33,6 +33,8 @@ struct UserRecords {
     std::map<QString, QJsonObject> drafts;
     std::map<QString, QJsonObject> templates;
     std::map<QString, QJsonObject> devices;
+    // The recipients' opens, clicks and downloads of tracked sent mail, by id.
+    std::map<QString, QJsonObject> activities;
     // Public links to single messages, by id.
     std::map<QString, QJsonObject> shares;
     // The tracks of sent messages as the service answers them ("thread",

@@ -70,6 +70,10 @@ int main(int argc, char **argv)
     const QCommandLineOption arrivalOption(QStringLiteral("demo-arrival"),
         QStringLiteral("A new mail for the demo user this many seconds after it first connects; 0 for none."),
         QStringLiteral("seconds"), QStringLiteral("0"));
+    const QCommandLineOption openOption(QStringLiteral("demo-open"),
+        QStringLiteral("A tracked message of the demo user read again this many seconds after it first connects; 0 "
+                       "for none."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption nowOption(QStringLiteral("now"),
         QStringLiteral("Date the demo data from this UTC instant (ISO 8601) instead of the real time; the service's "
                        "clock runs on from it."),
@@ -81,8 +85,8 @@ int main(int argc, char **argv)
     const QCommandLineOption imapPollOption(QStringLiteral("imap-poll"),
         QStringLiteral("Look for new IMAP mail every this many seconds; 0 for never."), QStringLiteral("seconds"),
         QStringLiteral("2"));
-    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption, nowOption,
-        imapFileOption, imapPollOption });
+    parser.addOptions({ portOption, readyOption, seedOption, demoOption, noImapOption, arrivalOption, openOption,
+        nowOption, imapFileOption, imapPollOption });
     parser.process(app);
 
     bool ok = false;
@@ -99,6 +103,11 @@ int main(int argc, char **argv)
     const uint arrival = parser.value(arrivalOption).toUInt(&ok);
     if (!ok || arrival > 86400) {
         fail(QStringLiteral("--demo-arrival needs a number of seconds from 0 to 86400"));
+        return 2;
+    }
+    const uint openSeconds = parser.value(openOption).toUInt(&ok);
+    if (!ok || openSeconds > 86400) {
+        fail(QStringLiteral("--demo-open needs a number of seconds from 0 to 86400"));
         return 2;
     }
 
@@ -145,6 +154,7 @@ int main(int argc, char **argv)
 
     orvanta::localservice::LocalServiceHost host(state);
     host.setDemoArrival(int(arrival));
+    host.setDemoOpen(int(openSeconds));
     if (!host.listen(quint16(port))) {
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
         return 1;

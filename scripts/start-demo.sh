@@ -56,7 +56,7 @@ trap 'exit 0' TERM INT
 
 # A new mail arrives 30 s after the demo user connects, to show the notification;
 # how to reach the IMAP mail goes to imap.env, for scripts/demo-drop-mail.sh.
-"$service_program" --port 0 --ready-file "$ready" --imap-file "$home/imap.env" --demo-arrival 30 &
+"$service_program" --port 0 --ready-file "$ready" --imap-file "$home/imap.env" --demo-arrival 30 --demo-open 60 &
 service_pid=$!
 
 for _ in $(seq 1 300); do

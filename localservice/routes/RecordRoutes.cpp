@@ -7,6 +7,11 @@ namespace orvanta::localservice::routes {
 
 namespace {
 
+QJsonObject served(const RecordKind &kind, const QJsonObject &record, const Call &call)
+{
+    return kind.served ? kind.served(record, call) : record;
+}
+
 Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
 {
     std::optional<QDateTime> from;
@@ -34,12 +39,12 @@ Outcome listByDate(Context &context, const Call &call, const RecordKind &kind)
         found.emplace_back(updated, record);
     }
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    return answer(firstPage(found, LocalServiceRoutes::recordPage));
-}
-
-QJsonObject served(const RecordKind &kind, const QJsonObject &record, const Call &call)
-{
-    return kind.served ? kind.served(record, call) : record;
+    QJsonArray page = firstPage(found, LocalServiceRoutes::recordPage);
+    if (kind.served) {
+        for (qsizetype i = 0; i < page.size(); ++i)
+            page.replace(i, served(kind, page.at(i).toObject(), call));
+    }
+    return answer(page);
 }
 
 // Records paged by id: those after "from", in id order; with "team" that
@@ -130,12 +135,18 @@ void recordChanged(Context &context, const RecordKind &kind, const QString &id, 
     context.announce(QLatin1String(kind.frame));
 }
 
+void registerRecordListing(RouteTable &table, const char *collection, const RecordKind &kind)
+{
+    table.add("GET", collection,
+        [&kind](Context &c, const Call &call, const QStringList &) { return listByDate(c, call, kind); });
+}
+
 void registerRecordRoutes(RouteTable &table, const char *collection, const RecordKind &kind, bool byDate)
 {
     using P = const QStringList &;
     const std::string one = std::string(collection) + "/:";
     if (byDate)
-        table.add("GET", collection, [&kind](Context &c, const Call &call, P) { return listByDate(c, call, kind); });
+        registerRecordListing(table, collection, kind);
     else
         table.add("GET", collection, [&kind](Context &c, const Call &call, P) { return listById(c, call, kind); });
     table.add("POST", collection, [&kind](Context &c, const Call &call, P) { return createRecord(c, call, kind); });

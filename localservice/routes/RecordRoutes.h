@@ -20,6 +20,9 @@ struct RecordKind {
 // create, read, patch and delete of one collection.
 void registerRecordRoutes(RouteTable &table, const char *collection, const RecordKind &kind, bool byDate);
 
+// Adds the listing by date alone, for a collection clients only read.
+void registerRecordListing(RouteTable &table, const char *collection, const RecordKind &kind);
+
 // Appends the history record of a new (created), changed or, without copy,
 // deleted record and announces it.
 void recordChanged(Context &context, const RecordKind &kind, const QString &id, const QJsonObject *copy, bool created);

@@ -141,6 +141,7 @@ void registerTeamRoutes(RouteTable &table);
 void registerIntegrationRoutes(RouteTable &table);
 void registerTrackingRoutes(RouteTable &table);
 void registerTrackRoutes(RouteTable &table);
+void registerActivityRoutes(RouteTable &table);
 void registerUploadRoutes(RouteTable &table);
 void registerHistoryRoutes(RouteTable &table);
 void registerThreadRoutes(RouteTable &table);
