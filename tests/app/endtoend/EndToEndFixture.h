@@ -103,6 +103,7 @@
 #include "threads/ThreadsViewController.h"
 
 #include "Activity/ActivityStore.h"
+#include "Activity/ActivitySync.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Dispatch/TimeSource.h"
 #include "Base/Network/API.h"

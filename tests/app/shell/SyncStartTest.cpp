@@ -2,6 +2,8 @@
 
 #include "shell/OSXCoreConfiguration.h"
 
+#include "Activity/Activity.h"
+#include "Activity/ActivitySync.h"
 #include "Base/Commits/CommitSync.h"
 #include "Base/Store/Cache.h"
 #include "Configuration/CoreManager.h"
@@ -47,7 +49,8 @@ protected:
                 return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing()
                     && !MessageTemplateSync::sharedInstance()->isSyncing()
                     && !TeamTemplateSync::sharedInstance()->isSyncing() && (!threads || !threads->isRunning())
-                    && !HistorySync::sharedInstance().isSyncing() && !CommitSync::instance().isRunning();
+                    && !HistorySync::sharedInstance().isSyncing() && !CommitSync::instance().isRunning()
+                    && !ActivitySync::sharedInstance()->isSyncing();
             },
             durationFromSeconds(CommitSync::passDelay),
             { Queue::History, Queue::Sync, Queue::Contact, Queue::Commit }));
@@ -94,6 +97,26 @@ TEST_F(SyncStartTest, TheTemplateEnginesListAndTheDemoTemplatesLandInTheStore)
         return Cache::sharedInstance().fetchAll<MessageTemplate>(Query { .entity = MessageTemplate::entityName() });
     };
     EXPECT_TRUE(waitFor([&] { return templates().size() == expected; }));
+}
+
+TEST_F(SyncStartTest, TheActivityEngineStartsAfterItsDrawAndTheDemosActivityLandsInTheStore)
+{
+    application->sync(false);
+    // Every start drew 2 s.
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/history") > 0; }));
+    run(1000ms);
+    EXPECT_EQ(requestsTo("/activities"), 0);
+    run(1000ms);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/activities") > 0; }));
+    size_t expected = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        expected = state->userByEmail(demoEmail)->activities.size();
+    }
+    ASSERT_GT(expected, 0u);
+    const auto stored
+        = [] { return Cache::sharedInstance().fetchAll<Activity>(Query { .entity = Activity::entityName() }).size(); };
+    EXPECT_TRUE(waitFor([&] { return stored() == expected; }));
 }
 
 TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
