@@ -76,7 +76,7 @@ std::shared_ptr<ActivityStore> makeStore()
         .loadedUserTeams = PublishSubject<std::optional<QString>>().asObservable(),
     });
     return ActivityStore::create<ActivityStore>(
-        engine, ModelStoreDependencies { .api = nullptr, .cache = &Cache::sharedInstance() });
+        engine, ModelStoreDependencies { .api = nullptr, .cache = &Cache::sharedInstance(), .currentTeam = {} });
 }
 
 enum class Page { feed, text, kinds };

@@ -124,10 +124,12 @@ TEST_F(ActivityRoutesTest, TheDemosActivityFallsOnItsSentMail)
         beyondFirstPage += !firstSentPage.contains(threadId);
         const QString type = activity.value("type").toString();
         kinds[type] += 1;
-        if (type == QLatin1String("link"))
+        if (type == QLatin1String("link")) {
             EXPECT_TRUE(activity.value("url").toString().startsWith("http://127.0.0.1:1/service/demo/pages/"));
-        if (type == QLatin1String("attachment"))
+        }
+        if (type == QLatin1String("attachment")) {
             EXPECT_FALSE(activity.value("filename").toString().isEmpty());
+        }
         if (i > 0) {
             const QJsonObject &before = all[i - 1];
             runs += before.value("thread") == activity.value("thread") && before.value("type") == activity.value("type")
@@ -155,11 +157,10 @@ TEST_F(ActivityRoutesTest, TheDemosActivityFallsOnItsSentMail)
                         + (activity.value("recipient").toString() == QLatin1String("someone") ? "someone" : "named");
         }
         actions.sort();
-        if (last.value("tracks").toInt() == 3)
-            EXPECT_EQ(actions,
-                (QStringList { "attachment someone", "link named", "read named", "read named", "read someone" }));
-        else
-            EXPECT_TRUE(actions.isEmpty());
+        const QStringList expected = last.value("tracks").toInt() == 3
+            ? QStringList { "attachment someone", "link named", "read named", "read named", "read someone" }
+            : QStringList();
+        EXPECT_EQ(actions, expected);
     }
 }
 

@@ -23,8 +23,8 @@ std::shared_ptr<ActivitySync> idleActivityEngine()
 
 std::shared_ptr<ActivityStore> activityStoreOver(std::shared_ptr<APISync<Activity>> engine)
 {
-    return ActivityStore::create<ActivityStore>(
-        std::move(engine), ModelStoreDependencies { .api = nullptr, .cache = &Cache::sharedInstance() });
+    return ActivityStore::create<ActivityStore>(std::move(engine),
+        ModelStoreDependencies { .api = nullptr, .cache = &Cache::sharedInstance(), .currentTeam = {} });
 }
 
 std::shared_ptr<ActivityStore> idleActivityStore()

@@ -74,7 +74,7 @@ TEST_F(ActivityEndToEndTest, TheDemosActivityIsStoredAndANewOpenComesLive)
         const std::optional<Thread> thread = ThreadStore::instance().fetchThread(*opened.threadId);
         if (!thread)
             return -1;
-        for (const Message &message : thread->messages) {
+        for (const ThreadMessage &message : thread->messages) {
             if (message.id == *opened.messageId)
                 return message.tracks;
         }

@@ -104,13 +104,16 @@ TEST_F(DesktopEndToEndTest, ANewMailIsNotifiedItsClickOpensItAndTheLauncherCount
     }));
     EXPECT_TRUE(launcher.updates.back().properties.value("count-visible").toBool());
 
-    // New tracking activity is counted in the window's corner.
+    // New tracking activity is counted in the window's corner, after what
+    // the first sync stored.
     ActivityNotificationViewController *activity = main->activityNotificationViewController();
+    const int before = activity->count();
+    EXPECT_GT(before, 0);
     for (int i = 0; i < 3; ++i)
         ActivityStore::sharedInstance().emit(ActivityStoreAction::created(Activity()));
     run(100ms);
     EXPECT_TRUE(activity->view()->isVisible());
-    EXPECT_EQ(activity->textField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(activity->textField()->text(), QString::number(before + 3));
     saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("activity-popup-count"));
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindow/ActivityNotificationViewController.h"
 
 #include "Activity/ActivityStore.h"
+#include "Activity/ActivitySync.h"
 
 #include "support/widgets/Screenshot.h"
 
@@ -47,6 +48,17 @@ protected:
         showMainWindow(1200, 760);
         popup = main->activityNotificationViewController();
         ASSERT_TRUE(popup);
+        // The store, made with the window, syncs the demo's activity at once.
+        {
+            std::lock_guard lock(state->mutex);
+            demoActivities = int(state->userByEmail(QStringLiteral("demo@orvanta.invalid"))->activities.size());
+        }
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return ActivityStore::sharedInstance().count() == demoActivities
+                && !ActivitySync::sharedInstance()->isSyncing();
+        }));
+        run(50ms);
     }
     // The pop-up's distances from the window's bottom and right edges.
     QPoint marginsInWindow() const
@@ -57,12 +69,19 @@ protected:
     }
 
     ActivityNotificationViewController *popup = nullptr;
+    int demoActivities = 0;
 };
 
 TEST_F(ActivityNotificationTest, NewActivitiesAreCountedUntilTheActivityFeedIsOpened)
 {
-    // Hidden at first, in the main window itself.
+    // In the main window itself, counting what the first sync stored.
     EXPECT_EQ(popup->view()->parentWidget(), host.get());
+    EXPECT_GT(demoActivities, 0);
+    EXPECT_EQ(popup->count(), demoActivities);
+    EXPECT_TRUE(popup->view()->isVisible());
+    // Hidden once the feed has been opened.
+    selectSidebarSection(RSBSection::activityFeed);
+    run(50ms);
     EXPECT_TRUE(popup->view()->isHidden());
 
     for (int i = 0; i < 3; ++i)
@@ -98,6 +117,7 @@ TEST_F(ActivityNotificationTest, NewActivitiesAreCountedUntilTheActivityFeedIsOp
 
 TEST_F(ActivityNotificationTest, ItKeepsItsPlaceInTheBottomRightCornerThroughResizes)
 {
+    selectSidebarSection(RSBSection::activityFeed);
     emitActivity(ActivityStoreAction::Case::created);
     run(50ms);
     const QSize size = popup->view()->size();

@@ -99,15 +99,8 @@ TEST_F(SyncStartTest, TheTemplateEnginesListAndTheDemoTemplatesLandInTheStore)
     EXPECT_TRUE(waitFor([&] { return templates().size() == expected; }));
 }
 
-TEST_F(SyncStartTest, TheActivityEngineStartsAfterItsDrawAndTheDemosActivityLandsInTheStore)
+TEST_F(SyncStartTest, TheDemosActivityLandsInTheStoreAndTheEngineIsAskedAgainInItsSlot)
 {
-    application->sync(false);
-    // Every start drew 2 s.
-    ASSERT_TRUE(waitFor([&] { return requestsTo("/history") > 0; }));
-    run(1000ms);
-    EXPECT_EQ(requestsTo("/activities"), 0);
-    run(1000ms);
-    ASSERT_TRUE(waitFor([&] { return requestsTo("/activities") > 0; }));
     size_t expected = 0;
     {
         std::lock_guard lock(state->mutex);
@@ -116,7 +109,21 @@ TEST_F(SyncStartTest, TheActivityEngineStartsAfterItsDrawAndTheDemosActivityLand
     ASSERT_GT(expected, 0u);
     const auto stored
         = [] { return Cache::sharedInstance().fetchAll<Activity>(Query { .entity = Activity::entityName() }).size(); };
-    EXPECT_TRUE(waitFor([&] { return stored() == expected; }));
+    // Made with the other stores, the engine lists the feed at once.
+    application->sync(false);
+    ASSERT_TRUE(waitFor([&] { return stored() == expected && !ActivitySync::sharedInstance()->isSyncing(); }));
+    const auto sinceStored = [&] {
+        int listings = 0;
+        for (const HttpRequest &request : service.requests())
+            listings += request.path.endsWith(QLatin1String("/activities")) && request.hasQueryItem("to");
+        return listings;
+    };
+    EXPECT_EQ(sinceStored(), 0);
+    // Its start drew 2 s: then it asks for what came since.
+    run(1000ms);
+    EXPECT_EQ(sinceStored(), 0);
+    run(1000ms);
+    EXPECT_TRUE(waitFor([&] { return sinceStored() > 0; }));
 }
 
 TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)

@@ -63,6 +63,8 @@ protected:
         });
         engine->subscribeNext([this](const APISyncAction<Activity> &action) { note(engineLog, action.kind()); })
             .addTo(engine->forever());
+        // The engine's first request for a pass finds nobody signed in.
+        ASSERT_TRUE(drain(Queue::Sync));
         store = activityStoreOver(engine);
         store
             ->subscribeNext([this](const ActivityStoreAction &action) {
@@ -162,17 +164,23 @@ TEST_F(ActivitySyncTest, AFailingFullPassKeepsTheFeedAndACompletedOneDropsWhatIs
     ASSERT_EQ(storedIds(), (QStringList { "a0", "a1", "a2" }));
 
     // A listing answered 500, or with what is not JSON: the rows stay.
-    for (const char *body : { R"({"error": "down"})", "<html>not json" }) {
-        const int status = body[0] == '{' ? 500 : 200;
-        service.expect("GET", "/service/v1/activities*").reply(status, body);
-        ExpectLog failed("orvanta.system", "activities");
+    for (const char *body : { "<html>not json", R"({"error": "down"})" }) {
+        const bool json = body[0] == '{';
+        if (json)
+            service.expect("GET", "/service/v1/activities*").reply(500, body);
+        else
+            service.expect("GET", "/service/v1/activities*").reply(HttpReply::raw(200, body, "text/html"));
+        // The service's error is logged; what is not JSON ends the pass quietly.
+        std::optional<ExpectLog> failed;
+        if (json)
+            failed.emplace("orvanta.system", "v1/activities");
         const int before = service.requestCount();
         engine->sync(true);
         ASSERT_TRUE(service.waitForRequests(before + 1));
-        ASSERT_TRUE(waitFor([&] { return failed.matched() >= 1; })) << body;
-        drain(Queue::Sync);
+        ASSERT_TRUE(drain(Queue::Sync));
+        ASSERT_TRUE(waitFor([&] { return !engine->isSyncing(); })) << body;
         EXPECT_EQ(storedIds(), (QStringList { "a0", "a1", "a2" })) << body;
-        EXPECT_TRUE(heard().filter(QRegularExpression("^2 ")).isEmpty()) << body;
+        EXPECT_TRUE(heard().filter(QRegularExpression("^2 ")).isEmpty()) << body << heard().join(',').toStdString();
         ASSERT_TRUE(service.verify());
     }
 
@@ -220,9 +228,19 @@ TEST_F(ActivitySyncTest, ARealtimeNoticeBringsTheNewActivityInOneIncrementalPass
     EXPECT_EQ(listings(), before);
     clock.advance(1s);
     ASSERT_TRUE(waitFor([&] { return heard().contains(created("new")); }));
+    ASSERT_TRUE(waitFor([&] { return count(APISyncAction<Activity>::Case::completedIncremental) == 1; }));
     drain(Queue::Sync);
-    EXPECT_EQ(listings(), before + 1);
+    // One incremental pass: its listings go down to what is stored.
+    EXPECT_EQ(count(APISyncAction<Activity>::Case::incrementalSync), 1);
     EXPECT_EQ(count(APISyncAction<Activity>::Case::full), 1);
+    const std::vector<HttpRequest> requests = service.requests();
+    int incremental = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].path == QLatin1String("/service/v1/activities") && requests[i].hasQueryItem("to"))
+            ++incremental;
+    }
+    EXPECT_EQ(incremental, listings() - before);
+    EXPECT_GE(incremental, 1);
     EXPECT_EQ(storedIds(), (QStringList { "a0", "new" }));
     connected.dispose();
 }
