@@ -73,6 +73,14 @@ std::optional<QString> DemoOpen::open(LocalServiceState &state, const QString &u
                   { QStringLiteral("message"), messageId }, { QStringLiteral("account"), account },
                   { QStringLiteral("subject"), thread->value(QLatin1String("subject")).toString() } };
 
+        // The track the tracking pop-over reads names the read too.
+        if (const auto track = records.tracks.find(threadId + u'/' + messageId); track != records.tracks.end()) {
+            QJsonObject actions = track->second.value(QLatin1String("actions")).toObject();
+            QJsonArray reads = actions.value(reader).toArray();
+            reads.append(QJsonObject { { QStringLiteral("date"), when } });
+            actions.insert(reader, reads);
+            track->second.insert(QStringLiteral("actions"), actions);
+        }
         message.insert(QStringLiteral("tracks"), message.value(QLatin1String("tracks")).toInt() + 1);
         messages.replace(index, message);
         thread->insert(QStringLiteral("messages"), messages);

@@ -777,26 +777,24 @@ struct SentThread {
 
 // About 130 opens, clicks and downloads over the 30 days before the start,
 // drawn apart from the mail's draws so every other record stays as it was:
-// the tracked message with three opens has its track's five actions, the
-// one with none has none; the rest fall on the other sent threads (some
-// beyond Sent's first page), mostly by their recipients, some by "someone",
-// some by Kira Novak, with runs of agreeing opens and two of no kind.
+// each tracked message has its track's actions; the rest fall on the other
+// sent threads (some beyond Sent's first page), mostly by their recipients,
+// some by "someone", some by Kira Novak, with runs of agreeing opens and two
+// of no kind.
 void addActivities(UserRecords &records, std::vector<SentThread> sent, unsigned seed, const QDateTime &start,
     const QList<QJsonObject> &attachmentFiles)
 {
     std::stable_sort(sent.begin(), sent.end(), [](const auto &a, const auto &b) { return a.sent > b.sent; });
     Generator random(seed ^ 0xac71u);
-    const QString firstFile
-        = attachmentFiles.isEmpty() ? QString() : attachmentFiles.front().value(QLatin1String("filename")).toString();
-    const auto add = [&](const SentThread &thread, const char *type, const QString &recipient, const QDateTime &date,
+    const auto add = [&](const SentThread &thread, const QString &type, const QString &recipient, const QDateTime &date,
                          const QString &url = {}, const QString &filename = {}) {
         const QString id = random.hexId(24);
         QJsonObject activity { { QStringLiteral("id"), id }, { QStringLiteral("date"), wireText(date) },
             { QStringLiteral("updated"), wireText(date) }, { QStringLiteral("recipient"), recipient },
             { QStringLiteral("thread"), thread.threadId }, { QStringLiteral("message"), thread.messageId },
             { QStringLiteral("account"), thread.accountId }, { QStringLiteral("subject"), thread.subject } };
-        if (type)
-            activity.insert(QStringLiteral("type"), QLatin1String(type));
+        if (!type.isEmpty())
+            activity.insert(QStringLiteral("type"), type);
         if (!url.isEmpty())
             activity.insert(QStringLiteral("url"), url);
         if (!filename.isEmpty())
@@ -806,13 +804,22 @@ void addActivities(UserRecords &records, std::vector<SentThread> sent, unsigned 
     const QString page = QStringLiteral("{{origin}}/service/demo/pages/");
     std::vector<const SentThread *> others;
     for (const SentThread &thread : sent) {
-        if (thread.tracks == 3) {
-            const auto at = [&](int minutes) { return thread.sent.addSecs(60 * minutes); };
-            add(thread, "read", thread.recipient, at(4));
-            add(thread, "link", thread.recipient, at(9), page + QStringLiteral("harbour-walk"));
-            add(thread, "read", thread.recipient, at(47));
-            add(thread, "read", QStringLiteral("someone"), at(21));
-            add(thread, "attachment", QStringLiteral("someone"), at(23), {}, firstFile);
+        if (thread.tracks > 0) {
+            // Its track's actions, each as the feed lists it.
+            const auto track = records.tracks.find(thread.threadId + u'/' + thread.messageId);
+            if (track == records.tracks.end())
+                continue;
+            const QJsonObject readers = track->second.value(QLatin1String("actions")).toObject();
+            for (auto reader = readers.begin(); reader != readers.end(); ++reader) {
+                for (const QJsonValue &value : reader.value().toArray()) {
+                    const QJsonObject action = value.toObject();
+                    const QString type = action.value(QLatin1String("type")).toString(QStringLiteral("read"));
+                    add(thread, type, reader.key(),
+                        QDateTime::fromString(action.value(QLatin1String("date")).toString(), Qt::ISODateWithMs),
+                        action.value(QLatin1String("url")).toString(),
+                        action.value(QLatin1String("filename")).toString());
+                }
+            }
         } else if (thread.tracks < 0) {
             others.push_back(&thread);
         }
@@ -836,7 +843,7 @@ void addActivities(UserRecords &records, std::vector<SentThread> sent, unsigned 
             = earliest.addSecs(60 + random.below(int(std::max<qint64>(earliest.secsTo(start) - 120, 1))));
         const int kind = random.below(10);
         if (n == 17 || n == 61) {
-            add(thread, nullptr, recipient, date);
+            add(thread, QString(), recipient, date);
         } else if (kind < 6) {
             add(thread, "read", recipient, date);
             // Now and then the same reader opens it again within minutes.

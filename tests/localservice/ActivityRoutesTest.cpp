@@ -190,6 +190,12 @@ TEST_F(ActivityRoutesTest, ADemoOpenIsAReadTheThreadsCountAndANotice)
     EXPECT_EQ(activity.value("recipient"), message.value("to").toArray().at(0));
     EXPECT_EQ(activity.value("updated").toString(), wire(now));
     EXPECT_EQ(message.value("tracks").toInt(), 4);
+    // Its track names the read, by the reader it names.
+    const QJsonObject track = after.tracks.at(threadId + '/' + message.value("id").toString());
+    const QJsonArray reads = track.value("actions").toObject().value(activity.value("recipient").toString()).toArray();
+    ASSERT_FALSE(reads.isEmpty());
+    EXPECT_EQ(reads.last().toObject(), (QJsonObject { { "date", wire(now) } }));
+    EXPECT_EQ(reads.size(), 4);
     // It is the newest of the listing.
     EXPECT_EQ(list().at(0).toObject().value("id").toString(), *opened);
 
