@@ -3,6 +3,7 @@
 // floor declares these; only this file knows how they are put together.
 // Registrations run top to bottom when the library loads.
 
+#include "Activity/ActivityDataSource.h"
 #include "Activity/ActivityStore.h"
 #include "Activity/ActivitySync.h"
 #include "Base/Commits/CommitDispatch.h"
@@ -738,6 +739,11 @@ CalendarStore &CalendarStore::instance()
 {
     static auto *const store = new CalendarStore(CalendarStoreDependencies::standard());
     return *store;
+}
+
+ActivityDataSource::Dependencies ActivityDataSource::Dependencies::standard()
+{
+    return Dependencies { .activities = &ActivityStore::sharedInstance() };
 }
 
 ResourceDataSource::Dependencies ResourceDataSource::Dependencies::standard()
