@@ -2,6 +2,10 @@
 // new open followed live. No screen shows the feed yet.
 #include "EndToEndFixture.h"
 
+#include "Activity/ActivityDataSource.h"
+
+#include "support/RecordingDataSourceDelegate.h"
+
 #include <mutex>
 
 namespace orvanta::test {
@@ -85,6 +89,56 @@ TEST_F(ActivityEndToEndTest, TheDemosActivityIsStoredAndANewOpenComesLive)
         return tracks() == 4;
     })) << tracks();
     listening.dispose();
+}
+
+// The feed's list over the shared store: its pages bring the whole demo
+// feed once, and the open arrives live at the top.
+TEST_F(ActivityEndToEndTest, AFeedListPagesThroughTheDemosActivityAndTheOpenArrivesAtTheTop)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ActivityStore &store = ActivityStore::sharedInstance();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return store.count() == demoActivities && !ActivitySync::sharedInstance()->isSyncing();
+    }));
+    using Mode = ActivityDataSourceMode;
+    auto recorder = std::make_shared<RecordingDataSourceDelegate<ActivityDataSource>>();
+    const std::shared_ptr<ActivityDataSource> list
+        = ActivityDataSource::create(Mode::feed({}), {}, ActivityDataSource::Dependencies::standard());
+    recorder->watch(list);
+    list->setDelegate(recorder);
+    const auto identifiers = [&] {
+        QStringList shown;
+        for (const ActivityDataSourceItem &row : recorder->mirror())
+            shown << row.identifier();
+        return shown;
+    };
+    ASSERT_TRUE(waitFor([&] { return !list->isLoading() && identifiers().contains("loadMore"); }));
+    const qsizetype firstPage = identifiers().size();
+    EXPECT_GT(firstPage, 50);
+    EXPECT_EQ(identifiers().last(), "loadMore");
+    for (int page = 0; page < 5 && identifiers().contains("loadMore"); ++page) {
+        list->nextPage();
+        ASSERT_TRUE(waitFor([&] { return !list->isLoading(); }));
+    }
+    const QStringList all = identifiers();
+    EXPECT_FALSE(all.contains("loadMore"));
+    EXPECT_GT(all.size(), firstPage);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            clock.advance(50ms);
+            return store.count() == demoActivities + 1;
+        },
+        40s));
+    ASSERT_TRUE(waitFor([&] { return identifiers().size() == all.size() + 1; }));
+    const ActivityDataSourceItem top = recorder->mirror().front();
+    ASSERT_TRUE(top.activityValue());
+    EXPECT_EQ(top.activityValue()->type, ActivityType::read);
+    EXPECT_FALSE(all.contains(top.identifier()));
+    list->cleanup();
+    EXPECT_TRUE(waitFor([&] { return !list->isLoading(); }));
 }
 
 } // namespace
