@@ -147,6 +147,23 @@ void ActivityDataSource::publishGate()
     m_gateRows = count();
 }
 
+void ActivityDataSource::takeArrived()
+{
+    std::vector<Item> arrived;
+    {
+        std::lock_guard lock(m_gateMutex);
+        arrived.swap(m_arrived);
+    }
+    if (m_ended)
+        return;
+    const Mode shown = mode();
+    for (const Item &item : arrived) {
+        if (shouldShow(item, shown))
+            update(item);
+    }
+    publishGate();
+}
+
 void ActivityDataSource::subscribeActivityStore()
 {
     const std::weak_ptr<ActivityDataSource> weak = std::static_pointer_cast<ActivityDataSource>(shared_from_this());
@@ -175,13 +192,19 @@ void ActivityDataSource::gate(const ActivityStoreAction &action)
                 return;
             m_lastPassed = agreement;
         }
-        main([weak, item = Item::activity(*activity)] {
-            const std::shared_ptr<ActivityDataSource> self = weak.lock();
-            if (!self || self->m_ended || !shouldShow(item, self->mode()))
-                return;
-            self->update(item);
-            self->publishGate();
-        });
+        bool posted = false;
+        {
+            std::lock_guard lock(m_gateMutex);
+            posted = !m_arrived.empty();
+            m_arrived.push_back(Item::activity(*activity));
+        }
+        // One hand-over to the main thread takes a burst.
+        if (!posted) {
+            main([weak] {
+                if (const std::shared_ptr<ActivityDataSource> self = weak.lock())
+                    self->takeArrived();
+            });
+        }
         return;
     }
     case Case::completed: {

@@ -30,7 +30,7 @@ namespace orvanta {
 // Store events, gated on the store's thread: created and updated activities
 // dated at or after lastItemDate(), each unless it agrees with the one before
 // it that went on (thread, type, recipient), are tested and updated in on the
-// main thread; deleted and cleared change nothing. completed(firstBatch) with
+// main thread, a burst in one hand-over; deleted and cleared change nothing. completed(firstBatch) with
 // fewer than 10 rows while activities are stored switches to feed with the
 // mode's filters (a search text is dropped) and reloads.
 //
@@ -74,6 +74,8 @@ private:
     void resolvePaginationPoint(const std::vector<Item> &items);
     void subscribeActivityStore();
     void gate(const ActivityStoreAction &action);
+    // The activities the gate let through, in the order they came.
+    void takeArrived();
     // What the gate reads, taken on the main thread after each change.
     void publishGate();
 
@@ -91,6 +93,7 @@ private:
     QDateTime m_gateLastItemDate;
     qint64 m_gateRows = 0;
     std::optional<Agreement> m_lastPassed;
+    std::vector<Item> m_arrived;
 };
 
 } // namespace orvanta

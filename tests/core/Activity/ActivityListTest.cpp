@@ -304,4 +304,39 @@ TEST_F(ActivityListTest, AStalePageIsDroppedAndNothingIsReportedAfterCleanup)
     EXPECT_FALSE(list->delegate());
 }
 
+TEST_F(ActivityListTest, BurstsFromSeveralThreadsListEachActivityOnce)
+{
+    stored({ listed("old", 1) });
+    make(Mode::feed({}));
+    ASSERT_TRUE(settled());
+    const auto burst = [&](int from) {
+        for (int i = 0; i < 300; ++i) {
+            // Every third id comes twice, from two threads.
+            const int n = i % 3 == 0 ? i : from + i;
+            store->emit(ActivityStoreAction::created(listed(QStringLiteral("b%1").arg(n), 100 + n)));
+        }
+    };
+    std::thread one(burst, 1000);
+    std::thread two(burst, 2000);
+    one.join();
+    two.join();
+    const int unique = 100 + 2 * 200;
+    ASSERT_TRUE(waitFor([&] { return rows().size() == 2 + unique; }));
+    const QStringList shown = rows();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    EXPECT_EQ(shown.count("loadMore"), 1);
+    EXPECT_EQ(shown.last(), "loadMore");
+
+    // Ended during a burst: nothing more reaches the delegate.
+    std::thread late([&] {
+        for (int i = 0; i < 300; ++i)
+            store->emit(ActivityStoreAction::created(listed(QStringLiteral("late%1").arg(i), 5000 + i)));
+    });
+    list->cleanup();
+    recorder->takeReports();
+    late.join();
+    drainMain();
+    EXPECT_TRUE(recorder->reports().empty());
+}
+
 } // namespace
