@@ -142,6 +142,9 @@ protected:
         signIn(R"({"id": "u1", "accounts": []})");
         service.allow("POST", "/service/*").reply(200, "{}");
         service.allow("GET", "/service/v2/threads").reply(200, "[]");
+        // The shared activity store's engine makes its first pass when the
+        // contact's tracking rows first read the store.
+        service.allow("GET", "/service/v1/activities").reply(200, "[]");
         service.allow("GET", "/service/v2/threads/remote").reply(200, resourceThreadJson("remote", 7));
         service.allow("GET", "/service/v2/threads/missing").reply(404, R"({"error": "not found"})");
         service.allow("GET", "/service/v2/threads/failing").reply(500, R"({"error": "down"})");
