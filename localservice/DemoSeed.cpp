@@ -931,7 +931,9 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         = contactFile ? readJson(m_demoDir, QStringLiteral("corpus.json"), &error) : std::nullopt;
     const std::optional<QJsonObject> calendarEvents
         = corpus ? readJson(m_demoDir, QStringLiteral("calendar-events.json"), &error) : std::nullopt;
-    if (!calendarEvents)
+    const std::optional<QJsonObject> teamFile
+        = calendarEvents ? readJson(m_demoDir, QStringLiteral("team.json"), &error) : std::nullopt;
+    if (!teamFile)
         return error;
 
     UserRecords records;
@@ -1266,6 +1268,20 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         messageTemplate.insert(QStringLiteral("updated"), updated);
         records.templates[messageTemplate.value(QLatin1String("id")).toString()] = messageTemplate;
     }
+    // The team's: the service keeps what a team shares with the user who
+    // reads it, marked with the team.
+    TeamRecords team;
+    team.team = teamFile->value(QLatin1String("team")).toObject();
+    const QString teamId = team.team.value(QLatin1String("id")).toString();
+    for (const QJsonValue &member : teamFile->value(QLatin1String("members")).toArray())
+        team.members.push_back(member.toObject());
+    for (const QJsonValue &value : teamFile->value(QLatin1String("templates")).toArray()) {
+        QJsonObject messageTemplate = value.toObject();
+        messageTemplate.insert(QStringLiteral("team"), teamId);
+        messageTemplate.insert(QStringLiteral("created"), updated);
+        messageTemplate.insert(QStringLiteral("updated"), updated);
+        records.templates[messageTemplate.value(QLatin1String("id")).toString()] = messageTemplate;
+    }
     // A contact is kept under the key the client computes for it (the user's
     // hash, the address's, "U"); the file's ids only tie notes to contacts.
     QHash<QString, QString> contactKeys;
@@ -1303,6 +1319,17 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         state.uploads[name] = bytes;
     // Where a client's history starts.
     state.appendHistory(userId, QJsonObject { { QStringLiteral("object"), QStringLiteral("thread") } });
+    if (!teamId.isEmpty()) {
+        for (const QJsonValue &value : teamFile->value(QLatin1String("integrations")).toArray()) {
+            QJsonObject integration = value.toObject();
+            integration.insert(QStringLiteral("team"), teamId);
+            state.integrations[teamId][integration.value(QLatin1String("type")).toString()] = integration;
+        }
+        // Where the team's history starts.
+        for (const QJsonValue &record : teamFile->value(QLatin1String("history")).toArray())
+            state.appendTeamHistory(teamId, record.toObject());
+        state.teams[teamId] = std::move(team);
+    }
     return std::nullopt;
 }
 

@@ -29,8 +29,9 @@ public:
     // demoDir empty: the built-in files.
     DemoSeed(unsigned seed, QDateTime start, QString demoDir = {});
 
-    // Fills the state with the demo user and all of its records, and the
-    // first history record, where a client starts. On failure returns the
+    // Fills the state with the demo user and all of its records, its team
+    // (members, shared templates, integrations) and the first history
+    // record of each stream, where a client starts. On failure returns the
     // reason (a file missing or not JSON) and leaves the state unchanged.
     std::optional<QString> seed(LocalServiceState &state) const;
 

@@ -57,8 +57,38 @@ qint64 LocalServiceState::appendHistory(const QString &userId, QJsonObject recor
 {
     const qint64 id = m_nextHistoryId++;
     record.insert(QStringLiteral("id"), QString::number(id));
-    history.push_back({ id, userId, std::move(record) });
+    history.push_back({ id, userId, {}, std::move(record) });
     return id;
+}
+
+qint64 LocalServiceState::appendTeamHistory(const QString &team, QJsonObject record)
+{
+    const qint64 id = m_nextHistoryId++;
+    record.insert(QStringLiteral("id"), QString::number(id));
+    history.push_back({ id, {}, team, std::move(record) });
+    return id;
+}
+
+QString LocalServiceState::teamOf(const UserRecords &records)
+{
+    for (const QJsonValue &account : records.user.value(QLatin1String("accounts")).toArray()) {
+        const QString team = account.toObject().value(QLatin1String("team")).toString();
+        if (!team.isEmpty())
+            return team;
+    }
+    return {};
+}
+
+QStringList LocalServiceState::teamUsers(const QString &team) const
+{
+    QStringList found;
+    if (team.isEmpty())
+        return found;
+    for (const auto &[id, records] : users) {
+        if (teamOf(records) == team)
+            found.append(id);
+    }
+    return found;
 }
 
 QString LocalServiceState::newId()

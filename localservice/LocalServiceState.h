@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -58,11 +59,20 @@ struct UserRecords {
     bool accountHasThread(const QString &accountId, const QString &apiId) const;
 };
 
-// One record of the history stream, with the user it belongs to.
+// One record of the history stream, with the user it belongs to, or, for
+// a team's record, the team (and no user).
 struct HistoryEntry {
     qint64 id = 0;
     QString userId;
+    QString team;
     QJsonObject record; // as sent: "id" is the decimal text of id
+};
+
+// One team: the team resource as "v1/teams" lists it, and its members.
+struct TeamRecords {
+    QJsonObject team; // "id", "name", "admins"
+    // "id", "firstName", "lastName", "email", "photoUrl", in the team's order.
+    std::vector<QJsonObject> members;
 };
 
 // Everything the local service holds, under one mutex: every user's records,
@@ -78,6 +88,7 @@ public:
     mutable std::mutex mutex;
 
     std::map<QString, UserRecords> users; // by user id
+    std::map<QString, TeamRecords> teams; // by team id
     std::map<QString, QString> sessions; // session token -> user id
     std::map<QString, QString> providerTokens; // account access token -> account id
     std::vector<HistoryEntry> history; // in id order
@@ -119,6 +130,13 @@ public:
     UserRecords *ownerOfAccount(const QString &accountId, QJsonObject *account = nullptr);
     // Appends a record for the user (its "id" is set here); returns the id.
     qint64 appendHistory(const QString &userId, QJsonObject record);
+    // Appends a record of the team's stream, which no user's listing shows.
+    qint64 appendTeamHistory(const QString &team, QJsonObject record);
+    // The team a user belongs to, as the client reads it: that of the first
+    // mailbox carrying one; empty when none does.
+    static QString teamOf(const UserRecords &records);
+    // The users who belong to the team: where its realtime frames go.
+    QStringList teamUsers(const QString &team) const;
     // A fresh random identifier: 24 hexadecimal digits.
     static QString newId();
     // The domain of the Message-ID of a draft the service sends ("<" draft id

@@ -287,7 +287,8 @@ Outcome microsoftCallbackPage(Context &context, const Call &call)
 }
 
 // The end of a CRM connection: an unused grant makes its team's
-// integration ready ("ok"), CREATED telling whether it was not before.
+// integration ready ("ok"), CREATED telling whether it was not before, and
+// appends an "integration" record to the team's stream.
 Outcome salesforceCallbackPage(Context &context, const Call &call)
 {
     const auto grant = context.state.integrationGrants.find(call.queryItem(QStringLiteral("grant")));
@@ -301,6 +302,8 @@ Outcome salesforceCallbackPage(Context &context, const Call &call)
     const bool created = integration.value(QLatin1String("status")).toString() != QLatin1String("ok");
     integration = QJsonObject { { QStringLiteral("type"), given.type },
         { QStringLiteral("status"), QStringLiteral("ok") }, { QStringLiteral("team"), given.team } };
+    // The team's clients fetch their integrations again.
+    context.teamHistory(given.team, QJsonObject { { QStringLiteral("object"), QStringLiteral("integration") } });
     return htmlOutcome(200, QStringLiteral("Salesforce connected"), QStringLiteral("<p>Salesforce is connected.</p>"),
         QStringLiteral("<script>var SUCCESS = true; var CREATED = \"%1\";</script>")
             .arg(created ? QStringLiteral("true") : QStringLiteral("false")));

@@ -10,7 +10,8 @@ namespace orvanta::localservice::routes {
 namespace {
 
 const RecordKind attachedDraftKind { &UserRecords::drafts, "draft", "DraftUpdated", nullptr };
-const RecordKind attachedTemplateKind { &UserRecords::templates, "template", "TemplateUpdated", nullptr };
+const RecordKind attachedTemplateKind { &UserRecords::templates, "template", "TemplateUpdated", nullptr, nullptr,
+    true };
 
 QString uploadUrl(const Call &call, const QString &cloudFile)
 {

@@ -109,8 +109,9 @@ Outcome deleteContactNote(Context &context, const QString &key, const QString &i
     const auto found = contactNote(context, key, id);
     if (found == context.user->contactNotes.end())
         return failure(404, QStringLiteral("no such note"));
+    const QJsonObject removed = found->second;
     context.user->contactNotes.erase(found);
-    recordChanged(context, noteKind, id, nullptr, false);
+    recordChanged(context, noteKind, id, nullptr, false, &removed);
     return answer(QJsonObject());
 }
 

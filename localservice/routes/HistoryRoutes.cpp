@@ -1,4 +1,4 @@
-// Answers GET v3/history.
+// Answers GET v3/history: the caller's stream, or with "team" the caller's team's.
 #include "localservice/routes/RouteSupport.h"
 
 #include "localservice/LocalServiceRoutes.h"
@@ -10,11 +10,18 @@ namespace {
 Outcome historyPage(Context &context, const Call &call)
 {
     const auto &history = context.state.history;
-    auto mine = [&](const HistoryEntry &entry) { return entry.userId == context.user->id; };
+    std::function<bool(const HistoryEntry &)> inStream
+        = [&](const HistoryEntry &entry) { return entry.team.isEmpty() && entry.userId == context.user->id; };
+    if (call.hasQueryItem(QStringLiteral("team"))) {
+        const QString team = call.queryItem(QStringLiteral("team"));
+        if (team.isEmpty() || team != callersTeam(context))
+            return failure(400, QStringLiteral("\"team\" is not the caller's team"));
+        inStream = [team](const HistoryEntry &entry) { return entry.team == team; };
+    }
     QJsonArray page;
     if (!call.hasQueryItem(QStringLiteral("to"))) {
         // The newest record is where the client starts.
-        const auto newest = std::find_if(history.rbegin(), history.rend(), mine);
+        const auto newest = std::find_if(history.rbegin(), history.rend(), inStream);
         if (newest != history.rend())
             page.append(newest->record);
         return answer(page);
@@ -28,7 +35,7 @@ Outcome historyPage(Context &context, const Call &call)
     // The oldest records above the position, newest first.
     std::vector<const HistoryEntry *> above;
     for (const HistoryEntry &entry : history) {
-        if (entry.id > to && mine(entry)) {
+        if (entry.id > to && inStream(entry)) {
             above.push_back(&entry);
             if (int(above.size()) == LocalServiceRoutes::historyPage)
                 break;

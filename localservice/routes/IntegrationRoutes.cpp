@@ -10,12 +10,6 @@ namespace orvanta::localservice::routes {
 
 namespace {
 
-// The team the caller belongs to, or empty.
-QString callersTeam(const Context &context)
-{
-    return context.user->user.value(QLatin1String("team")).toString();
-}
-
 Outcome integrationSignInStart(Context &context, const Call &call)
 {
     const QJsonObject body = call.json.toObject();

@@ -114,21 +114,33 @@ Outcome patchRecord(Context &context, const Call &call, const RecordKind &kind, 
 Outcome deleteRecord(Context &context, const RecordKind &kind, const QString &id)
 {
     auto &records = context.user->*kind.records;
-    if (records.erase(id) == 0)
+    const auto found = records.find(id);
+    if (found == records.end())
         return failure(404, QStringLiteral("no such record"));
-    recordChanged(context, kind, id, nullptr, false);
+    const QJsonObject removed = found->second;
+    records.erase(found);
+    recordChanged(context, kind, id, nullptr, false, &removed);
     return answer(QJsonObject());
 }
 
 } // namespace
 
-void recordChanged(Context &context, const RecordKind &kind, const QString &id, const QJsonObject *copy, bool created)
+void recordChanged(Context &context, const RecordKind &kind, const QString &id, const QJsonObject *copy, bool created,
+    const QJsonObject *removed)
 {
     QJsonObject record { { QStringLiteral("object"), QLatin1String(kind.historyObject) } };
     record.insert(copy ? (created ? QStringLiteral("new") : QStringLiteral("updated")) : QStringLiteral("deleted"),
         QJsonArray { id });
     if (copy && kind.fullCopies)
         record.insert(QLatin1String(kind.fullCopies), QJsonArray { *copy });
+    const QJsonObject *changed = copy ? copy : removed;
+    const QString team = changed ? changed->value(QLatin1String("team")).toString() : QString();
+    if (!team.isEmpty()) {
+        context.teamHistory(team, record);
+        context.announceToTeam(team, QLatin1String(kind.frame),
+            kind.frameNamesTeam ? QJsonObject { { QStringLiteral("team"), team } } : QJsonObject());
+        return;
+    }
     const qint64 historyId = context.state.appendHistory(context.user->id, record);
     context.announce(
         QStringLiteral("HistoryUpdated"), QJsonObject { { QStringLiteral("id"), QString::number(historyId) } });

@@ -13,6 +13,8 @@ struct RecordKind {
     const char *fullCopies; // the history record's list of full copies, or null
     // How a stored record is served to the caller (listings and reads), or null for as stored.
     QJsonObject (*served)(const QJsonObject &record, const Call &call) = nullptr;
+    // Whether frame names the team ({"team"}) when a team's record changes.
+    bool frameNamesTeam = false;
 };
 
 // Adds the listing ("from"/"to" by date when byDate, else "from" by id; with
@@ -24,7 +26,10 @@ void registerRecordRoutes(RouteTable &table, const char *collection, const Recor
 void registerRecordListing(RouteTable &table, const char *collection, const RecordKind &kind);
 
 // Appends the history record of a new (created), changed or, without copy,
-// deleted record and announces it.
-void recordChanged(Context &context, const RecordKind &kind, const QString &id, const QJsonObject *copy, bool created);
+// deleted record (removed, as it was) and announces it. A record carrying
+// "team" goes into that team's stream instead of the caller's and is
+// announced to the team.
+void recordChanged(Context &context, const RecordKind &kind, const QString &id, const QJsonObject *copy, bool created,
+    const QJsonObject *removed = nullptr);
 
 } // namespace orvanta::localservice::routes

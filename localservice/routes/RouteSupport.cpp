@@ -73,6 +73,11 @@ qsizetype accountIndex(const UserRecords &records, const QString &id)
     return -1;
 }
 
+QString callersTeam(const Context &context)
+{
+    return context.user ? LocalServiceState::teamOf(*context.user) : QString();
+}
+
 void meUpdated(Context &context)
 {
     context.announce(QStringLiteral("MeUpdated"));

@@ -81,7 +81,28 @@ struct Context {
         const qint64 id = state.appendHistory(user->id, std::move(record));
         announce(QStringLiteral("HistoryUpdated"), QJsonObject { { QStringLiteral("id"), QString::number(id) } });
     }
+    // A frame for every user of the team, and for the caller, who made the
+    // change, when not one of them.
+    void announceToTeam(const QString &team, const QString &name, const QJsonObject &data = {})
+    {
+        QStringList recipients = state.teamUsers(team);
+        if (user && !recipients.contains(user->id))
+            recipients.append(user->id);
+        const QByteArray frame = realtimeFrame(name, data);
+        for (const QString &userId : recipients)
+            frames.push_back({ userId, frame });
+    }
+    // Appends a record of the team's stream and announces it to the team.
+    void teamHistory(const QString &team, QJsonObject record)
+    {
+        const qint64 id = state.appendTeamHistory(team, std::move(record));
+        announceToTeam(team, QStringLiteral("HistoryUpdated"),
+            QJsonObject { { QStringLiteral("team"), team }, { QStringLiteral("id"), QString::number(id) } });
+    }
 };
+
+// The team the caller belongs to (LocalServiceState::teamOf), or empty.
+QString callersTeam(const Context &context);
 
 // {"error": text} under status; answer is 200 with body.
 Outcome failure(int status, const QString &text);

@@ -6,8 +6,14 @@ namespace orvanta::localservice::routes {
 void registerTeamRoutes(RouteTable &table)
 {
     using P = const QStringList &;
-    // The demo has no team.
-    table.add("GET", "v1/teams", [](Context &, const Call &, P) { return answer(QJsonArray()); });
+    // The caller's team, the one a user belongs to; none without.
+    table.add("GET", "v1/teams", [](Context &c, const Call &, P) {
+        QJsonArray teams;
+        const auto team = c.state.teams.find(callersTeam(c));
+        if (team != c.state.teams.end())
+            teams.append(team->second.team);
+        return answer(teams);
+    });
 }
 
 } // namespace orvanta::localservice::routes

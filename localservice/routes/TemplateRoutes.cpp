@@ -5,7 +5,7 @@ namespace orvanta::localservice::routes {
 
 namespace {
 
-const RecordKind templateKind { &UserRecords::templates, "template", "TemplateUpdated", nullptr };
+const RecordKind templateKind { &UserRecords::templates, "template", "TemplateUpdated", nullptr, nullptr, true };
 
 Outcome shareTemplate(Context &context, const Call &call, const QString &id)
 {

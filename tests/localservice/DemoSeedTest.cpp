@@ -114,10 +114,65 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         return d.value("calendarInvite").isObject() && d.value("body").toString().contains("ov-calendar-invite");
     }),
         1);
-    EXPECT_EQ(demo.templates.size(), 4u);
+    EXPECT_EQ(std::count_if(demo.templates.begin(), demo.templates.end(),
+                  [](const auto &entry) { return !entry.second.contains("team"); }),
+        4);
     EXPECT_EQ(demo.contacts.size(), 60u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
     EXPECT_EQ(demo.contactNotes.size(), 6u);
+}
+
+// The demo user's team: its members, the two templates it shares (neither
+// found by the chooser's "meet"), a CRM ready to connect and the first
+// record of its stream; both mailboxes name it.
+TEST(DemoSeed, TheUsersTeamSharesTwoTemplatesAndStartsItsStream)
+{
+    const auto state = seededState();
+    const auto &demo = state->users.at("demo-user");
+    EXPECT_EQ(localservice::LocalServiceState::teamOf(demo), "team-porthaven");
+    for (const QJsonValue &account : demo.user.value("accounts").toArray()) {
+        const QJsonObject mailbox = account.toObject();
+        if (mailbox.value("type") != "alias") {
+            EXPECT_EQ(mailbox.value("team"), "team-porthaven") << mailbox.value("id").toString().toStdString();
+        }
+    }
+    ASSERT_EQ(state->teams.size(), 1u);
+    const localservice::TeamRecords &team = state->teams.at("team-porthaven");
+    EXPECT_EQ(team.team.value("name"), "Porthaven Studio");
+    EXPECT_EQ(team.team.value("admins"), QJsonArray { "demo-user" });
+    QStringList members;
+    for (const QJsonObject &member : team.members) {
+        members << member.value("firstName").toString() + " " + member.value("lastName").toString();
+        if (member.value("id") != "demo-user") {
+            EXPECT_TRUE(member.value("email").toString().endsWith("@orvanta-demo.invalid"));
+            EXPECT_TRUE(
+                QRegularExpression("^img/avatar/[46]\\.png$").match(member.value("photoUrl").toString()).hasMatch());
+        }
+    }
+    EXPECT_EQ(members, (QStringList { "Dana Demo", "Iris Marlow", "Teo Lindqvist" }));
+
+    QStringList authors;
+    for (const auto &[id, messageTemplate] : demo.templates) {
+        if (messageTemplate.value("team") != "team-porthaven")
+            continue;
+        authors << messageTemplate.value("user").toString();
+        for (const char *key : { "name", "subject", "body" })
+            EXPECT_FALSE(messageTemplate.value(key).toString().contains("meet", Qt::CaseInsensitive))
+                << id.toStdString();
+    }
+    authors.sort();
+    EXPECT_EQ(authors, (QStringList { "demo-user", "member-iris" }));
+
+    EXPECT_EQ(state->integrations.at("team-porthaven").at("salesforce").value("status"), "ready");
+    QStringList teamStream;
+    for (const localservice::HistoryEntry &entry : state->history) {
+        if (!entry.team.isEmpty()) {
+            EXPECT_EQ(entry.team, "team-porthaven");
+            EXPECT_TRUE(entry.userId.isEmpty());
+            teamStream << entry.record.value("object").toString();
+        }
+    }
+    EXPECT_EQ(teamStream, QStringList { "team" });
 }
 
 // The thread rows' marks, each on a thread among the first of its view: sent
@@ -426,12 +481,14 @@ TEST_F(LocalServiceTest, UserAndThreadGoOutWithTheWireKeys)
                   {"id": "clients-work", "name": "Clients/Work", "color": "#d347ae", "hide": false,
                    "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z"}],
         "accounts": [
-          {"id": "google", "email": "dana.demo@gmail.invalid", "name": "Dana Demo", "type": "google", "status": "ok",
+          {"id": "google", "email": "dana.demo@gmail.invalid", "team": "team-porthaven", "name": "Dana Demo",
+           "type": "google", "status": "ok",
            "photoUrl": "http://127.0.0.1:1/service/img/avatar/3.png", "mailSynced": "2026-01-05T09:30:00.000Z",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z", "signatureImages": [],
            "signature": "<div style=\"color:#555555\">Dana Demo<br>Product lead, Orvanta Demo</div>",
            "autoBcc": "dana.records@orvanta-demo.invalid"},
-          {"id": "imap", "email": "dana@mail.orvanta.invalid", "name": "Dana Demo", "type": "imap", "status": "ok",
+          {"id": "imap", "email": "dana@mail.orvanta.invalid", "team": "team-porthaven", "name": "Dana Demo",
+           "type": "imap", "status": "ok",
            "photoUrl": "http://127.0.0.1:1/service/img/avatar/5.png", "mailSynced": "2026-01-05T09:30:00.000Z",
            "created": "2026-01-05T09:00:00.000Z", "updated": "2026-01-05T09:00:00.000Z",
            "signatureImages": [{"id": "sig-imap-logo", "filename": "sig-imap-logo.png", "type": "image/png",

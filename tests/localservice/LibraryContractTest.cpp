@@ -4,7 +4,8 @@
 // queue, and a second connection of the demo user sees the change as a
 // realtime frame and a history record. The thread store's searches and the undo of a send
 // reach the service's answers. The demo's signatures, template and web pages
-// are read as the composer reads them.
+// are read as the composer reads them. The demo's team, its integration and
+// its stream reach the library's readers.
 #include "LocalServiceFixture.h"
 
 #include "Base/Commits/CommitStore.h"
@@ -23,6 +24,7 @@
 #include "Drafts/DraftCalendarInvite.h"
 #include "Drafts/DraftStore.h"
 #include "History/History.h"
+#include "Integrations/Integration.h"
 #include "Mail/Records/MailDomain.h"
 #include "Mail/Records/Thread.h"
 #include "Mail/Stores/APIQueryStore.h"
@@ -38,6 +40,7 @@
 #include "User/RenderType.h"
 #include "User/Session/UserStore.h"
 #include "User/SignatureFolders.h"
+#include "User/Team.h"
 #include "User/User.h"
 
 #include "support/IdleDraftStore.h"
@@ -148,6 +151,45 @@ TEST_F(LibraryContractTest, DemoUserReadsItsMailAndContacts)
         EXPECT_FALSE(contact.givenName.isEmpty());
     }
     EXPECT_EQ(personal.size(), 60);
+}
+
+TEST_F(LibraryContractTest, TheDemosTeamItsIntegrationAndItsStreamReachTheLibrarysReaders)
+{
+    const std::shared_ptr<User> user = signIn();
+    ASSERT_TRUE(user);
+    ASSERT_EQ(user->team(), std::optional(QStringLiteral("team-porthaven")));
+
+    auto teams = runLibraryCall(api->requestArray<Team>(HTTPMethod::get, QStringLiteral("v1/teams")));
+    ASSERT_EQ(teams->values().size(), 1u);
+    ASSERT_EQ(teams->values().front().size(), 1u);
+    const Team team = teams->values().front().front();
+    EXPECT_EQ(team.id, "team-porthaven");
+    EXPECT_EQ(team.name, "Porthaven Studio");
+    EXPECT_TRUE(user->isAdmin(team));
+
+    auto integrations
+        = runLibraryCall(api->requestArray<Integration>(HTTPMethod::get, QStringLiteral("v1/integrations")));
+    ASSERT_EQ(integrations->values().size(), 1u);
+    ASSERT_EQ(integrations->values().front().size(), 1u);
+    EXPECT_EQ(integrations->values().front().front().type, IntegrationType::salesforce);
+    EXPECT_EQ(integrations->values().front().front().status, IntegrationStatus::ready);
+
+    // The team's stream starts at its seeded record; a team template deleted
+    // through the service is its next one.
+    const QJsonObject teamQuery { { "team", team.id } };
+    auto start = runLibraryCall(api->requestArray<History>(HTTPMethod::get, QStringLiteral("v3/history"), teamQuery));
+    ASSERT_EQ(start->values().size(), 1u);
+    ASSERT_EQ(start->values().front().size(), 1u);
+    const History first = start->values().front().front();
+    EXPECT_EQ(first.object, HistoryObject::team);
+    runLibraryCall(api->requestEmpty(HTTPMethod::delete_, QStringLiteral("v1/templates/tpl-team-handover")));
+    QJsonObject after = teamQuery;
+    after.insert("to", first.id);
+    auto next = runLibraryCall(api->requestArray<History>(HTTPMethod::get, QStringLiteral("v3/history"), after));
+    ASSERT_EQ(next->values().size(), 1u);
+    ASSERT_EQ(next->values().front().size(), 1u);
+    EXPECT_EQ(next->values().front().front().object, HistoryObject::template_);
+    EXPECT_EQ(next->values().front().front().deleted, QStringList { "tpl-team-handover" });
 }
 
 TEST_F(LibraryContractTest, AnArchiveReachesAnotherConnectionOfTheUser)

@@ -65,13 +65,13 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
             [&](const auto &d) { return d.drafts.at(draft).value("subject") == "Changed"; } },
         { "add a template", "POST", "/service/v1/templates", QJsonObject { { "name", "New" }, { "body", "<p>x</p>" } },
             { "HistoryUpdated", "TemplateUpdated" }, "template",
-            [](const auto &d) { return d.templates.size() == 5; } },
+            [&](const auto &d) { return d.templates.size() == before.templates.size() + 1; } },
         { "add a template with files", "POST", "/service/v1/templates",
             QJsonObject { { "id", "tpl-files" }, { "name", "Files" }, { "body", "<p>x</p>" },
                 { "attachments",
                     QJsonArray { QJsonObject { { "id", "att-1" } }, QJsonObject { { "id", "att-2" } } } } },
             { "HistoryUpdated", "TemplateUpdated" }, "template",
-            [](const auto &d) { return d.templates.size() == 6; } },
+            [&](const auto &d) { return d.templates.size() == before.templates.size() + 2; } },
         { "remove a template's file", "DELETE", "/service/v1/templates/tpl-files/attachments/att-1", {},
             { "HistoryUpdated", "TemplateUpdated" }, "template",
             [](const auto &d) {
@@ -146,6 +146,7 @@ TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)
 TEST_F(LocalServiceTest, BadInputChangesNothing)
 {
     const localservice::UserRecords before = demo();
+    const size_t historyBefore = historySize();
     const QString thread = firstThread(before, "inbox");
     HttpRequest notJson = request("PATCH", "/service/v2/threads/" + thread, {}, token);
     notJson.body = "{box: archive";
@@ -228,7 +229,7 @@ TEST_F(LocalServiceTest, BadInputChangesNothing)
     EXPECT_EQ(after.templates, before.templates);
     EXPECT_EQ(after.shares, before.shares);
     EXPECT_EQ(after.user, before.user);
-    EXPECT_EQ(historySize(), 1u);
+    EXPECT_EQ(historySize(), historyBefore);
     EXPECT_TRUE(frames().empty());
 }
 
@@ -327,10 +328,12 @@ TEST_F(LocalServiceTest, HistoryPagesEndEmptyWithNoRecordLostOrRepeated)
                       .status,
             200);
 
+    // The user's first record, then the team's, then the changes.
+    const qint64 firstChange = demoStart.toMSecsSinceEpoch() + 2;
     const QJsonArray start = call("GET", "/service/v3/history").json.toArray();
     ASSERT_EQ(start.size(), 1);
     const qint64 newest = start.first().toObject().value("id").toString().toLongLong();
-    EXPECT_EQ(newest, demoStart.toMSecsSinceEpoch() + 250);
+    EXPECT_EQ(newest, firstChange + 249);
 
     // The client reads from the first record, taking each page's first id as the next "to".
     QString to = QString::number(demoStart.toMSecsSinceEpoch());
@@ -353,8 +356,8 @@ TEST_F(LocalServiceTest, HistoryPagesEndEmptyWithNoRecordLostOrRepeated)
     EXPECT_EQ(pageSizes, (QList<qsizetype> { 100, 100, 50, 0 }));
     std::sort(seen.begin(), seen.end());
     QList<qint64> expected;
-    for (int i = 1; i <= 250; ++i)
-        expected.append(demoStart.toMSecsSinceEpoch() + i);
+    for (int i = 0; i < 250; ++i)
+        expected.append(firstChange + i);
     EXPECT_EQ(seen, expected);
 
     // A position from before this run: the client must start over.
@@ -701,10 +704,6 @@ TEST_F(LocalServiceTest, TheMicrosoftSignInPagesGiveATokenThatAddsAnOutlookMailb
 
 TEST_F(LocalServiceTest, ATeamsSalesforceIsConnectedThroughItsOneTimePageAndListed)
 {
-    {
-        std::lock_guard lock(state->mutex);
-        state->userByEmail("demo@orvanta.invalid")->user["team"] = QStringLiteral("team-porthaven");
-    }
     const QJsonObject salesforce { { "team", "team-porthaven" }, { "type", "salesforce" } };
     const auto start = [&](const char *path, const QJsonObject &body) {
         return call("POST", QStringLiteral("/service/v1/integrations/") + QLatin1String(path), body);
@@ -722,7 +721,18 @@ TEST_F(LocalServiceTest, ATeamsSalesforceIsConnectedThroughItsOneTimePageAndList
                 "GET", QStringLiteral("/service/v1/salesforce/oauth2callback"), {}, {}, { { "grant", grant } })) };
     };
 
-    EXPECT_EQ(call("GET", "/service/v1/integrations").json.toArray(), QJsonArray());
+    // The demo's team can connect it.
+    const QJsonArray seeded = call("GET", "/service/v1/integrations").json.toArray();
+    ASSERT_EQ(seeded.size(), 1);
+    EXPECT_EQ(seeded.first().toObject().value("type").toString(), QStringLiteral("salesforce"));
+    EXPECT_EQ(seeded.first().toObject().value("status").toString(), QStringLiteral("ready"));
+    const auto teamRecords = [&] {
+        std::lock_guard lock(state->mutex);
+        return std::count_if(state->history.begin(), state->history.end(), [](const localservice::HistoryEntry &e) {
+            return e.team == "team-porthaven" && e.userId.isEmpty() && e.record.value("object") == "integration";
+        });
+    };
+    clearFrames();
     const auto [grant, connected] = connect("login");
     EXPECT_EQ(connected.status, 200);
     EXPECT_TRUE(connected.body.contains("var SUCCESS = true; var CREATED = \"true\";"));
@@ -730,6 +740,12 @@ TEST_F(LocalServiceTest, ATeamsSalesforceIsConnectedThroughItsOneTimePageAndList
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().toObject().value("type").toString(), QStringLiteral("salesforce"));
     EXPECT_EQ(listed.first().toObject().value("status").toString(), QStringLiteral("ok"));
+    // The team's clients hear of it through the team's stream.
+    EXPECT_EQ(teamRecords(), 1);
+    ASSERT_EQ(frames().size(), 1u);
+    EXPECT_EQ(frames().front().first, "demo-user");
+    EXPECT_EQ(frames().front().second.value("name"), "HistoryUpdated");
+    EXPECT_EQ(frames().front().second.value("data").toObject().value("team"), "team-porthaven");
 
     // A grant serves once; signing in again reports nothing new created.
     const Answer reused
@@ -739,8 +755,10 @@ TEST_F(LocalServiceTest, ATeamsSalesforceIsConnectedThroughItsOneTimePageAndList
     EXPECT_EQ(
         send(request("GET", QStringLiteral("/account-web/salesforce/signin"), {}, {}, { { "grant", grant } })).status,
         404);
+    EXPECT_EQ(teamRecords(), 1) << "a used grant appends nothing";
     EXPECT_TRUE(connect("reauthorize").second.body.contains("var SUCCESS = true; var CREATED = \"false\";"));
     EXPECT_EQ(call("GET", "/service/v1/integrations").json.toArray().size(), 1);
+    EXPECT_EQ(teamRecords(), 2);
 
     // Another team, no type, a type that is no name, or no session: refused.
     const struct {
@@ -757,6 +775,144 @@ TEST_F(LocalServiceTest, ATeamsSalesforceIsConnectedThroughItsOneTimePageAndList
         EXPECT_EQ(start("login", c.body).status, c.status);
     }
     EXPECT_EQ(send(request("POST", QStringLiteral("/service/v1/integrations/login"), salesforce)).status, 401);
+}
+
+TEST_F(LocalServiceTest, TheCallersTeamIsListedAndItsHistoryPagesApartFromTheUsers)
+{
+    const QJsonArray teams = call("GET", "/service/v1/teams").json.toArray();
+    ASSERT_EQ(teams.size(), 1);
+    EXPECT_EQ(teams.first().toObject(),
+        (QJsonObject {
+            { "id", "team-porthaven" }, { "name", "Porthaven Studio" }, { "admins", QJsonArray { "demo-user" } } }));
+    const auto history = [&](const QList<QPair<QString, QString>> &query, const QString &session) {
+        return send(request("GET", "/service/v3/history", {}, session, query));
+    };
+    const auto ids = [](const QJsonArray &records) {
+        QList<qint64> found;
+        for (const QJsonValue &record : records)
+            found.append(record.toObject().value("id").toString().toLongLong());
+        return found;
+    };
+    const QString first = QString::number(demoStart.toMSecsSinceEpoch());
+
+    // The newest record of each stream: the user's seeded one, the team's.
+    const QJsonArray userStart = history({}, token).json.toArray();
+    ASSERT_EQ(userStart.size(), 1);
+    EXPECT_EQ(userStart.first().toObject().value("object"), "thread");
+    const QJsonArray teamStart = history({ { "team", "team-porthaven" } }, token).json.toArray();
+    ASSERT_EQ(teamStart.size(), 1);
+    EXPECT_EQ(teamStart.first().toObject().value("object"), "team");
+    EXPECT_NE(ids(teamStart), ids(userStart));
+
+    // 150 changes of a team template page through the team's stream, after
+    // its seeded record, and none reaches the user's.
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(call("PATCH", "/service/v1/templates/tpl-team-brief", QJsonObject { { "name", QString::number(i) } })
+                      .status,
+            200);
+    QList<qsizetype> pageSizes;
+    QList<qint64> seen;
+    QString to = first;
+    for (int page = 0; page < 5; ++page) {
+        const QJsonArray records = history({ { "team", "team-porthaven" }, { "to", to } }, token).json.toArray();
+        pageSizes.append(records.size());
+        if (records.isEmpty())
+            break;
+        seen.append(ids(records));
+        to = records.first().toObject().value("id").toString();
+    }
+    EXPECT_EQ(pageSizes, (QList<qsizetype> { 100, 51, 0 }));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.size(), 151);
+    EXPECT_EQ(seen.front(), ids(teamStart).front());
+    EXPECT_TRUE(history({ { "to", first } }, token).json.toArray().isEmpty());
+    EXPECT_EQ(ids(history({}, token).json.toArray()), ids(userStart));
+
+    // Another team, an empty one, a position from before this run: refused.
+    for (const auto &query : { QList<QPair<QString, QString>> { { "team", "team-other" } },
+             QList<QPair<QString, QString>> { { "team", "" } },
+             QList<QPair<QString, QString>> {
+                 { "team", "team-porthaven" }, { "to", QString::number(demoStart.toMSecsSinceEpoch() - 1) } } })
+        EXPECT_EQ(history(query, token).status, 400);
+
+    // A user of no team has none and reads no team's stream.
+    ASSERT_EQ(send(request("POST", "/service/v1/me",
+                       QJsonObject { { "email", "eve@orvanta.invalid" }, { "password", "pw" } }))
+                  .status,
+        200);
+    const QString eve = signIn("eve@orvanta.invalid", "pw");
+    ASSERT_FALSE(eve.isEmpty());
+    EXPECT_EQ(send(request("GET", "/service/v1/teams", {}, eve)).json.toArray(), QJsonArray());
+    EXPECT_EQ(send(request("GET", "/service/v1/integrations", {}, eve)).json.toArray(), QJsonArray());
+    EXPECT_EQ(history({ { "team", "team-porthaven" } }, eve).status, 400);
+}
+
+TEST_F(LocalServiceTest, ChangesToATeamsRecordsGoToItsStreamAndReachItsUsers)
+{
+    const QString teamContact
+        = localservice::DemoSeed::teamContactKey("team-porthaven", "iris.marlow@orvanta-demo.invalid");
+    const QString kira = localservice::DemoSeed::contactKey("demo-user", "kira.novak@tailspin.invalid");
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QString path;
+        QJsonValue body;
+        const char *historyObject;
+        const char *change;
+        QString id;
+        bool templateFrame;
+    };
+    const Case cases[] = {
+        { "edit a team template", "PATCH", "/service/v1/templates/tpl-team-brief", QJsonObject { { "name", "Brief" } },
+            "template", "updated", "tpl-team-brief", true },
+        { "share a template", "POST", "/service/v1/templates/tpl-intro/share",
+            QJsonObject { { "team", "team-porthaven" } }, "template", "updated", "tpl-intro", true },
+        { "delete a team template", "DELETE", "/service/v1/templates/tpl-team-handover", {}, "template", "deleted",
+            "tpl-team-handover", true },
+        { "share a group", "POST", "/service/v1/contactGroups/g1/share", QJsonObject { { "team", "team-porthaven" } },
+            "contactGroup", "updated", "g1", false },
+        { "add a team contact", "POST", "/service/v2/contacts",
+            QJsonObject { { "email", "iris.marlow@orvanta-demo.invalid" }, { "team", "team-porthaven" } }, "contact",
+            "new", teamContact, false },
+        { "delete a team contact", "DELETE", "/service/v2/contacts/" + teamContact, {}, "contact", "deleted",
+            teamContact, false },
+        { "add a team note", "POST", "/service/v2/contacts/" + kira + "/notes",
+            QJsonObject { { "id", "n-team" }, { "body", "<p>Ours</p>" }, { "team", "team-porthaven" } }, "contactNote",
+            "new", "n-team", false },
+        { "delete a team note", "DELETE", "/service/v2/contacts/" + kira + "/notes/n-team", {}, "contactNote",
+            "deleted", "n-team", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrames();
+        const size_t historyBefore = historySize();
+        const QJsonArray userNewest = call("GET", "/service/v3/history").json.toArray();
+        const Answer answer = call(c.method, c.path, c.body);
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        ASSERT_EQ(historySize(), historyBefore + 1);
+        localservice::HistoryEntry entry;
+        {
+            std::lock_guard lock(state->mutex);
+            entry = state->history.back();
+        }
+        EXPECT_EQ(entry.team, "team-porthaven");
+        EXPECT_TRUE(entry.userId.isEmpty());
+        EXPECT_EQ(entry.record.value("object"), c.historyObject);
+        EXPECT_EQ(entry.record.value(c.change).toArray(), QJsonArray { c.id });
+        // Only the team's stream has it.
+        EXPECT_EQ(call("GET", "/service/v3/history").json.toArray(), userNewest);
+        EXPECT_EQ(call("GET", "/service/v3/history", {}, { { "team", "team-porthaven" } }).json.toArray(),
+            QJsonArray { entry.record });
+        // Announced to the team's users, naming the team.
+        std::vector<std::pair<QString, QJsonObject>> expected { { "demo-user",
+            QJsonObject { { "name", "HistoryUpdated" },
+                { "data", QJsonObject { { "team", "team-porthaven" }, { "id", QString::number(entry.id) } } } } } };
+        expected.push_back({ "demo-user",
+            c.templateFrame ? QJsonObject { { "name", "TemplateUpdated" },
+                { "data", QJsonObject { { "team", "team-porthaven" } } } }
+                            : QJsonObject { { "name", "ContactUpdated" } } });
+        EXPECT_EQ(frames(), expected);
+    }
 }
 
 TEST_F(LocalServiceTest, TheGeocoderFindsDemoPlacesByEveryWord)
