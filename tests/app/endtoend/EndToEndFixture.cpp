@@ -175,8 +175,9 @@ bool EndToEndFixture::syncsAtRest()
         [] {
             const std::shared_ptr<ThreadStore> threads = ThreadStore::existing();
             return (!threads || !threads->isRunning()) && !HistorySync::sharedInstance().isSyncing()
-                && !CommitSync::instance().isRunning() && !ContactSync::instance().isFullSyncing()
-                && !ContactGroupSync::instance().isFullSyncing() && !ActivitySync::sharedInstance()->isSyncing();
+                && !TeamHistorySync::sharedInstance().isSyncing() && !CommitSync::instance().isRunning()
+                && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing()
+                && !ActivitySync::sharedInstance()->isSyncing();
         },
         durationFromSeconds(CommitSync::passDelay), { Queue::History, Queue::Sync, Queue::Commit, Queue::Contact });
 }

@@ -129,6 +129,7 @@
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
+#include "History/TeamHistorySync.h"
 #include "Mail/Records/MailBox.h"
 #include "Mail/Records/Message.h"
 #include "Mail/Records/Thread.h"
@@ -299,8 +300,8 @@ protected:
     static std::optional<Thread> serviceInboxThread(
         const QString &account, const std::function<bool(const Thread &)> &wanted);
     static std::optional<Thread> serviceInboxThread(const QString &account, const QString &id);
-    // Lets the thread store's pass, the history sync, the commit queue and
-    // the contact syncs end.
+    // Lets the thread store's pass, the history syncs (the user's and the
+    // team's), the commit queue and the contact syncs end.
     bool syncsAtRest();
     // A tab of the sidebar clicked as a user would, once the sidebar lists it.
     void clickSidebarTab(BaseViewController *main, const Tab &tab);

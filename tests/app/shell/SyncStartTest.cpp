@@ -11,6 +11,7 @@
 #include "Contacts/ContactNoteSync.h"
 #include "Contacts/TeamContactNoteSync.h"
 #include "History/HistorySync.h"
+#include "History/TeamHistorySync.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
@@ -41,7 +42,8 @@ protected:
     void TearDown() override
     {
         // A page still on its way when the double stops would fail loudly:
-        // every engine the start began is let end first, the thread store's
+        // every engine the start began (the team's history too: the demo
+        // user has a team) is let end first, the thread store's
         // pass and the commit queue's on the virtual clock.
         EXPECT_TRUE(settle(clock,
             [] {
@@ -49,8 +51,8 @@ protected:
                 return !ContactNoteSync::instance().isFullSyncing() && !TeamContactNoteSync::instance().isFullSyncing()
                     && !MessageTemplateSync::sharedInstance()->isSyncing()
                     && !TeamTemplateSync::sharedInstance()->isSyncing() && (!threads || !threads->isRunning())
-                    && !HistorySync::sharedInstance().isSyncing() && !CommitSync::instance().isRunning()
-                    && !ActivitySync::sharedInstance()->isSyncing();
+                    && !HistorySync::sharedInstance().isSyncing() && !TeamHistorySync::sharedInstance().isSyncing()
+                    && !CommitSync::instance().isRunning() && !ActivitySync::sharedInstance()->isSyncing();
             },
             durationFromSeconds(CommitSync::passDelay),
             { Queue::History, Queue::Sync, Queue::Contact, Queue::Commit }));
@@ -155,10 +157,12 @@ TEST_F(SyncStartTest, TwoCallsLeaveNoDuplicateRows)
     run(500ms);
     EXPECT_EQ(notes().size(), expected);
     // The second call found the first run going and asked for nothing: one
-    // listing from the start.
+    // listing of the user's notes from the start (the team's engine lists
+    // the team's).
     int firstPages = 0;
     for (const HttpRequest &request : service.requests())
-        firstPages += request.path.endsWith(QLatin1String("/contactNotes")) && !request.hasQueryItem("from");
+        firstPages += request.path.endsWith(QLatin1String("/contactNotes")) && !request.hasQueryItem("from")
+            && !request.hasQueryItem("team");
     EXPECT_EQ(firstPages, 1);
 }
 
