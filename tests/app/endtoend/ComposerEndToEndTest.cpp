@@ -2,6 +2,9 @@
 // the service.
 #include "EndToEndFixture.h"
 
+#include "Base/Sync/APISyncHistory.h"
+#include "KeyValue/KeyValueStore.h"
+
 #include <QScrollArea>
 
 namespace orvanta::test {
@@ -963,6 +966,132 @@ TEST_F(EndToEndTest, AReplyPoppedOutTakesReplyAllAndATemplatesPlaceholdersWalked
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run(50ms);
     }
+    ASSERT_TRUE(syncsAtRest());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return !DraftStore::sharedInstance().isRunning();
+    }));
+}
+
+// The team's shared templates: once the team's stream has its checkpoint, a
+// new message's chooser lists both; one deleted on the service reaches the
+// client through the team's stream alone and leaves the chooser.
+TEST_F(EndToEndTest, ANewMessagesChooserListsTheTeamsTemplatesAndLosesOneDeletedOnTheService)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 860), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    const QString brief = QStringLiteral("Studio brief");
+    const QString handover = QStringLiteral("Client handover");
+    const auto storedTeamNames = [] {
+        QStringList names;
+        for (const MessageTemplate &stored : MessageTemplateStore::sharedInstance().fetchAll())
+            if (stored.teamId == QStringLiteral("team-porthaven"))
+                names << stored.name;
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return KeyValueStore::sharedInstance()
+            .get<APISyncHistory>(APISyncHistory::teamHistoryKey(QStringLiteral("team-porthaven")), false)
+            .has_value();
+    })) << "the team's stream never stored its checkpoint";
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return storedTeamNames() == QStringList { handover, brief };
+    })) << storedTeamNames().join(", ").toStdString();
+
+    // The sidebar's new message, then Ctrl+Shift+O in its body.
+    click(main->leftSideBarViewController()->newMessageButton());
+    KitTableView *table = pane->tableView();
+    ComposeDraftView *composer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        auto *cell
+            = table->numberOfRows() == 1 ? dynamic_cast<ComposeDraftTableCellView *>(table->viewAt(0, 0)) : nullptr;
+        composer = cell ? cell->composeDraftView() : nullptr;
+        return composer && composer->draft() && !composer->draft()->threadId && composer->pageReport().content;
+    }));
+    const auto openChooser = [&] {
+        composer->makeEditorFirstResponder();
+        EXPECT_TRUE(waitFor([&] {
+            run(50ms);
+            return composer->webView()->isFirstResponder() && composer->webView()->isAncestorOf(window->focusWidget());
+        }));
+        pressKey(window, Key::o, { KeyModifier::command, KeyModifier::shift });
+    };
+    const auto chosenNames = [](const TemplateChooserViewController *chooser) {
+        QStringList names;
+        for (const MessageTemplate &listed : chooser->filteredTemplates())
+            names << listed.name;
+        return names;
+    };
+    PopoverWindowController &chooserPopover = TemplateChooserViewController::popover();
+    TemplateChooserViewController *chooser = nullptr;
+    openChooser();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        chooser = dynamic_cast<TemplateChooserViewController *>(chooserPopover.contentViewController());
+        return chooser && chooserPopover.isShown() && chosenNames(chooser).contains(brief)
+            && chosenNames(chooser).contains(handover);
+    }));
+    // Beside the user's own four.
+    EXPECT_EQ(chooser->filteredTemplates().size(), 6u);
+    run(400ms);
+    saveScreenshot(window, QStringLiteral("template-chooser-team-templates"));
+
+    // A plain delete of Iris's template under the demo session: a record of
+    // the team's stream only.
+    const auto history = [](const QJsonObject &query) {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v3/history"), query));
+        EXPECT_TRUE(answer.waitForEnd());
+        return answer.values().size() == 1 && answer.values().front() ? answer.values().front()->toArray()
+                                                                      : QJsonArray();
+    };
+    const QJsonArray userNewest = history({});
+    ASSERT_EQ(userNewest.size(), 1);
+    Outcome<std::optional<QJsonValue>> deleted;
+    deleted.subscribe(
+        API::create()->request(HTTPMethod::delete_, QStringLiteral("v1/templates/tpl-team-handover"), {}));
+    ASSERT_TRUE(deleted.waitForEnd());
+    ASSERT_TRUE(deleted.completed());
+    const QJsonArray teamNewest = history({ { QStringLiteral("team"), QStringLiteral("team-porthaven") } });
+    ASSERT_EQ(teamNewest.size(), 1);
+    EXPECT_EQ(teamNewest.first().toObject().value(QStringLiteral("object")).toString(), QStringLiteral("template"));
+    EXPECT_EQ(teamNewest.first().toObject().value(QStringLiteral("deleted")).toArray(),
+        QJsonArray { QStringLiteral("tpl-team-handover") });
+    for (const QJsonValue &record :
+        history({ { QStringLiteral("to"), userNewest.first().toObject().value(QStringLiteral("id")).toString() } }))
+        EXPECT_NE(record.toObject().value(QStringLiteral("object")).toString(), QStringLiteral("template"));
+
+    // Once the store drops it: Escape, Ctrl+Shift+O, and the chooser lacks it.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return storedTeamNames() == QStringList { brief };
+    })) << storedTeamNames().join(", ").toStdString();
+    pressKey(chooser->searchTextField(), Key::escape);
+    run(300ms);
+    EXPECT_FALSE(chooserPopover.isShown());
+    openChooser();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        chooser = dynamic_cast<TemplateChooserViewController *>(chooserPopover.contentViewController());
+        return chooser && chooserPopover.isShown() && chosenNames(chooser).contains(brief);
+    }));
+    EXPECT_FALSE(chosenNames(chooser).contains(handover));
+    EXPECT_EQ(chooser->filteredTemplates().size(), 5u);
+    run(400ms);
+    saveScreenshot(window, QStringLiteral("template-chooser-team-template-removed"));
+
+    pressKey(chooser->searchTextField(), Key::escape);
+    run(300ms);
+    // The chooser's preview goes before the profile.
+    chooserPopover.setContentViewController(nullptr);
     ASSERT_TRUE(syncsAtRest());
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
