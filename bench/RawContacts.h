@@ -67,60 +67,85 @@ public:
     void insertAll(const std::vector<Contact> &contacts)
     {
         exec("BEGIN IMMEDIATE");
+        for (const Contact &c : contacts)
+            insert(c);
+        exec("COMMIT");
+    }
+
+    // The rows of these contacts replaced in one transaction, as the store
+    // replaces a batch: each row of the contact's address and type deleted
+    // (a prepared delete on the store's key), then the contact inserted.
+    void replaceAll(const std::vector<Contact> &contacts)
+    {
+        if (!m_delete)
+            m_delete = prepare("DELETE FROM \"Contact\" WHERE \"email\" = ? AND \"type\" = ?");
+        exec("BEGIN IMMEDIATE");
         for (const Contact &c : contacts) {
-            int i = 0;
-            const auto text = [&](const QString &s) {
-                const QByteArray utf8 = s.toUtf8();
-                sqlite3_bind_text(m_insert, ++i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            };
-            const auto optionalText = [&](const std::optional<QString> &s) {
-                if (s)
-                    text(*s);
-                else
-                    sqlite3_bind_null(m_insert, ++i);
-            };
-            const auto date = [&](const std::optional<QDateTime> &d) {
-                if (d && d->isValid())
-                    sqlite3_bind_int64(m_insert, ++i, d->toMSecsSinceEpoch());
-                else
-                    sqlite3_bind_null(m_insert, ++i);
-            };
-            const auto blob = [&](const QByteArray &bytes) {
-                sqlite3_bind_blob(m_insert, ++i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            };
-            text(c.id);
-            date(c.updatedDate);
-            text(c.email);
-            optionalText(c.team);
-            text(rawValue(c.type));
-            sqlite3_bind_int64(m_insert, ++i, c.patchLevel.rawValue);
-            optionalText(c.familyName);
-            optionalText(c.firstMet);
-            optionalText(c.fullName);
-            text(c.givenName);
-            optionalText(c.bio);
-            optionalText(c.nickname);
-            optionalText(c.note);
-            date(c.createdDate);
-            date(c.populatedDate);
-            optionalText(c.organization);
-            optionalText(c.organizationTitle);
-            optionalText(c.photoUrl);
-            optionalText(c.websiteUrl);
-            optionalText(c.location);
-            date(c.birthdate);
-            blob(cborStrings(c.phoneNumbers));
-            blob(cborObjects(c.addresses));
-            blob(cborObjects(c.socialMedia));
-            sqlite3_bind_int(m_insert, ++i, c.sent);
-            date(c.lastSent);
-            blob(cborStrings(c.groups));
-            text(c.groups.join(','));
-            text(c.sortName());
-            sqlite3_step(m_insert);
-            sqlite3_reset(m_insert);
+            const QByteArray email = c.email.toUtf8();
+            const QByteArray type = rawValue(c.type).toUtf8();
+            sqlite3_bind_text(m_delete, 1, email.constData(), int(email.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_delete, 2, type.constData(), int(type.size()), SQLITE_TRANSIENT);
+            sqlite3_step(m_delete);
+            sqlite3_reset(m_delete);
+            insert(c);
         }
         exec("COMMIT");
+    }
+
+    // One contact through the prepared insert.
+    void insert(const Contact &c)
+    {
+        int i = 0;
+        const auto text = [&](const QString &s) {
+            const QByteArray utf8 = s.toUtf8();
+            sqlite3_bind_text(m_insert, ++i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        };
+        const auto optionalText = [&](const std::optional<QString> &s) {
+            if (s)
+                text(*s);
+            else
+                sqlite3_bind_null(m_insert, ++i);
+        };
+        const auto date = [&](const std::optional<QDateTime> &d) {
+            if (d && d->isValid())
+                sqlite3_bind_int64(m_insert, ++i, d->toMSecsSinceEpoch());
+            else
+                sqlite3_bind_null(m_insert, ++i);
+        };
+        const auto blob = [&](const QByteArray &bytes) {
+            sqlite3_bind_blob(m_insert, ++i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        };
+        text(c.id);
+        date(c.updatedDate);
+        text(c.email);
+        optionalText(c.team);
+        text(rawValue(c.type));
+        sqlite3_bind_int64(m_insert, ++i, c.patchLevel.rawValue);
+        optionalText(c.familyName);
+        optionalText(c.firstMet);
+        optionalText(c.fullName);
+        text(c.givenName);
+        optionalText(c.bio);
+        optionalText(c.nickname);
+        optionalText(c.note);
+        date(c.createdDate);
+        date(c.populatedDate);
+        optionalText(c.organization);
+        optionalText(c.organizationTitle);
+        optionalText(c.photoUrl);
+        optionalText(c.websiteUrl);
+        optionalText(c.location);
+        date(c.birthdate);
+        blob(cborStrings(c.phoneNumbers));
+        blob(cborObjects(c.addresses));
+        blob(cborObjects(c.socialMedia));
+        sqlite3_bind_int(m_insert, ++i, c.sent);
+        date(c.lastSent);
+        blob(cborStrings(c.groups));
+        text(c.groups.join(','));
+        text(c.sortName());
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
     }
 
     std::vector<Contact> selectAll()
@@ -251,6 +276,7 @@ private:
     static constexpr int addressBatch = 500;
     sqlite3_stmt *m_insert;
     sqlite3_stmt *m_select;
+    sqlite3_stmt *m_delete = nullptr;
     sqlite3_stmt *m_first = nullptr;
     sqlite3_stmt *m_second = nullptr;
 };

@@ -2,18 +2,28 @@
 // 20,000 records in pages of 100, each carrying one thread (half of them
 // stored already, a fifth with a pending commit) and every fourth a contact,
 // in records per second, beside raw prepared inserts of the same thread rows,
-// one transaction per page, on the same schema in the same run.
+// one transaction per page, on the same schema in the same run. Then the
+// team's stream: 20,000 contact records in pages of 100 (a fifth repeating an
+// address of their page) through TeamHistoryPage, beside raw prepared
+// deletes and inserts of the contact rows it writes, one transaction a page.
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "RawContacts.h"
 #include "RawThreads.h"
 
 #include "Base/Commits/Commit.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/Commits/ResourceType.h"
 #include "Base/Store/Cache.h"
+#include "Contacts/ContactDispatcher.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactNoteStore.h"
 #include "History/History.h"
 #include "History/HistoryPageHandOff.h"
 #include "History/HistorySync.h"
+#include "History/TeamHistoryPage.h"
+#include "Integrations/IntegrationStore.h"
+#include "KeyValue/KeyValueStore.h"
 #include "Mail/Stores/APIQueryStore.h"
 #include "Mail/Stores/ThreadStore.h"
 
@@ -107,6 +117,102 @@ const Data &data(long records)
 
 QString g_folder;
 
+// The team's stream: one contact a record; every fifth record repeats the
+// address of the one before it, which its page then keeps the first of.
+struct TeamData {
+    std::vector<QList<History>> pages;
+    // The contacts each page saves, as the page saves them (typed team).
+    std::vector<std::vector<Contact>> written;
+};
+
+const TeamData &teamData(long records)
+{
+    static std::map<long, TeamData> made;
+    TeamData &entry = made[records];
+    if (!entry.pages.empty())
+        return entry;
+    QList<History> page;
+    std::vector<Contact> written;
+    for (long n = 0; n < records; ++n) {
+        const long address = n % 5 == 4 ? n - 1 : n;
+        const QJsonObject contact { { "id", QStringLiteral("tc%1").arg(n) },
+            { "email", QStringLiteral("member%1@porthaven.example").arg(address) }, { "team", "team-bench" },
+            { "givenName", QStringLiteral("Member %1").arg(address) }, { "familyName", "Lindqvist" },
+            { "organization", "Porthaven Studio" }, { "updated", isoDate(n) } };
+        page.append(History(QJsonObject { { "id", QString::number(records - n) }, { "object", "contact" },
+            { "updated", QJsonArray { contact.value("id") } }, { "contacts", QJsonArray { contact } } }));
+        if (address == n) {
+            Contact saved(contact);
+            saved.type = ContactType::team;
+            written.push_back(saved);
+        }
+        if (page.size() == pageSize) {
+            entry.pages.push_back(page);
+            entry.written.push_back(written);
+            page.clear();
+            written.clear();
+        }
+    }
+    if (!page.isEmpty()) {
+        entry.pages.push_back(page);
+        entry.written.push_back(written);
+    }
+    return entry;
+}
+
+size_t writtenRows(const TeamData &data)
+{
+    size_t rows = 0;
+    for (const std::vector<Contact> &page : data.written)
+        rows += page.size();
+    return rows;
+}
+
+void BM_TeamPages(benchmark::State &state)
+{
+    const TeamData &pages = teamData(state.range(0));
+    Cache &cache = Cache::sharedInstance();
+    const TeamHistoryPage::Dependencies dependencies {
+        .cache = &cache,
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .contacts = &ContactDispatcher::instance(),
+        .groups = &ContactGroupStore::instance(),
+        .notes = &ContactNoteStore::instance(),
+        .integrations = &IntegrationStore::instance(),
+        // The pages wipe nothing.
+        .existingThreads = {},
+        .requestSync = {},
+    };
+    long published = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.delete_(Query { .entity = Contact::entityName() });
+        state.ResumeTiming();
+        for (const QList<History> &page : pages.pages)
+            TeamHistoryPage(dependencies, [&](const HistorySyncAction &) { ++published; }, {}).apply(page);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    benchmark::DoNotOptimize(published);
+    if (cache.count(Query { .entity = Contact::entityName(),
+            .parameters = QueryParameters { { "type", rawValue(ContactType::team) } } })
+        != qint64(writtenRows(pages)))
+        state.SkipWithError("the pages did not store the first contact of each address");
+}
+
+void BM_RawTeamContacts(benchmark::State &state)
+{
+    const TeamData &pages = teamData(state.range(0));
+    bench::RawContacts raw(g_folder + "/raw-team-contacts.sqlite");
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw.exec("DELETE FROM \"Contact\"");
+        state.ResumeTiming();
+        for (const std::vector<Contact> &rows : pages.written)
+            raw.replaceAll(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_ApplyPages(benchmark::State &state)
 {
     const Data &pages = data(state.range(0));
@@ -169,6 +275,10 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("history_apply", BM_ApplyPages)->Arg(records), benchmark::kMillisecond);
     bench::medianOf(
         benchmark::RegisterBenchmark("raw_page_inserts", BM_RawPageInserts)->Arg(records), benchmark::kMillisecond);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("team_history_pages", BM_TeamPages)->Arg(records), benchmark::kMillisecond);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("raw_team_contacts", BM_RawTeamContacts)->Arg(records), benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
@@ -181,5 +291,10 @@ int main(int argc, char **argv)
     bench::reportFigure(
         "history apply of " + std::to_string(records) + " records, pages of " + std::to_string(pageSize),
         { applied, "records/s" }, { raw, "rows/s (raw prepared inserts)" }, bench::Goal::atLeast, 0.30);
+    const double team = reporter.figures["team_history_pages" + suffix].itemsPerSecond;
+    const double rawTeam = reporter.figures["raw_team_contacts" + suffix].itemsPerSecond;
+    bench::reportFigure(
+        "team history of " + std::to_string(records) + " contact records, pages of " + std::to_string(pageSize),
+        { team, "records/s" }, { rawTeam, "records/s (raw prepared deletes and inserts)" }, bench::Goal::atLeast, 0.50);
     return 0;
 }
