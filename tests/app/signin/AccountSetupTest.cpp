@@ -583,11 +583,14 @@ TEST_F(AccountSetupTest, AFailedRequestIsAlertedThenShownInlineWithTheFieldsKept
 
 TEST_F(AccountSetupTest, ATeamIsOfferedOnlyToAUserWithExactlyOneMailboxAndNoTeam)
 {
-    // The demo's mailboxes; its alias is no mailbox.
+    // The demo's mailboxes, out of the team they are in; its alias is no mailbox.
     QJsonArray demoAccounts;
-    for (const QJsonValue &account : storedAccounts())
-        if (account.toObject().value(QStringLiteral("type")).toString() != QStringLiteral("alias"))
-            demoAccounts.append(account);
+    for (const QJsonValue &account : storedAccounts()) {
+        QJsonObject mailbox = account.toObject();
+        mailbox.remove(QStringLiteral("team"));
+        if (mailbox.value(QStringLiteral("type")).toString() != QStringLiteral("alias"))
+            demoAccounts.append(mailbox);
+    }
     ASSERT_EQ(demoAccounts.size(), 2);
     QJsonObject inTeam = demoAccounts.at(0).toObject();
     inTeam.insert(QStringLiteral("team"), QStringLiteral("team-1"));
