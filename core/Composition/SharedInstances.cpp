@@ -149,7 +149,7 @@ ListStore &ListStore::instance()
 
 TeamStore &TeamStore::sharedInstance()
 {
-    static TeamStore *store = new TeamStore;
+    static TeamStore *store = new TeamStore(Dependencies::standard());
     return *store;
 }
 
@@ -398,6 +398,25 @@ PublishSubject<HistorySyncAction> &teamHistoryRelay()
     return *relay;
 }
 } // namespace
+
+TeamStore::Dependencies TeamStore::Dependencies::standard()
+{
+    return Dependencies {
+        .api = API::create(),
+        .keyValues = &KeyValueStore::sharedInstance(),
+        .realtime = RealTime::sharedInstance(),
+        .teamHistory = teamHistoryRelay().asObservable(),
+        .refreshUser =
+            [] {
+                return UserStore::sharedInstance().refresh().subscribe(
+                    [](const std::shared_ptr<User> &) {}, [](const Error &) {});
+            },
+        .userTeam = []() -> std::optional<QString> {
+            const std::shared_ptr<User> user = Session::instance().currentUser();
+            return user ? user->team() : std::nullopt;
+        },
+    };
+}
 
 TeamHistorySync::Dependencies TeamHistorySync::Dependencies::standard()
 {

@@ -1,33 +1,74 @@
 #include "Team/TeamStore.h"
 
 #include "Base/Network/API.h"
-#include "Base/Network/Session.h"
+#include "Base/Network/APIError.h"
 #include "KeyValue/KeyValueStore.h"
-#include "User/User.h"
+#include "Observables/ImmediateErrorObservable.h"
+#include "Observables/Scheduler.h"
+#include "Observables/SingleEmitObservable.h"
+#include "Observables/Zip.h"
 
-#include <vector>
+#include <QJsonObject>
+
+#include <chrono>
+#include <variant>
 
 namespace orvanta {
 
 namespace {
-
-// The team id of the signed-in user, read afresh at every call.
-std::optional<QString> currentTeamId()
-{
-    const std::shared_ptr<User> user = Session::instance().currentUser();
-    return user ? user->team() : std::nullopt;
-}
 
 QString teamKey(const QString &teamId)
 {
     return QStringLiteral("team-") + teamId;
 }
 
+QString memberPrefix(const QString &teamId)
+{
+    return teamKey(teamId) + QStringLiteral("-member");
+}
+
+QString memberKey(const QString &teamId, const QString &memberId)
+{
+    return memberPrefix(teamId) + u'-' + memberId;
+}
+
+QString teamPath(const QString &teamId, const QString &rest)
+{
+    return QStringLiteral("v1/teams/") + API::pathSegment(teamId) + u'/' + rest;
+}
+
+constexpr auto teamHistoryDebounce = std::chrono::seconds(2);
+
 } // namespace
 
-TeamStore::TeamStore()
-    : m_api(API::create())
+TeamStore::TeamStore(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
 {
+    subscribeTeamHistory();
+    subscribeRealTime();
+}
+
+void TeamStore::subscribeTeamHistory()
+{
+    m_dependencies.teamHistory
+        .filter([](const HistorySyncAction &action) { return action.kind() == HistorySyncAction::Case::teamUpdated; })
+        .debounce(teamHistoryDebounce, Scheduler::serial(Queue::History))
+        .subscribeNext([this](const HistorySyncAction &) { updateTeam(true); })
+        .addTo(forever());
+}
+
+void TeamStore::subscribeRealTime()
+{
+    m_dependencies.realtime
+        .subscribeNext([this](const RealTimeEvent &event) {
+            if (event.kind() != RealTimeEvent::Case::teamUpdated)
+                return;
+            // The user's refresh then forces an update of the team.
+            m_refreshed.store(false);
+            if (m_dependencies.refreshUser)
+                forever().add(m_dependencies.refreshUser());
+        })
+        .addTo(forever());
 }
 
 std::optional<Team> TeamStore::currentTeam() const
@@ -44,47 +85,140 @@ void TeamStore::setCurrentTeam(std::optional<Team> team)
 
 Observable<std::optional<Team>> TeamStore::getTeam(bool force)
 {
-    const std::optional<QString> teamId = currentTeamId();
+    const std::optional<QString> teamId = m_dependencies.userTeam ? m_dependencies.userTeam() : std::nullopt;
     if (!teamId)
         return SingleEmitObservable(std::optional<Team>());
+    KeyValueStore *keyValues = m_dependencies.keyValues;
     if (!force) {
-        if (std::optional<Team> cached = KeyValueStore::sharedInstance().get<Team>(teamKey(*teamId))) {
+        if (std::optional<Team> cached = keyValues->get<Team>(teamKey(*teamId))) {
             setCurrentTeam(cached);
             return SingleEmitObservable(cached);
         }
     }
-    return m_api
+    return m_dependencies.api
         ->requestArray<Team>(HTTPMethod::get, QStringLiteral("v1/teams"), std::nullopt, Scheduler::serial(Queue::Sync))
-        .map([this](const std::vector<Team> &teams) {
+        .map([this, keyValues](const std::vector<Team> &teams) {
             for (const Team &team : teams)
-                KeyValueStore::sharedInstance().save(teamKey(team.id), team);
+                keyValues->save(teamKey(team.id), team);
             std::optional<Team> first = teams.empty() ? std::nullopt : std::optional<Team>(teams.front());
             setCurrentTeam(first);
-            setRefreshed(true);
+            m_refreshed.store(true);
             return first;
+        });
+}
+
+void TeamStore::updateTeam(bool force)
+{
+    cancelable().dispose();
+    const std::optional<QString> teamId = m_dependencies.userTeam ? m_dependencies.userTeam() : std::nullopt;
+    if (!teamId)
+        return;
+    const QString cachedKey = teamKey(*teamId) + QStringLiteral("-cached");
+    if (!force && m_dependencies.keyValues->get(cachedKey))
+        return;
+    const QString id = *teamId;
+    cancelable().add(members(id)
+                         .flatMap([this](const std::vector<TeamMember> &) { return getTeam(true); })
+                         .subscribe(
+                             [this, id, cachedKey, force](const std::optional<Team> &) {
+                                 m_dependencies.keyValues->save(cachedKey, QStringLiteral("true"));
+                                 emit(force ? TeamStoreAction::updated(id) : TeamStoreAction::new_(id));
+                             },
+                             [](const Error &) {}));
+}
+
+Observable<std::vector<TeamMember>> TeamStore::members(const QString &teamId)
+{
+    KeyValueStore *keyValues = m_dependencies.keyValues;
+    return m_dependencies.api
+        ->requestArray<TeamMember>(
+            HTTPMethod::get, teamPath(teamId, QStringLiteral("members")), std::nullopt, Scheduler::serial(Queue::Sync))
+        .map([keyValues, teamId](const std::vector<TeamMember> &members) {
+            keyValues->removePrefix(memberPrefix(teamId));
+            for (const TeamMember &member : members)
+                keyValues->save(memberKey(teamId, member.id), member);
+            return members;
+        });
+}
+
+Observable<std::vector<TeamMember>> TeamStore::admins(const Team &team)
+{
+    std::vector<TeamMember> found;
+    for (const QString &admin : team.admins) {
+        if (std::optional<TeamMember> member = getTeamMember(team.id, admin))
+            found.push_back(std::move(*member));
+    }
+    if (qsizetype(found.size()) == team.admins.size())
+        return SingleEmitObservable(found);
+    const QStringList adminIds = team.admins;
+    return members(team.id).map([adminIds](const std::vector<TeamMember> &members) {
+        std::vector<TeamMember> admins;
+        for (const TeamMember &member : members) {
+            if (adminIds.contains(member.id))
+                admins.push_back(member);
+        }
+        return admins;
+    });
+}
+
+std::optional<TeamMember> TeamStore::getTeamMember(const QString &teamId, const QString &memberId) const
+{
+    return m_dependencies.keyValues->get<TeamMember>(memberKey(teamId, memberId));
+}
+
+Observable<Team> TeamStore::create(const QString &name, const QString &accountId)
+{
+    return m_dependencies.api->requestObject<Team>(HTTPMethod::post, QStringLiteral("v1/teams"),
+        QJsonObject { { QStringLiteral("name"), name }, { QStringLiteral("account"), accountId } }, Scheduler::main());
+}
+
+Observable<QStringList> TeamStore::invite(const QStringList &emails, const QString &teamId)
+{
+    // Each request ends in an item, so that no failure ends the others.
+    using Item = std::variant<QString, Error>;
+    std::vector<Observable<Item>> requests;
+    for (const QString &email : emails) {
+        requests.push_back(m_dependencies.api
+                               ->request(HTTPMethod::post, teamPath(teamId, QStringLiteral("invites")),
+                                   QJsonObject { { QStringLiteral("email"), email } }, Scheduler::main())
+                               .map([email](const std::optional<QJsonValue> &) { return Item(email); })
+                               .catch_([](const Error &error) { return SingleEmitObservable(Item(error)); }));
+    }
+    return zip(std::move(requests)).flatMap([this, teamId](const std::vector<Item> &items) {
+        QStringList invited;
+        std::optional<Error> firstFailure;
+        for (const Item &item : items) {
+            if (const QString *email = std::get_if<QString>(&item))
+                invited.append(*email);
+            else if (!firstFailure)
+                firstFailure = std::get<Error>(item);
+        }
+        if (invited.isEmpty() && firstFailure)
+            return ImmediateErrorObservable<QStringList>(*firstFailure);
+        emit(TeamStoreAction::updated(teamId));
+        return SingleEmitObservable(invited);
+    });
+}
+
+Observable<std::optional<QString>> TeamStore::salesforceLoginUrl(const QString &teamId)
+{
+    return m_dependencies.api
+        ->request(HTTPMethod::post, teamPath(teamId, QStringLiteral("crm/login")),
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("salesforce") } }, Scheduler::main())
+        .flatMap([](const std::optional<QJsonValue> &answer) {
+            const QJsonValue url
+                = answer && answer->isObject() ? answer->toObject().value(QLatin1String("url")) : QJsonValue();
+            if (!url.isString())
+                return ImmediateErrorObservable<std::optional<QString>>(APIError::serverError());
+            return SingleEmitObservable(std::optional<QString>(url.toString()));
         });
 }
 
 void TeamStore::reset()
 {
-    m_cancelable.dispose();
+    cancelable().dispose();
     setCurrentTeam(std::nullopt);
-    setRefreshed(false);
-}
-
-void TeamStore::updateTeam(bool force)
-{
-    m_cancelable.dispose();
-    const std::optional<QString> teamId = currentTeamId();
-    if (!teamId)
-        return;
-    const QString cachedKey = teamKey(*teamId) + QStringLiteral("-cached");
-    if (!force && KeyValueStore::sharedInstance().get(cachedKey))
-        return;
-    m_cancelable.add(getTeam(true).subscribe(
-        [cachedKey](
-            const std::optional<Team> &) { KeyValueStore::sharedInstance().save(cachedKey, QStringLiteral("true")); },
-        [](const Error &) {}));
+    m_refreshed.store(false);
 }
 
 } // namespace orvanta

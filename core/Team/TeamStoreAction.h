@@ -13,7 +13,8 @@ namespace orvanta {
 // | updated                  | team id   | the team was loaded again, or invitations went out    |
 // | salesforceAuthentication | address   | a Salesforce connection waits for the user's sign-in  |
 //
-// The store publishes none of them yet; the team screens do.
+// The store publishes new_ and updated (TeamStore.h says when);
+// salesforceAuthentication is emitted by the screens.
 class TeamStoreAction {
 public:
     enum class Case { new_, updated, salesforceAuthentication };

@@ -81,11 +81,13 @@ protected:
     }
 
     // What a refresh of the user asks for after "v1/me": the onboarding flags,
-    // this computer's server configuration, the team and the integrations.
+    // this computer's server configuration, the team with its members and the
+    // integrations.
     void allowRefreshFollowUps()
     {
         service.allow("GET", "/service/v1/me/onboarding").reply(200, "{}");
         service.allow("GET", "/service/v1/me/devices/*").reply(200, "{}");
+        service.allow("GET", "/service/v1/teams/*").reply(200, "[]");
         service.allow("GET", "/service/v1/teams").reply(200, "[]");
         service.allow("GET", "/service/v1/integrations").reply(200, "[]");
     }

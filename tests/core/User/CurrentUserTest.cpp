@@ -107,6 +107,7 @@ TEST_F(SessionTest, FetchServesTheLocalCopyAndRefreshesOnlyWhenAsked)
 
     // fetch(true) yields the copy at once and refreshes behind it.
     service.allow("GET", "/service/v1/me/devices/dev-1/config").reply(200, "{}");
+    service.allow("GET", "/service/v1/teams/*").reply(200, "[]");
     service.allow("GET", "/service/v1/teams").reply(200, "[]");
     service.allow("GET", "/service/v1/integrations").reply(200, "[]");
     ServiceExpectation refreshed
@@ -137,6 +138,7 @@ TEST_F(SessionTest, RefreshFallsBackToTheLocalCopyOnlyWhenTheServiceCouldNotAnsw
     };
     service.allow("GET", "/service/v1/me/onboarding").reply(200, "{}");
     service.allow("GET", "/service/v1/me/devices/dev-1/config").reply(200, "{}");
+    service.allow("GET", "/service/v1/teams/*").reply(200, "[]");
     service.allow("GET", "/service/v1/teams").reply(200, "[]");
     service.allow("GET", "/service/v1/integrations").reply(200, "[]");
     ExpectLog logged(systemCategory, QStringLiteral("API Error"));
@@ -183,6 +185,7 @@ TEST_F(SessionTest, RefreshBringsTheUsersDependentRecordsUpToDate)
     service.expect("GET", "/service/v1/me").reply(200, registeredUserJson);
     service.expect("GET", "/service/v1/me/onboarding").reply(200, R"({"followUpGem":true})");
     service.expect("GET", "/service/v1/me/devices/dev-1/config").reply(200, R"({"microsoftMessageLimit":4})");
+    service.expect("GET", "/service/v1/teams/t1/members").reply(200, "[]");
     service.expect("GET", "/service/v1/teams").reply(200, R"([{"id":"t1","name":"Sales"}])");
     service.expect("GET", "/service/v1/integrations").reply(200, R"([{"type":"salesforce","status":"ok"}])");
     Events users(store(), UserStoreAction::Case::user);
@@ -278,6 +281,7 @@ TEST_F(SessionTest, ABurstOfRealtimeChangesRefreshesOnceAfterItEnds)
     service.allow("GET", "/service/v1/me").reply(200, registeredUserJson);
     service.allow("GET", "/service/v1/me/onboarding").reply(200, "{}");
     service.allow("GET", "/service/v1/me/devices/dev-1/config").reply(200, "{}");
+    service.allow("GET", "/service/v1/teams/*").reply(200, "[]");
     service.allow("GET", "/service/v1/teams").reply(200, "[]");
     service.allow("GET", "/service/v1/integrations").reply(200, "[]");
     store().subscribeToEvents();

@@ -142,6 +142,7 @@ TEST_F(SessionWithUsageTest, SigningOutLeavesNothingOfTheUserBehind)
     });
     service.allow("GET", "/service/v1/me/onboarding").reply(200, R"({"sendMessage":true})");
     service.allow("GET", "/service/v1/me/devices/dev-1/config").reply(200, R"({"googleBatchFetchSize":7})");
+    service.allow("GET", "/service/v1/teams/*").reply(200, "[]");
     service.allow("GET", "/service/v1/teams").reply(200, R"([{"id":"t1","name":"Sales"}])");
     service.allow("GET", "/service/v1/integrations").reply(200, R"([{"type":"salesforce","status":"ok"}])");
 

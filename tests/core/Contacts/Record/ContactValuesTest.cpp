@@ -1,8 +1,9 @@
 // The small values around a contact: postal addresses, address kinds,
-// contact kinds and the set of patch levels.
+// contact kinds, the set of patch levels and e-mail addresses with their kind.
 #include "Contacts/Address.h"
 #include "Contacts/ContactPatchLevel.h"
 #include "Contacts/ContactSort.h"
+#include "Contacts/Email.h"
 #include "User/AddressType.h"
 
 #include "support/QtPrinters.h"
@@ -151,6 +152,28 @@ TEST(ContactPatchLevel, SetOperationsWorkOnTheBits)
     EXPECT_EQ(level.remove(L::personal), std::nullopt);
     EXPECT_EQ(level.remove(L(9)), std::nullopt) << "only part of its bits were there";
     EXPECT_EQ(level.rawValue, 0);
+}
+
+TEST(Email, EqualWhenTheAddressAsWrittenAndTheKindAre)
+{
+    EXPECT_EQ(Email { QStringLiteral("a@x.io") }.type, AddressType::Personal);
+    struct Row {
+        const char *name;
+        Email left;
+        Email right;
+        bool equal;
+    };
+    const Row rows[] = {
+        { "same address, same kind", { "a@x.io", AddressType::Work }, { "a@x.io", AddressType::Work }, true },
+        { "same address, home and work", { "a@x.io", AddressType::Home }, { "a@x.io", AddressType::Work }, false },
+        { "addresses differing in case", { "a@x.io" }, { "A@x.io" }, false },
+        { "another address", { "a@x.io" }, { "b@x.io" }, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.left == row.right, row.equal);
+        EXPECT_EQ(row.left != row.right, !row.equal);
+    }
 }
 
 } // namespace
