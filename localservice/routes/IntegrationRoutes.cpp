@@ -21,14 +21,18 @@ Outcome integrationSignInStart(Context &context, const Call &call)
         return failure(400, QStringLiteral("a team and a type are needed"));
     if (team != callersTeam(context))
         return failure(403, QStringLiteral("not the caller's team"));
-    const QString grant = LocalServiceState::newToken();
-    context.state.integrationGrants[grant] = { team, type };
-    const QString host = QString::fromLatin1(call.host.isEmpty() ? QByteArrayLiteral("127.0.0.1") : call.host);
-    return answer(QJsonObject { { QStringLiteral("url"),
-        QStringLiteral("http://%1%2%3/signin?grant=%4").arg(host, accountWebPrefix, type, grant) } });
+    return answer(QJsonObject { { QStringLiteral("url"), integrationSignInUrl(context, call, team, type) } });
 }
 
 } // namespace
+
+QString integrationSignInUrl(Context &context, const Call &call, const QString &team, const QString &type)
+{
+    const QString grant = LocalServiceState::newToken();
+    context.state.integrationGrants[grant] = { team, type };
+    const QString host = QString::fromLatin1(call.host.isEmpty() ? QByteArrayLiteral("127.0.0.1") : call.host);
+    return QStringLiteral("http://%1%2%3/signin?grant=%4").arg(host, accountWebPrefix, type, grant);
+}
 
 void registerIntegrationRoutes(RouteTable &table)
 {

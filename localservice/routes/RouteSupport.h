@@ -177,6 +177,11 @@ void registerDemoAvatarRoutes(RouteTable &table);
 void registerDemoPageRoutes(RouteTable &table);
 void registerStatusRoutes(RouteTable &table);
 
+// The one-time page of a CRM connection for the team ("<type>/signin?grant="
+// on the account web site, on the host the call came to); its grant is kept
+// until the callback uses it (IntegrationRoutes.cpp).
+QString integrationSignInUrl(Context &context, const Call &call, const QString &team, const QString &type);
+
 // The address of the Microsoft sign-in page, on the host the call came to.
 QString microsoftSignInUrl(const Call &call);
 

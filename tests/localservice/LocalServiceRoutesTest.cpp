@@ -915,6 +915,133 @@ TEST_F(LocalServiceTest, ChangesToATeamsRecordsGoToItsStreamAndReachItsUsers)
     }
 }
 
+TEST_F(LocalServiceTest, TheCallersTeamListsItsMembersTakesInvitationsAndGivesItsCrmAddress)
+{
+    const QString members = "/service/v1/teams/team-porthaven/members";
+    const QJsonArray listed = call("GET", members).json.toArray();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed.at(1).toObject().value("email"), "iris.marlow@orvanta-demo.invalid");
+    // The service's own pictures are given at the base the caller reached.
+    EXPECT_EQ(listed.at(1).toObject().value("photoUrl"), "http://127.0.0.1:1/service/img/avatar/4.png");
+    for (const char *other : { "team-other", "team-porthaven%2F..", "..", "team-porthaven%3Fx" })
+        EXPECT_EQ(call("GET", QStringLiteral("/service/v1/teams/%1/members").arg(other)).status, 400) << other;
+
+    struct Case {
+        const char *name;
+        QString team;
+        QJsonValue body;
+        int status;
+        const char *errorField; // of {"errors"} when refused with a sentence, else null
+    };
+    const Case cases[] = {
+        { "a new address", "team-porthaven", QJsonObject { { "email", "ada@orvanta-demo.invalid" } }, 200, nullptr },
+        { "the same address again", "team-porthaven", QJsonObject { { "email", "ADA@orvanta-demo.invalid" } }, 400,
+            "email" },
+        { "a member's address", "team-porthaven", QJsonObject { { "email", "teo.lindqvist@orvanta-demo.invalid" } },
+            400, "email" },
+        { "no address", "team-porthaven", QJsonObject { { "email", "ada at home" } }, 400, "email" },
+        { "another team", "team-other", QJsonObject { { "email", "bo@orvanta-demo.invalid" } }, 400, nullptr },
+        { "not an object", "team-porthaven", QJsonArray {}, 400, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrames();
+        const size_t historyBefore = historySize();
+        const Answer answer = call("POST", "/service/v1/teams/" + c.team + "/invites", c.body);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.errorField) {
+            EXPECT_TRUE(answer.json.toObject().value("errors").toObject().value(c.errorField).isString());
+        }
+        if (c.status != 200) {
+            EXPECT_EQ(historySize(), historyBefore);
+            EXPECT_TRUE(frames().empty());
+            continue;
+        }
+        // The invitee joins at once, and the team's stream says so.
+        const QJsonArray now = call("GET", members).json.toArray();
+        ASSERT_EQ(now.size(), 4);
+        EXPECT_EQ(now.last().toObject().value("email"), "ada@orvanta-demo.invalid");
+        ASSERT_EQ(historySize(), historyBefore + 1);
+        std::lock_guard lock(state->mutex);
+        const localservice::HistoryEntry &entry = state->history.back();
+        EXPECT_EQ(entry.team, "team-porthaven");
+        EXPECT_EQ(entry.record.value("object"), "teamMember");
+        EXPECT_EQ(entry.record.value("new").toArray(), QJsonArray { now.last().toObject().value("id") });
+        EXPECT_EQ(frameNames(), QStringList { "HistoryUpdated" });
+    }
+
+    // The CRM address is the one-time page of the team's connection.
+    const QUrl crm(call("POST", "/service/v1/teams/team-porthaven/crm/login", QJsonObject { { "type", "salesforce" } })
+                       .json.toObject()
+                       .value("url")
+                       .toString());
+    EXPECT_EQ(crm.toString(QUrl::RemoveQuery), "http://127.0.0.1:1/account-web/salesforce/signin");
+    EXPECT_EQ(send(request("GET", "/account-web/salesforce/signin", {}, {},
+                       { { "grant", QUrlQuery(crm).queryItemValue("grant") } }))
+                  .status,
+        200);
+    EXPECT_EQ(
+        call("POST", "/service/v1/teams/team-porthaven/crm/login", QJsonObject { { "type", "other" } }).status, 400);
+    EXPECT_EQ(
+        call("POST", "/service/v1/teams/team-other/crm/login", QJsonObject { { "type", "salesforce" } }).status, 400);
+}
+
+TEST_F(LocalServiceTest, ATeamIsMadeForAMailboxInNoneWithTheCallerAsItsAdmin)
+{
+    const struct {
+        const char *name;
+        QJsonObject body;
+        const char *errorField;
+    } refused[] = {
+        { "a blank name", { { "name", "   " }, { "account", "imap" } }, "name" },
+        { "no name", { { "account", "imap" } }, "name" },
+        { "a mailbox in a team", { { "name", "Second" }, { "account", "google" } }, "account" },
+        { "not the caller's mailbox", { { "name", "Second" }, { "account", "nobody" } }, "account" },
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = call("POST", "/service/v1/teams", c.body);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_TRUE(answer.json.toObject().value("errors").toObject().value(c.errorField).isString());
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        EXPECT_EQ(state->teams.size(), 1u);
+    }
+
+    // The IMAP-style mailbox taken out of the demo's team, then given a team of its own.
+    {
+        std::lock_guard lock(state->mutex);
+        QJsonObject &user = state->users.at("demo-user").user;
+        QJsonArray all = user.value("accounts").toArray();
+        QJsonObject imap = all.at(1).toObject();
+        imap.remove("team");
+        all.replace(1, imap);
+        user.insert("accounts", all);
+    }
+    clearFrames();
+    const Answer made
+        = call("POST", "/service/v1/teams", QJsonObject { { "name", "  Harbour  " }, { "account", "imap" } });
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    const QJsonObject team = made.json.toObject();
+    const QString id = team.value("id").toString();
+    EXPECT_EQ(team.value("name"), "Harbour");
+    EXPECT_EQ(team.value("admins"), QJsonArray { "demo-user" });
+    const localservice::UserRecords after = demo();
+    EXPECT_EQ(after.user.value("accounts").toArray().at(1).toObject().value("team"), id);
+    std::lock_guard lock(state->mutex);
+    ASSERT_TRUE(state->teams.count(id));
+    ASSERT_EQ(state->teams.at(id).members.size(), 1u);
+    EXPECT_EQ(state->teams.at(id).members.front().value("id"), "demo-user");
+    EXPECT_EQ(state->history.back().team, id);
+    EXPECT_EQ(state->history.back().record.value("object"), "team");
+    QStringList names;
+    for (const auto &[user, frame] : frames())
+        names << frame.value("name").toString() + " " + frame.value("data").toObject().value("id").toString();
+    EXPECT_TRUE(names.contains("TeamUpdated " + id)) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("MeUpdated "));
+}
+
 TEST_F(LocalServiceTest, TheGeocoderFindsDemoPlacesByEveryWord)
 {
     const auto search = [this](const QList<QPair<QString, QString>> &query) {
