@@ -36,14 +36,17 @@ QJsonObject servedMember(const QJsonObject &member, const Call &call)
     return served;
 }
 
+// A team the caller's mailbox names but the service holds nothing of has
+// no members.
 Outcome members(Context &context, const Call &call, const QString &teamId)
 {
-    const TeamRecords *team = callersTeamNamed(context, teamId);
-    if (!team)
+    if (teamId.isEmpty() || teamId != callersTeam(context))
         return failure(400, QStringLiteral("not the caller's team"));
     QJsonArray listed;
-    for (const QJsonObject &member : team->members)
-        listed.append(servedMember(member, call));
+    if (const TeamRecords *team = callersTeamNamed(context, teamId)) {
+        for (const QJsonObject &member : team->members)
+            listed.append(servedMember(member, call));
+    }
     return answer(listed);
 }
 

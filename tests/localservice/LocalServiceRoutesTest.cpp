@@ -925,6 +925,20 @@ TEST_F(LocalServiceTest, TheCallersTeamListsItsMembersTakesInvitationsAndGivesIt
     EXPECT_EQ(listed.at(1).toObject().value("photoUrl"), "http://127.0.0.1:1/service/img/avatar/4.png");
     for (const char *other : { "team-other", "team-porthaven%2F..", "..", "team-porthaven%3Fx" })
         EXPECT_EQ(call("GET", QStringLiteral("/service/v1/teams/%1/members").arg(other)).status, 400) << other;
+    // A team the caller's mailbox names that the service holds nothing of: none.
+    localservice::TeamRecords kept;
+    {
+        std::lock_guard lock(state->mutex);
+        kept = state->teams.at("team-porthaven");
+        state->teams.erase("team-porthaven");
+    }
+    const Answer unknown = call("GET", members);
+    EXPECT_EQ(unknown.status, 200);
+    EXPECT_EQ(unknown.json.toArray(), QJsonArray());
+    {
+        std::lock_guard lock(state->mutex);
+        state->teams["team-porthaven"] = kept;
+    }
 
     struct Case {
         const char *name;
