@@ -9,6 +9,7 @@
 #include "Observables/Zip.h"
 
 #include <QJsonObject>
+#include <QSet>
 
 #include <chrono>
 #include <variant>
@@ -133,7 +134,17 @@ Observable<std::vector<TeamMember>> TeamStore::members(const QString &teamId)
     return m_dependencies.api
         ->requestArray<TeamMember>(
             HTTPMethod::get, teamPath(teamId, QStringLiteral("members")), std::nullopt, Scheduler::serial(Queue::Sync))
-        .map([keyValues, teamId](const std::vector<TeamMember> &members) {
+        .map([keyValues, teamId](const std::vector<TeamMember> &listed) {
+            // A member without an id has no key, and one id keys one member:
+            // the first listed.
+            std::vector<TeamMember> members;
+            QSet<QString> seen;
+            for (const TeamMember &member : listed) {
+                if (member.id.isEmpty() || seen.contains(member.id))
+                    continue;
+                seen.insert(member.id);
+                members.push_back(member);
+            }
             keyValues->removePrefix(memberPrefix(teamId));
             for (const TeamMember &member : members)
                 keyValues->save(memberKey(teamId, member.id), member);

@@ -92,7 +92,8 @@ public:
     void updateTeam(bool force);
 
     // GET "v1/teams/<id>/members" (on the sync queue): the team's stored
-    // members are replaced by the list, which is yielded as received.
+    // members are replaced by the list, which is yielded in its order, less
+    // members with no id and every later one with an id already listed.
     Observable<std::vector<TeamMember>> members(const QString &teamId);
     // The team's admins in the order of its admins list when every one of
     // them is stored (no request); otherwise members() and the admins among

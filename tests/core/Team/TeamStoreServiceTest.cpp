@@ -249,6 +249,30 @@ TEST_F(TeamStoreServiceTest, AdminsComeFromTheStoredMembersOrOneFetch)
     run(fetched, store->members("t1"));
     EXPECT_FALSE(store->getTeamMember("t1", "u7"));
     EXPECT_EQ(store->getTeamMember("t1", "u3")->firstName, "Teo");
+
+    // Members with no id are skipped, and of a repeated id the first is kept;
+    // a list that is no list of objects changes nothing.
+    service.allow("GET", "/service/v1/teams/t1/members")
+        .reply(200, R"([{"id": "u1", "firstName": "First"}, {"firstName": "Nobody"}, {"id": "", "firstName": "Empty"},
+            {"id": "u1", "firstName": "Second"}])");
+    Outcome<std::vector<TeamMember>> repeated;
+    run(repeated, store->members("t1"));
+    ASSERT_EQ(repeated.values().size(), 1u);
+    const std::vector<TeamMember> kept = repeated.values().front();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().firstName, "First");
+    EXPECT_EQ(store->getTeamMember("t1", "u1")->firstName, "First");
+    EXPECT_FALSE(store->getTeamMember("t1", ""));
+    for (const char *body : { R"({"members": []})", R"([{"id": "u9"}, 3])" }) {
+        SCOPED_TRACE(body);
+        service.allow("GET", "/service/v1/teams/t1/members").reply(200, body);
+        Outcome<std::vector<TeamMember>> bad;
+        run(bad, store->members("t1"));
+        ASSERT_TRUE(bad.apiError());
+        EXPECT_EQ(bad.apiError()->kind(), APIError::Case::serverError);
+        EXPECT_EQ(store->getTeamMember("t1", "u1")->firstName, "First");
+        EXPECT_FALSE(store->getTeamMember("t1", "u9"));
+    }
 }
 
 TEST_F(TeamStoreServiceTest, InvitationsCountOnlyTheAddressesTheServiceTook)
