@@ -6,9 +6,9 @@
 #include "compose/DraftRecipientsView.h"
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
-#include "controls/SCKCalendarEvent.h"
+#include "calendar/SCKCalendarEvent.h"
 #include "kit/Popover.h"
-#include "popovers/CalendarViewController.h"
+#include "calendar/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
 #include "state/LibraryStores.h"
 

@@ -12,7 +12,7 @@
 #include "controls/MessageWebView.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
-#include "popovers/CalendarViewController.h"
+#include "calendar/CalendarViewController.h"
 #include "popovers/GemButton.h"
 
 #include "Base/Network/SessionToken.h"

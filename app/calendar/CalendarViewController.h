@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/SCKCalendarEvent.h"
+#include "calendar/SCKCalendarEvent.h"
 #include "kit/ViewController.h"
-#include "popovers/SchedulingOption.h"
+#include "calendar/SchedulingOption.h"
 
 #include "Drafts/DraftCalendarInvite.h"
 

@@ -1,4 +1,4 @@
-#include "popovers/SchedulingOption.h"
+#include "calendar/SchedulingOption.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // Save and Done hand over after clicks and keys, when they are disabled, that
 // a cancel hands nothing and keeps nothing of the edits, the lengths the slot
 // control takes, 200 slots, plain-text fields, and where the window goes.
-#include "popovers/CalendarViewController.h"
+#include "calendar/CalendarViewController.h"
 
 #include "controls/Button.h"
 #include "controls/DatePicker.h"

@@ -1,4 +1,4 @@
-#include "popovers/CalendarViewController.h"
+#include "calendar/CalendarViewController.h"
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"

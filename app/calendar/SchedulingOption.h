@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/SCKCalendarEvent.h"
+#include "calendar/SCKCalendarEvent.h"
 
 #include "Drafts/DraftCalendarInvite.h"
 
