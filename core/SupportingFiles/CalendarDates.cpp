@@ -118,6 +118,19 @@ std::optional<QDateTime> dateAtTime(const QDateTime &date, int hour, int minute)
     return icu_support::fromUDate(result);
 }
 
+ClockTime clockTimeOf(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    auto calendar = icu_support::currentCalendar(date);
+    if (!calendar)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const ClockTime time { calendar->get(UCAL_HOUR_OF_DAY, status), calendar->get(UCAL_MINUTE, status),
+        calendar->get(UCAL_SECOND, status) };
+    return U_SUCCESS(status) ? time : ClockTime {};
+}
+
 QDateTime dateByCombiningDayFromDate(const QDateTime &day, const QDateTime &time)
 {
     auto timeCalendar = calendarAt(time);

@@ -19,6 +19,15 @@ QDateTime dateByAddingMinutes(const QDateTime &date, int minutes);
 // outside 0-59.
 std::optional<QDateTime> dateAtTime(const QDateTime &date, int hour, int minute);
 
+// The wall time of the date in the user's calendar and zone; 0:00:00 for an
+// invalid date.
+struct ClockTime {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+ClockTime clockTimeOf(const QDateTime &date);
+
 // Year, month and day of day with the hour, minute and whole second of time.
 QDateTime dateByCombiningDayFromDate(const QDateTime &day, const QDateTime &time);
 

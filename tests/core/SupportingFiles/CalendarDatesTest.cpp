@@ -53,6 +53,33 @@ TEST(CalendarDates, CombiningDayAndTime)
     EXPECT_EQ(dateByCombiningDayFromDate(day, time), calendarAt("2017-03-05T09:14:15-05:00"));
 }
 
+TEST(CalendarDates, ClockTimeInTheUsersZone)
+{
+    struct Case {
+        const char *zone;
+        const char *date;
+        int hour, minute, second;
+    };
+    const Case cases[] = {
+        { "America/New_York", "2017-03-12T06:59:59Z", 1, 59, 59 },
+        // The clocks went forward: 03:00 follows 01:59:59.
+        { "America/New_York", "2017-03-12T07:00:00Z", 3, 0, 0 },
+        { "Asia/Kolkata", "2017-03-12T20:15:30.900Z", 1, 45, 30 },
+        { "UTC", "0001-01-01T00:00:00Z", 0, 0, 0 },
+        { "Pacific/Kiritimati", "9999-12-31T12:00:00Z", 2, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.date);
+        const test::UserCalendar calendar("en_US", c.zone);
+        const ClockTime time = clockTimeOf(calendarAt(c.date));
+        EXPECT_EQ(time.hour, c.hour);
+        EXPECT_EQ(time.minute, c.minute);
+        EXPECT_EQ(time.second, c.second);
+    }
+    const ClockTime none = clockTimeOf(QDateTime());
+    EXPECT_EQ(none.hour + none.minute + none.second, 0);
+}
+
 TEST(CalendarDates, WeekendsByRegion)
 {
     struct Case {
