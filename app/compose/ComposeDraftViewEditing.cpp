@@ -8,6 +8,7 @@
 #include "controls/HexColor.h"
 #include "controls/MessageWebView.h"
 #include "controls/ViewFades.h"
+#include "kit/LayoutConstraint.h"
 #include "kit/NamedImage.h"
 #include "kit/OpenURL.h"
 #include "popovers/GemButton.h"
