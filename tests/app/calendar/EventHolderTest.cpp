@@ -126,32 +126,38 @@ TEST_F(EventHolderTest, ALengthChangeRelaysOutTheBoxesItOverlappedBeforeAndAfter
 
 TEST_F(EventHolderTest, WhileLockedChangesWaitForUnlockAndReplayByKeyNameDescending)
 {
-    const auto changed = load(QStringLiteral("Changed"), GridRig::at(60), 60);
-    const auto neighbour = load(QStringLiteral("Neighbour"), GridRig::at(150), 60);
+    // 1:00-3:00 overlaps "Before" (2:30-3:30); shortened to 1:00-1:30 it
+    // overlaps "After" (1:15-2:15) instead.
+    const auto changed = load(QStringLiteral("Changed"), GridRig::at(60), 120);
+    const auto before = load(QStringLiteral("Before"), GridRig::at(150), 60);
+    const auto after = load(QStringLiteral("After"), GridRig::at(75), 60);
+    const auto apart = load(QStringLiteral("Apart"), GridRig::at(600), 60);
     const auto holder = rig.holderOf(changed);
     auto user = std::make_shared<GridTestUser>(QColor(Qt::red));
 
     holder->lock();
     holder->lock();
     const std::size_t from = rig.view->placements.size();
-    changed->setDuration(120);
+    changed->setDuration(90);
     changed->setTitle(QStringLiteral("Renamed"));
     changed->setUser(user);
-    changed->setDuration(60 * 3);
+    changed->setDuration(30);
     EXPECT_EQ(holder->recordedChangeCount(), 4u);
-    EXPECT_EQ(holder->cachedDuration(), 60);
+    EXPECT_EQ(holder->cachedDuration(), 120);
     EXPECT_EQ(holder->cachedTitle(), "Changed");
     EXPECT_EQ(holder->owningView()->innerLabel()->text(), "Changed");
     EXPECT_EQ(rig.view->placements.size(), from);
 
-    // The title is applied before the lengths, the lengths in their order: the
-    // last one stays, and the neighbour it reaches now is placed too.
+    // One unlock ends both locks. The title is applied before the lengths,
+    // the lengths in their order (the last one stays), and the boxes the event
+    // overlapped before the change are placed beside those it overlaps now.
     std::vector<QString> titlesWhenPlaced;
     rig.view->onPlace = [&](SCKEventView *) { titlesWhenPlaced.push_back(holder->cachedTitle()); };
     holder->unlock();
     EXPECT_FALSE(holder->isLocked());
     EXPECT_EQ(holder->recordedChangeCount(), 0u);
-    EXPECT_EQ(holder->cachedDuration(), 180);
+    EXPECT_EQ(holder->cachedDuration(), 30);
+    EXPECT_EQ(holder->cachedRelativeEnd(), 90 / 1440.0);
     EXPECT_EQ(holder->cachedTitle(), "Renamed");
     EXPECT_EQ(holder->cachedUser(), user);
     EXPECT_EQ(holder->cachedUserLabelColor(), QColor(Qt::red));
@@ -159,7 +165,13 @@ TEST_F(EventHolderTest, WhileLockedChangesWaitForUnlockAndReplayByKeyNameDescend
     ASSERT_FALSE(titlesWhenPlaced.empty());
     EXPECT_EQ(titlesWhenPlaced.front(), "Renamed");
     const auto placed = placedSince(from);
-    EXPECT_NE(std::find(placed.begin(), placed.end(), rig.holderOf(neighbour)->owningView()), placed.end());
+    const auto wasPlaced = [&](const SCKEventPointer &event) {
+        return std::find(placed.begin(), placed.end(), rig.holderOf(event)->owningView()) != placed.end();
+    };
+    EXPECT_TRUE(wasPlaced(changed));
+    EXPECT_TRUE(wasPlaced(before));
+    EXPECT_TRUE(wasPlaced(after));
+    EXPECT_FALSE(wasPlaced(apart));
 }
 
 TEST_F(EventHolderTest, IgnoredChangesAreNeitherAppliedNorRecorded)
