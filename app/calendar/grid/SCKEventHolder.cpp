@@ -2,10 +2,10 @@
 
 #include "calendar/grid/SCKEventManager.h"
 #include "calendar/grid/SCKEventView.h"
+#include "calendar/grid/SCKTextField.h"
 #include "calendar/grid/SCKUser.h"
 #include "calendar/grid/SCKView.h"
 
-#include <QLabel>
 
 #include <algorithm>
 #include <cmath>

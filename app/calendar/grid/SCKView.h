@@ -68,6 +68,9 @@ public:
     virtual SCKRelativeTimeLocation calculateRelativeTimeLocationForDate(const QDateTime &date) const;
     // Not found here: the grid views know where their content lies.
     virtual SCKRelativeTimeLocation relativeTimeLocationForPoint(const QPointF &point) const;
+    // Where the boxes may stand; a box reaching past it is drawn faded. The
+    // whole view here; the hour grid's leaves out its labels.
+    virtual QRectF contentRect() const { return QRectF(rect()); }
 
     // A drag of a box, called by the box: its holder stays locked from begin
     // to end, and relayouts meanwhile move only the other boxes.

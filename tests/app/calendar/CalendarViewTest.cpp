@@ -252,7 +252,10 @@ TEST_F(CalendarViewTest, AChangedColourModeRedrawsEveryBoxAndTheSameModeNone)
     QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 0);
     rig.view->setColorMode(1);
-    QCoreApplication::processEvents();
+    // The boxes' labels take their new colour in the first paint, which
+    // paints them once more.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(rig.view->colorMode(), 1u);
     EXPECT_GE(counter.paints, 2);
     const int afterChange = counter.paints;

@@ -12,15 +12,18 @@
 #include "calendar/grid/SCKEventManagerDelegate.h"
 #include "calendar/grid/SCKEventRequest.h"
 #include "calendar/grid/SCKEventView.h"
+#include "calendar/grid/SCKTextField.h"
 #include "calendar/grid/SCKUser.h"
 #include "calendar/grid/SCKView.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,7 +54,7 @@ public:
         return std::make_shared<GridTestEvent>(std::move(title), std::move(start), minutes, std::move(user));
     }
 
-    SCKEventType eventType() const override { return 0; }
+    SCKEventType eventType() const override { return type; }
     std::shared_ptr<SCKUser> user() const override { return m_user; }
     QString title() const override { return m_title; }
     double duration() const override { return m_minutes; }
@@ -67,6 +70,8 @@ public:
         m_user = std::move(user);
         userChanged();
     }
+
+    SCKEventType type = 0;
 
 protected:
     void storeDuration(double minutes) override { m_minutes = minutes; }
@@ -102,8 +107,23 @@ public:
     void relayoutEventView(SCKEventView *box, bool animated) override
     {
         placements.push_back({ box, animated, box->eventHolder() && box->eventHolder()->isLocked() });
+        if (placeBoxes)
+            place(box);
         if (onPlace)
             onPlace(box);
+    }
+    QRectF contentRect() const override { return QRectF(0, header, width(), height() - header); }
+    // Boxes stand at x 10, 150 wide, from their start for their length.
+    void place(SCKEventView *box) const
+    {
+        const auto holder = box->eventHolder();
+        const double content = height() - header;
+        if (!holder || !isFoundLocation(holder->cachedRelativeStart())) {
+            box->setFrame(QRectF(SCKRelativeTimeLocationNotFound, 0, 150, 0));
+            return;
+        }
+        const double length = holder->cachedDuration() * 60.0 / absoluteTimeInterval() * content;
+        box->setFrame(QRectF(10, header + holder->cachedRelativeStart() * content, 150, length));
     }
     void beginRelayout() override
     {
@@ -114,6 +134,7 @@ public:
     // The y of a location inside the content.
     int yOf(double location) const { return header + int(location * (height() - header)); }
 
+    bool placeBoxes = false;
     int customInits = 0;
     bool baseInitialisedFirst = false;
     int batches = 0;
@@ -136,13 +157,39 @@ protected:
 struct GridTestDelegate final : SCKEventManagerDelegate {
     void didSelectEvent(SCKEventManager *, const SCKEventPointer &event) override { selected.push_back(event); }
     void didClearSelection(SCKEventManager *) override { ++clears; }
+    void didClickEvent(SCKEventManager *, const SCKEventPointer &event) override { clicked.push_back(event); }
     void didClickBlankDate(SCKEventManager *, const QDateTime &date) override { blankDates.push_back(date); }
     void didDragDate(SCKEventManager *, const QDateTime &date) override { dragDates.push_back(date); }
+    std::optional<bool> shouldEditEvent(SCKEventManager *, const SCKEventPointer &) override { return edit; }
+    std::optional<bool> shouldShowEventInactive(SCKEventManager *, const SCKEventPointer &) override
+    {
+        return inactive;
+    }
+    std::optional<bool> shouldChangeLengthOfEvent(
+        SCKEventManager *, const SCKEventPointer &, qint64 from, qint64 to) override
+    {
+        lengthRequests.push_back({ from, to });
+        return changeLength;
+    }
+    std::optional<bool> shouldChangeDateOfEvent(
+        SCKEventManager *, const SCKEventPointer &, const QDateTime &from, const QDateTime &to) override
+    {
+        dateRequests.push_back({ from, to });
+        return changeDate;
+    }
 
     std::vector<SCKEventPointer> selected;
     int clears = 0;
+    std::vector<SCKEventPointer> clicked;
     std::vector<QDateTime> blankDates;
     std::vector<QDateTime> dragDates;
+    // The answers; none: as if the member were not implemented.
+    std::optional<bool> edit;
+    std::optional<bool> inactive;
+    std::optional<bool> changeLength;
+    std::optional<bool> changeDate;
+    std::vector<std::pair<qint64, qint64>> lengthRequests;
+    std::vector<std::pair<QDateTime, QDateTime>> dateRequests;
 };
 
 struct GridTestSource final : SCKEventManagerDataSource {
