@@ -124,6 +124,13 @@ QString toStringWithFormat(const QDateTime &date, const QString &format)
     return formatWithPattern(bestPattern(icu_support::alias(format)), date);
 }
 
+QString toStringWithPattern(const QDateTime &date, const QString &pattern)
+{
+    if (!date.isValid())
+        return QString();
+    return formatWithPattern(icu::UnicodeString(icu_support::alias(pattern)), date);
+}
+
 QString toShortDateString(const QDateTime &date)
 {
     return toStringWithFormat(date, QStringLiteral("EEE, MMM dd"));

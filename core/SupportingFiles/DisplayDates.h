@@ -12,6 +12,9 @@ namespace orvanta {
 // format used as a template of the user's locale (so "MMM dd" may come out
 // as "05. März"); as a literal pattern when the locale has no pattern for it.
 QString toStringWithFormat(const QDateTime &date, const QString &format);
+// pattern as written (ICU's pattern letters), with the names of the user's
+// locale: "EEEE d" is "Monday 4" in English, "lundi 4" in French.
+QString toStringWithPattern(const QDateTime &date, const QString &pattern);
 // Template "EEE, MMM dd".
 QString toShortDateString(const QDateTime &date);
 // Template "yyyy EEE, MMM dd".

@@ -46,6 +46,31 @@ TEST(DisplayDates, LocalePatterns)
     }
 }
 
+TEST(DisplayDates, PatternsAsWrittenWithTheLocalesNames)
+{
+    struct Case {
+        const char *locale;
+        const char *zone;
+        const char *pattern;
+        QString text;
+    };
+    // 23:30 UTC on Monday 4 March is Tuesday 5 March in Berlin.
+    const QDateTime date = displayAt("2024-03-04T23:30:00Z");
+    const Case cases[] = {
+        { "en_US", "UTC", "EEEE d", "Monday 4" },
+        { "en_US", "UTC", "EEE d", "Mon 4" },
+        { "en_US", "Europe/Berlin", "EEEE d", "Tuesday 5" },
+        { "fr_FR", "Europe/Paris", "EEEE d MMMM", "mardi 5 mars" },
+        { "de_DE", "UTC", "MMM", "März" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.pattern);
+        const test::UserCalendar calendar(c.locale, c.zone);
+        EXPECT_EQ(toStringWithPattern(date, QString::fromLatin1(c.pattern)), c.text);
+    }
+    EXPECT_EQ(toStringWithPattern(QDateTime(), QStringLiteral("EEEE d")), QString());
+}
+
 TEST(DisplayDates, TimeStampsFollowTheUsersDayAndYear)
 {
     struct Case {
