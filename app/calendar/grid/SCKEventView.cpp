@@ -104,6 +104,11 @@ void SCKEventView::setFrame(const QRectF &frame)
     show();
 }
 
+bool SCKEventView::isPlaced() const
+{
+    return frameIsPlaceable(m_frame);
+}
+
 SCKView *SCKEventView::rootView() const
 {
     return qobject_cast<SCKView *>(parentWidget());

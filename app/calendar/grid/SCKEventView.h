@@ -62,6 +62,8 @@ public:
     // frame with a coordinate not finite or beyond ±10^6 hides the box.
     QRectF frame() const { return m_frame; }
     void setFrame(const QRectF &frame);
+    // Whether the frame is one the widget can take.
+    bool isPlaced() const;
 
     // Set once the hour grid's redistribution pass has moved the box.
     bool layoutDone() const { return m_layoutDone; }
