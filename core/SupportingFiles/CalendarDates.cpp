@@ -131,6 +131,20 @@ ClockTime clockTimeOf(const QDateTime &date)
     return U_SUCCESS(status) ? time : ClockTime {};
 }
 
+QDateTime startOfWeek(const QDateTime &date)
+{
+    auto calendar = calendarAt(date);
+    UErrorCode status = U_ZERO_ERROR;
+    setTimeOfDay(*calendar, 0, 0, 0);
+    const UCalendarDaysOfWeek first = calendar->getFirstDayOfWeek(status);
+    for (int step = 0; step < 7 && U_SUCCESS(status) && calendar->get(UCAL_DAY_OF_WEEK, status) != first; ++step)
+        calendar->add(UCAL_DATE, -1, status);
+    const UDate result = calendar->getTime(status);
+    if (U_FAILURE(status))
+        qFatal("CalendarDates: cannot find the start of a week (%s)", u_errorName(status));
+    return icu_support::fromUDate(result);
+}
+
 QDateTime dateByCombiningDayFromDate(const QDateTime &day, const QDateTime &time)
 {
     auto timeCalendar = calendarAt(time);

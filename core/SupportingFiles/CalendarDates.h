@@ -28,6 +28,10 @@ struct ClockTime {
 };
 ClockTime clockTimeOf(const QDateTime &date);
 
+// Midnight of the first day of the calendar week that holds the date, by the
+// user's locale (Sunday in the United States, Monday in Germany).
+QDateTime startOfWeek(const QDateTime &date);
+
 // Year, month and day of day with the hour, minute and whole second of time.
 QDateTime dateByCombiningDayFromDate(const QDateTime &day, const QDateTime &time);
 

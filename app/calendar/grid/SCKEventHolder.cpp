@@ -6,7 +6,6 @@
 #include "calendar/grid/SCKUser.h"
 #include "calendar/grid/SCKView.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "calendar/grid/SCKEventManagerDelegate.h"
 #include "calendar/grid/SCKTextField.h"
 #include "calendar/grid/SCKView.h"
+#include "kit/LayoutConstant.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -93,7 +95,33 @@ void SCKEventView::setEventHolder(std::shared_ptr<SCKEventHolder> holder)
     placeLabel();
 }
 
+void SCKEventView::animateFrame(const QRectF &frame)
+{
+    if (m_frameAnimation)
+        m_frameAnimation->stop();
+    if (!frameIsPlaceable(frame) || !isPlaced()) {
+        setFrame(frame);
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(m_frame);
+    animation->setEndValue(frame);
+    animation->setDuration(int(kit::LayoutConstant::animatorSeconds * 1000));
+    connect(animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { applyFrame(value.toRectF()); });
+    m_frameAnimation = animation;
+    m_frame = frame;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void SCKEventView::setFrame(const QRectF &frame)
+{
+    if (m_frameAnimation)
+        m_frameAnimation->stop();
+    applyFrame(frame);
+}
+
+void SCKEventView::applyFrame(const QRectF &frame)
 {
     m_frame = frame;
     if (!frameIsPlaceable(frame)) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+
+class QVariantAnimation;
 
 namespace orvanta {
 
@@ -62,6 +65,9 @@ public:
     // frame with a coordinate not finite or beyond ±10^6 hides the box.
     QRectF frame() const { return m_frame; }
     void setFrame(const QRectF &frame);
+    // Animated over the layout animations' time on the animation driver; a
+    // later frame replaces the animation.
+    void animateFrame(const QRectF &frame);
     // Whether the frame is one the widget can take.
     bool isPlaced() const;
 
@@ -82,6 +88,7 @@ protected:
 
 private:
     SCKView *rootView() const;
+    void applyFrame(const QRectF &frame);
     void press(QMouseEvent *event, bool singleClick);
     void showMenu(QMouseEvent *event);
     void drag(QMouseEvent *event);
@@ -95,6 +102,7 @@ private:
     SCKTextField *m_innerLabel = nullptr;
     SCKActionContext m_actionContext;
     QRectF m_frame;
+    QPointer<QVariantAnimation> m_frameAnimation;
     QPointF m_pressPosition;
     bool m_pressed = false;
     bool m_layoutDone = false;

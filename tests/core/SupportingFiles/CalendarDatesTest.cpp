@@ -80,6 +80,30 @@ TEST(CalendarDates, ClockTimeInTheUsersZone)
     EXPECT_EQ(none.hour + none.minute + none.second, 0);
 }
 
+TEST(CalendarDates, WeeksStartOnTheLocalesFirstDay)
+{
+    struct Case {
+        const char *locale;
+        const char *zone;
+        const char *date;
+        const char *start;
+    };
+    const Case cases[] = {
+        { "en_US", "America/New_York", "2024-03-06T15:00:00-05:00", "2024-03-03T00:00:00-05:00" },
+        { "de_DE", "Europe/Berlin", "2024-03-06T15:00:00+01:00", "2024-03-04T00:00:00+01:00" },
+        // Sunday night in Berlin: its week began on Monday.
+        { "de_DE", "Europe/Berlin", "2024-03-10T23:30:00+01:00", "2024-03-04T00:00:00+01:00" },
+        // The week holding the spring change starts before it.
+        { "de_DE", "Europe/Berlin", "2024-04-01T12:00:00+02:00", "2024-04-01T00:00:00+02:00" },
+        { "de_DE", "Europe/Berlin", "2024-03-31T12:00:00+02:00", "2024-03-25T00:00:00+01:00" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.date);
+        const test::UserCalendar calendar(c.locale, c.zone);
+        EXPECT_EQ(startOfWeek(calendarAt(c.date)), calendarAt(c.start));
+    }
+}
+
 TEST(CalendarDates, WeekendsByRegion)
 {
     struct Case {
