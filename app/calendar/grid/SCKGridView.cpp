@@ -432,9 +432,10 @@ void SCKGridView::drawCurrentTimeLine(QPainter &painter)
         + content.y();
     if (!std::isfinite(y))
         return;
-    painter.fillRect(QRectF(content.x(), y - 0.25, content.width(), 0.5), Qt::red);
     painter.save();
+    // Half a pixel high: only antialiasing shows it.
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(content.x(), y - 0.25, content.width(), 0.5), Qt::red);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::red);
     painter.drawEllipse(QRectF(content.x() - 2, y - 2, 4, 4));
@@ -489,7 +490,8 @@ void SCKGridView::drawDraggingGuides(QPainter &painter)
     const double textHeight = QFontMetricsF(font).height();
     const double textWidth = c.x() - 12;
     const auto text = [&](const QString &shown, double y) {
-        painter.drawText(QRectF(0, y, textWidth, textHeight), Qt::AlignHCenter | Qt::AlignTop, shown);
+        // Right-aligned and unclipped: "12:45 pm" is wider than the margin's middle.
+        painter.drawText(QRectF(0, y, textWidth, textHeight), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, shown);
         m_drawnHourLabels.push_back(shown);
     };
     text(timestampForHour(startTime.hour, startTime.minute), f.y() - textHeight / 2);
