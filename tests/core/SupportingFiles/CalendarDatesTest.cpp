@@ -65,6 +65,7 @@ TEST(CalendarDates, ClockTimeInTheUsersZone)
         // The clocks went forward: 03:00 follows 01:59:59.
         { "America/New_York", "2017-03-12T07:00:00Z", 3, 0, 0 },
         { "Asia/Kolkata", "2017-03-12T20:15:30.900Z", 1, 45, 30 },
+        { "Asia/Kolkata", "2017-03-12T10:45:00Z", 16, 15, 0 },
         { "UTC", "0001-01-01T00:00:00Z", 0, 0, 0 },
         { "Pacific/Kiritimati", "9999-12-31T12:00:00Z", 2, 0, 0 },
     };
