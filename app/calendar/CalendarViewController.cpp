@@ -264,9 +264,9 @@ QWidget *CalendarViewController::makeSlotList()
     layout->addLayout(add);
 
     // A proposed time without a start has nothing to show and is left out.
-    for (const SCKCalendarEvent &event : m_option.events()) {
-        if (event.scheduledDate && event.scheduledDate->isValid())
-            appendSlot(*event.scheduledDate, calendarSlotMinutes(event.duration));
+    for (const auto &event : m_option.events()) {
+        if (event && event->scheduledDate().isValid())
+            appendSlot(event->scheduledDate(), calendarSlotMinutes(event->duration()));
     }
     return box;
 }
@@ -379,7 +379,7 @@ SCKCalendarEvents CalendarViewController::selectedEvents() const
     SCKCalendarEvents events;
     events.reserve(m_slots.size());
     for (const Slot &slot : m_slots)
-        events.push_back(SCKCalendarEvent { slot.start->dateTime(), double(slot.length->value()) });
+        events.push_back(SCKCalendarEvent::availability(slot.start->dateTime(), double(slot.length->value())));
     return events;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "calendar/SCKCalendarEvent.h"
-#include "kit/ViewController.h"
 #include "calendar/SchedulingOption.h"
+#include "kit/ViewController.h"
 
 #include "Drafts/DraftCalendarInvite.h"
 

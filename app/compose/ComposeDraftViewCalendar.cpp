@@ -107,9 +107,10 @@ void ComposeDraftView::availabilitiesSelected(const SCKCalendarEvents &events)
     std::vector<CalendarAvailability::Slot> slots;
     slots.reserve(events.size());
     // A slot without its start or length is one the block leaves out.
-    for (const SCKCalendarEvent &event : events)
-        slots.emplace_back(event.scheduledDate.value_or(QDateTime()),
-            event.duration.value_or(std::numeric_limits<double>::quiet_NaN()));
+    for (const auto &event : events) {
+        if (event)
+            slots.emplace_back(event->scheduledDate(), event->duration());
+    }
     m_draft->injectCalendarAvailabilities(CalendarAvailability(slots).toHTML());
     composeCalendarBlockPlaced(*this, m_stores.draftStore());
 }

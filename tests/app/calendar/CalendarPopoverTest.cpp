@@ -282,7 +282,7 @@ TEST_F(CalendarPopoverTest, CancelEscapeAndAClickOutsideHandNothingAndKeepNoneOf
     }
 
     // Proposed times likewise.
-    SCKCalendarEvents slots { { berlin(3, 4, 9, 0), 30.0 } };
+    SCKCalendarEvents slots { SCKCalendarEvent::availability(berlin(3, 4, 9, 0), 30.0) };
     CalendarViewController *times = open(SchedulingOption::sendAvailability(slots), &recorder);
     ASSERT_TRUE(times);
     click(times->addSlotButton());
@@ -298,8 +298,8 @@ TEST_F(CalendarPopoverTest, CancelEscapeAndAClickOutsideHandNothingAndKeepNoneOf
 TEST_F(CalendarPopoverTest, DoneByClickHandsOneEventPerSlotInTheListsOrder)
 {
     const SCKCalendarEvents earlier {
-        { berlin(3, 4, 9, 0), 30.0 },
-        { berlin(3, 4, 23, 30), 90.0 },
+        SCKCalendarEvent::availability(berlin(3, 4, 9, 0), 30.0),
+        SCKCalendarEvent::availability(berlin(3, 4, 23, 30), 90.0),
     };
     CalendarViewController *times = open(SchedulingOption::sendAvailability(earlier), &recorder);
     ASSERT_TRUE(times);
@@ -329,13 +329,13 @@ TEST_F(CalendarPopoverTest, DoneByClickHandsOneEventPerSlotInTheListsOrder)
     ASSERT_EQ(recorder.proposals.size(), 1u);
     const SCKCalendarEvents &handed = recorder.proposals[0];
     ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[0].scheduledDate, berlin(3, 4, 23, 30));
-    EXPECT_EQ(handed[0].duration, 90.0);
-    EXPECT_EQ(handed[1].scheduledDate, berlin(3, 5, 1, 0));
-    EXPECT_EQ(handed[1].duration, 45.0);
+    EXPECT_EQ(handed[0]->scheduledDate(), berlin(3, 4, 23, 30));
+    EXPECT_EQ(handed[0]->duration(), 90.0);
+    EXPECT_EQ(handed[1]->scheduledDate(), berlin(3, 5, 1, 0));
+    EXPECT_EQ(handed[1]->duration(), 45.0);
     // Local date-times of the system zone.
-    EXPECT_EQ(handed[1].scheduledDate->timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(handed[1].scheduledDate->toUTC(), QDateTime(QDate(2026, 3, 5), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(handed[1]->scheduledDate().timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(handed[1]->scheduledDate().toUTC(), QDateTime(QDate(2026, 3, 5), QTime(0, 0), Qt::UTC));
     click(times->doneButton());
     run(400ms);
     EXPECT_EQ(recorder.proposals.size(), 1u);
@@ -346,8 +346,8 @@ TEST_F(CalendarPopoverTest, DoneByClickHandsOneEventPerSlotInTheListsOrder)
 TEST_F(CalendarPopoverTest, ASlotAddedAfterOneEndingInTheClockChangeStartsWhenThatOneEnds)
 {
     // 29 March 2026: Berlin's clocks go from 02:00 to 03:00.
-    CalendarViewController *times
-        = open(SchedulingOption::sendAvailability({ { berlin(3, 29, 1, 0), 60.0 } }), &recorder);
+    CalendarViewController *times = open(
+        SchedulingOption::sendAvailability({ SCKCalendarEvent::availability(berlin(3, 29, 1, 0), 60.0) }), &recorder);
     ASSERT_TRUE(times);
     click(times->addSlotButton());
     ASSERT_EQ(times->slotCount(), 2);
@@ -401,11 +401,11 @@ TEST_F(CalendarPopoverTest, TheLengthControlKeepsEveryLengthBetween15And480Minut
     };
     SCKCalendarEvents given;
     for (size_t i = 0; i < std::size(cases); ++i)
-        given.push_back({ berlin(3, 4, 8, 0).addDays(qint64(i)), cases[i].given });
+        given.push_back(SCKCalendarEvent::availability(berlin(3, 4, 8, 0).addDays(qint64(i)), cases[i].given));
     // A slot without a start has no time to show and is left out; one
     // without a length gets an hour.
-    given.push_back({ std::nullopt, 30.0 });
-    given.push_back({ berlin(4, 1, 8, 0), std::nullopt });
+    given.push_back(SCKCalendarEvent::availability(QDateTime(), 30.0));
+    given.push_back(SCKCalendarEvent::availability(berlin(4, 1, 8, 0), std::numeric_limits<double>::quiet_NaN()));
     CalendarViewController *times = open(SchedulingOption::sendAvailability(given), &recorder);
     ASSERT_TRUE(times);
     ASSERT_EQ(times->slotCount(), int(std::size(cases)) + 1);
@@ -429,11 +429,11 @@ TEST_F(CalendarPopoverTest, TheLengthControlKeepsEveryLengthBetween15And480Minut
     retype(times->slotLengthBox(3), QStringLiteral("5"));
     click(times->doneButton());
     ASSERT_EQ(recorder.proposals.size(), 1u);
-    EXPECT_EQ(recorder.proposals[0][3].duration, 15.0);
-    for (const SCKCalendarEvent &event : recorder.proposals[0]) {
-        ASSERT_TRUE(event.duration);
-        EXPECT_GE(*event.duration, 15.0);
-        EXPECT_LE(*event.duration, 480.0);
+    EXPECT_EQ(recorder.proposals[0][3]->duration(), 15.0);
+    for (const auto &event : recorder.proposals[0]) {
+        ASSERT_TRUE(std::isfinite(event->duration()));
+        EXPECT_GE(event->duration(), 15.0);
+        EXPECT_LE(event->duration(), 480.0);
     }
 }
 
@@ -441,7 +441,7 @@ TEST_F(CalendarPopoverTest, TwoHundredSlotsAreListedAndHandedBackInOrder)
 {
     SCKCalendarEvents given;
     for (int i = 0; i < 200; ++i)
-        given.push_back({ berlin(3, 4, 8, 0).addSecs(qint64(i) * 30 * 60), 30.0 });
+        given.push_back(SCKCalendarEvent::availability(berlin(3, 4, 8, 0).addSecs(qint64(i) * 30 * 60), 30.0));
     CalendarViewController *times = open(SchedulingOption::sendAvailability(given), &recorder);
     ASSERT_TRUE(times);
     EXPECT_EQ(times->slotCount(), 200);
@@ -461,8 +461,8 @@ TEST_F(CalendarPopoverTest, TwoHundredSlotsAreListedAndHandedBackInOrder)
     const SCKCalendarEvents &handed = recorder.proposals[0];
     ASSERT_EQ(handed.size(), 201u);
     for (int i = 0; i < 201; ++i) {
-        ASSERT_EQ(handed[size_t(i)].scheduledDate, berlin(3, 4, 8, 0).addSecs(qint64(i) * 30 * 60)) << i;
-        ASSERT_EQ(handed[size_t(i)].duration, 30.0) << i;
+        ASSERT_EQ(handed[size_t(i)]->scheduledDate(), berlin(3, 4, 8, 0).addSecs(qint64(i) * 30 * 60)) << i;
+        ASSERT_EQ(handed[size_t(i)]->duration(), 30.0) << i;
     }
 }
 
@@ -575,7 +575,8 @@ TEST_F(CalendarPopoverTest, ADelegateThatGoesWhileItsPopoverIsOpenIsNeverCalled)
 
     auto alsoGone = std::make_unique<CalendarPopoverRecorder>();
     CalendarViewController *times
-        = open(SchedulingOption::sendAvailability({ { berlin(3, 4, 9, 0), 30.0 } }), alsoGone.get());
+        = open(SchedulingOption::sendAvailability({ SCKCalendarEvent::availability(berlin(3, 4, 9, 0), 30.0) }),
+            alsoGone.get());
     ASSERT_TRUE(times);
     alsoGone.reset();
     click(times->doneButton());

@@ -5,6 +5,7 @@
 // test's store file, and what it sends goes to the service double.
 #include "app/compose/RecipientsHeaderFixture.h"
 
+#include "calendar/CalendarViewController.h"
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
 #include "controls/DatePicker.h"
@@ -12,7 +13,6 @@
 #include "controls/MessageWebView.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
-#include "calendar/CalendarViewController.h"
 #include "popovers/GemButton.h"
 
 #include "Base/Network/SessionToken.h"
@@ -200,7 +200,7 @@ TEST_F(ComposeCalendarTest, TheMenuNamesWhatTheDraftAndItsPageHoldAndShowsBelowT
         if (c.invite)
             draft->calendarInvite = DraftCalendarInvite(*draft);
         if (c.remembered)
-            composer->setAvailabilities({ { local(4, 9), 30.0 } });
+            composer->setAvailabilities({ SCKCalendarEvent::availability(local(4, 9), 30.0) });
         MenuViewController *menu = openMenu();
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->items(), c.items);
@@ -260,14 +260,15 @@ TEST_F(ComposeCalendarTest, TheFirstItemOpensANewInvitationOfTheDraftOrACopyOfIt
 TEST_F(ComposeCalendarTest, TheSecondItemOpensTheRememberedTimes)
 {
     loadDraft();
-    const SCKCalendarEvents earlier { { local(4, 9), 30.0 }, { local(5, 14), 90.0 } };
+    const SCKCalendarEvents earlier { SCKCalendarEvent::availability(local(4, 9), 30.0),
+        SCKCalendarEvent::availability(local(5, 14), 90.0) };
     composer->setAvailabilities(earlier);
     CalendarViewController *times = openFromMenu(1);
     ASSERT_TRUE(times);
     ASSERT_EQ(times->option().kind(), SchedulingOption::Kind::sendAvailability);
     ASSERT_EQ(times->option().events().size(), 2u);
-    EXPECT_EQ(times->option().events()[1].scheduledDate, local(5, 14));
-    EXPECT_EQ(times->option().events()[1].duration, 90.0);
+    EXPECT_EQ(times->option().events()[1]->scheduledDate(), local(5, 14));
+    EXPECT_EQ(times->option().events()[1]->duration(), 90.0);
     EXPECT_EQ(times->slotCount(), 2);
     EXPECT_EQ(times->slotLengthBox(0)->value(), 30);
 }
@@ -275,7 +276,7 @@ TEST_F(ComposeCalendarTest, TheSecondItemOpensTheRememberedTimes)
 TEST_F(ComposeCalendarTest, SaveByClickPutsTheCardInTheBodyStoresTheDraftAndFoldsTheHeader)
 {
     std::shared_ptr<Draft> draft = loadDraft();
-    composer->setAvailabilities({ { local(4, 9), 30.0 } });
+    composer->setAvailabilities({ SCKCalendarEvent::availability(local(4, 9), 30.0) });
     composer->recipientsView()->showExpanded(true);
     CalendarViewController *form = openFromMenu(0);
     ASSERT_TRUE(form);
@@ -346,8 +347,8 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     // The invitation gone, the times remembered, the icon blue at once.
     EXPECT_FALSE(composer->draft()->calendarInvite);
     ASSERT_EQ(composer->availabilities().size(), 2u);
-    EXPECT_EQ(composer->availabilities()[1].scheduledDate, local(5, 14, 30));
-    EXPECT_EQ(composer->availabilities()[1].duration, 45.0);
+    EXPECT_EQ(composer->availabilities()[1]->scheduledDate(), local(5, 14, 30));
+    EXPECT_EQ(composer->availabilities()[1]->duration(), 45.0);
     EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Blue-20")));
     EXPECT_FALSE(composer->draft()->body.contains(QStringLiteral("ov-calendar-invite")));
     EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("ov-calendar-availability")));
@@ -399,7 +400,7 @@ TEST_F(ComposeCalendarTest, WithoutADraftTheCallbacksDoNothing)
     MessageWebView *editor = composer->webView();
     composer->setDraft(nullptr);
     composer->calendarInviteCreated(DraftCalendarInvite(*draft));
-    composer->availabilitiesSelected({ { local(4, 9), 30.0 } });
+    composer->availabilitiesSelected({ SCKCalendarEvent::availability(local(4, 9), 30.0) });
     run(100ms);
     EXPECT_TRUE(composer->availabilities().empty());
     EXPECT_FALSE(draft->calendarInvite);
@@ -438,13 +439,13 @@ TEST_F(ComposeCalendarTest, LongMarkedUpFieldsAndTwoHundredSlotsReachThePageAsTe
     // 200 slots, one past midnight and one in the spring clock change's gap.
     SCKCalendarEvents slots;
     for (int i = 0; i < 198; ++i)
-        slots.push_back({ local(1, 8).addSecs(i * 3600), 30.0 });
-    slots.push_back({ local(20, 23, 30), 90.0 });
-    slots.push_back({ QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::LocalTime), 60.0 });
+        slots.push_back(SCKCalendarEvent::availability(local(1, 8).addSecs(i * 3600), 30.0));
+    slots.push_back(SCKCalendarEvent::availability(local(20, 23, 30), 90.0));
+    slots.push_back(SCKCalendarEvent::availability(QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::LocalTime), 60.0));
     // A wall time the clock skips is no date-time here: the block leaves it
     // out, and the view still remembers all it was handed.
-    const auto listed = int(std::count_if(
-        slots.begin(), slots.end(), [](const SCKCalendarEvent &slot) { return slot.scheduledDate->isValid(); }));
+    const auto listed = int(
+        std::count_if(slots.begin(), slots.end(), [](const auto &slot) { return slot->scheduledDate().isValid(); }));
     EXPECT_GE(listed, 199);
     composer->availabilitiesSelected(slots);
     EXPECT_EQ(composer->availabilities().size(), 200u);

@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
 #include <mutex>
 
 namespace orvanta::test {
@@ -263,7 +264,8 @@ TEST_F(ComposeCloseBarsTest, AClosedCalendarBoxIsForgottenThroughAReload)
             const CalendarAvailability times({ { QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC), 30.0 } });
             draft->injectCalendarAvailabilities(times.toHTML());
             boxId = times.id;
-            composer->setAvailabilities({ SCKCalendarEvent() });
+            composer->setAvailabilities(
+                { SCKCalendarEvent::availability(QDateTime(), std::numeric_limits<double>::quiet_NaN()) });
         }
         show(draft);
         ASSERT_TRUE(waitFor([&] { return barsIn(QStringLiteral(".") + block) == QStringLiteral("1"); }));

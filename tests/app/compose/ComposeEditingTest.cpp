@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QWebEngineScript>
 
+#include <limits>
+
 namespace orvanta::test {
 namespace {
 
@@ -276,7 +278,8 @@ TEST_F(ComposeEditingTest, TheLinkPolicyActsOnThePagesControlsAndOpensOnlyWebAnd
         "<form id=\"form\" action=\"https://x.example/post\" method=\"post\"><input name=\"q\" value=\"1\"></form>");
     composer->load(draft, false);
     ASSERT_TRUE(waitFor([&] { return composer->pageReport().content.has_value(); }));
-    composer->setAvailabilities({ SCKCalendarEvent() });
+    composer->setAvailabilities(
+        { SCKCalendarEvent::availability(QDateTime(), std::numeric_limits<double>::quiet_NaN()) });
     // The body's cleaning keeps no "url" attribute: the previews get theirs
     // in the page.
     evaluateInEditor(QStringLiteral("document.getElementById('prev2').setAttribute('url', 'https://x.example/b');"
