@@ -1,6 +1,9 @@
 #include "calendar/SCKCalendarEvent.h"
 
+#include "controls/CalendarColor.h"
 #include "controls/ColorPalette.h"
+
+#include "Calendar/CalendarBackend.h"
 
 #include "SupportingFiles/DisplayDates.h"
 
@@ -48,6 +51,15 @@ std::shared_ptr<SCKCalendarEvent> SCKCalendarEvent::availability(QDateTime time,
 {
     QString title = toTimeString(time);
     return withTitle(std::move(title), duration, std::move(time));
+}
+
+std::shared_ptr<SCKCalendarEvent> SCKCalendarEvent::fromEvent(const CalendarItem &item)
+{
+    if (item.allDay)
+        return nullptr;
+    const double minutes = double(item.start.msecsTo(item.end)) / 60000;
+    return std::make_shared<SCKCalendarEvent>(
+        item.title, minutes, item.start, CalendarAccount::withCalendarColor(calendarColor(item.color)), true);
 }
 
 QDateTime SCKCalendarEvent::endDate() const

@@ -12,6 +12,8 @@
 
 namespace orvanta {
 
+struct CalendarItem;
+
 // The colour holder of one grid event: each event owns its own.
 class CalendarAccount final : public SCKUser {
 public:
@@ -44,6 +46,9 @@ public:
     static std::shared_ptr<SCKCalendarEvent> withTitle(QString title, double duration, QDateTime date);
     // As withTitle, titled with the start's short time of day.
     static std::shared_ptr<SCKCalendarEvent> availability(QDateTime time, double duration);
+    // An event of the user's calendars, in its calendar's colour at alpha
+    // 0.2, its length in minutes as a fraction; null for an all-day one.
+    static std::shared_ptr<SCKCalendarEvent> fromEvent(const CalendarItem &item);
 
     SCKEventType eventType() const override { return 0; }
     std::shared_ptr<SCKUser> user() const override { return m_user; }

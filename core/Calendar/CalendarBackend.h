@@ -17,6 +17,9 @@ struct LocalCalendar {
     QString calendarIdentifier;
     QString title;
     QString sourceTitle;
+    // The file's COLOR as written (a CSS colour name, or "#" and hex
+    // digits), else one of eight fixed colours picked by the identifier.
+    QString color;
 
     bool operator==(const LocalCalendar &) const = default;
 };
@@ -34,6 +37,8 @@ struct CalendarAttendee {
 // One event of a local calendar, or one instance of a recurring one.
 struct CalendarItem {
     QString calendarIdentifier;
+    // Its calendar's colour.
+    QString color;
     // The iCalendar UID, shared by every instance of a recurring event.
     QString uid;
     QString title;

@@ -193,6 +193,7 @@ struct ICalendarFolderBackend::ParsedFile {
     QDateTime modified;
     bool readable = false;
     QString title;
+    QString color;
     std::vector<EventRecord> events;
     QSet<QString> replaced; // uid and RECURRENCE-ID of the instances a VEVENT replaces
     icalcomponent *root = nullptr; // kept for its zones
@@ -281,6 +282,29 @@ icalcomponent *calendarOf(icalcomponent *root)
     if (icalcomponent_isa(root) == ICAL_XROOT_COMPONENT)
         return icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
     return nullptr;
+}
+
+// The calendar's own COLOR; a value too long to be a colour is none.
+QString calendarColorText(icalcomponent *calendar)
+{
+    constexpr qsizetype longestColor = 64;
+    icalproperty *property = icalcomponent_get_first_property(calendar, ICAL_COLOR_PROPERTY);
+    const QString color = property ? text(icalproperty_get_color(property)).trimmed() : QString();
+    return color.size() <= longestColor ? color : QString();
+}
+
+// One of eight colours, the same for an identifier in every process (a hash
+// of Qt's would change with its seed).
+QString fixedCalendarColor(const QString &identifier)
+{
+    static const char *const colors[]
+        = { "#53a0fd", "#34a853", "#f4b400", "#db4437", "#9c27b0", "#00acc1", "#ff7043", "#7986cb" };
+    quint32 hash = 2166136261u;
+    for (const char byte : identifier.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return QString::fromLatin1(colors[hash % 8]);
 }
 
 QString calendarName(icalcomponent *calendar)
@@ -375,6 +399,7 @@ std::shared_ptr<const ICalendarFolderBackend::ParsedFile> ICalendarFolderBackend
         return skip("(not a calendar)");
     parsed->readable = true;
     parsed->title = calendarName(calendar);
+    parsed->color = calendarColorText(calendar);
     parsed->events.reserve(std::size_t(icalcomponent_count_components(calendar, ICAL_VEVENT_COMPONENT)));
     for (icalcomponent *event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
@@ -413,6 +438,7 @@ std::vector<ICalendarFolderBackend::CalendarFile> ICalendarFolderBackend::files(
         calendar.calendarIdentifier = QUuid::createUuidV5(calendarNamespace, relative).toString(QUuid::WithoutBraces);
         calendar.title = parsed->title.isEmpty() ? QFileInfo(relative).completeBaseName() : parsed->title;
         calendar.sourceTitle = source;
+        calendar.color = parsed->color.isEmpty() ? fixedCalendarColor(calendar.calendarIdentifier) : parsed->color;
         files.push_back({ std::move(calendar), std::move(parsed) });
     }
     // Files that went away are forgotten.
@@ -511,6 +537,7 @@ std::vector<CalendarItem> ICalendarFolderBackend::events(
             if (!overlaps(instance, instanceEnd, start, end))
                 return;
             CalendarItem item = itemOf(record, file.calendar.calendarIdentifier, addresses);
+            item.color = file.calendar.color;
             item.start = instance;
             item.end = instanceEnd;
             items.push_back(std::move(item));
@@ -583,6 +610,7 @@ std::vector<CalendarItem> ICalendarFolderBackend::itemsWithExternalIdentifier(co
             if (record.replaces || text(icalcomponent_get_uid(record.component)) != uid)
                 continue;
             CalendarItem item = itemOf(record, file.calendar.calendarIdentifier, addresses);
+            item.color = file.calendar.color;
             item.start = record.firstStart;
             item.end = endOf(record, record.firstStart);
             items.push_back(std::move(item));

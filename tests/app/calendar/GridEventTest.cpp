@@ -1,7 +1,10 @@
 // The application's grid events: what the factories make, their colours,
 // the end date and the overlap rule in both directions.
 #include "calendar/SCKCalendarEvent.h"
+#include "controls/CalendarColor.h"
 #include "controls/ColorPalette.h"
+
+#include "Calendar/CalendarBackend.h"
 
 #include "core/SupportingFiles/UserCalendar.h"
 
@@ -44,6 +47,47 @@ TEST(GridEvent, SlotsAndTitledEventsAreTheApplicationsOwnInBlue)
     EXPECT_EQ(notices, 4);
     EXPECT_EQ(invite->duration(), 60);
     EXPECT_EQ(invite->endDate(), gridEventAt(11, 0));
+}
+
+TEST(GridEvent, CalendarEventsArePaleInTheirCalendarsColourAndAllDayOnesAreNone)
+{
+    CalendarItem item;
+    item.title = QStringLiteral("Planning");
+    item.color = QStringLiteral("#34a853");
+    item.start = gridEventAt(10, 0);
+    item.end = gridEventAt(11, 30);
+    const auto event = SCKCalendarEvent::fromEvent(item);
+    ASSERT_TRUE(event);
+    EXPECT_TRUE(event->isExisting());
+    EXPECT_EQ(event->title(), "Planning");
+    EXPECT_EQ(event->scheduledDate(), gridEventAt(10, 0));
+    EXPECT_EQ(event->duration(), 90.0);
+    EXPECT_EQ(event->endDate(), gridEventAt(11, 30));
+    const QColor shown = event->user()->labelColor();
+    EXPECT_EQ(shown.rgb(), QColor(0x34, 0xa8, 0x53).rgb());
+    EXPECT_NEAR(shown.alphaF(), 0.2, 0.01);
+    // A fraction of a minute stays.
+    item.end = gridEventAt(10, 0).addSecs(90);
+    EXPECT_EQ(SCKCalendarEvent::fromEvent(item)->duration(), 1.5);
+
+    item.allDay = true;
+    EXPECT_EQ(SCKCalendarEvent::fromEvent(item), nullptr);
+}
+
+TEST(GridEvent, CalendarColoursAreCssNamesOrHexElseGrey)
+{
+    const std::pair<QString, QColor> cases[] = {
+        { QStringLiteral("#53a0fd"), QColor(0x53, 0xa0, 0xfd) },
+        { QStringLiteral("tomato"), QColor(255, 99, 71) },
+        { QStringLiteral("#abc"), QColor(0xaa, 0xbb, 0xcc) },
+        { QStringLiteral("<b>red</b>"), ColorPalette::gray() },
+        { QString(1'000'000, QChar('f')), ColorPalette::gray() },
+        { QString(), ColorPalette::gray() },
+    };
+    for (const auto &[text, want] : cases) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        EXPECT_EQ(calendarColor(text), want);
+    }
 }
 
 TEST(GridEvent, EventsConflictWhenTheEarlierRunsPastTheLatersStart)

@@ -87,7 +87,7 @@ public:
 
 LocalCalendar calendarNamed(const char *id, const char *source)
 {
-    return LocalCalendar { QString::fromLatin1(id), QString::fromLatin1(id), QString::fromLatin1(source) };
+    return LocalCalendar { QString::fromLatin1(id), QString::fromLatin1(id), QString::fromLatin1(source), QString() };
 }
 
 class CalendarStoreTest : public testing::Test {

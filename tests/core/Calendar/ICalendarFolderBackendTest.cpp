@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <map>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -171,6 +174,40 @@ TEST_F(ICalendarFolderBackendTest, CalendarsOfEachSource)
     }
     ids.removeDuplicates();
     EXPECT_EQ(ids.size(), 3);
+}
+
+TEST_F(ICalendarFolderBackendTest, ColoursAsTheFileGivesThemElseTheIdentifiers)
+{
+    const QByteArray coloured = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nCOLOR:turquoise\r\n"
+                                "BEGIN:VEVENT\r\nUID:c1\r\nDTSTAMP:20240301T000000Z\r\nDTSTART:20240304T100000Z\r\n"
+                                "DTEND:20240304T110000Z\r\nSUMMARY:Coloured\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray huge = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nCOLOR:" + QByteArray(1 << 20, 'f')
+        + "\r\nEND:VCALENDAR\r\n";
+    write("Work/coloured.ics", coloured);
+    write("Work/huge.ics", huge);
+    write("Work/team.ics", teamCalendarFile);
+    std::map<QString, LocalCalendar> byTitle;
+    for (const LocalCalendar &c : backend().calendars())
+        byTitle[c.title] = c;
+    ASSERT_EQ(byTitle.size(), 3u);
+    EXPECT_EQ(byTitle["coloured"].color, "turquoise");
+    // No colour, or one too long to be one: a fixed colour of the identifier,
+    // the same for every reader.
+    for (const char *title : { "huge", "Team" }) {
+        SCOPED_TRACE(title);
+        const QString color = byTitle[QString::fromLatin1(title)].color;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^#[0-9a-f]{6}$")).match(color).hasMatch())
+            << color.toStdString();
+    }
+    EXPECT_EQ(backend().calendars(), backend().calendars());
+    const std::vector<CalendarItem> items
+        = backend().events(folderMoment("2024-03-04T00:00:00Z"), folderMoment("2024-03-05T00:00:00Z"), std::nullopt);
+    ASSERT_FALSE(items.empty());
+    for (const CalendarItem &item : items) {
+        if (item.title == "Coloured") {
+            EXPECT_EQ(item.color, "turquoise");
+        }
+    }
 }
 
 TEST_F(ICalendarFolderBackendTest, TimesAcrossClockChanges)
