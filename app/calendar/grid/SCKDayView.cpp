@@ -75,9 +75,8 @@ void SCKDayView::relayoutEventView(SCKEventView *box, bool animated)
     if (!holder || !manager)
         return;
     const QRectF content = contentRect();
-    std::vector<std::shared_ptr<SCKEventHolder>> conflicts;
-    const qint64 position = manager->positionInConflictForEventHolder(*holder, &conflicts);
-    const double width = conflicts.empty() ? content.width() : content.width() / double(conflicts.size());
+    const auto [position, conflictCount] = manager->conflictPlaceOfEventHolder(*holder);
+    const double width = conflictCount == 0 ? content.width() : content.width() / double(conflictCount);
     const QRectF frame(content.x() + double(position) * width,
         content.y() + holder->cachedRelativeStart() * content.height(), width,
         holder->cachedRelativeLength() * content.height());

@@ -26,14 +26,14 @@ void logWaitingForRelayout()
 
 // The conflict order: relative start, title, then a fixed order of the
 // holders themselves while they live.
-bool precedesInConflictOrder(const std::shared_ptr<SCKEventHolder> &a, const std::shared_ptr<SCKEventHolder> &b)
+bool precedesInConflictOrder(const SCKEventHolder &a, const SCKEventHolder &b)
 {
-    if (a->cachedRelativeStart() != b->cachedRelativeStart())
-        return a->cachedRelativeStart() < b->cachedRelativeStart();
-    const int titles = QString::compare(a->cachedTitle(), b->cachedTitle(), Qt::CaseSensitive);
+    if (a.cachedRelativeStart() != b.cachedRelativeStart())
+        return a.cachedRelativeStart() < b.cachedRelativeStart();
+    const int titles = QString::compare(a.cachedTitle(), b.cachedTitle(), Qt::CaseSensitive);
     if (titles != 0)
         return titles < 0;
-    return std::less<const SCKEventHolder *>()(a.get(), b.get());
+    return std::less<const SCKEventHolder *>()(&a, &b);
 }
 
 } // namespace
@@ -193,7 +193,7 @@ qint64 SCKEventManager::positionInConflictForEventHolder(
         if (other->isReady() && other->cachedRelativeEnd() > start && other->cachedRelativeStart() < end)
             list.push_back(other);
     }
-    std::sort(list.begin(), list.end(), precedesInConflictOrder);
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return precedesInConflictOrder(*a, *b); });
     qint64 position = std::numeric_limits<qint64>::max();
     for (std::size_t index = 0; index < list.size(); ++index) {
         if (list[index].get() == &holder) {
@@ -204,6 +204,26 @@ qint64 SCKEventManager::positionInConflictForEventHolder(
     if (conflicts)
         *conflicts = std::move(list);
     return position;
+}
+
+SCKEventManager::ConflictPlace SCKEventManager::conflictPlaceOfEventHolder(const SCKEventHolder &holder) const
+{
+    const double start = holder.cachedRelativeStart();
+    const double end = holder.cachedRelativeEnd();
+    qint64 before = 0;
+    qint64 count = 0;
+    bool inList = false;
+    const auto *self = &holder;
+    for (const auto &other : m_managedContainers) {
+        if (!other->isReady() || !(other->cachedRelativeEnd() > start) || !(other->cachedRelativeStart() < end))
+            continue;
+        ++count;
+        if (other.get() == self)
+            inList = true;
+        else if (precedesInConflictOrder(*other, *self))
+            ++before;
+    }
+    return { inList ? before : std::numeric_limits<qint64>::max(), count };
 }
 
 void SCKEventManager::stopObservingEvent(const SCKEventPointer &event)

@@ -51,6 +51,14 @@ public:
     qint64 positionInConflictForEventHolder(
         const SCKEventHolder &holder, std::vector<std::shared_ptr<SCKEventHolder>> *conflicts = nullptr) const;
 
+    // The same index and the size of that list, without making the list: what
+    // a view needs to place a box, in one pass over the holders.
+    struct ConflictPlace {
+        qint64 position;
+        qint64 count;
+    };
+    ConflictPlace conflictPlaceOfEventHolder(const SCKEventHolder &holder) const;
+
     // Every holder of this very event ignores its changes from now on.
     void stopObservingEvent(const SCKEventPointer &event);
 

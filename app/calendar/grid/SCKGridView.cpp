@@ -224,35 +224,47 @@ void SCKGridView::redistributeOverlappingEvents()
     const double dayWidth = content.width() / double(m_dayCount);
     if (!(dayWidth > 0))
         return;
-    for (SCKEventView *v : boxes) {
-        if (!v->isPlaced())
-            continue;
-        const QRectF f = v->frame();
-        const double column = std::floor((f.center().x() - hourMarginWidth) / dayWidth);
+    // The frames once, in list order, kept up to date as boxes move: the pass
+    // compares every pair.
+    struct Placed {
+        SCKEventView *box;
+        QRectF frame;
+        QRectF inset;
+        bool moved;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(boxes.size()));
+    for (SCKEventView *box : boxes) {
+        if (box->isPlaced())
+            placed.push_back({ box, box->frame(), box->frame().adjusted(1, 1, -1, -1), false });
+    }
+    const auto isFree = [&](const QRectF &columnRect, const QRectF &place) {
+        if (!columnRect.contains(place))
+            return false;
+        return std::none_of(
+            placed.begin(), placed.end(), [&](const Placed &other) { return other.frame.intersects(place); });
+    };
+    const auto moveTo = [](Placed &s, const QRectF &frame) {
+        s.box->setFrame(frame);
+        s.box->setLayoutDone(true);
+        s.frame = frame;
+        s.inset = frame.adjusted(1, 1, -1, -1);
+        s.moved = true;
+    };
+    for (Placed &v : placed) {
+        const double column = std::floor((v.frame.center().x() - hourMarginWidth) / dayWidth);
         const double columnX = column * dayWidth;
-        for (SCKEventView *s : boxes) {
-            if (s == v || s->layoutDone() || !s->isPlaced())
+        const QRectF columnRect(content.x() + columnX, content.y(), dayWidth, content.height());
+        for (Placed &s : placed) {
+            if (&s == &v || s.moved || !v.inset.intersects(s.inset) || !(s.frame.width() > 0))
                 continue;
-            const QRectF g = s->frame();
-            if (!f.adjusted(1, 1, -1, -1).intersects(g.adjusted(1, 1, -1, -1)) || !(g.width() > 0))
-                continue;
-            const QRectF columnRect(content.x() + columnX, content.y(), dayWidth, content.height());
+            const QRectF g = s.frame;
             const double slots = std::round(dayWidth / g.width());
             const double k = std::max(0.0, std::floor((g.center().x() - hourMarginWidth - columnX) / dayWidth));
-            const auto isFree = [&](const QRectF &place) {
-                if (!columnRect.contains(place))
-                    return false;
-                return std::none_of(boxes.begin(), boxes.end(),
-                    [&](SCKEventView *other) { return other->isPlaced() && other->frame().intersects(place); });
-            };
-            const QRectF inset = g.adjusted(1, 1, -1, -1);
-            if (k >= 1 && isFree(inset.translated(-g.width(), 0))) {
-                s->setFrame(g.translated(-g.width(), 0));
-                s->setLayoutDone(true);
-            } else if (k < slots && isFree(inset.translated(g.width(), 0))) {
-                s->setFrame(g.translated(g.width(), 0));
-                s->setLayoutDone(true);
-            }
+            if (k >= 1 && isFree(columnRect, s.inset.translated(-g.width(), 0)))
+                moveTo(s, g.translated(-g.width(), 0));
+            else if (k < slots && isFree(columnRect, s.inset.translated(g.width(), 0)))
+                moveTo(s, g.translated(g.width(), 0));
         }
     }
 }

@@ -146,9 +146,8 @@ void SCKWeekView::relayoutEventView(SCKEventView *box, bool animated)
     const SCKDayPoint end(start.hour(), start.minute() + holder->cachedDuration(), start.second());
     const double top = yForHour(start.hour(), start.minute());
     const double height = yForHour(end.hour(), end.minute()) - top;
-    std::vector<std::shared_ptr<SCKEventHolder>> conflicts;
-    const qint64 position = manager->positionInConflictForEventHolder(*holder, &conflicts);
-    const double width = conflicts.empty() ? columnWidth : columnWidth / double(conflicts.size());
+    const auto [position, conflictCount] = manager->conflictPlaceOfEventHolder(*holder);
+    const double width = conflictCount == 0 ? columnWidth : columnWidth / double(conflictCount);
     const QRectF frame(double(position) * width + column * columnWidth + content.x(), top, width, height);
     if (frame == box->frame())
         return;

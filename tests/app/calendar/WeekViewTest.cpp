@@ -182,6 +182,24 @@ TEST_F(WeekViewTest, ADayViewResetsToTodayAcrossMidnight)
     EXPECT_EQ(day->startDate(), local(3, 7, 20, 0));
 }
 
+TEST_F(WeekViewTest, TwoThousandEventsInOneColumnAreAllPlacedInIt)
+{
+    auto view = week(local(3, 4, 0, 0), 7);
+    SCKEvents crowd;
+    for (int i = 0; i < 2'000; ++i)
+        crowd.push_back(GridTestEvent::make(QStringLiteral("Crowd %1").arg(i), local(3, 5, 10, i % 4 * 15), 60));
+    source.events = crowd;
+    manager.reloadData();
+    ASSERT_EQ(view->eventViews().size(), 2'000);
+    const QRectF column(56 + 100, 36, 100, view->contentRect().height());
+    for (SCKEventView *box : view->eventViews()) {
+        ASSERT_TRUE(box->isPlaced());
+        ASSERT_TRUE(column.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box->frame().topLeft()))
+            << box->frame().x() << " " << box->frame().y();
+    }
+    view->grab();
+}
+
 TEST_F(WeekViewTest, WeeksWithAClockChangePlaceClicksAndBoxesOnTheirDays)
 {
     struct Case {
