@@ -1,14 +1,14 @@
 #pragma once
 
+#include "calendar/CalendarViewController.h"
+#include "calendar/SCKCalendarEvent.h"
 #include "compose/ComposeAttachmentStrip.h"
 #include "compose/ComposeEditorBridge.h"
 #include "compose/ComposeSendFlow.h"
 #include "compose/DraftRecipientsView.h"
 #include "controls/DesignableView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
-#include "calendar/SCKCalendarEvent.h"
 #include "kit/Popover.h"
-#include "calendar/CalendarViewController.h"
 #include "popovers/LaterViewController.h"
 #include "state/LibraryStores.h"
 

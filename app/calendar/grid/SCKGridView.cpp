@@ -501,9 +501,13 @@ void SCKGridView::drawDraggingGuides(QPainter &painter)
     painter.setPen(QColor(126, 143, 159));
     const double textHeight = QFontMetricsF(font).height();
     const double textWidth = c.x() - 12;
+    const QFontMetricsF metrics(font);
     const auto text = [&](const QString &shown, double y) {
-        // Right-aligned and unclipped: "12:45 pm" is wider than the margin's middle.
-        painter.drawText(QRectF(0, y, textWidth, textHeight), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, shown);
+        // Right-aligned in the margin; a time wider than it ("12:45 pm") starts
+        // at the view's edge and runs on to the right rather than losing its
+        // first figures past the edge.
+        const double width = std::max(textWidth, metrics.horizontalAdvance(shown));
+        painter.drawText(QRectF(0, y, width, textHeight), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, shown);
         m_drawnHourLabels.push_back(shown);
     };
     text(timestampForHour(startTime.hour, startTime.minute), f.y() - textHeight / 2);
