@@ -118,6 +118,12 @@ public:
     // passes a waiting value on at once; an error drops it.
     Observable debounce(Duration delay, const Scheduler &scheduler) const;
 
+    // At most one value per interval, on scheduler: a value that comes when
+    // no interval runs passes at once and starts one; of the values that come
+    // during it, the latest passes when it ends (starting the next). The
+    // completion passes a waiting value on at once; an error drops it.
+    Observable throttle(Duration interval, const Scheduler &scheduler) const;
+
     // Fails with a TimeoutError, on scheduler, when no value or ending arrives
     // within delay of the subscription or of the previous value; the source
     // is then disposed.

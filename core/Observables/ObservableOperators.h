@@ -316,6 +316,99 @@ template<class T> Observable<T> Observable<T>::debounce(Duration delay, const Sc
     });
 }
 
+template<class T> Observable<T> Observable<T>::throttle(Duration interval, const Scheduler &scheduler) const
+{
+    struct State {
+        std::mutex mutex;
+        std::recursive_mutex deliver; // the timer and the source's ending may race
+        std::optional<Instant> lastSent;
+        std::optional<T> pending;
+        bool timerArmed = false;
+        bool done = false;
+        Disposable timer;
+    };
+
+    const Observable source = *this;
+    return create([source, interval, scheduler](const Observer<T> &down) {
+        auto state = std::make_shared<State>();
+        auto deliver = [state, down](const T &value) {
+            std::lock_guard lock(state->deliver);
+            {
+                std::lock_guard held(state->mutex);
+                if (state->done)
+                    return;
+            }
+            down.onNext(value);
+        };
+        // Drops what is waiting and ends the interval's timer; returns the
+        // value that was waiting.
+        auto finish = [state] {
+            std::optional<T> value;
+            Disposable timer;
+            {
+                std::lock_guard lock(state->mutex);
+                state->done = true;
+                std::swap(value, state->pending);
+                std::swap(timer, state->timer);
+            }
+            timer.dispose();
+            return value;
+        };
+        const Disposable upstream = source.subscribe(
+            [state, interval, scheduler, deliver](const T &value) {
+                const Instant now = TimeSource::instance().now();
+                bool passNow = false;
+                Disposable previous;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (state->done)
+                        return;
+                    if (!state->timerArmed && (!state->lastSent || now - *state->lastSent >= interval)) {
+                        passNow = true;
+                        state->lastSent = now;
+                    } else {
+                        state->pending = value;
+                        if (!state->timerArmed) {
+                            state->timerArmed = true;
+                            const Duration wait = *state->lastSent + interval - now;
+                            previous = std::exchange(state->timer, scheduler.scheduleAfter(wait, [state, deliver] {
+                                std::optional<T> due;
+                                {
+                                    std::lock_guard lock(state->mutex);
+                                    state->timerArmed = false;
+                                    if (state->done || !state->pending)
+                                        return;
+                                    std::swap(due, state->pending);
+                                    state->lastSent = TimeSource::instance().now();
+                                }
+                                deliver(*due);
+                            }));
+                        }
+                    }
+                }
+                previous.dispose();
+                if (passNow)
+                    scheduler.schedule([deliver, value] { deliver(value); });
+            },
+            [state, down, finish](const Error &error) {
+                finish();
+                std::lock_guard lock(state->deliver);
+                down.onError(error);
+            },
+            [state, down, finish] {
+                const std::optional<T> last = finish();
+                std::lock_guard lock(state->deliver);
+                if (last)
+                    down.onNext(*last);
+                down.onCompleted();
+            });
+        return Disposable::create([upstream, finish] {
+            finish();
+            upstream.dispose();
+        });
+    });
+}
+
 template<class T> Observable<T> Observable<T>::timeout(Duration delay, const Scheduler &scheduler) const
 {
     struct State {

@@ -254,6 +254,34 @@ INSTANTIATE_TEST_SUITE_P(Bursts, Debounce,
         TimedCase { "nothing before the delay", { { 0, Step::Next, 1 } }, {}, 299 }),
     [](const auto &info) { return std::to_string(info.index); });
 
+class Throttle : public ::testing::TestWithParam<TimedCase> { };
+
+TEST_P(Throttle, TheFirstValuePassesAtOnceAndTheIntervalsLatestAtItsEnd)
+{
+    VirtualClock &clock = VirtualClock::install();
+    const TimedCase &param = GetParam();
+    const QStringList seen = play(clock, param.steps, param.runUntilMs,
+        [](const Observable<int> &source) { return source.throttle(400ms, Scheduler::main()); });
+    EXPECT_EQ(seen, param.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, Throttle,
+    ::testing::Values(TimedCase { "single value", { { 0, Step::Next, 1 } }, { "1@0" } },
+        TimedCase { "burst", { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 300, Step::Next, 3 } },
+            { "1@0", "3@400" } },
+        TimedCase { "spaced values", { { 0, Step::Next, 1 }, { 500, Step::Next, 2 } }, { "1@0", "2@500" } },
+        TimedCase { "a value after the trailing one waits for the next interval",
+            { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 450, Step::Next, 3 } }, { "1@0", "2@400", "3@800" } },
+        TimedCase { "an interval without a value passes nothing at its end",
+            { { 0, Step::Next, 1 }, { 400, Step::Next, 2 } }, { "1@0", "2@400" } },
+        TimedCase { "completion flushes the waiting value",
+            { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 200, Step::Complete } }, { "1@0", "2@200", "|@200" } },
+        TimedCase { "error drops the waiting value",
+            { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 200, Step::Fail } }, { "1@0", "!failed@200" } },
+        TimedCase { "nothing more before the interval ends", { { 0, Step::Next, 1 }, { 100, Step::Next, 2 } },
+            { "1@0" }, 399 }),
+    [](const auto &info) { return std::to_string(info.index); });
+
 class Delay : public ::testing::TestWithParam<TimedCase> { };
 
 TEST_P(Delay, ValuesAndTheCompletionArriveLaterInOrder)
