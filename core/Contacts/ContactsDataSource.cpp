@@ -101,8 +101,10 @@ void ContactsDataSource::set(const ContactsDataSourceMode &mode)
     loaded(m_dependencies.contacts, mode)
         .observeOn(Scheduler::main())
         .subscribe([weak = weakSelf(), started](const std::vector<Contact> &contacts) {
+            // An empty load is still reported (an empty insertion), so the
+            // screen knows it has ended; a stale one is dropped.
             const auto self = weak.lock();
-            if (!self || contacts.empty() || self->mode().identifier() != started)
+            if (!self || self->mode().identifier() != started)
                 return;
             self->update(itemsOf(contacts), true);
         })

@@ -18,7 +18,8 @@ class ContactStore;
 // set() empties the list (one removal report), ends the load still running
 // and loads the new mode's contacts on the background pool; the result is
 // appended on the main thread, unless the mode has changed meanwhile (a stale
-// load is dropped by identifier). pause() is set(none): lastActiveMode() keeps
+// load is dropped by identifier). A load that finds nobody still reports, as
+// an empty insertion and an empty update. pause() is set(none): lastActiveMode() keeps
 // the mode shown before, to resume with.
 //
 // Store actions, ignored in mode none: invalidated contacts are recomputed

@@ -137,6 +137,26 @@ TEST_F(ContactsListTest, AStaleLoadNeverFillsTheListOfAnotherGroupOfTheSameName)
     EXPECT_EQ(rows(), QStringList({ "al@y.io", "amy@x.io" }));
 }
 
+TEST_F(ContactsListTest, ALoadThatFindsNobodyStillReportsAndAStaleOneDoesNot)
+{
+    list->set(Mode::search("nobody"));
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return !recorder->reports().empty();
+    }));
+    EXPECT_EQ(recorder->takeReports(),
+        (std::vector<ListReport> { { ReportKind::Inserted, {} }, { ReportKind::Updated, {} } }))
+        << "the empty load of the mode shown";
+
+    // Overtaken at once: only the later mode's load reports.
+    list->set(Mode::search("nobody either"));
+    show(Mode::group(group("g2", "Suppliers")), 2);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(recorder->takeReports(),
+        (std::vector<ListReport> { { ReportKind::Inserted, { 0, 1 } }, { ReportKind::Updated, {} } }));
+}
+
 TEST_F(ContactsListTest, InvalidatedContactsLeaveJoinMoveOrStayInPlace)
 {
     show(Mode::group(group("g1", "Customers")), 3);
