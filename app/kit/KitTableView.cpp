@@ -177,18 +177,150 @@ KitTableView::KitTableView(QWidget *parent)
 
 KitTableView::~KitTableView() = default;
 
-void KitTableView::addColumn(const QString &identifier, int width)
+KitTableHeaderCell::KitTableHeaderCell(const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_title(title)
+{
+}
+
+void KitTableHeaderCell::setTitle(const QString &title)
+{
+    m_title = title;
+    update();
+}
+
+void KitTableHeaderCell::draw(QPainter &painter, const QRect &rect, bool highlighted)
+{
+    painter.fillRect(rect, palette().window());
+    painter.setPen(palette().color(highlighted ? QPalette::Highlight : QPalette::WindowText));
+    painter.drawText(rect.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        fontMetrics().elidedText(m_title, Qt::ElideRight, std::max(0, rect.width() - 12)));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+void KitTableHeaderCell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    draw(painter, rect(), m_highlighted);
+}
+
+void KitTableHeaderCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_highlighted = true;
+    update();
+    if (auto *header = dynamic_cast<KitTableHeaderView *>(parentWidget())) {
+        if (KitTableView *table = header->tableView())
+            table->headerCellPressed(this);
+    }
+}
+
+void KitTableHeaderCell::mouseReleaseEvent(QMouseEvent *)
+{
+    m_highlighted = false;
+    update();
+}
+
+KitTableHeaderView::KitTableHeaderView(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+KitTableView *KitTableHeaderView::tableView() const
+{
+    return qobject_cast<KitTableView *>(parentWidget());
+}
+
+void KitTableView::addColumn(const QString &identifier, int width, const QString &title)
 {
     m_columns.emplace_back(identifier, width);
+    auto *cell = new KitTableHeaderCell(title, m_header ? static_cast<QWidget *>(m_header) : this);
+    cell->setVisible(bool(m_header));
+    m_headerCells.emplace_back(cell);
     columnsChanged();
 }
 
 void KitTableView::columnsChanged()
 {
+    layoutHeader();
     if (m_updateDepth == 0)
         layoutRows();
     else
         m_batchLayout = true;
+}
+
+void KitTableView::setHeaderView(KitTableHeaderView *header)
+{
+    if (header == m_header)
+        return;
+    if (m_header) {
+        // Its cells stay the table's.
+        for (const QPointer<KitTableHeaderCell> &cell : m_headerCells) {
+            if (cell) {
+                cell->hide();
+                cell->setParent(this);
+            }
+        }
+        delete m_header.data();
+    }
+    m_header = header;
+    if (m_header) {
+        m_header->setParent(this);
+        for (const QPointer<KitTableHeaderCell> &cell : m_headerCells) {
+            if (cell)
+                cell->setParent(m_header);
+        }
+        m_header->show();
+    }
+    setViewportMargins(0, m_header ? m_header->sizeHint().height() : 0, 0, 0);
+    layoutHeader();
+}
+
+KitTableHeaderCell *KitTableView::headerCell(int column) const
+{
+    if (column < 0 || column >= int(m_headerCells.size()))
+        return nullptr;
+    return m_headerCells[size_t(column)];
+}
+
+void KitTableView::setHeaderCell(int column, KitTableHeaderCell *cell)
+{
+    if (column < 0 || column >= int(m_headerCells.size()) || !cell || cell == m_headerCells[size_t(column)])
+        return;
+    delete m_headerCells[size_t(column)].data();
+    m_headerCells[size_t(column)] = cell;
+    cell->setParent(m_header ? static_cast<QWidget *>(m_header) : this);
+    cell->setVisible(bool(m_header));
+    layoutHeader();
+}
+
+void KitTableView::layoutHeader()
+{
+    if (!m_header)
+        return;
+    const QRect area = viewport()->geometry();
+    const int height = m_header->sizeHint().height();
+    m_header->setGeometry(area.left(), area.top() - height, area.width(), height);
+    int x = 0;
+    for (size_t column = 0; column < m_headerCells.size(); ++column) {
+        const bool lastColumn = column + 1 == m_headerCells.size();
+        const int width = lastColumn ? area.width() - x : m_columns[column].second;
+        if (KitTableHeaderCell *cell = m_headerCells[column]) {
+            cell->setGeometry(x, 0, std::max(0, width), height);
+            cell->show();
+        }
+        x += width;
+    }
+}
+
+void KitTableView::headerCellPressed(const KitTableHeaderCell *cell)
+{
+    for (size_t column = 0; column < m_headerCells.size(); ++column) {
+        if (m_headerCells[column] == cell && m_delegate)
+            m_delegate->mouseDownInHeaderOfTableColumn(this, int(column));
+    }
 }
 
 void KitTableView::removeColumn(int column)
@@ -196,6 +328,8 @@ void KitTableView::removeColumn(int column)
     if (column < 0 || column >= int(m_columns.size()))
         return;
     m_columns.erase(m_columns.begin() + column);
+    delete m_headerCells[size_t(column)].data();
+    m_headerCells.erase(m_headerCells.begin() + column);
     for (auto &[row, entry] : m_rows) {
         if (column < int(entry.cells.size())) {
             recycleCell(entry.cells[size_t(column)]);
@@ -819,6 +953,7 @@ void KitTableView::moveSelection(int step, bool extend)
 void KitTableView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    layoutHeader();
     updateScrollRange();
     layoutRows();
 }

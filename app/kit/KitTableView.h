@@ -23,6 +23,7 @@ class QMimeData;
 namespace orvanta {
 
 class KitTableView;
+class KitTableHeaderView;
 
 // The row view a table puts each row's cells in. The table sets its selected
 // state and asks it to take its hover state from the pointer after scrolls,
@@ -119,6 +120,44 @@ public:
     // A row view was put into the table with its cells, laid out: a row
     // coming into view, made again by a reload, or new.
     virtual void didAddRowView(KitTableView *, KitRowView *, int /*row*/) { }
+    // A press on the header cell of a column.
+    virtual void mouseDownInHeaderOfTableColumn(KitTableView *, int /*column*/) { }
+};
+
+// The title of one column in a table's header. draw() paints it, highlighted
+// while the pointer holds it pressed; a press tells the table's delegate.
+class KitTableHeaderCell : public QWidget {
+public:
+    explicit KitTableHeaderCell(const QString &title = QString(), QWidget *parent = nullptr);
+
+    const QString &title() const { return m_title; }
+    void setTitle(const QString &title);
+    bool isHighlighted() const { return m_highlighted; }
+
+protected:
+    // The cell's look in rect: by default the title on the window colour
+    // with a line below.
+    virtual void draw(QPainter &painter, const QRect &rect, bool highlighted);
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_title;
+    bool m_highlighted = false;
+};
+
+// The strip above a table's rows holding a header cell per column, each as
+// wide as its column. It sorts nothing.
+class KitTableHeaderView : public QWidget {
+public:
+    explicit KitTableHeaderView(QWidget *parent = nullptr);
+
+    // The table it heads, once the table has taken it.
+    KitTableView *tableView() const;
+    static constexpr int defaultHeight = 28;
+    QSize sizeHint() const override { return QSize(0, defaultHeight); }
 };
 
 // A view-based table: each row is a row view holding a cell widget per
@@ -145,7 +184,9 @@ public:
     // takes the rest. One unnamed column until columns are added. A change of
     // columns gives the rows in view their cells for the new columns at once
     // (asked of the delegate) and lets go of the cells of removed ones.
-    void addColumn(const QString &identifier, int width);
+    // The column's header cell shows title (a plain KitTableHeaderCell
+    // until setHeaderCell() replaces it).
+    void addColumn(const QString &identifier, int width, const QString &title = QString());
     int columnCount() const { return std::max<int>(1, int(m_columns.size())); }
     // Removes the column at that index (none outside the columns); removing
     // the only one leaves the table its one unnamed column.
@@ -158,6 +199,15 @@ public:
     int columnIndex(const QString &identifier) const;
     // Lays the rows in view out now instead of at the next change.
     void layoutSubtreeIfNeeded();
+
+    // The header above the rows, taken by the table (null: none, the
+    // default; the one before is deleted). Its height is its size hint's.
+    void setHeaderView(KitTableHeaderView *header);
+    KitTableHeaderView *headerView() const { return m_header; }
+    // The column's header cell; null outside the columns. A new one is taken
+    // by the table, the one before deleted.
+    KitTableHeaderCell *headerCell(int column) const;
+    void setHeaderCell(int column, KitTableHeaderCell *cell);
 
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height) { m_rowHeight = height; }
@@ -321,6 +371,9 @@ private:
     std::optional<DraggingInfo> draggingInfo(const QDropEvent *event) const;
     void setDropHighlight(int row, TableDropOperation operation);
     void dropAllRows();
+    void layoutHeader();
+    friend class KitTableHeaderCell;
+    void headerCellPressed(const KitTableHeaderCell *cell);
     void updateScrollRange();
     void applySelection();
     void typeSelect(const QString &text);
@@ -328,6 +381,8 @@ private:
     TableDataSource *m_dataSource = nullptr;
     TableDelegate *m_delegate = nullptr;
     std::vector<std::pair<QString, int>> m_columns;
+    std::vector<QPointer<KitTableHeaderCell>> m_headerCells; // one per column
+    QPointer<KitTableHeaderView> m_header;
     double m_rowHeight = 24;
     HighlightStyle m_highlightStyle = HighlightStyle::regular;
     bool m_multiple = false;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 
 #include <chrono>
 
@@ -152,6 +153,75 @@ TEST_F(FadeTransitionTest, ATableShownButNotYetOnScreenReloadsAtOnce)
     EXPECT_FALSE(kit::isRunningFadeTransition(&table));
     frames(2);
     EXPECT_EQ(shownAt(right()), QColor(Qt::blue));
+}
+
+// A delegate that records which column headers were pressed.
+class HeaderPresses final : public TableDataSource, public TableDelegate {
+public:
+    int numberOfRows(KitTableView *) override { return 3; }
+    QWidget *viewFor(KitTableView *, int, int) override { return new QWidget; }
+    void mouseDownInHeaderOfTableColumn(KitTableView *, int column) override { pressed.push_back(column); }
+    std::vector<int> pressed;
+};
+
+class BoldHeaderCell : public KitTableHeaderCell {
+public:
+    using KitTableHeaderCell::KitTableHeaderCell;
+};
+
+TEST(KitTableHeaderTest, ACellPerColumnAboveTheRowsAndAPressTellsTheDelegate)
+{
+    QWidget window;
+    window.resize(500, 300);
+    auto *table = new KitTableView(&window);
+    table->setGeometry(0, 0, 500, 300);
+    HeaderPresses rows;
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->addColumn("a", 100, "First");
+    table->addColumn("b", 150, "Second");
+    table->addColumn("c", 0, "Third");
+    EXPECT_FALSE(table->headerView()) << "none until one is given";
+    EXPECT_EQ(table->viewport()->y(), table->frameWidth());
+    table->setHeaderView(new KitTableHeaderView);
+    table->reloadData();
+    showActive(&window);
+
+    KitTableHeaderView *header = table->headerView();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->tableView(), table);
+    EXPECT_EQ(table->viewport()->y(), header->geometry().bottom() + 1) << "the rows start below the header";
+    const int width = table->viewport()->width();
+    struct Column {
+        QString title;
+        int x;
+        int width;
+    };
+    const std::vector<Column> columns { { "First", 0, 100 }, { "Second", 100, 150 }, { "Third", 250, width - 250 } };
+    for (int column = 0; column < 3; ++column) {
+        KitTableHeaderCell *cell = table->headerCell(column);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->parentWidget(), header);
+        EXPECT_EQ(cell->title(), columns[size_t(column)].title);
+        EXPECT_EQ(cell->geometry(), QRect(columns[size_t(column)].x, 0, columns[size_t(column)].width, header->height()))
+            << column;
+    }
+    EXPECT_FALSE(table->headerCell(3));
+
+    auto *replacement = new BoldHeaderCell("Second again");
+    QPointer<KitTableHeaderCell> replaced = table->headerCell(1);
+    table->setHeaderCell(1, replacement);
+    EXPECT_FALSE(replaced) << "the cell before is deleted";
+    EXPECT_EQ(replacement->parentWidget(), header);
+    EXPECT_EQ(replacement->geometry(), QRect(100, 0, 150, header->height()));
+
+    click(replacement);
+    click(table->headerCell(2));
+    EXPECT_EQ(rows.pressed, (std::vector<int> { 1, 2 }));
+    EXPECT_FALSE(replacement->isHighlighted()) << "only while held";
+    table->removeColumn(0);
+    EXPECT_EQ(table->headerCell(0), replacement);
+    EXPECT_EQ(replacement->geometry().x(), 0);
 }
 
 } // namespace
