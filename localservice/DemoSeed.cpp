@@ -1296,6 +1296,19 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         const QJsonObject enriched = value.toObject();
         records.enrichedContacts[enriched.value(QLatin1String("email")).toString().toLower()] = enriched;
     }
+    // The team's records of the contacts it shares, beside the user's own.
+    const QJsonObject teamContacts = contactFile->value(QLatin1String("teamContacts")).toObject();
+    const QString sharingTeam = teamContacts.value(QLatin1String("team")).toString();
+    for (const QJsonValue &id : teamContacts.value(QLatin1String("contacts")).toArray()) {
+        const auto own = records.contacts.find(contactKeys.value(id.toString()));
+        if (sharingTeam.isEmpty() || own == records.contacts.end())
+            continue;
+        QJsonObject shared = own->second;
+        const QString key = teamContactKey(sharingTeam, shared.value(QLatin1String("email")).toString());
+        shared.insert(QStringLiteral("id"), key);
+        shared.insert(QStringLiteral("team"), sharingTeam);
+        records.contacts[key] = shared;
+    }
     for (const QJsonValue &value : contactFile->value(QLatin1String("groups")).toArray())
         records.contactGroups[value.toObject().value(QLatin1String("id")).toString()] = value.toObject();
     for (const QJsonValue &value : contactFile->value(QLatin1String("notes")).toArray()) {

@@ -1,6 +1,6 @@
 // Answers GET/POST and GET/PATCH/DELETE <id> of v2/contacts, v1/contactGroups and v1/contactNotes;
 // POST v2/contacts/<key>/notes, PATCH/DELETE v2/contacts/<key>/notes/<id>; POST v1/contactGroups/<id>/share;
-// POST v2/contacts/<key>/apply; GET v1/enrichedContacts/<address>; POST v3/contacts/upload.
+// POST v2/contacts/<key>/apply; POST v2/contacts/<key>/share; GET v1/enrichedContacts/<address>; POST v3/contacts/upload.
 #include "localservice/routes/RecordRoutes.h"
 
 #include "localservice/DemoSeed.h"
@@ -53,6 +53,30 @@ Outcome shareGroup(Context &context, const Call &call, const QString &id)
     found->second.insert(QStringLiteral("updated"), nowText());
     recordChanged(context, groupKind, id, &found->second, false);
     return answer(found->second);
+}
+
+// The contact shared with a team of the user: a copy carrying "team", kept
+// under the team's key beside the user's own record, which stays.
+Outcome shareContact(Context &context, const Call &call, const QString &key)
+{
+    const QJsonValue team = call.json.toObject().value(QLatin1String("team"));
+    if (!team.isString() || team.toString().isEmpty())
+        return failure(400, QStringLiteral("sharing needs \"team\", a text"));
+    if (!isTeamOfUser(context, team.toString()))
+        return failure(400, QStringLiteral("not a team of the user"));
+    auto &contacts = context.user->contacts;
+    const auto found = contacts.find(key);
+    if (found == contacts.end() || found->second.value(QLatin1String("team")).isString())
+        return failure(404, QStringLiteral("no such contact of the user"));
+    QJsonObject shared = found->second;
+    const QString teamKey = DemoSeed::teamContactKey(team.toString(), shared.value(QLatin1String("email")).toString());
+    const bool created = !contacts.count(teamKey);
+    shared.insert(QStringLiteral("id"), teamKey);
+    shared.insert(QStringLiteral("team"), team);
+    shared.insert(QStringLiteral("updated"), nowText());
+    contacts[teamKey] = shared;
+    recordChanged(context, contactKind, teamKey, &shared, created);
+    return answer(servedContact(shared, call));
 }
 
 // A note of the contact under key, or the end of the map.
@@ -265,6 +289,8 @@ void registerContactRoutes(RouteTable &table)
     using P = const QStringList &;
     table.add("POST", "v1/contactGroups/:/share",
         [](Context &c, const Call &call, P p) { return shareGroup(c, call, p[0]); });
+    table.add(
+        "POST", "v2/contacts/:/share", [](Context &c, const Call &call, P p) { return shareContact(c, call, p[0]); });
     table.add("POST", "v2/contacts/:/notes",
         [](Context &c, const Call &call, P p) { return createContactNote(c, call, p[0]); });
     table.add("PATCH", "v2/contacts/:/notes/:", [](Context &c, const Call &call, P p) {

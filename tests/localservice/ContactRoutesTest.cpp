@@ -109,12 +109,21 @@ TEST_F(LocalServiceTest, DemoPicturesAreServedWithoutASession)
 TEST_F(LocalServiceTest, ContactsAreKeptUnderTheClientsKeyAndNotesFollowThem)
 {
     const localservice::UserRecords records = demo();
-    ASSERT_EQ(records.contacts.size(), 60u);
+    ASSERT_EQ(records.contacts.size(), 66u) << "sixty of the user's, six the team shares";
+    int shared = 0;
     for (const auto &[key, contact] : records.contacts) {
         EXPECT_EQ(contact.value("id").toString(), key);
-        EXPECT_EQ(
-            key, localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), contact.value("email").toString()));
+        const QString email = contact.value("email").toString();
+        if (contact.contains("team")) {
+            ++shared;
+            EXPECT_EQ(key, localservice::DemoSeed::teamContactKey(contact.value("team").toString(), email));
+            EXPECT_TRUE(records.contacts.count(localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), email)))
+                << "beside the user's own";
+        } else {
+            EXPECT_EQ(key, localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), email));
+        }
     }
+    EXPECT_EQ(shared, 6);
     // FNV-1a of "demo-user", of the address, then "U".
     EXPECT_TRUE(records.contacts.count("c73588c24f6777eedf86000a5b919a68U"));
     for (const auto &[id, note] : records.contactNotes)
@@ -264,6 +273,60 @@ TEST_F(LocalServiceTest, AContactGroupIsSharedOnlyWithATeamOfTheUser)
     EXPECT_EQ(shared.json.toObject().value("team").toString(), "T1");
     EXPECT_EQ(demo().contactGroups.at("g1").value("team").toString(), "T1");
     EXPECT_EQ(historySize(), before + 1);
+}
+
+TEST_F(LocalServiceTest, AContactIsSharedOnlyWithATeamOfTheUserUnderTheTeamsKey)
+{
+    const QString email = "maya.okafor@northwind.invalid";
+    const QString own = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), email);
+    const QString shareOwn = "/service/v2/contacts/" + own + "/share";
+    const QString teamKey = localservice::DemoSeed::teamContactKey("T1", email);
+    // A mailbox of the user in team T1 makes T1 the user's.
+    {
+        std::lock_guard lock(state->mutex);
+        QJsonObject &user = state->users.at("demo-user").user;
+        QJsonArray accounts = user.value("accounts").toArray();
+        QJsonObject first = accounts[0].toObject();
+        first.insert("team", "T1");
+        accounts[0] = first;
+        user.insert("accounts", accounts);
+    }
+    struct Row {
+        const char *name;
+        QString path;
+        QJsonValue body;
+        int status;
+    };
+    const std::vector<Row> rows {
+        { "no team given", shareOwn, QJsonObject {}, 400 },
+        { "team not a text", shareOwn, QJsonObject { { "team", 7 } }, 400 },
+        { "not the user's team", shareOwn, QJsonObject { { "team", "T2" } }, 400 },
+        { "not an object", shareOwn, QJsonArray {}, 400 },
+        { "no such contact", "/service/v2/contacts/nope/share", QJsonObject { { "team", "T1" } }, 404 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        clearFrames();
+        const size_t before = historySize();
+        EXPECT_EQ(call("POST", row.path, row.body).status, row.status);
+        EXPECT_FALSE(demo().contacts.count(teamKey));
+        EXPECT_EQ(historySize(), before) << "bad input changes nothing";
+        EXPECT_TRUE(frames().empty());
+    }
+
+    clearFrames();
+    const Answer shared = call("POST", shareOwn, QJsonObject { { "team", "T1" } });
+    ASSERT_EQ(shared.status, 200);
+    EXPECT_EQ(shared.json.toObject().value("team").toString(), "T1");
+    EXPECT_EQ(shared.json.toObject().value("id").toString(), teamKey);
+    EXPECT_EQ(shared.json.toObject().value("email").toString(), email);
+    const localservice::UserRecords after = demo();
+    ASSERT_TRUE(after.contacts.count(teamKey));
+    EXPECT_EQ(after.contacts.at(teamKey).value("fullName").toString(), "Maya Okafor");
+    EXPECT_FALSE(after.contacts.at(own).contains("team")) << "the user's own record stays as it was";
+    EXPECT_FALSE(frames().empty()) << "the change is announced";
+    EXPECT_EQ(call("POST", "/service/v2/contacts/" + teamKey + "/share", QJsonObject { { "team", "T1" } }).status, 404)
+        << "a team's record is not the user's to share";
 }
 
 TEST_F(LocalServiceTest, ContactWritesKeepTheClientsKeysAndApplyGroups)

@@ -117,8 +117,9 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(std::count_if(demo.templates.begin(), demo.templates.end(),
                   [](const auto &entry) { return !entry.second.contains("team"); }),
         4);
-    EXPECT_EQ(demo.contacts.size(), 60u);
+    EXPECT_EQ(demo.contacts.size(), 66u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
+    EXPECT_EQ(demo.contactGroups.at("g3").value("team").toString(), "team-porthaven") << "the team's Board";
     EXPECT_EQ(demo.contactNotes.size(), 6u);
 }
 
