@@ -1,13 +1,20 @@
 #include "contacts/ContactsViewController.h"
 
+#include "contacts/ContactsTableHeaderView.h"
 #include "controls/Alert.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
-#include "controls/ImageView.h"
-#include "controls/TextField.h"
-#include "kit/KitTableView.h"
+#include "controls/ContactsMenuItem.h"
+#include "controls/Spinner.h"
+#include "controls/TableRowView.h"
+#include "controls/TableView.h"
+#include "controls/ViewFades.h"
+#include "kit/LayoutConstant.h"
+#include "kit/Popover.h"
 #include "state/AppGlobals.h"
+#include "state/HotkeyStore.h"
 #include "state/LibraryStores.h"
+#include "state/StateStore.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Contacts/ContactBookStore.h"
@@ -15,44 +22,29 @@
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactsDataSource.h"
 #include "Observables/Scheduler.h"
+#include "Team/TeamStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
-#include <QComboBox>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <set>
 
 namespace orvanta {
 
 namespace {
 
-const QString contactCellIdentifier = QStringLiteral("contactCell");
+using namespace std::chrono_literals;
 
-// A row: the contact's picture and "Name <address>" as plain text.
-class ContactCell : public QWidget {
-public:
-    ContactCell()
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(16, 4, 16, 4);
-        layout->setSpacing(10);
-        avatar = new ImageView(this);
-        avatar->setFixedSize(28, 28);
-        avatar->setIsCircle(true);
-        text = new QLabel(this);
-        text->setTextFormat(Qt::PlainText);
-        text->setObjectName(QStringLiteral("contactText"));
-        layout->addWidget(avatar);
-        layout->addWidget(text, 1);
-    }
-    ImageView *avatar;
-    QLabel *text;
-};
+const QString checkboxCell = QStringLiteral("checkboxCell");
+const QString avatarCell = QStringLiteral("avatarCell");
+const QString teamCellIdentifier = QStringLiteral("teamCell");
+const QString textFieldCell = QStringLiteral("textFieldCell");
 
 std::set<int> rowSet(const std::vector<qint64> &positions)
 {
@@ -70,10 +62,42 @@ QString userName(UserStore &userStore)
     return (user->firstName().value_or(QString()) + QLatin1Char(' ') + user->lastName().value_or(QString())).trimmed();
 }
 
+void styleWhiteButton(Button *button)
+{
+    button->setBackgroundColor(ColorPalette::white());
+    button->setCornerRadius(3);
+    button->setBorderColor(colorWithRgba(u"#eeeeee"));
+    button->setBorderWidth(1);
+    button->setTitleTextColor(ColorPalette::gray());
+}
+
+QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+    return label;
+}
+
+// A group that is the user's alone, while the user is in a team.
+std::optional<Team> teamToShareWith(TeamStore &teams, const std::optional<QString> &recordTeam)
+{
+    std::optional<Team> team = teams.currentTeam();
+    if (!team || recordTeam)
+        return std::nullopt;
+    return team;
+}
+
 } // namespace
 
-// The list's delegate and the table's source: rows change only as the list
-// reports them, on the main thread.
+// The list's delegate and the table's source and delegate, handing every
+// call to the screen while it lives.
 class ContactsViewController::Rows : public DataSourceDelegate, public TableDataSource, public TableDelegate {
 public:
     explicit Rows(ContactsViewController *owner)
@@ -82,55 +106,73 @@ public:
     }
     void dataSourceWithInserted(const std::vector<qint64> &positions) override
     {
-        if (positions.empty() || !m_owner)
-            return;
-        m_owner->m_table->beginUpdates();
-        m_owner->m_table->insertRows(rowSet(positions), TableAnimation::none);
-        m_owner->m_table->endUpdates();
-        m_owner->showCount();
+        if (m_owner)
+            m_owner->dataSourceWithInserted(positions);
     }
     void dataSourceWithUpdated(const std::vector<qint64> &positions) override
     {
-        if (positions.empty() || !m_owner)
-            return;
-        m_owner->m_table->reloadData(rowSet(positions), { 0 });
+        if (m_owner)
+            m_owner->dataSourceWithUpdated(positions);
     }
     void dataSourceWithRemoved(const std::vector<qint64> &positions) override
     {
-        if (positions.empty() || !m_owner)
-            return;
-        m_owner->m_table->beginUpdates();
-        m_owner->m_table->removeRows(rowSet(positions), TableAnimation::none);
-        m_owner->m_table->endUpdates();
-        m_owner->showCount();
+        if (m_owner)
+            m_owner->dataSourceWithRemoved(positions);
     }
-
     int numberOfRows(KitTableView *) override
     {
         return m_owner && m_owner->m_dataSource ? int(m_owner->m_dataSource->count()) : 0;
     }
-    QWidget *viewFor(KitTableView *table, int, int row) override
+    QWidget *viewFor(KitTableView *, int column, int row) override
     {
-        auto *cell = static_cast<ContactCell *>(table->makeView(contactCellIdentifier));
-        const Contact &contact = (*m_owner->m_dataSource)[row].contact;
-        cell->avatar->setImageUrl(contact.photoUrl);
-        cell->text->setText(contact.formatRecipient());
-        return cell;
+        return m_owner ? m_owner->viewFor(column, row) : nullptr;
     }
-    std::optional<bool> shouldSelectRow(KitTableView *, int) override { return false; }
+    KitRowView *rowViewForRow(KitTableView *table, int row) override
+    {
+        QColor selected = ColorPalette::translucentMist();
+        selected.setAlphaF(0.5f);
+        return new TableRowView(row, table, selected, ColorPalette::translucentMist(), ColorPalette::white());
+    }
+    std::optional<double> heightOfRow(KitTableView *, int) override { return rowHeight; }
+    std::optional<bool> shouldSelectRow(KitTableView *, int row) override
+    {
+        return m_owner ? m_owner->shouldSelectRow(row) : false;
+    }
+    // No sorting or anything else on a header press.
+    void mouseDownInHeaderOfTableColumn(KitTableView *, int) override { }
 
     QPointer<ContactsViewController> m_owner;
 };
 
+const std::vector<ContactsViewController::Column> &ContactsViewController::columns()
+{
+    static const std::vector<Column> all {
+        { QStringLiteral("checkbox"), 48, QString() },
+        { QStringLiteral("avatar"), 56, QString() },
+        { QStringLiteral("name"), 220, QStringLiteral("Name") },
+        { QStringLiteral("email"), 260, QStringLiteral("Email") },
+        { QStringLiteral("team"), 56, QStringLiteral("Team") },
+        { QStringLiteral("groups"), 0, QStringLiteral("Groups") },
+    };
+    return all;
+}
+
 ContactsViewController::ContactsViewController(const LibraryStores &stores)
     : m_stores(stores)
+    , m_rows(std::make_shared<Rows>(this))
 {
+    m_dataSource = ContactsDataSource::create(ContactsDataSourceMode::none(), m_rows);
+    subscribeLoadingStream();
 }
 
 ContactsViewController::~ContactsViewController()
 {
-    if (m_rows)
-        m_rows->m_owner = nullptr;
+    m_forever.dispose();
+    m_rows->m_owner = nullptr;
+    if (m_table) {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
 }
 
 QString ContactsViewController::importGroupName(const QString &userName, const QDate &today)
@@ -149,184 +191,541 @@ void ContactsViewController::viewDidLoad()
     root->setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *top = new QVBoxLayout;
+    top->setContentsMargins(20, 16, 20, 10);
+    top->setSpacing(10);
+    layout->addLayout(top);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 0, 16, 0);
-    bar->setSpacing(10);
-    m_modeLabel = new QLabel(QStringLiteral("All Contacts"), root);
-    QFont title = m_modeLabel->font();
-    title.setPointSizeF(title.pointSizeF() * 1.3);
-    title.setBold(true);
-    m_modeLabel->setFont(title);
-    m_modeLabel->setTextFormat(Qt::PlainText);
-    m_resultsNumber = new QLabel(QStringLiteral("0"), root);
+    auto *titles = new QHBoxLayout;
+    titles->setSpacing(10);
+    m_modeLabel = plainLabel(QStringLiteral("All Contacts"), 20, QFont::DemiBold, ColorPalette::darkGray(), root);
+    m_modeLabel->setObjectName(QStringLiteral("modeLabel"));
+    m_modeLabel->setMinimumWidth(0);
+    m_modeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_resultsNumber = plainLabel(QStringLiteral("0"), 13, QFont::Normal, ColorPalette::gray(), root);
     m_resultsNumber->setObjectName(QStringLiteral("resultsNumberLabel"));
-    bar->addWidget(m_modeLabel);
-    bar->addWidget(m_resultsNumber);
-    bar->addStretch(1);
-    m_progress = new QProgressBar(root);
-    m_progress->setRange(0, 100);
-    m_progress->setFixedWidth(120);
-    m_progress->setTextVisible(false);
-    m_progress->hide();
-    bar->addWidget(m_progress);
-    m_import = new Button(QStringLiteral("Import Contacts"), root);
-    m_import->setBorderWidth(1);
-    m_import->setBorderColor(ColorPalette::lightGray());
-    m_import->setCornerRadius(4);
-    m_import->setMinimumWidth(130);
-    bar->addWidget(m_import);
-    layout->addLayout(bar);
-
-    auto *filters = new QHBoxLayout;
-    filters->setContentsMargins(16, 0, 16, 0);
-    filters->setSpacing(10);
-    m_search = new TextField(root);
-    m_search->setUsesSingleLineMode(true);
-    m_search->setPlaceholderText(QStringLiteral("Search contacts"));
+    m_contactsProgress = new Spinner(root);
+    m_contactsProgress->hide();
+    m_search = new QLineEdit(root);
     m_search->setObjectName(QStringLiteral("contactsSearchField"));
-    m_search->setFixedHeight(28);
-    m_groups = new QComboBox(root);
-    m_groups->setObjectName(QStringLiteral("contactsGroupPopUp"));
-    m_groups->setMinimumWidth(200);
-    m_groups->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    filters->addWidget(m_search, 1);
-    filters->addWidget(m_groups);
-    layout->addLayout(filters);
+    m_search->setPlaceholderText(QStringLiteral("Search contacts"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedSize(260, 30);
+    m_importProgress = new Spinner(root);
+    m_importProgress->hide();
+    m_import = new Button(QStringLiteral("  Import"), root);
+    m_import->setObjectName(QStringLiteral("importContactsButton"));
+    m_import->setFixedSize(120, 30);
+    styleWhiteButton(m_import);
+    titles->addWidget(m_modeLabel, 1);
+    titles->addWidget(m_resultsNumber);
+    titles->addWidget(m_contactsProgress);
+    titles->addStretch(0);
+    titles->addWidget(m_search);
+    titles->addWidget(m_importProgress);
+    titles->addWidget(m_import);
+    top->addLayout(titles);
 
-    m_rows = std::make_shared<Rows>(this);
-    m_table = new KitTableView(root);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(0);
+    m_selectAll = new QCheckBox(root);
+    m_selectAll->setObjectName(QStringLiteral("selectAllCheckBox"));
+    m_selectAll->setFocusPolicy(Qt::NoFocus);
+    m_selectAll->setFixedWidth(28);
+    actions->addWidget(m_selectAll);
+    const auto actionButton = [root](const QString &title, int width) {
+        auto *button = new Button(title, root);
+        button->setFixedSize(width, 30);
+        return button;
+    };
+    m_newMessage = actionButton(QStringLiteral("New Message"), 120);
+    m_newMessage->setBackgroundColor(ColorPalette::blue());
+    m_newMessage->setTitleTextColor(ColorPalette::white());
+    m_newMessage->setCornerRadius(3);
+    m_addToGroup = actionButton(QStringLiteral("Add to Group"), 120);
+    m_removeFromGroup = actionButton(QStringLiteral("Remove from Group"), 160);
+    m_delete = actionButton(QStringLiteral("Delete"), 90);
+    for (Button *button : { m_addToGroup, m_removeFromGroup, m_delete })
+        styleWhiteButton(button);
+    m_removeFromGroup->setMinimumWidth(0);
+    auto *deleteGap = new QWidget(root);
+    deleteGap->setFixedSize(0, 1);
+    actions->addWidget(m_newMessage);
+    actions->addSpacing(5);
+    actions->addWidget(m_addToGroup);
+    actions->addSpacing(5);
+    actions->addWidget(m_removeFromGroup);
+    actions->addWidget(deleteGap);
+    actions->addWidget(m_delete);
+    m_removeWidth.setTarget(m_removeFromGroup);
+    m_removeWidth.setActive(true);
+    m_deleteLeading = new kit::LayoutConstant(0, this);
+    m_deleteLeading->setApply([deleteGap](double gap) { deleteGap->setFixedWidth(int(gap)); });
+    actions->addStretch(1);
+
+    m_shareView = new QWidget(root);
+    m_shareView->setObjectName(QStringLiteral("shareView"));
+    auto *share = new QHBoxLayout(m_shareView);
+    share->setContentsMargins(0, 0, 0, 0);
+    share->setSpacing(6);
+    share->addWidget(plainLabel(QStringLiteral("Only you see this group."), 13, QFont::Normal, ColorPalette::gray(),
+        m_shareView));
+    m_shareButton = new Button(QStringLiteral("Share with your team"), m_shareView);
+    m_shareButton->setTitleTextColor(ColorPalette::blue());
+    m_shareButton->setFixedHeight(30);
+    share->addWidget(m_shareButton);
+    m_shareView->hide();
+    actions->addWidget(m_shareView);
+    top->addLayout(actions);
+    toggleActionButtons(false);
+
+    m_table = new TableView(root);
+    m_table->setObjectName(QStringLiteral("contactsTable"));
     m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setRowHeight(36);
-    m_table->registerCell(contactCellIdentifier, [] { return new ContactCell; });
+    m_table->setRowHeight(rowHeight);
+    m_table->registerCell(checkboxCell, [] { return new CheckboxTableCellView; });
+    m_table->registerCell(avatarCell, [] { return new ContactAvatarTableCellView; });
+    m_table->registerCell(teamCellIdentifier, [] { return new ContactButtonTableCellView; });
+    m_table->registerCell(textFieldCell, [] { return new ContactFieldTableCellView; });
+    for (const Column &column : columns())
+        m_table->addColumn(column.identifier, column.width, column.title);
+    m_table->setHeaderView(new ContactsTableHeaderView);
+    for (int column = 0; column < int(columns().size()); ++column)
+        m_table->setHeaderCell(column, new ContactsTableHeaderCell(m_table->headerCell(column)->title()));
+    m_table->setSelectionHighlightStyle(KitTableView::HighlightStyle::regular);
+    m_table->setAllowsMultipleSelection(false);
     m_table->setDataSource(m_rows.get());
     m_table->setDelegate(m_rows.get());
     layout->addWidget(m_table, 1);
 
-    m_dataSource = ContactsDataSource::create(ContactsDataSourceMode::none(), m_rows);
-
-    connect(m_search, &QTextEdit::textChanged, this, [this] {
-        if (!m_showing)
-            return;
-        m_refreshingGroups = true;
-        m_groups->setCurrentIndex(0);
-        m_refreshingGroups = false;
-        setMode(ContactsDataSourceMode::search(m_search->toPlainText().trimmed()));
-    });
-    connect(m_groups, &QComboBox::currentIndexChanged, this, [this](int index) { groupChosen(index); });
+    connect(m_search, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
     connect(m_import, &QPushButton::clicked, this, [this] { importContactsButtonPressed(); });
 
-    // Groups made, renamed or removed anywhere change the pop-up.
-    QPointer<ContactsViewController> self(this);
-    m_stores.contactGroupStore()
+    subscribeContactGroupStore();
+    subscribeStateStore();
+    subscribeSearchStream();
+    subscribeContactBookStore();
+    subscribeHotkeyStore();
+}
+
+void ContactsViewController::viewDidAppear()
+{
+    view();
+    restoreMode(m_dataSource->lastActiveMode());
+}
+
+void ContactsViewController::viewDidDisappear()
+{
+    m_dataSource->pause();
+}
+
+void ContactsViewController::controlTextDidChange()
+{
+    m_searchStream.onNext(m_search->text());
+}
+
+void ContactsViewController::refreshGroups()
+{
+    m_allGroups.clear();
+    for (const ContactGroup &group : m_stores.contactGroupStore().fetchAll())
+        m_allGroups[group.id] = group;
+}
+
+void ContactsViewController::setMode(const ContactsDataSourceMode &mode, bool keepSelection)
+{
+    view();
+    m_loadingStream.onNext(true);
+    switch (mode.kind()) {
+    case ContactsDataSourceMode::Kind::search:
+        m_modeLabel->setText(
+            mode.query().isEmpty() ? QStringLiteral("All Contacts") : QStringLiteral("Search: ") + mode.query());
+        fadeOut(m_shareView, 0.3);
+        break;
+    case ContactsDataSourceMode::Kind::group: {
+        const ContactGroup &group = *mode.contactGroup();
+        m_modeLabel->setText(group.name);
+        if (const std::optional<Team> team = teamToShareWith(m_stores.teamStore(), group.team)) {
+            fadeIn(m_shareView, 0.25);
+            m_shareButton->setHoverTip(
+                QStringLiteral("This group is private to you. Click to share it with ") + team->name + QLatin1Char('.'));
+        } else {
+            fadeOut(m_shareView, 0.25);
+        }
+        // The list reports nothing more for a group without members until
+        // its load ends; the count says so at once.
+        QPointer<ContactsViewController> self(this);
+        app::background([self, group, &groups = m_stores.contactGroupStore()] {
+            if (groups.contactsCount(group) != 0)
+                return;
+            app::main([self, id = group.id] {
+                if (!self)
+                    return;
+                // Only while that group still shows.
+                const ContactsDataSourceMode shown = self->m_dataSource->mode();
+                if (shown.kind() != ContactsDataSourceMode::Kind::group || shown.contactGroup()->id != id)
+                    return;
+                self->m_loadingStream.onNext(false);
+                self->m_resultsNumber->setText(QStringLiteral("0"));
+            });
+        });
+        break;
+    }
+    case ContactsDataSourceMode::Kind::none:
+        break;
+    }
+    refreshGroups();
+    if (!keepSelection) {
+        toggleActionButtons(false);
+        m_selectedEmails.clear();
+        m_selectAll->setChecked(false);
+    }
+    m_dataSource->set(mode);
+    showRowCount();
+}
+
+void ContactsViewController::restoreMode(const ContactsDataSourceMode &mode)
+{
+    if (mode.isNone()) {
+        setMode(ContactsDataSourceMode::search(QString()), false);
+        return;
+    }
+    setMode(mode, true);
+}
+
+void ContactsViewController::toggleActionButtons(bool show)
+{
+    const bool group = m_dataSource->mode().kind() == ContactsDataSourceMode::Kind::group;
+    m_removeWidth.setConstant(group ? 160 : 0);
+    m_deleteLeading->setConstant(group ? 5 : 0);
+    for (QWidget *button : { m_newMessage, m_addToGroup, m_removeFromGroup, m_delete }) {
+        if (show)
+            fadeIn(button, 0.2);
+        else
+            fadeOut(button, 0.2);
+    }
+}
+
+void ContactsViewController::showRowCount()
+{
+    m_resultsNumber->setText(QString::number(m_dataSource->count()));
+}
+
+void ContactsViewController::dataSourceWithInserted(const std::vector<qint64> &positions)
+{
+    m_loadingStream.onNext(false);
+    m_table->beginUpdates();
+    m_table->insertRows(rowSet(positions), m_insertAnimation);
+    m_table->endUpdates();
+    showRowCount();
+    // A return that kept the ticks shows their bar again with the rows.
+    if (!m_selectedEmails.empty())
+        toggleActionButtons(true);
+}
+
+void ContactsViewController::dataSourceWithUpdated(const std::vector<qint64> &positions)
+{
+    std::set<int> all;
+    for (int column = 0; column < m_table->columnCount(); ++column)
+        all.insert(column);
+    m_table->beginUpdates();
+    m_table->reloadData(rowSet(positions), all);
+    m_table->endUpdates();
+    showRowCount();
+}
+
+void ContactsViewController::dataSourceWithRemoved(const std::vector<qint64> &positions)
+{
+    const std::set<int> rows = rowSet(positions);
+    const TableAnimation animation
+        = m_table->numberOfRows() == int(rows.size()) ? m_clearAnimation : m_removeAnimation;
+    m_table->beginUpdates();
+    m_table->removeRows(rows, animation);
+    m_table->endUpdates();
+    showRowCount();
+    if (m_dataSource->isEmpty())
+        toggleActionButtons(false);
+}
+
+void ContactsViewController::checkBoxWasToggled(const std::optional<QString> &email, bool state)
+{
+    if (email) {
+        if (state)
+            m_selectedEmails[*email] = true;
+        else
+            m_selectedEmails.erase(*email);
+    }
+    toggleActionButtons(!m_selectedEmails.empty());
+    if (m_selectedEmails.empty())
+        showRowCount();
+    else
+        m_resultsNumber->setText(QString::number(m_selectedEmails.size()) + QStringLiteral(" selected"));
+}
+
+bool ContactsViewController::shouldSelectRow(int row)
+{
+    if (row < 0 || row >= m_dataSource->count())
+        return false;
+    auto contact = std::make_shared<Contact>((*m_dataSource)[row].contact);
+    StateStore &states = StateStore::sharedInstance();
+    if (states.rightSideBarCollapsed())
+        states.emit(StateStoreAction::RightSideBarCollapsed { false, true });
+    states.emit(StateStoreAction::ContactSelected { contact, true });
+    return true;
+}
+
+QWidget *ContactsViewController::viewFor(int column, int row)
+{
+    if (!m_dataSource || row < 0 || row >= m_dataSource->count() || column < 0 || column >= int(columns().size()))
+        return nullptr;
+    const Contact &contact = (*m_dataSource)[row].contact;
+    const auto ticked = m_selectedEmails.find(contact.email);
+    const bool checked = ticked != m_selectedEmails.end() && ticked->second;
+    const QString &identifier = columns()[size_t(column)].identifier;
+    if (identifier == QLatin1String("checkbox")) {
+        auto *cell = dynamic_cast<CheckboxTableCellView *>(m_table->makeView(checkboxCell));
+        if (!cell)
+            return nullptr;
+        cell->checkbox()->setChecked(checked);
+        cell->configure(contact, this);
+        return cell;
+    }
+    if (identifier == QLatin1String("avatar")) {
+        auto *cell = dynamic_cast<ContactAvatarTableCellView *>(m_table->makeView(avatarCell));
+        if (!cell)
+            return nullptr;
+        cell->configure(contact);
+        return cell;
+    }
+    if (identifier == QLatin1String("team"))
+        return teamCell(contact);
+    auto *cell = dynamic_cast<ContactFieldTableCellView *>(m_table->makeView(textFieldCell));
+    if (!cell)
+        return nullptr;
+    const auto colour = [cell](const QColor &color) {
+        QPalette colors = cell->textField()->palette();
+        colors.setColor(QPalette::WindowText, color);
+        cell->textField()->setPalette(colors);
+    };
+    if (identifier == QLatin1String("email")) {
+        cell->textField()->setFullText(contact.email);
+        colour(ColorPalette::gray());
+    } else if (identifier == QLatin1String("name")) {
+        const bool named = contact.fullName && !contact.fullName->isEmpty();
+        cell->textField()->setFullText(named ? *contact.fullName : contact.email);
+        colour(ColorPalette::darkGray());
+    } else if (identifier == QLatin1String("groups")) {
+        std::vector<ContactGroup> groups;
+        for (const QString &id : contact.groups) {
+            if (const auto found = m_allGroups.find(id); found != m_allGroups.end())
+                groups.push_back(found->second);
+        }
+        cell->showGroups(groups);
+    }
+    return cell;
+}
+
+QWidget *ContactsViewController::teamCell(const Contact &contact)
+{
+    auto *cell = dynamic_cast<ContactButtonTableCellView *>(m_table->makeView(teamCellIdentifier));
+    if (!cell)
+        return nullptr;
+    cell->setContactEmail(contact.email);
+    if (const std::optional<Team> team = teamToShareWith(m_stores.teamStore(), contact.team)) {
+        cell->button()->setText(QStringLiteral("\U0001F512"));
+        cell->button()->setHoverTip(
+            QStringLiteral("This contact is private to you. Click to share it with everyone in ") + team->name
+            + QLatin1Char('.'));
+        cell->button()->show();
+        QPointer<ContactButtonTableCellView> target(cell);
+        cell->setAction([this, target, contact] {
+            if (target)
+                shareContact(target, contact);
+        });
+    } else {
+        cell->button()->hide();
+    }
+    return cell;
+}
+
+void ContactsViewController::shareContact(ContactButtonTableCellView *cell, const Contact &contact)
+{
+    cell->showLoading(true);
+    QPointer<ContactButtonTableCellView> target(cell);
+    const QString email = contact.email;
+    // The answer acts on the cell only while it still shows that contact.
+    const auto showing = [target, email] { return target && target->contactEmail() == email; };
+    const auto failed = [showing, target](const QString &description) {
+        if (showing())
+            target->showLoading(false);
+        Alert::show(QStringLiteral("Error sharing contact."),
+            QStringLiteral("We ran into an issue sharing this contct. Please try again later!\n Description: ")
+                + description,
+            QStringLiteral("Ok"));
+    };
+    m_stores.contactStore()
+        .share(contact)
         .observeOn(Scheduler::main())
-        .subscribeNext([self](const ContactGroupStore::StoreAction &) {
-            if (self && self->m_showing)
-                self->refreshGroups();
+        .subscribe(
+            [showing, target, failed](const Contact &shared) {
+                if (!shared.team || shared.team->isEmpty()) {
+                    failed(QStringLiteral("The service's answer names no team."));
+                    return;
+                }
+                if (!showing())
+                    return;
+                target->showLoading(false);
+                target->button()->hide();
+            },
+            [failed](const Error &error) { failed(error.description()); })
+        .addTo(m_forever);
+}
+
+void ContactsViewController::subscribeSearchStream()
+{
+    QPointer<ContactsViewController> self(this);
+    m_searchStream.asObservable()
+        .throttle(400ms, Scheduler::main())
+        .subscribeNext([self](const QString &text) {
+            if (self)
+                self->setMode(ContactsDataSourceMode::search(text), false);
         })
-        .addTo(m_stores.contactGroupStore().forever());
-    m_stores.contactBookStore()
+        .addTo(m_forever);
+}
+
+void ContactsViewController::subscribeLoadingStream()
+{
+    QPointer<ContactsViewController> self(this);
+    m_loadingStream.asObservable()
+        .debounce(100ms, Scheduler::main())
+        .subscribeNext([self](bool loading) {
+            if (!self || !self->m_contactsProgress)
+                return;
+            self->m_contactsProgress->setVisible(loading);
+            if (loading)
+                self->m_contactsProgress->startAnimation();
+            else
+                self->m_contactsProgress->stopAnimation();
+        })
+        .addTo(m_forever);
+}
+
+void ContactsViewController::subscribeContactGroupStore()
+{
+    using Case = ContactGroupStore::StoreAction::Case;
+    QPointer<ContactsViewController> self(this);
+    Observable<ContactGroupStore::StoreAction>(m_stores.contactGroupStore())
+        .observeOn(Scheduler::main())
+        .subscribeNext([self](const ContactGroupStore::StoreAction &action) {
+            if (!self)
+                return;
+            switch (action.kind()) {
+            case Case::created:
+            case Case::updated:
+            case Case::deleted:
+                self->refreshGroups();
+                return;
+            default:
+                return;
+            }
+        })
+        .addTo(m_forever);
+}
+
+void ContactsViewController::subscribeStateStore()
+{
+    using Listing = StateStoreAction::ContactMenuItemSelected::Listing;
+    QPointer<ContactsViewController> self(this);
+    Observable<StateStoreAction>(StateStore::sharedInstance())
+        .observeOn(Scheduler::main())
+        .subscribeNext([self](const StateStoreAction &action) {
+            const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
+            if (!self || !selected)
+                return;
+            if (self->m_popover)
+                self->m_popover->close();
+            switch (selected->listing) {
+            case Listing::all:
+                self->setMode(ContactsDataSourceMode::search(QString()), false);
+                return;
+            case Listing::group:
+                if (selected->group)
+                    self->setMode(ContactsDataSourceMode::group(*selected->group), false);
+                return;
+            case Listing::groups:
+                return;
+            }
+        })
+        .addTo(m_forever);
+}
+
+void ContactsViewController::subscribeContactBookStore()
+{
+    QPointer<ContactsViewController> self(this);
+    Observable<ContactBookStoreAction>(m_stores.contactBookStore())
         .observeOn(Scheduler::main())
         .subscribeNext([self](const ContactBookStoreAction &action) {
             if (!self)
                 return;
             switch (action.kind()) {
             case ContactBookStoreAction::Case::progress:
-                self->m_progress->setValue(int(action.fraction() * 100));
+                self->m_importProgress->show();
+                self->m_importProgress->startAnimation();
+                self->m_import->setText(QStringLiteral("  Importing..."));
+                self->m_import->setEnabled(false);
+                self->m_import->setTitleTextColor(ColorPalette::gray());
                 return;
             case ContactBookStoreAction::Case::error:
-                self->importEnded();
-                Alert::show(QStringLiteral("Contacts Could Not Be Imported"), action.error()->description(),
-                    QStringLiteral("OK"));
+                self->showImportError(action.error() ? action.error()->description() : QString());
                 return;
             case ContactBookStoreAction::Case::completed:
-                self->importEnded();
+                self->m_importProgress->stopAnimation();
+                self->m_importProgress->hide();
+                self->m_import->setText(QStringLiteral("  Done!"));
+                self->m_import->setTitleTextColor(ColorPalette::gray());
+                app::delay(2, [self] {
+                    if (self)
+                        self->showImportIdle();
+                });
                 return;
             }
         })
-        .addTo(m_stores.contactBookStore().forever());
+        .addTo(m_forever);
 }
 
-void ContactsViewController::viewDidAppear()
+void ContactsViewController::subscribeHotkeyStore()
 {
-    view();
-    m_showing = true;
-    const ContactsDataSourceMode last = m_dataSource->lastActiveMode();
-    setMode(last.isNone() ? ContactsDataSourceMode::search(QString()) : last);
-    // After the mode: the pop-up shows the group being resumed.
-    refreshGroups();
+    QPointer<ContactsViewController> self(this);
+    // Visibility is read where the command is given: only the page on
+    // screen takes it.
+    Observable<HotkeyStoreAction>(HotkeyStore::sharedInstance())
+        .filter([self](const HotkeyStoreAction &) { return self && self->view()->isVisible(); })
+        .observeOn(Scheduler::main())
+        .subscribeNext([self](const HotkeyStoreAction &action) {
+            if (!self || action.kind() != HotkeyStoreAction::Kind::search)
+                return;
+            self->m_search->setFocus(Qt::ShortcutFocusReason);
+            self->m_search->selectAll();
+        })
+        .addTo(m_forever);
 }
 
-void ContactsViewController::viewDidDisappear()
+void ContactsViewController::showImportIdle()
 {
-    m_showing = false;
-    if (m_dataSource)
-        m_dataSource->pause();
+    m_importProgress->stopAnimation();
+    m_importProgress->hide();
+    m_import->setText(QStringLiteral("  Import"));
+    m_import->setEnabled(true);
+    m_import->setTitleTextColor(ColorPalette::gray());
 }
 
-void ContactsViewController::setMode(const ContactsDataSourceMode &mode)
+void ContactsViewController::showImportError(const QString &description)
 {
-    view();
-    switch (mode.kind()) {
-    case ContactsDataSourceMode::Kind::search:
-        m_modeLabel->setText(
-            mode.query().isEmpty() ? QStringLiteral("All Contacts") : QStringLiteral("Search: ") + mode.query());
-        break;
-    case ContactsDataSourceMode::Kind::group:
-        m_modeLabel->setText(mode.contactGroup()->name);
-        break;
-    case ContactsDataSourceMode::Kind::none:
-        break;
-    }
-    m_dataSource->set(mode);
-    showCount();
-}
-
-void ContactsViewController::showCount()
-{
-    const qint64 count = m_dataSource->count();
-    m_resultsNumber->setText(QString::number(count));
-    // The shown group's entry follows its list as people arrive or leave.
-    const int index = m_groups->currentIndex();
-    const ContactsDataSourceMode shown = m_dataSource->mode();
-    if (shown.kind() == ContactsDataSourceMode::Kind::group && index > 0 && std::size_t(index - 1) < m_allGroups.size()
-        && m_allGroups[std::size_t(index - 1)].id == shown.contactGroup()->id)
-        m_groups->setItemText(index, QStringLiteral("%1 (%2)").arg(shown.contactGroup()->name).arg(count));
-}
-
-void ContactsViewController::refreshGroups()
-{
-    m_allGroups = m_stores.contactGroupStore().search(QString());
-    const ContactsDataSourceMode shown = m_dataSource->mode();
-    m_refreshingGroups = true;
-    m_groups->clear();
-    m_groups->addItem(QStringLiteral("All Contacts"));
-    int current = 0;
-    for (std::size_t i = 0; i < m_allGroups.size(); ++i) {
-        const ContactGroup &group = m_allGroups[i];
-        // The people the group lists: contactsCount() counts every stored
-        // record, a person's computed one too, which would double the figure.
-        const std::size_t people = m_stores.contactStore().fetch(group, ContactType::personal).size();
-        m_groups->addItem(QStringLiteral("%1 (%2)").arg(group.name).arg(people));
-        if (shown.kind() == ContactsDataSourceMode::Kind::group && shown.contactGroup()->id == group.id)
-            current = int(i) + 1;
-    }
-    m_groups->setCurrentIndex(current);
-    m_refreshingGroups = false;
-}
-
-void ContactsViewController::groupChosen(int index)
-{
-    if (m_refreshingGroups || !m_showing || index < 0)
-        return;
-    if (index == 0) {
-        setMode(ContactsDataSourceMode::search(m_search->toPlainText().trimmed()));
-        return;
-    }
-    if (std::size_t(index - 1) < m_allGroups.size())
-        setMode(ContactsDataSourceMode::group(m_allGroups[std::size_t(index - 1)]));
+    showImportIdle();
+    Alert::show(QStringLiteral("Error importing contacts"),
+        QStringLiteral("There was an issue importing your contacts. Please try again later! Error: ") + description,
+        QStringLiteral("OK"));
 }
 
 void ContactsViewController::importContactsButtonPressed()
@@ -335,8 +734,8 @@ void ContactsViewController::importContactsButtonPressed()
         importGroupName(userName(m_stores.userStore()), TimeSource::instance().currentDateTime().date()));
     m_import->setText(QStringLiteral("  Importing..."));
     m_import->setEnabled(false);
-    m_progress->setValue(0);
-    m_progress->show();
+    m_importProgress->show();
+    m_importProgress->startAnimation();
     QPointer<ContactsViewController> self(this);
     m_stores.contactGroupStore()
         .save(group)
@@ -345,29 +744,14 @@ void ContactsViewController::importContactsButtonPressed()
             [self, &books = m_stores.contactBookStore()](const ContactGroup &saved) {
                 if (!self)
                     return;
-                self->refreshGroups();
-                for (std::size_t i = 0; i < self->m_allGroups.size(); ++i) {
-                    if (self->m_allGroups[i].id == saved.id)
-                        self->m_groups->setCurrentIndex(int(i) + 1);
-                }
+                self->setMode(ContactsDataSourceMode::group(saved), false);
                 books.getContacts(saved);
             },
             [self](const Error &error) {
-                if (!self)
-                    return;
-                self->importEnded();
-                Alert::show(
-                    QStringLiteral("Contacts Could Not Be Imported"), error.description(), QStringLiteral("OK"));
-            });
-}
-
-void ContactsViewController::importEnded()
-{
-    m_import->setText(QStringLiteral("Import Contacts"));
-    m_import->setEnabled(true);
-    m_progress->hide();
-    if (m_showing)
-        refreshGroups();
+                if (self)
+                    self->showImportError(error.description());
+            })
+        .addTo(m_forever);
 }
 
 } // namespace orvanta

@@ -1,27 +1,22 @@
-// The contacts section's page alone, offscreen, over the shared contact
+// The contacts screen over three contacts of its own, on the shared contact
 // stores on a real store file and the service double with the demo state:
 // searching as the user types, narrowing to a group, pausing while hidden,
 // and an import's failures told in an alert with the button given back.
-#include "MainWindowFixture.h"
+#include "ContactsScreenFixture.h"
 
-#include "contacts/ContactsViewController.h"
 #include "contacts/VCardAddressBook.h"
 #include "controls/Button.h"
-#include "controls/TextField.h"
-
-#include "Base/Store/Cache.h"
-#include "Contacts/ContactBookStore.h"
-#include "Contacts/ContactsDataSource.h"
+#include "kit/Key.h"
 
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/widgets/ModalDialogs.h"
 
-#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
-#include <QLabel>
 #include <sys/stat.h>
 
 namespace orvanta::test {
@@ -49,12 +44,12 @@ Contact personal(const QString &email, const QString &name, QStringList groups =
     return contact;
 }
 
-class ContactsPageTest : public MainWindowTest {
+class ContactsPageTest : public ContactsScreenTest {
 protected:
+    bool storesDemoContacts() const override { return false; }
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(signIn());
+        ContactsScreenTest::SetUp();
         ContactGroup friends(QStringLiteral("Friends"));
         friends.id = QStringLiteral("gf");
         ASSERT_TRUE(Cache::sharedInstance().save(friends));
@@ -63,27 +58,16 @@ protected:
             ASSERT_TRUE(Cache::sharedInstance().save(contact));
         book = std::make_shared<ScriptedBook>();
         ContactBookStore::instance().setAddressBookSource(book);
-        page = std::make_unique<ContactsViewController>(*stores);
-        page->view()->resize(700, 500);
-        showActive(page->view());
-        page->viewDidAppear();
-    }
-    QStringList rows() const
-    {
-        QStringList emails;
-        for (const ContactsDataSourceItem &item : *page->dataSource())
-            emails << item.contact.email;
-        return emails;
+        showPage(900, 500);
     }
     bool showsRows(const QStringList &wanted)
     {
         return waitFor([&] {
-            QCoreApplication::processEvents();
+            run(16ms);
             return rows() == wanted && page->tableView()->numberOfRows() == wanted.size();
         });
     }
 
-    std::unique_ptr<ContactsViewController> page;
     std::shared_ptr<ScriptedBook> book;
 };
 
@@ -94,16 +78,19 @@ TEST_F(ContactsPageTest, TypingSearchesAGroupNarrowsAndHidingPauses)
     ASSERT_TRUE(showsRows({ "ana@x.io", "kim@x.io", "kit@y.io" }));
     EXPECT_EQ(page->modeLabel()->text(), "All Contacts");
     EXPECT_EQ(page->resultsNumberLabel()->text(), "3");
-    EXPECT_EQ(page->groupPopUp()->itemText(0), "All Contacts");
-    EXPECT_EQ(page->groupPopUp()->itemText(1), "Friends (2)");
+    EXPECT_EQ(page->allGroups().size(), 1u);
 
+    page->searchField()->setFocus();
     type(page->searchField(), QStringLiteral("ki"));
+    run(500ms);
     EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" }));
     EXPECT_EQ(page->modeLabel()->text(), "Search: ki");
-    page->searchField()->clear();
+    page->searchField()->selectAll();
+    pressKey(page->searchField(), Key::delete_);
+    run(500ms);
     EXPECT_TRUE(showsRows({ "ana@x.io", "kim@x.io", "kit@y.io" })) << "an empty text lists all";
 
-    page->groupPopUp()->setCurrentIndex(1);
+    showGroup("gf");
     EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" }));
     EXPECT_EQ(page->modeLabel()->text(), "Friends");
 
@@ -112,7 +99,7 @@ TEST_F(ContactsPageTest, TypingSearchesAGroupNarrowsAndHidingPauses)
     EXPECT_EQ(page->tableView()->numberOfRows(), 0);
     page->viewDidAppear();
     EXPECT_TRUE(showsRows({ "kim@x.io", "kit@y.io" })) << "the group shown before";
-    EXPECT_EQ(page->groupPopUp()->currentIndex(), 1);
+    EXPECT_EQ(page->modeLabel()->text(), "Friends");
 }
 
 TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
@@ -150,10 +137,10 @@ TEST_F(ContactsPageTest, AFailedImportIsToldAndGivesTheButtonBack)
             QCoreApplication::processEvents();
             return !shown.isEmpty();
         }));
-        EXPECT_TRUE(shown.contains("Contacts Could Not Be Imported")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Error importing contacts")) << shown.toStdString();
         EXPECT_TRUE(shown.contains(row.informative)) << shown.toStdString();
         ASSERT_TRUE(waitFor([&] { return page->importContactsButton()->isEnabled(); }));
-        EXPECT_EQ(page->importContactsButton()->text(), "Import Contacts");
+        EXPECT_EQ(page->importContactsButton()->text(), "  Import");
         EXPECT_EQ(ContactBookStore::instance().status(), AccessStatus::needAccess) << "a file dialog remembers nothing";
     }
 }

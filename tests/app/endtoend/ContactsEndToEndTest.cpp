@@ -2,7 +2,13 @@
 // through the service, the contacts page and the contact sidebar.
 #include "EndToEndFixture.h"
 
+#include "contacts/ContactTableCells.h"
 #include "shell/ShellStores.h"
+
+#include "Contacts/TeamContactSync.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 namespace orvanta::test {
 namespace {
@@ -242,62 +248,144 @@ TEST_F(EndToEndTest, TheContactStoreFindsMergesAndWritesContacts)
         100ms, {}));
 }
 
-// The contacts section's page after demo sign-in: every demo contact, a
-// group chosen from the pop-up, and the demo's address book imported through
+// The contacts screen after demo sign-in, reached by the sidebar footer's
+// contacts item: every demo contact with its picture, a search typed, a row's
+// group button, two ticks and the action bar, a lock sharing its contact
+// with the team at the service, and the demo's address book imported through
 // the file dialog, whose people arrive from the service into the new group.
-// The sidebar's footer switches sections with the state bus's event, which
-// is sent here as the footer sends it.
 TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
 {
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(demoContactsSynced());
+    // The team's records of the contacts it shares.
     ASSERT_TRUE(waitFor([&] {
         clock.advance(50ms);
-        return Cache::sharedInstance().count(Query { .entity = Contact::entityName(),
-                   .parameters = QueryParameters { { "type", rawValue(ContactType::personal) } } })
-            == 60
-            && Cache::sharedInstance().count(Query { .entity = ContactGroup::entityName() }) == 4
-            && !ContactSync::instance().isFullSyncing() && !ContactGroupSync::instance().isFullSyncing();
-    }));
+        return ContactStore::instance().fetch(ContactType::team).size() == 6
+            && !TeamContactSync::instance().isFullSyncing();
+    })) << ContactStore::instance().fetch(ContactType::team).size();
     drain(Queue::Contact);
     auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(main);
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1100, 720);
-    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::contacts });
+    window->resize(1300, 760);
+    run(300ms);
+    TooltipViewController::popover().close();
+
+    // The footer's contacts item, as the user clicks it.
+    LSBFooterViewController *footer = main->leftSideBarViewController()->lsbFooterViewController();
+    ASSERT_TRUE(footer);
+    const int contactsItem = 2; // mail, apps, contacts, options
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(
+        footer->collapsed() ? footer->tableView()->viewAt(0, contactsItem) : footer->tableView()->viewAt(contactsItem, 0));
+    ASSERT_TRUE(item);
+    click(item->button());
+    run(500ms);
+    TooltipViewController::popover().close();
     ContactsViewController *page = main->contactsViewController();
-    // The rows in view have their pictures from the service.
+    ASSERT_EQ(main->splitView()->widget(BaseViewController::mainPane), page->view());
     const auto picturesShown = [&] {
         const QList<ImageView *> pictures = page->tableView()->viewport()->findChildren<ImageView *>();
         return !pictures.isEmpty() && std::all_of(pictures.begin(), pictures.end(), [](const ImageView *picture) {
             return !picture->isVisibleTo(picture->window()) || !picture->image().isNull();
         });
     };
-    ASSERT_TRUE(waitFor([&] { return page->view()->isVisible() && page->dataSource()->count() == 60; }))
-        << page->dataSource()->count();
+    const auto listed = [&](qint64 count) {
+        return waitFor([&] {
+            run(50ms);
+            return page->dataSource()->count() == count && page->tableView()->numberOfRows() == count;
+        });
+    };
+    const auto cellOf = [&](const QString &column, const QString &email) -> QWidget * {
+        const std::optional<qint64> row = page->dataSource()->position(email);
+        if (!row)
+            return nullptr;
+        page->tableView()->scrollRowToVisible(int(*row));
+        page->tableView()->layoutSubtreeIfNeeded();
+        return page->tableView()->viewAt(page->tableView()->columnIndex(column), int(*row));
+    };
+    ASSERT_TRUE(page->view()->isVisible());
+    ASSERT_TRUE(listed(60)) << page->dataSource()->count();
+    EXPECT_EQ(page->modeLabel()->text(), "All Contacts");
     EXPECT_EQ(page->resultsNumberLabel()->text(), "60");
-    EXPECT_EQ(page->groupPopUp()->count(), 5) << "All Contacts and the four groups";
+    EXPECT_EQ(page->allGroups().size(), 4u) << "the user's three and the team's Board";
     EXPECT_TRUE(waitFor(picturesShown));
-    run(200ms);
-    saveScreenshot(window, QStringLiteral("contacts-page-all"));
+    run(300ms);
+    EXPECT_FALSE(page->contactsProgressIndicator()->isAnimating());
+    saveScreenshot(window, QStringLiteral("contacts-screen-all"));
 
-    const int customers = page->groupPopUp()->findText(QStringLiteral("Customers"), Qt::MatchStartsWith);
-    ASSERT_GT(customers, 0);
-    // Chosen from the pop-up's list, as a click on its row does.
-    page->groupPopUp()->setCurrentIndex(customers);
-    std::vector<Contact> expected;
-    for (const ContactGroup &group : ContactGroupStore::instance().search(QString())) {
-        if (group.name == "Customers")
-            expected = ContactStore::instance().fetch(group, ContactType::personal);
+    // A search, typed.
+    click(page->searchField());
+    type(page->searchField(), QStringLiteral("kira"));
+    run(600ms);
+    ASSERT_TRUE(listed(2));
+    EXPECT_EQ(page->modeLabel()->text(), "Search: kira");
+    EXPECT_TRUE(page->dataSource()->position(QStringLiteral("kira.novak@tailspin.invalid")));
+    EXPECT_TRUE(waitFor(picturesShown));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("contacts-screen-search"));
+
+    // A row's group button shows the group.
+    auto *groups = dynamic_cast<ContactFieldTableCellView *>(cellOf("groups", "kira.novak@tailspin.invalid"));
+    ASSERT_TRUE(groups);
+    Button *customersButton = nullptr;
+    for (Button *button : groups->buttons()) {
+        if (button->text() == "Customers")
+            customersButton = button;
     }
+    ASSERT_TRUE(customersButton);
+    click(customersButton);
+    const std::vector<Contact> expected
+        = ContactStore::instance().fetch(*ContactGroupStore::instance().fetch("g1"), ContactType::personal);
     ASSERT_FALSE(expected.empty());
-    ASSERT_TRUE(waitFor([&] { return page->dataSource()->count() == qint64(expected.size()); }));
+    ASSERT_TRUE(listed(qint64(expected.size())));
     EXPECT_EQ(page->modeLabel()->text(), "Customers");
-    EXPECT_EQ(page->groupPopUp()->currentText(), QStringLiteral("Customers (%1)").arg(expected.size()));
     for (const Contact &contact : expected)
         EXPECT_TRUE(page->dataSource()->position(contact.email)) << contact.email.toStdString();
     EXPECT_TRUE(waitFor(picturesShown));
-    run(200ms);
-    saveScreenshot(window, QStringLiteral("contacts-page-group"));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("contacts-screen-group"));
+
+    // Two ticks: their number and the bar.
+    for (const Contact &contact : { expected[0], expected[1] }) {
+        auto *box = dynamic_cast<CheckboxTableCellView *>(cellOf("checkbox", contact.email));
+        ASSERT_TRUE(box);
+        click(box->checkbox());
+    }
+    run(400ms);
+    EXPECT_EQ(page->resultsNumberLabel()->text(), "2 selected");
+    EXPECT_EQ(page->selectedEmails().size(), 2u);
+    for (QWidget *button : std::initializer_list<QWidget *> { page->newMessageButton(), page->addToGroupButton(),
+             page->removeFromGroupButton(), page->deleteButton() })
+        EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(page->removeFromGroupButton()->width(), 160);
+    saveScreenshot(window, QStringLiteral("contacts-screen-selected"));
+
+    // A private contact's lock shares it with the team at the service.
+    QString privateEmail;
+    for (const Contact &contact : expected) {
+        if (!contact.team && privateEmail.isEmpty())
+            privateEmail = contact.email;
+    }
+    ASSERT_FALSE(privateEmail.isEmpty());
+    auto *lock = dynamic_cast<ContactButtonTableCellView *>(cellOf("team", privateEmail));
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(lock->button()->isVisible());
+    click(lock->button());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !lock->progressIndicator()->isAnimating();
+    }));
+    EXPECT_FALSE(lock->button()->isVisible());
+    Outcome<std::optional<QJsonValue>> teamListing;
+    teamListing.subscribe(API::create()->request(
+        HTTPMethod::get, QStringLiteral("v2/contacts"), QJsonObject { { "team", "team-porthaven" } }));
+    ASSERT_TRUE(teamListing.waitForEnd());
+    ASSERT_EQ(teamListing.values().size(), 1u);
+    QStringList shared;
+    for (const QJsonValue &record : teamListing.values()[0].value_or(QJsonValue()).toArray())
+        shared << record.toObject().value("email").toString();
+    EXPECT_TRUE(shared.contains(privateEmail)) << shared.join(", ").toStdString();
+    EXPECT_EQ(shared.size(), 7);
 
     // The demo's address book: twelve cards, one without an address and one
     // with three, so thirteen addresses.
@@ -312,10 +400,11 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
         files->selectFile(book);
         QMetaObject::invokeMethod(files, "accept");
     });
+    EXPECT_EQ(page->importContactsButton()->text(), "  Import");
     click(page->importContactsButton());
     ASSERT_TRUE(waitFor([&] {
         clock.advance(50ms);
-        return page->importContactsButton()->isEnabled() && page->dataSource()->count() == 13;
+        return page->importContactsButton()->text() == "  Done!" && page->dataSource()->count() == 13;
     })) << page->dataSource()->count();
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(page->modeLabel()->text().endsWith(
@@ -324,10 +413,9 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
         << "addresses lower-cased";
     EXPECT_TRUE(page->dataSource()->position(QStringLiteral("haruto@sailing.invalid")));
     EXPECT_EQ(page->resultsNumberLabel()->text(), "13");
-    EXPECT_TRUE(page->groupPopUp()->currentText().endsWith(" (13)")) << page->groupPopUp()->currentText().toStdString();
-    EXPECT_TRUE(waitFor(picturesShown));
-    run(200ms);
-    saveScreenshot(window, QStringLiteral("contacts-page-imported"));
+    run(2100ms);
+    EXPECT_EQ(page->importContactsButton()->text(), "  Import");
+    EXPECT_TRUE(page->importContactsButton()->isEnabled());
 }
 
 // The contact sidebar's resources table, as that sidebar will host it in its
