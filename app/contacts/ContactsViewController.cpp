@@ -175,6 +175,11 @@ ContactsViewController::~ContactsViewController()
     }
 }
 
+Popover *ContactsViewController::popover() const
+{
+    return m_popover;
+}
+
 QString ContactsViewController::importGroupName(const QString &userName, const QDate &today)
 {
     const QString owner = userName.isEmpty() ? QString() : userName + QStringLiteral("'s ");

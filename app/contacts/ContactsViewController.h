@@ -84,7 +84,7 @@ public:
     const std::map<QString, bool> &selectedEmails() const { return m_selectedEmails; }
     const std::map<QString, ContactGroup> &allGroups() const { return m_allGroups; }
     const std::shared_ptr<ContactsDataSource> &dataSource() const { return m_dataSource; }
-    Popover *popover() const { return m_popover; }
+    Popover *popover() const;
     const PublishSubject<bool> &loadingStream() const { return m_loadingStream; }
 
     QCheckBox *selectAllCheckBox() const { return m_selectAll; }

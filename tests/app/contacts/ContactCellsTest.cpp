@@ -3,6 +3,7 @@
 // and what reuse leaves behind.
 #include "contacts/ContactTableCells.h"
 #include "controls/Button.h"
+#include "controls/ElidedLabel.h"
 #include "controls/ImageView.h"
 #include "controls/Spinner.h"
 #include "state/StateStore.h"
@@ -41,6 +42,7 @@ TEST(ContactCellsTest, GroupButtonsAreTheirNamesWidthPlus36InOneLineAndAPressNam
 {
     ContactFieldTableCellView cell;
     cell.resize(600, 60);
+    cell.show();
     const std::vector<ContactGroup> groups { namedGroup("g1", "Customers"), namedGroup("g2", "Board of Porthaven"),
         namedGroup("g3", "Ivy") };
     cell.textField()->setFullText("left over");
@@ -158,8 +160,9 @@ TEST(ContactCellsTest, AReusedAvatarForgetsItsPictureAndAReusedButtonCellIsIdle)
     avatar.avatarView()->setImage(QPixmap(36, 36));
     avatar.prepareForReuse();
     EXPECT_FALSE(avatar.avatarView()->imageUrl());
-    EXPECT_TRUE(avatar.avatarView()->image().isNull()) << "no picture of the row before";
     EXPECT_FALSE(avatar.avatarView()->placeholderImage().isNull());
+    EXPECT_EQ(avatar.avatarView()->image().cacheKey(), avatar.avatarView()->placeholderImage().cacheKey())
+        << "the placeholder, not the picture of the row before";
     Contact withoutPicture = Contact::withEmail("ana@x.io");
     withoutPicture.photoUrl.reset();
     avatar.configure(withoutPicture);

@@ -51,8 +51,9 @@ protected:
         configuration = TestCoreConfiguration::configure();
         stores.make();
         ASSERT_TRUE(signInDemoUser());
-        if (storesDemoContacts())
+        if (storesDemoContacts()) {
             ASSERT_NO_FATAL_FAILURE(storeDemoContacts());
+        }
     }
     // A suite that stores contacts of its own says no.
     virtual bool storesDemoContacts() const { return true; }
@@ -148,10 +149,7 @@ protected:
     }
     static Team porthaven()
     {
-        Team team;
-        team.id = QStringLiteral("team-porthaven");
-        team.name = QStringLiteral("Porthaven Studio");
-        return team;
+        return Team(QJsonObject { { "id", "team-porthaven" }, { "name", "Porthaven Studio" } });
     }
     // The demo user's mailboxes in the team, so the service takes it as the
     // user's.

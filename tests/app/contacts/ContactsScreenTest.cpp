@@ -87,7 +87,7 @@ TEST_F(ContactsScreenTest, EditsWithinTheIntervalChangeTheListTwiceAndAnEmptySea
     showPage();
     ASSERT_TRUE(showsCount(60));
     const ListChanges changes(*page);
-    for (const QString &text : { "kir", "kira", "kiran" }) {
+    for (const char *text : { "kir", "kira", "kiran" }) {
         page->searchField()->setText(text);
         page->controlTextDidChange();
         run(100ms);
@@ -123,7 +123,7 @@ TEST_F(ContactsScreenTest, APrivateGroupOfATeamMemberOffersSharingAndAnEmptyGrou
     TeamStore::sharedInstance().setCurrentTeam(porthaven());
     ContactGroup board = groupOf("g3");
     board.team = porthaven().id;
-    ASSERT_TRUE(Cache::sharedInstance().save(board));
+    ASSERT_NE(Cache::sharedInstance().write(board), Cache::SaveResult::failed);
     ContactGroup empty(QStringLiteral("Nobody yet"));
     empty.id = QStringLiteral("g-empty");
     ASSERT_TRUE(Cache::sharedInstance().save(empty));
@@ -142,9 +142,10 @@ TEST_F(ContactsScreenTest, APrivateGroupOfATeamMemberOffersSharingAndAnEmptyGrou
         run(400ms);
         EXPECT_EQ(page->modeLabel()->text(), groupOf(row.group).name);
         EXPECT_EQ(page->shareView()->isVisibleTo(host.get()), row.offered);
-        if (row.offered)
+        if (row.offered) {
             EXPECT_EQ(page->shareButton()->hoverTip(),
                 "This group is private to you. Click to share it with Porthaven Studio.");
+        }
     }
     page->searchField()->setText("kira");
     page->controlTextDidChange();

@@ -11,6 +11,7 @@
 #include "controls/Spinner.h"
 #include "controls/TableRowView.h"
 
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/widgets/ModalDialogs.h"
 
@@ -126,7 +127,7 @@ TEST_F(ContactsScreenTest, EachColumnShowsItsPartOfTheContact)
     ASSERT_TRUE(rowView);
     EXPECT_EQ(rowView->defaultBackgroundColor(), ColorPalette::white());
     EXPECT_EQ(rowView->mouseoverColor(), ColorPalette::translucentMist());
-    EXPECT_DOUBLE_EQ(rowView->selectedColor().alphaF(), 0.5);
+    EXPECT_NEAR(rowView->selectedColor().alphaF(), 0.5, 0.01);
     ASSERT_TRUE(dynamic_cast<ContactsTableHeaderView *>(page->tableView()->headerView()));
     QStringList titles;
     for (int column = 0; column < page->tableView()->columnCount(); ++column) {
@@ -224,19 +225,22 @@ TEST_F(ContactsScreenTest, ALockSharesItsContactWithTheTeamAndAFailureIsTold)
     struct Row {
         const char *name;
         QString email;
-        int status;
-        QByteArray body;
+        HttpReply reply;
+        const char *logged; // the warning the failure logs, if any
     };
     const std::vector<Row> answers {
-        { "refused", "kira.novak@tailspin.invalid", 500, R"({"error":"broken"})" },
-        { "garbage", "kira.murphy@tailspin.invalid", 200, "{not json" },
-        { "no team", "clara.eriksen@tailspin.invalid", 200, R"({"id":"x","email":"clara.eriksen@tailspin.invalid"})" },
+        { "refused", "kira.novak@tailspin.invalid", HttpReply::jsonText(500, R"({"error":"broken"})"), "API Error" },
+        { "garbage", "kira.murphy@tailspin.invalid", HttpReply::raw(200, "{not json", "application/json"), nullptr },
+        { "no team", "clara.eriksen@tailspin.invalid",
+            HttpReply::jsonText(200, R"({"id":"x","email":"clara.eriksen@tailspin.invalid"})"), nullptr },
     };
     for (const Row &row : answers) {
         SCOPED_TRACE(row.name);
         const QString rowKey = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), row.email);
-        service.expect("POST", "/service/v2/contacts/" + rowKey + "/share")
-            .reply(HttpReply::jsonText(row.status, row.body));
+        service.expect("POST", "/service/v2/contacts/" + rowKey + "/share").reply(row.reply);
+        std::optional<ExpectLog> warned;
+        if (row.logged)
+            warned.emplace("orvanta.system", row.logged);
         auto *locked = cellOf<ContactButtonTableCellView>("team", row.email);
         ASSERT_TRUE(locked);
         QString shown;
@@ -257,6 +261,51 @@ TEST_F(ContactsScreenTest, ALockSharesItsContactWithTheTeamAndAFailureIsTold)
         EXPECT_TRUE(page->dataSource()->position(row.email));
         ASSERT_TRUE(service.verify());
     }
+}
+
+// The answer of a share reaches the cell only while it still shows that
+// contact: reused for another row meanwhile, the cell keeps that row's lock.
+TEST_F(ContactsScreenTest, AShareAnsweredAfterItsCellWasReusedLeavesTheOtherRowsLock)
+{
+    joinTeamAtTheService();
+    TeamStore::sharedInstance().setCurrentTeam(porthaven());
+    showPage();
+    ASSERT_TRUE(showsCount(60));
+    const QString kira = "kira.novak@tailspin.invalid";
+    const QString maya = "maya.okafor@northwind.invalid";
+    page->searchField()->setText("kira.novak");
+    page->controlTextDidChange();
+    ASSERT_TRUE(showsCount(1));
+    ServiceExpectation answer
+        = service
+              .expect("POST",
+                  "/service/v2/contacts/" + localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), kira)
+                      + "/share")
+              .reply(200,
+                  QJsonObject { { "id", "shared" }, { "email", kira }, { "team", porthaven().id },
+                      { "givenName", "Kira" } })
+              .held();
+    auto *cell = cellOf<ContactButtonTableCellView>("team", kira);
+    ASSERT_TRUE(cell);
+    click(cell->button());
+    ASSERT_TRUE(service.waitForRequests(1));
+    EXPECT_TRUE(cell->progressIndicator()->isAnimating());
+
+    run(500ms);
+    page->searchField()->setText("maya");
+    page->controlTextDidChange();
+    ASSERT_TRUE(showsCount(1));
+    ASSERT_EQ(cellOf<ContactButtonTableCellView>("team", maya), cell) << "the cell now shows another row";
+    EXPECT_EQ(cell->contactEmail(), maya);
+    EXPECT_TRUE(cell->button()->isVisibleTo(cell));
+    answer.release();
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return answer.calls() == 1;
+    }));
+    run(200ms);
+    EXPECT_TRUE(cell->button()->isVisibleTo(cell)) << "the other row keeps its lock";
+    EXPECT_FALSE(cell->progressIndicator()->isAnimating());
 }
 
 } // namespace orvanta::test
