@@ -1296,9 +1296,15 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         const QJsonObject enriched = value.toObject();
         records.enrichedContacts[enriched.value(QLatin1String("email")).toString().toLower()] = enriched;
     }
-    // The team's records of the contacts it shares, beside the user's own.
+    // The team's records of the contacts it shares, beside the user's own,
+    // in the team's groups alone.
     const QJsonObject teamContacts = contactFile->value(QLatin1String("teamContacts")).toObject();
     const QString sharingTeam = teamContacts.value(QLatin1String("team")).toString();
+    QJsonArray teamGroups;
+    for (const QJsonValue &group : contactFile->value(QLatin1String("groups")).toArray()) {
+        if (group.toObject().value(QLatin1String("team")).toString() == sharingTeam)
+            teamGroups.append(group.toObject().value(QLatin1String("id")));
+    }
     for (const QJsonValue &id : teamContacts.value(QLatin1String("contacts")).toArray()) {
         const auto own = records.contacts.find(contactKeys.value(id.toString()));
         if (sharingTeam.isEmpty() || own == records.contacts.end())
@@ -1307,6 +1313,12 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         const QString key = teamContactKey(sharingTeam, shared.value(QLatin1String("email")).toString());
         shared.insert(QStringLiteral("id"), key);
         shared.insert(QStringLiteral("team"), sharingTeam);
+        QJsonArray groups;
+        for (const QJsonValue &group : shared.value(QLatin1String("groups")).toArray()) {
+            if (teamGroups.contains(group))
+                groups.append(group);
+        }
+        shared.insert(QStringLiteral("groups"), groups);
         records.contacts[key] = shared;
     }
     for (const QJsonValue &value : contactFile->value(QLatin1String("groups")).toArray())

@@ -27,9 +27,13 @@
 #include "User/User.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -213,25 +217,28 @@ void ContactsViewController::viewDidLoad()
     m_resultsNumber->setObjectName(QStringLiteral("resultsNumberLabel"));
     m_contactsProgress = new Spinner(root);
     m_contactsProgress->hide();
-    m_search = new QLineEdit(root);
-    m_search->setObjectName(QStringLiteral("contactsSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search contacts"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setFixedSize(260, 30);
     m_importProgress = new Spinner(root);
     m_importProgress->hide();
     m_import = new Button(QStringLiteral("  Import"), root);
     m_import->setObjectName(QStringLiteral("importContactsButton"));
     m_import->setFixedSize(120, 30);
     styleWhiteButton(m_import);
+    // The title gives way first on a narrow pane; the count and the import
+    // stay whole.
     titles->addWidget(m_modeLabel, 1);
     titles->addWidget(m_resultsNumber);
     titles->addWidget(m_contactsProgress);
-    titles->addStretch(0);
-    titles->addWidget(m_search);
     titles->addWidget(m_importProgress);
     titles->addWidget(m_import);
     top->addLayout(titles);
+
+    m_search = new QLineEdit(root);
+    m_search->setObjectName(QStringLiteral("contactsSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search contacts"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedHeight(30);
+    m_search->setMaximumWidth(360);
+    top->addWidget(m_search);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(0);
@@ -304,6 +311,7 @@ void ContactsViewController::viewDidLoad()
     m_table->setDataSource(m_rows.get());
     m_table->setDelegate(m_rows.get());
     layout->addWidget(m_table, 1);
+    m_table->installEventFilter(this);
 
     connect(m_search, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
     connect(m_import, &QPushButton::clicked, this, [this] { importContactsButtonPressed(); });
@@ -313,6 +321,37 @@ void ContactsViewController::viewDidLoad()
     subscribeSearchStream();
     subscribeContactBookStore();
     subscribeHotkeyStore();
+}
+
+bool ContactsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the table lays its viewport out: the new width is the event's.
+    if (watched == m_table && event->type() == QEvent::Resize)
+        fitColumns(static_cast<QResizeEvent *>(event)->size().width());
+    return ViewController::eventFilter(watched, event);
+}
+
+void ContactsViewController::fitColumns(int tableWidth)
+{
+    // Name and address share what the fixed columns leave; the groups take
+    // the rest.
+    int fixed = 0;
+    for (const Column &column : columns()) {
+        if (column.width > 0 && column.identifier != QLatin1String("name") && column.identifier != QLatin1String("email"))
+            fixed += column.width;
+    }
+    const int shared = std::max(0, tableWidth - m_table->verticalScrollBar()->sizeHint().width() - fixed);
+    m_table->setColumnWidth(columnIndexOf(QStringLiteral("name")), std::max(140, shared * 28 / 100));
+    m_table->setColumnWidth(columnIndexOf(QStringLiteral("email")), std::max(160, shared * 34 / 100));
+}
+
+int ContactsViewController::columnIndexOf(const QString &identifier)
+{
+    for (size_t column = 0; column < columns().size(); ++column) {
+        if (columns()[column].identifier == identifier)
+            return int(column);
+    }
+    return -1;
 }
 
 void ContactsViewController::viewDidAppear()
@@ -521,10 +560,15 @@ QWidget *ContactsViewController::viewFor(int column, int row)
         cell->textField()->setFullText(named ? *contact.fullName : contact.email);
         colour(ColorPalette::darkGray());
     } else if (identifier == QLatin1String("groups")) {
+        // A merged contact may list a group once per record.
         std::vector<ContactGroup> groups;
+        QSet<QString> shown;
         for (const QString &id : contact.groups) {
-            if (const auto found = m_allGroups.find(id); found != m_allGroups.end())
-                groups.push_back(found->second);
+            const auto found = m_allGroups.find(id);
+            if (found == m_allGroups.end() || shown.contains(id))
+                continue;
+            shown.insert(id);
+            groups.push_back(found->second);
         }
         cell->showGroups(groups);
     }

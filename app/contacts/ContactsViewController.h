@@ -120,6 +120,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Rows;
@@ -140,6 +141,8 @@ private:
     void shareContact(ContactButtonTableCellView *cell, const Contact &contact);
     bool shouldSelectRow(int row);
     void showRowCount();
+    void fitColumns(int tableWidth);
+    static int columnIndexOf(const QString &identifier);
 
     void importContactsButtonPressed();
     void showImportIdle();

@@ -63,7 +63,7 @@ TEST_F(ContactsScreenTest, EachColumnShowsItsPartOfTheContact)
 {
     const QString longName = QString(10000, QChar(u'\u05D0')) + QStringLiteral("<b>x</b>\u0301");
     for (const Contact &contact : {
-             stored("zed.nameless@x.io", std::nullopt, { "g1", "gone", "g2" }),
+             stored("zed.nameless@x.io", std::nullopt, { "g1", "gone", "g2", "g1" }),
              stored("zed.long@x.io", longName),
              stored("zed.shared@x.io", QStringLiteral("Zed Shared"), {}, QStringLiteral("team-porthaven")),
          })
@@ -81,7 +81,7 @@ TEST_F(ContactsScreenTest, EachColumnShowsItsPartOfTheContact)
     EXPECT_EQ(textColour(cellOf<ContactFieldTableCellView>("email", "zed.nameless@x.io")), ColorPalette::gray());
     EXPECT_EQ(groupTitles(cellOf<ContactFieldTableCellView>("groups", "zed.nameless@x.io")),
         QStringList({ "Customers", "Suppliers" }))
-        << "unknown ids dropped, the contact's order kept";
+        << "unknown ids dropped, each group once, the contact's order kept";
     EXPECT_TRUE(groupTitles(cellOf<ContactFieldTableCellView>("groups", "zed.long@x.io")).isEmpty());
 
     // A name of ten thousand right-to-left letters with markup: plain, cut.

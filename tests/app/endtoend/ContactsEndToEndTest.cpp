@@ -38,6 +38,18 @@ TEST_F(EndToEndTest, TheFirstSyncsStoreTheDemosContactsAndGroups)
     drain(Queue::Contact);
 
     const std::vector<Contact> personal = storedOf(ContactType::personal);
+    // The team's records of the six contacts it shares, under the team's keys.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50ms);
+        return storedOf(ContactType::team).size() == 6;
+    }));
+    drain(Queue::Contact);
+    std::map<QString, Contact> teamRecords;
+    for (const Contact &contact : storedOf(ContactType::team)) {
+        EXPECT_EQ(contact.team, "team-porthaven");
+        EXPECT_EQ(contact.id, contact.idHash(ContactType::team));
+        teamRecords.emplace(contact.email, contact);
+    }
     std::map<QString, Contact> computed;
     for (const Contact &contact : storedOf(ContactType::computed))
         computed.emplace(contact.email, contact);
@@ -57,7 +69,9 @@ TEST_F(EndToEndTest, TheFirstSyncsStoreTheDemosContactsAndGroups)
             withoutPicture = contact;
         const auto found = computed.find(contact.email);
         ASSERT_NE(found, computed.end()) << "each address has its computed record";
-        EXPECT_EQ(found->second.id, contact.id);
+        const auto shared = teamRecords.find(contact.email);
+        // The team's record, where there is one, comes first.
+        EXPECT_EQ(found->second.id, shared == teamRecords.end() ? contact.id : shared->second.id);
         EXPECT_TRUE(found->second.patchLevel.contains(ContactPatchLevel::personal));
     }
     EXPECT_GT(grouped, 0);
@@ -129,7 +143,7 @@ TEST_F(EndToEndTest, GroupsAndNotesAreWrittenThroughTheService)
     drain(Queue::Sync);
     EXPECT_FALSE(groups.fetch(group.id));
     EXPECT_FALSE(listed("v1/contactGroups").count(group.id));
-    EXPECT_EQ(listed("v1/contactGroups").size(), 4u);
+    EXPECT_EQ(listed("v1/contactGroups").size(), 3u) << "the user's own; Board is the team's";
 
     ContactNoteStore &notes = ContactNoteStore::instance();
     const Contact kira = Contact::withEmail(QStringLiteral("kira.novak@tailspin.invalid"));
@@ -267,7 +281,7 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
     ASSERT_TRUE(main);
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1300, 760);
+    window->resize(1600, 800);
     run(300ms);
     TooltipViewController::popover().close();
 
@@ -281,6 +295,9 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     click(item->button());
     run(500ms);
     TooltipViewController::popover().close();
+    // The contact sidebar at its first width.
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    run(300ms);
     ContactsViewController *page = main->contactsViewController();
     ASSERT_EQ(main->splitView()->widget(BaseViewController::mainPane), page->view());
     const auto picturesShown = [&] {
@@ -311,6 +328,7 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     EXPECT_TRUE(waitFor(picturesShown));
     run(300ms);
     EXPECT_FALSE(page->contactsProgressIndicator()->isAnimating());
+    TooltipViewController::popover().close();
     saveScreenshot(window, QStringLiteral("contacts-screen-all"));
 
     // A search, typed.
@@ -322,6 +340,7 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     EXPECT_TRUE(page->dataSource()->position(QStringLiteral("kira.novak@tailspin.invalid")));
     EXPECT_TRUE(waitFor(picturesShown));
     run(300ms);
+    TooltipViewController::popover().close();
     saveScreenshot(window, QStringLiteral("contacts-screen-search"));
 
     // A row's group button shows the group.
@@ -343,6 +362,7 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
         EXPECT_TRUE(page->dataSource()->position(contact.email)) << contact.email.toStdString();
     EXPECT_TRUE(waitFor(picturesShown));
     run(300ms);
+    TooltipViewController::popover().close();
     saveScreenshot(window, QStringLiteral("contacts-screen-group"));
 
     // Two ticks: their number and the bar.
@@ -358,6 +378,7 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
              page->removeFromGroupButton(), page->deleteButton() })
         EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(page->removeFromGroupButton()->width(), 160);
+    TooltipViewController::popover().close();
     saveScreenshot(window, QStringLiteral("contacts-screen-selected"));
 
     // A private contact's lock shares it with the team at the service.
