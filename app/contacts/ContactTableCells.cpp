@@ -114,17 +114,24 @@ void ContactFieldTableCellView::showGroups(const std::vector<ContactGroup> &grou
     int x = m_offsets.empty() ? 0 : m_offsets.back() + m_buttons.back()->width() + buttonGap;
     for (const ContactGroup &group : groups) {
         const int width = metrics.horizontalAdvance(group.name) + 12 * buttonGap;
-        auto *button = new Button(group.name, this);
-        button->setFlat(true);
-        button->setBackgroundColor(colorWithRgba(u"#fafafa"));
-        button->setCornerRadius(buttonHeight / 2.0);
-        button->setBorderWidth(1);
-        button->setBorderColor(colorWithRgba(u"#eeeeee"));
-        button->setShowHover(true);
-        button->setFont(font);
-        button->setTitleTextColor(ColorPalette::gray());
+        Button *button = nullptr;
+        if (!m_spare.empty()) {
+            button = m_spare.back();
+            m_spare.pop_back();
+            button->setText(group.name);
+        } else {
+            button = new Button(group.name, this);
+            button->setFlat(true);
+            button->setBackgroundColor(colorWithRgba(u"#fafafa"));
+            button->setCornerRadius(buttonHeight / 2.0);
+            button->setBorderWidth(1);
+            button->setBorderColor(colorWithRgba(u"#eeeeee"));
+            button->setShowHover(true);
+            button->setFont(font);
+            button->setTitleTextColor(ColorPalette::gray());
+            connect(button, &QPushButton::clicked, this, [this, button] { groupButtonSelected(button); });
+        }
         button->setGeometry(x, (height() - buttonHeight) / 2, width, buttonHeight);
-        connect(button, &QPushButton::clicked, this, [this, button] { groupButtonSelected(button); });
         button->show();
         m_buttons.push_back(button);
         m_groups.push_back(group);
@@ -149,8 +156,11 @@ void ContactFieldTableCellView::groupButtonSelected(const QObject *sender)
 void ContactFieldTableCellView::prepareForReuse()
 {
     m_textField->setFullText(QString());
-    for (Button *button : m_buttons)
-        delete button;
+    // Kept hidden for the next row: rows scroll by many at a time.
+    for (Button *button : m_buttons) {
+        button->hide();
+        m_spare.push_back(button);
+    }
     m_buttons.clear();
     m_groups.clear();
     m_offsets.clear();

@@ -112,6 +112,7 @@ private:
     std::vector<ContactGroup> m_groups;
     std::vector<Button *> m_buttons;
     std::vector<int> m_offsets; // each button's left edge
+    std::vector<Button *> m_spare; // hidden, of rows shown before
 };
 
 // One button and a spinner ("teamCell"); the screen sets what the button

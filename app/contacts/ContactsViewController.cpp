@@ -548,6 +548,9 @@ QWidget *ContactsViewController::viewFor(int column, int row)
     if (!cell)
         return nullptr;
     const auto colour = [cell](const QColor &color) {
+        // A palette set again spreads to the label at every scroll step.
+        if (cell->textField()->palette().color(QPalette::WindowText) == color)
+            return;
         QPalette colors = cell->textField()->palette();
         colors.setColor(QPalette::WindowText, color);
         cell->textField()->setPalette(colors);
