@@ -1,12 +1,189 @@
 #include "contacts/ContactsMenuViewController.h"
 
+#include "contacts/ContactsMenuTableCellView.h"
+#include "controls/ColorPalette.h"
+#include "controls/TableRowView.h"
 #include "controls/TableView.h"
+#include "state/LibraryStores.h"
+#include "state/StateStore.h"
+
+#include "Contacts/ContactGroupStore.h"
+#include "Observables/Scheduler.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 namespace orvanta {
 
-void ContactsMenuViewController::reloadItems()
+namespace {
+
+// What a row shows of its item: a change of any asks for a reload.
+bool showsTheSame(const ContactsMenuItem &a, const ContactsMenuItem &b)
 {
-    tableView()->reloadData();
+    const auto team = [](const ContactsMenuItem &item) {
+        return item.contactGroup() ? item.contactGroup()->team : std::nullopt;
+    };
+    return a.identifier() == b.identifier() && a.title() == b.title() && team(a) == team(b);
+}
+
+} // namespace
+
+class ContactsMenuViewController::Rows : public TableDataSource, public TableDelegate {
+public:
+    explicit Rows(ContactsMenuViewController *owner)
+        : m_owner(owner)
+    {
+    }
+    int numberOfRows(KitTableView *) override { return m_owner ? int(m_owner->m_items.size()) : 0; }
+    QWidget *viewFor(KitTableView *table, int, int row) override
+    {
+        auto *cell = dynamic_cast<ContactsMenuTableCellView *>(table->makeView(cellIdentifier()));
+        if (!cell || !m_owner || row < 0 || row >= int(m_owner->m_items.size()))
+            return nullptr;
+        cell->configure(m_owner->m_items[size_t(row)]);
+        return cell;
+    }
+    KitRowView *rowViewForRow(KitTableView *table, int row) override
+    {
+        return new TableRowView(row, table, ColorPalette::slate(), ColorPalette::translucentSlate(), Qt::transparent);
+    }
+    std::optional<double> heightOfRow(KitTableView *, int) override { return rowHeight; }
+    std::optional<bool> shouldSelectRow(KitTableView *, int row) override
+    {
+        return m_owner && m_owner->shouldSelectRow(row);
+    }
+
+    QPointer<ContactsMenuViewController> m_owner;
+};
+
+ContactsMenuViewController::ContactsMenuViewController(const LibraryStores &stores)
+    : m_stores(stores)
+    , m_rows(std::make_shared<Rows>(this))
+{
+    subscribeContactGroupStore();
+    subscribeStateStore();
+}
+
+ContactsMenuViewController::~ContactsMenuViewController()
+{
+    m_forever.dispose();
+    m_rows->m_owner = nullptr;
+}
+
+void ContactsMenuViewController::viewDidLoad()
+{
+    TableView *table = tableView();
+    TeamStore &teams = m_stores.teamStore();
+    table->registerCell(cellIdentifier(), [&teams] { return new ContactsMenuTableCellView(teams); });
+    table->setRowHeight(rowHeight);
+    table->setDataSource(m_rows.get());
+    table->setDelegate(m_rows.get());
+    // No type-select: the rows give no text for it.
+    table->reloadData();
+    table->selectRowIndexes({ 0 }, false);
+}
+
+void ContactsMenuViewController::updateItems()
+{
+    std::vector<ContactGroup> groups = m_stores.contactGroupStore().fetchAll();
+    std::sort(groups.begin(), groups.end(), [](const ContactGroup &a, const ContactGroup &b) {
+        const QString left = a.name.toLower();
+        const QString right = b.name.toLower();
+        return left != right ? left < right : a.id < b.id;
+    });
+    std::vector<ContactsMenuItem> items { ContactsMenuItem::all(), ContactsMenuItem::groups() };
+    for (const ContactGroup &group : groups)
+        items.push_back(ContactsMenuItem::group(std::make_shared<ContactGroup>(group)));
+    setItems(std::move(items));
+}
+
+void ContactsMenuViewController::setItems(std::vector<ContactsMenuItem> items)
+{
+    const bool same = items.size() == m_items.size()
+        && std::equal(items.begin(), items.end(), m_items.begin(), showsTheSame);
+    m_items = std::move(items);
+    if (same)
+        return;
+    TableView *table = tableView();
+    // A reload drops the highlight; it goes back where its item now is (row
+    // 0 at the first load).
+    table->reloadData();
+    const auto found = std::find(m_items.begin(), m_items.end(), m_lastSelectedItem);
+    if (found != m_items.end())
+        table->selectRowIndexes({ int(found - m_items.begin()) }, false);
+}
+
+bool ContactsMenuViewController::shouldSelectRow(int row)
+{
+    if (row < 0 || row >= int(m_items.size()))
+        return false;
+    const ContactsMenuItem &item = m_items[size_t(row)];
+    if (item.kind() == ContactsMenuItem::Kind::groups)
+        return false;
+    if (!(item == m_lastSelectedItem)) {
+        m_lastSelectedItem = item;
+        StateStore::sharedInstance().emit(item.selection());
+    }
+    return true;
+}
+
+void ContactsMenuViewController::restoreSelection()
+{
+    TableView *table = tableView();
+    const auto found = std::find(m_items.begin(), m_items.end(), m_lastSelectedItem);
+    if (found != m_items.end()) {
+        table->selectRowIndexes({ int(found - m_items.begin()) }, false);
+        return;
+    }
+    table->selectRowIndexes({ 0 }, false);
+    shouldSelectRow(0);
+}
+
+void ContactsMenuViewController::subscribeContactGroupStore()
+{
+    using Case = ContactGroupStore::StoreAction::Case;
+    QPointer<ContactsMenuViewController> self(this);
+    Observable<ContactGroupStore::StoreAction>(m_stores.contactGroupStore())
+        .observeOn(Scheduler::main())
+        .subscribeNext([self](const ContactGroupStore::StoreAction &action) {
+            if (!self)
+                return;
+            switch (action.kind()) {
+            case Case::created:
+            case Case::updated:
+            case Case::deleted: {
+                TableView *table = self->tableView();
+                table->setAllowsEmptySelection(true);
+                self->updateItems();
+                self->restoreSelection();
+                table->setAllowsEmptySelection(false);
+                return;
+            }
+            default:
+                return;
+            }
+        })
+        .addTo(m_forever);
+}
+
+void ContactsMenuViewController::subscribeStateStore()
+{
+    QPointer<ContactsMenuViewController> self(this);
+    Observable<StateStoreAction>(StateStore::sharedInstance())
+        .observeOn(Scheduler::main())
+        .subscribeNext([self](const StateStoreAction &action) {
+            const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
+            if (!self || !selected)
+                return;
+            const ContactsMenuItem item = ContactsMenuItem::fromSelection(*selected);
+            if (item.kind() != ContactsMenuItem::Kind::group || item == self->m_lastSelectedItem)
+                return;
+            const auto found = std::find(self->m_items.begin(), self->m_items.end(), item);
+            if (found != self->m_items.end())
+                self->tableView()->selectRowIndexes({ int(found - self->m_items.begin()) }, false);
+        })
+        .addTo(m_forever);
 }
 
 } // namespace orvanta

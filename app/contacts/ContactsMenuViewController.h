@@ -1,18 +1,62 @@
 #pragma once
 
+#include "controls/ContactsMenuItem.h"
 #include "controls/SidebarMenuViewController.h"
+
+#include "Observables/CompositeDisposable.h"
+
+#include <memory>
+#include <vector>
 
 namespace orvanta {
 
-// The left sidebar's contacts menu: all contacts and the groups, shown in the
-// contacts section in place of the tab table. Its items come with the groups;
-// until then the table is empty and reloadItems() has nothing to build.
+struct LibraryStores;
+
+// The left sidebar's contacts menu, shown in the contacts section in place of
+// the tab table: "All Contacts", the "Groups" header and every stored group
+// by lower-cased name (code unit order, equal names by id). Choosing a row
+// other than the header announces it on the state bus
+// (contactMenuItemSelected) unless it is the one chosen already; the
+// contacts screen shows it. The highlight follows the group store (a chosen
+// group gone falls back to all contacts, announced) and groups chosen
+// elsewhere (highlighted silently). Rows reload whenever an item changes by
+// identifier, title or team, so a row never shows another group than it
+// chooses. Both subscriptions live in forever and hold the menu weakly.
+// Main thread only.
 class ContactsMenuViewController : public SidebarMenuViewController {
 public:
-    ContactsMenuViewController() = default;
+    explicit ContactsMenuViewController(const LibraryStores &stores);
+    ~ContactsMenuViewController() override;
 
-    // Rebuilds the menu's items from the contact groups there are.
-    virtual void reloadItems();
+    // The rows afresh from the stored groups; the table reloads when they
+    // differ from those shown.
+    void updateItems();
+    // Highlights the row of lastSelectedItem, or all contacts (chosen, and
+    // announced) when it is gone.
+    void restoreSelection();
+
+    const std::vector<ContactsMenuItem> &items() const { return m_items; }
+    const ContactsMenuItem &lastSelectedItem() const { return m_lastSelectedItem; }
+
+    static constexpr double rowHeight = 30;
+    static QString cellIdentifier() { return QStringLiteral("contactsMenuTableCellView"); }
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    class Rows;
+    friend class Rows;
+    void setItems(std::vector<ContactsMenuItem> items);
+    bool shouldSelectRow(int row);
+    void subscribeContactGroupStore();
+    void subscribeStateStore();
+
+    const LibraryStores &m_stores;
+    CompositeDisposable m_forever;
+    std::shared_ptr<Rows> m_rows;
+    ContactsMenuItem m_lastSelectedItem = ContactsMenuItem::all();
+    std::vector<ContactsMenuItem> m_items;
 };
 
 } // namespace orvanta

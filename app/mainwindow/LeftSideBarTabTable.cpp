@@ -273,7 +273,7 @@ void LeftSideBarViewController::showSection(LSBFooterItem item)
             fadeOut(apps, sectionFadeSeconds);
         if (contacts) {
             contacts->show();
-            m_contactsMenu->reloadItems();
+            m_contactsMenu->updateItems();
         }
         m_sectionHeaderLabel->setText(QStringLiteral("CONTACTS"));
         if (m_state == LeftSideBarState::collapsed)

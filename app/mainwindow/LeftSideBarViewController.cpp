@@ -187,7 +187,7 @@ void LeftSideBarViewController::viewDidLoad()
     m_appsMenu->setParent(this);
     m_appsMenu->view()->setParent(root);
     m_appsMenu->view()->hide();
-    m_contactsMenu = new ContactsMenuViewController;
+    m_contactsMenu = new ContactsMenuViewController(m_stores);
     m_contactsMenu->setParent(this);
     m_contactsMenu->view()->setParent(root);
     m_contactsMenu->view()->hide();
