@@ -3,6 +3,8 @@
 #include "EndToEndFixture.h"
 
 #include "contacts/ContactTableCells.h"
+#include "contacts/ContactsMenuTableCellView.h"
+#include "contacts/ContactsMenuViewController.h"
 #include "shell/ShellStores.h"
 
 #include "Contacts/TeamContactSync.h"
@@ -437,6 +439,67 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     run(2100ms);
     EXPECT_EQ(page->importContactsButton()->text(), "  Import");
     EXPECT_TRUE(page->importContactsButton()->isEnabled());
+}
+
+// The left sidebar's contacts menu after demo sign-in and the footer's
+// contacts item: all contacts, the groups header and the demo's groups, the
+// team's Board without a lock; a group clicked shows on the contacts screen.
+TEST_F(EndToEndTest, TheContactsMenuListsTheGroupsAndAClickShowsOne)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(demoContactsSynced());
+    drain(Queue::Contact);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1600, 800);
+    run(300ms);
+    TooltipViewController::popover().close();
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    LSBFooterViewController *footer = left->lsbFooterViewController();
+    const int contactsItem = 2; // mail, apps, contacts, options
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(
+        footer->collapsed() ? footer->tableView()->viewAt(0, contactsItem) : footer->tableView()->viewAt(contactsItem, 0));
+    ASSERT_TRUE(item);
+    click(item->button());
+    run(500ms);
+    TooltipViewController::popover().close();
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    run(300ms);
+    EXPECT_EQ(left->sectionHeaderLabel()->text(), QStringLiteral("CONTACTS"));
+
+    ContactsMenuViewController *menu = left->contactsMenuViewController();
+    ASSERT_TRUE(menu);
+    TableView *rows = menu->tableView();
+    const auto shown = [&] {
+        QStringList titles;
+        rows->layoutSubtreeIfNeeded();
+        for (int row = 0; row < rows->numberOfRows(); ++row) {
+            auto *cell = dynamic_cast<ContactsMenuTableCellView *>(rows->viewAt(0, row));
+            titles << (cell ? cell->mailboxTitle()->text() : QString());
+        }
+        return titles;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return shown() == QStringList({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Suppliers" });
+    })) << shown().join(", ").toStdString();
+    EXPECT_EQ(rows->selectedRowIndexes(), std::set<int> { 0 });
+    const auto lockOf = [&](int row) {
+        auto *cell = dynamic_cast<ContactsMenuTableCellView *>(rows->viewAt(0, row));
+        return cell && cell->newListButton()->isVisible();
+    };
+    EXPECT_FALSE(lockOf(2)) << "the team's Board";
+    EXPECT_TRUE(lockOf(3)) << "the user's own Customers";
+    saveScreenshot(window, QStringLiteral("contacts-menu-groups"));
+
+    ContactsViewController *page = main->contactsViewController();
+    click(rows->viewport(), rows->rectOfRow(3).center());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return page->modeLabel()->text() == "Customers" && page->dataSource()->count() == 20;
+    })) << page->modeLabel()->text().toStdString();
+    EXPECT_EQ(rows->selectedRowIndexes(), std::set<int> { 3 });
 }
 
 // The contact sidebar's resources table, as that sidebar will host it in its
