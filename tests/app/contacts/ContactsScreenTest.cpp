@@ -6,9 +6,13 @@
 
 #include "controls/Button.h"
 #include "controls/Spinner.h"
+#include "controls/ElidedLabel.h"
 #include "kit/Key.h"
 #include "kit/LayoutConstant.h"
 #include "state/HotkeyStore.h"
+
+#include "Contacts/ContactDispatcher.h"
+#include "Contacts/ContactStore.h"
 
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -229,6 +233,52 @@ TEST_F(ContactsScreenTest, TicksAreKeptByAddressAndTheBarFollowsThem)
     run(300ms);
     EXPECT_TRUE(page->selectedEmails().empty());
     EXPECT_TRUE(barHidden(*page));
+}
+
+TEST_F(ContactsScreenTest, ContactsChangedWhileTheListLoadsKeepTheirTicks)
+{
+    showPage();
+    ASSERT_TRUE(showsCount(60));
+    const QString kira = "kira.novak@tailspin.invalid";
+    auto *box = cellOf<CheckboxTableCellView>("checkbox", kira);
+    ASSERT_TRUE(box);
+    click(box->checkbox());
+    run(300ms);
+
+    // Leaving and coming back reloads the list; meanwhile the store changes
+    // her and adds someone.
+    page->viewDidDisappear();
+    page->viewDidAppear();
+    QList<Contact> changed;
+    for (const Contact &stored : ContactStore::instance().fetch(ContactType::personal)) {
+        if (stored.email != kira)
+            continue;
+        Contact renamed = stored;
+        renamed.fullName = QStringLiteral("Kira Novak-Berg");
+        renamed.updatedDate = renamed.updatedDate.addDays(1);
+        ASSERT_NE(Cache::sharedInstance().write(renamed), Cache::SaveResult::failed);
+        changed << renamed;
+    }
+    ASSERT_EQ(changed.size(), 1);
+    Contact newcomer = Contact::withEmail("zoe.new@x.io");
+    newcomer.type = ContactType::personal;
+    newcomer.patchLevel = ContactPatchLevel::personal;
+    newcomer.fullName = QStringLiteral("Zoe New");
+    newcomer.id = QStringLiteral("zoe-personal");
+    ASSERT_TRUE(Cache::sharedInstance().save(newcomer));
+    changed << newcomer;
+    ContactDispatcher::instance().invalidate(changed);
+
+    ASSERT_TRUE(showsCount(61));
+    run(300ms);
+    EXPECT_EQ(page->selectedEmails(), (std::map<QString, bool> { { kira, true } }));
+    box = cellOf<CheckboxTableCellView>("checkbox", kira);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->checkbox()->isChecked());
+    auto *name = cellOf<ContactFieldTableCellView>("name", kira);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->textField()->fullText(), "Kira Novak-Berg");
+    EXPECT_TRUE(barShown(*page));
 }
 
 TEST_F(ContactsScreenTest, TheSpinnerIgnoresALoadOvertakenWithinATenthOfASecond)
