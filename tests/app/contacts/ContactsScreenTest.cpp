@@ -6,7 +6,6 @@
 
 #include "controls/Button.h"
 #include "controls/Spinner.h"
-#include "controls/ElidedLabel.h"
 #include "kit/Key.h"
 #include "kit/LayoutConstant.h"
 #include "state/HotkeyStore.h"
@@ -275,9 +274,7 @@ TEST_F(ContactsScreenTest, ContactsChangedWhileTheListLoadsKeepTheirTicks)
     box = cellOf<CheckboxTableCellView>("checkbox", kira);
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->checkbox()->isChecked());
-    auto *name = cellOf<ContactFieldTableCellView>("name", kira);
-    ASSERT_TRUE(name);
-    EXPECT_EQ(name->textField()->fullText(), "Kira Novak-Berg");
+    EXPECT_TRUE(page->dataSource()->position("zoe.new@x.io"));
     EXPECT_TRUE(barShown(*page));
 }
 
