@@ -16,18 +16,16 @@
 
 namespace orvanta {
 
-namespace {
-
-// What a row shows of its item: a change of any asks for a reload.
-bool showsTheSame(const ContactsMenuItem &a, const ContactsMenuItem &b)
+std::vector<ContactsMenuViewController::Shown> ContactsMenuViewController::shownOf(
+    const std::vector<ContactsMenuItem> &items)
 {
-    const auto team = [](const ContactsMenuItem &item) {
-        return item.contactGroup() ? item.contactGroup()->team : std::nullopt;
-    };
-    return a.identifier() == b.identifier() && a.title() == b.title() && team(a) == team(b);
+    std::vector<Shown> shown;
+    shown.reserve(items.size());
+    for (const ContactsMenuItem &item : items)
+        shown.push_back({ item.identifier(), item.title(),
+            item.contactGroup() ? item.contactGroup()->team : std::nullopt });
+    return shown;
 }
-
-} // namespace
 
 class ContactsMenuViewController::Rows : public TableDataSource, public TableDelegate {
 public:
@@ -42,6 +40,11 @@ public:
         if (!cell || !m_owner || row < 0 || row >= int(m_owner->m_items.size()))
             return nullptr;
         cell->configure(m_owner->m_items[size_t(row)]);
+        QPointer<ContactsMenuViewController> owner = m_owner;
+        cell->setRenamingEnded([owner] {
+            if (owner)
+                owner->renamingEnded();
+        });
         return cell;
     }
     KitRowView *rowViewForRow(KitTableView *table, int row) override
@@ -75,7 +78,9 @@ void ContactsMenuViewController::viewDidLoad()
 {
     TableView *table = tableView();
     TeamStore &teams = m_stores.teamStore();
-    table->registerCell(cellIdentifier(), [&teams] { return new ContactsMenuTableCellView(teams); });
+    ContactGroupStore &groups = m_stores.contactGroupStore();
+    table->registerCell(
+        cellIdentifier(), [&teams, &groups] { return new ContactsMenuTableCellView(teams, groups); });
     table->setRowHeight(rowHeight);
     table->setDataSource(m_rows.get());
     table->setDelegate(m_rows.get());
@@ -100,11 +105,11 @@ void ContactsMenuViewController::updateItems()
 
 void ContactsMenuViewController::setItems(std::vector<ContactsMenuItem> items)
 {
-    const bool same = items.size() == m_items.size()
-        && std::equal(items.begin(), items.end(), m_items.begin(), showsTheSame);
+    std::vector<Shown> shown = shownOf(items);
     m_items = std::move(items);
-    if (same)
+    if (shown == m_shown)
         return;
+    m_shown = std::move(shown);
     TableView *table = tableView();
     // A reload drops the highlight; it goes back where its item now is (row
     // 0 at the first load).
@@ -152,19 +157,46 @@ void ContactsMenuViewController::subscribeContactGroupStore()
             switch (action.kind()) {
             case Case::created:
             case Case::updated:
-            case Case::deleted: {
-                TableView *table = self->tableView();
-                table->setAllowsEmptySelection(true);
-                self->updateItems();
-                self->restoreSelection();
-                table->setAllowsEmptySelection(false);
+            case Case::deleted:
+                // A reload would take the typed name away: it waits till
+                // the editing ends.
+                if (self->isRenaming())
+                    self->m_rebuildPending = true;
+                else
+                    self->rebuild();
                 return;
-            }
             default:
                 return;
             }
         })
         .addTo(m_forever);
+}
+
+void ContactsMenuViewController::rebuild()
+{
+    m_rebuildPending = false;
+    TableView *table = tableView();
+    table->setAllowsEmptySelection(true);
+    updateItems();
+    restoreSelection();
+    table->setAllowsEmptySelection(false);
+}
+
+bool ContactsMenuViewController::isRenaming() const
+{
+    TableView *table = const_cast<ContactsMenuViewController *>(this)->tableView();
+    for (int row = 0; row < table->numberOfRows(); ++row) {
+        const auto *cell = dynamic_cast<const ContactsMenuTableCellView *>(table->viewAt(0, row));
+        if (cell && cell->isRenaming())
+            return true;
+    }
+    return false;
+}
+
+void ContactsMenuViewController::renamingEnded()
+{
+    if (m_rebuildPending && !isRenaming())
+        rebuild();
 }
 
 void ContactsMenuViewController::subscribeStateStore()

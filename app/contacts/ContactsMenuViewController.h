@@ -6,6 +6,7 @@
 #include "Observables/CompositeDisposable.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvanta {
@@ -51,12 +52,27 @@ private:
     bool shouldSelectRow(int row);
     void subscribeContactGroupStore();
     void subscribeStateStore();
+    // The store's change: the rows afresh, the highlight restored.
+    void rebuild();
+    bool isRenaming() const;
+    void renamingEnded();
 
     const LibraryStores &m_stores;
     CompositeDisposable m_forever;
     std::shared_ptr<Rows> m_rows;
     ContactsMenuItem m_lastSelectedItem = ContactsMenuItem::all();
     std::vector<ContactsMenuItem> m_items;
+    // What a row on screen shows of its item; kept apart from the items,
+    // whose groups a rename changes in place.
+    struct Shown {
+        QString identifier;
+        QString title;
+        std::optional<QString> team;
+        bool operator==(const Shown &) const = default;
+    };
+    static std::vector<Shown> shownOf(const std::vector<ContactsMenuItem> &items);
+    std::vector<Shown> m_shown;
+    bool m_rebuildPending = false;
 };
 
 } // namespace orvanta
