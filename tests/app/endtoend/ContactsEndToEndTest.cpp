@@ -5,6 +5,9 @@
 #include "contacts/ContactTableCells.h"
 #include "contacts/ContactsMenuTableCellView.h"
 #include "contacts/ContactsMenuViewController.h"
+#include "controls/MenuViewController.h"
+#include "controls/TextFieldViewController.h"
+#include "kit/PopoverWindowController.h"
 #include "shell/ShellStores.h"
 
 #include "Contacts/TeamContactSync.h"
@@ -500,6 +503,164 @@ TEST_F(EndToEndTest, TheContactsMenuListsTheGroupsAndAClickShowsOne)
         return page->modeLabel()->text() == "Customers" && page->dataSource()->count() == 20;
     })) << page->modeLabel()->text().toStdString();
     EXPECT_EQ(rows->selectedRowIndexes(), std::set<int> { 3 });
+}
+
+// The contacts menu's group actions after demo sign-in: the header's "+"
+// pointed at and clicked, a new group typed and saved at the service, its
+// row renamed from its options, chosen and then deleted, the screen falling
+// back to all contacts.
+TEST_F(EndToEndTest, AContactsGroupIsCreatedRenamedAndDeletedFromTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(demoContactsSynced());
+    drain(Queue::Contact);
+    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    QWidget *window = delegate.mainWindowController->window();
+    window->resize(1600, 800);
+    run(300ms);
+    TooltipViewController::popover().close();
+    LeftSideBarViewController *left = main->leftSideBarViewController();
+    LSBFooterViewController *footer = left->lsbFooterViewController();
+    const int contactsItem = 2; // mail, apps, contacts, options
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(
+        footer->collapsed() ? footer->tableView()->viewAt(0, contactsItem) : footer->tableView()->viewAt(contactsItem, 0));
+    ASSERT_TRUE(item);
+    click(item->button());
+    run(500ms);
+    TooltipViewController::popover().close();
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    run(300ms);
+
+    ContactsMenuViewController *menu = left->contactsMenuViewController();
+    ASSERT_TRUE(menu);
+    TableView *rows = menu->tableView();
+    const auto cellAt = [&](int row) {
+        rows->layoutSubtreeIfNeeded();
+        return dynamic_cast<ContactsMenuTableCellView *>(rows->viewAt(0, row));
+    };
+    const auto shown = [&] {
+        QStringList titles;
+        for (int row = 0; row < rows->numberOfRows(); ++row) {
+            ContactsMenuTableCellView *cell = cellAt(row);
+            titles << (cell ? cell->mailboxTitle()->text() : QString());
+        }
+        return titles;
+    };
+    const auto showsRows = [&](const QStringList &titles) {
+        return waitFor([&] {
+            run(50ms);
+            return shown() == titles;
+        });
+    };
+    // The names of the user's own groups at the service (the team's Board
+    // is listed with the team's).
+    const auto serviceGroups = [] {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/contactGroups"), {}));
+        QStringList names;
+        if (answer.waitForEnd() && answer.values().size() == 1 && answer.values().front()) {
+            for (const QJsonValue &group : answer.values().front()->toArray())
+                names << group.toObject().value("name").toString();
+        }
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(showsRows({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Suppliers" }))
+        << shown().join(", ").toStdString();
+    ContactsViewController *page = main->contactsViewController();
+    click(rows->viewport(), rows->rectOfRow(3).center());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return page->modeLabel()->text() == "Customers";
+    })) << page->modeLabel()->text().toStdString();
+
+    // "+" on the hovered header, a name typed, Return.
+    ContactsMenuTableCellView *header = cellAt(1);
+    ASSERT_TRUE(header);
+    header->updateTrackingAreas();
+    run(300ms);
+    ASSERT_FALSE(header->newListButton()->isVisible());
+    enter(header);
+    run(300ms);
+    ASSERT_TRUE(header->newListButton()->isVisible());
+    click(header->newListButton());
+    run(300ms);
+    ASSERT_TRUE(header->popover());
+    auto *field = dynamic_cast<TextFieldViewController *>(header->popover()->contentViewController());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->textField()->placeholderText(), "Enter new Group name...");
+    type(field->textField(), QStringLiteral("Partners"));
+    run(100ms);
+    EXPECT_EQ(field->textField()->text(), "Partners");
+    // The onboarding tip over the footer would hide the sidebar's foot.
+    TooltipViewController::popover().close();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("contacts-menu-new-group"));
+    pressKey(field->textField(), Key::return_);
+    ASSERT_TRUE(showsRows({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Partners", "Suppliers" }))
+        << shown().join(", ").toStdString();
+    EXPECT_EQ(serviceGroups(), QStringList({ "Customers", "Friends", "Partners", "Suppliers" }))
+        << serviceGroups().join(", ").toStdString();
+    EXPECT_EQ(rows->selectedRowIndexes(), std::set<int> { 3 }) << "Customers stays chosen";
+    leave(header);
+
+    // Its options: Rename Group, the new name typed in place.
+    const int partners = 5;
+    ContactsMenuTableCellView *cell = cellAt(partners);
+    ASSERT_TRUE(cell);
+    enter(cell);
+    run(300ms);
+    ASSERT_TRUE(cell->optionsButton()->isVisible());
+    click(cell->optionsButton());
+    run(300ms);
+    MenuViewController *options = MenuViewController::current();
+    ASSERT_TRUE(options);
+    ASSERT_EQ(options->items(), QStringList({ "Rename Group", "Delete Group" }));
+    TooltipViewController::popover().close();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("contacts-menu-options"));
+    click(options->tableView()->viewport(), options->tableView()->rectOfRow(0).center());
+    run(300ms);
+    ASSERT_TRUE(cell->isRenaming());
+    cell->mailboxTitle()->selectAll();
+    type(cell->mailboxTitle(), QStringLiteral("Partner firms"));
+    pressKey(cell->mailboxTitle(), Key::return_);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return serviceGroups().contains("Partner firms");
+    })) << serviceGroups().join(", ").toStdString();
+    EXPECT_FALSE(serviceGroups().contains("Partners"));
+    ASSERT_TRUE(
+        showsRows({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Partner firms", "Suppliers" }));
+    leave(cell);
+
+    // Chosen, then deleted: the screen falls back to all contacts.
+    click(rows->viewport(), rows->rectOfRow(partners).center());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return page->modeLabel()->text() == "Partner firms";
+    })) << page->modeLabel()->text().toStdString();
+    cell = cellAt(partners);
+    enter(cell);
+    run(300ms);
+    click(cell->optionsButton());
+    run(300ms);
+    options = MenuViewController::current();
+    ASSERT_TRUE(options);
+    QString asked;
+    answerNextMessageBox(QStringLiteral("Delete"), [&](QMessageBox *box) { asked = box->text(); });
+    click(options->tableView()->viewport(), options->tableView()->rectOfRow(1).center());
+    EXPECT_EQ(asked, "Are you sure you want to delete this group?");
+    ASSERT_TRUE(showsRows({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Suppliers" }))
+        << shown().join(", ").toStdString();
+    EXPECT_EQ(serviceGroups(), QStringList({ "Customers", "Friends", "Suppliers" }))
+        << serviceGroups().join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return page->modeLabel()->text() == "All Contacts";
+    })) << page->modeLabel()->text().toStdString();
+    EXPECT_EQ(rows->selectedRowIndexes(), std::set<int> { 0 });
 }
 
 // The contact sidebar's resources table, as that sidebar will host it in its
