@@ -20,7 +20,8 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerViewController(storyboard, QStringLiteral("menuViewController"),
         [stores] { return new PreferencesMenuViewController(stores().userStore(), stores().teamStore()); });
     ControllerFactory::registerViewController(
-        storyboard, QStringLiteral("generalViewController"), [] { return new PreferencesGeneralViewController; });
+        storyboard, QStringLiteral("generalViewController"),
+        [stores] { return new PreferencesGeneralViewController(stores().userStore(), stores().analytics()); });
     ControllerFactory::registerViewController(
         storyboard, QStringLiteral("accountsViewController"), [] { return new PreferencesAccountsViewController; });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("notificationsViewController"),

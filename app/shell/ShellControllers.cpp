@@ -7,6 +7,7 @@
 #include "mainwindow/LSBFooterViewController.h"
 #include "mainwindow/MainWindowControllers.h"
 #include "popovers/FormatViewController.h"
+#include "preferences/PreferencesHooks.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/LSBMenuViewController.h"
@@ -36,6 +37,8 @@ void registerShellControllers()
         FormatViewController::setUnderlineWindows([loaded] { return loaded(app::appDelegate().windowController); },
             [loaded] { return loaded(app::appDelegate().composeDraftWindowController); });
         FormatViewController::registerController();
+        setPreferencesHooks({ [] { return app::appDelegate().isDefaultMailApp(); },
+            [](bool on) { app::appDelegate().registerDefaultMailApp(on); } });
         return true;
     }();
     (void)registered;

@@ -97,10 +97,16 @@ Outcome patchMe(Context &context, const Call &call)
         const UserRecords *other = context.state.userByEmail(email);
         if (other && other != context.user)
             return failure(400, QStringLiteral("this e-mail address already has an account"));
+        // A new login address is confirmed by the current password, which
+        // stays the password.
+        if (email != context.user->user.value(QLatin1String("email")).toString()
+            && patch.value(QLatin1String("password")).toString() != context.user->password)
+            return { 400,
+                QJsonObject { { QStringLiteral("errors"),
+                    QJsonObject {
+                        { QStringLiteral("password"), QStringLiteral("The password you entered is incorrect.") } } } },
+                {}, {} };
     }
-    if (patch.value(QLatin1String("password")).isString()
-        && !patch.value(QLatin1String("password")).toString().isEmpty())
-        context.user->password = patch.value(QLatin1String("password")).toString();
     merge(context.user->user, patch,
         { QLatin1StringView("id"), QLatin1StringView("password"), QLatin1StringView("devices"),
             QLatin1StringView("accounts") });

@@ -27,6 +27,40 @@ QString base64Json(const QJsonObject &body)
     return QString::fromLatin1(QJsonDocument(body).toJson().toBase64());
 }
 
+
+
+// A new login address needs the current password, which confirms it and never
+// becomes a new one; the whole record sent again with its own address needs none.
+TEST_F(LocalServiceTest, ANewLoginAddressIsTakenOnlyWithTheCurrentPassword)
+{
+    const QString demoAddress = QStringLiteral("demo@orvanta.invalid");
+    const struct {
+        const char *name;
+        QJsonObject patch;
+        int status;
+        QString email; // the address afterwards
+    } cases[] = {
+        { "no password", { { "email", "dana@orvanta.invalid" } }, 400, demoAddress },
+        { "wrong password", { { "email", "dana@orvanta.invalid" }, { "password", "guess" } }, 400, demoAddress },
+        { "empty password", { { "email", "dana@orvanta.invalid" }, { "password", "" } }, 400, demoAddress },
+        { "own address, names", { { "email", demoAddress }, { "firstName", "Dina" } }, 200, demoAddress },
+        { "own address, any password", { { "email", demoAddress }, { "password", "new-secret" } }, 200, demoAddress },
+        { "right password", { { "email", "dana@orvanta.invalid" }, { "password", "orvanta-demo" } }, 200,
+            QStringLiteral("dana@orvanta.invalid") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = call("PATCH", "/service/v1/me", c.patch);
+        EXPECT_EQ(answer.status, c.status) << answer.body.toStdString();
+        if (c.status == 400) {
+            EXPECT_EQ(answer.json.toObject().value("errors").toObject().value("password"),
+                "The password you entered is incorrect.");
+        }
+        EXPECT_EQ(demo().user.value("email").toString(), c.email);
+        EXPECT_EQ(demo().password, QStringLiteral("orvanta-demo"));
+    }
+    EXPECT_FALSE(signIn(QStringLiteral("dana@orvanta.invalid"), QStringLiteral("orvanta-demo")).isEmpty());
+}
 } // namespace
 
 TEST_F(LocalServiceTest, AcceptedChangesReachStateHistoryAndRealtime)

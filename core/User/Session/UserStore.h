@@ -116,7 +116,8 @@ public:
     // PATCH "v1/me" after changing the given object's names, or its e-mail
     // address and password; the answer is neither cached nor announced. What
     // the caller's user shows must match the service: a refused change is
-    // taken back, unless the caller has changed those fields again.
+    // taken back, unless the caller has changed those fields again. The
+    // password only confirms its request: it is off the user once it ended.
     virtual Observable<std::shared_ptr<User>> update(
         const std::shared_ptr<User> &user, const QString &first, const QString &last);
     virtual Observable<std::shared_ptr<User>> updateCredentials(

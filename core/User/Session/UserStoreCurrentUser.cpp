@@ -169,16 +169,27 @@ Observable<std::shared_ptr<User>> UserStore::updateCredentials(
     const std::shared_ptr<User> &user, const QString &email, const QString &password)
 {
     const std::optional<QString> previousEmail = user->email();
-    const std::optional<QString> previousPassword = user->password();
     user->setEmail(email);
     user->setPassword(password);
+    // The password confirms this one request; left on the user, every later
+    // save of the whole record would send it again.
+    const auto forgetPassword = [user, password] {
+        if (user->password() == password)
+            user->setPassword(std::nullopt);
+    };
     const Observable<std::shared_ptr<User>> answered
-        = requestUser(HTTPMethod::patch, QStringLiteral("v1/me"), user->json(), Scheduler::main());
-    return answered.catch_([this, user, email, password, previousEmail, previousPassword](const Error &error) {
+        = requestUser(HTTPMethod::patch, QStringLiteral("v1/me"), user->json(), Scheduler::main())
+              .map([forgetPassword](const std::shared_ptr<User> &reply) {
+                  forgetPassword();
+                  return reply;
+              });
+    return answered.catch_([this, user, email, password, previousEmail, forgetPassword](const Error &error) {
         if (user->email() == email && user->password() == password) {
             user->setEmail(previousEmail);
-            user->setPassword(previousPassword);
+            forgetPassword();
             takenBack(user);
+        } else {
+            forgetPassword();
         }
         return ImmediateErrorObservable<std::shared_ptr<User>>(error);
     });

@@ -372,6 +372,38 @@ TEST_F(SessionTest, ChangesToTheUserAreMadeBeforeTheServiceAnswers)
     EXPECT_FALSE(reset.hasHeader("Authorization"));
 }
 
+// The password of a change of login address goes with that request only: the
+// names saved after it, accepted or refused, carry none.
+TEST_F(SessionTest, ThePasswordOfACredentialsChangeIsNotSentAgain)
+{
+    for (const int status : { 200, 400 }) {
+        SCOPED_TRACE(status);
+        auto user = std::make_shared<User>(jsonObject(R"({"id":"u1","email":"ann@example.com"})"));
+        std::optional<ExpectLog> logged;
+        if (status != 200)
+            logged.emplace(systemCategory, QStringLiteral("Status Code: 400"));
+        HttpRequest sent;
+        service.expect("PATCH", "/service/v1/me").handle([&sent, status](const HttpRequest &r) {
+            sent = r;
+            return status == 200 ? HttpReply::json(200, r.json)
+                                 : HttpReply::jsonText(400, R"({"errors":{"password":"wrong"}})");
+        });
+        run(store().updateCredentials(user, QStringLiteral("ann@new.example"), QStringLiteral("pw-Old-11")));
+        EXPECT_EQ(sent.json.toObject().value("password"), "pw-Old-11");
+        EXPECT_EQ(user->password(), std::nullopt);
+
+        service.expect("PATCH", "/service/v1/me").handle([&sent](const HttpRequest &r) {
+            sent = r;
+            return HttpReply::json(200, r.json);
+        });
+        run(store().update(user, QStringLiteral("Ann"), QStringLiteral("Lee")));
+        EXPECT_EQ(sent.json.toObject().value("firstName"), "Ann");
+        EXPECT_FALSE(sent.json.toObject().contains("password"));
+        EXPECT_EQ(sent.json.toObject().value("email"), status == 200 ? "ann@new.example" : "ann@example.com");
+        EXPECT_TRUE(service.verify());
+    }
+}
+
 // A refused change of the signed-in user's names or credentials is taken back
 // from the caller's user and from its kept copy, even when the copy was
 // written while the change was pending; a change the caller made again in the

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+namespace orvanta {
+
+// What the preferences ask of the program's shell, filled once by the shell
+// when it registers its controllers; the panes never reach the shell
+// themselves. A hook left unset skips its step.
+struct PreferencesHooks {
+    // Whether the desktop hands "mailto" links to this program.
+    std::function<bool()> isDefaultMailApp;
+    // On: this program takes "mailto" links; off: they go back to the
+    // handler it replaced.
+    std::function<void(bool on)> registerDefaultMailApp;
+};
+
+// Replaces the hooks (the shell at start-up, a test with its recorders).
+void setPreferencesHooks(PreferencesHooks hooks);
+const PreferencesHooks &preferencesHooks();
+
+} // namespace orvanta
