@@ -19,8 +19,7 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerViewController(storyboard, QString(), [] { return new PreferencesViewController; });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("menuViewController"),
         [stores] { return new PreferencesMenuViewController(stores().userStore(), stores().teamStore()); });
-    ControllerFactory::registerViewController(
-        storyboard, QStringLiteral("generalViewController"),
+    ControllerFactory::registerViewController(storyboard, QStringLiteral("generalViewController"),
         [stores] { return new PreferencesGeneralViewController(stores().userStore(), stores().analytics()); });
     ControllerFactory::registerViewController(
         storyboard, QStringLiteral("accountsViewController"), [] { return new PreferencesAccountsViewController; });

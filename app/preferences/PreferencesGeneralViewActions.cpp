@@ -27,7 +27,6 @@ namespace orvanta {
 
 namespace {
 
-
 const APIError *generalPaneServiceError(const Error &error)
 {
     return error.as<APIError>();
@@ -50,10 +49,8 @@ void PreferencesGeneralViewController::connectActions()
     QObject::connect(m_resetPassword, &QPushButton::clicked, this, [this] { resetPasswordButtonPressed(); });
 
     // Clicks and activations only: filling the controls writes nothing.
-    QObject::connect(
-        m_defaultMailApp, &QCheckBox::clicked, this, [this] { defaultMailAppCheckboxValueChanged(); });
-    QObject::connect(
-        m_categoriesFilter, &QCheckBox::clicked, this, [this] { categoriesFilterCheckboxValueChanged(); });
+    QObject::connect(m_defaultMailApp, &QCheckBox::clicked, this, [this] { defaultMailAppCheckboxValueChanged(); });
+    QObject::connect(m_categoriesFilter, &QCheckBox::clicked, this, [this] { categoriesFilterCheckboxValueChanged(); });
     QObject::connect(m_blockTracking, &QCheckBox::clicked, this,
         [this] { Preferences::setBlockTrackingPixels(m_blockTracking->isChecked()); });
     QObject::connect(m_defaultTracking, &QCheckBox::clicked, this,
@@ -101,23 +98,23 @@ void PreferencesGeneralViewController::updateLoginEmail()
     if (!user)
         return;
     m_cancelable.dispose();
-    m_cancelable.add(m_users.updateCredentials(user, m_email->text(), m_password->text())
-                         .observeOn(Scheduler::main())
-                         .subscribe(
-                             [this](const std::shared_ptr<User> &) {
-                                 Alert::show(QStringLiteral("✅ Update Successful!"),
-                                     QStringLiteral("Your login email has been updated to ") + m_email->text()
-                                         + QStringLiteral("!"),
-                                     QStringLiteral("Ok"));
-                                 m_loginEmail = m_email->text();
-                                 m_password->setText(QString());
-                                 fadeOut(m_passwordContainer, passwordFadeSeconds);
-                             },
-                             [](const Error &error) {
-                                 if (const APIError *cause = generalPaneServiceError(error))
-                                     Alert::show(QStringLiteral("⚠️ Error Updating Email"), cause->displayMessage(),
-                                         QStringLiteral("Ok"));
-                             }));
+    m_cancelable.add(
+        m_users.updateCredentials(user, m_email->text(), m_password->text())
+            .observeOn(Scheduler::main())
+            .subscribe(
+                [this](const std::shared_ptr<User> &) {
+                    Alert::show(QStringLiteral("✅ Update Successful!"),
+                        QStringLiteral("Your login email has been updated to ") + m_email->text() + QStringLiteral("!"),
+                        QStringLiteral("Ok"));
+                    m_loginEmail = m_email->text();
+                    m_password->setText(QString());
+                    fadeOut(m_passwordContainer, passwordFadeSeconds);
+                },
+                [](const Error &error) {
+                    if (const APIError *cause = generalPaneServiceError(error))
+                        Alert::show(QStringLiteral("⚠️ Error Updating Email"), cause->displayMessage(),
+                            QStringLiteral("Ok"));
+                }));
 }
 
 void PreferencesGeneralViewController::resetPasswordButtonPressed()

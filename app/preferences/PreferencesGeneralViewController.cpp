@@ -47,6 +47,8 @@ void checkFrom(QCheckBox *box, bool on)
     box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
+constexpr int generalLabelWidth = 96;
+
 } // namespace
 
 // A click on the pane itself ends the editing of any field, as a click beside
@@ -118,6 +120,7 @@ void PreferencesGeneralViewController::viewDidLoad()
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(2, 1);
+    grid->setColumnMinimumWidth(1, generalLabelWidth);
     int row = 0;
     buildProfile(grid, row);
     buildMail(grid, row);
@@ -163,7 +166,11 @@ void PreferencesGeneralViewController::buildProfile(QGridLayout *grid, int &row)
     m_password = new QLineEdit;
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("Your current password"));
-    passwordRow->addWidget(new QLabel(QStringLiteral("Password")));
+    passwordRow->setSpacing(grid->horizontalSpacing());
+    auto *passwordLabel = new QLabel(QStringLiteral("Password"));
+    // Lined up with the labels of the grid's column beside it.
+    passwordLabel->setFixedWidth(generalLabelWidth);
+    passwordRow->addWidget(passwordLabel);
     passwordRow->addWidget(m_password, 1);
     m_passwordContainer->hide();
     grid->addWidget(m_passwordContainer, row++, 1, 1, 2);
@@ -206,8 +213,8 @@ void PreferencesGeneralViewController::buildMail(QGridLayout *grid, int &row)
     trackingRow(QStringLiteral("Track attachments by default"), m_attachmentTracking, m_attachmentTrackingLabel,
         m_attachmentTrackingArea);
     trackingRow(QStringLiteral("Track links by default"), m_linkTracking, m_linkTrackingLabel, m_linkTrackingArea);
-    QHBoxLayout *followUpLine = trackingRow(
-        QStringLiteral("Remind me to follow up after"), m_followUp, m_followUpLabel, m_followUpArea);
+    QHBoxLayout *followUpLine
+        = trackingRow(QStringLiteral("Remind me to follow up after"), m_followUp, m_followUpLabel, m_followUpArea);
     m_followUpDays = new QLineEdit;
     m_followUpDays->setValidator(new IntegerNumberFormatter(m_followUpDays));
     m_followUpDays->setFixedWidth(56);
@@ -300,29 +307,101 @@ void PreferencesGeneralViewController::viewWillDisappear()
     fadeOut(m_passwordContainer, passwordFadeSeconds);
 }
 
-ImageView *PreferencesGeneralViewController::avatarImageView() { return view(), m_avatar; }
-QLineEdit *PreferencesGeneralViewController::firstNameTextField() { return view(), m_firstName; }
-QLineEdit *PreferencesGeneralViewController::lastNameTextField() { return view(), m_lastName; }
-QLineEdit *PreferencesGeneralViewController::emailTextField() { return view(), m_email; }
-Button *PreferencesGeneralViewController::updateEmailButton() { return view(), m_updateEmail; }
-QWidget *PreferencesGeneralViewController::passwordTextFieldContainerView() { return view(), m_passwordContainer; }
-QLineEdit *PreferencesGeneralViewController::passwordTextField() { return view(), m_password; }
-Button *PreferencesGeneralViewController::resetPasswordButton() { return view(), m_resetPassword; }
-QCheckBox *PreferencesGeneralViewController::defaultMailAppCheckbox() { return view(), m_defaultMailApp; }
-QCheckBox *PreferencesGeneralViewController::categoriesFilterCheckbox() { return view(), m_categoriesFilter; }
-QCheckBox *PreferencesGeneralViewController::blockTrackingCheckbox() { return view(), m_blockTracking; }
-QCheckBox *PreferencesGeneralViewController::defaultTrackingCheckbox() { return view(), m_defaultTracking; }
-QCheckBox *PreferencesGeneralViewController::markReadOnArchiveCheckbox() { return view(), m_markReadOnArchive; }
-QWidget *PreferencesGeneralViewController::followUpReminderContainerView() { return view(), m_followUpContainer; }
-QCheckBox *PreferencesGeneralViewController::attachmentTrackingCheckbox() { return view(), m_attachmentTracking; }
-DesignableView *PreferencesGeneralViewController::attachmentTrackingArea() { return view(), m_attachmentTrackingArea; }
-QCheckBox *PreferencesGeneralViewController::linkTrackingCheckbox() { return view(), m_linkTracking; }
-DesignableView *PreferencesGeneralViewController::linkTrackingArea() { return view(), m_linkTrackingArea; }
-QCheckBox *PreferencesGeneralViewController::followUpReminderCheckbox() { return view(), m_followUp; }
-DesignableView *PreferencesGeneralViewController::followUpReminderArea() { return view(), m_followUpArea; }
-QLineEdit *PreferencesGeneralViewController::followUpReminderTextField() { return view(), m_followUpDays; }
-QComboBox *PreferencesGeneralViewController::sendComboBox() { return view(), m_send; }
-QLabel *PreferencesGeneralViewController::sendHotkeyLabel() { return view(), m_sendHint; }
-QComboBox *PreferencesGeneralViewController::displayThemeComboBox() { return view(), m_displayTheme; }
+ImageView *PreferencesGeneralViewController::avatarImageView()
+{
+    return view(), m_avatar;
+}
+QLineEdit *PreferencesGeneralViewController::firstNameTextField()
+{
+    return view(), m_firstName;
+}
+QLineEdit *PreferencesGeneralViewController::lastNameTextField()
+{
+    return view(), m_lastName;
+}
+QLineEdit *PreferencesGeneralViewController::emailTextField()
+{
+    return view(), m_email;
+}
+Button *PreferencesGeneralViewController::updateEmailButton()
+{
+    return view(), m_updateEmail;
+}
+QWidget *PreferencesGeneralViewController::passwordTextFieldContainerView()
+{
+    return view(), m_passwordContainer;
+}
+QLineEdit *PreferencesGeneralViewController::passwordTextField()
+{
+    return view(), m_password;
+}
+Button *PreferencesGeneralViewController::resetPasswordButton()
+{
+    return view(), m_resetPassword;
+}
+QCheckBox *PreferencesGeneralViewController::defaultMailAppCheckbox()
+{
+    return view(), m_defaultMailApp;
+}
+QCheckBox *PreferencesGeneralViewController::categoriesFilterCheckbox()
+{
+    return view(), m_categoriesFilter;
+}
+QCheckBox *PreferencesGeneralViewController::blockTrackingCheckbox()
+{
+    return view(), m_blockTracking;
+}
+QCheckBox *PreferencesGeneralViewController::defaultTrackingCheckbox()
+{
+    return view(), m_defaultTracking;
+}
+QCheckBox *PreferencesGeneralViewController::markReadOnArchiveCheckbox()
+{
+    return view(), m_markReadOnArchive;
+}
+QWidget *PreferencesGeneralViewController::followUpReminderContainerView()
+{
+    return view(), m_followUpContainer;
+}
+QCheckBox *PreferencesGeneralViewController::attachmentTrackingCheckbox()
+{
+    return view(), m_attachmentTracking;
+}
+DesignableView *PreferencesGeneralViewController::attachmentTrackingArea()
+{
+    return view(), m_attachmentTrackingArea;
+}
+QCheckBox *PreferencesGeneralViewController::linkTrackingCheckbox()
+{
+    return view(), m_linkTracking;
+}
+DesignableView *PreferencesGeneralViewController::linkTrackingArea()
+{
+    return view(), m_linkTrackingArea;
+}
+QCheckBox *PreferencesGeneralViewController::followUpReminderCheckbox()
+{
+    return view(), m_followUp;
+}
+DesignableView *PreferencesGeneralViewController::followUpReminderArea()
+{
+    return view(), m_followUpArea;
+}
+QLineEdit *PreferencesGeneralViewController::followUpReminderTextField()
+{
+    return view(), m_followUpDays;
+}
+QComboBox *PreferencesGeneralViewController::sendComboBox()
+{
+    return view(), m_send;
+}
+QLabel *PreferencesGeneralViewController::sendHotkeyLabel()
+{
+    return view(), m_sendHint;
+}
+QComboBox *PreferencesGeneralViewController::displayThemeComboBox()
+{
+    return view(), m_displayTheme;
+}
 
 } // namespace orvanta

@@ -27,8 +27,6 @@ QString base64Json(const QJsonObject &body)
     return QString::fromLatin1(QJsonDocument(body).toJson().toBase64());
 }
 
-
-
 // A new login address needs the current password, which confirms it and never
 // becomes a new one; the whole record sent again with its own address needs none.
 TEST_F(LocalServiceTest, ANewLoginAddressIsTakenOnlyWithTheCurrentPassword)

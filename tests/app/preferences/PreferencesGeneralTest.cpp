@@ -19,8 +19,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,10 +51,11 @@ protected:
             if (action.kind() == StateStoreAction::Kind::userNameUpdated)
                 ++namesUpdated;
         }));
-        subscriptions.push_back(PreferenceStore::sharedInstance().subscribe([this](const PreferenceStoreAction &action) {
-            if (action.kind() == PreferenceStoreAction::Case::syncNeeded)
-                syncs.push_back(action.full());
-        }));
+        subscriptions.push_back(
+            PreferenceStore::sharedInstance().subscribe([this](const PreferenceStoreAction &action) {
+                if (action.kind() == PreferenceStoreAction::Case::syncNeeded)
+                    syncs.push_back(action.full());
+            }));
         makePane(stores->userStore());
     }
     void TearDown() override
@@ -190,8 +191,9 @@ TEST_F(PreferencesGeneralTest, ItShowsTheUserAndTheSettingsAndFillingSendsNothin
                 { "markReadOn", "archive" }, { "showSocialList", true }, { "showPromotionsList", true },
                 { "showUpdatesList", true }, { "disableTrackByDefault", true }, { "cloudAttachments", true } },
             true, true, "3", false, { true, false, false, true, true, false }, 1, 1 },
-        { "a day and a half, two of three lists", { { "followUp", 129600 }, { "showSocialList", true },
-            { "showPromotionsList", true }, { "linkTracking", true }, { "blockTrackingPixels", true } },
+        { "a day and a half, two of three lists",
+            { { "followUp", 129600 }, { "showSocialList", true }, { "showPromotionsList", true },
+                { "linkTracking", true }, { "blockTrackingPixels", true } },
             false, true, "1", false, { false, true, true, false, false, true }, 0, 0 },
         { "no reminder", {}, false, true, "1", false, { false, false, true, false, false, false }, 0, 0 },
     };
@@ -259,7 +261,8 @@ TEST_F(PreferencesGeneralTest, EachControlSendsItsSettingAtOnce)
         }));
         run(100ms);
     }
-    EXPECT_EQ(pane->sendHotkeyLabel()->text(), QStringLiteral("You can still send without archiving using (Ctrl + Alt + ↵)"));
+    EXPECT_EQ(
+        pane->sendHotkeyLabel()->text(), QStringLiteral("You can still send without archiving using (Ctrl + Alt + ↵)"));
 
     // The mail program: the hook each time, the usage event only when turned on.
     click(pane->defaultMailAppCheckbox());
@@ -277,9 +280,8 @@ TEST_F(PreferencesGeneralTest, EachControlSendsItsSettingAtOnce)
             EXPECT_EQ(body.value("properties").toObject(), QJsonObject({ { "state", "enabled" } }));
         }
     }
-    EXPECT_EQ(tracked()[size_t(trackedNames().indexOf(QStringLiteral("Set Compact Mode")))]
-                  .value("properties")
-                  .toObject(),
+    EXPECT_EQ(
+        tracked()[size_t(trackedNames().indexOf(QStringLiteral("Set Compact Mode")))].value("properties").toObject(),
         QJsonObject({ { "type", "compact" } }));
 }
 
@@ -460,7 +462,8 @@ TEST_F(PreferencesGeneralTest, TheLoginAddressChangesOnlyWithTheCurrentPassword)
 
     Shown refused;
     answer(QStringLiteral("Ok"), refused);
-    std::optional<ExpectLog> logged(std::in_place, QStringLiteral("orvanta.system"), QStringLiteral("Status Code: 400"));
+    std::optional<ExpectLog> logged(
+        std::in_place, QStringLiteral("orvanta.system"), QStringLiteral("Status Code: 400"));
     click(pane->updateEmailButton());
     ASSERT_TRUE(waitFor([&] { return !refused.message.isEmpty(); }));
     EXPECT_EQ(refused.message, QStringLiteral("⚠️ Error Updating Email"));
