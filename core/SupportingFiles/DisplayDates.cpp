@@ -6,6 +6,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@ namespace {
 // lists format a date per row: each thread keeps those it made, per locale and
 // pattern, and gives them the current default time zone at each use.
 constexpr size_t cachedFormatters = 64;
+constexpr size_t keptDayTexts = 1024;
 
 std::string cacheKey(const icu::UnicodeString &pattern)
 {
@@ -161,6 +164,48 @@ QString toTimeStampString(const QDateTime &date)
 
 QString toTimeStampString(const QDateTime &date, const QDateTime &now)
 {
+    if (!date.isValid())
+        return QString();
+    // A list formats a date per row, and most rows fall on a few days: past
+    // today the text names only the day, so it is kept per local day of the
+    // date and of now, in the zone and locale it was made in.
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const auto localDay = [&](const QDateTime &moment, int64_t &day) {
+        const UDate time = icu_support::toUDate(moment);
+        int32_t raw = 0;
+        int32_t saving = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        zone->getOffset(time, false, raw, saving, status);
+        if (U_FAILURE(status))
+            return false;
+        day = int64_t(std::floor((time + raw + saving) / U_MILLIS_PER_DAY));
+        return true;
+    };
+    int64_t dateDay = 0;
+    int64_t nowDay = 0;
+    if (zone && now.isValid() && localDay(date, dateDay) && localDay(now, nowDay) && dateDay != nowDay) {
+        struct DayTexts {
+            std::unique_ptr<icu::TimeZone> zone;
+            std::string locale;
+            std::map<std::pair<int64_t, int64_t>, QString> texts;
+        };
+        thread_local DayTexts kept;
+        const std::string locale = icu::Locale::getDefault().getName();
+        if (!kept.zone || !(*kept.zone == *zone) || kept.locale != locale) {
+            kept.zone.reset(zone->clone());
+            kept.locale = locale;
+            kept.texts.clear();
+        }
+        const std::pair<int64_t, int64_t> key(dateDay, nowDay);
+        if (const auto found = kept.texts.find(key); found != kept.texts.end())
+            return found->second;
+        const QString text = toStringWithFormat(
+            date, isSameYear(date, now) ? QStringLiteral("MMM dd") : QStringLiteral("MM/dd/yy"));
+        if (kept.texts.size() >= keptDayTexts)
+            kept.texts.clear();
+        kept.texts.emplace(key, text);
+        return text;
+    }
     if (isSameDay(date, now))
         return toTimeString(date);
     return toStringWithFormat(date, isSameYear(date, now) ? QStringLiteral("MMM dd") : QStringLiteral("MM/dd/yy"));

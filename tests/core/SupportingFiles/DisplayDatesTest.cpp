@@ -98,6 +98,36 @@ TEST(DisplayDates, TimeStampsFollowTheUsersDayAndYear)
     }
 }
 
+TEST(DisplayDates, TimeStampsAskedAgainFollowAChangedZoneAndLocale)
+{
+    // The same moments asked again and again, the user's zone and locale
+    // changing between the asks: each ask reads as in its own calendar.
+    struct Case {
+        const char *locale;
+        const char *zone;
+        const char *date;
+        QString expected;
+    } cases[] = {
+        { "en_US", "America/New_York", "2017-03-05T04:30:00Z", "Mar 04" },
+        { "en_US", "Asia/Tokyo", "2017-03-05T04:30:00Z", "Mar 05" },
+        { "en_US", "America/New_York", "2017-03-05T23:30:00Z", "Mar 05" },
+        { "de_DE", "America/New_York", "2017-03-05T04:30:00Z", "04. M\u00e4rz" },
+        { "en_GB", "Europe/London", "2017-03-05T04:30:00Z", "05 Mar" },
+        { "en_US", "America/New_York", "2017-03-05T04:30:00Z", "Mar 04" },
+        { "en_US", "America/New_York", "2016-03-05T04:30:00Z", "03/04/16" },
+    };
+    const QDateTime now = displayAt("2017-06-01T12:00:00Z");
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.locale) + " " + c.zone + " " + c.date);
+            const test::UserCalendar calendar(c.locale, c.zone);
+            EXPECT_EQ(toTimeStampString(displayAt(c.date), now), c.expected);
+            EXPECT_EQ(toTimeStampString(displayAt(c.date), now), c.expected);
+        }
+    }
+    EXPECT_EQ(toTimeStampString(QDateTime(), now), QString());
+}
+
 TEST(DisplayDates, FullTimeStamps)
 {
     const test::UserCalendar calendar("en_US", "America/New_York");
