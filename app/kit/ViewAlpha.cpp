@@ -61,7 +61,10 @@ void interrupt(QWidget *widget)
     running->setObjectName(QString());
     QObject::disconnect(running, nullptr, widget, nullptr);
     running->stop();
-    running->deleteLater();
+    // Stopped and cut loose, it is gone at once: a widget faded again and
+    // again before the events run (a reused row) would gather dead ones that
+    // every later look-up walks.
+    delete running;
     if (completion)
         completion();
 }

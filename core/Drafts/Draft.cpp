@@ -397,10 +397,36 @@ std::shared_ptr<Account> Draft::sendingAccount() const
     return resolvedAccount(accountId);
 }
 
+namespace {
+
+bool signs(const std::shared_ptr<Account> &account)
+{
+    if (!account)
+        return false;
+    const std::optional<QString> signature = account->signature();
+    return signature && !signature->trimmed().isEmpty();
+}
+
+// Whether any account a draft could be sent from has a signature. Finding the
+// sending account reads the user defaults, and a list row asks for every draft.
+bool anyAccountSigns()
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    if (!user)
+        return false;
+    for (const std::shared_ptr<Account> &account : user->allAccounts()) {
+        if (signs(account))
+            return true;
+    }
+    return signs(Preferences::sharedPreferences()->settings().defaultAccount);
+}
+
+} // namespace
+
 QString Draft::snippet() const
 {
     QString text = plainText(body);
-    if (const std::shared_ptr<Account> sender = sendingAccount()) {
+    if (const std::shared_ptr<Account> sender = anyAccountSigns() ? sendingAccount() : nullptr) {
         if (const std::optional<QString> signature = sender->signature()) {
             const QString signatureText = plainText(*signature);
             // A signature of blanks alone would cut blanks out of the text.

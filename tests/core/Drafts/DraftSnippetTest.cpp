@@ -1,6 +1,10 @@
 // A draft's preview text: markup, entities, the signature, the cut.
 #include "Drafts/Draft.h"
 
+#include "Base/Network/Session.h"
+#include "User/Account.h"
+#include "User/User.h"
+
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
 
@@ -68,6 +72,21 @@ TEST_F(DraftSnippetTest, PlainTextWithoutTheSignatureCutAndTrimmed)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(draftWith(c.body, c.account).snippet(), c.expected);
     }
+}
+
+TEST_F(DraftSnippetTest, SignaturesAreReadAtEachCall)
+{
+    const std::shared_ptr<User> user = Session::instance().currentUser();
+    ASSERT_TRUE(user);
+    // An account that had none gains one: its drafts lose it from then on.
+    EXPECT_EQ(draftWith("Hi<p>Bye now</p>").snippet(), "Hi Bye now");
+    user->accountForId("a2")->setSignature(QStringLiteral("<p>Bye now</p>"));
+    EXPECT_EQ(draftWith("Hi<p>Bye now</p>").snippet(), "Hi");
+    // No account signs any more: the text stays whole.
+    user->accountForId("a1")->setSignature(std::nullopt);
+    user->accountForId("a2")->setSignature(QStringLiteral("  "));
+    EXPECT_EQ(draftWith("Hi<div>-- <br>Ada &amp; Co</div>", QStringLiteral("a1")).snippet(), "Hi -- Ada & Co");
+    EXPECT_EQ(draftWith("Hi<p>Bye now</p>").snippet(), "Hi Bye now");
 }
 
 TEST_F(DraftSnippetTest, NobodySignedInKeepsTheWholeText)
