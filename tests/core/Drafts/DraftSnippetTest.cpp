@@ -78,14 +78,16 @@ TEST_F(DraftSnippetTest, SignaturesAreReadAtEachCall)
 {
     const std::shared_ptr<User> user = Session::instance().currentUser();
     ASSERT_TRUE(user);
-    // An account that had none gains one: its drafts lose it from then on.
+    // No account signs: the text stays whole.
+    user->accountForId("a1")->setSignature(std::nullopt);
+    EXPECT_EQ(draftWith("Hi<div>-- <br>Ada &amp; Co</div>", QStringLiteral("a1")).snippet(), "Hi -- Ada & Co");
     EXPECT_EQ(draftWith("Hi<p>Bye now</p>").snippet(), "Hi Bye now");
+    // An account gains one: its drafts lose it from then on, others keep it.
     user->accountForId("a2")->setSignature(QStringLiteral("<p>Bye now</p>"));
     EXPECT_EQ(draftWith("Hi<p>Bye now</p>").snippet(), "Hi");
-    // No account signs any more: the text stays whole.
-    user->accountForId("a1")->setSignature(std::nullopt);
+    EXPECT_EQ(draftWith("Hi<p>Bye now</p>", QStringLiteral("a1")).snippet(), "Hi Bye now");
+    // A signature of blanks alone signs nothing.
     user->accountForId("a2")->setSignature(QStringLiteral("  "));
-    EXPECT_EQ(draftWith("Hi<div>-- <br>Ada &amp; Co</div>", QStringLiteral("a1")).snippet(), "Hi -- Ada & Co");
     EXPECT_EQ(draftWith("Hi<p>Bye now</p>").snippet(), "Hi Bye now");
 }
 
