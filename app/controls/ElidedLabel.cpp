@@ -3,6 +3,8 @@
 #include "SupportingFiles/ShownNames.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
 
 #include <QHash>
 
@@ -74,6 +76,71 @@ void ElidedLabel::elide()
         found = cut.insert(key, fontMetrics().elidedText(m_fullText, Qt::ElideRight, width));
     }
     setText(found.value());
+}
+
+void ElidedLabel::setHighlight(int start, int length, const QColor &colour)
+{
+    if (start < 0 || length <= 0) {
+        clearHighlight();
+        return;
+    }
+    if (start == m_highlightStart && length == m_highlightLength && colour == m_highlightColour)
+        return;
+    m_highlightStart = start;
+    m_highlightLength = length;
+    m_highlightColour = colour;
+    update();
+}
+
+void ElidedLabel::clearHighlight()
+{
+    if (m_highlightLength == 0)
+        return;
+    m_highlightStart = 0;
+    m_highlightLength = 0;
+    update();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *event)
+{
+    const QString shown = text();
+    // The cut text keeps the whole text's start up to its ellipsis.
+    const int kept = shown == m_fullText ? int(shown.size()) : std::max(0, int(shown.lastIndexOf(QChar(0x2026))));
+    const int start = std::min(m_highlightStart, kept);
+    const int length = std::min(m_highlightStart + m_highlightLength, kept) - start;
+    if (length <= 0 || shown.isEmpty()) {
+        PlainTextLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QTextLayout layout(shown, font(), this);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    QTextLayout::FormatRange range;
+    range.start = start;
+    range.length = length;
+    range.format.setForeground(m_highlightColour);
+    layout.setFormats({ range });
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(0x01000000);
+    layout.endLayout();
+    const QRectF area = contentsRect();
+    const qreal height = line.ascent() + line.descent();
+    qreal top = 0;
+    if (alignment() & Qt::AlignBottom)
+        top = area.height() - height;
+    else if (alignment() & Qt::AlignVCenter)
+        top = (area.height() - height) / 2;
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setClipRect(area, Qt::IntersectClip);
+    line.draw(&painter, QPointF(area.x(), area.y() + top));
 }
 
 QString displayedFileName(const QString &name)

@@ -2,6 +2,7 @@
 
 #include "controls/PlainTextLabel.h"
 
+#include <QColor>
 #include <QString>
 
 namespace orvanta {
@@ -20,6 +21,15 @@ public:
 
     QSize minimumSizeHint() const override;
 
+    // One coloured range of the whole text (as characters of fullText()),
+    // painted over the plain text and cut with it; never markup.
+    void setHighlight(int start, int length, const QColor &colour);
+    void clearHighlight();
+    bool hasHighlight() const { return m_highlightLength > 0; }
+    int highlightStart() const { return m_highlightStart; }
+    int highlightLength() const { return m_highlightLength; }
+    QColor highlightColour() const { return m_highlightColour; }
+
     // Drops the kept cut texts, and what PlainTextLabel keeps.
     static void forgetKeptWork();
 
@@ -27,11 +37,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // A new font cuts the text again, as a new width does.
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void elide();
 
     QString m_fullText;
+    int m_highlightStart = 0;
+    int m_highlightLength = 0;
+    QColor m_highlightColour;
 };
 
 // A file name from mail as a label shows it: the characters that reorder the

@@ -1,32 +1,74 @@
 #pragma once
 
 #include "Activity/Activity.h"
+#include "Observables/CancelableDisposable.h"
+#include "Contacts/Contact.h"
 #include "kit/KitTableView.h"
+
+#include <QString>
 
 #include <optional>
 
+class QLabel;
+
 namespace orvanta {
 
+class ContactStore;
 class ElidedLabel;
+class ImageView;
 
-// The row of one tracking event ("notificationCell"): what happened and who
-// did it, as plain text on one line. The option is kept for the lists that
-// show it. Main thread only.
+// The row of one tracking event ("notificationCell"), shown by the activity
+// feed and by a contact's resources. The anonymous form (the reader is
+// "someone", or not given) names the item: "Your message <subject>" / "was
+// read", the link / "was clicked", the file / "was opened". The named form
+// names the reader, looked up as a contact off the main thread: the name and
+// picture, and "read <subject>", "clicked <link>" or "downloaded <file>".
+// The subject, link or file is coloured inside its plain text; nothing from
+// mail is read as markup. Main thread only.
+//
+// A reused row is configured again without clearing: the named form first
+// shows the recipient text and the sentence, so the row never shows another
+// activity meanwhile, and a lookup that returns after a later configuration
+// is dropped.
 class NotificationTableCellView : public KitCellView {
 public:
-    explicit NotificationTableCellView(QWidget *parent = nullptr);
+    explicit NotificationTableCellView(ContactStore &contacts, QWidget *parent = nullptr);
 
-    void configure(const Activity &activity, bool option);
+    ImageView *avatarImageView() const { return m_avatarImageView; }
+    ElidedLabel *nameLabel() const { return m_nameLabel; }
+    ElidedLabel *notificationLabel() const { return m_notificationLabel; }
+    QLabel *timestampLabel() const { return m_timestampLabel; }
+
+    // timeAgo: the time as a relative age, else as a short time stamp.
+    void configure(const Activity &activity, bool timeAgo = true);
+    void configureAnonymous(const Activity &activity, bool timeAgo = true);
     void prepareForReuse() override;
 
+    // What the row was last configured with.
     const std::optional<Activity> &activity() const { return m_activity; }
-    bool option() const { return m_option; }
-    ElidedLabel *textLabel() const { return m_textLabel; }
+    bool timeAgo() const { return m_timeAgo; }
+    // The contact the named form shows; none in the anonymous form and until
+    // the lookup has returned.
+    const std::optional<Contact> &contact() const { return m_contact; }
+
+    static constexpr int avatarSize = 30;
 
 private:
+    void apply(const Contact &contact, const QString &recipient, const Activity &activity, bool timeAgo);
+    void setTimestamp(const Activity &activity, bool timeAgo);
+
+    ContactStore &m_contacts;
+    // Held for the row's life; each configuration disposes what it holds.
+    CancelableDisposable m_cancelable;
+    ImageView *m_avatarImageView;
+    ElidedLabel *m_nameLabel;
+    ElidedLabel *m_notificationLabel;
+    QLabel *m_timestampLabel;
     std::optional<Activity> m_activity;
-    bool m_option = false;
-    ElidedLabel *m_textLabel = nullptr;
+    std::optional<Contact> m_contact;
+    bool m_timeAgo = true;
+    // Counts configurations, so that a lookup of an earlier one is dropped.
+    quint64 m_generation = 0;
 };
 
 } // namespace orvanta

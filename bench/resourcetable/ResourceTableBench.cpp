@@ -156,7 +156,7 @@ void registerCells(orvanta::KitTableView &table)
         ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new orvanta::NotePreviewTableCellView; });
     table.registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new orvanta::NoteTableCellView; });
     table.registerCell(
-        ResourceDataSourceDelegate::notificationCell(), [] { return new orvanta::NotificationTableCellView; });
+        ResourceDataSourceDelegate::notificationCell(), [] { return new orvanta::NotificationTableCellView(orvanta::shellStores().contactStore()); });
     table.registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new orvanta::LoadMoreTableCellView; });
 }
 

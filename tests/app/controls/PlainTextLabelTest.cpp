@@ -219,3 +219,73 @@ TEST_F(PlainTextLabelTest, ACutLabelCutsAgainForANewWidthOrFont)
 
 } // namespace
 } // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+// The first and last columns of the picture holding a blue pixel.
+std::pair<int, int> blueColumnsOf(const QImage &look)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < look.width(); ++x) {
+        for (int y = 0; y < look.height(); ++y) {
+            const QColor pixel = look.pixelColor(x, y);
+            // Anti-aliased edges blend into the background: the hue decides.
+            if (pixel.blue() > 160 && pixel.red() < 120) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return { first, last };
+}
+
+} // namespace
+
+TEST_F(PlainTextLabelTest, AHighlightColoursItsRangeAndIsCutWithTheText)
+{
+    const QColor blue(0x20, 0x60, 0xF0);
+    const QString text = QStringLiteral("read Quarterly plans");
+    ElidedLabel label;
+    setUpLabel(label, QString(), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter, QSize(300, 20));
+    label.setFullText(text);
+    EXPECT_EQ(blueColumnsOf(labelLook(label)).first, -1) << "no colour without a highlight";
+
+    label.setHighlight(5, 9, blue);
+    const QFontMetrics metrics(label.font());
+    const auto [first, last] = blueColumnsOf(labelLook(label));
+    ASSERT_GE(first, 0);
+    // The coloured columns lie within "Quarterly", after "read ".
+    EXPECT_GE(first, metrics.horizontalAdvance(QStringLiteral("read ")) - 1);
+    EXPECT_LE(last, metrics.horizontalAdvance(QStringLiteral("read Quarterly")) + 1);
+    // The rest paints as the plain label does.
+    ElidedLabel plain;
+    setUpLabel(plain, QString(), labelPixelFont(13), Qt::AlignLeft | Qt::AlignVCenter, QSize(300, 20));
+    plain.setFullText(text);
+    const QImage withColour = labelLook(label);
+    const QImage without = labelLook(plain);
+    const int after = metrics.horizontalAdvance(QStringLiteral("read Quarterly ")) + 1;
+    EXPECT_EQ(withColour.copy(after, 0, 300 - after, 20), without.copy(after, 0, 300 - after, 20));
+
+    // Cut inside the range: what shows of it is coloured, the ellipsis not.
+    label.resize(metrics.horizontalAdvance(QStringLiteral("read Quar")) + metrics.horizontalAdvance(QChar(0x2026)) + 2, 20);
+    const QImage cut = labelLook(label);
+    const qsizetype ellipsis = label.text().indexOf(QChar(0x2026));
+    ASSERT_GT(ellipsis, 5) << label.text().toStdString();
+    const auto [cutFirst, cutLast] = blueColumnsOf(cut);
+    ASSERT_GE(cutFirst, 0);
+    EXPECT_LE(cutLast, metrics.horizontalAdvance(label.text().left(ellipsis)) + 1);
+    // Cut before the range: nothing coloured.
+    label.resize(metrics.horizontalAdvance(QStringLiteral("read")) + metrics.horizontalAdvance(QChar(0x2026)) + 2, 20);
+    EXPECT_EQ(blueColumnsOf(labelLook(label)).first, -1) << label.text().toStdString();
+    // A range past the text, or none, changes nothing.
+    label.setHighlight(500, 4, blue);
+    EXPECT_EQ(blueColumnsOf(labelLook(label)).first, -1);
+    label.setHighlight(0, 0, blue);
+    EXPECT_FALSE(label.hasHighlight());
+}
+
+} // namespace orvanta::test

@@ -680,7 +680,7 @@ struct ContactResourcesPane {
             ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
         table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
         table->registerCell(
-            ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; });
+            ResourceDataSourceDelegate::notificationCell(), [&stores] { return new NotificationTableCellView(stores.contactStore()); });
         table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
             stores.threadStore(), stores.analytics(), table, [this](qint64 row) { return (*list)[row]; },
@@ -800,4 +800,61 @@ TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClic
 }
 
 } // namespace
+} // namespace orvanta::test
+
+namespace orvanta::test {
+
+// After the first activity sync, the tracking of a person the user wrote to
+// in the contact sidebar's pane: her opens and clicks in the activity rows,
+// named from her contact, with short time stamps.
+TEST_F(EndToEndTest, AContactsTrackingListsHerActivityInTheSidebarTable)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
+    const Contact kira = Contact::withEmail(QStringLiteral("kira.novak@tailspin.invalid"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !ActivitySync::sharedInstance()->isSyncing() && !ActivityStore::sharedInstance().fetch(kira).empty();
+    }));
+    RightSideBarViewController *sidebar = main->rightSideBarViewController();
+    ASSERT_TRUE(sidebar);
+    sidebar->configureEmptyWithNoContactSelected(false);
+    ContactResourcesPane pane(shellStores(), sidebar->view());
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    pane.list->configure(kira, ResourceDataSourceMode::tracking);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pane.list->count() > 1 && pane.table->numberOfRows() == int(pane.list->count());
+    }));
+    // Every row in view names her once her contact is found.
+    const auto rows = [&] {
+        std::vector<NotificationTableCellView *> cells;
+        for (int row = 0; row < pane.table->numberOfRows(); ++row) {
+            if (auto *cell = dynamic_cast<NotificationTableCellView *>(pane.table->viewAt(0, row)))
+                cells.push_back(cell);
+        }
+        return cells;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const auto cells = rows();
+        return !cells.empty() && std::all_of(cells.begin(), cells.end(), [](NotificationTableCellView *cell) {
+            return cell->nameLabel()->fullText() == QStringLiteral("Kira Novak");
+        });
+    }));
+    for (NotificationTableCellView *cell : rows()) {
+        ASSERT_TRUE(cell->activity());
+        SCOPED_TRACE(cell->activity()->id.toStdString());
+        EXPECT_FALSE(cell->timeAgo());
+        const QString sentence = cell->notificationLabel()->fullText();
+        EXPECT_TRUE(sentence.startsWith("read ") || sentence.startsWith("clicked ")
+            || sentence.startsWith("downloaded "))
+            << sentence.toStdString();
+        EXPECT_FALSE(cell->timestampLabel()->text().contains("ago")) << "a short time stamp";
+        EXPECT_FALSE(cell->timestampLabel()->toolTip().isEmpty());
+    }
+    run(300ms);
+    saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("contact-sidebar-tracking"));
+}
+
 } // namespace orvanta::test

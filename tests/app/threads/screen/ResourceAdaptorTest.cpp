@@ -122,7 +122,7 @@ void registerResourceCells(const LibraryStores &stores, KitTableView *table, con
             [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); } },
         { ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; } },
         { ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; } },
-        { ResourceDataSourceDelegate::notificationCell(), [] { return new NotificationTableCellView; } },
+        { ResourceDataSourceDelegate::notificationCell(), [&stores] { return new NotificationTableCellView(stores.contactStore()); } },
         { ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; } },
     };
     for (const auto &[identifier, factory] : cells) {
@@ -289,7 +289,7 @@ TEST_F(ResourceAdaptorTest, EachKindOfRowHasItsHeightAndItsConfiguredCell)
     auto *tracking = dynamic_cast<NotificationTableCellView *>(cellOf("actiivty-a1"));
     ASSERT_TRUE(tracking && tracking->activity());
     EXPECT_EQ(tracking->activity()->id, "a1");
-    EXPECT_FALSE(tracking->option());
+    EXPECT_FALSE(tracking->timeAgo());
     auto *more = dynamic_cast<LoadMoreTableCellView *>(cellOf("loadMore"));
     ASSERT_TRUE(more);
     EXPECT_FALSE(more->activityIndicator()->isVisible());
