@@ -232,23 +232,20 @@ TEST_F(ActivityRowsTest, AReusedRowKeepsItsLaterConfigurationOverAnEarlierLookup
     // Until the contact is known, the recipient and the sentence as given.
     EXPECT_EQ(row.nameLabel()->fullText(), "lee@x.org");
     EXPECT_EQ(marked(row.notificationLabel()), "clicked [https://b.invalid]");
-    // Before the lookup returns, the row is reused for another reader.
-    row.configure(activityOf(ActivityType::read, "zed@x.org", "Plans"));
+    // Before the lookup returns, the row is reused for an unnamed reader.
+    row.configure(activityOf(ActivityType::read, "someone", "Plans"));
+    // The lookup stores the computed contact, then hands its result over.
     const Query computed { .entity = Contact::entityName(),
         .parameters = QueryParameters { { "email", "lee@x.org" }, { "type", rawValue(ContactType::computed) } } };
     ASSERT_TRUE(waitFor([&] { return Cache::sharedInstance().count(computed) == 1; }));
-    ASSERT_TRUE(waitFor([&] {
-        QCoreApplication::processEvents();
-        return row.contact().has_value();
-    }));
     int turns = 0;
     ASSERT_TRUE(waitFor([&] {
         QCoreApplication::processEvents();
         return ++turns > 50;
     }));
-    EXPECT_EQ(row.contact()->email, "zed@x.org");
-    EXPECT_EQ(row.nameLabel()->fullText(), "zed@x.org");
-    EXPECT_EQ(marked(row.notificationLabel()), "read [Plans]");
+    EXPECT_FALSE(row.contact());
+    EXPECT_EQ(marked(row.nameLabel()), "Your message [Plans]");
+    EXPECT_EQ(marked(row.notificationLabel()), "was read");
 }
 
 TEST_F(ActivityRowsTest, LongTextsAreCutWithTheirColour)
