@@ -35,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -145,6 +147,14 @@ protected:
         // The shared activity store's engine makes its first pass when the
         // contact's tracking rows first read the store.
         service.allow("GET", "/service/v1/activities").reply(200, "[]");
+        // The tracking rows' pictures of the reader, as the service draws initials.
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::gray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        service.allow("GET", "/service/v1/avatars/*").reply(HttpReply::raw(200, png, "image/png"));
         service.allow("GET", "/service/v2/threads/remote").reply(200, resourceThreadJson("remote", 7));
         service.allow("GET", "/service/v2/threads/missing").reply(404, R"({"error": "not found"})");
         service.allow("GET", "/service/v2/threads/failing").reply(500, R"({"error": "down"})");
