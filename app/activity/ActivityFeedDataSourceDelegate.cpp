@@ -174,15 +174,16 @@ std::optional<bool> ActivityFeedDataSourceDelegate::shouldSelectRow(KitTableView
     QPointer<ActivityFeedDataSourceDelegate> self(this);
     const QString id = *threadId;
     m_cancelable.add(m_threadStore.get(id)
-            .observeOn(Scheduler::main())
-            .subscribe(
-                [self](const Thread &thread) {
-                    if (self)
-                        self->emitThreadSelected(thread);
-                },
-                [id](const Error &) {
-                    qCInfo(systemLog()) << "activity feed: the thread" << id.left(64) << "could not be fetched";
-                }));
+                         .observeOn(Scheduler::main())
+                         .subscribe(
+                             [self](const Thread &thread) {
+                                 if (self)
+                                     self->emitThreadSelected(thread);
+                             },
+                             [id](const Error &) {
+                                 qCInfo(systemLog())
+                                     << "activity feed: the thread" << id.left(64) << "could not be fetched";
+                             }));
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Activity/Activity.h"
-#include "Observables/CancelableDisposable.h"
 #include "Contacts/Contact.h"
+#include "Observables/CancelableDisposable.h"
 #include "kit/KitTableView.h"
 
 #include <QString>

@@ -155,8 +155,8 @@ void registerCells(orvanta::KitTableView &table)
     table.registerCell(
         ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new orvanta::NotePreviewTableCellView; });
     table.registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new orvanta::NoteTableCellView; });
-    table.registerCell(
-        ResourceDataSourceDelegate::notificationCell(), [] { return new orvanta::NotificationTableCellView(orvanta::shellStores().contactStore()); });
+    table.registerCell(ResourceDataSourceDelegate::notificationCell(),
+        [] { return new orvanta::NotificationTableCellView(orvanta::shellStores().contactStore()); });
     table.registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new orvanta::LoadMoreTableCellView; });
 }
 

@@ -20,8 +20,8 @@
 #include "controls/NotificationTableCellView.h"
 #include "controls/Spinner.h"
 #include "controls/TableRowView.h"
-#include "popovers/TooltipViewController.h"
 #include "kit/Popover.h"
+#include "popovers/TooltipViewController.h"
 #include "state/StateStore.h"
 
 #include "support/IdleActivityStore.h"
@@ -116,10 +116,7 @@ protected:
         ServiceRequestFixture::TearDown();
     }
 
-    void stored(const std::vector<Activity> &activities)
-    {
-        ASSERT_TRUE(Cache::sharedInstance().saveBatch(activities));
-    }
+    void stored(const std::vector<Activity> &activities) { ASSERT_TRUE(Cache::sharedInstance().saveBatch(activities)); }
     // The table and its adaptor over a feed list, as the feed screen builds
     // them; waits for the first page's rows.
     void open(qint64 expectedRows)
@@ -130,7 +127,8 @@ protected:
         table->registerCell(ActivityFeedDataSourceDelegate::notificationCell(),
             [&own] { return new NotificationTableCellView(own.contactStore()); });
         table->registerCell(ActivityFeedDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
-        table->registerCell(ActivityFeedDataSourceDelegate::emptyStateCell(), [] { return new NoActivityTableCellView; });
+        table->registerCell(
+            ActivityFeedDataSourceDelegate::emptyStateCell(), [] { return new NoActivityTableCellView; });
         adaptor = std::make_shared<ActivityFeedDataSourceDelegate>(
             stores->threadStore(), stores->userStore(), table.get(), [this](qint64 row) { return (*list)[row]; },
             [this] { return list; }, [this] { return list ? list->count() : 0; });
@@ -231,8 +229,8 @@ TEST_F(ActivityFeedAdaptorTest, LoadMoreSpinsAndLoadsTheNextPageThenGoesWhenItBr
     std::vector<Activity> feed;
     // Neighbours on other threads, so the list folds none of them together.
     for (int i = 0; i < ActivityStore::paginationLimit + 5; ++i)
-        feed.push_back(feedActivity(
-            QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("t%1").arg(i % 2), i));
+        feed.push_back(
+            feedActivity(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("t%1").arg(i % 2), i));
     stored(feed);
     ASSERT_NO_FATAL_FAILURE(open(ActivityStore::paginationLimit + 1));
     const int more = rowOf("loadMore");
@@ -297,8 +295,8 @@ TEST_F(ActivityFeedAdaptorTest, AnActivityOpensItsThreadStoredAtOnceOrFromTheSer
 
 TEST_F(ActivityFeedAdaptorTest, AFailedFetchOpensNothing)
 {
-    stored({ feedActivity("missing", QStringLiteral("missing"), 1), feedActivity("garbled", QStringLiteral("garbled"), 2),
-        feedActivity("slashed", QStringLiteral("a/b"), 3) });
+    stored({ feedActivity("missing", QStringLiteral("missing"), 1),
+        feedActivity("garbled", QStringLiteral("garbled"), 2), feedActivity("slashed", QStringLiteral("a/b"), 3) });
     service.allow("GET", "/service/v2/threads/a%2Fb").reply(404, R"({"error": "not found"})");
     ASSERT_NO_FATAL_FAILURE(open(4));
     ExpectLog warned(QStringLiteral("orvanta.system"), QString());

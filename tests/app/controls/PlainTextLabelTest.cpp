@@ -271,7 +271,8 @@ TEST_F(PlainTextLabelTest, AHighlightColoursItsRangeAndIsCutWithTheText)
     EXPECT_EQ(withColour.copy(after, 0, 300 - after, 20), without.copy(after, 0, 300 - after, 20));
 
     // Cut inside the range: what shows of it is coloured, the ellipsis not.
-    label.resize(metrics.horizontalAdvance(QStringLiteral("read Quar")) + metrics.horizontalAdvance(QChar(0x2026)) + 2, 20);
+    label.resize(
+        metrics.horizontalAdvance(QStringLiteral("read Quar")) + metrics.horizontalAdvance(QChar(0x2026)) + 2, 20);
     const QImage cut = labelLook(label);
     const qsizetype ellipsis = label.text().indexOf(QChar(0x2026));
     ASSERT_GT(ellipsis, 5) << label.text().toStdString();

@@ -679,8 +679,8 @@ struct ContactResourcesPane {
         table->registerCell(
             ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
         table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
-        table->registerCell(
-            ResourceDataSourceDelegate::notificationCell(), [&stores] { return new NotificationTableCellView(stores.contactStore()); });
+        table->registerCell(ResourceDataSourceDelegate::notificationCell(),
+            [&stores] { return new NotificationTableCellView(stores.contactStore()); });
         table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
         adaptor = std::make_shared<ResourceDataSourceDelegate>(
             stores.threadStore(), stores.analytics(), table, [this](qint64 row) { return (*list)[row]; },
@@ -847,8 +847,8 @@ TEST_F(EndToEndTest, AContactsTrackingListsHerActivityInTheSidebarTable)
         SCOPED_TRACE(cell->activity()->id.toStdString());
         EXPECT_FALSE(cell->timeAgo());
         const QString sentence = cell->notificationLabel()->fullText();
-        EXPECT_TRUE(sentence.startsWith("read ") || sentence.startsWith("clicked ")
-            || sentence.startsWith("downloaded "))
+        EXPECT_TRUE(
+            sentence.startsWith("read ") || sentence.startsWith("clicked ") || sentence.startsWith("downloaded "))
             << sentence.toStdString();
         EXPECT_FALSE(cell->timestampLabel()->text().contains("ago")) << "a short time stamp";
         EXPECT_FALSE(cell->timestampLabel()->toolTip().isEmpty());

@@ -124,7 +124,8 @@ void registerResourceCells(const LibraryStores &stores, KitTableView *table, con
             [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); } },
         { ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; } },
         { ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; } },
-        { ResourceDataSourceDelegate::notificationCell(), [&stores] { return new NotificationTableCellView(stores.contactStore()); } },
+        { ResourceDataSourceDelegate::notificationCell(),
+            [&stores] { return new NotificationTableCellView(stores.contactStore()); } },
         { ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; } },
     };
     for (const auto &[identifier, factory] : cells) {
