@@ -7,6 +7,7 @@
 #include "controls/ImageView.h"
 #include "controls/NotificationTableCellView.h"
 
+#include "Base/Dispatch/Queue.h"
 #include "Base/Network/SessionToken.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/ContactType.h"
@@ -19,6 +20,7 @@
 #include "controls/ColorPalette.h"
 #include "state/StateStore.h"
 
+#include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/SignIn.h"
 #include "support/TestCoreConfiguration.h"
@@ -265,6 +267,7 @@ TEST_F(ActivityRowsTest, LongTextsAreCutWithTheirColour)
 
 TEST_F(ActivityRowsTest, TheEmptyRowsButtonOpensANewMessage)
 {
+    service.allow("POST", "/service/v1/analytics/track").reply(200, "{}");
     std::vector<std::shared_ptr<Draft>> drafts;
     DisposeBag bag;
     bag.insert(StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
@@ -295,6 +298,14 @@ TEST_F(ActivityRowsTest, TheEmptyRowsButtonOpensANewMessage)
     EXPECT_EQ(drafts.size(), 1u) << "the old button no longer sends";
     other->click();
     EXPECT_EQ(drafts.size(), 2u);
+    // A new draft reports its making; that ends before the process does.
+    EXPECT_TRUE(drain(Queue::Analytics));
+    EXPECT_TRUE(waitFor([&] {
+        int made = 0;
+        for (const HttpRequest &request : service.requests())
+            made += request.body.contains("Draft Created") ? 1 : 0;
+        return made == 2;
+    }));
 }
 
 } // namespace orvanta::test
