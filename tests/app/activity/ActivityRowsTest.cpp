@@ -7,6 +7,7 @@
 #include "controls/ImageView.h"
 #include "controls/NotificationTableCellView.h"
 
+#include "Base/Dispatch/Dispatch.h"
 #include "Base/Dispatch/Queue.h"
 #include "Base/Network/SessionToken.h"
 #include "Base/Store/Cache.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace orvanta::test {
@@ -95,6 +97,15 @@ protected:
     }
     void TearDown() override
     {
+        // Lookups still on the pool hand their results over before the
+        // stores go.
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        background([ran] { *ran = true; });
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return ran->load();
+        }));
+        QCoreApplication::processEvents();
         signIn(nullptr);
         SessionToken::remove();
     }
