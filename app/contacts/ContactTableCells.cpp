@@ -213,8 +213,8 @@ void ContactButtonTableCellView::prepareForReuse()
 void ContactButtonTableCellView::resizeEvent(QResizeEvent *)
 {
     const QSize button(32, 32);
-    m_button->setGeometry((width() - button.width()) / 2, (height() - button.height()) / 2, button.width(),
-        button.height());
+    m_button->setGeometry(
+        (width() - button.width()) / 2, (height() - button.height()) / 2, button.width(), button.height());
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry(
         (width() - spinner.width()) / 2, (height() - spinner.height()) / 2, spinner.width(), spinner.height());

@@ -22,8 +22,8 @@ std::vector<ContactsMenuViewController::Shown> ContactsMenuViewController::shown
     std::vector<Shown> shown;
     shown.reserve(items.size());
     for (const ContactsMenuItem &item : items)
-        shown.push_back({ item.identifier(), item.title(),
-            item.contactGroup() ? item.contactGroup()->team : std::nullopt });
+        shown.push_back(
+            { item.identifier(), item.title(), item.contactGroup() ? item.contactGroup()->team : std::nullopt });
     return shown;
 }
 
@@ -79,8 +79,7 @@ void ContactsMenuViewController::viewDidLoad()
     TableView *table = tableView();
     TeamStore &teams = m_stores.teamStore();
     ContactGroupStore &groups = m_stores.contactGroupStore();
-    table->registerCell(
-        cellIdentifier(), [&teams, &groups] { return new ContactsMenuTableCellView(teams, groups); });
+    table->registerCell(cellIdentifier(), [&teams, &groups] { return new ContactsMenuTableCellView(teams, groups); });
     table->setRowHeight(rowHeight);
     table->setDataSource(m_rows.get());
     table->setDelegate(m_rows.get());

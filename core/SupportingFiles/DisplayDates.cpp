@@ -199,8 +199,8 @@ QString toTimeStampString(const QDateTime &date, const QDateTime &now)
         const std::pair<int64_t, int64_t> key(dateDay, nowDay);
         if (const auto found = kept.texts.find(key); found != kept.texts.end())
             return found->second;
-        const QString text = toStringWithFormat(
-            date, isSameYear(date, now) ? QStringLiteral("MMM dd") : QStringLiteral("MM/dd/yy"));
+        const QString text
+            = toStringWithFormat(date, isSameYear(date, now) ? QStringLiteral("MMM dd") : QStringLiteral("MM/dd/yy"));
         if (kept.texts.size() >= keptDayTexts)
             kept.texts.clear();
         kept.texts.emplace(key, text);

@@ -1,6 +1,7 @@
 // Answers GET/POST and GET/PATCH/DELETE <id> of v2/contacts, v1/contactGroups and v1/contactNotes;
 // POST v2/contacts/<key>/notes, PATCH/DELETE v2/contacts/<key>/notes/<id>; POST v1/contactGroups/<id>/share;
-// POST v2/contacts/<key>/apply; POST v2/contacts/<key>/share; GET v1/enrichedContacts/<address>; POST v3/contacts/upload.
+// POST v2/contacts/<key>/apply; POST v2/contacts/<key>/share; GET v1/enrichedContacts/<address>; POST
+// v3/contacts/upload.
 #include "localservice/routes/RecordRoutes.h"
 
 #include "localservice/DemoSeed.h"

@@ -72,14 +72,14 @@ TEST(ContactCellsTest, GroupButtonsAreTheirNamesWidthPlus36InOneLineAndAPressNam
     EXPECT_EQ(cell.buttons()[1]->geometry().topLeft(), QPoint(t1 + 39, 26)) << "centred in the row it is given";
 
     std::vector<QString> named;
-    const Disposable watching = Observable<StateStoreAction>(StateStore::sharedInstance())
-                                    .observeOn(Scheduler::main())
-                                    .subscribeNext([&](const StateStoreAction &action) {
-                                        if (const auto *selected
-                                            = action.payload<StateStoreAction::ContactMenuItemSelected>();
-                                            selected && selected->group)
-                                            named.push_back(selected->group->id);
-                                    });
+    const Disposable watching
+        = Observable<StateStoreAction>(StateStore::sharedInstance())
+              .observeOn(Scheduler::main())
+              .subscribeNext([&](const StateStoreAction &action) {
+                  if (const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
+                      selected && selected->group)
+                      named.push_back(selected->group->id);
+              });
     click(cell.buttons()[1]);
     EXPECT_EQ(named, std::vector<QString> { "g2" });
 
@@ -198,7 +198,7 @@ TEST(ContactCellsTest, AReusedAvatarForgetsItsPictureAndAReusedButtonCellIsIdle)
     reused.button()->setText("\U0001F512");
     reused.button()->setHoverTip(QStringLiteral("tip"));
     reused.setContactEmail("kim@x.io");
-    reused.setAction([] { });
+    reused.setAction([] {});
     reused.prepareForReuse();
     EXPECT_TRUE(reused.button()->text().isEmpty());
     EXPECT_FALSE(reused.button()->hoverTip());

@@ -428,8 +428,7 @@ TEST_F(ContactsMenuTest, RenamingSendsOnlyAChangedNameOnceAndTheRowsShowIt)
     }
     // The renamed group's row moved; the rows choose what they show.
     EXPECT_EQ(shownTitles(), QStringList({ "All Contacts", "Groups", "Associates", "Customers" }));
-    EXPECT_EQ(cellOf("group-g2")->mailboxTitle()->palette().color(QPalette::Text),
-        ColorPalette::translucentOffWhite());
+    EXPECT_EQ(cellOf("group-g2")->mailboxTitle()->palette().color(QPalette::Text), ColorPalette::translucentOffWhite());
     clickRow(3);
     EXPECT_EQ(announced, QStringList { "group-g1" });
 

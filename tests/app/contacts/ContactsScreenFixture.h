@@ -138,19 +138,13 @@ protected:
         page->tableView()->layoutSubtreeIfNeeded();
         return dynamic_cast<Cell *>(page->tableView()->viewAt(columnOf(column), int(*row)));
     }
-    static ContactGroup groupOf(const QString &id)
-    {
-        return *ContactGroupStore::instance().fetch(id);
-    }
+    static ContactGroup groupOf(const QString &id) { return *ContactGroupStore::instance().fetch(id); }
     void showGroup(const QString &id)
     {
         StateStore::sharedInstance().emit(StateStoreAction::ContactMenuItemSelected {
             StateStoreAction::ContactMenuItemSelected::Listing::group, std::make_shared<ContactGroup>(groupOf(id)) });
     }
-    static Team porthaven()
-    {
-        return Team(QJsonObject { { "id", "team-porthaven" }, { "name", "Porthaven Studio" } });
-    }
+    static Team porthaven() { return Team(QJsonObject { { "id", "team-porthaven" }, { "name", "Porthaven Studio" } }); }
     // The demo user's mailboxes in the team, so the service takes it as the
     // user's.
     void joinTeamAtTheService()

@@ -390,8 +390,8 @@ TEST_F(ContactsScreenTest, TheImportButtonFollowsTheImportsProgress)
         return !shown.isEmpty();
     }));
     EXPECT_TRUE(shown.contains("Error importing contacts")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(
-        "There was an issue importing your contacts. Please try again later! Error: The upload failed."))
+    EXPECT_TRUE(
+        shown.contains("There was an issue importing your contacts. Please try again later! Error: The upload failed."))
         << shown.toStdString();
     EXPECT_EQ(page->importContactsButton()->text(), "  Import");
     EXPECT_TRUE(page->importContactsButton()->isEnabled());

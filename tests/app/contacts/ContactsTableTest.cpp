@@ -150,18 +150,17 @@ TEST_F(ContactsScreenTest, ARowClickOpensTheSidebarWhenCollapsedThenShowsTheCont
     ASSERT_TRUE(showsCount(60));
     const QString kira = "kira.novak@tailspin.invalid";
     QStringList seen;
-    const Disposable watching = Observable<StateStoreAction>(StateStore::sharedInstance())
-                                    .observeOn(Scheduler::main())
-                                    .subscribeNext([&](const StateStoreAction &action) {
-                                        if (const auto *side = action.payload<StateStoreAction::RightSideBarCollapsed>())
-                                            seen << QStringLiteral("sidebar collapsed %1 animated %2")
-                                                        .arg(side->collapsed)
-                                                        .arg(side->animated);
-                                        if (const auto *shown = action.payload<StateStoreAction::ContactSelected>())
-                                            seen << QStringLiteral("contact %1 force %2")
-                                                        .arg(shown->contact->email)
-                                                        .arg(shown->force);
-                                    });
+    const Disposable watching
+        = Observable<StateStoreAction>(StateStore::sharedInstance())
+              .observeOn(Scheduler::main())
+              .subscribeNext([&](const StateStoreAction &action) {
+                  if (const auto *side = action.payload<StateStoreAction::RightSideBarCollapsed>())
+                      seen << QStringLiteral("sidebar collapsed %1 animated %2")
+                                  .arg(side->collapsed)
+                                  .arg(side->animated);
+                  if (const auto *shown = action.payload<StateStoreAction::ContactSelected>())
+                      seen << QStringLiteral("contact %1 force %2").arg(shown->contact->email).arg(shown->force);
+              });
     struct Row {
         const char *name;
         bool collapsed;
@@ -282,8 +281,8 @@ TEST_F(ContactsScreenTest, AShareAnsweredAfterItsCellWasReusedLeavesTheOtherRows
                   "/service/v2/contacts/" + localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), kira)
                       + "/share")
               .reply(200,
-                  QJsonObject { { "id", "shared" }, { "email", kira }, { "team", porthaven().id },
-                      { "givenName", "Kira" } })
+                  QJsonObject {
+                      { "id", "shared" }, { "email", kira }, { "team", porthaven().id }, { "givenName", "Kira" } })
               .held();
     auto *cell = cellOf<ContactButtonTableCellView>("team", kira);
     ASSERT_TRUE(cell);
