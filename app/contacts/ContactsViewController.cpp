@@ -28,11 +28,11 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -282,8 +282,8 @@ void ContactsViewController::viewDidLoad()
     auto *share = new QHBoxLayout(m_shareView);
     share->setContentsMargins(0, 0, 0, 0);
     share->setSpacing(6);
-    share->addWidget(plainLabel(QStringLiteral("Only you see this group."), 13, QFont::Normal, ColorPalette::gray(),
-        m_shareView));
+    share->addWidget(
+        plainLabel(QStringLiteral("Only you see this group."), 13, QFont::Normal, ColorPalette::gray(), m_shareView));
     m_shareButton = new Button(QStringLiteral("Share with your team"), m_shareView);
     m_shareButton->setTitleTextColor(ColorPalette::blue());
     m_shareButton->setFixedHeight(30);
@@ -337,7 +337,8 @@ void ContactsViewController::fitColumns(int tableWidth)
     // the rest.
     int fixed = 0;
     for (const Column &column : columns()) {
-        if (column.width > 0 && column.identifier != QLatin1String("name") && column.identifier != QLatin1String("email"))
+        if (column.width > 0 && column.identifier != QLatin1String("name")
+            && column.identifier != QLatin1String("email"))
             fixed += column.width;
     }
     const int shared = std::max(0, tableWidth - m_table->verticalScrollBar()->sizeHint().width() - fixed);
@@ -392,8 +393,8 @@ void ContactsViewController::setMode(const ContactsDataSourceMode &mode, bool ke
         m_modeLabel->setText(group.name);
         if (const std::optional<Team> team = teamToShareWith(m_stores.teamStore(), group.team)) {
             fadeIn(m_shareView, 0.25);
-            m_shareButton->setHoverTip(
-                QStringLiteral("This group is private to you. Click to share it with ") + team->name + QLatin1Char('.'));
+            m_shareButton->setHoverTip(QStringLiteral("This group is private to you. Click to share it with ")
+                + team->name + QLatin1Char('.'));
         } else {
             fadeOut(m_shareView, 0.25);
         }
@@ -482,8 +483,7 @@ void ContactsViewController::dataSourceWithUpdated(const std::vector<qint64> &po
 void ContactsViewController::dataSourceWithRemoved(const std::vector<qint64> &positions)
 {
     const std::set<int> rows = rowSet(positions);
-    const TableAnimation animation
-        = m_table->numberOfRows() == int(rows.size()) ? m_clearAnimation : m_removeAnimation;
+    const TableAnimation animation = m_table->numberOfRows() == int(rows.size()) ? m_clearAnimation : m_removeAnimation;
     m_table->beginUpdates();
     m_table->removeRows(rows, animation);
     m_table->endUpdates();

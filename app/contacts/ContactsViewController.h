@@ -164,7 +164,8 @@ private:
     QCheckBox *m_selectAll = nullptr;
     QLabel *m_modeLabel = nullptr;
     Button *m_newMessage = nullptr;
-    TableView *m_table = nullptr;
+    // Guarded: the view and its table can go before the controller does.
+    QPointer<TableView> m_table;
     QLineEdit *m_search = nullptr;
     QLabel *m_resultsNumber = nullptr;
     Spinner *m_contactsProgress = nullptr;
