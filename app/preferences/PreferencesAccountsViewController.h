@@ -1,23 +1,16 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-class QLabel;
+#include "controls/TitledPaneViewController.h"
 
 namespace orvanta {
 
 // The Accounts pane of the preferences; for now its view holds only its title.
-class PreferencesAccountsViewController : public ViewController {
+class PreferencesAccountsViewController : public TitledPaneViewController {
 public:
-    PreferencesAccountsViewController() = default;
-
-    QLabel *titleLabel();
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    QLabel *m_title = nullptr;
+    PreferencesAccountsViewController()
+        : TitledPaneViewController(QStringLiteral("Accounts"))
+    {
+    }
 };
 
 } // namespace orvanta

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-class QLabel;
+#include "controls/TitledPaneViewController.h"
 
 namespace orvanta {
 
 // The Advanced pane of the preferences; for now its view holds only its title.
-class PreferencesAdvancedViewController : public ViewController {
+class PreferencesAdvancedViewController : public TitledPaneViewController {
 public:
-    PreferencesAdvancedViewController() = default;
-
-    QLabel *titleLabel();
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    QLabel *m_title = nullptr;
+    PreferencesAdvancedViewController()
+        : TitledPaneViewController(QStringLiteral("Advanced"))
+    {
+    }
 };
 
 } // namespace orvanta

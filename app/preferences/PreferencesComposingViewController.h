@@ -1,23 +1,16 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-class QLabel;
+#include "controls/TitledPaneViewController.h"
 
 namespace orvanta {
 
 // The Composing pane of the preferences; for now its view holds only its title.
-class PreferencesComposingViewController : public ViewController {
+class PreferencesComposingViewController : public TitledPaneViewController {
 public:
-    PreferencesComposingViewController() = default;
-
-    QLabel *titleLabel();
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    QLabel *m_title = nullptr;
+    PreferencesComposingViewController()
+        : TitledPaneViewController(QStringLiteral("Composing"))
+    {
+    }
 };
 
 } // namespace orvanta

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-class QLabel;
+#include "controls/TitledPaneViewController.h"
 
 namespace orvanta {
 
 // The Integrations pane of the preferences; for now its view holds only its title.
-class PreferencesIntegrationsViewController : public ViewController {
+class PreferencesIntegrationsViewController : public TitledPaneViewController {
 public:
-    PreferencesIntegrationsViewController() = default;
-
-    QLabel *titleLabel();
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    QLabel *m_title = nullptr;
+    PreferencesIntegrationsViewController()
+        : TitledPaneViewController(QStringLiteral("Integrations"))
+    {
+    }
 };
 
 } // namespace orvanta

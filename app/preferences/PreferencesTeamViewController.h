@@ -1,23 +1,16 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-class QLabel;
+#include "controls/TitledPaneViewController.h"
 
 namespace orvanta {
 
 // The Team pane of the preferences; for now its view holds only its title.
-class PreferencesTeamViewController : public ViewController {
+class PreferencesTeamViewController : public TitledPaneViewController {
 public:
-    PreferencesTeamViewController() = default;
-
-    QLabel *titleLabel();
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    QLabel *m_title = nullptr;
+    PreferencesTeamViewController()
+        : TitledPaneViewController(QStringLiteral("Team"))
+    {
+    }
 };
 
 } // namespace orvanta

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "kit/ViewController.h"
-
-class QLabel;
+#include "controls/TitledPaneViewController.h"
 
 namespace orvanta {
 
 // The Templates pane of the preferences; for now its view holds only its title.
-class PreferencesTemplatesViewController : public ViewController {
+class PreferencesTemplatesViewController : public TitledPaneViewController {
 public:
-    PreferencesTemplatesViewController() = default;
-
-    QLabel *titleLabel();
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    QLabel *m_title = nullptr;
+    PreferencesTemplatesViewController()
+        : TitledPaneViewController(QStringLiteral("Templates"))
+    {
+    }
 };
 
 } // namespace orvanta

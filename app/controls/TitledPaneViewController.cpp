@@ -1,4 +1,4 @@
-#include "preferences/PreferencesAccountsViewController.h"
+#include "controls/TitledPaneViewController.h"
 
 #include <QFont>
 #include <QLabel>
@@ -6,17 +6,22 @@
 
 namespace orvanta {
 
-QLabel *PreferencesAccountsViewController::titleLabel()
+TitledPaneViewController::TitledPaneViewController(QString title)
+    : m_titleText(std::move(title))
+{
+}
+
+QLabel *TitledPaneViewController::titleLabel()
 {
     view();
     return m_title;
 }
 
-void PreferencesAccountsViewController::viewDidLoad()
+void TitledPaneViewController::viewDidLoad()
 {
     auto *layout = new QVBoxLayout(view());
     layout->setContentsMargins(40, 32, 40, 32);
-    m_title = new QLabel(QStringLiteral("Accounts"));
+    m_title = new QLabel(m_titleText);
     QFont font = m_title->font();
     font.setPointSizeF(18);
     font.setBold(true);
