@@ -294,8 +294,9 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     LSBFooterViewController *footer = main->leftSideBarViewController()->lsbFooterViewController();
     ASSERT_TRUE(footer);
     const int contactsItem = 2; // mail, apps, contacts, options
-    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(
-        footer->collapsed() ? footer->tableView()->viewAt(0, contactsItem) : footer->tableView()->viewAt(contactsItem, 0));
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
+            ? footer->tableView()->viewAt(0, contactsItem)
+            : footer->tableView()->viewAt(contactsItem, 0));
     ASSERT_TRUE(item);
     click(item->button());
     run(500ms);
@@ -379,8 +380,8 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
     run(400ms);
     EXPECT_EQ(page->resultsNumberLabel()->text(), "2 selected");
     EXPECT_EQ(page->selectedEmails().size(), 2u);
-    for (QWidget *button : std::initializer_list<QWidget *> { page->newMessageButton(), page->addToGroupButton(),
-             page->removeFromGroupButton(), page->deleteButton() })
+    for (QWidget *button : std::initializer_list<QWidget *> {
+             page->newMessageButton(), page->addToGroupButton(), page->removeFromGroupButton(), page->deleteButton() })
         EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(page->removeFromGroupButton()->width(), 160);
     TooltipViewController::popover().close();
@@ -461,8 +462,9 @@ TEST_F(EndToEndTest, TheContactsMenuListsTheGroupsAndAClickShowsOne)
     LeftSideBarViewController *left = main->leftSideBarViewController();
     LSBFooterViewController *footer = left->lsbFooterViewController();
     const int contactsItem = 2; // mail, apps, contacts, options
-    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(
-        footer->collapsed() ? footer->tableView()->viewAt(0, contactsItem) : footer->tableView()->viewAt(contactsItem, 0));
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
+            ? footer->tableView()->viewAt(0, contactsItem)
+            : footer->tableView()->viewAt(contactsItem, 0));
     ASSERT_TRUE(item);
     click(item->button());
     run(500ms);
@@ -523,8 +525,9 @@ TEST_F(EndToEndTest, AContactsGroupIsCreatedRenamedAndDeletedFromTheMenu)
     LeftSideBarViewController *left = main->leftSideBarViewController();
     LSBFooterViewController *footer = left->lsbFooterViewController();
     const int contactsItem = 2; // mail, apps, contacts, options
-    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(
-        footer->collapsed() ? footer->tableView()->viewAt(0, contactsItem) : footer->tableView()->viewAt(contactsItem, 0));
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
+            ? footer->tableView()->viewAt(0, contactsItem)
+            : footer->tableView()->viewAt(contactsItem, 0));
     ASSERT_TRUE(item);
     click(item->button());
     run(500ms);
@@ -631,8 +634,7 @@ TEST_F(EndToEndTest, AContactsGroupIsCreatedRenamedAndDeletedFromTheMenu)
         return serviceGroups().contains("Partner firms");
     })) << serviceGroups().join(", ").toStdString();
     EXPECT_FALSE(serviceGroups().contains("Partners"));
-    ASSERT_TRUE(
-        showsRows({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Partner firms", "Suppliers" }));
+    ASSERT_TRUE(showsRows({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Partner firms", "Suppliers" }));
     leave(cell);
 
     // Chosen, then deleted: the screen falls back to all contacts.

@@ -203,7 +203,8 @@ TEST(KitTableHeaderTest, ACellPerColumnAboveTheRowsAndAPressTellsTheDelegate)
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->parentWidget(), header);
         EXPECT_EQ(cell->title(), columns[size_t(column)].title);
-        EXPECT_EQ(cell->geometry(), QRect(columns[size_t(column)].x, 0, columns[size_t(column)].width, header->height()))
+        EXPECT_EQ(
+            cell->geometry(), QRect(columns[size_t(column)].x, 0, columns[size_t(column)].width, header->height()))
             << column;
     }
     EXPECT_FALSE(table->headerCell(3));

@@ -267,8 +267,8 @@ TEST_P(Throttle, TheFirstValuePassesAtOnceAndTheIntervalsLatestAtItsEnd)
 
 INSTANTIATE_TEST_SUITE_P(Intervals, Throttle,
     ::testing::Values(TimedCase { "single value", { { 0, Step::Next, 1 } }, { "1@0" } },
-        TimedCase { "burst", { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 300, Step::Next, 3 } },
-            { "1@0", "3@400" } },
+        TimedCase {
+            "burst", { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 300, Step::Next, 3 } }, { "1@0", "3@400" } },
         TimedCase { "spaced values", { { 0, Step::Next, 1 }, { 500, Step::Next, 2 } }, { "1@0", "2@500" } },
         TimedCase { "a value after the trailing one waits for the next interval",
             { { 0, Step::Next, 1 }, { 100, Step::Next, 2 }, { 450, Step::Next, 3 } }, { "1@0", "2@400", "3@800" } },
