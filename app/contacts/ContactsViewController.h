@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/ContactTableCells.h"
+#include "controls/TableView.h"
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
 #include "kit/WidthConstraint.h"
@@ -27,7 +28,6 @@ class Button;
 class ContactsDataSource;
 class Popover;
 class Spinner;
-class TableView;
 struct LibraryStores;
 
 namespace kit {
