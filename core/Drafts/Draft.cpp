@@ -27,6 +27,13 @@ namespace orvanta {
 
 namespace {
 
+// The draft reads the session's user in many places; one way in.
+std::shared_ptr<User> signedInUser()
+{
+    return Session::instance().currentUser();
+}
+
+
 // The status and need of resolution are indexed for the draft counts and
 // the worker that takes the drafts awaiting resolution. Columns added later
 // come last: the store's migration only adds.
@@ -168,7 +175,7 @@ QString previewOf(const QString &html)
 
 std::shared_ptr<Account> resolvedAccount(const std::optional<QString> &accountId)
 {
-    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<User> user = signedInUser();
     if (!user)
         return nullptr;
     if (accountId) {
@@ -215,7 +222,7 @@ QJsonObject draftJson(const Draft &draft, const std::shared_ptr<Account> &accoun
     }
     if (draft.calendarInvite)
         json.insert(QStringLiteral("calendarInvite"), draft.calendarInvite->json());
-    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<User> user = signedInUser();
     const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
     json.insert(QStringLiteral("trackLinks"), preferences && preferences->settings().defaultLinkTracking);
     return json;
@@ -228,7 +235,7 @@ Draft::Draft()
     , createdDate(resolveDate)
     , updatedDate(resolveDate)
 {
-    if (const std::shared_ptr<User> user = Session::instance().currentUser()) {
+    if (const std::shared_ptr<User> user = signedInUser()) {
         const QList<std::shared_ptr<Account>> accounts = user->accounts();
         if (!accounts.isEmpty() && accounts.first())
             from = accounts.first()->email();
@@ -379,7 +386,7 @@ ManagedObject &Draft::managedObject(ManagedObjectContext &context) const
 
 std::shared_ptr<Account> Draft::account()
 {
-    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<User> user = signedInUser();
     if (!user)
         return nullptr;
     if (accountId) {
@@ -411,7 +418,7 @@ bool signs(const std::shared_ptr<Account> &account)
 // sending account reads the user defaults, and a list row asks for every draft.
 bool anyAccountSigns()
 {
-    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<User> user = signedInUser();
     if (!user)
         return false;
     for (const std::shared_ptr<Account> &account : user->allAccounts()) {
@@ -484,7 +491,7 @@ bool Draft::hasAutoBcc() const
 
 std::optional<QDateTime> Draft::dateForRelativeFollowUp(qint64 interval)
 {
-    const std::shared_ptr<User> user = Session::instance().currentUser();
+    const std::shared_ptr<User> user = signedInUser();
     const std::shared_ptr<Preferences> preferences = user ? user->preferences() : nullptr;
     const double morning = preferences ? preferences->settings().laterMorning : Preferences::Settings().laterMorning;
     const QDateTime later = TimeSource::instance().currentDateTime().addSecs(interval);
