@@ -33,7 +33,6 @@ std::shared_ptr<User> signedInUser()
     return Session::instance().currentUser();
 }
 
-
 // The status and need of resolution are indexed for the draft counts and
 // the worker that takes the drafts awaiting resolution. Columns added later
 // come last: the store's migration only adds.
