@@ -294,6 +294,7 @@ void ContactsViewController::viewDidLoad()
     toggleActionButtons(false);
 
     m_table = new TableView(root);
+    QObject::connect(m_table, &QObject::destroyed, this, [this] { m_table = nullptr; });
     m_table->setObjectName(QStringLiteral("contactsTable"));
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setRowHeight(rowHeight);

@@ -164,8 +164,10 @@ private:
     QCheckBox *m_selectAll = nullptr;
     QLabel *m_modeLabel = nullptr;
     Button *m_newMessage = nullptr;
-    // Guarded: the view and its table can go before the controller does.
-    QPointer<TableView> m_table;
+    // Cleared when the table goes, which can be before the controller does
+    // (with the view); a raw pointer, since the table's own destruction still
+    // reaches the event filter, where only its address may be compared.
+    TableView *m_table = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_resultsNumber = nullptr;
     Spinner *m_contactsProgress = nullptr;
