@@ -11,6 +11,7 @@
 #include "Base/Network/SessionToken.h"
 #include "Base/RealTime/RealTime.h"
 #include "Reporting/Analytics.h"
+#include "Team/TeamStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 #include "localservice/DemoSeed.h"
@@ -75,8 +76,13 @@ protected:
         UserStore::setOnboarding(std::nullopt);
         Outcome<std::shared_ptr<User>> user;
         user.subscribe(UserStore::sharedInstance().fetch(true));
-        return user.waitForEnd() && !user.values().empty() && UserStore::sharedInstance().currentUser()
-            && waitFor([] { return UserStore::onboarding().has_value(); });
+        if (!user.waitForEnd() || user.values().empty() || !UserStore::sharedInstance().currentUser())
+            return false;
+        // The user's team loads after the user and sets the current team when
+        // it lands: a case that sets the current team itself starts after it.
+        const bool hasTeam = UserStore::sharedInstance().currentUser()->team().has_value();
+        return waitFor([] { return UserStore::onboarding().has_value(); })
+            && (!hasTeam || waitFor([] { return TeamStore::sharedInstance().refreshed(); }));
     }
     // Runs the main loop for a span of virtual time, a frame at a time.
     void run(std::chrono::milliseconds span)
