@@ -48,9 +48,17 @@ bool damageStoreFile()
         = sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     sqlite3_busy_timeout(db, 10000);
     done = done && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    {
+        QFile file(storePath());
+        done = done && file.open(QIODevice::ReadWrite) && file.write(QByteArray(2 * 4096, 'x')) == 2 * 4096;
+    }
+    // A connection of the program's that read between the checkpoint and the
+    // damage keeps those pages cached until the log's header changes: a
+    // second restart of the empty log changes it, so every connection reads
+    // the damaged file from its next transaction on.
+    done = done && sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
-    QFile file(storePath());
-    return done && file.open(QIODevice::ReadWrite) && file.write(QByteArray(2 * 4096, 'x')) == 2 * 4096;
+    return done;
 }
 
 // The ids of the commits in the store file, read past the program.
