@@ -382,8 +382,15 @@ public:
 
 TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOpenOverTheWindow)
 {
-    // The user's calendar before the first date.
-    const UserCalendar calendar("en_US", "UTC");
+    // The user's calendar before the first date: a zone where the run starts
+    // at eight in the morning, whatever the hour, since this evening is
+    // offered only while the day has more than three hours left.
+    int offset = (8 - demoNow.time().hour() + 24) % 24;
+    if (offset > 14)
+        offset -= 24;
+    const QByteArray zone = QByteArray(offset >= 0 ? "Etc/GMT-" : "Etc/GMT+") + QByteArray::number(std::abs(offset));
+    const UserCalendar calendar("en_US", zone.constData());
+    ASSERT_EQ(demoNow.toLocalTime().time().hour(), 8) << zone.constData();
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
     QWidget *window = delegate.mainWindowController->window();
@@ -434,7 +441,7 @@ TEST_F(EndToEndTest, ARowsReadLaterOptionsFileTheThreadAndTheComposersPopoversOp
 
     // "Tomorrow Morning": filed for then at the service, and out of the inbox.
     const QDateTime tomorrowMorning = chooser->laterObjects()[2].date;
-    EXPECT_EQ(tomorrowMorning.toUTC().time(), QTime(8, 0));
+    EXPECT_EQ(tomorrowMorning.toLocalTime().time(), QTime(8, 0));
     options->layoutSubtreeIfNeeded();
     click(options->viewport(), options->rectOfRow(2).center());
     EXPECT_TRUE(waitFor([&] {
