@@ -266,10 +266,13 @@ void ComposeDraftView::openTemplateChooser()
     QPointer<ComposeDraftView> self(this);
     // The draft shown when the chooser opened gets the template.
     std::shared_ptr<Draft> opened = m_draft;
-    TemplateChooserViewController::show(m_stores.templateStore(), [self, opened](const MessageTemplate &chosen) {
-        if (self)
-            self->applyTemplate(chosen, opened);
-    });
+    TemplateChooserViewController::show(
+        m_stores.templateStore(),
+        [self, opened](const MessageTemplate &chosen) {
+            if (self)
+                self->applyTemplate(chosen, opened);
+        },
+        TemplateWriters { &m_stores.userStore(), &m_stores.teamStore() });
 }
 
 void ComposeDraftView::applyTemplate(const MessageTemplate &messageTemplate, const std::shared_ptr<Draft> &to)

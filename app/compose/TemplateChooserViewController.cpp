@@ -31,9 +31,11 @@ constexpr double chooserFadeSeconds = 0.2;
 
 } // namespace
 
-TemplateChooserViewController::TemplateChooserViewController(MessageTemplateStore &templateStore)
+TemplateChooserViewController::TemplateChooserViewController(
+    MessageTemplateStore &templateStore, TemplateWriters writers)
     : ViewController(nullptr)
     , m_templateStore(templateStore)
+    , m_writers(writers)
 {
 }
 
@@ -59,14 +61,15 @@ PopoverWindowController &TemplateChooserViewController::popover()
     return *shared;
 }
 
-void TemplateChooserViewController::show(MessageTemplateStore &templateStore, Completion completion)
+void TemplateChooserViewController::show(
+    MessageTemplateStore &templateStore, Completion completion, TemplateWriters writers)
 {
     QWidget *in = QApplication::activeWindow();
     if (!in)
         return;
     PopoverWindowController &shared = popover();
     if (!shared.contentViewController())
-        shared.setContentViewController(new TemplateChooserViewController(templateStore));
+        shared.setContentViewController(new TemplateChooserViewController(templateStore, writers));
     auto *chooser = dynamic_cast<TemplateChooserViewController *>(shared.contentViewController());
     if (!chooser)
         return;
@@ -119,8 +122,8 @@ QWidget *TemplateChooserViewController::loadView()
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setRowHeight(rowHeight);
     for (const QString &identifier : { noTemplatesIdentifier(), templateIdentifier(), teamTemplateIdentifier() }) {
-        m_tableView->registerCell(identifier, [identifier] {
-            auto *cell = new PreferencesTemplateTableCellView;
+        m_tableView->registerCell(identifier, [this, identifier] {
+            auto *cell = new PreferencesTemplateTableCellView(m_writers, identifier == teamTemplateIdentifier());
             KitTableView::setIdentifier(cell, identifier);
             return cell;
         });
@@ -200,7 +203,7 @@ void TemplateChooserViewController::configure()
     m_tableView->reloadData();
     if (m_allTemplates.empty()) {
         m_tableView->deselectAll();
-        m_messageTemplateVC->show(std::nullopt, false);
+        m_messageTemplateVC->loadTemplate(std::nullopt, false);
         m_searchTextField->setPlaceholderText(m_emptyPlaceholder);
         return;
     }
@@ -241,7 +244,7 @@ void TemplateChooserViewController::highlight(int row)
         return;
     m_tableView->selectRowIndexes({ row }, false);
     m_tableView->scrollRowToVisible(row);
-    m_messageTemplateVC->show(m_filteredTemplates[size_t(row)], false);
+    m_messageTemplateVC->loadTemplate(m_filteredTemplates[size_t(row)], false);
 }
 
 void TemplateChooserViewController::showPreview(bool shown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/PreferencesTemplateTableCellView.h"
 #include "kit/KitTableView.h"
 #include "kit/PopoverContentRules.h"
 #include "kit/ViewController.h"
@@ -42,7 +43,8 @@ public:
     static QString templateIdentifier() { return QStringLiteral("templateTableCellView"); }
     static QString teamTemplateIdentifier() { return QStringLiteral("teamTemplateTableCellView"); }
 
-    explicit TemplateChooserViewController(MessageTemplateStore &templateStore);
+    // The writers name the team rows' owners.
+    explicit TemplateChooserViewController(MessageTemplateStore &templateStore, TemplateWriters writers = {});
     ~TemplateChooserViewController() override;
 
     // The shared popover: made on first use, clearing on close, tracking
@@ -53,7 +55,7 @@ public:
     // kept with its typed text, given this completion and reloaded. Without
     // an active window nothing shows and the completion is dropped. A new
     // chooser reads the templates of the store.
-    static void show(MessageTemplateStore &templateStore, Completion completion);
+    static void show(MessageTemplateStore &templateStore, Completion completion, TemplateWriters writers = {});
 
     // Loads every stored template and shows them all, the first highlighted
     // and previewed.
@@ -102,6 +104,7 @@ private:
     void showPreview(bool shown);
 
     MessageTemplateStore &m_templateStore;
+    const TemplateWriters m_writers;
     Completion m_completion;
     std::vector<MessageTemplate> m_filteredTemplates;
     std::vector<MessageTemplate> m_allTemplates;

@@ -23,6 +23,9 @@ QWidget *MessageTemplateViewController::loadView()
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(6);
+    m_banner = new QWidget;
+    m_banner->setFixedHeight(0);
+    layout->addWidget(m_banner);
     const auto field = [&](const QString &placeholder) {
         auto *made = new QLineEdit;
         made->setPlaceholderText(placeholder);
@@ -42,7 +45,18 @@ QWidget *MessageTemplateViewController::loadView()
     return root;
 }
 
-QLineEdit *MessageTemplateViewController::nameField()
+QWidget *MessageTemplateViewController::bannerView()
+{
+    view();
+    return m_banner;
+}
+
+void MessageTemplateViewController::toggleBannerWithShow(bool show)
+{
+    bannerView()->setFixedHeight(show ? bannerHeight : 0);
+}
+
+QLineEdit *MessageTemplateViewController::nameTextField()
 {
     view();
     return m_nameField;
@@ -61,7 +75,7 @@ QString MessageTemplateViewController::document(const QString &body)
         .arg(body);
 }
 
-void MessageTemplateViewController::show(const std::optional<MessageTemplate> &messageTemplate, bool editable)
+void MessageTemplateViewController::loadTemplate(const std::optional<MessageTemplate> &messageTemplate, bool)
 {
     view();
     if (m_cleanedUp)
@@ -71,8 +85,6 @@ void MessageTemplateViewController::show(const std::optional<MessageTemplate> &m
     m_template = messageTemplate;
     m_nameField->setText(messageTemplate ? messageTemplate->name : QString());
     m_subjectField->setText(messageTemplate ? messageTemplate->subject.value_or(QString()) : QString());
-    m_nameField->setReadOnly(!editable);
-    m_subjectField->setReadOnly(!editable);
     if (sameBody)
         return;
     dropBodyView();

@@ -1,9 +1,13 @@
 #include "controls/PreferencesTemplateTableCellView.h"
 
 #include "controls/ElidedLabel.h"
+#include "controls/ImageView.h"
 
 #include "SupportingFiles/HtmlTextHelpers.h"
+#include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
+#include "User/Session/UserStore.h"
+#include "User/User.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -23,8 +27,10 @@ ElidedLabel *templateRowLabel(const QColor &color, QWidget *parent)
 
 } // namespace
 
-PreferencesTemplateTableCellView::PreferencesTemplateTableCellView(QWidget *parent)
+PreferencesTemplateTableCellView::PreferencesTemplateTableCellView(
+    TemplateWriters writers, bool pictured, QWidget *parent)
     : QWidget(parent)
+    , m_writers(writers)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 12, 2);
@@ -43,6 +49,12 @@ PreferencesTemplateTableCellView::PreferencesTemplateTableCellView(QWidget *pare
     m_ownerLabel = templateRowLabel(QColor(0x9b, 0x9b, 0x9b), this);
     m_ownerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_ownerLabel);
+    if (pictured) {
+        m_imageView = new ImageView(this);
+        m_imageView->setFixedSize(avatarSize, avatarSize);
+        m_imageView->setIsCircle(true);
+        row->addWidget(m_imageView, 0, Qt::AlignVCenter);
+    }
 }
 
 QString PreferencesTemplateTableCellView::bodyPreview(const QString &body)
@@ -61,11 +73,48 @@ QString PreferencesTemplateTableCellView::bodyPreview(const QString &body)
     return text.mid(start, previewLength);
 }
 
+bool PreferencesTemplateTableCellView::findWriter(
+    const MessageTemplate &messageTemplate, QString &owner, QString &photo) const
+{
+    if (!messageTemplate.teamId || !messageTemplate.userId)
+        return false;
+    // The signed-in user's own template shows the user record, which is
+    // newer than any cached member of theirs.
+    if (m_writers.users) {
+        if (const std::shared_ptr<User> user = m_writers.users->currentUser();
+            user && user->id() == *messageTemplate.userId) {
+            photo = user->photoUrl().value_or(QString());
+            if (const std::optional<QString> first = user->firstName())
+                owner = *first + QLatin1Char(' ') + user->lastName().value_or(QString());
+            return true;
+        }
+    }
+    if (!m_writers.teams)
+        return false;
+    const std::optional<TeamMember> member
+        = m_writers.teams->getTeamMember(*messageTemplate.teamId, *messageTemplate.userId);
+    if (!member)
+        return false;
+    photo = member->photoUrl;
+    owner = member->firstName + QLatin1Char(' ') + member->lastName;
+    return true;
+}
+
 void PreferencesTemplateTableCellView::configure(const MessageTemplate &messageTemplate)
 {
     m_nameLabel->setFullText(stripNewLineCharacters(messageTemplate.name));
     m_bodyLabel->setFullText(bodyPreview(messageTemplate.body));
-    m_ownerLabel->setFullText(messageTemplate.teamId ? QStringLiteral("Team") : QString());
+    QString owner;
+    QString photo;
+    findWriter(messageTemplate, owner, photo);
+    m_ownerLabel->setFullText(stripNewLineCharacters(owner));
+    if (m_imageView) {
+        // Drops a picture still loading for the template shown before.
+        m_imageView->setImageUrl(std::nullopt);
+        m_imageView->setImage(QPixmap());
+        if (!photo.isEmpty())
+            m_imageView->setImageUrl(photo);
+    }
 }
 
 } // namespace orvanta

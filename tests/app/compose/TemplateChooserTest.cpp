@@ -161,7 +161,7 @@ TEST_F(TemplateChooserTest, ThePlaceholderCountsTheTemplatesAndNoneShowsOneRow)
     ASSERT_TRUE(none);
     EXPECT_EQ(KitTableView::identifier(none), "noTemplates");
     EXPECT_EQ(none->nameLabel()->fullText(), "No templates found.");
-    EXPECT_EQ(chooser->messageTemplateVC()->messageTemplate(), std::nullopt);
+    EXPECT_EQ(chooser->messageTemplateVC()->template_(), std::nullopt);
     // Nothing to choose: a click on the row neither chooses nor closes.
     clickRow(chooser, 0);
     run(400ms);
@@ -185,8 +185,8 @@ TEST_F(TemplateChooserTest, ThePlaceholderCountsTheTemplatesAndNoneShowsOneRow)
     // Most recently changed first; row 0 highlighted and shown.
     EXPECT_EQ(rowNames(chooser).first(), "Only one");
     EXPECT_EQ(chooser->tableView()->selectedRow(), 0);
-    EXPECT_EQ(chooser->messageTemplateVC()->nameField()->text(), "Only one");
-    EXPECT_TRUE(chooser->messageTemplateVC()->nameField()->isReadOnly());
+    EXPECT_EQ(chooser->messageTemplateVC()->nameTextField()->text(), "Only one");
+    EXPECT_TRUE(chooser->messageTemplateVC()->nameTextField()->isReadOnly());
     EXPECT_TRUE(chooser->messageTemplateVC()->view()->isVisible());
     EXPECT_EQ(chooser->searchTextField(), QApplication::focusWidget());
 }
@@ -221,7 +221,7 @@ TEST_F(TemplateChooserTest, TheSearchMatchesNamesAndBodiesInAnyCaseAndErasingRes
             EXPECT_TRUE(chooser->messageTemplateVC()->view()->isHidden());
         } else {
             EXPECT_EQ(chooser->tableView()->selectedRow(), 0);
-            EXPECT_EQ(chooser->messageTemplateVC()->nameField()->text(), c.names.first());
+            EXPECT_EQ(chooser->messageTemplateVC()->nameTextField()->text(), c.names.first());
             EXPECT_TRUE(chooser->messageTemplateVC()->view()->isVisible());
         }
     }
@@ -230,7 +230,7 @@ TEST_F(TemplateChooserTest, TheSearchMatchesNamesAndBodiesInAnyCaseAndErasingRes
     search(chooser, QString());
     EXPECT_EQ(rowNames(chooser), all);
     EXPECT_EQ(chooser->tableView()->selectedRow(), 0);
-    EXPECT_EQ(chooser->messageTemplateVC()->nameField()->text(), all.first());
+    EXPECT_EQ(chooser->messageTemplateVC()->nameTextField()->text(), all.first());
     EXPECT_TRUE(chooser->messageTemplateVC()->view()->isVisible());
 }
 
@@ -244,7 +244,7 @@ TEST_F(TemplateChooserTest, TheFieldsKeysMoveAndChooseWithMatchesAndAreLeftToThe
     EXPECT_EQ(table->selectedRow(), 0);
     key(chooser, Key::down);
     EXPECT_EQ(table->selectedRow(), 1);
-    EXPECT_EQ(chooser->messageTemplateVC()->nameField()->text(), chooser->filteredTemplates()[1].name);
+    EXPECT_EQ(chooser->messageTemplateVC()->nameTextField()->text(), chooser->filteredTemplates()[1].name);
     for (int i = 0; i < 15; ++i)
         key(chooser, Key::down);
     EXPECT_EQ(table->selectedRow(), 10);
@@ -442,7 +442,7 @@ TEST_F(TemplateChooserTest, HostileNamesAndBodiesShowAsPlainTextAndThePreviewLoa
     const QString firstToken = body->token();
     key(chooser, Key::down);
     key(chooser, Key::down);
-    EXPECT_EQ(chooser->messageTemplateVC()->nameField()->text(), "Huge");
+    EXPECT_EQ(chooser->messageTemplateVC()->nameTextField()->text(), "Huge");
     ASSERT_TRUE(chooser->messageTemplateVC()->bodyView());
     EXPECT_FALSE(first);
     EXPECT_NE(chooser->messageTemplateVC()->bodyView()->token(), firstToken);
