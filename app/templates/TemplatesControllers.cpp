@@ -5,10 +5,12 @@
 
 namespace orvanta {
 
-void registerTemplatesControllers(const LibraryStoresSource &)
+void registerTemplatesControllers(const LibraryStoresSource &stores)
 {
-    ControllerFactory::registerNib(
-        QStringLiteral("PreferencesTemplatesViewController"), [] { return new PreferencesTemplatesViewController; });
+    ControllerFactory::registerNib(QStringLiteral("PreferencesTemplatesViewController"), [stores] {
+        const LibraryStores &from = stores();
+        return new PreferencesTemplatesViewController(from.templateStore(), from.teamStore(), from.userStore());
+    });
 }
 
 } // namespace orvanta

@@ -289,14 +289,16 @@ TEST_F(TemplateChooserTest, AClickChoosesOnceEvenOnTheHighlightedRowAndRowsShowW
     ASSERT_NO_FATAL_FAILURE(store(chooserEleven));
     TemplateChooserViewController *chooser = open();
     ASSERT_TRUE(chooser);
-    // Team and personal rows.
+    // Team and personal rows; nobody is signed in or cached, so no team row
+    // names a writer, but only the team rows have a picture.
     for (int row = 0; row < 3; ++row) {
         const MessageTemplate &messageTemplate = chooser->filteredTemplates()[size_t(row)];
         PreferencesTemplateTableCellView *cell = cellAt(chooser, row);
         ASSERT_TRUE(cell);
         EXPECT_EQ(KitTableView::identifier(cell),
             messageTemplate.teamId ? "teamTemplateTableCellView" : "templateTableCellView");
-        EXPECT_EQ(cell->ownerLabel()->fullText(), messageTemplate.teamId ? "Team" : "");
+        EXPECT_EQ(cell->ownerLabel()->fullText(), "");
+        EXPECT_EQ(cell->imageView() != nullptr, messageTemplate.teamId.has_value());
         EXPECT_EQ(cell->nameLabel()->fullText(), messageTemplate.name);
     }
     EXPECT_EQ(cellAt(chooser, 1)->bodyLabel()->fullText(), "Just checking in.");
