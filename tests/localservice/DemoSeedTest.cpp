@@ -116,7 +116,7 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
         1);
     EXPECT_EQ(std::count_if(demo.templates.begin(), demo.templates.end(),
                   [](const auto &entry) { return !entry.second.contains("team"); }),
-        4);
+        7);
     EXPECT_EQ(demo.contacts.size(), 66u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
     EXPECT_EQ(demo.contactGroups.at("g3").value("team").toString(), "team-porthaven") << "the team's Board";

@@ -1039,8 +1039,8 @@ TEST_F(EndToEndTest, ANewMessagesChooserListsTheTeamsTemplatesAndLosesOneDeleted
         return chooser && chooserPopover.isShown() && chosenNames(chooser).contains(brief)
             && chosenNames(chooser).contains(handover);
     }));
-    // Beside the user's own four.
-    EXPECT_EQ(chooser->filteredTemplates().size(), 6u);
+    // Beside the user's own seven.
+    EXPECT_EQ(chooser->filteredTemplates().size(), 9u);
     run(400ms);
     saveScreenshot(window, QStringLiteral("template-chooser-team-templates"));
 
