@@ -10,6 +10,8 @@
 #include "User/User.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -37,17 +39,21 @@ PreferencesTemplateTableCellView::PreferencesTemplateTableCellView(
     row->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(0);
+    texts->setSpacing(2);
     m_nameLabel = templateRowLabel(QColor(0x4a, 0x4a, 0x4a), this);
     QFont bold = m_nameLabel->font();
     bold.setBold(true);
     m_nameLabel->setFont(bold);
     m_bodyLabel = templateRowLabel(QColor(0x9b, 0x9b, 0x9b), this);
+    texts->addStretch(1);
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_bodyLabel);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     m_ownerLabel = templateRowLabel(QColor(0x9b, 0x9b, 0x9b), this);
     m_ownerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_ownerLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_ownerLabel->setFixedWidth(0);
     row->addWidget(m_ownerLabel);
     if (pictured) {
         m_imageView = new ImageView(this);
@@ -107,7 +113,11 @@ void PreferencesTemplateTableCellView::configure(const MessageTemplate &messageT
     QString owner;
     QString photo;
     findWriter(messageTemplate, owner, photo);
-    m_ownerLabel->setFullText(stripNewLineCharacters(owner));
+    owner = stripNewLineCharacters(owner);
+    m_ownerLabel->setFullText(owner);
+    // As wide as the writer's name, up to a limit.
+    m_ownerLabel->setFixedWidth(
+        owner.isEmpty() ? 0 : std::min(m_ownerLabel->fontMetrics().horizontalAdvance(owner) + 2, ownerWidth));
     if (m_imageView) {
         // Drops a picture still loading for the template shown before.
         m_imageView->setImageUrl(std::nullopt);

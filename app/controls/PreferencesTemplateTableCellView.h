@@ -25,6 +25,8 @@ struct TemplateWriters {
 class PreferencesTemplateTableCellView : public QWidget {
 public:
     static constexpr int avatarSize = 32;
+    // The most the writer's name takes of the row.
+    static constexpr int ownerWidth = 120;
 
     // A pictured row has the image view; the others have none (imageView()
     // is null).

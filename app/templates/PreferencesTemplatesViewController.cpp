@@ -138,9 +138,15 @@ QWidget *PreferencesTemplatesViewController::loadView()
     rule->setFixedWidth(1);
     columns->addWidget(rule);
 
+    // The editor's place keeps the list at the left while the editor is
+    // hidden.
+    auto *editorArea = new QWidget;
+    auto *editorLayout = new QVBoxLayout(editorArea);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
     m_messageTemplateViewController = new MessageTemplateViewController(this);
     m_editorView = m_messageTemplateViewController->view();
-    columns->addWidget(m_editorView, 1);
+    editorLayout->addWidget(m_editorView);
+    columns->addWidget(editorArea, 1);
     return root;
 }
 
@@ -239,6 +245,7 @@ void PreferencesTemplatesViewController::reloadTemplates()
     }
     kit::addFadeTransition(m_tableView, reloadTransitionSeconds);
     m_tableView->reloadData();
+    keepEmptyRowUnselected();
 
     const std::optional<MessageTemplate> &open = m_messageTemplateViewController->template_();
     if (!open)
@@ -271,12 +278,20 @@ void PreferencesTemplatesViewController::controlTextDidChange()
     }
     m_tableView->reloadData();
     if (m_filteredTemplates.empty()) {
+        keepEmptyRowUnselected();
         fadeEditor(false, searchFadeSeconds);
         return;
     }
     m_tableView->selectRowIndexes({ 0 }, false);
     m_messageTemplateViewController->loadTemplate(m_filteredTemplates.front(), true);
     fadeEditor(true, searchFadeSeconds);
+}
+
+void PreferencesTemplatesViewController::keepEmptyRowUnselected()
+{
+    // A reload keeps the selected index, which the empty row must not take.
+    if (m_filteredTemplates.empty() && !m_tableView->selectedRowIndexes().empty())
+        m_tableView->deselectAll();
 }
 
 void PreferencesTemplatesViewController::fadeEditor(bool in, double seconds)

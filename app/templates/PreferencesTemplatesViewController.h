@@ -86,6 +86,7 @@ private:
     void subscribeMessageTemplateStore();
     void openRow(int row);
     void fadeEditor(bool in, double seconds);
+    void keepEmptyRowUnselected();
     // Asks, for the template as it is now, whether to delete it.
     void confirmDeletion(const MessageTemplate &messageTemplate, const QString &message, const QString &informativeText);
 

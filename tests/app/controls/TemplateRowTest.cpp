@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <optional>
 
@@ -152,6 +154,24 @@ TEST_F(TemplateRowTest, OnlyAPicturedRowHasAnImageViewAndAnUnpicturedOneStillNam
     EXPECT_EQ(row.imageView(), nullptr);
     row.configure(teamTemplate(QStringLiteral("T1"), QStringLiteral("u2")));
     EXPECT_EQ(row.ownerLabel()->fullText(), "Iris Marlow");
+}
+
+TEST_F(TemplateRowTest, TheWritersNameSitsBesideThePictureWithinTheRow)
+{
+    signIn(R"({"id": "u1", "firstName": "Dana"})");
+    PreferencesTemplateTableCellView row(writers(), true);
+    row.resize(288, 80);
+    row.show();
+    QCoreApplication::processEvents();
+    row.configure(teamTemplate(QStringLiteral("T1"), QStringLiteral("u2")));
+    QCoreApplication::processEvents();
+    const QRect owner = row.ownerLabel()->geometry();
+    const QRect picture = row.imageView()->geometry();
+    EXPECT_TRUE(row.ownerLabel()->isVisible());
+    EXPECT_LE(owner.right(), picture.left());
+    EXPECT_LE(row.nameLabel()->geometry().right(), owner.left());
+    EXPECT_LE(picture.right(), row.width());
+    EXPECT_EQ(row.ownerLabel()->text(), "Iris Marlow");
 }
 
 } // namespace

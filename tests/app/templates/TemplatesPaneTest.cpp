@@ -17,6 +17,8 @@
 #include "Base/Store/Cache.h"
 #include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
+#include "Templates/MessageTemplateSync.h"
+#include "Templates/TeamTemplateSync.h"
 #include "Templates/Store/MessageTemplateStore.h"
 #include "User/Session/UserStore.h"
 
@@ -132,8 +134,13 @@ protected:
             run(16ms);
             return stores->teamStore().currentTeam()
                 && stores->teamStore().getTeamMember(QStringLiteral("team-porthaven"), QString::fromUtf8(colleague))
-                && templateStore.count() == qint64(templates.size());
+                && templateStore.count() == qint64(templates.size())
+                && !MessageTemplateSync::sharedInstance()->isSyncing()
+                && !TeamTemplateSync::sharedInstance()->isSyncing();
         })) << templateStore.count() << " of " << templates.size();
+        // The passes' last steps and events are behind them.
+        ASSERT_TRUE(drain(Queue::Sync));
+        run(200ms);
     }
     static QJsonObject wireForm(const MessageTemplate &messageTemplate)
     {
@@ -350,6 +357,7 @@ TEST_F(TemplatesPaneTest, TheSearchMatchesNamesAndBodiesInEitherCaseAndCountsAll
         if (c.names.isEmpty()) {
             ASSERT_EQ(pane->tableView()->numberOfRows(), 1);
             EXPECT_EQ(cellAt(0)->nameLabel()->fullText(), "No templates found.");
+            EXPECT_TRUE(pane->tableView()->selectedRowIndexes().empty());
         } else {
             EXPECT_EQ(pane->tableView()->selectedRow(), 0);
             EXPECT_EQ(pane->messageTemplateViewController()->nameTextField()->text(), c.names.first());
@@ -544,7 +552,11 @@ TEST_F(TemplatesPaneTest, OkDeletesOnceAndTheRowGoesOnlyWhenTheStoreHasDeletedIt
     ASSERT_TRUE(waitFor([&] { return !stores->templateStore().fetch(QStringLiteral("t-brief")); }));
     // Deleted in the store, the row waits for the store's event.
     EXPECT_TRUE(rowNames().contains("Studio brief"));
-    run(300ms);
+    // The store's event may still be on its way from the engine's queue.
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !rowNames().contains("Studio brief");
+    }));
     EXPECT_EQ(deletesOf("t-brief"), 1);
     EXPECT_EQ(rowNames(), (QStringList { "Weekly report", "INVOICE reminder", "thanks" }));
     EXPECT_EQ(pane->searchTextField()->placeholderText(), "Search 3 Templates");
@@ -586,8 +598,15 @@ TEST_F(TemplatesPaneTest, RemoveDeletesTheEditorsTemplateAndARefusedDeletionLeav
             informative = box->informativeText();
         });
         click(pane->removeButton());
-        ASSERT_TRUE(waitFor([&] { return deletesOf(c.id) == 1; }));
-        run(400ms);
+        // The answer handled: logged, and the template gone from the store
+        // when the service no longer has it; then the debounced reload.
+        ASSERT_TRUE(waitFor([&] {
+            run(16ms);
+            return deletesOf(c.id) == 1 && logged.matched() > 0
+                && stores->templateStore().fetch(QString::fromUtf8(c.id)).has_value() != c.goes
+                && rowNames().contains(QString::fromUtf8(c.rowName)) != c.goes;
+        }));
+        run(200ms);
         EXPECT_EQ(message, "Delete This Template?");
         EXPECT_EQ(informative, removePrompt);
         // Nothing asked of the selected row's template.
