@@ -287,7 +287,8 @@ TEST_F(LocalServiceTest, TemplatesAreListedByTeam)
         found.sort();
         return found;
     };
-    EXPECT_EQ(ids({}), (QStringList { "tpl-intro", "tpl-meeting", "tpl-update" }));
+    EXPECT_EQ(ids({}),
+        (QStringList { "tpl-followup", "tpl-intro", "tpl-meeting", "tpl-report", "tpl-research", "tpl-update" }));
     EXPECT_EQ(ids({ { "team", "T1" } }), QStringList { "tpl-thanks" });
     EXPECT_EQ(ids({ { "team", "T2" } }), QStringList());
 }
