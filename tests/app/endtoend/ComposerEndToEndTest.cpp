@@ -1084,7 +1084,7 @@ TEST_F(EndToEndTest, ANewMessagesChooserListsTheTeamsTemplatesAndLosesOneDeleted
         return chooser && chooserPopover.isShown() && chosenNames(chooser).contains(brief);
     }));
     EXPECT_FALSE(chosenNames(chooser).contains(handover));
-    EXPECT_EQ(chooser->filteredTemplates().size(), 5u);
+    EXPECT_EQ(chooser->filteredTemplates().size(), 8u);
     run(400ms);
     saveScreenshot(window, QStringLiteral("template-chooser-team-template-removed"));
 
