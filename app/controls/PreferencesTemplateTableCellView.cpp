@@ -11,8 +11,8 @@
 
 #include <QHBoxLayout>
 
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvanta {
 

@@ -199,13 +199,13 @@ void PreferencesTemplatesViewController::subscribeMessageTemplateStore()
 {
     using Case = MessageTemplateStore::StoreAction::Case;
     m_forever.add(m_templateStore
-            .filter([](const MessageTemplateStore::StoreAction &action) {
-                return action.kind() == Case::created || action.kind() == Case::updated
-                    || action.kind() == Case::deleted;
-            })
-            .debounce(durationFromSeconds(storeDebounceSeconds), Scheduler::main())
-            .observeOn(Scheduler::main())
-            .subscribeNext([this](const MessageTemplateStore::StoreAction &) { reloadTemplates(); }));
+                      .filter([](const MessageTemplateStore::StoreAction &action) {
+                          return action.kind() == Case::created || action.kind() == Case::updated
+                              || action.kind() == Case::deleted;
+                      })
+                      .debounce(durationFromSeconds(storeDebounceSeconds), Scheduler::main())
+                      .observeOn(Scheduler::main())
+                      .subscribeNext([this](const MessageTemplateStore::StoreAction &) { reloadTemplates(); }));
 }
 
 void PreferencesTemplatesViewController::viewWillAppear()

@@ -88,7 +88,8 @@ private:
     void fadeEditor(bool in, double seconds);
     void keepEmptyRowUnselected();
     // Asks, for the template as it is now, whether to delete it.
-    void confirmDeletion(const MessageTemplate &messageTemplate, const QString &message, const QString &informativeText);
+    void confirmDeletion(
+        const MessageTemplate &messageTemplate, const QString &message, const QString &informativeText);
 
     MessageTemplateStore &m_templateStore;
     TeamStore &m_teamStore;

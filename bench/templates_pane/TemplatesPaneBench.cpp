@@ -92,8 +92,8 @@ void BM_RawReload(benchmark::State &state)
         return;
     }
     const auto text = [&](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
-            sqlite3_column_bytes(select, column));
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(select, column)), sqlite3_column_bytes(select, column));
     };
     QListWidget &list = referenceList();
     for (auto _ : state) {
@@ -167,11 +167,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    bench::medianOf(benchmark::RegisterBenchmark("templates_pane_keystroke", BM_PaneKeystroke),
-        benchmark::kMicrosecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("list_widget_search", BM_ListSearch), benchmark::kMicrosecond, 3);
     bench::medianOf(
-        benchmark::RegisterBenchmark("templates_pane_reload", BM_PaneReload), benchmark::kMicrosecond, 3);
+        benchmark::RegisterBenchmark("templates_pane_keystroke", BM_PaneKeystroke), benchmark::kMicrosecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("list_widget_search", BM_ListSearch), benchmark::kMicrosecond, 3);
+    bench::medianOf(benchmark::RegisterBenchmark("templates_pane_reload", BM_PaneReload), benchmark::kMicrosecond, 3);
     bench::medianOf(benchmark::RegisterBenchmark("raw_select_list_widget", BM_RawReload), benchmark::kMicrosecond, 3);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;

@@ -81,7 +81,8 @@ TEST_F(TemplateRowTest, ATeamTemplateNamesItsWriterFromTheUserRecordOrTheCachedM
         QString owner;
         std::optional<QString> photo;
     };
-    const char *dana = R"({"id": "u1", "firstName": "Dana", "lastName": "Demo", "photoUrl": "http://127.0.0.1:9/img/user.png"})";
+    const char *dana
+        = R"({"id": "u1", "firstName": "Dana", "lastName": "Demo", "photoUrl": "http://127.0.0.1:9/img/user.png"})";
     const Case cases[] = {
         { "one's own, from the user record", dana, "T1", "u1", "Dana Demo", QString::fromUtf8(userPhoto) },
         { "one's own, no first name: the picture alone",

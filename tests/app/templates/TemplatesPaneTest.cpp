@@ -18,8 +18,8 @@
 #include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
-#include "Templates/TeamTemplateSync.h"
 #include "Templates/Store/MessageTemplateStore.h"
+#include "Templates/TeamTemplateSync.h"
 #include "User/Session/UserStore.h"
 
 #include "support/DemoService.h"
@@ -88,7 +88,8 @@ struct PromptWatch {
     QString informativeText;
 };
 
-const QString personalPrompt = QStringLiteral("Would you like to permanently delete this template? This cannot be undone.");
+const QString personalPrompt
+    = QStringLiteral("Would you like to permanently delete this template? This cannot be undone.");
 const QString teamPrompt = QStringLiteral("This template will be permeanently deleted for you and your team. This "
                                           "action cannot be undone. Would you like to continue?");
 const QString removePrompt = QStringLiteral("This action cannot be undone. Are you sure you want to continue?");
@@ -137,7 +138,8 @@ protected:
                 && templateStore.count() == qint64(templates.size())
                 && !MessageTemplateSync::sharedInstance()->isSyncing()
                 && !TeamTemplateSync::sharedInstance()->isSyncing();
-        })) << templateStore.count() << " of " << templates.size();
+        })) << templateStore.count()
+            << " of " << templates.size();
         // The passes' last steps and events are behind them.
         ASSERT_TRUE(drain(Queue::Sync));
         run(200ms);
