@@ -58,14 +58,6 @@ std::set<int> rowSet(const std::vector<qint64> &positions)
     return rows;
 }
 
-QString userName(UserStore &userStore)
-{
-    const std::shared_ptr<User> user = userStore.currentUser();
-    if (!user)
-        return {};
-    return (user->firstName().value_or(QString()) + QLatin1Char(' ') + user->lastName().value_or(QString())).trimmed();
-}
-
 void styleWhiteButton(Button *button)
 {
     button->setBackgroundColor(ColorPalette::white());
@@ -316,6 +308,12 @@ void ContactsViewController::viewDidLoad()
 
     connect(m_search, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
     connect(m_import, &QPushButton::clicked, this, [this] { importContactsButtonPressed(); });
+    connect(m_shareButton, &QPushButton::clicked, this, [this] { shareButtonPressed(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteContactsButtonPressed(); });
+    connect(m_selectAll, &QCheckBox::clicked, this, [this] { selectAllCheckboxButtonPressed(); });
+    connect(m_newMessage, &QPushButton::clicked, this, [this] { newMessageButtonSelected(); });
+    connect(m_addToGroup, &QPushButton::clicked, this, [this] { addToGroupButtonPressed(); });
+    connect(m_removeFromGroup, &QPushButton::clicked, this, [this] { removeFromGroupButtonPressed(); });
 
     subscribeContactGroupStore();
     subscribeStateStore();
@@ -502,6 +500,11 @@ void ContactsViewController::checkBoxWasToggled(const std::optional<QString> &em
             m_selectedEmails.erase(*email);
     }
     toggleActionButtons(!m_selectedEmails.empty());
+    showTickCount();
+}
+
+void ContactsViewController::showTickCount()
+{
     if (m_selectedEmails.empty())
         showRowCount();
     else
@@ -779,32 +782,6 @@ void ContactsViewController::showImportError(const QString &description)
     Alert::show(QStringLiteral("Error importing contacts"),
         QStringLiteral("There was an issue importing your contacts. Please try again later! Error: ") + description,
         QStringLiteral("OK"));
-}
-
-void ContactsViewController::importContactsButtonPressed()
-{
-    const ContactGroup group(
-        importGroupName(userName(m_stores.userStore()), TimeSource::instance().currentDateTime().date()));
-    m_import->setText(QStringLiteral("  Importing..."));
-    m_import->setEnabled(false);
-    m_importProgress->show();
-    m_importProgress->startAnimation();
-    QPointer<ContactsViewController> self(this);
-    m_stores.contactGroupStore()
-        .save(group)
-        .observeOn(Scheduler::main())
-        .subscribe(
-            [self, &books = m_stores.contactBookStore()](const ContactGroup &saved) {
-                if (!self)
-                    return;
-                self->setMode(ContactsDataSourceMode::group(saved), false);
-                books.getContacts(saved);
-            },
-            [self](const Error &error) {
-                if (self)
-                    self->showImportError(error.description());
-            })
-        .addTo(m_forever);
 }
 
 } // namespace orvanta

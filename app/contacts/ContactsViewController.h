@@ -2,6 +2,7 @@
 
 #include "contacts/ContactTableCells.h"
 #include "controls/TableView.h"
+#include "popovers/ContactGroupPopoverViewController.h"
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
 #include "kit/WidthConstraint.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,7 +57,9 @@ class LayoutConstant;
 //
 // Every subscription lives in forever and holds the screen weakly. Main
 // thread only.
-class ContactsViewController : public ViewController, public CheckboxTableCellViewDelegate {
+class ContactsViewController : public ViewController,
+                               public CheckboxTableCellViewDelegate,
+                               public ContactGroupPopoverViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -77,6 +81,32 @@ public:
     // The user edited the search field.
     void controlTextDidChange();
     void checkBoxWasToggled(const std::optional<QString> &email, bool state) override;
+
+    // The actions of the bar, the select-all box, the share strip and the
+    // import. Those that act on the ticks first read each ticked address's
+    // contact off the main thread (an address without one is left out),
+    // then go on here; the ticks themselves are not changed by that read.
+    // Share the shown group with the team (nothing outside a group).
+    void shareButtonPressed();
+    // A new personal group "<first name>'s Address Book MM/dd" filled from
+    // the address book.
+    void importContactsButtonPressed();
+    // After "Ok": the ticks go at once and the contacts are deleted.
+    void deleteContactsButtonPressed();
+    // Checked (or partly): every listed address ticked; else no ticks at all.
+    void selectAllCheckboxButtonPressed();
+    // A compose window to the ticked contacts; more than 100 ticks are
+    // refused.
+    void newMessageButtonSelected();
+    // The group picker at the add button, in a transient popover.
+    void addToGroupButtonPressed();
+    // Remove the ticked contacts from the shown group; the ticks go once
+    // every removal has succeeded.
+    void removeFromGroupButtonPressed();
+    // The picker's choice: the ticked contacts join the group, one request
+    // each, or one bulk upload when more than 25 are not yet kept at the
+    // group's level. The ticks stay.
+    void contactGroupWasSelected(const ContactGroup &group) override;
 
     // "<user>'s Address Book MM/dd" ("Address Book MM/dd" without a name).
     static QString importGroupName(const QString &userName, const QDate &today);
@@ -143,8 +173,11 @@ private:
     void showRowCount();
     void fitColumns(int tableWidth);
     static int columnIndexOf(const QString &identifier);
+    // The ticked addresses' contacts, read on the background pool, handed to
+    // then on the main thread while the screen lives.
+    void gatherCheckedContacts(std::function<void(const std::vector<Contact> &)> then);
+    void showTickCount();
 
-    void importContactsButtonPressed();
     void showImportIdle();
     void showImportError(const QString &description);
 

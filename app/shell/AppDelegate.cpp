@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include "contacts/VCardAddressBook.h"
+#include "contacts/WelcomeTeamPromptViewController.h"
 
 #include "compose/ComposeDraftWindowController.h"
 #include "controls/PopUpController.h"
@@ -18,6 +19,7 @@
 #include "shell/OSXCoreConfiguration.h"
 #include "shell/SelfUpdater.h"
 #include "shell/ShellControllers.h"
+#include "shell/ShellStores.h"
 #include "shell/WakeMonitor.h"
 #include "shell/Window.h"
 #include "shell/WindowController.h"
@@ -36,6 +38,7 @@
 #include "Reporting/Analytics.h"
 #include "SupportingFiles/CalendarDates.h"
 #include "SupportingFiles/SystemLog.h"
+#include "Team/TeamStore.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
@@ -70,18 +73,25 @@ AppDelegate::AppDelegate()
     connect(quitMenuItem, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     BaseWindowController::addToEveryWindow(quitMenuItem);
     // The onboarding pop-over opens over the main window once it is shown.
-    OnboardingViewController::setMainWindowProvider([this]() -> QWidget * {
+    const auto shownMainWindow = [this]() -> QWidget * {
         if (!mainWindowController || !mainWindowController->isWindowLoaded())
             return nullptr;
         QWidget *window = mainWindowController->window();
         return window->isVisible() ? window : nullptr;
-    });
+    };
+    OnboardingViewController::setMainWindowProvider(shownMainWindow);
+    // The team welcome opens over the same window and hands over to the
+    // onboarding.
+    WelcomeTeamPromptViewController::setMainWindowProvider(shownMainWindow);
+    WelcomeTeamPromptViewController::setOnboardingOpener([] { OnboardingViewController::show(); });
 }
 
 AppDelegate::~AppDelegate()
 {
     PopUpController::setCurrentWindow({});
     OnboardingViewController::setMainWindowProvider({});
+    WelcomeTeamPromptViewController::setMainWindowProvider({});
+    WelcomeTeamPromptViewController::setOnboardingOpener({});
     if (m_handlesNotificationClicks)
         UserNotificationCenter::defaultUserNotificationCenter().didActivate = nullptr;
     m_mainMenu.reset();
@@ -280,9 +290,47 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
     // it waits for the first sync of every mailbox.
     const bool teamOffered = false;
     (void)showCreateTeam;
-    if (!teamOffered && user->isSynced() && windowController && windowController->window()->isVisible())
-        showOnboardingWhenDue();
+    if (!teamOffered && windowController && windowController->window()->isVisible())
+        showTeamWelcomeWhenDue(user->isSynced());
     store.checkForInvalidAccounts();
+}
+
+void AppDelegate::showTeamWelcomeWhenDue(bool synced)
+{
+    const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
+    if (!user || !user->team()) {
+        if (synced)
+            showOnboardingWhenDue();
+        return;
+    }
+    // A member of a team who has not seen the welcome sees it first; its
+    // Done goes on to the onboarding.
+    const auto fallBack = [this, synced] {
+        if (synced && UserStore::isLoggedIn())
+            showOnboardingWhenDue();
+    };
+    m_disposable.add(UserStore::sharedInstance()
+                         .getOnboarding(false)
+                         .observeOn(Scheduler::main())
+                         .subscribe(
+                             [this, fallBack](const Onboarding &onboarding) {
+                                 if (onboarding.teamSharePrompt || !UserStore::isLoggedIn()) {
+                                     fallBack();
+                                     return;
+                                 }
+                                 m_disposable.add(TeamStore::sharedInstance()
+                                                      .getTeam(false)
+                                                      .observeOn(Scheduler::main())
+                                                      .subscribe(
+                                                          [fallBack](const std::optional<Team> &team) {
+                                                              if (team && UserStore::isLoggedIn())
+                                                                  WelcomeTeamPromptViewController::show(shellStores());
+                                                              else
+                                                                  fallBack();
+                                                          },
+                                                          [fallBack](const Error &) { fallBack(); }));
+                             },
+                             [fallBack](const Error &) { fallBack(); }));
 }
 
 void AppDelegate::showOnboardingWhenDue()

@@ -173,6 +173,9 @@ private:
     void forgetSignedOutSession();
     // Opens the onboarding pop-over when the onboarding record (fetched now
     // if not yet held) says the first message is still to be sent.
+    // The team welcome for a member of a team who has not seen it, else
+    // (when synced) the onboarding when due.
+    void showTeamWelcomeWhenDue(bool synced);
     void showOnboardingWhenDue();
     void handleUserStoreAction(const UserStoreAction &action);
     void handleStateAction(const StateStoreAction &action);
