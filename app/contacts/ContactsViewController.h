@@ -2,10 +2,10 @@
 
 #include "contacts/ContactTableCells.h"
 #include "controls/TableView.h"
-#include "popovers/ContactGroupPopoverViewController.h"
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
 #include "kit/WidthConstraint.h"
+#include "popovers/ContactGroupPopoverViewController.h"
 
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactsDataSourceItem.h"

@@ -266,10 +266,8 @@ void WelcomeTeamPromptViewController::shareContacts()
     m_stores.contactGroupStore()
         .save(group)
         .observeOn(Scheduler::main())
-        .subscribe(
-            [&contacts = m_stores.contactStore(), &books = m_stores.contactBookStore()](const ContactGroup &saved) {
-                books.upload(contacts.fetch(ContactType::personal), saved);
-            },
+        .subscribe([&contacts = m_stores.contactStore(), &books = m_stores.contactBookStore()](
+                       const ContactGroup &saved) { books.upload(contacts.fetch(ContactType::personal), saved); },
             [](const Error &error) {
                 Alert::show(QStringLiteral("Error creating Group"),
                     QStringLiteral("We had an issue creating this group. Please try again later!\n error: ")

@@ -29,7 +29,9 @@ struct LibraryStores;
 // who has not sent the first message; the overlay stays) or removes the
 // overlay. A failed group save shows "Error creating Group". Escape and
 // clicks outside leave it open. Texts are plain. Main thread only.
-class WelcomeTeamPromptViewController : public ViewController, public PopoverContentRules, public TableDataSource,
+class WelcomeTeamPromptViewController : public ViewController,
+                                        public PopoverContentRules,
+                                        public TableDataSource,
                                         public TableDelegate {
 public:
     explicit WelcomeTeamPromptViewController(const LibraryStores &stores);

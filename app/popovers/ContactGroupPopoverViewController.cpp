@@ -197,17 +197,19 @@ bool ContactGroupPopoverViewController::choose(int row)
         ContactGroupPopoverViewControllerDelegate *delegate = m_delegate;
         QPointer<QObject> alive = dynamic_cast<QObject *>(delegate);
         const bool guarded = alive;
-        m_groups.save(chosen).observeOn(Scheduler::main()).subscribe(
-            [delegate, alive, guarded](const ContactGroup &saved) {
-                if (delegate && (!guarded || alive))
-                    delegate->contactGroupWasSelected(saved);
-            },
-            [](const Error &error) {
-                Alert::show(QStringLiteral("Error creating Group"),
-                    QStringLiteral("We had an issue creating this group. Please try again later!\n error: ")
-                        + error.description(),
-                    QStringLiteral("Ok"));
-            });
+        m_groups.save(chosen)
+            .observeOn(Scheduler::main())
+            .subscribe(
+                [delegate, alive, guarded](const ContactGroup &saved) {
+                    if (delegate && (!guarded || alive))
+                        delegate->contactGroupWasSelected(saved);
+                },
+                [](const Error &error) {
+                    Alert::show(QStringLiteral("Error creating Group"),
+                        QStringLiteral("We had an issue creating this group. Please try again later!\n error: ")
+                            + error.description(),
+                        QStringLiteral("Ok"));
+                });
     } else if (m_delegate) {
         QPointer<ContactGroupPopoverViewController> self(this);
         m_delegate->contactGroupWasSelected(chosen);

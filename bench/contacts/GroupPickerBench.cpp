@@ -161,10 +161,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    bench::medianOf(benchmark::RegisterBenchmark("group_picker_keystroke", BM_GroupPicker), benchmark::kMicrosecond, 3);
     bench::medianOf(
-        benchmark::RegisterBenchmark("group_picker_keystroke", BM_GroupPicker), benchmark::kMicrosecond, 3);
-    bench::medianOf(benchmark::RegisterBenchmark("raw_select_list_widget", BM_RawSelectAndListWidget),
-        benchmark::kMicrosecond, 3);
+        benchmark::RegisterBenchmark("raw_select_list_widget", BM_RawSelectAndListWidget), benchmark::kMicrosecond, 3);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -89,10 +89,11 @@ protected:
             record.insert(QStringLiteral("id"), key);
             state->users.at(QStringLiteral("demo-user")).contacts[key] = record;
         }
-        drafts = Observable<StateStoreAction>(StateStore::sharedInstance()).subscribeNext([this](const StateStoreAction &a) {
-            if (const auto *popped = a.payload<StateStoreAction::DraftPoppedOut>())
-                poppedOut.push_back(popped->draft);
-        });
+        drafts = Observable<StateStoreAction>(StateStore::sharedInstance())
+                     .subscribeNext([this](const StateStoreAction &a) {
+                         if (const auto *popped = a.payload<StateStoreAction::DraftPoppedOut>())
+                             poppedOut.push_back(popped->draft);
+                     });
         showPage(1000, 600);
         ASSERT_TRUE(showsCount(3));
     }

@@ -31,10 +31,11 @@ protected:
         showActive(&mainWindow);
         WelcomeTeamPromptViewController::setMainWindowProvider([this]() -> QWidget * { return main; });
         WelcomeTeamPromptViewController::setOnboardingOpener([this] { ++opened; });
-        overlays = Observable<StateStoreAction>(StateStore::sharedInstance()).subscribeNext([this](const StateStoreAction &a) {
-            if (const auto *overlay = a.payload<StateStoreAction::ToggleOverlay>())
-                overlay->shown ? ++overlaysShown : ++overlaysRemoved;
-        });
+        overlays = Observable<StateStoreAction>(StateStore::sharedInstance())
+                       .subscribeNext([this](const StateStoreAction &a) {
+                           if (const auto *overlay = a.payload<StateStoreAction::ToggleOverlay>())
+                               overlay->shown ? ++overlaysShown : ++overlaysRemoved;
+                       });
     }
     void TearDown() override
     {
@@ -94,8 +95,7 @@ QByteArray userJson(bool team, bool firstName, bool synced)
     if (synced)
         account.insert("mailSynced", "2026-11-30T08:00:00.000Z");
     QJsonObject user { { "id", "demo-user" }, { "email", "demo@orvanta.invalid" }, { "lastName", "Demo" },
-        { "accounts", QJsonArray { account } },
-        { "preferences", QJsonObject {} } };
+        { "accounts", QJsonArray { account } }, { "preferences", QJsonObject {} } };
     if (firstName)
         user.insert("firstName", "Dana");
     return QJsonDocument(user).toJson(QJsonDocument::Compact);

@@ -56,8 +56,7 @@ protected:
     }
     ContactGroupPopoverViewController *open()
     {
-        picker = new ContactGroupPopoverViewController(
-            &recorder, stores->contactGroupStore(), stores->teamStore());
+        picker = new ContactGroupPopoverViewController(&recorder, stores->contactGroupStore(), stores->teamStore());
         popover.setContentViewController(picker);
         popover.show(anchor, anchor->rect(), Popover::Edge::top);
         picker->textField()->setFocus();
