@@ -5,6 +5,8 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ContactsMenuItem.h"
+#include "controls/ElidedLabel.h"
+#include "controls/HexColor.h"
 #include "controls/Spinner.h"
 #include "controls/TableRowView.h"
 #include "controls/TableView.h"

@@ -21,7 +21,7 @@ void registerMainWindowControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerViewController(
         QStringLiteral("ThreadDetail"), initial, [stores] { return new ThreadDetailViewController(stores()); });
     ControllerFactory::registerViewController(
-        QStringLiteral("RightSideBar"), initial, [] { return new RightSideBarViewController; });
+        QStringLiteral("RightSideBar"), initial, [stores] { return new RightSideBarViewController(stores()); });
     ControllerFactory::registerViewController(QStringLiteral("Main"), QStringLiteral("undoPopUpController"),
         [stores] { return new UndoPopUpController(stores()); });
     ControllerFactory::registerViewController(

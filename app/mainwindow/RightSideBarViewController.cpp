@@ -1,16 +1,67 @@
 #include "mainwindow/RightSideBarViewController.h"
 
+#include "Observables/Scheduler.h"
+#include "activity/ActivityFeedViewController.h"
 #include "controls/ColorPalette.h"
+#include "controls/ViewFades.h"
+#include "kit/SegmentedControl.h"
+#include "state/LibraryStores.h"
+#include "state/StateStore.h"
+#include "state/UserDefaults.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace orvanta {
+
+namespace {
+
+// The strip's sidebarSegments, left to right.
+constexpr std::array<RSBSection, 2> sidebarSegments { RSBSection::activityFeed, RSBSection::contactProfile };
+
+int sidebarSegmentOf(RSBSection section)
+{
+    for (std::size_t segment = 0; segment < sidebarSegments.size(); ++segment) {
+        if (sidebarSegments[segment] == section)
+            return int(segment);
+    }
+    return -1;
+}
+
+} // namespace
+
+RightSideBarViewController::RightSideBarViewController(const LibraryStores &stores)
+    : m_stores(stores)
+{
+}
+
+RightSideBarViewController::~RightSideBarViewController()
+{
+    m_forever.dispose();
+    if (m_activityFeed)
+        m_activityFeed->cleanup();
+}
 
 QLabel *RightSideBarViewController::emptyLabel()
 {
     view();
     return m_empty;
+}
+
+SegmentedControl *RightSideBarViewController::sectionControl()
+{
+    view();
+    return m_sections;
+}
+
+QWidget *RightSideBarViewController::headerView()
+{
+    view();
+    return m_headerView;
 }
 
 void RightSideBarViewController::configureEmptyWithNoContactSelected(bool empty)
@@ -26,6 +77,25 @@ void RightSideBarViewController::viewDidLoad()
     root->setPalette(colors);
     root->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(root);
+
+    auto *strip = new QHBoxLayout;
+    // Clear of the window's menu button in the top right corner.
+    strip->setContentsMargins(0, 0, 28, 0);
+    m_sections = new SegmentedControl(int(sidebarSegments.size()), root);
+    m_sections->setTrackingMode(SegmentedControl::TrackingMode::selectOne);
+    m_sections->setLabel(sidebarSegmentOf(RSBSection::activityFeed), QStringLiteral("Activity Feed"));
+    m_sections->setLabel(sidebarSegmentOf(RSBSection::contactProfile), QStringLiteral("Profile"));
+    QObject::connect(m_sections, &SegmentedControl::segmentClicked, this, [](int segment) {
+        if (segment >= 0 && segment < int(sidebarSegments.size()))
+            StateStore::sharedInstance().emit(
+                StateStoreAction::RightSideBarSectionSelected { sidebarSegments[segment] });
+    });
+    strip->addWidget(m_sections, 1);
+    layout->addLayout(strip);
+
+    m_headerView = new QWidget(root);
+    m_headerView->setFixedHeight(0);
+    layout->addWidget(m_headerView);
     m_empty = new QLabel(QStringLiteral("No contact selected"));
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
@@ -33,6 +103,85 @@ void RightSideBarViewController::viewDidLoad()
     muted.setColor(QPalette::WindowText, ColorPalette::gray());
     m_empty->setPalette(muted);
     layout->addWidget(m_empty);
+    root->installEventFilter(this);
+    m_headerView->installEventFilter(this);
+
+    QPointer<RightSideBarViewController> self(this);
+    m_forever.add(
+        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
+            if (const auto *chosen = action.payload<StateStoreAction::RightSideBarSectionSelected>(); self && chosen)
+                self->show(chosen->section);
+        }));
+
+    const bool activityHidden = app::userDefaults()->value(activityHiddenKey(), false).toBool();
+    show(activityHidden ? RSBSection::contactProfile : RSBSection::activityFeed);
+}
+
+void RightSideBarViewController::show(RSBSection section)
+{
+    view();
+    m_sections->setSelectedSegment(sidebarSegmentOf(section));
+    if (section != RSBSection::activityFeed && m_activityFeed && m_activityFeed->view()->parent()) {
+        QPointer<RightSideBarViewController> self(this);
+        fadeOut(m_activityFeed->view(), activityFeedFadeSeconds, [self] {
+            if (self)
+                self->removeActivityFeed();
+        });
+    }
+    switch (section) {
+    case RSBSection::contactProfile:
+        configureEmptyWithNoContactSelected(true);
+        return;
+    case RSBSection::activityFeed:
+        break;
+    case RSBSection::salesforce:
+        return;
+    }
+    app::userDefaults()->setValue(activityHiddenKey(), false);
+    if (m_activityFeed && m_activityFeed->view()->parent()) {
+        // Chosen again during its fade-out: it stays.
+        if (isFadingOut(m_activityFeed->view()))
+            fadeIn(m_activityFeed->view(), activityFeedFadeSeconds);
+        return;
+    }
+    const LibraryStores &stores = m_stores;
+    m_activityFeed = new ActivityFeedViewController(
+        stores.activityStore(), stores.threadStore(), stores.userStore(), stores.contactStore(), this);
+    QWidget *panel = m_activityFeed->view();
+    panel->setParent(view());
+    placeActivityFeed();
+    panel->raise();
+    panel->show();
+}
+
+void RightSideBarViewController::removeActivityFeed()
+{
+    app::userDefaults()->setValue(activityHiddenKey(), true);
+    if (!m_activityFeed)
+        return;
+    ActivityFeedViewController *feed = m_activityFeed;
+    m_activityFeed = nullptr;
+    feed->view()->setParent(nullptr);
+    feed->cleanup();
+    // Its view goes with it, after the fade's own completion has returned.
+    feed->deleteLater();
+}
+
+void RightSideBarViewController::placeActivityFeed()
+{
+    if (!m_activityFeed || !m_headerView)
+        return;
+    QWidget *root = view();
+    const int top = m_headerView->y();
+    m_activityFeed->view()->setGeometry(0, top, root->width(), std::max(0, root->height() - top));
+}
+
+bool RightSideBarViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == view() || watched == m_headerView)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::LayoutRequest))
+        placeActivityFeed();
+    return ViewController::eventFilter(watched, event);
 }
 
 } // namespace orvanta

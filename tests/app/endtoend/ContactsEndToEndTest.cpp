@@ -729,6 +729,10 @@ TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClic
     }));
     RightSideBarViewController *sidebar = main->rightSideBarViewController();
     ASSERT_TRUE(sidebar);
+    // The sidebar opens on the activity feed, which lies over the profile.
+    StateStore::sharedInstance().emit(StateStoreAction::RightSideBarSectionSelected { RSBSection::contactProfile });
+    run(300ms);
+    ASSERT_FALSE(sidebar->activityFeedViewController());
     sidebar->configureEmptyWithNoContactSelected(false);
     ContactResourcesPane pane(shellStores(), sidebar->view());
     // The sidebar at its first width.
@@ -820,6 +824,10 @@ TEST_F(EndToEndTest, AContactsTrackingListsHerActivityInTheSidebarTable)
     }));
     RightSideBarViewController *sidebar = main->rightSideBarViewController();
     ASSERT_TRUE(sidebar);
+    // The sidebar opens on the activity feed, which lies over the profile.
+    StateStore::sharedInstance().emit(StateStoreAction::RightSideBarSectionSelected { RSBSection::contactProfile });
+    run(300ms);
+    ASSERT_FALSE(sidebar->activityFeedViewController());
     sidebar->configureEmptyWithNoContactSelected(false);
     ContactResourcesPane pane(shellStores(), sidebar->view());
     main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
