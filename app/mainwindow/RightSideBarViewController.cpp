@@ -83,6 +83,8 @@ void RightSideBarViewController::viewDidLoad()
     strip->setContentsMargins(0, 0, 28, 0);
     m_sections = new SegmentedControl(int(sidebarSegments.size()), root);
     m_sections->setTrackingMode(SegmentedControl::TrackingMode::selectOne);
+    // The strip follows the pane's width; it never widens the pane.
+    m_sections->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_sections->setLabel(sidebarSegmentOf(RSBSection::activityFeed), QStringLiteral("Activity Feed"));
     m_sections->setLabel(sidebarSegmentOf(RSBSection::contactProfile), QStringLiteral("Profile"));
     QObject::connect(m_sections, &SegmentedControl::segmentClicked, this, [](int segment) {

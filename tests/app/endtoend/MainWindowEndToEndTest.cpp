@@ -2,6 +2,8 @@
 // sidebar's tabs and its footer.
 #include "EndToEndFixture.h"
 
+#include "state/UserDefaults.h"
+
 namespace orvanta::test {
 namespace {
 
@@ -237,6 +239,9 @@ TEST_F(EndToEndTest, TheSidebarListsTheTabsWithTheirCountsAndCollapsesToPictures
 
 TEST_F(EndToEndTest, TheSidebarFooterSwitchesTheSectionsOpensTheMenuAndStacksWhenCollapsed)
 {
+    // The contact sidebar opens on the profile: the activity feed's own tip
+    // would take the place of the footer's.
+    app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
     QWidget *window = delegate.mainWindowController->window();
     window->resize(1200, 760);

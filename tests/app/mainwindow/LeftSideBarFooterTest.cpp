@@ -16,6 +16,7 @@
 #include "kit/PopoverWindowController.h"
 #include "mainwindow/LSBFooterItemTableCellView.h"
 #include "mainwindow/LSBFooterViewController.h"
+#include "mainwindow/RightSideBarViewController.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
 #include "shell/LSBMenuViewController.h"
@@ -130,6 +131,9 @@ protected:
 
     void showSignedIn()
     {
+        // The contact sidebar opens on the profile: the activity feed's own
+        // tip would take the place of the footer's.
+        app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
         ASSERT_TRUE(signIn());
         showMainWindow();
     }
