@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -482,6 +483,71 @@ TEST_F(ActivityFeedScreenTest, AfterCleanupTextsAndChoicesChangeOnlyTheTitleAndT
     EXPECT_EQ(ended->count(), rows);
     EXPECT_TRUE(recorder->reports().empty());
     screen.reset();
+}
+
+TEST_F(ActivityFeedScreenTest, HostileSearchTextsReachTheListAsPastedAndThePanelShowsThemPlain)
+{
+    stored({ screenActivity("a", 1) });
+    ASSERT_NO_FATAL_FAILURE(open());
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        { "10,000 characters", QString(10000, QLatin1Char('x')) },
+        { "right to left", QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0627\u0644\u0633\u0644\u0627\u0645") },
+        { "combining marks", QStringLiteral("e\u0301\u0301\u0301a\u0308") },
+        { "markup", QStringLiteral("<b>bold</b><script>x()</script>") },
+        { "a NUL inside", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") },
+    };
+    QLineEdit *field = screen->searchField();
+    field->setFocus();
+    for (const auto &c : cases) {
+        QApplication::clipboard()->setText(c.text);
+        field->selectAll();
+        pressKey(field, Key::v, { KeyModifier::command });
+        const QString shown = field->text();
+        EXPECT_FALSE(shown.isEmpty()) << c.name;
+        run(250ms);
+        ASSERT_TRUE(settled()) << c.name;
+        EXPECT_EQ(list()->mode().kind(), Mode::Kind::search) << c.name;
+        EXPECT_EQ(list()->mode().query(), shown) << c.name;
+        EXPECT_EQ(c.text.startsWith(QLatin1Char('<')), shown.startsWith(QLatin1Char('<'))) << "plain: " << c.name;
+    }
+    saveScreenshot(window.get(), QStringLiteral("activity-feed-hostile-search"));
+}
+
+TEST_F(ActivityFeedScreenTest, ThePanelGoesWhileAPageAndAThreadFetchAreOutAndNothingArrivesAfter)
+{
+    stored({ screenActivity("a", 1), screenActivity("b", 2) });
+    service.allow("GET", "/service/v2/threads/thread-a").reply(200, screenThreadJson("thread-a"));
+    ASSERT_NO_FATAL_FAILURE(open());
+    std::vector<QString> opened;
+    CompositeDisposable events;
+    events.add(StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([&](const StateStoreAction &a) {
+        if (const auto *selected = a.payload<StateStoreAction::ThreadSelected>())
+            opened.push_back(selected->thread.id);
+    }));
+    // A thread not stored is asked of the service, a page is on its way, a
+    // burst of other lists' threads comes, and the panel goes at once.
+    TableView *table = screen->tableView();
+    click(table->viewport(), table->rectOfRow(0).center());
+    screen->filterSelected(1);
+    const std::shared_ptr<ActivityDataSource> ended = list();
+    ASSERT_TRUE(ended->isLoading());
+    QObject otherList;
+    for (int i = 0; i < 500; ++i)
+        StateStore::sharedInstance().emit(
+            StateStoreAction::ThreadSelected { Thread(screenThreadJson("t1")), &otherList });
+    screen->cleanup();
+    screen->filterButtonPressed();
+    screen->filterSelected(0);
+    screen.reset();
+    window.reset();
+    ASSERT_TRUE(waitFor([&] { return !ended->isLoading(); }));
+    run(1000ms);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), QStringLiteral("thread-a")), 0);
+    EXPECT_EQ(described(ended->mode()), "feed [read]");
+    events.dispose();
 }
 
 class ActivityFeedSidebarTest : public ActivityFeedScreenTest {
