@@ -83,8 +83,10 @@ void RightSideBarViewController::viewDidLoad()
     strip->setContentsMargins(0, 0, 28, 0);
     m_sections = new SegmentedControl(int(sidebarSegments.size()), root);
     m_sections->setTrackingMode(SegmentedControl::TrackingMode::selectOne);
-    // The strip follows the pane's width; it never widens the pane.
+    // The strip follows the pane's width down to where both titles still
+    // read; below that it widens the pane no further.
     m_sections->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_sections->setMinimumWidth(160);
     m_sections->setLabel(sidebarSegmentOf(RSBSection::activityFeed), QStringLiteral("Activity Feed"));
     m_sections->setLabel(sidebarSegmentOf(RSBSection::contactProfile), QStringLiteral("Profile"));
     QObject::connect(m_sections, &SegmentedControl::segmentClicked, this, [](int segment) {
