@@ -1,9 +1,11 @@
 #include "calendar/CalendarViewController.h"
 
+#include "calendar/CreateEventViewController.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DatePicker.h"
 #include "controls/DesignableView.h"
+#include "controls/TextField.h"
 #include "kit/PopoverWindowController.h"
 
 #include "Base/Dispatch/TimeSource.h"
@@ -12,9 +14,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -55,26 +54,6 @@ int calendarSlotMinutes(const std::optional<double> &duration)
     return int(std::lround(bounded));
 }
 
-// A field's text as the invitation's value: unchanged text keeps the value it
-// came from (absent or not).
-std::optional<QString> calendarEditedText(const std::optional<QString> &original, const QString &text)
-{
-    if (text == original.value_or(QString()))
-        return original;
-    return text;
-}
-
-QLineEdit *calendarLineEdit(const QString &text, const QString &placeholder)
-{
-    auto *field = new QLineEdit;
-    // Long text is kept whole (the field's own limit is 32767).
-    field->setMaxLength(std::numeric_limits<int>::max());
-    field->setPlaceholderText(placeholder);
-    field->setText(text);
-    field->setCursorPosition(0);
-    return field;
-}
-
 DatePicker *calendarPicker(const QDateTime &shown)
 {
     auto *picker = new DatePicker;
@@ -111,12 +90,16 @@ QLabel *calendarLabel(const QString &text)
 
 } // namespace
 
-CalendarViewController::CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate)
+CalendarViewController::CalendarViewController(
+    SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore)
     : m_option(std::move(option))
     , m_delegate(delegate)
+    , m_calendarStore(calendarStore)
 {
     if (delegate)
         m_delegateLifetime = delegate->m_lifetime;
+    if (const DraftCalendarInvite *invite = m_option.invite())
+        m_invite = *invite;
 }
 
 CalendarViewController::~CalendarViewController() = default;
@@ -126,12 +109,13 @@ PopoverWindowController *CalendarViewController::popover()
     return sharedCalendarPopover.data();
 }
 
-void CalendarViewController::show(const SchedulingOption &option, CalendarViewControllerDelegate *delegate)
+void CalendarViewController::show(
+    const SchedulingOption &option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore)
 {
     QWidget *key = QApplication::activeWindow();
     if (!key)
         return;
-    auto *controller = new CalendarViewController(option, delegate);
+    auto *controller = new CalendarViewController(option, delegate, calendarStore);
     auto *made = new PopoverWindowController(controller, true, 0.0, false);
     if (PopoverWindowController *old = sharedCalendarPopover.data()) {
         old->closeNow();
@@ -170,38 +154,36 @@ QWidget *CalendarViewController::loadView()
     m_helperTextLabel->setWordWrap(true);
     layout->addWidget(m_helperTextLabel);
 
+    if (invitation) {
+        // The form's own Create and Cancel end it.
+        updateCreateButton();
+        return root;
+    }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch();
     m_cancelButton = calendarButton(QStringLiteral("Cancel"), false);
     QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
     buttons->addWidget(m_cancelButton);
-    if (invitation) {
-        m_saveButton = calendarButton(m_option.isNew() ? QStringLiteral("Save") : QStringLiteral("Update Event"), true);
-        QObject::connect(m_saveButton, &QPushButton::clicked, this, [this] { saveButtonPressed(); });
-        buttons->addWidget(m_saveButton);
-        updateSaveButton();
-    } else {
-        m_doneButton = calendarButton(QStringLiteral("Done"), true);
-        QObject::connect(m_doneButton, &QPushButton::clicked, this, [this] { doneButtonPressed(); });
-        buttons->addWidget(m_doneButton);
-        updateSlotState();
-    }
+    m_doneButton = calendarButton(QStringLiteral("Done"), true);
+    QObject::connect(m_doneButton, &QPushButton::clicked, this, [this] { doneButtonPressed(); });
+    buttons->addWidget(m_doneButton);
+    updateSlotState();
     layout->addLayout(buttons);
     return root;
 }
 
 QWidget *CalendarViewController::makeInviteForm()
 {
-    const DraftCalendarInvite &invite = *m_option.invite();
+    const DraftCalendarInvite &invite = *m_invite;
     auto *form = new QWidget;
-    auto *fields = new QFormLayout(form);
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(10);
-    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-
-    m_nameField = calendarLineEdit(invite.name.value_or(QString()), QStringLiteral("New Event"));
-    fields->addRow(calendarLabel(QStringLiteral("Name")), m_nameField);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *times = new QFormLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setSpacing(10);
+    times->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
     // An invitation without a time starts at the next whole hour, for an hour.
     const QDateTime start
@@ -212,26 +194,15 @@ QWidget *CalendarViewController::makeInviteForm()
     m_endPicker = calendarPicker(end);
     m_shownStart = m_startPicker->dateTime();
     m_shownEnd = m_endPicker->dateTime();
-    QObject::connect(m_startPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateSaveButton(); });
-    QObject::connect(m_endPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateSaveButton(); });
-    fields->addRow(calendarLabel(QStringLiteral("Starts")), m_startPicker);
-    fields->addRow(calendarLabel(QStringLiteral("Ends")), m_endPicker);
+    QObject::connect(m_startPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateCreateButton(); });
+    QObject::connect(m_endPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateCreateButton(); });
+    times->addRow(calendarLabel(QStringLiteral("Starts")), m_startPicker);
+    times->addRow(calendarLabel(QStringLiteral("Ends")), m_endPicker);
+    column->addLayout(times);
 
-    m_locationField = calendarLineEdit(invite.location.value_or(QString()), QStringLiteral("Location"));
-    fields->addRow(calendarLabel(QStringLiteral("Location")), m_locationField);
-
-    m_recipientsList = new QListWidget;
-    m_recipientsList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_recipientsList->setFocusPolicy(Qt::NoFocus);
-    m_recipientsList->setMaximumHeight(150);
-    m_recipientsList->addItems(invite.recipients);
-    fields->addRow(calendarLabel(QStringLiteral("Recipients")), m_recipientsList);
-
-    m_notesField = new QPlainTextEdit;
-    m_notesField->setPlaceholderText(QStringLiteral("Notes"));
-    m_notesField->setTabChangesFocus(true);
-    m_notesField->setPlainText(invite.notes.value_or(QString()));
-    fields->addRow(calendarLabel(QStringLiteral("Notes")), m_notesField);
+    m_createEventViewController = new CreateEventViewController(m_calendarStore, this);
+    m_createEventViewController->configure(&*m_invite, m_option.isNew(), this);
+    column->addWidget(m_createEventViewController->view(), 1);
     return form;
 }
 
@@ -357,13 +328,9 @@ void CalendarViewController::removeSlot(int index)
 std::optional<DraftCalendarInvite> CalendarViewController::editedInvite() const
 {
     const DraftCalendarInvite *original = m_option.invite();
-    if (!original || !m_nameField)
+    if (!original || !m_invite || !m_startPicker)
         return std::nullopt;
-    DraftCalendarInvite invite = *original;
-    invite.name = calendarEditedText(original->name, m_nameField->text());
-    invite.location = calendarEditedText(original->location, m_locationField->text());
-    const QString notes = m_notesField->toPlainText();
-    invite.notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
+    DraftCalendarInvite invite = *m_invite;
     const QDateTime start = m_startPicker->dateTime();
     const QDateTime end = m_endPicker->dateTime();
     // An untouched picker keeps the time it was given (its seconds too).
@@ -404,26 +371,34 @@ void CalendarViewController::takeTypedValues()
         control->interpretText();
 }
 
-void CalendarViewController::saveButtonPressed()
+void CalendarViewController::createEventViewControllerTitleUpdated(const QString &) { }
+
+void CalendarViewController::createEventViewControllerCreated(const DraftCalendarInvite &)
 {
-    if (!m_saveButton || !m_saveButton->isEnabled() || m_handedOver)
+    if (!m_createEventViewController || m_handedOver)
         return;
     takeTypedValues();
-    if (!m_saveButton->isEnabled())
+    // Return in the form creates too, whatever its button shows.
+    if (!timesOrdered())
         return;
     std::optional<DraftCalendarInvite> invite = editedInvite();
     if (!invite)
         return;
     invite->attached = true;
     CalendarViewControllerDelegate *delegate = liveDelegate();
-    // Once: a second click while the pop-over fades out hands nothing more.
+    // Once: a second Create while the pop-over fades out hands nothing more.
     m_handedOver = true;
-    m_saveButton->setEnabled(false);
+    updateCreateButton();
     QPointer<CalendarViewController> self(this);
     if (delegate)
         delegate->calendarInviteCreated(*invite);
     if (self)
         self->closeOwnPopover();
+}
+
+void CalendarViewController::createEventViewControllerCanceled()
+{
+    closeOwnPopover();
 }
 
 void CalendarViewController::doneButtonPressed()
@@ -447,12 +422,17 @@ void CalendarViewController::cancelButtonPressed()
     closeOwnPopover();
 }
 
-void CalendarViewController::updateSaveButton()
+bool CalendarViewController::timesOrdered() const
 {
-    if (!m_saveButton || !m_startPicker || !m_endPicker)
+    return m_startPicker && m_endPicker && m_endPicker->dateTime() > m_startPicker->dateTime();
+}
+
+void CalendarViewController::updateCreateButton()
+{
+    if (!m_createEventViewController || !m_startPicker || !m_endPicker)
         return;
-    const bool ordered = m_endPicker->dateTime() > m_startPicker->dateTime();
-    m_saveButton->setEnabled(ordered && !m_handedOver);
+    const bool ordered = timesOrdered();
+    m_createEventViewController->createButton()->setEnabled(ordered && !m_handedOver);
     if (!m_helperTextLabel)
         return;
     m_helperTextLabel->setText(ordered ? QString() : QStringLiteral("The end must be later than the start"));
@@ -481,8 +461,8 @@ void CalendarViewController::updateSlotState()
 
 void CalendarViewController::focusFirstField()
 {
-    if (m_nameField)
-        m_nameField->setFocus(Qt::PopupFocusReason);
+    if (m_createEventViewController)
+        m_createEventViewController->titleTextField()->setFocus(Qt::PopupFocusReason);
     else if (!m_slots.empty())
         m_slots.front().start->setFocus(Qt::PopupFocusReason);
 }

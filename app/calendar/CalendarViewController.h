@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/CreateEventViewControllerDelegate.h"
 #include "calendar/SCKCalendarEvent.h"
 #include "calendar/SchedulingOption.h"
 #include "kit/ViewController.h"
@@ -14,9 +15,6 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
 class QScrollArea;
 class QSpinBox;
 class QVBoxLayout;
@@ -24,6 +22,8 @@ class QVBoxLayout;
 namespace orvanta {
 
 class Button;
+class CalendarStore;
+class CreateEventViewController;
 class DatePicker;
 class PopoverWindowController;
 
@@ -54,17 +54,19 @@ private:
 
 // The calendar pop-over the composer opens from its calendar button, in one
 // of the two modes of its SchedulingOption:
-// - an invitation: a form of its name, start and end, location and notes, its
-//   recipients listed; Save hands the edited copy over (the invitation the
-//   caller holds stays as it was) and stays disabled while the end is not
-//   later than the start;
+// - an invitation: its start and end above the event form
+//   (CreateEventViewController), which edits the pop-over's copy of it; the
+//   form's Create hands that copy over with the pickers' times (the
+//   invitation the caller holds stays as it was) and is disabled, and hands
+//   nothing, while the end is not later than the start; its Cancel closes;
 // - proposed times: a list of slots, each a day and time and a length of
 //   15 to 480 minutes, with add and remove; Done hands them over and stays
 //   disabled while there is none.
-// Cancel, Escape or a click outside close it and hand nothing over. Times are
-// shown and handed back as local date-times of the system zone. Every field
-// holds plain text, of any length. Made only by show(). Main thread only.
-class CalendarViewController : public ViewController {
+// Cancel, Escape or a click outside close it and hand nothing over; an
+// Escape in a field of the event form leaves it open. Times are shown and
+// handed back as local date-times of the system zone. Every field holds
+// plain text, of any length. Made only by show(). Main thread only.
+class CalendarViewController : public ViewController, public CreateEventViewControllerDelegate {
 public:
     static constexpr int width = 600;
     static constexpr int height = 825;
@@ -78,29 +80,25 @@ public:
     // A new pop-over for the option, replacing the class-level one, centred
     // on the key window and kept inside it (no larger than the window), then
     // made key. Nothing without a key window.
-    static void show(const SchedulingOption &option, CalendarViewControllerDelegate *delegate);
+    // The event form's location row searches places in calendarStore.
+    static void show(
+        const SchedulingOption &option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore);
     // The pop-over of the last show; null before the first.
     static PopoverWindowController *popover();
 
     const SchedulingOption &option() const { return m_option; }
 
-    // The invitation as the form holds it now; absent for proposed times. A
-    // field the user left as it was keeps the invitation's own value; the
-    // name and location take what the field holds (the empty text too), the
-    // notes are absent when empty.
+    // The invitation as the form holds it now, with the pickers' times;
+    // absent for proposed times. An untouched picker keeps the invitation's
+    // own time.
     std::optional<DraftCalendarInvite> editedInvite() const;
     // The slots as the list holds them now, in its order.
     SCKCalendarEvents selectedEvents() const;
 
-    // The invitation's form; null for proposed times.
-    QLineEdit *nameField() const { return m_nameField; }
+    // The invitation's pickers and event form; null for proposed times.
     DatePicker *startPicker() const { return m_startPicker; }
     DatePicker *endPicker() const { return m_endPicker; }
-    QLineEdit *locationField() const { return m_locationField; }
-    QPlainTextEdit *notesField() const { return m_notesField; }
-    QListWidget *recipientsList() const { return m_recipientsList; }
-    // "Save" for a new invitation, "Update Event" for one the draft has.
-    Button *saveButton() const { return m_saveButton; }
+    CreateEventViewController *createEventViewController() const { return m_createEventViewController; }
 
     // The proposed times; null or empty for an invitation.
     int slotCount() const { return int(m_slots.size()); }
@@ -110,18 +108,23 @@ public:
     Button *addSlotButton() const { return m_addSlotButton; }
     Button *doneButton() const { return m_doneButton; }
 
+    // The proposed times' Cancel; null for an invitation (the form has one).
     Button *cancelButton() const { return m_cancelButton; }
-    // The count of proposed times, or why Save is disabled.
+    // The count of proposed times, or why Create is disabled.
     QLabel *helperTextLabel() const { return m_helperTextLabel; }
 
     // The buttons' actions.
-    void saveButtonPressed();
     void doneButtonPressed();
     void cancelButtonPressed();
     // A new slot where the last one ends, with its length; the first at the
     // next whole hour, for an hour.
     void addSlot();
     void removeSlot(int index);
+
+    // The event form's reports: a confirmed form hands the invitation over.
+    void createEventViewControllerTitleUpdated(const QString &title) override;
+    void createEventViewControllerCreated(const DraftCalendarInvite &invite) override;
+    void createEventViewControllerCanceled() override;
 
 protected:
     QWidget *loadView() override;
@@ -134,12 +137,14 @@ private:
         Button *remove = nullptr;
     };
 
-    CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate);
+    CalendarViewController(
+        SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore);
 
     QWidget *makeInviteForm();
     QWidget *makeSlotList();
     void appendSlot(const QDateTime &start, int minutes);
-    void updateSaveButton();
+    void updateCreateButton();
+    bool timesOrdered() const;
     void updateSlotState();
     void focusFirstField();
     void takeTypedValues();
@@ -149,6 +154,9 @@ private:
 
     SchedulingOption m_option;
     CalendarViewControllerDelegate *m_delegate = nullptr;
+    CalendarStore &m_calendarStore;
+    // The copy the event form edits; the caller's invitation stays as it was.
+    std::optional<DraftCalendarInvite> m_invite;
     std::weak_ptr<const char> m_delegateLifetime;
     bool m_handedOver = false;
     // What the pickers were given, to tell an edit from an untouched field.
@@ -157,13 +165,9 @@ private:
 
     QLabel *m_titleLabel = nullptr;
     QLabel *m_helperTextLabel = nullptr;
-    QLineEdit *m_nameField = nullptr;
     DatePicker *m_startPicker = nullptr;
     DatePicker *m_endPicker = nullptr;
-    QLineEdit *m_locationField = nullptr;
-    QPlainTextEdit *m_notesField = nullptr;
-    QListWidget *m_recipientsList = nullptr;
-    Button *m_saveButton = nullptr;
+    CreateEventViewController *m_createEventViewController = nullptr;
     QScrollArea *m_slotScroll = nullptr;
     QVBoxLayout *m_slotLayout = nullptr;
     std::vector<Slot> m_slots;

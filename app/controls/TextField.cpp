@@ -3,8 +3,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace orvanta {
 
@@ -30,8 +33,15 @@ void TextField::setPlaceholderTextColor(const QColor &color)
 {
     m_placeholderTextColor = color;
     QPalette colors = palette();
-    colors.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 128));
+    colors.setColor(QPalette::PlaceholderText,
+        m_paintsPlaceholderColor && color.isValid() ? color : QColor(255, 255, 255, 128));
     setPalette(colors);
+}
+
+void TextField::setPaintsPlaceholderTextColor(bool paints)
+{
+    m_paintsPlaceholderColor = paints;
+    setPlaceholderTextColor(m_placeholderTextColor);
 }
 
 void TextField::setWraps(bool wraps)
@@ -60,6 +70,7 @@ void TextField::userChanged()
     }
     if (isMultiline())
         updateGeometry();
+    Q_EMIT textEdited();
 }
 
 void TextField::endEditing()
@@ -99,6 +110,16 @@ void TextField::insertFromMimeData(const QMimeData *source)
     const bool outer = !m_userInput;
     m_userInput = true;
     QTextEdit::insertFromMimeData(source);
+    if (outer)
+        m_userInput = false;
+}
+
+void TextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu runs inside this call: what its actions change is the user's.
+    const bool outer = !m_userInput;
+    m_userInput = true;
+    QTextEdit::contextMenuEvent(event);
     if (outer)
         m_userInput = false;
 }
@@ -150,6 +171,33 @@ QSize TextField::sizeHint() const
     if (m_lastSize)
         return *m_lastSize;
     return QSize(platform.width(), int(std::ceil(m_minHeight.value_or(0))));
+}
+
+int TextField::heightForWidth(int w) const
+{
+    const QSize platform = platformSize();
+    if (!isMultiline())
+        return platform.height();
+    const int frame = 2 * frameWidth();
+    const QTextDocument *text = document();
+    double textHeight = 0;
+    const int textWidth = std::max(1, w - frame);
+    if (textWidth == viewport()->width()) {
+        // Laid out at this width already.
+        textHeight = text->documentLayout()->documentSize().height();
+    } else {
+        std::unique_ptr<QTextDocument> copy(text->clone());
+        copy->setDocumentMargin(text->documentMargin());
+        copy->setDefaultFont(font());
+        copy->setTextWidth(textWidth);
+        textHeight = copy->size().height();
+    }
+    double height = std::ceil(textHeight + m_bottomSpace) + frame;
+    if (m_heightLimit)
+        height = std::min(height, std::ceil(*m_heightLimit) + frame);
+    if (m_minHeight)
+        height = std::max(height, std::ceil(*m_minHeight));
+    return int(height);
 }
 
 } // namespace orvanta

@@ -28,9 +28,12 @@ public:
 
     QColor insertionPointColor() const { return m_insertionPointColor; }
     void setInsertionPointColor(const QColor &color) { m_insertionPointColor = color; }
-    // Kept, but the placeholder always shows in white at half opacity.
+    // Kept, but the placeholder shows in white at half opacity unless the
+    // field paints its placeholder in this colour.
     QColor placeholderTextColor() const { return m_placeholderTextColor; }
     void setPlaceholderTextColor(const QColor &color);
+    bool paintsPlaceholderTextColor() const { return m_paintsPlaceholderColor; }
+    void setPaintsPlaceholderTextColor(bool paints);
 
     std::optional<double> minHeight() const { return m_minHeight; }
     void setMinHeight(std::optional<double> height) { m_minHeight = height; }
@@ -53,10 +56,18 @@ public:
     // A wrapping field measures its laid-out text only on screen, once per
     // text revision and width.
     QSize sizeHint() const override;
+    // The height the whole text takes laid out at width w (the field's own
+    // width included its frame): never below minHeight, never above
+    // heightLimit; one line for a field that does not wrap. Layouts do not
+    // ask it (the field has no height-for-width policy).
+    int heightForWidth(int w) const override;
 
 Q_SIGNALS:
     void editingBegan();
     void editingEnded();
+    // The user changed the text: typing, a paste or drop, the input method,
+    // the context menu. Text set by code emits nothing.
+    void textEdited();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -64,6 +75,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void userChanged();
@@ -82,6 +94,7 @@ private:
     bool m_editing = false;
     bool m_wraps = false;
     bool m_singleLine = false;
+    bool m_paintsPlaceholderColor = false;
 };
 
 } // namespace orvanta

@@ -349,6 +349,12 @@ bool KitTokenField::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void KitTokenField::setPlaceholderText(const QString &text)
+{
+    m_placeholder = text;
+    update();
+}
+
 void KitTokenField::typedTextChanged()
 {
     m_selection = { m_tokens.size(), 0 };
@@ -437,6 +443,11 @@ void KitTokenField::paintEvent(QPaintEvent *event)
             : QPoint(margin, last.top() + lineStep());
     }
     const QRect line(origin, QSize(margin + available - origin.x(), chipHeight()));
+    if (chips.empty() && m_typed.isEmpty() && !m_placeholder.isEmpty()) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(line.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            fontMetrics().elidedText(m_placeholder, Qt::ElideRight, std::max(0, line.width() - 2)));
+    }
     painter.setPen(chipTextColor);
     const QString typed = fontMetrics().elidedText(displayText(m_typed), Qt::ElideLeft, line.width() - 2);
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, typed);

@@ -70,6 +70,10 @@ public:
     // The text typed after the tokens, not yet a token.
     const QString &typedText() const { return m_typed; }
     void setTypedText(const QString &text);
+    // Shown, in the palette's placeholder colour, while an editable field
+    // has neither tokens nor typed text.
+    const QString &placeholderText() const { return m_placeholder; }
+    void setPlaceholderText(const QString &text);
     // The delegate's last answer for the typed text.
     const QStringList &completions() const { return m_completions; }
 
@@ -126,6 +130,7 @@ private:
 
     QStringList m_tokens;
     QString m_typed;
+    QString m_placeholder;
     QStringList m_completions;
     bool m_editable = false;
     TextRange m_selection { 0, 0 };

@@ -5,6 +5,7 @@
 #include "kit/Hotkey.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/LocationsTableViewControllerDataSource.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -157,6 +158,23 @@ void PopoverTableViewController::show(const QStringList &items, std::optional<in
         popover->makeKey();
         m_table->setFocus(Qt::PopupFocusReason);
     }
+}
+
+void PopoverTableViewController::showLocations(const std::vector<Place> &places, int selectedIndex,
+    PopoverTableViewControllerDelegate *delegate, QWidget *anchor, PopoverWindowController *popover, QWidget *in)
+{
+    if (!popover)
+        return;
+    m_selectedIndex = selectedIndex >= 0 ? std::optional<int>(selectedIndex) : std::nullopt;
+    m_delegate = delegate;
+    popover->setContentViewController(this);
+    m_dataSource = std::make_unique<LocationsTableViewControllerDataSource>(tableView(), places, delegate);
+    popover->trackForCloseEvents();
+    if (!anchor)
+        return;
+    popover->showRelativeTo(anchor, in, int(std::ceil(m_dataSource->height())), anchor->width(), true);
+    if (popover->isShown())
+        popover->window()->raise();
 }
 
 bool PopoverTableViewController::eventFilter(QObject *watched, QEvent *event)

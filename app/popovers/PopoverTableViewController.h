@@ -4,6 +4,8 @@
 #include "kit/PopoverContentRules.h"
 #include "kit/ViewController.h"
 
+#include "Base/Network/PlaceSearch.h"
+
 #include <QPointer>
 #include <QStringList>
 
@@ -66,6 +68,13 @@ public:
     // under anchor, taking the keyboard. No items: nothing is shown.
     void show(const QStringList &items, std::optional<int> selectedIndex, PopoverTableViewControllerDelegate *delegate,
         QWidget *anchor, PopoverWindowController *popover, QWidget *in);
+
+    // The places found for a location field, under anchor and as wide as
+    // it, at the list's height (LocationsTableViewControllerDataSource);
+    // closed by a click outside. Unlike show(), the keyboard stays where it
+    // is: the user types on in the field. selectedIndex −1 is none.
+    void showLocations(const std::vector<Place> &places, int selectedIndex,
+        PopoverTableViewControllerDelegate *delegate, QWidget *anchor, PopoverWindowController *popover, QWidget *in);
 
     KitTableView *tableView();
     std::optional<int> selectedIndex() const { return m_selectedIndex; }

@@ -1,5 +1,6 @@
 #include "shell/ShellControllers.h"
 
+#include "calendar/CalendarControllers.h"
 #include "compose/ComposeControllers.h"
 #include "kit/BaseWindowController.h"
 #include "kit/ControllerFactory.h"
@@ -44,6 +45,7 @@ void registerShellControllers()
     (void)registered;
     registerSignInControllers(shellStores);
     registerMainWindowControllers(shellStores);
+    registerCalendarControllers();
     registerComposeControllers(shellStores);
 }
 

@@ -1,15 +1,23 @@
 // The calendar pop-over offscreen in a real popover window over a key window,
 // on virtual time, with the zone and locale fixed before the first date: what
-// Save and Done hand over after clicks and keys, when they are disabled, that
-// a cancel hands nothing and keeps nothing of the edits, the lengths the slot
-// control takes, 200 slots, plain-text fields, and where the window goes.
+// the event form's Create and Done hand over after clicks and keys, when they
+// are disabled, that a cancel hands nothing and keeps nothing of the edits,
+// the lengths the slot control takes, 200 slots, plain-text fields, and where
+// the window goes.
 #include "calendar/CalendarViewController.h"
 
+#include "calendar/CreateEventRecipientsTableCellView.h"
+#include "calendar/CreateEventTextTableCellView.h"
+#include "calendar/CreateEventViewController.h"
+#include "calendar/EditingTableView.h"
 #include "controls/Button.h"
 #include "controls/DatePicker.h"
+#include "controls/TextField.h"
+#include "controls/TokenField.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 
+#include "app/calendar/GeocoderCalendarStore.h"
 #include "core/SupportingFiles/UserCalendar.h"
 #include "support/VirtualClock.h"
 #include "support/widgets/Screenshot.h"
@@ -20,9 +28,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -57,6 +62,7 @@ class CalendarPopoverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        places.service.allow("GET", "/geocoder/search*").reply(200, "[]");
         window.resize(1000, 1000);
         showActive(&window);
     }
@@ -68,7 +74,7 @@ protected:
 
     CalendarViewController *open(const SchedulingOption &option, CalendarViewControllerDelegate *delegate)
     {
-        CalendarViewController::show(option, delegate);
+        CalendarViewController::show(option, delegate, places.store);
         run(300ms);
         PopoverWindowController *shown = CalendarViewController::popover();
         return shown ? dynamic_cast<CalendarViewController *>(shown->contentViewController()) : nullptr;
@@ -111,10 +117,34 @@ protected:
         return invite;
     }
 
+    // The event form's fields.
+    static TextField *title(CalendarViewController *popover)
+    {
+        return popover->createEventViewController()->titleTextField();
+    }
+    static Button *create(CalendarViewController *popover)
+    {
+        return popover->createEventViewController()->createButton();
+    }
+    static CreateEventTextTableCellView *textRow(CalendarViewController *popover, int row)
+    {
+        return dynamic_cast<CreateEventTextTableCellView *>(
+            popover->createEventViewController()->tableView()->viewAt(0, row));
+    }
+    static TextField *location(CalendarViewController *popover) { return textRow(popover, 0)->textField(); }
+    static TextField *notes(CalendarViewController *popover) { return textRow(popover, 2)->textField(); }
+    static QStringList tokens(CalendarViewController *popover)
+    {
+        auto *row = dynamic_cast<CreateEventRecipientsTableCellView *>(
+            popover->createEventViewController()->tableView()->viewAt(0, 1));
+        return row ? row->tokenField()->tokens() : QStringList();
+    }
+
     // Tuesday 3 March 2026, 10:07 in Berlin.
     const UserCalendar calendar { "en_US", "Europe/Berlin" };
     const CalendarPopoverLocale locale;
     VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 3, 3), QTime(9, 7), Qt::UTC));
+    GeocoderCalendarStore places;
     QWidget window;
     CalendarPopoverRecorder recorder;
 };
@@ -125,24 +155,24 @@ TEST_F(CalendarPopoverTest, SaveByClickHandsTheEditedCopyOnceAndClosesLeavingThe
     const DraftCalendarInvite before = invite;
     CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
     ASSERT_TRUE(form);
-    ASSERT_TRUE(form->nameField());
-    EXPECT_EQ(form->nameField()->text(), "Quarterly review");
+    ASSERT_TRUE(form->createEventViewController());
+    EXPECT_EQ(title(form)->toPlainText(), "Quarterly review");
     EXPECT_EQ(form->startPicker()->dateTime(), berlin(3, 10, 9, 0).addSecs(30));
     EXPECT_EQ(form->endPicker()->dateTime(), berlin(3, 10, 10, 30));
-    EXPECT_EQ(form->locationField()->text(), "Room 4");
-    EXPECT_EQ(form->notesField()->toPlainText(), "");
-    ASSERT_EQ(form->recipientsList()->count(), 2);
-    EXPECT_EQ(form->recipientsList()->item(1)->text(), "Bo <bo@example.com>");
+    EXPECT_EQ(location(form)->toPlainText(), "Room 4");
+    EXPECT_EQ(notes(form)->toPlainText(), "");
+    ASSERT_EQ(tokens(form).size(), 2);
+    EXPECT_EQ(tokens(form)[1], "Bo <bo@example.com>");
     // An invitation the draft already had is updated, not created.
-    EXPECT_EQ(form->saveButton()->text(), "Update Event");
-    EXPECT_TRUE(form->saveButton()->isEnabled());
-    // Made key: the name field has the keyboard.
-    EXPECT_EQ(QApplication::focusWidget(), form->nameField());
+    EXPECT_EQ(create(form)->text(), "Update Event");
+    EXPECT_TRUE(create(form)->isEnabled());
+    // Made key: the title has the keyboard.
+    EXPECT_EQ(QApplication::focusWidget(), title(form));
 
-    retype(form->nameField(), QStringLiteral("Planning"));
-    retype(form->locationField(), QString());
-    form->notesField()->setFocus(Qt::MouseFocusReason);
-    type(form->notesField(), QStringLiteral("Bring figures"));
+    retype(title(form), QStringLiteral("Planning"));
+    retype(location(form), QString());
+    notes(form)->setFocus(Qt::MouseFocusReason);
+    type(notes(form), QStringLiteral("Bring figures"));
     // Up on the end picker's first section: the next day.
     form->endPicker()->setFocus(Qt::MouseFocusReason);
     form->endPicker()->setCurrentSection(QDateTimeEdit::DaySection);
@@ -152,7 +182,7 @@ TEST_F(CalendarPopoverTest, SaveByClickHandsTheEditedCopyOnceAndClosesLeavingThe
     run(300ms);
     saveScreenshot(&window, QStringLiteral("calendar-popover-invite-form"));
 
-    click(form->saveButton());
+    click(create(form));
     ASSERT_EQ(recorder.invites.size(), 1u);
     const DraftCalendarInvite &saved = recorder.invites[0];
     EXPECT_EQ(saved.id, invite.id);
@@ -171,7 +201,7 @@ TEST_F(CalendarPopoverTest, SaveByClickHandsTheEditedCopyOnceAndClosesLeavingThe
     EXPECT_EQ(invite, before);
 
     // A second click while it fades out hands nothing more; then it is gone.
-    click(form->saveButton());
+    click(create(form));
     EXPECT_EQ(recorder.invites.size(), 1u);
     run(400ms);
     EXPECT_FALSE(popoverShown());
@@ -185,12 +215,12 @@ TEST_F(CalendarPopoverTest, ANewInvitationWithoutTimesStartsAtTheNextHourForAnHo
     invite.recipients = QStringList { QStringLiteral("ann@example.com") };
     CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, true), &recorder);
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->saveButton()->text(), "Save");
-    EXPECT_EQ(form->nameField()->text(), "");
+    EXPECT_EQ(create(form)->text(), "Create Event");
+    EXPECT_EQ(title(form)->toPlainText(), "");
     EXPECT_EQ(form->startPicker()->dateTime(), berlin(3, 3, 11, 0));
     EXPECT_EQ(form->endPicker()->dateTime(), berlin(3, 3, 12, 0));
-    type(form->nameField(), QStringLiteral("Sync"));
-    click(form->saveButton());
+    type(title(form), QStringLiteral("Sync"));
+    click(create(form));
     ASSERT_EQ(recorder.invites.size(), 1u);
     EXPECT_EQ(recorder.invites[0].name, QStringLiteral("Sync"));
     EXPECT_EQ(recorder.invites[0].start, berlin(3, 3, 11, 0));
@@ -205,7 +235,7 @@ TEST_F(CalendarPopoverTest, ANewInvitationWithoutTimesStartsAtTheNextHourForAnHo
     invite.end = QDateTime();
     CalendarViewController *again = open(SchedulingOption::calendarEvent(invite, true), &recorder);
     ASSERT_TRUE(again);
-    click(again->saveButton());
+    click(create(again));
     ASSERT_EQ(recorder.invites.size(), 2u);
     EXPECT_EQ(recorder.invites[1].start, berlin(3, 3, 11, 0));
     EXPECT_EQ(recorder.invites[1].end, berlin(3, 3, 12, 0));
@@ -231,17 +261,20 @@ TEST_F(CalendarPopoverTest, SaveIsDisabledWhileTheEndIsNotLaterThanTheStart)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         form->endPicker()->setDateTime(c.end);
-        EXPECT_EQ(form->saveButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(create(form)->isEnabled(), c.enabled);
         EXPECT_EQ(form->helperTextLabel()->text().isEmpty(), c.enabled);
         if (!c.enabled) {
-            click(form->saveButton());
+            click(create(form));
+            // Return in the title creates too, but hands nothing.
+            title(form)->setFocus(Qt::MouseFocusReason);
+            pressKey(title(form), Key::return_);
             EXPECT_TRUE(recorder.invites.empty());
         }
     }
     // Moving the start past the end disables it again.
     form->startPicker()->setDateTime(berlin(3, 11, 1, 0));
-    EXPECT_FALSE(form->saveButton()->isEnabled());
-    click(form->saveButton());
+    EXPECT_FALSE(create(form)->isEnabled());
+    click(create(form));
     EXPECT_TRUE(recorder.invites.empty());
     EXPECT_TRUE(popoverShown());
 }
@@ -255,14 +288,22 @@ TEST_F(CalendarPopoverTest, CancelEscapeAndAClickOutsideHandNothingAndKeepNoneOf
         SCOPED_TRACE(int(way));
         CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
         ASSERT_TRUE(form);
-        retype(form->nameField(), QStringLiteral("Changed"));
+        retype(title(form), QStringLiteral("Changed"));
         form->endPicker()->setDateTime(berlin(3, 12, 10, 0));
         switch (way) {
         case Way::cancelButton:
-            click(form->cancelButton());
+            click(form->createEventViewController()->cancelButton());
             break;
         case Way::escape:
-            pressKey(form->nameField(), Key::escape);
+            // Escape in a field of the form leaves the pop-over open (the
+            // typed values would go); in a picker it closes it.
+            pressKey(title(form), Key::escape);
+            pressKey(form->createEventViewController()->view(), Key::escape);
+            run(400ms);
+            EXPECT_TRUE(popoverShown());
+            EXPECT_EQ(title(form)->toPlainText(), "Changed");
+            form->startPicker()->setFocus(Qt::MouseFocusReason);
+            pressKey(form->startPicker(), Key::escape);
             break;
         case Way::clickOutside:
             click(&window, QPoint(5, 5));
@@ -276,7 +317,7 @@ TEST_F(CalendarPopoverTest, CancelEscapeAndAClickOutsideHandNothingAndKeepNoneOf
         // Opened again, it shows the invitation, not the abandoned edits.
         CalendarViewController *again = open(SchedulingOption::calendarEvent(invite, false), &recorder);
         ASSERT_TRUE(again);
-        EXPECT_EQ(again->nameField()->text(), "Quarterly review");
+        EXPECT_EQ(title(again)->toPlainText(), "Quarterly review");
         EXPECT_EQ(again->endPicker()->dateTime(), berlin(3, 10, 10, 30));
         CalendarViewController::popover()->closeNow();
     }
@@ -487,13 +528,15 @@ TEST_F(CalendarPopoverTest, FieldsHoldPlainTextOfAnyLength)
         invite.recipients = QStringList { c.text };
         CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
         ASSERT_TRUE(form);
-        EXPECT_EQ(form->nameField()->text(), c.text);
-        EXPECT_EQ(form->locationField()->text(), c.text);
-        EXPECT_EQ(form->notesField()->toPlainText(), c.text);
-        EXPECT_EQ(form->recipientsList()->item(0)->text(), c.text);
+        EXPECT_EQ(title(form)->toPlainText(), c.text);
+        EXPECT_EQ(location(form)->toPlainText(), c.text);
+        EXPECT_EQ(notes(form)->toPlainText(), c.text);
+        EXPECT_EQ(tokens(form), QStringList { c.text });
         for (QLabel *label : form->view()->findChildren<QLabel *>())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-        click(form->saveButton());
+        for (TextField *field : form->view()->findChildren<TextField *>())
+            EXPECT_FALSE(field->acceptRichText());
+        click(create(form));
         ASSERT_EQ(recorder.invites.size(), 1u);
         EXPECT_EQ(recorder.invites[0].name, c.text);
         EXPECT_EQ(recorder.invites[0].location, c.text);
@@ -505,10 +548,10 @@ TEST_F(CalendarPopoverTest, FieldsHoldPlainTextOfAnyLength)
     invite.name = longName;
     CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
     ASSERT_TRUE(form);
-    form->nameField()->setFocus(Qt::MouseFocusReason);
-    form->nameField()->end(false);
-    type(form->nameField(), QStringLiteral("yz"));
-    EXPECT_EQ(form->nameField()->text().size(), 100002);
+    title(form)->setFocus(Qt::MouseFocusReason);
+    title(form)->moveCursor(QTextCursor::End);
+    type(title(form), QStringLiteral("yz"));
+    EXPECT_EQ(title(form)->toPlainText().size(), 100002);
 }
 
 TEST_F(CalendarPopoverTest, TheWindowIs600By825CentredInsideTheKeyWindowAndMadeKey)
@@ -549,8 +592,8 @@ TEST_F(CalendarPopoverTest, TheWindowIs600By825CentredInsideTheKeyWindowAndMadeK
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(popoverShown());
-    EXPECT_EQ(QApplication::focusWidget(), form->nameField());
-    EXPECT_TRUE(form->nameField()->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), title(form));
+    EXPECT_TRUE(title(form)->hasFocus());
 
     // Without a key window nothing is shown.
     CalendarViewController::popover()->closeNow();
@@ -558,7 +601,7 @@ TEST_F(CalendarPopoverTest, TheWindowIs600By825CentredInsideTheKeyWindowAndMadeK
     window.hide();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    CalendarViewController::show(SchedulingOption::sendAvailability({}), &recorder);
+    CalendarViewController::show(SchedulingOption::sendAvailability({}), &recorder, places.store);
     EXPECT_EQ(CalendarViewController::popover(), last.data());
     EXPECT_FALSE(popoverShown());
 }
@@ -569,7 +612,7 @@ TEST_F(CalendarPopoverTest, ADelegateThatGoesWhileItsPopoverIsOpenIsNeverCalled)
     CalendarViewController *form = open(SchedulingOption::calendarEvent(sampleInvite(), false), gone.get());
     ASSERT_TRUE(form);
     gone.reset();
-    click(form->saveButton());
+    click(create(form));
     run(400ms);
     EXPECT_FALSE(popoverShown());
 

@@ -6,11 +6,16 @@
 #include "app/compose/RecipientsHeaderFixture.h"
 
 #include "calendar/CalendarViewController.h"
+#include "calendar/CreateEventRecipientsTableCellView.h"
+#include "calendar/CreateEventViewController.h"
+#include "calendar/EditingTableView.h"
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
 #include "controls/DatePicker.h"
 #include "controls/MenuViewController.h"
 #include "controls/MessageWebView.h"
+#include "controls/TextField.h"
+#include "controls/TokenField.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/GemButton.h"
@@ -228,12 +233,16 @@ TEST_F(ComposeCalendarTest, TheFirstItemOpensANewInvitationOfTheDraftOrACopyOfIt
     EXPECT_EQ(form->option().invite()->recipients,
         QStringList(
             { QStringLiteral("ann@x.example"), QStringLiteral("bo@x.example"), QStringLiteral("cy@x.example") }));
-    EXPECT_EQ(form->recipientsList()->count(), 3);
+    auto *recipientsRow = dynamic_cast<CreateEventRecipientsTableCellView *>(
+        form->createEventViewController()->tableView()->viewAt(0, 1));
+    ASSERT_TRUE(recipientsRow);
+    EXPECT_EQ(recipientsRow->tokenField()->tokens().size(), 3);
     // Opening it changes nothing in the draft.
     EXPECT_FALSE(draft->calendarInvite);
     // Cancelled: the draft and its body as they were, nothing stored.
-    form->nameField()->setText(QStringLiteral("Changed"));
-    click(form->cancelButton());
+    form->createEventViewController()->titleTextField()->setFocus();
+    type(form->createEventViewController()->titleTextField(), QStringLiteral("Changed"));
+    click(form->createEventViewController()->cancelButton());
     run(400ms);
     EXPECT_FALSE(draft->calendarInvite);
     EXPECT_EQ(draft->body, QStringLiteral("<p>Hello</p>"));
@@ -250,9 +259,10 @@ TEST_F(ComposeCalendarTest, TheFirstItemOpensANewInvitationOfTheDraftOrACopyOfIt
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->option().isNew());
     EXPECT_EQ(*form->option().invite(), own);
-    EXPECT_EQ(form->nameField()->text(), QStringLiteral("Review"));
-    form->nameField()->setText(QStringLiteral("Edited, then cancelled"));
-    click(form->cancelButton());
+    EXPECT_EQ(form->createEventViewController()->titleTextField()->toPlainText(), QStringLiteral("Review"));
+    form->createEventViewController()->titleTextField()->setFocus();
+    type(form->createEventViewController()->titleTextField(), QStringLiteral(", edited, then cancelled"));
+    click(form->createEventViewController()->cancelButton());
     run(400ms);
     EXPECT_EQ(draft->calendarInvite, own);
 }
@@ -280,10 +290,10 @@ TEST_F(ComposeCalendarTest, SaveByClickPutsTheCardInTheBodyStoresTheDraftAndFold
     composer->recipientsView()->showExpanded(true);
     CalendarViewController *form = openFromMenu(0);
     ASSERT_TRUE(form);
-    form->nameField()->setText(QStringLiteral("<b>Kick-off</b> & plans"));
+    form->createEventViewController()->titleTextField()->setPlainText(QStringLiteral("<b>Kick-off</b> & plans"));
     form->startPicker()->setDateTime(local(10, 9));
     form->endPicker()->setDateTime(local(10, 10, 30));
-    click(form->saveButton());
+    click(form->createEventViewController()->createButton());
     run(400ms);
 
     ASSERT_TRUE(composer->draft()->calendarInvite);
@@ -381,7 +391,7 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     EXPECT_TRUE(form->option().isNew());
     form->startPicker()->setDateTime(local(12, 9));
     form->endPicker()->setDateTime(local(12, 10));
-    click(form->saveButton());
+    click(form->createEventViewController()->createButton());
     run(400ms);
     EXPECT_TRUE(composer->availabilities().empty());
     ASSERT_TRUE(composer->draft()->calendarInvite);

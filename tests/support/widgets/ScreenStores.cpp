@@ -1,5 +1,6 @@
 #include "support/widgets/ScreenStores.h"
 
+#include "calendar/CalendarControllers.h"
 #include "compose/ComposeControllers.h"
 #include "mainwindow/MainWindowControllers.h"
 #include "shell/ShellStores.h"
@@ -18,6 +19,7 @@ const LibraryStores &ScreenStores::make()
         const LibraryStoresSource stores = source();
         registerSignInControllers(stores);
         registerMainWindowControllers(stores);
+        registerCalendarControllers();
         registerComposeControllers(stores);
     }
     return *m_stores;
