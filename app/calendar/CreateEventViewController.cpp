@@ -66,7 +66,8 @@ QWidget *CreateEventViewController::loadView()
     QFont titleFont = m_titleTextField->font();
     titleFont.setPointSizeF(15);
     m_titleTextField->setFont(titleFont);
-    m_titleTextField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // One line: a scroll area would ask for room for its scroll bars.
+    m_titleTextField->setFixedHeight(m_titleTextField->sizeHint().height());
     m_titleTextField->setPlaceholderText(QStringLiteral("Event title"));
     m_titleTextField->setPlaceholderTextColor(ColorPalette::gray());
     m_titleTextField->setPaintsPlaceholderTextColor(true);

@@ -81,6 +81,10 @@ protected:
         layout->addWidget(notes);
         recipients = new CreateEventRecipientsTableCellView;
         layout->addWidget(recipients);
+        // As high as the form's rows before they report.
+        location->setFixedHeight(37);
+        notes->setFixedHeight(37);
+        recipients->setFixedHeight(38);
         other = new QLineEdit;
         layout->addWidget(other);
         layout->addStretch();
@@ -164,6 +168,7 @@ TEST_F(EventRowTest, EachKeystrokeInTheLocationReportsItsTextThenTheHeightAndSea
     EXPECT_EQ(askedQueries(), QStringList({ "H", "Ha", "Har" }));
     // The list takes no keys from the field.
     EXPECT_TRUE(field()->hasFocus());
+    runFrames(clock, 300ms);
     saveScreenshot(&window, QStringLiteral("calendar-location-row-list"));
 }
 
@@ -367,6 +372,7 @@ TEST_F(EventRowTest, BadAnswersAndHostilePlacesShowNothingOrPlainElidedTextAndLo
     }
     auto *longest = dynamic_cast<LocationTableCellView *>(table->viewAt(0, 2));
     EXPECT_LT(longest->nameTextField()->text().size(), 1000);
+    runFrames(clock, 300ms);
     saveScreenshot(&window, QStringLiteral("calendar-location-row-hostile-places"));
     // Chosen, the whole place goes into the field.
     table->selectRowIndexes({ 2 }, false);

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace orvanta::test {
 namespace {
@@ -146,6 +149,86 @@ TEST_F(TextFieldTest, HugeTextsMeasure)
     EXPECT_GT(hinted(), 18);
     EXPECT_LE(hinted(), 100000);
     saveScreenshot(&window, QStringLiteral("text-field-long"));
+}
+
+} // namespace
+} // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+TEST_F(TextFieldTest, OnlyTheUsersChangesAreReportedAsEdits)
+{
+    int edits = 0;
+    QObject::connect(field, &TextField::textEdited, [&] { ++edits; });
+    showActive(&window);
+    field->setFocus();
+    // Text set by code, in every way, is no edit.
+    field->setPlainText(QStringLiteral("by code"));
+    field->setText(QStringLiteral("again"));
+    field->clear();
+    field->insertPlainText(QStringLiteral("inserted"));
+    EXPECT_EQ(edits, 0);
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } userChanges[] = {
+        { "a key", [&] { QTest::keyClicks(field, QStringLiteral("a")); } },
+        { "Backspace", [&] { pressKey(field, Key::delete_); } },
+        { "a paste",
+            [&] {
+                QApplication::clipboard()->setText(QStringLiteral("pasted"));
+                pressKey(field, Key::v, { KeyModifier::command });
+            } },
+        { "the input method",
+            [&] {
+                QInputMethodEvent composed;
+                composed.setCommitString(QStringLiteral("\u00E9"));
+                QCoreApplication::sendEvent(field, &composed);
+            } },
+    };
+    for (const auto &c : userChanges) {
+        SCOPED_TRACE(c.name);
+        const int before = edits;
+        c.change();
+        EXPECT_GT(edits, before);
+    }
+    EXPECT_TRUE(field->toPlainText().endsWith(QStringLiteral("pasted\u00E9")));
+}
+
+TEST_F(TextFieldTest, APlaceholderPaintsInItsOwnColourOnlyWhenAskedTo)
+{
+    field->setPlaceholderTextColor(Qt::gray);
+    EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), QColor(255, 255, 255, 128));
+    field->setPaintsPlaceholderTextColor(true);
+    EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), QColor(Qt::gray));
+    // A colour set later is painted too.
+    field->setPlaceholderTextColor(Qt::red);
+    EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), QColor(Qt::red));
+    field->setPaintsPlaceholderTextColor(false);
+    EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), QColor(255, 255, 255, 128));
+}
+
+TEST_F(TextFieldTest, HeightForWidthMeasuresTheWholeTextWithinTheFieldsBounds)
+{
+    field->setWraps(true);
+    field->setMinHeight(24);
+    field->setHeightLimit(120);
+    showActive(&window);
+    const int width = field->width();
+    EXPECT_EQ(field->heightForWidth(width), 24);
+    field->setPlainText(QStringLiteral("Harbour Café\n14 Quay Road, Porthaven"));
+    const int twoLines = field->heightForWidth(width);
+    EXPECT_GE(twoLines, 2 * field->fontMetrics().lineSpacing());
+    // Narrower, the address wraps: taller, at the same text.
+    EXPECT_GT(field->heightForWidth(width / 3), twoLines);
+    // A text far past the limit stops at it.
+    field->setPlainText(QString(200, QLatin1Char('\n')));
+    EXPECT_EQ(field->heightForWidth(width), 120 + 2 * field->frameWidth());
+    // A field that does not wrap is one line high, whatever its text.
+    field->setWraps(false);
+    EXPECT_EQ(field->heightForWidth(width), field->sizeHint().height());
 }
 
 } // namespace
