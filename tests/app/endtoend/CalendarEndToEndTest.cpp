@@ -2,6 +2,12 @@
 // the reading pane and from the composer.
 #include "EndToEndFixture.h"
 
+#include "calendar/CalendarViewController.h"
+#include "calendar/CreateEventTextTableCellView.h"
+#include "calendar/CreateEventViewController.h"
+#include "calendar/EditingTableView.h"
+#include "popovers/LocationsTableViewControllerDataSource.h"
+
 namespace orvanta::test {
 namespace {
 
@@ -161,7 +167,7 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
 }
 
 // Reply in a Gmail-style demo thread, then the composer's calendar button:
-// an invitation typed into the form and saved shows as a card in the body
+// an invitation typed into the event form and created shows as a card in the body
 // with the icon blue; two proposed times then replace it, and the service's
 // copy of the draft holds them.
 TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimesIntoAReply)
@@ -210,20 +216,25 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Propose times to meet" }));
     CalendarViewController *form = openCalendar(composer, 0, "composer-calendar-menu");
     ASSERT_TRUE(form);
-    ASSERT_TRUE(form->nameField());
+    CreateEventViewController *event = form->createEventViewController();
+    ASSERT_TRUE(event);
     EXPECT_TRUE(form->option().isNew());
     EXPECT_EQ(form->option().invite()->recipients.size(), composer->draft()->to.size() + composer->draft()->cc.size());
-    form->nameField()->setFocus(Qt::MouseFocusReason);
-    type(form->nameField(), QStringLiteral("Project kick-off"));
-    form->locationField()->setFocus(Qt::MouseFocusReason);
-    type(form->locationField(), QStringLiteral("Room 4"));
+    // The title has the keys; Tab goes on to the location.
+    ASSERT_TRUE(event->titleTextField()->hasFocus());
+    type(event->titleTextField(), QStringLiteral("Project kick-off"));
+    pressKey(event->titleTextField(), Key::tab);
+    auto *locationRow = dynamic_cast<CreateEventTextTableCellView *>(event->tableView()->viewAt(0, 0));
+    ASSERT_TRUE(locationRow);
+    ASSERT_TRUE(locationRow->textField()->hasFocus());
+    type(locationRow->textField(), QStringLiteral("Room 4"));
     // Two days after the demo's mail.
     const QDateTime meeting(QDate(2026, 12, 22), QTime(10, 0), Qt::LocalTime);
     form->startPicker()->setDateTime(meeting);
     form->endPicker()->setDateTime(meeting.addSecs(45 * 60));
     run(300ms);
     saveScreenshot(window, QStringLiteral("composer-calendar-invite-form"));
-    click(form->saveButton());
+    click(event->createButton());
     run(500ms);
     composer = paneComposer(pane);
     ASSERT_TRUE(composer);
@@ -233,6 +244,7 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     })) << "no card in the page";
     ASSERT_TRUE(composer->draft()->calendarInvite);
     EXPECT_EQ(composer->draft()->calendarInvite->name, QStringLiteral("Project kick-off"));
+    EXPECT_EQ(composer->draft()->calendarInvite->location, QStringLiteral("Room 4"));
     EXPECT_EQ(composer->draft()->calendarInvite->start, meeting);
     EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
     EXPECT_FALSE(composer->recipientsView()->expanded());
@@ -277,6 +289,110 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     EXPECT_TRUE(body.contains(QStringLiteral("class=\"ov-calendar-availability\""))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("ov-calendar-invite"))) << body.toStdString();
     EXPECT_EQ(body.count(QStringLiteral("ov-calendar-availability-range")), 2);
+    ASSERT_TRUE(syncsAtRest());
+}
+
+// Reply in a Gmail-style demo thread, the calendar button, "Send a calendar
+// invite": the event form; "Harbour" typed into its location lists the
+// places the local service's geocoder finds; Down and Return take the first,
+// notes are typed, and Create puts the place and the notes into the draft's
+// invitation and its card into the body.
+TEST_F(EndToEndTest, TheEventFormsLocationSuggestsTheServicesPlacesAndTheDraftTakesThePlaceAndNotes)
+{
+    const UserCalendar calendar("en_US", "UTC");
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(syncsAtRest());
+    ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
+    ASSERT_TRUE(composer);
+    pane->tableView()->scrollToEnd();
+    run(400ms);
+    pointerAwayFromPane(window, pane);
+
+    click(composer->calendarInviteButton());
+    run(100ms);
+    MenuViewController *menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items().value(0), "Send a calendar invite");
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(0).center());
+    run(400ms);
+    PopoverWindowController *shown = CalendarViewController::popover();
+    ASSERT_TRUE(shown && shown->isShown());
+    auto *popover = dynamic_cast<CalendarViewController *>(shown->contentViewController());
+    ASSERT_TRUE(popover);
+    CreateEventViewController *form = popover->createEventViewController();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->createButton()->text(), "Create Event");
+    type(form->titleTextField(), QStringLiteral("Harbour walk-through"));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("calendar-event-form"));
+
+    auto *locationRow = dynamic_cast<CreateEventTextTableCellView *>(form->tableView()->viewAt(0, 0));
+    ASSERT_TRUE(locationRow);
+    click(locationRow->textField()->viewport());
+    type(locationRow->textField(), QStringLiteral("Harbour"));
+    const auto listed = [&] {
+        auto *list = dynamic_cast<PopoverTableViewController *>(locationRow->popover()->contentViewController());
+        auto *places = list ? dynamic_cast<LocationsTableViewControllerDataSource *>(list->dataSourceDelegate())
+                            : nullptr;
+        QStringList names;
+        if (places && locationRow->popover()->isShown()) {
+            for (const Place &place : places->items())
+                names << place.name;
+        }
+        return names;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return listed() == QStringList({ "Harbour Conference Centre", "Harbour Café" });
+    })) << listed().join(", ").toStdString() << " in a field of " << locationRow->textField()->toPlainText().toStdString();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("calendar-event-form-location-suggestions"));
+
+    pressKey(locationRow->textField(), Key::down);
+    pressKey(locationRow->textField(), Key::return_);
+    const QString place = QStringLiteral("Harbour Conference Centre, 1 Quay Road, Porthaven");
+    EXPECT_EQ(locationRow->textField()->toPlainText(), place);
+    run(400ms);
+    EXPECT_FALSE(locationRow->popover()->isShown());
+    EXPECT_TRUE(locationRow->textField()->hasFocus());
+
+    auto *notesRow = dynamic_cast<CreateEventTextTableCellView *>(form->tableView()->viewAt(0, 2));
+    ASSERT_TRUE(notesRow);
+    click(notesRow->textField()->viewport());
+    type(notesRow->textField(), QStringLiteral("Bring the floor plans"));
+    const QDateTime meeting(QDate(2026, 12, 23), QTime(14, 0), Qt::LocalTime);
+    popover->startPicker()->setDateTime(meeting);
+    popover->endPicker()->setDateTime(meeting.addSecs(3600));
+    // The composer's draft changes only when the form hands it over.
+    EXPECT_FALSE(composer->draft()->calendarInvite);
+    click(form->createButton());
+    run(500ms);
+
+    composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->pageReport().calendarInvite;
+    })) << "no card in the page";
+    ASSERT_TRUE(composer->draft()->calendarInvite);
+    const DraftCalendarInvite &invite = *composer->draft()->calendarInvite;
+    EXPECT_EQ(invite.name, QStringLiteral("Harbour walk-through"));
+    EXPECT_EQ(invite.location, place);
+    EXPECT_EQ(invite.notes, QStringLiteral("Bring the floor plans"));
+    EXPECT_EQ(invite.start, meeting);
+    const QString card = pageValue(composer->webView(),
+        QStringLiteral("(document.querySelector('.ov-calendar-invite') || {}).innerText || ''"))
+                             .toString();
+    EXPECT_TRUE(card.contains(QStringLiteral("Harbour Conference Centre, 1 Quay Road"))) << card.toStdString();
+    EXPECT_TRUE(card.contains(QStringLiteral("Bring the floor plans"))) << card.toStdString();
+    pane->tableView()->scrollToEnd();
+    run(1000ms);
+    pointerAwayFromPane(window, pane);
+    saveScreenshot(window, QStringLiteral("calendar-event-form-created-card"));
     ASSERT_TRUE(syncsAtRest());
 }
 
