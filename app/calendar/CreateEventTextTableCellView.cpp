@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -46,6 +48,8 @@ CreateEventTextTableCellView::CreateEventTextTableCellView(CalendarStore &calend
     layout->addWidget(m_field);
     m_padding = textRowTopMargin + textRowBottomMargin;
     m_field->installEventFilter(this);
+    QObject::connect(m_field->document(), &QTextDocument::contentsChange, this,
+        [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
     QObject::connect(m_field, &TextField::textEdited, this, [this] { textEdited(); });
 }
 
@@ -66,9 +70,35 @@ void CreateEventTextTableCellView::configure(
         m_field->setPlainText(*property.text());
 }
 
+void CreateEventTextTableCellView::contentsChanged(int position, int removed, int added)
+{
+    const QTextDocument *document = m_field->document();
+    const int length = document->characterCount() - 1;
+    if (position >= 0 && removed >= 0 && added >= 0 && position + removed <= m_text.size()
+        && position + added <= length && m_text.size() - removed + added == length) {
+        QTextCursor range(m_field->document());
+        range.setPosition(position);
+        range.setPosition(position + added, QTextCursor::KeepAnchor);
+        // As toPlainText() gives them: line and paragraph ends as "\n", a
+        // no-break space as a space.
+        QString piece = range.selectedText();
+        for (QChar &c : piece) {
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+                c = QLatin1Char('\n');
+            else if (c == QChar::Nbsp)
+                c = QLatin1Char(' ');
+        }
+        m_text.replace(position, removed, piece);
+        return;
+    }
+    // A change the counts do not describe (a whole new text reports the
+    // document's last paragraph end too): read it all again.
+    m_text = m_field->toPlainText();
+}
+
 void CreateEventTextTableCellView::textEdited()
 {
-    const QString text = m_field->toPlainText();
+    const QString text = m_text;
     if (m_property && m_property->kind() == CreateEventProperty::Kind::location) {
         m_cancelable.dispose();
         if (text.isEmpty()) {
@@ -76,13 +106,15 @@ void CreateEventTextTableCellView::textEdited()
             m_pop->close();
         } else {
             QPointer<CreateEventTextTableCellView> self(this);
-            m_cancelable.add(m_calendarStore.location(text).observeOn(Scheduler::main()).subscribe(
-                [self](const std::optional<PlaceSearchResponse> &response) {
-                    if (self)
-                        self->placesFound(response);
-                },
-                // The search has logged its failure; the list stays as it is.
-                [](const Error &) { }));
+            m_cancelable.add(m_calendarStore.location(text)
+                                 .observeOn(Scheduler::main())
+                                 .subscribe(
+                                     [self](const std::optional<PlaceSearchResponse> &response) {
+                                         if (self)
+                                             self->placesFound(response);
+                                     },
+                                     // The search has logged its failure; the list stays as it is.
+                                     [](const Error &) {}));
         }
         if (m_delegate)
             m_delegate->createEventTableCellViewUpdatedProperty(this, CreateEventProperty::location(text));

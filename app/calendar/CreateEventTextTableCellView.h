@@ -58,6 +58,9 @@ protected:
 
 private:
     void textEdited();
+    // Follows the field's document change by change, so a keystroke in a
+    // long text costs the change, not a copy of the whole text.
+    void contentsChanged(int position, int removed, int added);
     void placesFound(const std::optional<PlaceSearchResponse> &response);
     // The list's data source while the list shows.
     LocationsTableViewControllerDataSource *shownLocations() const;
@@ -69,6 +72,8 @@ private:
     std::optional<CreateEventProperty> m_property;
     PopoverWindowController *m_pop = nullptr;
     TextField *m_field = nullptr;
+    // The field's plain text as toPlainText() gives it.
+    QString m_text;
 };
 
 } // namespace orvanta

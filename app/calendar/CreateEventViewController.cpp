@@ -186,7 +186,8 @@ QWidget *CreateEventViewController::viewFor(KitTableView *table, int, int row)
     case 2: {
         const CreateEventProperty::Kind kind
             = row == 0 ? CreateEventProperty::Kind::location : CreateEventProperty::Kind::notes;
-        auto *cell = dynamic_cast<CreateEventTextTableCellView *>(table->makeView(CreateEventProperty::identifier(kind)));
+        auto *cell
+            = dynamic_cast<CreateEventTextTableCellView *>(table->makeView(CreateEventProperty::identifier(kind)));
         if (!cell)
             return nullptr;
         if (row == 0)
@@ -249,8 +250,7 @@ void CreateEventViewController::createEventTableCellViewUpdatedProperty(QWidget 
         m_invite->recipients = property.recipientList();
         break;
     case CreateEventProperty::Kind::notes:
-        m_invite->notes
-            = property.text() && !property.text()->isEmpty() ? property.text() : std::optional<QString>();
+        m_invite->notes = property.text() && !property.text()->isEmpty() ? property.text() : std::optional<QString>();
         break;
     }
 }

@@ -25,7 +25,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    std::function<void()> m_onReturn = [] { };
+    std::function<void()> m_onReturn = [] {};
 };
 
 } // namespace orvanta

@@ -33,8 +33,8 @@ void TextField::setPlaceholderTextColor(const QColor &color)
 {
     m_placeholderTextColor = color;
     QPalette colors = palette();
-    colors.setColor(QPalette::PlaceholderText,
-        m_paintsPlaceholderColor && color.isValid() ? color : QColor(255, 255, 255, 128));
+    colors.setColor(
+        QPalette::PlaceholderText, m_paintsPlaceholderColor && color.isValid() ? color : QColor(255, 255, 255, 128));
     setPalette(colors);
 }
 

@@ -198,8 +198,7 @@ TEST_F(EventFormTest, EachRowWritesItsValueIntoTheInvitationAndCancelUndoesNothi
     TokenField *tokens = recipientsRow()->tokenField();
     tokens->setFocus(Qt::MouseFocusReason);
     type(tokens, QStringLiteral("bo@example.com, Cy <cy@example.com>,"));
-    EXPECT_EQ(invite.recipients,
-        QStringList({ "ann@example.com", "bo@example.com", "Cy <cy@example.com>" }));
+    EXPECT_EQ(invite.recipients, QStringList({ "ann@example.com", "bo@example.com", "Cy <cy@example.com>" }));
     pressKey(tokens, Key::delete_);
     EXPECT_EQ(invite.recipients, QStringList({ "ann@example.com", "bo@example.com" }));
     // Typing alone is no token.

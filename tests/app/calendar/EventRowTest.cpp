@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -216,8 +217,7 @@ TEST_F(EventRowTest, AChosenPlaceWritesItsAddressUnderItsNameUnlessTheAddressSta
                 pressKey(field, Key::return_);
             },
             "Quay Inn\n3 Quay Road, Porthaven" },
-        { "a click on a place without an address",
-            { { "Quay Hall", "Quay Hall, 2 Quay Road" }, { "Quay Steps", "" } },
+        { "a click on a place without an address", { { "Quay Hall", "Quay Hall, 2 Quay Road" }, { "Quay Steps", "" } },
             [](TextField *, KitTableView *table) { click(table->viewport(), table->rectOfRow(1).center()); },
             "Quay Steps\n" },
     };
@@ -345,8 +345,7 @@ TEST_F(EventRowTest, BadAnswersAndHostilePlacesShowNothingOrPlainElidedTextAndLo
     // Markup, right to left, 100,000 characters: plain text, cut to the row.
     const QString huge = QStringLiteral("P ") + QString(100000, QLatin1Char('w'));
     std::vector<GeocoderPlace> hostile { { "P <b>bold</b> &amp; <img src=x>", "<i>addr</i>" },
-        { QStringLiteral("P \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627"), "\u202Eevil" },
-        { huge, huge } };
+        { QStringLiteral("P \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627"), "\u202Eevil" }, { huge, huge } };
     serve(many);
     field()->clear();
     typeInLocation(QStringLiteral("P"));
@@ -384,14 +383,60 @@ TEST_F(EventRowTest, TheNotesRowReportsItsTextThenTheHeightAndNeverSearches)
 {
     notes->textField()->setFocus(Qt::MouseFocusReason);
     type(notes->textField(), QStringLiteral("Hi"));
-    const QString height
-        = QStringLiteral("height %1").arg(notes->textField()->lastSize()->height() + notes->padding());
+    const QString height = QStringLiteral("height %1").arg(notes->textField()->lastSize()->height() + notes->padding());
     EXPECT_EQ(reports.reports, QStringList({ "notes H", height, "notes Hi", height }));
     // The Return the field ends its editing with is no choice.
     pressKey(notes->textField(), Key::return_);
     runFrames(clock, 100ms);
     EXPECT_EQ(places.service.requestCount(), 0);
     EXPECT_EQ(notes->popover()->contentViewController(), nullptr);
+}
+
+TEST_F(EventRowTest, EveryReportedTextIsTheFieldsWholeTextWhateverTheEdit)
+{
+    TextField *text = notes->textField();
+    text->setFocus(Qt::MouseFocusReason);
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+    } edits[] = {
+        { "typed", [&] { type(text, QStringLiteral("First")); } },
+        { "pasted lines over a selection",
+            [&] {
+                QApplication::clipboard()->setText(QStringLiteral("one\ntwo\r\nthree"));
+                QTextCursor cursor = text->textCursor();
+                cursor.setPosition(1);
+                cursor.setPosition(3, QTextCursor::KeepAnchor);
+                text->setTextCursor(cursor);
+                pressKey(text, Key::v, { KeyModifier::command });
+            } },
+        { "undone", [&] { pressKey(text, Key::z, { KeyModifier::command }); } },
+        { "redone", [&] { pressKey(text, Key::z, { KeyModifier::command, KeyModifier::shift }); } },
+        { "a no-break space from the input method",
+            [&] {
+                QInputMethodEvent composed;
+                composed.setCommitString(QStringLiteral("a\u00A0b"));
+                QCoreApplication::sendEvent(text, &composed);
+            } },
+        { "set by code, then typed",
+            [&] {
+                notes->configure(CreateEventProperty::notes(QStringLiteral("Agenda\nItems")), &reports);
+                text->moveCursor(QTextCursor::End);
+                type(text, QStringLiteral("!"));
+            } },
+        { "all deleted", [&] {
+             pressKey(text, Key::a, { KeyModifier::command });
+             pressKey(text, Key::delete_);
+         } },
+        { "typed again", [&] { type(text, QStringLiteral("Again")); } },
+    };
+    for (const auto &c : edits) {
+        SCOPED_TRACE(c.name);
+        reports.reports.clear();
+        c.edit();
+        ASSERT_GE(reports.reports.size(), 2);
+        EXPECT_EQ(reports.reports[reports.reports.size() - 2], QStringLiteral("notes ") + text->toPlainText());
+    }
 }
 
 TEST_F(EventRowTest, ConfiguringFillsTheFieldWithoutAReportAndNoValueKeepsTheText)
@@ -420,7 +465,8 @@ TEST_F(EventRowTest, RecipientsAreTheFieldsTokensEachChangeReportedHeightThenLis
     QCoreApplication::processEvents();
     EXPECT_TRUE(reports.reports.isEmpty());
     runFrames(clock, 16ms);
-    const auto height = [&] { return QStringLiteral("height %1").arg(tokens->intrinsicHeight() + recipients->padding()); };
+    const auto height
+        = [&] { return QStringLiteral("height %1").arg(tokens->intrinsicHeight() + recipients->padding()); };
     EXPECT_EQ(reports.reports, QStringList({ height(), "recipients ann@example.com|bo@example.com|cy@example.com" }));
 
     // Typed text ended by "," or Return is a token; Backspace deletes one.

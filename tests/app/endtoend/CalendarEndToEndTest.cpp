@@ -336,8 +336,8 @@ TEST_F(EndToEndTest, TheEventFormsLocationSuggestsTheServicesPlacesAndTheDraftTa
     type(locationRow->textField(), QStringLiteral("Harbour"));
     const auto listed = [&] {
         auto *list = dynamic_cast<PopoverTableViewController *>(locationRow->popover()->contentViewController());
-        auto *places = list ? dynamic_cast<LocationsTableViewControllerDataSource *>(list->dataSourceDelegate())
-                            : nullptr;
+        auto *places
+            = list ? dynamic_cast<LocationsTableViewControllerDataSource *>(list->dataSourceDelegate()) : nullptr;
         QStringList names;
         if (places && locationRow->popover()->isShown()) {
             for (const Place &place : places->items())
@@ -348,7 +348,8 @@ TEST_F(EndToEndTest, TheEventFormsLocationSuggestsTheServicesPlacesAndTheDraftTa
     ASSERT_TRUE(waitFor([&] {
         run(20ms);
         return listed() == QStringList({ "Harbour Conference Centre", "Harbour Café" });
-    })) << listed().join(", ").toStdString() << " in a field of " << locationRow->textField()->toPlainText().toStdString();
+    })) << listed().join(", ").toStdString()
+        << " in a field of " << locationRow->textField()->toPlainText().toStdString();
     run(300ms);
     saveScreenshot(window, QStringLiteral("calendar-event-form-location-suggestions"));
 
@@ -384,8 +385,8 @@ TEST_F(EndToEndTest, TheEventFormsLocationSuggestsTheServicesPlacesAndTheDraftTa
     EXPECT_EQ(invite.location, place);
     EXPECT_EQ(invite.notes, QStringLiteral("Bring the floor plans"));
     EXPECT_EQ(invite.start, meeting);
-    const QString card = pageValue(composer->webView(),
-        QStringLiteral("(document.querySelector('.ov-calendar-invite') || {}).innerText || ''"))
+    const QString card = pageValue(
+        composer->webView(), QStringLiteral("(document.querySelector('.ov-calendar-invite') || {}).innerText || ''"))
                              .toString();
     EXPECT_TRUE(card.contains(QStringLiteral("Harbour Conference Centre, 1 Quay Road"))) << card.toStdString();
     EXPECT_TRUE(card.contains(QStringLiteral("Bring the floor plans"))) << card.toStdString();

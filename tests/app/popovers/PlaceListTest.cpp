@@ -28,7 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 
 struct PlaceChoices : PopoverTableViewControllerDelegate {
-    void popoverTableViewControllerIndexSelected(int index) override { events << QStringLiteral("picked %1").arg(index); }
+    void popoverTableViewControllerIndexSelected(int index) override
+    {
+        events << QStringLiteral("picked %1").arg(index);
+    }
     void popoverTableViewControllerShouldDismiss() override { events << QStringLiteral("dismiss"); }
     QStringList events;
 };
@@ -37,7 +40,8 @@ std::vector<Place> placesNamed(int count)
 {
     std::vector<Place> places;
     for (int i = 0; i < count; ++i)
-        places.push_back({ QStringLiteral("Place %1").arg(i), QStringLiteral("%1 Quay Road, Porthaven").arg(i), 50, -5 });
+        places.push_back(
+            { QStringLiteral("Place %1").arg(i), QStringLiteral("%1 Quay Road, Porthaven").arg(i), 50, -5 });
     return places;
 }
 
