@@ -412,6 +412,7 @@ TEST_F(EventRowTest, EveryReportedTextIsTheFieldsWholeTextWhateverTheEdit)
             } },
         { "undone", [&] { pressKey(text, Key::z, { KeyModifier::command }); } },
         { "redone", [&] { pressKey(text, Key::z, { KeyModifier::command, KeyModifier::shift }); } },
+        { "a no-break space typed", [&] { pressRawKey(text, 0, Qt::Key_nobreakspace, {}, QStringLiteral("\u00A0")); } },
         { "a no-break space from the input method",
             [&] {
                 QInputMethodEvent composed;
