@@ -74,8 +74,8 @@ void CreateEventTextTableCellView::contentsChanged(int position, int removed, in
 {
     const QTextDocument *document = m_field->document();
     const int length = document->characterCount() - 1;
-    if (position >= 0 && removed >= 0 && added >= 0 && position + removed <= m_text.size()
-        && position + added <= length && m_text.size() - removed + added == length) {
+    if (position >= 0 && removed >= 0 && added >= 0 && position + removed <= m_text.size() && position + added <= length
+        && m_text.size() - removed + added == length) {
         QTextCursor range(m_field->document());
         range.setPosition(position);
         range.setPosition(position + added, QTextCursor::KeepAnchor);

@@ -112,8 +112,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int repetitions = int(bench::benchSize(5, 2));
-    bench::medianOf(
-        benchmark::RegisterBenchmark("notes_row_keystroke", BM_NotesRowKeystroke), benchmark::kMillisecond, repetitions);
+    bench::medianOf(benchmark::RegisterBenchmark("notes_row_keystroke", BM_NotesRowKeystroke), benchmark::kMillisecond,
+        repetitions);
     bench::medianOf(benchmark::RegisterBenchmark("bare_text_edit_reference", BM_BareTextEditReference),
         benchmark::kMillisecond, repetitions);
     benchmark::Initialize(&argc, argv);

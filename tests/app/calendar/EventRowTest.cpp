@@ -411,7 +411,10 @@ TEST_F(EventRowTest, EveryReportedTextIsTheFieldsWholeTextWhateverTheEdit)
                 pressKey(text, Key::v, { KeyModifier::command });
             } },
         { "undone", [&] { pressKey(text, Key::z, { KeyModifier::command }); } },
-        { "redone", [&] { pressKey(text, Key::z, { KeyModifier::command, KeyModifier::shift }); } },
+        { "redone",
+            [&] {
+                pressKey(text, Key::z, { KeyModifier::command, KeyModifier::shift });
+            } },
         { "a no-break space typed", [&] { pressRawKey(text, 0, Qt::Key_nobreakspace, {}, QStringLiteral("\u00A0")); } },
         { "a no-break space from the input method",
             [&] {
@@ -425,10 +428,11 @@ TEST_F(EventRowTest, EveryReportedTextIsTheFieldsWholeTextWhateverTheEdit)
                 text->moveCursor(QTextCursor::End);
                 type(text, QStringLiteral("!"));
             } },
-        { "all deleted", [&] {
-             pressKey(text, Key::a, { KeyModifier::command });
-             pressKey(text, Key::delete_);
-         } },
+        { "all deleted",
+            [&] {
+                pressKey(text, Key::a, { KeyModifier::command });
+                pressKey(text, Key::delete_);
+            } },
         { "typed again", [&] { type(text, QStringLiteral("Again")); } },
     };
     for (const auto &c : edits) {
