@@ -37,10 +37,11 @@ void logMissingCell(const QString &identifier)
 } // namespace
 
 ActivityFeedDataSourceDelegate::ActivityFeedDataSourceDelegate(ThreadStore &threadStore, UserStore &userStore,
-    KitTableView *tableView, Lookup lookup, DataSourceLookup dataSource, Count count)
+    StateStore &states, KitTableView *tableView, Lookup lookup, DataSourceLookup dataSource, Count count)
     : TableViewDataSourceDelegate(tableView, std::move(count))
     , m_threadStore(threadStore)
     , m_userStore(userStore)
+    , m_states(states)
     , m_lookup(std::move(lookup))
     , m_dataSource(std::move(dataSource))
 {
@@ -73,7 +74,7 @@ void ActivityFeedDataSourceDelegate::offerTip()
 {
     std::optional<Onboarding> onboarding = UserStore::onboarding();
     // No record yet: asked again at the next insertion.
-    if (!onboarding || onboarding->activityFeed || StateStore::sharedInstance().inOnboarding())
+    if (!onboarding || onboarding->activityFeed || m_states.inOnboarding())
         return;
     if (rows() <= 0 || itemAt(0).kind() == Case::empty)
         return;
@@ -189,8 +190,8 @@ std::optional<bool> ActivityFeedDataSourceDelegate::shouldSelectRow(KitTableView
 
 void ActivityFeedDataSourceDelegate::emitThreadSelected(const Thread &thread)
 {
-    StateStore::sharedInstance().emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::mail });
-    StateStore::sharedInstance().emit(StateStoreAction::ThreadSelected { thread, this });
+    m_states.emit(StateStoreAction::LsbFooterItemSelected { LSBFooterItem::mail });
+    m_states.emit(StateStoreAction::ThreadSelected { thread, this });
 }
 
 } // namespace orvanta

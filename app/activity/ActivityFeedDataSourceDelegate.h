@@ -13,6 +13,7 @@
 namespace orvanta {
 
 class ActivityDataSource;
+class StateStore;
 struct Thread;
 class ThreadStore;
 class UserStore;
@@ -48,8 +49,8 @@ public:
     static constexpr double emptyRowHeight = 274;
     static constexpr double tipDelaySeconds = 2;
 
-    ActivityFeedDataSourceDelegate(ThreadStore &threadStore, UserStore &userStore, KitTableView *tableView,
-        Lookup lookup, DataSourceLookup dataSource, Count count);
+    ActivityFeedDataSourceDelegate(ThreadStore &threadStore, UserStore &userStore, StateStore &states,
+        KitTableView *tableView, Lookup lookup, DataSourceLookup dataSource, Count count);
     ~ActivityFeedDataSourceDelegate() override;
 
     void dataSourceWithInserted(const std::vector<qint64> &positions) override;
@@ -69,6 +70,7 @@ private:
 
     ThreadStore &m_threadStore;
     UserStore &m_userStore;
+    StateStore &m_states;
     Lookup m_lookup;
     DataSourceLookup m_dataSource;
     // The pending thread fetch of the last click.

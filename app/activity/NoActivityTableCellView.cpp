@@ -11,8 +11,9 @@
 
 namespace orvanta {
 
-NoActivityTableCellView::NoActivityTableCellView(QWidget *parent)
+NoActivityTableCellView::NoActivityTableCellView(StateStore &states, QWidget *parent)
     : KitCellView(parent)
+    , m_states(states)
     , m_titleLabel(new QLabel(QStringLiteral("No activity yet"), this))
     , m_messageLabel(
           new QLabel(QStringLiteral("Send a tracked message to see when it's read, clicked or downloaded."), this))
@@ -57,7 +58,7 @@ void NoActivityTableCellView::setSendMessageButton(Button *button)
 
 void NoActivityTableCellView::sendMessageButtonPressed()
 {
-    StateStore::sharedInstance().emit(StateStoreAction::ComposeNewDraft {
+    m_states.emit(StateStoreAction::ComposeNewDraft {
         std::make_shared<Draft>(MessageNewDraftOptions::newThread(), std::nullopt, nullptr) });
 }
 

@@ -88,8 +88,9 @@ void CheckboxTableCellView::resizeEvent(QResizeEvent *)
     m_checkbox->setGeometry((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(), box.height());
 }
 
-ContactFieldTableCellView::ContactFieldTableCellView(QWidget *parent)
+ContactFieldTableCellView::ContactFieldTableCellView(StateStore &states, QWidget *parent)
     : KitCellView(parent)
+    , m_states(states)
     , m_background(fillingBackground(this))
     , m_textField(new ElidedLabel(this))
 {
@@ -150,7 +151,7 @@ void ContactFieldTableCellView::groupButtonSelected(const QObject *sender)
     if (found == m_buttons.end())
         return;
     const ContactGroup &group = m_groups[size_t(found - m_buttons.begin())];
-    StateStore::sharedInstance().emit(ContactsMenuItem::group(std::make_shared<ContactGroup>(group)).selection());
+    m_states.emit(ContactsMenuItem::group(std::make_shared<ContactGroup>(group)).selection());
 }
 
 void ContactFieldTableCellView::prepareForReuse()

@@ -19,6 +19,7 @@ class DesignableView;
 class ElidedLabel;
 class ImageView;
 class Spinner;
+class StateStore;
 
 // The cells of the contacts table, made by the table under their
 // identifiers and reused as rows scroll. Main thread only.
@@ -83,7 +84,7 @@ private:
 // contacts screen (contactMenuItemSelected on the state bus).
 class ContactFieldTableCellView : public KitCellView {
 public:
-    explicit ContactFieldTableCellView(QWidget *parent = nullptr);
+    explicit ContactFieldTableCellView(StateStore &states, QWidget *parent = nullptr);
 
     // Empties the text and adds a button per group after those shown.
     void showGroups(const std::vector<ContactGroup> &groups);
@@ -107,6 +108,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    StateStore &m_states;
     DesignableView *m_background;
     ElidedLabel *m_textField;
     std::vector<ContactGroup> m_groups;

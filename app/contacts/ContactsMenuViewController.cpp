@@ -127,7 +127,7 @@ bool ContactsMenuViewController::shouldSelectRow(int row)
         return false;
     if (!(item == m_lastSelectedItem)) {
         m_lastSelectedItem = item;
-        StateStore::sharedInstance().emit(item.selection());
+        m_stores.stateStore().emit(item.selection());
     }
     return true;
 }
@@ -201,7 +201,7 @@ void ContactsMenuViewController::renamingEnded()
 void ContactsMenuViewController::subscribeStateStore()
 {
     QPointer<ContactsMenuViewController> self(this);
-    Observable<StateStoreAction>(StateStore::sharedInstance())
+    Observable<StateStoreAction>(m_stores.stateStore())
         .observeOn(Scheduler::main())
         .subscribeNext([self](const StateStoreAction &action) {
             const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();

@@ -295,7 +295,8 @@ void ContactsViewController::viewDidLoad()
     m_table->registerCell(checkboxCell, [] { return new CheckboxTableCellView; });
     m_table->registerCell(avatarCell, [] { return new ContactAvatarTableCellView; });
     m_table->registerCell(teamCellIdentifier, [] { return new ContactButtonTableCellView; });
-    m_table->registerCell(textFieldCell, [] { return new ContactFieldTableCellView; });
+    StateStore &states = m_stores.stateStore();
+    m_table->registerCell(textFieldCell, [&states] { return new ContactFieldTableCellView(states); });
     for (const Column &column : columns())
         m_table->addColumn(column.identifier, column.width, column.title);
     m_table->setHeaderView(new ContactsTableHeaderView);
@@ -518,7 +519,7 @@ bool ContactsViewController::shouldSelectRow(int row)
     if (row < 0 || row >= m_dataSource->count())
         return false;
     auto contact = std::make_shared<Contact>((*m_dataSource)[row].contact);
-    StateStore &states = StateStore::sharedInstance();
+    StateStore &states = m_stores.stateStore();
     if (states.rightSideBarCollapsed())
         states.emit(StateStoreAction::RightSideBarCollapsed { false, true });
     states.emit(StateStoreAction::ContactSelected { contact, true });
@@ -695,7 +696,7 @@ void ContactsViewController::subscribeStateStore()
 {
     using Listing = StateStoreAction::ContactMenuItemSelected::Listing;
     QPointer<ContactsViewController> self(this);
-    Observable<StateStoreAction>(StateStore::sharedInstance())
+    Observable<StateStoreAction>(m_stores.stateStore())
         .observeOn(Scheduler::main())
         .subscribeNext([self](const StateStoreAction &action) {
             const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
@@ -757,7 +758,7 @@ void ContactsViewController::subscribeHotkeyStore()
     QPointer<ContactsViewController> self(this);
     // Visibility is read where the command is given: only the page on
     // screen takes it.
-    Observable<HotkeyStoreAction>(HotkeyStore::sharedInstance())
+    Observable<HotkeyStoreAction>(m_stores.hotkeyStore())
         .filter([self](const HotkeyStoreAction &) { return self && self->view()->isVisible(); })
         .observeOn(Scheduler::main())
         .subscribeNext([self](const HotkeyStoreAction &action) {

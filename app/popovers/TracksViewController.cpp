@@ -39,11 +39,12 @@ bool isOffice365(const Thread &thread)
 } // namespace
 
 TracksViewController::TracksViewController(
-    TrackStore &tracks, ContactStore &contacts, Analytics &analytics, QObject *parent)
+    TrackStore &tracks, ContactStore &contacts, Analytics &analytics, StateStore &states, QObject *parent)
     : ViewController(parent)
     , m_tracks(tracks)
     , m_contacts(contacts)
     , m_analytics(analytics)
+    , m_states(states)
 {
 }
 
@@ -224,7 +225,7 @@ bool TracksViewController::shouldSelectRow(int row)
         if (readerKey == unnamedReader)
             email = cell->contact()->email;
     }
-    StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { email, true });
+    m_states.emit(StateStoreAction::ContactEmailSelected { email, true });
     m_analytics.track(AnalyticsEvent::TrackRecipientSelected);
     return true;
 }

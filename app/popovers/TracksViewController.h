@@ -19,6 +19,7 @@ namespace orvanta {
 class Analytics;
 class Button;
 class ContactStore;
+class StateStore;
 class TrackStore;
 
 // The content of a thread row's tracking pop-over ("Threads" /
@@ -34,7 +35,8 @@ class TrackStore;
 // controller.
 class TracksViewController : public ViewController, private TableDataSource, private TableDelegate {
 public:
-    TracksViewController(TrackStore &tracks, ContactStore &contacts, Analytics &analytics, QObject *parent = nullptr);
+    TracksViewController(TrackStore &tracks, ContactStore &contacts, Analytics &analytics, StateStore &states,
+        QObject *parent = nullptr);
     ~TracksViewController() override;
 
     static QString storyboard() { return QStringLiteral("Threads"); }
@@ -82,6 +84,7 @@ private:
     TrackStore &m_tracks;
     ContactStore &m_contacts;
     Analytics &m_analytics;
+    StateStore &m_states;
     std::vector<std::pair<QString, TrackAction>> m_trackActions;
     CompositeDisposable m_forever;
     double m_tableViewMaxHeight = 264;

@@ -16,11 +16,16 @@ namespace orvanta {
 void registerPreferencesControllers(const LibraryStoresSource &stores)
 {
     const QString storyboard = QStringLiteral("Preferences");
-    ControllerFactory::registerViewController(storyboard, QString(), [] { return new PreferencesViewController; });
-    ControllerFactory::registerViewController(storyboard, QStringLiteral("menuViewController"),
-        [stores] { return new PreferencesMenuViewController(stores().userStore(), stores().teamStore()); });
-    ControllerFactory::registerViewController(storyboard, QStringLiteral("generalViewController"),
-        [stores] { return new PreferencesGeneralViewController(stores().userStore(), stores().analytics()); });
+    ControllerFactory::registerViewController(
+        storyboard, QString(), [stores] { return new PreferencesViewController(stores().stateStore()); });
+    ControllerFactory::registerViewController(storyboard, QStringLiteral("menuViewController"), [stores] {
+        const LibraryStores &library = stores();
+        return new PreferencesMenuViewController(library.userStore(), library.teamStore(), library.stateStore());
+    });
+    ControllerFactory::registerViewController(storyboard, QStringLiteral("generalViewController"), [stores] {
+        const LibraryStores &library = stores();
+        return new PreferencesGeneralViewController(library.userStore(), library.analytics(), library.stateStore());
+    });
     ControllerFactory::registerViewController(
         storyboard, QStringLiteral("accountsViewController"), [] { return new PreferencesAccountsViewController; });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("notificationsViewController"),

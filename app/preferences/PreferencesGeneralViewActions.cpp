@@ -86,8 +86,7 @@ void PreferencesGeneralViewController::updateUserName()
                              [this](const std::shared_ptr<User> &) {
                                  if (const std::shared_ptr<User> current = m_users.currentUser())
                                      m_avatar->setImageUrl(current->photoUrl());
-                                 StateStore::sharedInstance().emit(
-                                     StateStoreAction::plain<StateStoreAction::Kind::userNameUpdated>());
+                                 m_states.emit(StateStoreAction::plain<StateStoreAction::Kind::userNameUpdated>());
                              },
                              [](const Error &) {}));
 }

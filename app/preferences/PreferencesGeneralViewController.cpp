@@ -85,9 +85,11 @@ private:
     PreferencesGeneralViewController *m_pane;
 };
 
-PreferencesGeneralViewController::PreferencesGeneralViewController(UserStore &users, Analytics &analytics)
+PreferencesGeneralViewController::PreferencesGeneralViewController(
+    UserStore &users, Analytics &analytics, StateStore &states)
     : m_users(users)
     , m_analytics(analytics)
+    , m_states(states)
 {
 }
 

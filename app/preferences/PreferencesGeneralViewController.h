@@ -19,6 +19,7 @@ class Analytics;
 class Button;
 class DesignableView;
 class ImageView;
+class StateStore;
 class User;
 class UserStore;
 
@@ -32,7 +33,7 @@ class UserStore;
 // answer with an alert. Main thread only.
 class PreferencesGeneralViewController : public ViewController {
 public:
-    PreferencesGeneralViewController(UserStore &users, Analytics &analytics);
+    PreferencesGeneralViewController(UserStore &users, Analytics &analytics, StateStore &states);
     ~PreferencesGeneralViewController() override;
 
     ImageView *avatarImageView();
@@ -103,6 +104,7 @@ private:
 
     UserStore &m_users;
     Analytics &m_analytics;
+    StateStore &m_states;
 
     ImageView *m_avatar = nullptr;
     QLineEdit *m_firstName = nullptr;

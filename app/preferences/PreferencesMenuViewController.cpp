@@ -37,9 +37,11 @@ constexpr int templatesRow = 4;
 
 } // namespace
 
-PreferencesMenuViewController::PreferencesMenuViewController(UserStore &userStore, TeamStore &teamStore)
+PreferencesMenuViewController::PreferencesMenuViewController(
+    UserStore &userStore, TeamStore &teamStore, StateStore &states)
     : m_userStore(userStore)
     , m_teamStore(teamStore)
+    , m_states(states)
 {
 }
 
@@ -145,11 +147,10 @@ void PreferencesMenuViewController::viewDidLoad()
     QObject::connect(m_accountButton, &QPushButton::clicked, this, [this] { orvantaAccountButtonPressed(); });
 
     QPointer<PreferencesMenuViewController> self(this);
-    m_forever.add(
-        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
-            if (self)
-                self->handleStateAction(action);
-        }));
+    m_forever.add(m_states.observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
+        if (self)
+            self->handleStateAction(action);
+    }));
     subscribeTeamStore();
 }
 
@@ -254,7 +255,7 @@ std::optional<bool> PreferencesMenuViewController::shouldSelectRow(KitTableView 
 
 void PreferencesMenuViewController::backButtonPressed()
 {
-    StateStore::sharedInstance().emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
+    m_states.emit(StateStoreAction::plain<StateStoreAction::Kind::preferencesToggled>());
 }
 
 void PreferencesMenuViewController::orvantaAccountButtonPressed()

@@ -15,6 +15,7 @@ namespace orvanta {
 
 class Button;
 class ElidedLabel;
+class StateStore;
 class StateStoreAction;
 class TableView;
 class TeamStore;
@@ -37,7 +38,7 @@ public:
     static QString categoryCellIdentifier() { return QStringLiteral("categoryCell"); }
     static QString newCategoryCellIdentifier() { return QStringLiteral("newCategoryCell"); }
 
-    PreferencesMenuViewController(UserStore &userStore, TeamStore &teamStore);
+    PreferencesMenuViewController(UserStore &userStore, TeamStore &teamStore, StateStore &states);
     ~PreferencesMenuViewController() override;
 
     PreferencesMenuViewControllerDelegate *delegate() const { return m_delegate; }
@@ -77,6 +78,7 @@ private:
 
     UserStore &m_userStore;
     TeamStore &m_teamStore;
+    StateStore &m_states;
     PreferencesMenuViewControllerDelegate *m_delegate = nullptr;
     CompositeDisposable m_forever;
     std::vector<PreferenceCategory> m_categories;

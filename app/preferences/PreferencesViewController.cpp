@@ -81,7 +81,10 @@ PreferencesViewController::Item PreferencesViewController::item(PreferenceCatego
     return generalItem;
 }
 
-PreferencesViewController::PreferencesViewController() = default;
+PreferencesViewController::PreferencesViewController(StateStore &states)
+    : m_states(states)
+{
+}
 
 PreferencesViewController::~PreferencesViewController()
 {
@@ -140,13 +143,12 @@ void PreferencesViewController::viewDidLoad()
         m_splitView->setPaneCollapsed(item, true);
 
     QPointer<PreferencesViewController> self(this);
-    m_forever.add(
-        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
-            if (!self)
-                return;
-            if (const auto *selected = action.payload<StateStoreAction::PreferencesSelected>())
-                self->categoryWasSelected(selected->category);
-        }));
+    m_forever.add(m_states.observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
+        if (!self)
+            return;
+        if (const auto *selected = action.payload<StateStoreAction::PreferencesSelected>())
+            self->categoryWasSelected(selected->category);
+    }));
 }
 
 ViewController *PreferencesViewController::controllerAt(int item) const
@@ -281,7 +283,7 @@ void PreferencesViewController::viewDidAppear()
         viewWillAppear();
     m_screen = Screen::on;
     keepMenuWidth();
-    StateStore::sharedInstance().setPreferencesShown(true);
+    m_states.setPreferencesShown(true);
     m_menu->viewDidAppear();
     if (ViewController *pane = shownPane())
         pane->viewDidAppear();
@@ -301,7 +303,7 @@ void PreferencesViewController::viewDidDisappear()
     if (m_screen == Screen::off)
         return;
     m_screen = Screen::off;
-    StateStore::sharedInstance().setPreferencesShown(false);
+    m_states.setPreferencesShown(false);
     m_menu->viewDidDisappear();
     if (ViewController *pane = shownPane())
         pane->viewDidDisappear();

@@ -21,6 +21,7 @@ class PreferencesIntegrationsViewController;
 class PreferencesMenuViewController;
 class PreferencesNotificationsViewController;
 class PreferencesTeamViewController;
+class StateStore;
 
 // The preferences, shown by the main window in place of its mail columns: a
 // split view of nine items, the category menu and one item per pane, of which
@@ -59,7 +60,7 @@ public:
     };
     static Item item(PreferenceCategory category);
 
-    PreferencesViewController();
+    explicit PreferencesViewController(StateStore &states);
     ~PreferencesViewController() override;
 
     SplitView *splitView();
@@ -108,6 +109,7 @@ private:
     void keepMenuWidth();
     ViewController *shownPane() const;
 
+    StateStore &m_states;
     CompositeDisposable m_forever;
     SplitView *m_splitView = nullptr;
     PreferencesMenuViewController *m_menu = nullptr;

@@ -1,5 +1,8 @@
 #include "shell/ShellStores.h"
 
+#include "state/HotkeyStore.h"
+#include "state/StateStore.h"
+
 #include "Activity/ActivityStore.h"
 #include "Base/Commits/CommitStore.h"
 #include "Base/RealTime/RealTime.h"
@@ -48,6 +51,8 @@ const LibraryStores &shellStores()
         .preferenceStore = &PreferenceStore::sharedInstance,
         .analytics = &Analytics::sharedInstance,
         .realTime = &RealTime::sharedInstance,
+        .stateStore = &StateStore::sharedInstance,
+        .hotkeyStore = &HotkeyStore::sharedInstance,
     };
     return stores;
 }

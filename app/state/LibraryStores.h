@@ -14,6 +14,7 @@ class ContactGroupStore;
 class ContactNoteStore;
 class ContactStore;
 class DraftStore;
+class HotkeyStore;
 class IntegrationStore;
 class ListStore;
 class MailDispatcher;
@@ -21,12 +22,14 @@ class MessageStore;
 class MessageTemplateStore;
 class PreferenceStore;
 class RealTime;
+class StateStore;
 class TeamStore;
 class ThreadStore;
 class TrackStore;
 class UserStore;
 
-// The library's collaborators the screens use, handed down from the shell:
+// The library's collaborators the screens use, and the application's buses,
+// handed down from the shell:
 // a screen takes what it uses (this whole, or the few stores it needs) in its
 // constructor and hands its children theirs, so no screen reaches a
 // process-wide accessor. Each member gives its store by reference:
@@ -61,6 +64,8 @@ struct LibraryStores {
     Get<PreferenceStore> preferenceStore;
     Get<Analytics> analytics;
     Get<RealTime> realTime;
+    Get<StateStore> stateStore;
+    Get<HotkeyStore> hotkeyStore;
 };
 
 // What the controller registrations hold: the stores, asked for when a

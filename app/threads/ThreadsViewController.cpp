@@ -324,7 +324,8 @@ void registerThreadsControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerViewController(
         TracksViewController::storyboard(), TracksViewController::identifier(), [stores] {
             const LibraryStores &library = stores();
-            return new TracksViewController(library.trackStore(), library.contactStore(), library.analytics());
+            return new TracksViewController(
+                library.trackStore(), library.contactStore(), library.analytics(), library.stateStore());
         });
 }
 

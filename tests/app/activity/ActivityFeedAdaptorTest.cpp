@@ -127,11 +127,12 @@ protected:
         table->registerCell(ActivityFeedDataSourceDelegate::notificationCell(),
             [&own] { return new NotificationTableCellView(own.contactStore()); });
         table->registerCell(ActivityFeedDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
-        table->registerCell(
-            ActivityFeedDataSourceDelegate::emptyStateCell(), [] { return new NoActivityTableCellView; });
+        table->registerCell(ActivityFeedDataSourceDelegate::emptyStateCell(),
+            [&own] { return new NoActivityTableCellView(own.stateStore()); });
         adaptor = std::make_shared<ActivityFeedDataSourceDelegate>(
-            stores->threadStore(), stores->userStore(), table.get(), [this](qint64 row) { return (*list)[row]; },
-            [this] { return list; }, [this] { return list ? list->count() : 0; });
+            stores->threadStore(), stores->userStore(), stores->stateStore(), table.get(),
+            [this](qint64 row) { return (*list)[row]; }, [this] { return list; },
+            [this] { return list ? list->count() : 0; });
         adaptorSeen = adaptor.get();
         showActive(table.get());
         // The callbacks read the list once it is made: its empty row comes
@@ -259,8 +260,9 @@ TEST_F(ActivityFeedAdaptorTest, LoadMoreSpinsAndLoadsTheNextPageThenGoesWhenItBr
     list->cleanup();
     const std::shared_ptr<ActivityDataSource> kept = std::exchange(list, nullptr);
     auto bare = std::make_shared<ActivityFeedDataSourceDelegate>(
-        stores->threadStore(), stores->userStore(), nullptr, [](qint64) { return Item::loadMore(); },
-        [] { return std::shared_ptr<ActivityDataSource>(); }, [] { return qint64(1); });
+        stores->threadStore(), stores->userStore(), stores->stateStore(), nullptr,
+        [](qint64) { return Item::loadMore(); }, [] { return std::shared_ptr<ActivityDataSource>(); },
+        [] { return qint64(1); });
     EXPECT_EQ(bare->shouldSelectRow(nullptr, 0), true);
     list = kept;
 }

@@ -281,11 +281,11 @@ TEST_F(ActivityRowsTest, TheEmptyRowsButtonOpensANewMessage)
     service.allow("POST", "/service/v1/analytics/track").reply(200, "{}");
     std::vector<std::shared_ptr<Draft>> drafts;
     DisposeBag bag;
-    bag.insert(StateStore::sharedInstance().subscribe([&](const StateStoreAction &action) {
+    bag.insert(stores->stateStore().subscribe([&](const StateStoreAction &action) {
         if (const auto *compose = action.payload<StateStoreAction::ComposeNewDraft>())
             drafts.push_back(compose->draft);
     }));
-    NoActivityTableCellView row;
+    NoActivityTableCellView row(stores->stateStore());
     EXPECT_EQ(row.titleLabel()->text(), "No activity yet");
     EXPECT_EQ(row.messageLabel()->text(), "Send a tracked message to see when it's read, clicked or downloaded.");
     Button *button = row.sendMessageButton();

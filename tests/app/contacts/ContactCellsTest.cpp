@@ -40,7 +40,8 @@ public:
 
 TEST(ContactCellsTest, GroupButtonsAreTheirNamesWidthPlus36InOneLineAndAPressNamesItsGroup)
 {
-    ContactFieldTableCellView cell;
+    StateStore &states = StateStore::sharedInstance();
+    ContactFieldTableCellView cell(states);
     cell.resize(600, 60);
     cell.show();
     const std::vector<ContactGroup> groups { namedGroup("g1", "Customers"), namedGroup("g2", "Board of Porthaven"),
@@ -73,7 +74,7 @@ TEST(ContactCellsTest, GroupButtonsAreTheirNamesWidthPlus36InOneLineAndAPressNam
 
     std::vector<QString> named;
     const Disposable watching
-        = Observable<StateStoreAction>(StateStore::sharedInstance())
+        = Observable<StateStoreAction>(states)
               .observeOn(Scheduler::main())
               .subscribeNext([&](const StateStoreAction &action) {
                   if (const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
@@ -106,7 +107,7 @@ TEST(ContactCellsTest, GroupButtonsAreTheirNamesWidthPlus36InOneLineAndAPressNam
 
 TEST(ContactCellsTest, HundredsOfGroupsMakeOneClippedLine)
 {
-    ContactFieldTableCellView cell;
+    ContactFieldTableCellView cell(StateStore::sharedInstance());
     cell.resize(400, 60);
     std::vector<ContactGroup> groups;
     for (int i = 0; i < 300; ++i)

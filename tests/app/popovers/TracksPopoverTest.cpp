@@ -136,7 +136,8 @@ protected:
 
     TracksViewController *open(const Thread &thread)
     {
-        controllers.push_back(std::make_unique<TracksViewController>(*tracks, stores->contactStore(), *analytics));
+        controllers.push_back(
+            std::make_unique<TracksViewController>(*tracks, stores->contactStore(), *analytics, stores->stateStore()));
         TracksViewController *controller = controllers.back().get();
         showActive(controller->view());
         controller->configure(thread);

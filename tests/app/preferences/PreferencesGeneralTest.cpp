@@ -71,7 +71,7 @@ protected:
     void makePane(UserStore &users)
     {
         window.reset();
-        pane = std::make_unique<PreferencesGeneralViewController>(users, stores->analytics());
+        pane = std::make_unique<PreferencesGeneralViewController>(users, stores->analytics(), stores->stateStore());
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

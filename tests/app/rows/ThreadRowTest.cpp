@@ -130,7 +130,7 @@ QColor rowAvatarColour(const ImageView *view)
 class RecordingTracks final : public TracksViewController {
 public:
     explicit RecordingTracks(const LibraryStores &stores)
-        : TracksViewController(stores.trackStore(), stores.contactStore(), stores.analytics())
+        : TracksViewController(stores.trackStore(), stores.contactStore(), stores.analytics(), stores.stateStore())
     {
     }
     void configure(const Thread &thread) override
