@@ -1,18 +1,11 @@
 #include "controls/NotificationTableCellView.h"
 
-#include "Base/Dispatch/Dispatch.h"
-#include "Contacts/ContactStore.h"
 #include "SupportingFiles/DisplayDates.h"
 #include "controls/ColorPalette.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageView.h"
-#include "kit/NamedImage.h"
-#include "state/AppGlobals.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
 
 namespace orvanta {
 
@@ -43,79 +36,40 @@ QString shownFileName(const Activity &activity)
 } // namespace
 
 NotificationTableCellView::NotificationTableCellView(ContactStore &contacts, QWidget *parent)
-    : KitCellView(parent)
-    , m_contacts(contacts)
-    , m_avatarImageView(new ImageView(this))
-    , m_nameLabel(new ElidedLabel(this))
-    , m_notificationLabel(new ElidedLabel(this))
-    , m_timestampLabel(new QLabel(this))
+    : TrackingRowView(contacts, QStringLiteral("Avatar-30"), parent)
 {
-    m_avatarImageView->setFixedSize(avatarSize, avatarSize);
-    m_avatarImageView->setIsCircle(true);
-    m_avatarImageView->setPlaceholderImage(kit::namedImage(QStringLiteral("Avatar-30")));
-
-    QFont bold = m_nameLabel->font();
-    bold.setBold(true);
-    m_nameLabel->setFont(bold);
-    m_timestampLabel->setTextFormat(Qt::PlainText);
-    QPalette gray = m_timestampLabel->palette();
-    gray.setColor(QPalette::WindowText, ColorPalette::gray());
-    m_timestampLabel->setPalette(gray);
-
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(1);
-    texts->addStretch();
-    texts->addWidget(m_nameLabel);
-    texts->addWidget(m_notificationLabel);
-    texts->addStretch();
-
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
-    row->addWidget(m_avatarImageView, 0, Qt::AlignVCenter);
-    row->addLayout(texts, 1);
-    row->addWidget(m_timestampLabel, 0, Qt::AlignVCenter);
 }
 
 void NotificationTableCellView::configure(const Activity &activity, bool timeAgo)
 {
-    m_cancelable.dispose();
     // Without a reader the row tells of the item, as for an unnamed one:
     // keeping the last texts would show another activity on a reused row.
     if (!activity.recipient || *activity.recipient == someone()) {
         configureAnonymous(activity, timeAgo);
         return;
     }
-    const quint64 generation = ++m_generation;
+    beginConfiguration();
     const QString recipient = *activity.recipient;
     m_activity = activity;
     m_timeAgo = timeAgo;
     m_contact.reset();
     // The recipient and the sentence as given, until the contact is known.
-    m_avatarImageView->setImage(QPixmap());
+    avatarImageView()->setImage(QPixmap());
     apply(Contact(), recipient, activity, timeAgo);
-    QPointer<NotificationTableCellView> self(this);
-    ContactStore *contacts = &m_contacts;
-    background([self, contacts, recipient, activity, timeAgo, generation] {
-        const Contact contact = contacts->computed(recipient, false, false);
-        app::main([self, contact, recipient, activity, timeAgo, generation] {
-            if (self && self->m_generation == generation) {
-                self->m_contact = contact;
-                self->apply(contact, recipient, activity, timeAgo);
-            }
-        });
+    lookUpReader(recipient, [this, recipient, activity, timeAgo](const Contact &contact) {
+        m_contact = contact;
+        apply(contact, recipient, activity, timeAgo);
     });
 }
 
 void NotificationTableCellView::configureAnonymous(const Activity &activity, bool timeAgo)
 {
-    ++m_generation;
+    beginConfiguration();
     m_activity = activity;
     m_timeAgo = timeAgo;
     m_contact.reset();
-    m_avatarImageView->setImageUrl(std::nullopt);
-    m_avatarImageView->setImage(QPixmap());
+    avatarImageView()->setImageUrl(std::nullopt);
+    avatarImageView()->setImage(QPixmap());
 
     QString first;
     QString second;
@@ -135,23 +89,23 @@ void NotificationTableCellView::configureAnonymous(const Activity &activity, boo
     case ActivityType::unknown:
         break;
     }
-    m_nameLabel->setFullText(first);
+    nameLabel()->setFullText(first);
     if (first.startsWith(QStringLiteral("Your message")))
-        colourFirst(m_nameLabel, activity.subject.value_or(QString()));
+        colourFirst(nameLabel(), activity.subject.value_or(QString()));
     else
-        m_nameLabel->clearHighlight();
-    m_notificationLabel->setFullText(second);
-    m_notificationLabel->clearHighlight();
+        nameLabel()->clearHighlight();
+    notificationLabel()->setFullText(second);
+    notificationLabel()->clearHighlight();
     setTimestamp(activity, timeAgo);
 }
 
 void NotificationTableCellView::apply(
     const Contact &contact, const QString &recipient, const Activity &activity, bool timeAgo)
 {
-    m_avatarImageView->setImageUrl(contact.photoUrl);
+    avatarImageView()->setImageUrl(contact.photoUrl);
     const bool named = contact.fullName && !contact.fullName->isEmpty();
-    m_nameLabel->setFullText(named ? *contact.fullName : recipient);
-    m_nameLabel->clearHighlight();
+    nameLabel()->setFullText(named ? *contact.fullName : recipient);
+    nameLabel()->clearHighlight();
     setTimestamp(activity, timeAgo);
 
     QString verb = QStringLiteral("read");
@@ -165,23 +119,23 @@ void NotificationTableCellView::apply(
     } else if (activity.type == ActivityType::read && activity.subject) {
         object = *activity.subject;
     }
-    m_notificationLabel->setFullText(verb + QLatin1Char(' ') + object);
+    notificationLabel()->setFullText(verb + QLatin1Char(' ') + object);
     if (object == QStringLiteral("your message"))
-        m_notificationLabel->clearHighlight();
+        notificationLabel()->clearHighlight();
     else
-        colourFirst(m_notificationLabel, object);
+        colourFirst(notificationLabel(), object);
 }
 
 void NotificationTableCellView::setTimestamp(const Activity &activity, bool timeAgo)
 {
-    m_timestampLabel->setText(timeAgo ? timeAgoString(activity.date) : toTimeStampString(activity.date));
-    m_timestampLabel->setToolTip(toFullTimeStampString(activity.date));
+    timestampLabel()->setText(timeAgo ? timeAgoString(activity.date) : toTimeStampString(activity.date));
+    timestampLabel()->setToolTip(toFullTimeStampString(activity.date));
 }
 
 void NotificationTableCellView::prepareForReuse()
 {
     KitCellView::prepareForReuse();
-    m_avatarImageView->setImageUrl(std::nullopt);
+    avatarImageView()->setImageUrl(std::nullopt);
 }
 
 } // namespace orvanta

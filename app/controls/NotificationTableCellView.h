@@ -2,20 +2,11 @@
 
 #include "Activity/Activity.h"
 #include "Contacts/Contact.h"
-#include "Observables/CancelableDisposable.h"
-#include "kit/KitTableView.h"
-
-#include <QString>
+#include "controls/TrackingRowView.h"
 
 #include <optional>
 
-class QLabel;
-
 namespace orvanta {
-
-class ContactStore;
-class ElidedLabel;
-class ImageView;
 
 // The row of one tracking event ("notificationCell"), shown by the activity
 // feed and by a contact's resources. The anonymous form (the reader is
@@ -30,14 +21,12 @@ class ImageView;
 // shows the recipient text and the sentence, so the row never shows another
 // activity meanwhile, and a lookup that returns after a later configuration
 // is dropped.
-class NotificationTableCellView : public KitCellView {
+class NotificationTableCellView : public TrackingRowView {
 public:
     explicit NotificationTableCellView(ContactStore &contacts, QWidget *parent = nullptr);
 
-    ImageView *avatarImageView() const { return m_avatarImageView; }
-    ElidedLabel *nameLabel() const { return m_nameLabel; }
-    ElidedLabel *notificationLabel() const { return m_notificationLabel; }
-    QLabel *timestampLabel() const { return m_timestampLabel; }
+    ElidedLabel *nameLabel() const { return upperLabel(); }
+    ElidedLabel *notificationLabel() const { return lowerLabel(); }
 
     // timeAgo: the time as a relative age, else as a short time stamp.
     void configure(const Activity &activity, bool timeAgo = true);
@@ -51,24 +40,13 @@ public:
     // the lookup has returned.
     const std::optional<Contact> &contact() const { return m_contact; }
 
-    static constexpr int avatarSize = 30;
-
 private:
     void apply(const Contact &contact, const QString &recipient, const Activity &activity, bool timeAgo);
     void setTimestamp(const Activity &activity, bool timeAgo);
 
-    ContactStore &m_contacts;
-    // Held for the row's life; each configuration disposes what it holds.
-    CancelableDisposable m_cancelable;
-    ImageView *m_avatarImageView;
-    ElidedLabel *m_nameLabel;
-    ElidedLabel *m_notificationLabel;
-    QLabel *m_timestampLabel;
     std::optional<Activity> m_activity;
     std::optional<Contact> m_contact;
     bool m_timeAgo = true;
-    // Counts configurations, so that a lookup of an earlier one is dropped.
-    quint64 m_generation = 0;
 };
 
 } // namespace orvanta

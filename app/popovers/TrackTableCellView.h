@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/KitTableView.h"
+#include "controls/TrackingRowView.h"
 
 #include "Contacts/Contact.h"
 #include "Track/Track.h"
@@ -9,13 +9,7 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace orvanta {
-
-class ContactStore;
-class ElidedLabel;
-class ImageView;
 
 // One row of the tracking pop-over: one action on the user's last tracked
 // message, told with its age. The anonymous form names the item ("Your
@@ -27,14 +21,12 @@ class ImageView;
 // writes the texts, and a named one first shows the reader's bare address so
 // the row never shows another action's reader. A lookup that returns after a
 // later configuration of the row is dropped.
-class TrackTableCellView : public KitCellView {
+class TrackTableCellView : public TrackingRowView {
 public:
     explicit TrackTableCellView(ContactStore &contacts, QWidget *parent = nullptr);
 
-    ImageView *avatarImageView() const { return m_avatarImageView; }
-    ElidedLabel *recipientLabel() const { return m_recipientLabel; }
-    ElidedLabel *itemLabel() const { return m_itemLabel; }
-    QLabel *timestampLabel() const { return m_timestampLabel; }
+    ElidedLabel *recipientLabel() const { return upperLabel(); }
+    ElidedLabel *itemLabel() const { return lowerLabel(); }
 
     // The anonymous form, at once; the row then shows no contact.
     void configure(const TrackAction &action);
@@ -46,19 +38,10 @@ public:
     // named form's lookup has returned.
     const std::optional<Contact> &contact() const { return m_contact; }
 
-    static constexpr int avatarSize = 30;
-
 private:
     void apply(const Contact &contact, const QString &recipient, const TrackAction &action);
 
-    ContactStore &m_contacts;
-    ImageView *m_avatarImageView;
-    ElidedLabel *m_recipientLabel;
-    ElidedLabel *m_itemLabel;
-    QLabel *m_timestampLabel;
     std::optional<Contact> m_contact;
-    // Counts configurations, so that a lookup of an earlier one is dropped.
-    quint64 m_generation = 0;
 };
 
 } // namespace orvanta
