@@ -1,6 +1,7 @@
 #include "contacts/ContactsMenuViewController.h"
 
 #include "contacts/ContactsMenuTableCellView.h"
+#include "contacts/ContactsSubscriptions.h"
 #include "controls/ColorPalette.h"
 #include "controls/TableRowView.h"
 #include "controls/TableView.h"
@@ -8,7 +9,6 @@
 #include "state/StateStore.h"
 
 #include "Contacts/ContactGroupStore.h"
-#include "Observables/Scheduler.h"
 
 #include <QPointer>
 
@@ -146,29 +146,14 @@ void ContactsMenuViewController::restoreSelection()
 
 void ContactsMenuViewController::subscribeContactGroupStore()
 {
-    using Case = ContactGroupStore::StoreAction::Case;
-    QPointer<ContactsMenuViewController> self(this);
-    Observable<ContactGroupStore::StoreAction>(m_stores.contactGroupStore())
-        .observeOn(Scheduler::main())
-        .subscribeNext([self](const ContactGroupStore::StoreAction &action) {
-            if (!self)
-                return;
-            switch (action.kind()) {
-            case Case::created:
-            case Case::updated:
-            case Case::deleted:
-                // A reload would take the typed name away: it waits till
-                // the editing ends.
-                if (self->isRenaming())
-                    self->m_rebuildPending = true;
-                else
-                    self->rebuild();
-                return;
-            default:
-                return;
-            }
-        })
-        .addTo(m_forever);
+    onContactGroupsChanged(m_stores.contactGroupStore(), this, [this] {
+        // A reload would take the typed name away: it waits till the
+        // editing ends.
+        if (isRenaming())
+            m_rebuildPending = true;
+        else
+            rebuild();
+    }).addTo(m_forever);
 }
 
 void ContactsMenuViewController::rebuild()
@@ -200,19 +185,14 @@ void ContactsMenuViewController::renamingEnded()
 
 void ContactsMenuViewController::subscribeStateStore()
 {
-    QPointer<ContactsMenuViewController> self(this);
-    Observable<StateStoreAction>(m_stores.stateStore())
-        .observeOn(Scheduler::main())
-        .subscribeNext([self](const StateStoreAction &action) {
-            const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
-            if (!self || !selected)
+    onContactMenuItemSelected(m_stores.stateStore(), this,
+        [this](const StateStoreAction::ContactMenuItemSelected &selected) {
+            const ContactsMenuItem item = ContactsMenuItem::fromSelection(selected);
+            if (item.kind() != ContactsMenuItem::Kind::group || item == m_lastSelectedItem)
                 return;
-            const ContactsMenuItem item = ContactsMenuItem::fromSelection(*selected);
-            if (item.kind() != ContactsMenuItem::Kind::group || item == self->m_lastSelectedItem)
-                return;
-            const auto found = std::find(self->m_items.begin(), self->m_items.end(), item);
-            if (found != self->m_items.end())
-                self->tableView()->selectRowIndexes({ int(found - self->m_items.begin()) }, false);
+            const auto found = std::find(m_items.begin(), m_items.end(), item);
+            if (found != m_items.end())
+                tableView()->selectRowIndexes({ int(found - m_items.begin()) }, false);
         })
         .addTo(m_forever);
 }

@@ -1,5 +1,6 @@
 #include "contacts/ContactsViewController.h"
 
+#include "contacts/ContactsSubscriptions.h"
 #include "contacts/ContactsTableHeaderView.h"
 #include "controls/Alert.h"
 #include "controls/Button.h"
@@ -672,45 +673,23 @@ void ContactsViewController::subscribeLoadingStream()
 
 void ContactsViewController::subscribeContactGroupStore()
 {
-    using Case = ContactGroupStore::StoreAction::Case;
-    QPointer<ContactsViewController> self(this);
-    Observable<ContactGroupStore::StoreAction>(m_stores.contactGroupStore())
-        .observeOn(Scheduler::main())
-        .subscribeNext([self](const ContactGroupStore::StoreAction &action) {
-            if (!self)
-                return;
-            switch (action.kind()) {
-            case Case::created:
-            case Case::updated:
-            case Case::deleted:
-                self->refreshGroups();
-                return;
-            default:
-                return;
-            }
-        })
-        .addTo(m_forever);
+    onContactGroupsChanged(m_stores.contactGroupStore(), this, [this] { refreshGroups(); }).addTo(m_forever);
 }
 
 void ContactsViewController::subscribeStateStore()
 {
     using Listing = StateStoreAction::ContactMenuItemSelected::Listing;
-    QPointer<ContactsViewController> self(this);
-    Observable<StateStoreAction>(m_stores.stateStore())
-        .observeOn(Scheduler::main())
-        .subscribeNext([self](const StateStoreAction &action) {
-            const auto *selected = action.payload<StateStoreAction::ContactMenuItemSelected>();
-            if (!self || !selected)
-                return;
-            if (self->m_popover)
-                self->m_popover->close();
-            switch (selected->listing) {
+    onContactMenuItemSelected(m_stores.stateStore(), this,
+        [this](const StateStoreAction::ContactMenuItemSelected &selected) {
+            if (m_popover)
+                m_popover->close();
+            switch (selected.listing) {
             case Listing::all:
-                self->setMode(ContactsDataSourceMode::search(QString()), false);
+                setMode(ContactsDataSourceMode::search(QString()), false);
                 return;
             case Listing::group:
-                if (selected->group)
-                    self->setMode(ContactsDataSourceMode::group(*selected->group), false);
+                if (selected.group)
+                    setMode(ContactsDataSourceMode::group(*selected.group), false);
                 return;
             case Listing::groups:
                 return;
