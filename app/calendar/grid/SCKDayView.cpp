@@ -80,12 +80,7 @@ void SCKDayView::relayoutEventView(SCKEventView *box, bool animated)
     const QRectF frame(content.x() + double(position) * width,
         content.y() + holder->cachedRelativeStart() * content.height(), width,
         holder->cachedRelativeLength() * content.height());
-    if (frame == box->frame())
-        return;
-    if (animated)
-        box->animateFrame(frame);
-    else
-        box->setFrame(frame);
+    placeEventView(box, frame, animated);
 }
 
 SCKRelativeTimeLocation SCKDayView::relativeTimeLocationForPoint(const QPointF &point) const
@@ -96,26 +91,14 @@ SCKRelativeTimeLocation SCKDayView::relativeTimeLocationForPoint(const QPointF &
     return (point.y() - content.y()) / content.height();
 }
 
-void SCKDayView::reload()
-{
-    if (SCKEventManager *manager = eventManager())
-        manager->reloadData();
-}
-
 void SCKDayView::increaseDayOffset()
 {
-    const QDateTime end = dateByAddingDays(endDate(), 1);
-    setStartDate(dateByAddingDays(startDate(), 1));
-    setEndDate(end);
-    reload();
+    shiftDays(1);
 }
 
 void SCKDayView::decreaseDayOffset()
 {
-    const QDateTime end = dateByAddingDays(endDate(), -1);
-    setStartDate(dateByAddingDays(startDate(), -1));
-    setEndDate(end);
-    reload();
+    shiftDays(-1);
 }
 
 void SCKDayView::resetDayOffset()

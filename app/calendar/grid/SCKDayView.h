@@ -31,7 +31,6 @@ protected:
 
 private:
     void countHours();
-    void reload();
 };
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #include "calendar/grid/SCKGridView.h"
 
 #include "calendar/grid/SCKEventHolder.h"
+#include "calendar/grid/SCKEventManager.h"
 #include "calendar/grid/SCKEventView.h"
 #include "calendar/grid/SCKGridViewDelegate.h"
 #include "state/UserDefaults.h"
@@ -161,6 +162,30 @@ std::optional<double> SCKGridView::visibleHeight() const
         return std::nullopt;
     // Inside a scroll view the parent is its viewport, whose height is what shows.
     return double(parent->height());
+}
+
+void SCKGridView::reload()
+{
+    if (SCKEventManager *manager = eventManager())
+        manager->reloadData();
+}
+
+void SCKGridView::shiftDays(int days)
+{
+    const QDateTime end = dateByAddingDays(endDate(), days);
+    setStartDate(dateByAddingDays(startDate(), days));
+    setEndDate(end);
+    reload();
+}
+
+void SCKGridView::placeEventView(SCKEventView *box, const QRectF &frame, bool animated)
+{
+    if (frame == box->frame())
+        return;
+    if (animated)
+        box->animateFrame(frame);
+    else
+        box->setFrame(frame);
 }
 
 double SCKGridView::leastHourHeight() const

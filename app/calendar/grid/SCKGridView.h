@@ -85,6 +85,12 @@ protected:
     // The height the rows fill at least: the scroll view's visible height, or
     // the parent's; none without a parent.
     std::optional<double> visibleHeight() const;
+    // The event manager's events afresh.
+    void reload();
+    // The interval moved by that many days, then the events afresh.
+    void shiftDays(int days);
+    // The box to its frame, animated or at once; left alone when it is there.
+    static void placeEventView(SCKEventView *box, const QRectF &frame, bool animated);
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

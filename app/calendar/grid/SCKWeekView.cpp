@@ -65,12 +65,6 @@ void SCKWeekView::setEndDate(const QDateTime &date)
     countDays();
 }
 
-void SCKWeekView::reload()
-{
-    if (SCKEventManager *manager = eventManager())
-        manager->reloadData();
-}
-
 void SCKWeekView::readDefaultsFromDelegate()
 {
     SCKGridView::readDefaultsFromDelegate();
@@ -149,12 +143,7 @@ void SCKWeekView::relayoutEventView(SCKEventView *box, bool animated)
     const auto [position, conflictCount] = manager->conflictPlaceOfEventHolder(*holder);
     const double width = conflictCount == 0 ? columnWidth : columnWidth / double(conflictCount);
     const QRectF frame(double(position) * width + column * columnWidth + content.x(), top, width, height);
-    if (frame == box->frame())
-        return;
-    if (animated)
-        box->animateFrame(frame);
-    else
-        box->setFrame(frame);
+    placeEventView(box, frame, animated);
 }
 
 SCKRelativeTimeLocation SCKWeekView::relativeTimeLocationForPoint(const QPointF &point) const
@@ -182,18 +171,12 @@ SCKRelativeTimeLocation SCKWeekView::relativeTimeLocationForPoint(const QPointF 
 
 void SCKWeekView::increaseWeekOffset()
 {
-    const QDateTime end = dateByAddingDays(endDate(), 7);
-    setStartDate(dateByAddingDays(startDate(), 7));
-    setEndDate(end);
-    reload();
+    shiftDays(7);
 }
 
 void SCKWeekView::decreaseWeekOffset()
 {
-    const QDateTime end = dateByAddingDays(endDate(), -7);
-    setStartDate(dateByAddingDays(startDate(), -7));
-    setEndDate(end);
-    reload();
+    shiftDays(-7);
 }
 
 void SCKWeekView::resetWeekOffset()

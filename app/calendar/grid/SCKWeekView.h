@@ -45,7 +45,6 @@ protected:
 private:
     SCKWeekViewDelegate *weekDelegate() const;
     void countDays();
-    void reload();
 
     SCKDayPoint m_dayStartPoint;
     SCKDayPoint m_dayEndPoint { 21, 0, 0 };
