@@ -4,21 +4,16 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/MenuViewController.h"
-#include "controls/TextFieldViewController.h"
-#include "controls/ViewFades.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
-#include "kit/ViewAlpha.h"
 
 #include "Contacts/ContactGroup.h"
 #include "Contacts/ContactGroupStore.h"
 #include "Observables/Scheduler.h"
 #include "Team/TeamStore.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -33,22 +28,6 @@ constexpr int iconLeft = 20;
 // The slot of the "+" or the lock at the row's right end.
 constexpr int sideButtonSlot = 30;
 constexpr int sideButtonSide = 22;
-
-QFont titleFont()
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(13);
-    return font;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette colors = widget->palette();
-    if (colors.color(QPalette::Text) == color)
-        return;
-    colors.setColor(QPalette::Text, color);
-    widget->setPalette(colors);
-}
 
 // Names are one line: breaks would hide the rest.
 QString oneLine(QString text)
@@ -65,7 +44,7 @@ bool isGroupOf(const std::optional<ContactsMenuItem> &item, const QString &id)
 } // namespace
 
 ContactsMenuTableCellView::ContactsMenuTableCellView(TeamStore &teams, ContactGroupStore &groups, QWidget *parent)
-    : KitCellView(parent)
+    : SidebarRowView(parent)
     , m_teams(teams)
     , m_groups(groups)
     , m_icon(new QLabel(this))
@@ -118,7 +97,7 @@ std::shared_ptr<ContactGroup> ContactsMenuTableCellView::group() const
 void ContactsMenuTableCellView::configure(const ContactsMenuItem &item)
 {
     m_item = item;
-    setTextColor(m_title, item.textColor());
+    sidebarrow::setTextColor(m_title, QPalette::Text, item.textColor());
     showTitle(item.title());
     m_icon->setPixmap(item.icon());
     m_titleInset = titleInset;
@@ -150,8 +129,8 @@ void ContactsMenuTableCellView::configure(const ContactsMenuItem &item)
 
 void ContactsMenuTableCellView::prepareForReuse()
 {
-    KitCellView::prepareForReuse();
-    m_title->setFont(titleFont());
+    SidebarRowView::prepareForReuse();
+    m_title->setFont(sidebarrow::titleFont());
     m_titleInset = titleInset;
     m_icon->clear();
     m_newList->hide();
@@ -159,7 +138,7 @@ void ContactsMenuTableCellView::prepareForReuse()
     m_newList->setText(QString());
     m_newList->setHoverTip(std::nullopt);
     showOptionsButton(false);
-    m_tracking = false;
+    setTrackingPointer(false);
     m_popover = nullptr;
     if (m_renaming) {
         m_renaming = false;
@@ -168,98 +147,38 @@ void ContactsMenuTableCellView::prepareForReuse()
     layoutParts();
 }
 
-void ContactsMenuTableCellView::setupHoverButton(Button *button)
-{
-    kit::setAlpha(button, hoverButtonAlpha);
-    QPointer<Button> guarded = button;
-    button->onHover([guarded](bool inside) {
-        if (guarded)
-            kit::animateAlpha(guarded, inside ? 1.0 : hoverButtonAlpha, 0.25);
-    });
-}
-
 void ContactsMenuTableCellView::showOptionsButton(bool show)
 {
-    setupHoverButton(m_options);
-    const bool countShown = !m_count->isHidden();
-    if (show) {
-        m_optionsWidth = 12;
-        m_optionsTrailing = 9;
-        if (countShown)
-            m_optionsLeading = 9;
-        layoutParts();
-        fadeIn(m_options, fadeSeconds);
-        // Faded in, it keeps the hover alpha.
-        kit::animateAlpha(m_options, hoverButtonAlpha, fadeSeconds);
-    } else {
-        m_optionsWidth = 0;
-        m_optionsTrailing = 4;
-        if (countShown)
-            m_optionsLeading = 4;
-        m_options->hide();
-        layoutParts();
-    }
+    sidebarrow::showOptionsButton(m_options, optionsSlot(), show, !m_count->isHidden(), [this] { layoutParts(); });
 }
 
 void ContactsMenuTableCellView::showNewGroupButton(bool show)
 {
-    setupHoverButton(m_newList);
-    if (show) {
-        fadeIn(m_newList, fadeSeconds);
-        kit::animateAlpha(m_newList, hoverButtonAlpha, fadeSeconds);
-    } else {
-        fadeOut(m_newList, fadeSeconds);
-    }
+    sidebarrow::fadeHoverButton(m_newList, show);
 }
 
 void ContactsMenuTableCellView::updateTrackingAreas()
 {
-    m_tracking = false;
+    setTrackingPointer(false);
     if (!m_item)
         return;
     if (m_item->kind() == ContactsMenuItem::Kind::groups) {
         showNewGroupButton(false);
-        m_tracking = true;
+        setTrackingPointer(true);
     } else if (m_item->kind() == ContactsMenuItem::Kind::group) {
         showOptionsButton(false);
-        m_tracking = true;
+        setTrackingPointer(true);
     }
 }
 
-void ContactsMenuTableCellView::enterEvent(QEnterEvent *event)
-{
-    KitCellView::enterEvent(event);
-    m_pointerInside = true;
-    if (m_tracking)
-        mouseEntered();
-}
-
-void ContactsMenuTableCellView::leaveEvent(QEvent *event)
-{
-    KitCellView::leaveEvent(event);
-    m_pointerInside = false;
-    if (m_tracking)
-        mouseExited();
-}
-
-void ContactsMenuTableCellView::mouseEntered()
+void ContactsMenuTableCellView::pointerHovered(bool inside)
 {
     if (!m_item)
         return;
     if (m_item->kind() == ContactsMenuItem::Kind::groups)
-        showNewGroupButton(true);
+        showNewGroupButton(inside);
     else if (m_item->kind() == ContactsMenuItem::Kind::group)
-        showOptionsButton(true);
-}
-
-void ContactsMenuTableCellView::mouseExited()
-{
-    if (!m_item)
-        return;
-    if (m_item->kind() == ContactsMenuItem::Kind::groups)
-        showNewGroupButton(false);
-    else if (m_item->kind() == ContactsMenuItem::Kind::group)
-        showOptionsButton(false);
+        showOptionsButton(inside);
 }
 
 void ContactsMenuTableCellView::newGroupButtonPressed()
@@ -271,25 +190,13 @@ void ContactsMenuTableCellView::newGroupButtonPressed()
 
 void ContactsMenuTableCellView::showNewGroupField()
 {
-    // The earlier field, if any, goes with the reference that replaces it.
-    if (m_popover) {
-        m_popover->close();
-        m_popover->deleteLater();
-    }
-    auto *popover = new PopoverWindowController(false, true, 2.0, this);
-    m_popover = popover;
-    auto *field = new TextFieldViewController;
-    QPointer<ContactsMenuTableCellView> self(this);
-    QPointer<PopoverWindowController> shown(popover);
-    field->show(m_title, QStringLiteral("Enter new Group name..."), popover, [self, shown](const QString &text) {
-        // The field closes at the first Return; one that follows while it
-        // fades saves nothing more.
-        if (!self || !shown || shown->isClosing() || !shown->isShown())
-            return;
-        self->createGroup(text);
-    });
-    if (popover->contentViewController() != field)
-        delete field; // the row is in no window: nothing was shown
+    sidebarrow::showNameField(this, m_popover, m_title, QStringLiteral("Enter new Group name..."),
+        [this](const QString &text, const QPointer<PopoverWindowController> &shown) {
+            // The field closes at the first Return; one that follows while it
+            // fades saves nothing more.
+            if (shown && !shown->isClosing() && shown->isShown())
+                createGroup(text);
+        });
 }
 
 void ContactsMenuTableCellView::createGroup(const QString &name)
@@ -350,25 +257,14 @@ void ContactsMenuTableCellView::beginRenaming()
     if (!renamed)
         return;
     m_renaming = true;
-    m_title->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    m_title->setReadOnly(false);
-    m_title->setFocusPolicy(Qt::StrongFocus);
     // The whole name while edited, not the shown one.
-    m_title->setText(renamed->name);
-    // The navy text is read on the field's own light ground, not on the
-    // sidebar's navy.
-    QPalette colors = m_title->palette();
-    colors.setColor(QPalette::Base, ColorPalette::offWhite());
-    m_title->setPalette(colors);
-    m_title->setAutoFillBackground(true);
-    setTextColor(m_title, ColorPalette::navy());
-    m_title->setFocus(Qt::OtherFocusReason);
-    m_title->selectAll();
+    sidebarrow::beginTitleEditing(m_title, renamed->name);
 }
 
 void ContactsMenuTableCellView::restoreTitleColor()
 {
-    setTextColor(m_title, m_count->isHidden() ? ColorPalette::translucentOffWhite() : ColorPalette::offWhite());
+    sidebarrow::setTextColor(
+        m_title, QPalette::Text, m_count->isHidden() ? ColorPalette::translucentOffWhite() : ColorPalette::offWhite());
 }
 
 void ContactsMenuTableCellView::cancelRenaming()
@@ -400,16 +296,7 @@ void ContactsMenuTableCellView::controlTextDidEndEditing()
 
 void ContactsMenuTableCellView::makeTitleReadOnly()
 {
-    // Read-only again, so the row takes the clicks.
-    m_title->setReadOnly(true);
-    m_title->setAutoFillBackground(false);
-    QPalette colors = m_title->palette();
-    colors.setColor(QPalette::Base, Qt::transparent);
-    m_title->setPalette(colors);
-    m_title->setFocusPolicy(Qt::NoFocus);
-    m_title->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    if (m_title->hasFocus())
-        m_title->clearFocus();
+    sidebarrow::endTitleEditing(m_title);
     showTitle(m_title->text());
 }
 
@@ -473,21 +360,11 @@ void ContactsMenuTableCellView::deleteGroup()
 
 bool ContactsMenuTableCellView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_title && m_renaming) {
-        // Escape is taken before the window's shortcuts see it.
-        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Escape) {
-                key->accept();
-                cancelRenaming();
-                endRenaming();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            endRenaming();
-        }
-    }
-    return KitCellView::eventFilter(watched, event);
+    if (watched == m_title && m_renaming
+        && sidebarrow::filterTitleEditing(
+            event, [this] { cancelRenaming(); }, [this] { endRenaming(); }))
+        return true;
+    return SidebarRowView::eventFilter(watched, event);
 }
 
 void ContactsMenuTableCellView::showTitle(const QString &title)
@@ -506,7 +383,7 @@ void ContactsMenuTableCellView::showTitle(const QString &title)
 
 void ContactsMenuTableCellView::resizeEvent(QResizeEvent *event)
 {
-    KitCellView::resizeEvent(event);
+    SidebarRowView::resizeEvent(event);
     layoutParts();
 }
 
@@ -517,8 +394,8 @@ void ContactsMenuTableCellView::layoutParts()
     m_icon->setGeometry(iconLeft, (h - iconSide) / 2, iconSide, iconSide);
     int right = w - sideButtonSlot;
     m_newList->setGeometry(right + 4, (h - sideButtonSide) / 2, sideButtonSide, sideButtonSide);
-    right -= int(std::lround(m_optionsTrailing));
-    const int optionsWidth = int(std::lround(m_optionsWidth));
+    right -= int(std::lround(optionsButtonTrailingContraint()));
+    const int optionsWidth = int(std::lround(optionsButtonWidthConstraint()));
     m_options->setGeometry(right - optionsWidth, (h - 12) / 2, optionsWidth, 12);
     right -= optionsWidth;
     const int inset = int(std::lround(m_titleInset)) - 4;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/ContactsMenuItem.h"
-#include "kit/KitTableView.h"
+#include "controls/SidebarRowParts.h"
 #include "kit/PopoverWindowController.h"
 
 #include "Observables/CancelableDisposable.h"
@@ -35,7 +35,7 @@ struct ContactGroup;
 // Hover is taken from enter and leave events, only on the header and group
 // rows: the header's "+" and a group's options button (12 wide while shown,
 // 0 otherwise). Main thread only.
-class ContactsMenuTableCellView : public KitCellView {
+class ContactsMenuTableCellView : public SidebarRowView {
 public:
     ContactsMenuTableCellView(TeamStore &teams, ContactGroupStore &groups, QWidget *parent = nullptr);
     ~ContactsMenuTableCellView() override;
@@ -48,7 +48,6 @@ public:
     // The row's hover refresh: the hover button hidden, tracking re-armed
     // for the header and group rows.
     void updateTrackingAreas();
-    bool isTrackingPointer() const { return m_tracking; }
 
     void newGroupButtonPressed();
     void showNewGroupField();
@@ -76,28 +75,17 @@ public:
     Button *newListButton() const { return m_newList; }
 
     double mailboxTitleLeadingConstraint() const { return m_titleInset; }
-    double optionsButtonWidthConstraint() const { return m_optionsWidth; }
-    double optionsButtonLeadingConstraint() const { return m_optionsLeading; }
-    double optionsButtonTrailingContraint() const { return m_optionsTrailing; }
-
     static constexpr int titleInset = 50;
-    static constexpr double hoverButtonAlpha = 0.7;
-    static constexpr double fadeSeconds = 0.2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void pointerHovered(bool inside) override;
 
 private:
     void layoutParts();
     void showTitle(const QString &title);
-    void setTitleColor(const QColor &color);
     void restoreTitleColor();
-    void setupHoverButton(Button *button);
-    void mouseEntered();
-    void mouseExited();
     void cancelRenaming();
     // The one end of a renaming: Return, Enter, Escape or the focus leaving.
     void endRenaming();
@@ -117,11 +105,6 @@ private:
     Button *m_options;
     Button *m_newList;
     double m_titleInset = titleInset;
-    double m_optionsWidth = 0;
-    double m_optionsLeading = 4;
-    double m_optionsTrailing = 4;
-    bool m_tracking = false;
-    bool m_pointerInside = false;
     bool m_renaming = false;
 };
 

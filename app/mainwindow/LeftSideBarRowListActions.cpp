@@ -6,7 +6,6 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/MenuViewController.h"
-#include "controls/TextFieldViewController.h"
 #include "kit/PopoverWindowController.h"
 
 #include "Observables/Scheduler.h"
@@ -14,7 +13,6 @@
 #include "User/ListStore.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -84,26 +82,11 @@ void LeftSideBarTableCellView::listOptionSelected(int index)
 
 void LeftSideBarTableCellView::showNewListPopover()
 {
-    // The earlier field, if any, goes with the reference that replaces it.
-    if (m_popover) {
-        m_popover->close();
-        m_popover->deleteLater();
-    }
-    auto *popover = new PopoverWindowController(false, true, 2.0, this);
-    m_popover = popover;
-    auto *field = new TextFieldViewController;
-    QPointer<LeftSideBarTableCellView> self(this);
     // The parent is the row's list when the field opens: a row reused for
     // another tab meanwhile must not file the new list elsewhere.
-    const std::shared_ptr<List> parent = tabList();
-    QPointer<PopoverWindowController> shown(popover);
-    field->show(
-        m_mailboxTitle, QStringLiteral("Enter new List name..."), popover, [self, parent, shown](const QString &text) {
-            if (self)
-                self->createList(text, parent, shown);
-        });
-    if (popover->contentViewController() != field)
-        delete field; // the row is in no window: nothing was shown
+    sidebarrow::showNameField(this, m_popover, m_mailboxTitle, QStringLiteral("Enter new List name..."),
+        [this, parent = tabList()](
+            const QString &text, const QPointer<PopoverWindowController> &shown) { createList(text, parent, shown); });
 }
 
 void LeftSideBarTableCellView::createList(const QString &name)
@@ -132,20 +115,7 @@ void LeftSideBarTableCellView::beginRenaming()
     if (!tabList() || m_layout != Layout::expanded)
         return;
     m_renaming = true;
-    m_mailboxTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    m_mailboxTitle->setReadOnly(false);
-    m_mailboxTitle->setFocusPolicy(Qt::StrongFocus);
-    m_mailboxTitle->setFrame(false);
-    m_mailboxTitle->setText(m_title);
-    // The navy text is read on the field's own light ground, not on the
-    // sidebar's navy.
-    QPalette palette = m_mailboxTitle->palette();
-    palette.setColor(QPalette::Base, ColorPalette::offWhite());
-    m_mailboxTitle->setPalette(palette);
-    m_mailboxTitle->setAutoFillBackground(true);
-    setTitleColor(ColorPalette::navy());
-    m_mailboxTitle->setFocus(Qt::OtherFocusReason);
-    m_mailboxTitle->selectAll();
+    sidebarrow::beginTitleEditing(m_mailboxTitle, m_title);
 }
 
 void LeftSideBarTableCellView::restoreTitleColor()
@@ -171,16 +141,7 @@ void LeftSideBarTableCellView::endRenaming()
 
 void LeftSideBarTableCellView::makeTitleReadOnly()
 {
-    // Read-only again, so the row takes the clicks.
-    m_mailboxTitle->setReadOnly(true);
-    m_mailboxTitle->setAutoFillBackground(false);
-    QPalette palette = m_mailboxTitle->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_mailboxTitle->setPalette(palette);
-    m_mailboxTitle->setFocusPolicy(Qt::NoFocus);
-    m_mailboxTitle->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    if (m_mailboxTitle->hasFocus())
-        m_mailboxTitle->clearFocus();
+    sidebarrow::endTitleEditing(m_mailboxTitle);
     showTitle();
 }
 
@@ -217,21 +178,11 @@ void LeftSideBarTableCellView::deleteList()
 
 bool LeftSideBarTableCellView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mailboxTitle && m_renaming) {
-        // Escape is taken before the window's shortcuts see it.
-        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Escape) {
-                key->accept();
-                cancelRenaming();
-                endRenaming();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            endRenaming();
-        }
-    }
-    return KitCellView::eventFilter(watched, event);
+    if (watched == m_mailboxTitle && m_renaming
+        && sidebarrow::filterTitleEditing(
+            event, [this] { cancelRenaming(); }, [this] { endRenaming(); }))
+        return true;
+    return SidebarRowView::eventFilter(watched, event);
 }
 
 } // namespace orvanta

@@ -3,7 +3,6 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ImageView.h"
-#include "controls/ViewFades.h"
 #include "kit/NamedImage.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewAlpha.h"
@@ -34,13 +33,6 @@ constexpr int collapsedIconSide = 20;
 constexpr int disclosureSide = 12;
 constexpr int rightMargin = 8;
 
-QFont titleFont()
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(13);
-    return font;
-}
-
 QIcon disclosureIcon()
 {
     QIcon icon;
@@ -67,19 +59,10 @@ bool isQuietList(const List &list)
     return name == u"social" || name == u"promotions" || name == u"updates";
 }
 
-void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    if (palette.color(role) == color)
-        return;
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 LeftSideBarTableCellView::LeftSideBarTableCellView(ListStore &listStore, Layout layout, QWidget *parent)
-    : KitCellView(parent)
+    : SidebarRowView(parent)
     , m_listStore(listStore)
     , m_layout(layout)
     , m_mailboxIcon(new ImageView(this))
@@ -99,7 +82,7 @@ LeftSideBarTableCellView::LeftSideBarTableCellView(ListStore &listStore, Layout 
     m_mailboxTitle->setFocusPolicy(Qt::NoFocus);
     m_mailboxTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_mailboxTitle->setContextMenuPolicy(Qt::NoContextMenu);
-    m_mailboxTitle->setFont(titleFont());
+    m_mailboxTitle->setFont(sidebarrow::titleFont());
     QPalette titlePalette = m_mailboxTitle->palette();
     titlePalette.setColor(QPalette::Base, Qt::transparent);
     titlePalette.setColor(QPalette::Text, ColorPalette::offWhite());
@@ -113,7 +96,7 @@ LeftSideBarTableCellView::LeftSideBarTableCellView(ListStore &listStore, Layout 
     QFont countFont = QApplication::font();
     countFont.setPixelSize(layout == Layout::collapsed ? 10 : 12);
     m_countLabel->setFont(countFont);
-    setTextColor(m_countLabel, QPalette::WindowText, ColorPalette::offWhite());
+    sidebarrow::setTextColor(m_countLabel, QPalette::WindowText, ColorPalette::offWhite());
     m_countLabel->hide();
 
     if (layout == Layout::expanded) {
@@ -304,12 +287,12 @@ QColor LeftSideBarTableCellView::countColor() const
 
 void LeftSideBarTableCellView::setTitleColor(const QColor &color)
 {
-    setTextColor(m_mailboxTitle, QPalette::Text, color);
+    sidebarrow::setTextColor(m_mailboxTitle, QPalette::Text, color);
 }
 
 void LeftSideBarTableCellView::setCountColor(const QColor &color)
 {
-    setTextColor(m_countLabel, QPalette::WindowText, color);
+    sidebarrow::setTextColor(m_countLabel, QPalette::WindowText, color);
 }
 
 void LeftSideBarTableCellView::setMailboxTitleLeadingConstraint(double inset)
@@ -318,52 +301,18 @@ void LeftSideBarTableCellView::setMailboxTitleLeadingConstraint(double inset)
     layoutParts();
 }
 
-void LeftSideBarTableCellView::setupHoverButton(Button *button)
-{
-    kit::setAlpha(button, hoverButtonAlpha);
-    QPointer<Button> guarded = button;
-    button->onHover([guarded](bool inside) {
-        if (guarded)
-            kit::animateAlpha(guarded, inside ? 1.0 : hoverButtonAlpha, 0.25);
-    });
-}
-
 void LeftSideBarTableCellView::showOptionsButton(bool show)
 {
-    if (!m_optionsButton)
-        return;
-    setupHoverButton(m_optionsButton);
-    const bool countShown = !m_countLabel->isHidden();
-    if (show) {
-        m_optionsWidth = 12;
-        m_optionsTrailing = 9;
-        if (countShown)
-            m_optionsLeading = 9;
-        layoutParts();
-        fadeIn(m_optionsButton, fadeSeconds);
-        // Faded in, it keeps the hover alpha.
-        kit::animateAlpha(m_optionsButton, hoverButtonAlpha, fadeSeconds);
-    } else {
-        m_optionsWidth = 0;
-        m_optionsTrailing = 4;
-        if (countShown)
-            m_optionsLeading = 4;
-        m_optionsButton->hide();
-        layoutParts();
+    if (m_optionsButton) {
+        sidebarrow::showOptionsButton(
+            m_optionsButton, optionsSlot(), show, !m_countLabel->isHidden(), [this] { layoutParts(); });
     }
 }
 
 void LeftSideBarTableCellView::showNewListButton(bool show)
 {
-    if (!m_newListButton)
-        return;
-    setupHoverButton(m_newListButton);
-    if (show) {
-        fadeIn(m_newListButton, fadeSeconds);
-        kit::animateAlpha(m_newListButton, hoverButtonAlpha, fadeSeconds);
-    } else {
-        fadeOut(m_newListButton, fadeSeconds);
-    }
+    if (m_newListButton)
+        sidebarrow::fadeHoverButton(m_newListButton, show);
 }
 
 void LeftSideBarTableCellView::updateTrackingAreas()
@@ -374,28 +323,28 @@ void LeftSideBarTableCellView::updateTrackingAreas()
     QWidget *button = nullptr;
     if (m_tab && m_tab->kind() == Tab::Kind::list) {
         wanted = !(m_tab->list() && isQuietList(*m_tab->list()));
-        if (!(wanted && m_pointerInside))
+        if (!(wanted && pointerInside()))
             showOptionsButton(false);
         button = m_optionsButton;
     } else if (m_tab && m_tab->kind() == Tab::Kind::allLists) {
         wanted = true;
-        if (!m_pointerInside)
+        if (!pointerInside())
             showNewListButton(false);
         button = m_newListButton;
     }
-    m_tracking = wanted;
-    if (m_tracking && m_pointerInside && button && button->isHidden())
-        mouseEntered();
+    setTrackingPointer(wanted);
+    if (wanted && pointerInside() && button && button->isHidden())
+        pointerHovered(true);
 }
 
 void LeftSideBarTableCellView::prepareForReuse()
 {
-    KitCellView::prepareForReuse();
+    SidebarRowView::prepareForReuse();
     if (m_leftDisclosureButton)
         m_leftDisclosureButton->hide();
     if (m_rightDisclosureButton)
         m_rightDisclosureButton->hide();
-    m_mailboxTitle->setFont(titleFont());
+    m_mailboxTitle->setFont(sidebarrow::titleFont());
     m_titleInset = defaultTitleInset;
     m_mailboxIcon->setImageUrl(std::nullopt);
     // Only an account's picture is round.
@@ -403,7 +352,7 @@ void LeftSideBarTableCellView::prepareForReuse()
     if (m_newListButton)
         m_newListButton->hide();
     showOptionsButton(false);
-    m_tracking = false;
+    setTrackingPointer(false);
     m_popover = nullptr;
     if (m_renaming) {
         m_renaming = false;
@@ -418,45 +367,19 @@ void LeftSideBarTableCellView::leftDisclosureButtonValueChanged()
         m_delegate->leftSideBarTableCellViewToggledSublists(this);
 }
 
-void LeftSideBarTableCellView::enterEvent(QEnterEvent *event)
-{
-    KitCellView::enterEvent(event);
-    m_pointerInside = true;
-    if (m_tracking)
-        mouseEntered();
-}
-
-void LeftSideBarTableCellView::leaveEvent(QEvent *event)
-{
-    KitCellView::leaveEvent(event);
-    m_pointerInside = false;
-    if (m_tracking)
-        mouseExited();
-}
-
-void LeftSideBarTableCellView::mouseEntered()
+void LeftSideBarTableCellView::pointerHovered(bool inside)
 {
     if (!m_tab)
         return;
     if (m_tab->kind() == Tab::Kind::list)
-        showOptionsButton(true);
+        showOptionsButton(inside);
     else if (m_tab->kind() == Tab::Kind::allLists)
-        showNewListButton(true);
-}
-
-void LeftSideBarTableCellView::mouseExited()
-{
-    if (!m_tab)
-        return;
-    if (m_tab->kind() == Tab::Kind::list)
-        showOptionsButton(false);
-    else if (m_tab->kind() == Tab::Kind::allLists)
-        showNewListButton(false);
+        showNewListButton(inside);
 }
 
 void LeftSideBarTableCellView::resizeEvent(QResizeEvent *event)
 {
-    KitCellView::resizeEvent(event);
+    SidebarRowView::resizeEvent(event);
     layoutParts();
 }
 
@@ -502,13 +425,13 @@ void LeftSideBarTableCellView::layoutParts()
         if (!m_newListButton->isHidden())
             right -= 12 + 6;
     }
-    right -= int(std::lround(m_optionsTrailing));
-    const int optionsWidth = int(std::lround(m_optionsWidth));
+    right -= int(std::lround(optionsButtonTrailingContraint()));
+    const int optionsWidth = int(std::lround(optionsButtonWidthConstraint()));
     if (m_optionsButton)
         m_optionsButton->setGeometry(right - optionsWidth, (h - 12) / 2, optionsWidth, 12);
     right -= optionsWidth;
     if (!m_countLabel->isHidden()) {
-        right -= int(std::lround(m_optionsLeading));
+        right -= int(std::lround(optionsButtonLeadingConstraint()));
         const int countWidth = std::min(w / 2, m_countLabel->fontMetrics().horizontalAdvance(m_countLabel->text()) + 2);
         m_countLabel->setGeometry(right - countWidth, 0, countWidth, h);
         right -= countWidth + 4;

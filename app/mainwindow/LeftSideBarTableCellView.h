@@ -2,6 +2,7 @@
 
 #include "Observables/CancelableDisposable.h"
 #include "Tabs/Tab.h"
+#include "controls/SidebarRowParts.h"
 #include "kit/KitTableView.h"
 
 #include <QPixmap>
@@ -54,7 +55,7 @@ public:
 // Escape restores the shown name, and Return, Enter or leaving the field ends
 // the editing once, sending a changed name. The row observes only its latest
 // request.
-class LeftSideBarTableCellView : public KitCellView {
+class LeftSideBarTableCellView : public SidebarRowView {
 public:
     enum class Layout { expanded, collapsed };
 
@@ -76,7 +77,6 @@ public:
     void showNewListButton(bool show);
     // Decides whether the row tracks the pointer; hides the hover buttons.
     void updateTrackingAreas();
-    bool isTrackingPointer() const { return m_tracking; }
 
     void prepareForReuse() override;
 
@@ -115,35 +115,25 @@ public:
     QColor titleColor() const;
     QColor countColor() const;
 
-    // The row's geometry: the title's leading inset and the options button's
-    // width and the gaps before and after it.
+    // The title's leading inset.
     double mailboxTitleLeadingConstraint() const { return m_titleInset; }
     void setMailboxTitleLeadingConstraint(double inset);
-    double optionsButtonWidthConstraint() const { return m_optionsWidth; }
-    double optionsButtonLeadingConstraint() const { return m_optionsLeading; }
-    double optionsButtonTrailingContraint() const { return m_optionsTrailing; }
 
     static constexpr double defaultTitleInset = 50;
     static constexpr double levelInset = 14;
-    static constexpr double hoverButtonAlpha = 0.7;
-    static constexpr double fadeSeconds = 0.2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void pointerHovered(bool inside) override;
 
 private:
     void leftDisclosureButtonValueChanged();
-    void mouseEntered();
-    void mouseExited();
     void layoutParts();
     int iconSide(int pictureSide) const;
     void showTitle();
     void setTitleColor(const QColor &color);
     void setCountColor(const QColor &color);
-    void setupHoverButton(Button *button);
     void createList(
         const QString &name, const std::shared_ptr<List> &parent, const QPointer<PopoverWindowController> &popover);
     // Escape while renaming: the shown name and its colour back.
@@ -170,13 +160,6 @@ private:
     Button *m_newListButton;
     QString m_title;
     double m_titleInset = defaultTitleInset;
-    double m_optionsWidth = 0;
-    double m_optionsLeading = 4;
-    double m_optionsTrailing = 4;
-    bool m_tracking = false;
-    // The pointer is over the row, tracked or not: a row laid out again
-    // under it shows its hover button again.
-    bool m_pointerInside = false;
     bool m_renaming = false;
 };
 
