@@ -20,6 +20,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The titles the contacts menu's rows show, top to bottom.
+QStringList menuTitles(TableView *rows)
+{
+    QStringList titles;
+    rows->layoutSubtreeIfNeeded();
+    for (int row = 0; row < rows->numberOfRows(); ++row) {
+        auto *cell = dynamic_cast<ContactsMenuTableCellView *>(rows->viewAt(0, row));
+        titles << (cell ? cell->mailboxTitle()->text() : QString());
+    }
+    return titles;
+}
+
 // After sign-in the first syncs bring the demo's contacts and groups into
 // the local store under the keys the library computes; no screen shows them yet.
 TEST_F(EndToEndTest, TheFirstSyncsStoreTheDemosContactsAndGroups)
@@ -283,27 +295,9 @@ TEST_F(EndToEndTest, TheContactsPageListsNarrowsByGroupAndImportsAnAddressBook)
             && !TeamContactSync::instance().isFullSyncing();
     })) << ContactStore::instance().fetch(ContactType::team).size();
     drain(Queue::Contact);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openContactsSection(main));
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1600, 800);
-    run(300ms);
-    TooltipViewController::popover().close();
-
-    // The footer's contacts item, as the user clicks it.
-    LSBFooterViewController *footer = main->leftSideBarViewController()->lsbFooterViewController();
-    ASSERT_TRUE(footer);
-    const int contactsItem = 2; // mail, apps, contacts, options
-    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
-            ? footer->tableView()->viewAt(0, contactsItem)
-            : footer->tableView()->viewAt(contactsItem, 0));
-    ASSERT_TRUE(item);
-    click(item->button());
-    run(500ms);
-    TooltipViewController::popover().close();
-    // The contact sidebar at its first width.
-    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
-    run(300ms);
     ContactsViewController *page = main->contactsViewController();
     ASSERT_EQ(main->splitView()->widget(BaseViewController::mainPane), page->view());
     const auto picturesShown = [&] {
@@ -453,38 +447,16 @@ TEST_F(EndToEndTest, TheContactsMenuListsTheGroupsAndAClickShowsOne)
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
     ASSERT_TRUE(demoContactsSynced());
     drain(Queue::Contact);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openContactsSection(main));
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1600, 800);
-    run(300ms);
-    TooltipViewController::popover().close();
     LeftSideBarViewController *left = main->leftSideBarViewController();
-    LSBFooterViewController *footer = left->lsbFooterViewController();
-    const int contactsItem = 2; // mail, apps, contacts, options
-    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
-            ? footer->tableView()->viewAt(0, contactsItem)
-            : footer->tableView()->viewAt(contactsItem, 0));
-    ASSERT_TRUE(item);
-    click(item->button());
-    run(500ms);
-    TooltipViewController::popover().close();
-    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
-    run(300ms);
     EXPECT_EQ(left->sectionHeaderLabel()->text(), QStringLiteral("CONTACTS"));
 
     ContactsMenuViewController *menu = left->contactsMenuViewController();
     ASSERT_TRUE(menu);
     TableView *rows = menu->tableView();
-    const auto shown = [&] {
-        QStringList titles;
-        rows->layoutSubtreeIfNeeded();
-        for (int row = 0; row < rows->numberOfRows(); ++row) {
-            auto *cell = dynamic_cast<ContactsMenuTableCellView *>(rows->viewAt(0, row));
-            titles << (cell ? cell->mailboxTitle()->text() : QString());
-        }
-        return titles;
-    };
+    const auto shown = [&] { return menuTitles(rows); };
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return shown() == QStringList({ "All Contacts", "Groups", "Board", "Customers", "Friends", "Suppliers" });
@@ -516,24 +488,10 @@ TEST_F(EndToEndTest, AContactsGroupIsCreatedRenamedAndDeletedFromTheMenu)
     ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
     ASSERT_TRUE(demoContactsSynced());
     drain(Queue::Contact);
-    auto *main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
-    ASSERT_TRUE(main);
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openContactsSection(main));
     QWidget *window = delegate.mainWindowController->window();
-    window->resize(1600, 800);
-    run(300ms);
-    TooltipViewController::popover().close();
     LeftSideBarViewController *left = main->leftSideBarViewController();
-    LSBFooterViewController *footer = left->lsbFooterViewController();
-    const int contactsItem = 2; // mail, apps, contacts, options
-    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
-            ? footer->tableView()->viewAt(0, contactsItem)
-            : footer->tableView()->viewAt(contactsItem, 0));
-    ASSERT_TRUE(item);
-    click(item->button());
-    run(500ms);
-    TooltipViewController::popover().close();
-    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
-    run(300ms);
 
     ContactsMenuViewController *menu = left->contactsMenuViewController();
     ASSERT_TRUE(menu);
@@ -542,14 +500,7 @@ TEST_F(EndToEndTest, AContactsGroupIsCreatedRenamedAndDeletedFromTheMenu)
         rows->layoutSubtreeIfNeeded();
         return dynamic_cast<ContactsMenuTableCellView *>(rows->viewAt(0, row));
     };
-    const auto shown = [&] {
-        QStringList titles;
-        for (int row = 0; row < rows->numberOfRows(); ++row) {
-            ContactsMenuTableCellView *cell = cellAt(row);
-            titles << (cell ? cell->mailboxTitle()->text() : QString());
-        }
-        return titles;
-    };
+    const auto shown = [&] { return menuTitles(rows); };
     const auto showsRows = [&](const QStringList &titles) {
         return waitFor([&] {
             run(50ms);

@@ -405,6 +405,27 @@ bool EndToEndFixture::demoContactsSynced()
     });
 }
 
+void EndToEndFixture::openContactsSection(BaseViewController *&main)
+{
+    main = dynamic_cast<BaseViewController *>(delegate.mainWindowController->contentViewController());
+    ASSERT_TRUE(main);
+    delegate.mainWindowController->window()->resize(1600, 800);
+    run(300ms);
+    TooltipViewController::popover().close();
+    LSBFooterViewController *footer = main->leftSideBarViewController()->lsbFooterViewController();
+    ASSERT_TRUE(footer);
+    const int contactsItem = 2; // mail, apps, contacts, options
+    auto *item = dynamic_cast<LSBFooterItemTableCellView *>(footer->collapsed()
+            ? footer->tableView()->viewAt(0, contactsItem)
+            : footer->tableView()->viewAt(contactsItem, 0));
+    ASSERT_TRUE(item);
+    click(item->button());
+    run(500ms);
+    TooltipViewController::popover().close();
+    main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
+    run(300ms);
+}
+
 bool EndToEndFixture::demoDraftsStored(bool withScheduled)
 {
     DraftStore &drafts = DraftStore::sharedInstance();

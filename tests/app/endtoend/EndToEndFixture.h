@@ -363,6 +363,10 @@ protected:
     // Whether the first contact syncs store the demo's 60 people and four
     // groups and end, on the virtual clock.
     bool demoContactsSynced();
+    // The signed-in main window at 1600 by 800 in the contacts section, as
+    // the user gets there (the footer's contacts item clicked), with the
+    // contact sidebar at its first width: the window's content.
+    void openContactsSection(BaseViewController *&main);
 
     // The instant the service dates its demo data from, whole seconds of the
     // real time: the screens then show the dates a user of the demo sees.
