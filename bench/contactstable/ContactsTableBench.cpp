@@ -3,28 +3,22 @@
 // contact loaded and inserted in one report; beside a bare kit table with
 // plain label cells of the same texts, columns and heights, which reads the
 // same contacts from the store and inserts them in one batch, in the same run.
-#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 
 #include "contacts/ContactsViewController.h"
 #include "controls/TableView.h"
 #include "shell/ShellStores.h"
 
 #include "Base/Store/Cache.h"
-#include "Configuration/CoreManager.h"
 #include "Contacts/ContactStore.h"
 #include "Contacts/ContactsDataSource.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -175,17 +169,7 @@ orvanta::KitTableView &tableOf(Labels &labels)
 template<class Shown> void scroll(benchmark::State &state)
 {
     Shown shown;
-    orvanta::KitTableView &table = tableOf(shown);
-    QImage canvas(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QScrollBar *bar = table.verticalScrollBar();
-    for (auto _ : state) {
-        const int next = bar->value() + table.viewport()->height();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        QPainter painter(&canvas);
-        table.viewport()->render(&painter);
-        painter.end();
-        QCoreApplication::processEvents();
-    }
+    orvanta::bench::scrollAndPaint(state, tableOf(shown));
 }
 
 template<class Shown> void insert(benchmark::State &state)
@@ -223,19 +207,11 @@ BENCHMARK(BM_LabelInsertion)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The screen is handed the library's stores: the library is configured
-    // on a scratch home, and nothing leaves the machine (a closed port).
-    const orvanta::bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    QApplication app(argc, argv);
-    orvanta::CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
+    // The screen is handed the library's stores.
+    const orvanta::bench::ScreenBenchProcess process(argc, argv);
     fill();
-    benchmark::Initialize(&argc, argv);
     orvanta::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    orvanta::bench::ScreenBenchProcess::runBenchmarks(argc, argv, reporter);
 
     orvanta::bench::reportFigure(
         "contacts table of " + std::to_string(rowCount) + " contacts: a viewport scrolled and painted",

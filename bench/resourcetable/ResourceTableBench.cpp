@@ -5,9 +5,9 @@
 // label cell at the same heights, reloading the same rows. What the adaptor
 // and its cells add to the table's own work is measured; the same cells
 // configured directly, without the adaptor, tell the two apart.
-#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 
 #include "contacts/NotePreviewTableCellView.h"
 #include "contacts/NoteTableCellView.h"
@@ -18,20 +18,15 @@
 #include "rows/ThreadTableCellView.h"
 #include "shell/ShellStores.h"
 
-#include "Configuration/CoreManager.h"
-
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollBar>
 
 #include <memory>
 #include <vector>
@@ -271,13 +266,7 @@ void paint(orvanta::KitTableView &table, QImage &canvas)
 template<class Table> void scroll(benchmark::State &state)
 {
     Table shown;
-    QImage canvas(shown.table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QScrollBar *bar = shown.table.verticalScrollBar();
-    for (auto _ : state) {
-        const int next = bar->value() + shown.table.viewport()->height();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        paint(shown.table, canvas);
-    }
+    orvanta::bench::scrollAndPaint(state, shown.table);
 }
 
 template<class Table> void toggleNotes(benchmark::State &state)
@@ -329,18 +318,10 @@ BENCHMARK(BM_DirectToggles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The rows are handed the library's stores: the library is configured
-    // on a scratch home, and nothing leaves the machine (a closed port).
-    const orvanta::bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    QApplication app(argc, argv);
-    orvanta::CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
-    benchmark::Initialize(&argc, argv);
+    // The rows are handed the library's stores.
+    const orvanta::bench::ScreenBenchProcess process(argc, argv);
     orvanta::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    orvanta::bench::ScreenBenchProcess::runBenchmarks(argc, argv, reporter);
 
     orvanta::bench::reportFigure(
         "contact resource table, " + std::to_string(rowCount) + " mixed rows: a viewport scrolled and painted",

@@ -4,27 +4,20 @@
 // at a time; beside a bare kit table showing the same thread rows, configured
 // directly, doing the same. Both tables pay for the rows alike, so what the
 // adaptor adds (its reports, batches and cell configuration) is measured.
-#include "BenchConfiguration.h"
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "ScreenBench.h"
 
 #include "rows/ThreadTableCellView.h"
 #include "shell/ShellStores.h"
 #include "threads/ThreadsDataSourceDelegate.h"
 #include "threads/ThreadsTableView.h"
 
-#include "Configuration/CoreManager.h"
-
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPainter>
-#include <QScrollBar>
 
 namespace {
 
@@ -224,32 +217,18 @@ void BM_BareBatches(benchmark::State &state)
     }
 }
 
-template<class Table> void scrollAndPaint(benchmark::State &state, Table &table)
-{
-    QImage canvas(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QScrollBar *bar = table.verticalScrollBar();
-    for (auto _ : state) {
-        const int next = bar->value() + table.viewport()->height();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        QPainter painter(&canvas);
-        table.viewport()->render(&painter);
-        // As the program's loop would, between two steps.
-        QCoreApplication::processEvents();
-    }
-}
-
 void BM_AdaptorScroll(benchmark::State &state)
 {
     AdaptorTable screen;
     screen.fill();
-    scrollAndPaint(state, screen.table);
+    orvanta::bench::scrollAndPaint(state, screen.table);
 }
 
 void BM_BareScroll(benchmark::State &state)
 {
     BareTable bare;
     bare.fill();
-    scrollAndPaint(state, bare.table);
+    orvanta::bench::scrollAndPaint(state, bare.table);
 }
 
 BENCHMARK(BM_AdaptorBatches)->Unit(benchmark::kMillisecond);
@@ -261,18 +240,10 @@ BENCHMARK(BM_BareScroll)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    // The rows are handed the library's stores: the library is configured
-    // on a scratch home, and nothing leaves the machine (a closed port).
-    const orvanta::bench::TemporaryDataHome home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVANTA_SERVICE_URL", "http://127.0.0.1:9/service/");
-    QApplication app(argc, argv);
-    orvanta::CoreManager::configure(std::make_shared<orvanta::bench::BenchConfiguration>());
-    benchmark::Initialize(&argc, argv);
+    // The rows are handed the library's stores.
+    const orvanta::bench::ScreenBenchProcess process(argc, argv);
     orvanta::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    orvanta::bench::ScreenBenchProcess::runBenchmarks(argc, argv, reporter);
 
     // The adaptor adds its cells' configuration and the in-place refresh of
     // updated rows; a list's reports should stay near the table's own cost.
