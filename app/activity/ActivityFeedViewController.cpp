@@ -25,13 +25,14 @@
 
 namespace orvanta {
 
-ActivityFeedViewController::ActivityFeedViewController(
-    ActivityStore &activities, ThreadStore &threads, UserStore &users, ContactStore &contacts, QObject *parent)
+ActivityFeedViewController::ActivityFeedViewController(ActivityStore &activities, ThreadStore &threads,
+    UserStore &users, ContactStore &contacts, StateStore &states, QObject *parent)
     : ViewController(parent)
     , m_activities(activities)
     , m_threads(threads)
     , m_users(users)
     , m_contacts(contacts)
+    , m_states(states)
 {
 }
 
@@ -142,7 +143,8 @@ void ActivityFeedViewController::viewDidLoad()
     table->registerCell(ActivityFeedDataSourceDelegate::notificationCell(),
         [contacts] { return new NotificationTableCellView(*contacts); });
     table->registerCell(ActivityFeedDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
-    table->registerCell(ActivityFeedDataSourceDelegate::emptyStateCell(), [] { return new NoActivityTableCellView; });
+    table->registerCell(ActivityFeedDataSourceDelegate::emptyStateCell(),
+        [states = &m_states] { return new NoActivityTableCellView(*states); });
 
     QPointer<ActivityFeedViewController> self(this);
     QObject::connect(m_searchField, &QLineEdit::textEdited, this, [self](const QString &text) {
@@ -158,7 +160,7 @@ void ActivityFeedViewController::viewDidLoad()
     subscribeStateStore();
     subscribeSearch();
     m_dataSourceDelegate = std::make_shared<ActivityFeedDataSourceDelegate>(
-        m_threads, m_users, table,
+        m_threads, m_users, m_states, table,
         [self](qint64 row) { return self ? self->item(row) : ActivityDataSourceItem::empty(); },
         [self] { return self ? self->currentDataSource() : nullptr; },
         [self]() -> qint64 { return self ? self->count() : 0; });
@@ -182,16 +184,15 @@ void ActivityFeedViewController::hideLoadingView()
 void ActivityFeedViewController::subscribeStateStore()
 {
     QPointer<ActivityFeedViewController> self(this);
-    m_forever.add(
-        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
-            const auto *selected = action.payload<StateStoreAction::ThreadSelected>();
-            if (!self || !selected || !self->m_tableView)
-                return;
-            if (selected->sender == self->m_dataSourceDelegate.get())
-                return;
-            if (self->m_tableView->selectedRow() >= 0)
-                self->m_tableView->deselectAll();
-        }));
+    m_forever.add(m_states.observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
+        const auto *selected = action.payload<StateStoreAction::ThreadSelected>();
+        if (!self || !selected || !self->m_tableView)
+            return;
+        if (selected->sender == self->m_dataSourceDelegate.get())
+            return;
+        if (self->m_tableView->selectedRow() >= 0)
+            self->m_tableView->deselectAll();
+    }));
 }
 
 void ActivityFeedViewController::subscribeSearch()

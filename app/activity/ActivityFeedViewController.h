@@ -24,6 +24,7 @@ class Button;
 class ContactStore;
 class DesignableView;
 class Spinner;
+class StateStore;
 class TableView;
 class ThreadStore;
 class UserStore;
@@ -52,7 +53,7 @@ class UserStore;
 class ActivityFeedViewController : public ViewController {
 public:
     ActivityFeedViewController(ActivityStore &activities, ThreadStore &threads, UserStore &users,
-        ContactStore &contacts, QObject *parent = nullptr);
+        ContactStore &contacts, StateStore &states, QObject *parent = nullptr);
     ~ActivityFeedViewController() override;
 
     static constexpr int headerHeight = 50;
@@ -109,6 +110,7 @@ private:
     ThreadStore &m_threads;
     UserStore &m_users;
     ContactStore &m_contacts;
+    StateStore &m_states;
 
     const std::vector<ActivityFilter> m_activityFilters { ActivityFilter::allActivity, ActivityFilter::read,
         ActivityFilter::clicked, ActivityFilter::downloaded };

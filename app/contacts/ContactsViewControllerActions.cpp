@@ -163,13 +163,13 @@ void ContactsViewController::newMessageButtonSelected()
             QStringLiteral("If you're sending to more than 100 people at once, try sending a Campaign instead!"));
         return;
     }
-    gatherCheckedContacts([](const std::vector<Contact> &contacts) {
+    gatherCheckedContacts([states = &m_stores.stateStore()](const std::vector<Contact> &contacts) {
         QStringList recipients;
         recipients.reserve(qsizetype(contacts.size()));
         for (const Contact &contact : contacts)
             recipients << contact.formatRecipient();
         auto draft = std::make_shared<Draft>(MessageNewDraftOptions::newThread(), recipients, nullptr);
-        StateStore::sharedInstance().emit(StateStoreAction::DraftPoppedOut { draft });
+        states->emit(StateStoreAction::DraftPoppedOut { draft });
     });
 }
 

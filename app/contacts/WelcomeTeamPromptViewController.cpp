@@ -130,7 +130,7 @@ void WelcomeTeamPromptViewController::show(const LibraryStores &stores)
     QWidget *main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
     if (!main)
         return;
-    StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::ToggleOverlay { true }));
+    stores.stateStore().emit(StateStoreAction(StateStoreAction::ToggleOverlay { true }));
     auto *controller = new WelcomeTeamPromptViewController(stores);
     QPointer<PopoverWindowController> &held = heldPopover();
     delete held.data();
@@ -292,12 +292,13 @@ void WelcomeTeamPromptViewController::doneButtonPressed()
     const bool handOver = user && user->isSynced() && onboarding && !onboarding->sendMessage && onboardingOpener();
     // This prompt goes with its window: nothing of it is used below.
     const std::function<void()> opener = onboardingOpener();
+    StateStore &states = m_stores.stateStore();
     if (PopoverWindowController *held = heldPopover())
         held->close();
     if (handOver)
         opener();
     else
-        StateStore::sharedInstance().emit(StateStoreAction(StateStoreAction::ToggleOverlay { false }));
+        states.emit(StateStoreAction(StateStoreAction::ToggleOverlay { false }));
 }
 
 } // namespace orvanta

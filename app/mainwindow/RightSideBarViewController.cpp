@@ -89,10 +89,10 @@ void RightSideBarViewController::viewDidLoad()
     m_sections->setMinimumWidth(160);
     m_sections->setLabel(sidebarSegmentOf(RSBSection::activityFeed), QStringLiteral("Activity Feed"));
     m_sections->setLabel(sidebarSegmentOf(RSBSection::contactProfile), QStringLiteral("Profile"));
-    QObject::connect(m_sections, &SegmentedControl::segmentClicked, this, [](int segment) {
+    StateStore *states = &m_stores.stateStore();
+    QObject::connect(m_sections, &SegmentedControl::segmentClicked, this, [states](int segment) {
         if (segment >= 0 && segment < int(sidebarSegments.size()))
-            StateStore::sharedInstance().emit(
-                StateStoreAction::RightSideBarSectionSelected { sidebarSegments[segment] });
+            states->emit(StateStoreAction::RightSideBarSectionSelected { sidebarSegments[segment] });
     });
     strip->addWidget(m_sections, 1);
     layout->addLayout(strip);
@@ -111,11 +111,10 @@ void RightSideBarViewController::viewDidLoad()
     m_headerView->installEventFilter(this);
 
     QPointer<RightSideBarViewController> self(this);
-    m_forever.add(
-        StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
-            if (const auto *chosen = action.payload<StateStoreAction::RightSideBarSectionSelected>(); self && chosen)
-                self->show(chosen->section);
-        }));
+    m_forever.add(m_stores.stateStore().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
+        if (const auto *chosen = action.payload<StateStoreAction::RightSideBarSectionSelected>(); self && chosen)
+            self->show(chosen->section);
+    }));
 
     const bool activityHidden = app::userDefaults()->value(activityHiddenKey(), false).toBool();
     show(activityHidden ? RSBSection::contactProfile : RSBSection::activityFeed);
@@ -149,8 +148,8 @@ void RightSideBarViewController::show(RSBSection section)
         return;
     }
     const LibraryStores &stores = m_stores;
-    m_activityFeed = new ActivityFeedViewController(
-        stores.activityStore(), stores.threadStore(), stores.userStore(), stores.contactStore(), this);
+    m_activityFeed = new ActivityFeedViewController(stores.activityStore(), stores.threadStore(), stores.userStore(),
+        stores.contactStore(), stores.stateStore(), this);
     QWidget *panel = m_activityFeed->view();
     panel->setParent(view());
     placeActivityFeed();

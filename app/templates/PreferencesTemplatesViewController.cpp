@@ -42,11 +42,12 @@ bool holds(const QString &text, const QString &lowerSearch)
 } // namespace
 
 PreferencesTemplatesViewController::PreferencesTemplatesViewController(
-    MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore)
+    MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore, StateStore &states)
     : ViewController(nullptr)
     , m_templateStore(templateStore)
     , m_teamStore(teamStore)
     , m_userStore(userStore)
+    , m_states(states)
 {
 }
 
@@ -356,7 +357,7 @@ void PreferencesTemplatesViewController::tableViewSelectionDidChange()
 
 bool PreferencesTemplatesViewController::keyDown(const QKeyEvent &event)
 {
-    if (!StateStore::sharedInstance().preferencesShown())
+    if (!m_states.preferencesShown())
         return false;
     const std::optional<Hotkey> hotkey = Hotkey::fromEvent(event);
     if (!hotkey)

@@ -18,6 +18,7 @@ namespace orvanta {
 class Button;
 class MessageTemplateStore;
 class MessageTemplateViewController;
+class StateStore;
 class TableView;
 class TeamStore;
 class UserStore;
@@ -41,7 +42,8 @@ public:
     static QString teamTemplateIdentifier() { return QStringLiteral("teamTemplateTableCellView"); }
     static QString noTemplatesText() { return QStringLiteral("No templates found."); }
 
-    PreferencesTemplatesViewController(MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore);
+    PreferencesTemplatesViewController(
+        MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore, StateStore &states);
     ~PreferencesTemplatesViewController() override;
 
     const std::vector<MessageTemplate> &allTemplates() const { return m_allTemplates; }
@@ -94,6 +96,7 @@ private:
     MessageTemplateStore &m_templateStore;
     TeamStore &m_teamStore;
     UserStore &m_userStore;
+    StateStore &m_states;
     std::vector<MessageTemplate> m_allTemplates;
     std::vector<MessageTemplate> m_filteredTemplates;
     CompositeDisposable m_forever;

@@ -115,11 +115,11 @@ struct AdaptorTable {
             [] { return new orvanta::NotificationTableCellView(orvanta::shellStores().contactStore()); });
         table.registerCell(
             ActivityFeedDataSourceDelegate::loadMoreCell(), [] { return new orvanta::LoadMoreTableCellView; });
-        table.registerCell(
-            ActivityFeedDataSourceDelegate::emptyStateCell(), [] { return new orvanta::NoActivityTableCellView; });
+        table.registerCell(ActivityFeedDataSourceDelegate::emptyStateCell(),
+            [] { return new orvanta::NoActivityTableCellView(orvanta::shellStores().stateStore()); });
         adaptor = std::make_shared<ActivityFeedDataSourceDelegate>(
-            orvanta::shellStores().threadStore(), orvanta::shellStores().userStore(), &table,
-            [](qint64 row) { return items()[size_t(row)]; },
+            orvanta::shellStores().threadStore(), orvanta::shellStores().userStore(),
+            orvanta::shellStores().stateStore(), &table, [](qint64 row) { return items()[size_t(row)]; },
             [] { return std::shared_ptr<orvanta::ActivityDataSource>(); }, [] { return qint64(rowCount); });
         table.show();
     }

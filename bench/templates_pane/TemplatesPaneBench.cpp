@@ -12,6 +12,7 @@
 
 #include "controls/PreferencesTemplateTableCellView.h"
 #include "controls/TableView.h"
+#include "state/StateStore.h"
 #include "templates/PreferencesTemplatesViewController.h"
 
 #include "Base/Store/Cache.h"
@@ -153,8 +154,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto pane = std::make_unique<PreferencesTemplatesViewController>(
-        MessageTemplateStore::sharedInstance(), TeamStore::sharedInstance(), UserStore::sharedInstance());
+    auto pane = std::make_unique<PreferencesTemplatesViewController>(MessageTemplateStore::sharedInstance(),
+        TeamStore::sharedInstance(), UserStore::sharedInstance(), StateStore::sharedInstance());
     pane->view()->resize(paneWidth, paneHeight);
     pane->view()->show();
     pane->viewWillAppear();

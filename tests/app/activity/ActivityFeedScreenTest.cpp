@@ -135,7 +135,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(320, 700);
         screen = std::make_unique<ActivityFeedViewController>(
-            *activities, stores->threadStore(), stores->userStore(), stores->contactStore());
+            *activities, stores->threadStore(), stores->userStore(), stores->contactStore(), stores->stateStore());
         QWidget *panel = screen->view();
         panel->setParent(window.get());
         panel->setGeometry(window->rect());
@@ -432,7 +432,7 @@ TEST_F(ActivityFeedScreenTest, TheCoverStartsToFadeAtAThirdOfASecondAndTheSpinne
     window = std::make_unique<QWidget>();
     window->resize(320, 700);
     screen = std::make_unique<ActivityFeedViewController>(
-        *activities, stores->threadStore(), stores->userStore(), stores->contactStore());
+        *activities, stores->threadStore(), stores->userStore(), stores->contactStore(), stores->stateStore());
     screen->view()->setParent(window.get());
     screen->view()->setGeometry(window->rect());
     showActive(window.get());
