@@ -277,8 +277,10 @@ void ActivityFeedViewController::cancelOperation()
 
 bool ActivityFeedViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_searchField && !m_ended
-        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    // The type first: the field's own destruction still reaches this
+    // filter, and the guarded pointer may not be read then.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && !m_ended
+        && watched == m_searchField) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             // Taken before the window's shortcuts see it; acted on as the key.
