@@ -9,6 +9,7 @@
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/ViewAlpha.h"
+#include "mainwindow/RightSideBarViewController.h"
 #include "preferences/PreferencesGeneralViewController.h"
 #include "preferences/PreferencesViewController.h"
 #include "reading/ThreadDetailViewController.h"
@@ -29,6 +30,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace orvanta::test {
 namespace {
@@ -69,6 +72,9 @@ protected:
         }
         ControllerFactory::registerViewController(
             QStringLiteral("ThreadDetail"), QString(), [this] { return new RecordingThreadDetail(*stores); });
+        // The contact sidebar opens on the profile: the activity feed would
+        // offer its tip and send an onboarding record of its own mid-case.
+        app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
         ASSERT_TRUE(signIn());
         showMainWindow();
         // The pane's first page is answered, and the store's passes over,
@@ -445,23 +451,36 @@ TEST_F(MainWindowEventsTest, HidingTheOverlayEndsTheOnboardingStepEvenWithNoneSh
     EXPECT_FALSE(StateStore::sharedInstance().inOnboarding());
     ASSERT_TRUE(UserStore::onboarding());
     EXPECT_TRUE(UserStore::onboarding()->sendMessage);
-    EXPECT_TRUE(waitFor([&] {
+    // The onboarding records sent so far; the main window's other panes make
+    // requests of their own meanwhile.
+    const auto onboardingPatches = [&] {
+        std::vector<QJsonObject> sent;
         for (const HttpRequest &request : service.requests()) {
             if (request.method == QLatin1String("PATCH") && request.path == QLatin1String("/service/v1/me/onboarding"))
-                return request.json.toObject().value("sendMessage").toBool()
-                    && request.json.toObject().value("followUpGem").toBool();
+                sent.push_back(request.json.toObject());
         }
-        return false;
+        return sent;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<QJsonObject> sent = onboardingPatches();
+        return std::any_of(sent.begin(), sent.end(), [](const QJsonObject &record) {
+            return record.value("sendMessage").toBool() && record.value("followUpGem").toBool();
+        });
     }));
 
     // No record: the flag is still cleared, nothing is sent.
-    const size_t sent = service.requests().size();
+    const size_t sent = onboardingPatches().size();
     UserStore::setOnboarding(std::nullopt);
     StateStore::sharedInstance().setInOnboarding(true);
     main->toggleOverlayWithShow(false);
     EXPECT_FALSE(StateStore::sharedInstance().inOnboarding());
     run(100ms);
-    EXPECT_EQ(service.requests().size(), sent);
+    EXPECT_EQ(onboardingPatches().size(), sent) << [&] {
+        QString all;
+        for (const QJsonObject &record : onboardingPatches())
+            all += QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)) + QLatin1Char(' ');
+        return all.toStdString();
+    }();
 }
 
 // Records the key presses that reach it.

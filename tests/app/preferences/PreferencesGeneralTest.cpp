@@ -371,8 +371,12 @@ TEST_F(PreferencesGeneralTest, TheDaysAreWrittenWhenTheirEditingEnds)
     ASSERT_TRUE(waitFor([&] { return followUp() == 5 * 86400; }));
     before = mePatches().size();
     click(reminder);
-    ASSERT_TRUE(patchesReach(before + 1));
-    EXPECT_EQ(lastSent(), 0);
+    // The five days may still reach the service after they were replaced:
+    // the last to come is the 0.
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return mePatches().size() > before && lastSent() == 0;
+    }));
     EXPECT_TRUE(days->text().isEmpty());
     EXPECT_FALSE(days->isEnabled());
 }
