@@ -8,10 +8,12 @@
 #include "controls/Button.h"
 #include "kit/PopoverWindowController.h"
 
+#include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/Onboarding.h"
 #include "User/Preferences.h"
 #include "User/User.h"
 #include "support/LogCapture.h"
+#include "support/QueueWait.h"
 #include "support/SignIn.h"
 #include "support/widgets/ModalDialogs.h"
 
@@ -132,6 +134,9 @@ TEST_F(WelcomeTeamPromptTest, DoneSharesWhatTheUserHasAndHandsOverOnlyToADueOnbo
             record->sendMessage = *c.sendMessage;
         }
         UserStore::setOnboarding(record);
+        // The last case's answer is stored as it lands: its absence marks
+        // when this case's own answer has been taken in.
+        KeyValueStore::sharedInstance().remove(Onboarding::key());
         const int groupsBefore = requestsWith("POST", "/service/v1/contactGroups", groupName);
         const int onboardingBefore = requestsWith("PATCH", "/service/v1/me/onboarding", "\"teamSharePrompt\":true");
         const int openedBefore = opened;
@@ -152,6 +157,11 @@ TEST_F(WelcomeTeamPromptTest, DoneSharesWhatTheUserHasAndHandsOverOnlyToADueOnbo
                 return requestsWith("PATCH", "/service/v1/me/onboarding", "\"teamSharePrompt\":true")
                     == onboardingBefore + 1;
             }));
+            // Its answer replaces the record when it lands, so the next case
+            // starts after that.
+            EXPECT_TRUE(
+                until([] { return KeyValueStore::sharedInstance().get<Onboarding>(Onboarding::key()).has_value(); }));
+            EXPECT_TRUE(drain(Queue::Sync));
         }
         if (c.group) {
             EXPECT_TRUE(until(
