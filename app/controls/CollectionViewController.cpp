@@ -2,6 +2,8 @@
 
 #include "controls/CollectionViewFlowLayout.h"
 
+#include <QEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -32,6 +34,7 @@ QWidget *CollectionViewController::loadView()
     m_grid = new QWidget(root);
     m_grid->setObjectName(QStringLiteral("collectionView"));
     box->addWidget(m_grid);
+    m_grid->installEventFilter(this);
     return root;
 }
 
@@ -79,6 +82,32 @@ void CollectionViewController::reloadData()
     }
     m_layout->invalidate();
     m_grid->updateGeometry();
+}
+
+void CollectionViewController::sizeItems()
+{
+    for (int index = 0; index < int(m_visible.size()); ++index) {
+        if (const QSize size = sizeForItemAt(index); size.isValid() && !size.isEmpty())
+            m_visible[size_t(index)]->view()->setFixedSize(size);
+    }
+    m_layout->invalidate();
+    m_grid->updateGeometry();
+}
+
+int CollectionViewController::gridWidth() const
+{
+    return m_grid ? m_grid->width() : 0;
+}
+
+bool CollectionViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Sizes may depend on the grid's width (a token no wider than its strip).
+    if (event->type() == QEvent::Resize && watched == m_grid && m_layout) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->oldSize().width() != resize->size().width())
+            sizeItems();
+    }
+    return ViewController::eventFilter(watched, event);
 }
 
 CollectionViewItem *CollectionViewController::visibleItem(int index) const

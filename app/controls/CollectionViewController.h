@@ -3,6 +3,7 @@
 #include "kit/ViewController.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -39,6 +40,8 @@ public:
     // The widget that holds the items.
     QWidget *collectionView();
     CollectionViewFlowLayout *flowLayout() const { return m_layout; }
+    // The grid's width; 0 before its view is made.
+    int gridWidth() const;
 
     // Puts a fresh layout on the grid and reloads it.
     void resize();
@@ -63,15 +66,18 @@ public:
 protected:
     QWidget *loadView() override;
     void viewDidLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void sizeItems();
+
     struct Slot {
         QString identifier;
         std::unique_ptr<CollectionViewItem> item;
         bool inUse = false;
     };
 
-    QWidget *m_grid = nullptr;
+    QPointer<QWidget> m_grid;
     CollectionViewFlowLayout *m_layout = nullptr;
     QHash<QString, std::function<std::unique_ptr<CollectionViewItem>()>> m_makers;
     std::vector<Slot> m_slots;
