@@ -3,11 +3,15 @@
 #include "Observables/Scheduler.h"
 #include "activity/ActivityFeedViewController.h"
 #include "controls/ColorPalette.h"
+#include "controls/ContactGroupCollectionViewController.h"
 #include "controls/ViewFades.h"
 #include "kit/SegmentedControl.h"
 #include "state/LibraryStores.h"
 #include "state/StateStore.h"
 #include "state/UserDefaults.h"
+
+#include "Contacts/Contact.h"
+#include "Contacts/ContactGroupStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,6 +46,7 @@ RightSideBarViewController::RightSideBarViewController(const LibraryStores &stor
 RightSideBarViewController::~RightSideBarViewController()
 {
     m_forever.dispose();
+    delete m_groups;
     if (m_activityFeed)
         m_activityFeed->cleanup();
 }
@@ -64,9 +69,47 @@ QWidget *RightSideBarViewController::headerView()
     return m_headerView;
 }
 
+QLabel *RightSideBarViewController::contactNameLabel()
+{
+    view();
+    return m_contactName;
+}
+
+ContactGroupCollectionViewController *RightSideBarViewController::groupsViewController()
+{
+    view();
+    return m_groups;
+}
+
+QWidget *RightSideBarViewController::groupsContainerView()
+{
+    view();
+    return m_groupsContainer;
+}
+
 void RightSideBarViewController::configureEmptyWithNoContactSelected(bool empty)
 {
     emptyLabel()->setVisible(empty);
+    if (m_profile)
+        m_profile->setVisible(!empty);
+    if (empty && m_groups) {
+        m_contact.reset();
+        m_groups->update({});
+    }
+}
+
+void RightSideBarViewController::showContact(std::shared_ptr<Contact> contact)
+{
+    view();
+    if (!contact) {
+        configureEmptyWithNoContactSelected(true);
+        return;
+    }
+    m_contact = std::move(contact);
+    const QString name = m_contact->fullName.value_or(QString()).trimmed();
+    m_contactName->setText(name.isEmpty() ? m_contact->email : name);
+    m_groups->update(m_stores.contactGroupStore().fetchGroups(*m_contact));
+    configureEmptyWithNoContactSelected(false);
 }
 
 void RightSideBarViewController::viewDidLoad()
@@ -107,13 +150,39 @@ void RightSideBarViewController::viewDidLoad()
     muted.setColor(QPalette::WindowText, ColorPalette::gray());
     m_empty->setPalette(muted);
     layout->addWidget(m_empty);
+
+    m_profile = new QWidget(root);
+    auto *profile = new QVBoxLayout(m_profile);
+    profile->setContentsMargins(0, 0, 0, 0);
+    m_contactName = new QLabel(m_profile);
+    m_contactName->setTextFormat(Qt::PlainText);
+    m_contactName->setAlignment(Qt::AlignHCenter);
+    QFont nameFont = m_contactName->font();
+    nameFont.setPixelSize(16);
+    nameFont.setWeight(QFont::DemiBold);
+    m_contactName->setFont(nameFont);
+    profile->addWidget(m_contactName);
+    m_groupsContainer = new QWidget(m_profile);
+    m_groupsContainer->setObjectName(QStringLiteral("groupsContainer"));
+    m_groups = new ContactGroupCollectionViewController(m_stores.stateStore());
+    auto *groupsBox = new QVBoxLayout(m_groupsContainer);
+    groupsBox->setContentsMargins(10, 10, 10, 10);
+    groupsBox->addWidget(m_groups->view());
+    profile->addWidget(m_groupsContainer);
+    profile->addStretch(1);
+    layout->addWidget(m_profile, 1);
+    m_profile->hide();
     root->installEventFilter(this);
     m_headerView->installEventFilter(this);
 
     QPointer<RightSideBarViewController> self(this);
     m_forever.add(m_stores.stateStore().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
-        if (const auto *chosen = action.payload<StateStoreAction::RightSideBarSectionSelected>(); self && chosen)
+        if (!self)
+            return;
+        if (const auto *chosen = action.payload<StateStoreAction::RightSideBarSectionSelected>())
             self->show(chosen->section);
+        else if (const auto *selected = action.payload<StateStoreAction::ContactSelected>())
+            self->showContact(selected->contact);
     }));
 
     const bool activityHidden = app::userDefaults()->value(activityHiddenKey(), false).toBool();
@@ -133,7 +202,7 @@ void RightSideBarViewController::show(RSBSection section)
     }
     switch (section) {
     case RSBSection::contactProfile:
-        configureEmptyWithNoContactSelected(true);
+        configureEmptyWithNoContactSelected(!m_contact);
         return;
     case RSBSection::activityFeed:
         break;

@@ -13,7 +13,9 @@ class QLabel;
 
 namespace orvanta {
 
+class ContactGroupCollectionViewController;
 class SegmentedControl;
+struct Contact;
 struct LibraryStores;
 
 // What the contact sidebar asks of the main window.
@@ -41,6 +43,10 @@ public:
 // fade keeps the panel. "activityHidden" in the user defaults is false from
 // the moment the feed is chosen and true once it was removed; the first
 // section at view load is the feed unless it is true.
+//
+// A contact selected on the state bus (contactSelected) shows the profile:
+// the contact's name over the strip of its group tokens, fed from the group
+// store each time; none shows the empty state with the strip empty.
 //
 // Main thread only.
 class RightSideBarViewController : public ViewController {
@@ -70,6 +76,13 @@ public:
     // The top of the profile area, where the panels start.
     QWidget *headerView();
 
+    // The contact on show, if any, its name and its groups.
+    const std::shared_ptr<Contact> &contact() const { return m_contact; }
+    void showContact(std::shared_ptr<Contact> contact);
+    QLabel *contactNameLabel();
+    ContactGroupCollectionViewController *groupsViewController();
+    QWidget *groupsContainerView();
+
 protected:
     void viewDidLoad() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +95,11 @@ private:
     bool m_collapsed = false;
     RightSideBarViewControllerDelegate *m_delegate = nullptr;
     QLabel *m_empty = nullptr;
+    QPointer<QWidget> m_profile;
+    QPointer<QLabel> m_contactName;
+    QPointer<QWidget> m_groupsContainer;
+    ContactGroupCollectionViewController *m_groups = nullptr;
+    std::shared_ptr<Contact> m_contact;
     QPointer<SegmentedControl> m_sections;
     QPointer<QWidget> m_headerView;
     QPointer<ActivityFeedViewController> m_activityFeed;

@@ -8,6 +8,7 @@
 #include "controls/Button.h"
 #include "kit/PopoverWindowController.h"
 
+#include "Contacts/ContactStore.h"
 #include "KeyValue/KeyValueStore.h"
 #include "SupportingFiles/Onboarding.h"
 #include "User/Preferences.h"
