@@ -5,9 +5,13 @@
 #include "contacts/ContactTableCells.h"
 #include "contacts/ContactsMenuTableCellView.h"
 #include "contacts/ContactsMenuViewController.h"
+#include "controls/ContactGroupCollectionViewController.h"
+#include "controls/ElidedLabel.h"
 #include "controls/MenuViewController.h"
 #include "controls/TextFieldViewController.h"
 #include "kit/PopoverWindowController.h"
+#include "kit/SegmentedControl.h"
+#include "mainwindow/RightSideBarViewController.h"
 #include "shell/ShellStores.h"
 
 #include "Contacts/TeamContactSync.h"
@@ -816,6 +820,57 @@ TEST_F(EndToEndTest, AContactsTrackingListsHerActivityInTheSidebarTable)
     }
     run(300ms);
     saveScreenshot(delegate.mainWindowController->window(), QStringLiteral("contact-sidebar-tracking"));
+}
+
+} // namespace orvanta::test
+
+namespace orvanta::test {
+
+// After demo sign-in, Kira Novak's row clicked on the contacts page shows her
+// in the contact sidebar's profile: her name over her groups' tokens.
+TEST_F(EndToEndTest, ARowClickShowsTheContactsGroupTokensInTheSidebar)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(demoContactsSynced());
+    drain(Queue::Contact);
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openContactsSection(main));
+    QWidget *window = delegate.mainWindowController->window();
+    ContactsViewController *page = main->contactsViewController();
+    const QString kira = QStringLiteral("kira.novak@tailspin.invalid");
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return page->dataSource()->position(kira).has_value() && page->tableView()->numberOfRows() == 60;
+    }));
+    const std::optional<qint64> row = page->dataSource()->position(kira);
+    page->tableView()->scrollRowToVisible(int(*row));
+    page->tableView()->layoutSubtreeIfNeeded();
+    QWidget *email = page->tableView()->viewAt(page->tableView()->columnIndex("email"), int(*row));
+    ASSERT_TRUE(email);
+    click(email);
+
+    RightSideBarViewController *sidebar = main->rightSideBarViewController();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return sidebar->contact() && sidebar->contact()->email == kira;
+    }));
+    // The profile, as the user picks it when the feed is on show.
+    SegmentedControl *sections = sidebar->sectionControl();
+    if (sections->selectedSegment() != 1)
+        click(sections, sections->segmentRect(1).center());
+    ContactGroupCollectionViewController *strip = sidebar->groupsViewController();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !sidebar->activityFeedViewController() && strip->view()->isVisible() && strip->visibleItemCount() > 0;
+    }));
+    EXPECT_EQ(sidebar->contactNameLabel()->text(), "Kira Novak");
+    QStringList tokens;
+    for (int i = 0; i < strip->visibleItemCount(); ++i)
+        tokens << strip->token(i)->groupLabel()->fullText();
+    EXPECT_TRUE(tokens.contains("Customers")) << tokens.join(", ").toStdString();
+    EXPECT_TRUE(strip->token(0)->view()->isVisible());
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("contact-sidebar-groups"));
 }
 
 } // namespace orvanta::test
