@@ -91,10 +91,13 @@ QLabel *calendarLabel(const QString &text)
 } // namespace
 
 CalendarViewController::CalendarViewController(
-    SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore)
+    SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore,
+    ContactStore &contactStore, ContactGroupStore &contactGroupStore)
     : m_option(std::move(option))
     , m_delegate(delegate)
     , m_calendarStore(calendarStore)
+    , m_contactStore(contactStore)
+    , m_contactGroupStore(contactGroupStore)
 {
     if (delegate)
         m_delegateLifetime = delegate->m_lifetime;
@@ -110,12 +113,13 @@ PopoverWindowController *CalendarViewController::popover()
 }
 
 void CalendarViewController::show(
-    const SchedulingOption &option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore)
+    const SchedulingOption &option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore,
+    ContactStore &contactStore, ContactGroupStore &contactGroupStore)
 {
     QWidget *key = QApplication::activeWindow();
     if (!key)
         return;
-    auto *controller = new CalendarViewController(option, delegate, calendarStore);
+    auto *controller = new CalendarViewController(option, delegate, calendarStore, contactStore, contactGroupStore);
     auto *made = new PopoverWindowController(controller, true, 0.0, false);
     if (PopoverWindowController *old = sharedCalendarPopover.data()) {
         old->closeNow();
@@ -200,7 +204,7 @@ QWidget *CalendarViewController::makeInviteForm()
     times->addRow(calendarLabel(QStringLiteral("Ends")), m_endPicker);
     column->addLayout(times);
 
-    m_createEventViewController = new CreateEventViewController(m_calendarStore, this);
+    m_createEventViewController = new CreateEventViewController(m_calendarStore, m_contactStore, m_contactGroupStore, this);
     m_createEventViewController->configure(&*m_invite, m_option.isNew(), this);
     column->addWidget(m_createEventViewController->view(), 1);
     return form;

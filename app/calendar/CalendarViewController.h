@@ -23,6 +23,8 @@ namespace orvanta {
 
 class Button;
 class CalendarStore;
+class ContactGroupStore;
+class ContactStore;
 class CreateEventViewController;
 class DatePicker;
 class PopoverWindowController;
@@ -80,9 +82,10 @@ public:
     // A new pop-over for the option, replacing the class-level one, centred
     // on the key window and kept inside it (no larger than the window), then
     // made key. Nothing without a key window.
-    // The event form's location row searches places in calendarStore.
-    static void show(
-        const SchedulingOption &option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore);
+    // The event form's location row searches places in calendarStore, its
+    // recipients row contacts and groups in the other two.
+    static void show(const SchedulingOption &option, CalendarViewControllerDelegate *delegate,
+        CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore);
     // The pop-over of the last show; null before the first.
     static PopoverWindowController *popover();
 
@@ -138,7 +141,8 @@ private:
     };
 
     CalendarViewController(
-        SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore);
+        SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore,
+        ContactStore &contactStore, ContactGroupStore &contactGroupStore);
 
     QWidget *makeInviteForm();
     QWidget *makeSlotList();
@@ -155,6 +159,8 @@ private:
     SchedulingOption m_option;
     CalendarViewControllerDelegate *m_delegate = nullptr;
     CalendarStore &m_calendarStore;
+    ContactStore &m_contactStore;
+    ContactGroupStore &m_contactGroupStore;
     // The copy the event form edits; the caller's invitation stays as it was.
     std::optional<DraftCalendarInvite> m_invite;
     std::weak_ptr<const char> m_delegateLifetime;

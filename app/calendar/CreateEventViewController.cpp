@@ -32,9 +32,12 @@ Button *createEventButton(const QString &title)
 
 } // namespace
 
-CreateEventViewController::CreateEventViewController(CalendarStore &calendarStore, QObject *parent)
+CreateEventViewController::CreateEventViewController(CalendarStore &calendarStore, ContactStore &contactStore,
+    ContactGroupStore &contactGroupStore, QObject *parent)
     : ViewController(parent)
     , m_calendarStore(calendarStore)
+    , m_contactStore(contactStore)
+    , m_contactGroupStore(contactGroupStore)
 {
 }
 
@@ -88,7 +91,7 @@ QWidget *CreateEventViewController::loadView()
         return cell;
     });
     m_tableView->registerCell(CreateEventProperty::identifier(CreateEventProperty::Kind::recipients),
-        [] { return new CreateEventRecipientsTableCellView; });
+        [this] { return new CreateEventRecipientsTableCellView(m_contactStore, m_contactGroupStore); });
     m_tableView->registerCell(CreateEventProperty::identifier(CreateEventProperty::Kind::notes), [textCell] {
         CreateEventTextTableCellView *cell = textCell();
         cell->textField()->setPlaceholderText(QStringLiteral("Notes"));

@@ -12,6 +12,8 @@ namespace orvanta {
 
 class Button;
 class CalendarStore;
+class ContactGroupStore;
+class ContactStore;
 class CreateEventViewControllerDelegate;
 class EditingTableView;
 class TextField;
@@ -37,7 +39,9 @@ class CreateEventViewController : public ViewController,
                                   public TableDelegate,
                                   public CreateEventTableCellViewDelegate {
 public:
-    explicit CreateEventViewController(CalendarStore &calendarStore, QObject *parent = nullptr);
+    // The recipients row suggests from the contact and group stores.
+    CreateEventViewController(CalendarStore &calendarStore, ContactStore &contactStore,
+        ContactGroupStore &contactGroupStore, QObject *parent = nullptr);
     ~CreateEventViewController() override;
 
     // Once, from the pop-over: isNew false titles the button "Update Event".
@@ -75,6 +79,8 @@ private:
     bool titleCommand(QKeyEvent *event);
 
     CalendarStore &m_calendarStore;
+    ContactStore &m_contactStore;
+    ContactGroupStore &m_contactGroupStore;
     DraftCalendarInvite *m_invite = nullptr;
     std::map<int, double> m_rowHeights;
     CreateEventViewControllerDelegate *m_delegate = nullptr;

@@ -79,10 +79,12 @@ void ComposeDraftView::calendarMenuItemChosen(int index)
         const bool isNew = !m_draft->calendarInvite;
         DraftCalendarInvite invite = isNew ? DraftCalendarInvite(*m_draft) : *m_draft->calendarInvite;
         CalendarViewController::show(
-            SchedulingOption::calendarEvent(std::move(invite), isNew), this, m_stores.calendarStore());
+            SchedulingOption::calendarEvent(std::move(invite), isNew), this, m_stores.calendarStore(),
+            m_stores.contactStore(), m_stores.contactGroupStore());
     } else {
         CalendarViewController::show(
-            SchedulingOption::sendAvailability(m_availabilities), this, m_stores.calendarStore());
+            SchedulingOption::sendAvailability(m_availabilities), this, m_stores.calendarStore(),
+            m_stores.contactStore(), m_stores.contactGroupStore());
     }
 }
 

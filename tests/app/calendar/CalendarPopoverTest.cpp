@@ -14,6 +14,9 @@
 #include "controls/DatePicker.h"
 #include "controls/TextField.h"
 #include "controls/TokenField.h"
+
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 
@@ -74,7 +77,8 @@ protected:
 
     CalendarViewController *open(const SchedulingOption &option, CalendarViewControllerDelegate *delegate)
     {
-        CalendarViewController::show(option, delegate, places.store);
+        CalendarViewController::show(
+            option, delegate, places.store, ContactStore::instance(), ContactGroupStore::instance());
         run(300ms);
         PopoverWindowController *shown = CalendarViewController::popover();
         return shown ? dynamic_cast<CalendarViewController *>(shown->contentViewController()) : nullptr;
@@ -601,7 +605,8 @@ TEST_F(CalendarPopoverTest, TheWindowIs600By825CentredInsideTheKeyWindowAndMadeK
     window.hide();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    CalendarViewController::show(SchedulingOption::sendAvailability({}), &recorder, places.store);
+    CalendarViewController::show(SchedulingOption::sendAvailability({}), &recorder, places.store,
+        ContactStore::instance(), ContactGroupStore::instance());
     EXPECT_EQ(CalendarViewController::popover(), last.data());
     EXPECT_FALSE(popoverShown());
 }

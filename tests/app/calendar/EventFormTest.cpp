@@ -14,6 +14,9 @@
 #include "controls/TextField.h"
 #include "controls/TokenField.h"
 
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
+
 #include "app/calendar/EventFormFixture.h"
 #include "app/calendar/GeocoderCalendarStore.h"
 #include "support/QtPrinters.h"
@@ -90,7 +93,7 @@ protected:
     GeocoderCalendarStore places;
     FormReports delegate;
     // Before the window, which takes the form's view and goes first.
-    CreateEventViewController form { places.store };
+    CreateEventViewController form { places.store, ContactStore::instance(), ContactGroupStore::instance() };
     KeyRecordingWindow window;
     QLineEdit *outside = nullptr;
 };
@@ -107,7 +110,7 @@ TEST_F(EventFormTest, ANewInvitationKeepsTheButtonsTitleAnExistingOneIsUpdatedBo
     EXPECT_EQ(notes()->toPlainText(), "Agenda");
     EXPECT_EQ(recipientsRow()->tokenField()->tokens(), invite.recipients);
 
-    CreateEventViewController existing(places.store);
+    CreateEventViewController existing(places.store, ContactStore::instance(), ContactGroupStore::instance());
     existing.configure(&invite, false, &delegate);
     Button *update = existing.createButton();
     EXPECT_EQ(update->text(), "Update Event");
@@ -198,6 +201,9 @@ TEST_F(EventFormTest, EachRowWritesItsValueIntoTheInvitationAndCancelUndoesNothi
     TokenField *tokens = recipientsRow()->tokenField();
     tokens->setFocus(Qt::MouseFocusReason);
     type(tokens, QStringLiteral("bo@example.com, Cy <cy@example.com>,"));
+    // Added tokens reach the list once the field holds them.
+    clock.advance(10ms);
+    QCoreApplication::processEvents();
     EXPECT_EQ(invite.recipients, QStringList({ "ann@example.com", "bo@example.com", "Cy <cy@example.com>" }));
     pressKey(tokens, Key::delete_);
     EXPECT_EQ(invite.recipients, QStringList({ "ann@example.com", "bo@example.com" }));

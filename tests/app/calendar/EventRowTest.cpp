@@ -10,6 +10,9 @@
 #include "controls/ElidedLabel.h"
 #include "controls/TextField.h"
 #include "controls/TokenField.h"
+
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/LocationTableCellView.h"
@@ -80,7 +83,7 @@ protected:
         notes = new CreateEventTextTableCellView(places.store);
         notes->configure(CreateEventProperty::notes(std::nullopt), &reports);
         layout->addWidget(notes);
-        recipients = new CreateEventRecipientsTableCellView;
+        recipients = new CreateEventRecipientsTableCellView(ContactStore::instance(), ContactGroupStore::instance());
         layout->addWidget(recipients);
         // As high as the form's rows before they report.
         location->setFixedHeight(37);
@@ -480,8 +483,11 @@ TEST_F(EventRowTest, RecipientsAreTheFieldsTokensEachChangeReportedHeightThenLis
     type(tokens, QStringLiteral("dee"));
     EXPECT_TRUE(reports.reports.isEmpty());
     pressKey(tokens, Key::return_);
+    // Added tokens reach the list once the field holds them.
+    runFrames(clock, 16ms);
     const QString withDee = height();
     type(tokens, QStringLiteral("eve@example.com,"));
+    runFrames(clock, 16ms);
     const QString withEve = height();
     pressKey(tokens, Key::delete_);
     EXPECT_EQ(reports.reports,
@@ -496,6 +502,7 @@ TEST_F(EventRowTest, RecipientsAreTheFieldsTokensEachChangeReportedHeightThenLis
         many << QStringLiteral("p%1@example.com").arg(i);
     QApplication::clipboard()->setText(many.join(QStringLiteral(", ")) + QStringLiteral(","));
     pressKey(tokens, Key::v, { KeyModifier::command });
+    runFrames(clock, 16ms);
     ASSERT_EQ(reports.reports.size(), 2);
     EXPECT_EQ(reports.reports[1].count(u'|'), 5003);
     EXPECT_EQ(recipients->recipients().size(), 5004);

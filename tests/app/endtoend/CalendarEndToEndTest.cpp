@@ -3,10 +3,18 @@
 #include "EndToEndFixture.h"
 
 #include "calendar/CalendarViewController.h"
+#include "calendar/CreateEventRecipientsTableCellView.h"
 #include "calendar/CreateEventTextTableCellView.h"
 #include "calendar/CreateEventViewController.h"
 #include "calendar/EditingTableView.h"
+#include "controls/TokenField.h"
+#include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/LocationsTableViewControllerDataSource.h"
+
+#include "Contacts/ContactStore.h"
+#include "SupportingFiles/EmailAddressHelpers.h"
+
+#include <algorithm>
 
 namespace orvanta::test {
 namespace {
@@ -394,6 +402,106 @@ TEST_F(EndToEndTest, TheEventFormsLocationSuggestsTheServicesPlacesAndTheDraftTa
     run(1000ms);
     pointerAwayFromPane(window, pane);
     saveScreenshot(window, QStringLiteral("calendar-event-form-created-card"));
+    ASSERT_TRUE(syncsAtRest());
+}
+
+// The event form's recipients row over the demo's synced contacts: "kir"
+// lists both Kiras, Return takes the highlighted one; "boa" offers the
+// group Board, whose choice adds its members; Create puts them all, once
+// each, into the draft's invitation.
+TEST_F(EndToEndTest, TheEventFormsRecipientsSuggestDemoContactsAndAddTheBoardGroup)
+{
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
+    QWidget *window = delegate.mainWindowController->window();
+    ThreadDetailViewController *pane = main->threadDetailViewController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(demoContactsSynced());
+    ASSERT_TRUE(syncsAtRest());
+    ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
+    ASSERT_TRUE(composer);
+    pane->tableView()->scrollToEnd();
+    run(400ms);
+    pointerAwayFromPane(window, pane);
+
+    click(composer->calendarInviteButton());
+    run(100ms);
+    MenuViewController *menu = MenuViewController::current();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items().value(0), "Send a calendar invite");
+    click(menu->tableView()->viewport(), menu->tableView()->rectOfRow(0).center());
+    run(400ms);
+    PopoverWindowController *shown = CalendarViewController::popover();
+    ASSERT_TRUE(shown && shown->isShown());
+    auto *popover = dynamic_cast<CalendarViewController *>(shown->contentViewController());
+    ASSERT_TRUE(popover);
+    CreateEventViewController *form = popover->createEventViewController();
+    ASSERT_TRUE(form);
+    type(form->titleTextField(), QStringLiteral("Board review"));
+    run(200ms);
+
+    auto *row = dynamic_cast<CreateEventRecipientsTableCellView *>(form->tableView()->viewAt(0, 1));
+    ASSERT_TRUE(row);
+    TokenField *field = row->tokenField();
+    // The reply's correspondent is invited already.
+    const QStringList replied = field->tokens();
+    ASSERT_FALSE(replied.isEmpty());
+    click(field);
+    type(field, QStringLiteral("kir"));
+    ContactsSuggestionViewController *suggestions = row->suggestionController();
+    ASSERT_TRUE(suggestions);
+    const auto names = [&] {
+        QStringList found;
+        if (row->popover()->isShown()) {
+            for (const ContactItem &item : suggestions->items())
+                found << (item.contact() ? item.contact()->fullName : QStringLiteral("group"));
+        }
+        found.sort();
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return names() == QStringList({ "Kira Murphy", "Kira Novak" });
+    })) << names().join(", ").toStdString();
+    EXPECT_EQ(suggestions->tableView()->selectedRow(), 0);
+    const SuggestedContact first = *suggestions->items().front().contact();
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("calendar-event-form-recipient-suggestions"));
+
+    pressKey(field, Key::return_);
+    run(200ms);
+    const QString kira = first.fullName + QStringLiteral(" <") + first.email + QLatin1Char('>');
+    EXPECT_EQ(field->tokens(), replied + QStringList { kira });
+    EXPECT_TRUE(!row->popover()->isShown() || row->popover()->isClosing());
+
+    type(field, QStringLiteral("boa"));
+    ASSERT_TRUE(waitFor([&] {
+        run(20ms);
+        return row->popover()->isShown() && !suggestions->items().empty() && suggestions->items().front().group();
+    }));
+    EXPECT_EQ(suggestions->items().front().group()->name, QStringLiteral("Board"));
+    const std::vector<Contact> board = ContactStore::instance().fetch(*suggestions->items().front().group());
+    EXPECT_EQ(board.size(), 9u);
+    pressKey(field, Key::return_);
+    run(400ms);
+    saveScreenshot(window, QStringLiteral("calendar-event-form-recipients"));
+
+    click(form->createButton());
+    run(500ms);
+    composer = paneComposer(pane);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return composer->draft() && composer->draft()->calendarInvite;
+    }));
+    const QStringList invited = composer->draft()->calendarInvite->recipients;
+    EXPECT_EQ(invited.mid(0, replied.size()), replied) << invited.join(", ").toStdString();
+    EXPECT_EQ(invited.count(kira), 1) << invited.join(", ").toStdString();
+    for (const Contact &member : board) {
+        const QString address = member.email.toLower();
+        const auto sameAddress = [&address](const QString &token) { return extractEmailString(token) == address; };
+        EXPECT_EQ(std::count_if(invited.begin(), invited.end(), sameAddress), 1) << address.toStdString();
+    }
     ASSERT_TRUE(syncsAtRest());
 }
 
