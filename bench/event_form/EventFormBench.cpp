@@ -11,6 +11,8 @@
 #include "controls/TextField.h"
 
 #include "Calendar/CalendarStore.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/ContactStore.h"
 #include "Drafts/DraftCalendarInvite.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +52,7 @@ void typeKey(QWidget *field, int key, const QString &text)
 void BM_NotesRowKeystroke(benchmark::State &state)
 {
     CalendarStore store { CalendarStoreDependencies {} };
-    CreateEventViewController form(store);
+    CreateEventViewController form(store, ContactStore::instance(), ContactGroupStore::instance());
     DraftCalendarInvite invite;
     invite.notes = notesOfLines();
     QWidget window;
