@@ -115,13 +115,14 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
+    // Saved in place of the records of the same ids.
     static void store(const std::vector<Contact> &contacts)
     {
-        ASSERT_TRUE(Cache::sharedInstance().saveBatch(contacts, true));
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(contacts));
     }
     static void store(const std::vector<ContactGroup> &groups)
     {
-        ASSERT_TRUE(Cache::sharedInstance().saveBatch(groups, true));
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(groups));
     }
     // A group of n members whose name order is their number's.
     static void storeGroup(const QString &id, const QString &name, int members, const QString &prefix)
@@ -263,7 +264,7 @@ TEST_F(EventRecipientsTest, AChosenContactTakesThePlaceOfTheTypedTextAndOfItsAdd
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cache::sharedInstance().saveBatch(std::vector<Contact> { c.contact }, true);
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(std::vector<Contact> { c.contact }));
         reportTo(c.tokens);
         typeAndPause(c.typed);
         ASSERT_TRUE(listShown());
