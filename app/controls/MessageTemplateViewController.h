@@ -1,67 +1,135 @@
 #pragma once
 
 #include "controls/MessageWebView.h"
+#include "controls/MessageWebViewEditingDelegate.h"
 #include "kit/ViewController.h"
 
+#include "Observables/CancelableDisposable.h"
+#include "Observables/CompositeDisposable.h"
+#include "Observables/PublishSubject.h"
 #include "Templates/MessageTemplate.h"
+#include "Templates/Store/TemplateSaveStatus.h"
 
 #include <QPointer>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 
 namespace orvanta {
 
-// The template editor's view: the sharing banner, a template's name and
-// subject in fields and its body in the locked-down body view (a body's
-// scripts never run). For now it only shows: nothing typed could be saved
-// yet, so every part stays read-only whatever editable says. Main thread
-// only.
-class MessageTemplateViewController : public ViewController {
+class MessageTemplateStore;
+
+// The template editor: the sharing banner, a template's name and subject in
+// fields and its body in a locked-down view (a colleague's body is hostile:
+// its scripts never run). Over a store (the templates pane) it edits: every
+// change of the name, the subject or the body is saved a second after the
+// typing pauses, and a label says "Saving...", "Saved!" or what failed.
+// Without one (the chooser's preview) it only shows. Main thread only.
+class MessageTemplateViewController : public ViewController, public MessageWebViewEditingDelegate {
 public:
+    static constexpr int bannerHeight = 38;
+    static constexpr double autoSaveSeconds = 1.0;
+    static constexpr double statusDebounceSeconds = 0.3;
+    static constexpr double statusFadeSeconds = 0.3;
+    static constexpr double savedShownSeconds = 1.5;
+    static constexpr double inlineImageWaitSeconds = 3.0;
+    // A page that does not answer for its content: its last report is used.
+    static constexpr double contentAnswerSeconds = 1.0;
+    static constexpr double deletedFadeSeconds = 0.2;
+    static constexpr int maxFieldLength = 32767;
+    static QString contentId() { return QStringLiteral("ov-content"); }
+
+    // A preview: nothing is edited or saved.
     explicit MessageTemplateViewController(QObject *parent = nullptr);
+    // An editor saving through the store, which outlives it.
+    MessageTemplateViewController(MessageTemplateStore &store, QObject *parent = nullptr);
     ~MessageTemplateViewController() override;
 
-    static constexpr int bannerHeight = 38;
-
     // Fills the editor from the template, or makes it a blank form for none.
-    // The body view is made again only for another template or a changed
-    // body.
+    // A change still waiting for its save is saved first, for the template
+    // it was made in. The body's page is made again unless the template,
+    // its body and the flag are the same.
     void loadTemplate(const std::optional<MessageTemplate> &messageTemplate, bool editable = true);
-    // The template shown; none for a blank form.
+    // The template edited; none for a blank form not yet saved.
     const std::optional<MessageTemplate> &template_() const { return m_template; }
-    // The editor's own subscriptions, started once by its host; none yet.
-    void createSubscriptions() { }
+    bool isEditable() const { return m_editable; }
+    // Starts saving and following the store, once, by the editing owner;
+    // nothing without a store.
+    void createSubscriptions();
     // The sharing banner bannerHeight high (true) or collapsed (false), at
     // once; what it shows stays.
     void toggleBannerWithShow(bool show);
     QWidget *bannerView();
-    // Lets go of the body view; the editor shows nothing more. Twice is
-    // harmless.
+    // Lets go of the body view and the subscriptions; the editor saves
+    // nothing more. Twice is harmless.
     void cleanup();
 
     QLineEdit *nameTextField();
     QLineEdit *subjectField();
+    QLabel *saveStatusLabel();
     // Null while no template shows.
     MessageWebView *bodyView() const { return m_bodyView; }
 
-    // The document the body view loads for a template's body.
-    static QString document(const QString &body);
+    // The content division the body view shows for a template's body (none:
+    // a blank form), editable or not.
+    static QString contentHTML(bool editable, const std::optional<MessageTemplate> &messageTemplate);
+    // The whole document around contentHTML.
+    static QString document(bool editable, const std::optional<MessageTemplate> &messageTemplate);
+
+    // Something in the form changed: a save is due.
+    void templateDidChange();
+    void showSaveStatus(const TemplateSaveStatus &status);
+
+    // MessageWebViewEditingDelegate; reports of a page no longer shown are
+    // ignored.
+    bool webViewShouldBeginEditing(MessageWebView *view) override;
+    void webViewDidChange(MessageWebView *view) override;
+    void webViewDidEndEditing(MessageWebView *view) override;
 
 protected:
     QWidget *loadView() override;
 
 private:
-    void dropBodyView();
+    void retireBodyView(const std::function<void(std::optional<QString>)> &contentTaken = {});
+    // The page's content as it answers, or its last report's after a
+    // second; none when it has none to give.
+    static void askContent(MessageWebView *view, std::function<void(std::optional<QString>)> taken);
+    void autoSave();
+    // Saves the form as it stood in the page with the body it gave.
+    void saveWith(std::optional<MessageTemplate> target, const QString &name, const QString &subject,
+        const std::optional<QString> &content);
+    void saveTemplate(MessageTemplate messageTemplate, bool creating);
+    void hideSavedStatus();
+    void subscribeToTemplateStore();
+    void fieldEdited();
 
+    MessageTemplateStore *m_store = nullptr;
     std::optional<MessageTemplate> m_template;
+    bool m_editable = false;
+    bool m_subscribed = false;
+    bool m_inlineImageUploading = false;
+    // A change is waiting for its save.
+    bool m_pending = false;
+    // A create is on its way: saves wait for its answer.
+    bool m_creating = false;
+    bool m_saveAfterCreate = false;
+    PublishSubject<bool> m_autoSaver;
+    PublishSubject<TemplateSaveStatus> m_saveStatusStream;
+    CompositeDisposable m_forever;
+    CancelableDisposable m_cancelable;
     QPointer<QWidget> m_banner;
     QPointer<QLineEdit> m_nameField;
     QPointer<QLineEdit> m_subjectField;
+    QPointer<QLabel> m_saveStatusLabel;
     QPointer<QWidget> m_bodyContainer;
     QPointer<MessageWebView> m_bodyView;
     bool m_cleanedUp = false;
+    // Ends the interest of answers still on their way once the editor goes.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace orvanta

@@ -144,7 +144,7 @@ QWidget *PreferencesTemplatesViewController::loadView()
     auto *editorArea = new QWidget;
     auto *editorLayout = new QVBoxLayout(editorArea);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    m_messageTemplateViewController = new MessageTemplateViewController(this);
+    m_messageTemplateViewController = new MessageTemplateViewController(m_templateStore, this);
     m_editorView = m_messageTemplateViewController->view();
     editorLayout->addWidget(m_editorView);
     columns->addWidget(editorArea, 1);
