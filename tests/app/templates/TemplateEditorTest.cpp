@@ -33,6 +33,7 @@
 #include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/ModalDialogs.h"
+#include "support/widgets/PageScript.h"
 #include "support/widgets/ScreenStores.h"
 #include "support/widgets/UserInput.h"
 
@@ -400,7 +401,12 @@ TEST_F(TemplateEditorTyping, ABodyTypedWithAPlaceholderIsSavedWithTheVariable)
     ASSERT_TRUE(runUntil([&] { return body->lastState().has_value(); }));
     body->becomeFirstResponder();
     ASSERT_TRUE(runUntil([&] { return body->lastState() && body->lastState()->focused; }));
-    type(body->focusProxy(), QStringLiteral("{{first_name}}"));
+    // Typed as the page's editing does it: at the caret, its input event
+    // reported.
+    pageValue(body->page(),
+        QStringLiteral("(function(){var e=document.getElementById('ov-content');var r=document.createRange();"
+                       "r.selectNodeContents(e);r.collapse(false);var s=window.getSelection();s.removeAllRanges();"
+                       "s.addRange(r);document.execCommand('insertText',false,'{{first_name}}');return 1;})()"));
     ASSERT_TRUE(runUntil([&] { return !patchesOf(QStringLiteral("t-weekly")).empty(); }))
         << body->editingInputs() << " " << statusText().toStdString();
     const QString saved = patchesOf(QStringLiteral("t-weekly")).back().value("body").toString();
