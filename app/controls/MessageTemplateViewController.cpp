@@ -10,6 +10,7 @@
 #include "Templates/Store/MessageTemplateStore.h"
 
 #include <QJsonObject>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -63,6 +64,16 @@ QWidget *MessageTemplateViewController::loadView()
         return made;
     };
     m_nameField = field(QStringLiteral("Template name"));
+    // The status beside the name, where the eye is while typing.
+    auto *nameRow = new QHBoxLayout;
+    layout->removeWidget(m_nameField);
+    nameRow->addWidget(m_nameField, 1);
+    m_saveStatusLabel = new QLabel;
+    m_saveStatusLabel->setTextFormat(Qt::PlainText);
+    m_saveStatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_saveStatusLabel->hide();
+    nameRow->addWidget(m_saveStatusLabel);
+    layout->addLayout(nameRow);
     QFont bold = m_nameField->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
@@ -70,11 +81,6 @@ QWidget *MessageTemplateViewController::loadView()
     m_subjectField = field(QStringLiteral("Subject"));
     m_bodyContainer = new QWidget;
     layout->addWidget(m_bodyContainer, 1);
-    m_saveStatusLabel = new QLabel;
-    m_saveStatusLabel->setTextFormat(Qt::PlainText);
-    m_saveStatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_saveStatusLabel->hide();
-    layout->addWidget(m_saveStatusLabel);
     return root;
 }
 

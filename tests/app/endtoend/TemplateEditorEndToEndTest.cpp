@@ -11,6 +11,8 @@
 #include "preferences/PreferencesViewController.h"
 #include "templates/PreferencesTemplatesViewController.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -41,6 +43,24 @@ int rowNamed(const PreferencesTemplatesViewController *pane, const QString &name
             return int(row);
     }
     return -1;
+}
+
+// The body's renderer paints in real time: the editor once two looks a
+// moment apart agree.
+void waitForPainting(QWidget *view)
+{
+    QImage shown = view->grab().toImage();
+    QElapsedTimer painting;
+    painting.start();
+    int agreeing = 0;
+    while (agreeing < 2 && painting.elapsed() < 5000) {
+        QElapsedTimer moment;
+        moment.start();
+        waitFor([&] { return moment.elapsed() >= 250; });
+        const QImage now = view->grab().toImage();
+        agreeing = now == shown ? agreeing + 1 : 0;
+        shown = now;
+    }
 }
 
 TEST_F(EndToEndTest, TheTemplateEditorSavesWhatIsTypedAndABlankFormBecomesATemplate)
@@ -90,6 +110,7 @@ TEST_F(EndToEndTest, TheTemplateEditorSavesWhatIsTypedAndABlankFormBecomesATempl
     EXPECT_EQ(saved->value("subject").toString(), "Thank you kindly");
     EXPECT_TRUE(saved->value("body").toString().contains("get back to you shortly"));
     TooltipViewController::popover().close();
+    waitForPainting(editor->view());
     saveScreenshot(window, QStringLiteral("template-editor-saved"));
 
     // A blank form typed into is created, and the list shows it.
@@ -111,6 +132,7 @@ TEST_F(EndToEndTest, TheTemplateEditorSavesWhatIsTypedAndABlankFormBecomesATempl
     EXPECT_EQ(created->value("subject").toString(), "Checking in");
     run(2000ms);
     TooltipViewController::popover().close();
+    waitForPainting(editor->view());
     saveScreenshot(window, QStringLiteral("template-editor-new"));
 }
 
