@@ -90,9 +90,8 @@ QLabel *calendarLabel(const QString &text)
 
 } // namespace
 
-CalendarViewController::CalendarViewController(
-    SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore,
-    ContactStore &contactStore, ContactGroupStore &contactGroupStore)
+CalendarViewController::CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate,
+    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore)
     : m_option(std::move(option))
     , m_delegate(delegate)
     , m_calendarStore(calendarStore)
@@ -112,9 +111,8 @@ PopoverWindowController *CalendarViewController::popover()
     return sharedCalendarPopover.data();
 }
 
-void CalendarViewController::show(
-    const SchedulingOption &option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore,
-    ContactStore &contactStore, ContactGroupStore &contactGroupStore)
+void CalendarViewController::show(const SchedulingOption &option, CalendarViewControllerDelegate *delegate,
+    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore)
 {
     QWidget *key = QApplication::activeWindow();
     if (!key)
@@ -204,7 +202,8 @@ QWidget *CalendarViewController::makeInviteForm()
     times->addRow(calendarLabel(QStringLiteral("Ends")), m_endPicker);
     column->addLayout(times);
 
-    m_createEventViewController = new CreateEventViewController(m_calendarStore, m_contactStore, m_contactGroupStore, this);
+    m_createEventViewController
+        = new CreateEventViewController(m_calendarStore, m_contactStore, m_contactGroupStore, this);
     m_createEventViewController->configure(&*m_invite, m_option.isNew(), this);
     column->addWidget(m_createEventViewController->view(), 1);
     return form;

@@ -140,9 +140,8 @@ private:
         Button *remove = nullptr;
     };
 
-    CalendarViewController(
-        SchedulingOption option, CalendarViewControllerDelegate *delegate, CalendarStore &calendarStore,
-        ContactStore &contactStore, ContactGroupStore &contactGroupStore);
+    CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate,
+        CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore);
 
     QWidget *makeInviteForm();
     QWidget *makeSlotList();

@@ -130,8 +130,7 @@ ContactsSuggestionViewController *CreateEventRecipientsTableCellView::suggestion
     return m_popover ? dynamic_cast<ContactsSuggestionViewController *>(m_popover->contentViewController()) : nullptr;
 }
 
-QStringList CreateEventRecipientsTableCellView::completionsForSubstring(
-    KitTokenField &, const QString &substring, int)
+QStringList CreateEventRecipientsTableCellView::completionsForSubstring(KitTokenField &, const QString &substring, int)
 {
     m_substring = substring;
     if (substring.isEmpty()) {

@@ -32,8 +32,8 @@ Button *createEventButton(const QString &title)
 
 } // namespace
 
-CreateEventViewController::CreateEventViewController(CalendarStore &calendarStore, ContactStore &contactStore,
-    ContactGroupStore &contactGroupStore, QObject *parent)
+CreateEventViewController::CreateEventViewController(
+    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QObject *parent)
     : ViewController(parent)
     , m_calendarStore(calendarStore)
     , m_contactStore(contactStore)

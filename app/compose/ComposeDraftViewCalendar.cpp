@@ -78,13 +78,11 @@ void ComposeDraftView::calendarMenuItemChosen(int index)
         // A copy: the draft changes only when the calendar hands it back.
         const bool isNew = !m_draft->calendarInvite;
         DraftCalendarInvite invite = isNew ? DraftCalendarInvite(*m_draft) : *m_draft->calendarInvite;
-        CalendarViewController::show(
-            SchedulingOption::calendarEvent(std::move(invite), isNew), this, m_stores.calendarStore(),
-            m_stores.contactStore(), m_stores.contactGroupStore());
+        CalendarViewController::show(SchedulingOption::calendarEvent(std::move(invite), isNew), this,
+            m_stores.calendarStore(), m_stores.contactStore(), m_stores.contactGroupStore());
     } else {
-        CalendarViewController::show(
-            SchedulingOption::sendAvailability(m_availabilities), this, m_stores.calendarStore(),
-            m_stores.contactStore(), m_stores.contactGroupStore());
+        CalendarViewController::show(SchedulingOption::sendAvailability(m_availabilities), this,
+            m_stores.calendarStore(), m_stores.contactStore(), m_stores.contactGroupStore());
     }
 }
 

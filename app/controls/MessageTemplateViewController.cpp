@@ -9,8 +9,8 @@
 #include "Observables/Scheduler.h"
 #include "Templates/Store/MessageTemplateStore.h"
 
-#include <QJsonObject>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -213,10 +213,8 @@ void MessageTemplateViewController::askContent(MessageWebView *view, std::functi
         *done = true;
         std::optional<QString> content;
         if (asked) {
-            const QJsonValue shown = asked->lastStateJson()
-                                         .value(QLatin1String("composer"))
-                                         .toObject()
-                                         .value(QLatin1String("content"));
+            const QJsonValue shown
+                = asked->lastStateJson().value(QLatin1String("composer")).toObject().value(QLatin1String("content"));
             if (shown.isString())
                 content = shown.toString();
         }
@@ -226,7 +224,8 @@ void MessageTemplateViewController::askContent(MessageWebView *view, std::functi
         once();
         return;
     }
-    view->sendCommand(QStringLiteral("composerState"), {}, [once](const std::optional<TextFormattingState> &) { once(); });
+    view->sendCommand(
+        QStringLiteral("composerState"), {}, [once](const std::optional<TextFormattingState> &) { once(); });
     app::delay(contentAnswerSeconds, once);
 }
 
@@ -400,43 +399,44 @@ void MessageTemplateViewController::subscribeToTemplateStore()
 {
     using Case = MessageTemplateStore::StoreAction::Case;
     std::weak_ptr<bool> alive = m_alive;
-    m_forever.add(m_store->observeOn(Scheduler::main()).subscribeNext(
-        [this, alive](const MessageTemplateStore::StoreAction &action) {
-            if (!alive.lock() || m_cleanedUp)
-                return;
-            const std::optional<MessageTemplate> model = action.model();
-            // An empty id (a template not yet created) matches nothing.
-            const bool ours = model && m_template && !m_template->id.isEmpty() && model->id == m_template->id;
-            switch (action.kind()) {
-            case Case::created:
-                // Only our own create's answer is adopted, never a
-                // colleague's arriving meanwhile.
-                break;
-            case Case::updated:
-                if (ours) {
-                    MessageTemplate updated = *model;
-                    // What was typed since the save stays.
-                    updated.name = m_nameField->text();
-                    updated.subject = m_subjectField->text();
-                    m_template = updated;
-                }
-                break;
-            case Case::deleted:
-                if (ours) {
-                    m_template.reset();
-                    m_pending = false;
-                    m_saveAfterCreate = false;
-                    fadeOut(view(), deletedFadeSeconds);
-                }
-                break;
-            case Case::completed:
-                if (const MessageTemplateStoreAction *own = action.action())
-                    m_saveStatusStream.onNext(own->status);
-                break;
-            case Case::cleared:
-                break;
-            }
-        }));
+    m_forever.add(m_store->observeOn(Scheduler::main())
+                      .subscribeNext([this, alive](const MessageTemplateStore::StoreAction &action) {
+                          if (!alive.lock() || m_cleanedUp)
+                              return;
+                          const std::optional<MessageTemplate> model = action.model();
+                          // An empty id (a template not yet created) matches nothing.
+                          const bool ours
+                              = model && m_template && !m_template->id.isEmpty() && model->id == m_template->id;
+                          switch (action.kind()) {
+                          case Case::created:
+                              // Only our own create's answer is adopted, never a
+                              // colleague's arriving meanwhile.
+                              break;
+                          case Case::updated:
+                              if (ours) {
+                                  MessageTemplate updated = *model;
+                                  // What was typed since the save stays.
+                                  updated.name = m_nameField->text();
+                                  updated.subject = m_subjectField->text();
+                                  m_template = updated;
+                              }
+                              break;
+                          case Case::deleted:
+                              if (ours) {
+                                  m_template.reset();
+                                  m_pending = false;
+                                  m_saveAfterCreate = false;
+                                  fadeOut(view(), deletedFadeSeconds);
+                              }
+                              break;
+                          case Case::completed:
+                              if (const MessageTemplateStoreAction *own = action.action())
+                                  m_saveStatusStream.onNext(own->status);
+                              break;
+                          case Case::cleared:
+                              break;
+                          }
+                      }));
 }
 
 bool MessageTemplateViewController::webViewShouldBeginEditing(MessageWebView *view)

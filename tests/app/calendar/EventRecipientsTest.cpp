@@ -332,15 +332,16 @@ TEST_F(EventRecipientsTest, TypedTokensReachTheListOnceTheFieldHoldsThem)
     clock->advance(CreateEventRecipientsTableCellView::appendDelaySeconds + 0.005);
     settle();
     EXPECT_EQ(reports.reports,
-        (QStringList { QStringLiteral("height %1").arg(field()->intrinsicHeight() + row()->padding()),
-            "recipients pat@x.org" }));
+        (QStringList {
+            QStringLiteral("height %1").arg(field()->intrinsicHeight() + row()->padding()), "recipients pat@x.org" }));
     EXPECT_EQ(row()->recipients(), QStringList { "pat@x.org" });
 }
 
 TEST_F(EventRecipientsTest, KeysWhileTheListShowsAndWithout)
 {
     store(std::vector<Contact> { person("lia@x.org", QStringLiteral("Lia One"), {}, 1),
-        person("lib@x.org", QStringLiteral("Lia Two"), {}, 2), person("lic@x.org", QStringLiteral("Lia Three"), {}, 3) });
+        person("lib@x.org", QStringLiteral("Lia Two"), {}, 2),
+        person("lic@x.org", QStringLiteral("Lia Three"), {}, 3) });
     struct Case {
         const char *name;
         QList<int> keys;

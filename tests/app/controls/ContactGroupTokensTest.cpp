@@ -125,12 +125,13 @@ TEST_F(ContactGroupTokensTest, APressAsksOnceForItsGroupAndLeavesTheStrip)
 {
     strip.update({ namedGroup("g1", "Customers"), namedGroup("g2", "Suppliers") });
     std::vector<QString> asked;
-    const Disposable watching = Observable<StateStoreAction>(states)
-                                    .observeOn(Scheduler::main())
-                                    .subscribeNext([&](const StateStoreAction &action) {
-                                        if (const auto *removal = action.payload<StateStoreAction::RemoveGroupForContact>())
-                                            asked.push_back(removal->group ? removal->group->id : QString());
-                                    });
+    const Disposable watching
+        = Observable<StateStoreAction>(states)
+              .observeOn(Scheduler::main())
+              .subscribeNext([&](const StateStoreAction &action) {
+                  if (const auto *removal = action.payload<StateStoreAction::RemoveGroupForContact>())
+                      asked.push_back(removal->group ? removal->group->id : QString());
+              });
     ContactGroupCollectionViewItem *token = strip.token(1);
     enter(token->view());
     finishFade(token->removeButton());

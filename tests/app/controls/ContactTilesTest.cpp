@@ -24,8 +24,8 @@
 namespace orvanta::test {
 namespace {
 
-SuggestedContact suggested(const QString &given, const QString &family, const QString &email,
-    std::optional<QString> photo = std::nullopt)
+SuggestedContact suggested(
+    const QString &given, const QString &family, const QString &email, std::optional<QString> photo = std::nullopt)
 {
     SuggestedContact contact;
     contact.givenName = given;
@@ -51,7 +51,8 @@ class TileGrid : public CollectionViewController {
 public:
     TileGrid()
     {
-        registerItem(ContactCollectionViewItem::identifier, [] { return std::make_unique<ContactCollectionViewItem>(); });
+        registerItem(
+            ContactCollectionViewItem::identifier, [] { return std::make_unique<ContactCollectionViewItem>(); });
     }
     int numberOfItems() const override { return int(contacts.size()); }
     CollectionViewItem *itemAt(int index) override

@@ -7,10 +7,10 @@
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
-#include "controls/MessageWebView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageView.h"
 #include "controls/MessageTemplateViewController.h"
+#include "controls/MessageWebView.h"
 #include "controls/PreferencesTemplateTableCellView.h"
 #include "controls/TableView.h"
 #include "kit/ControllerFactory.h"
@@ -42,13 +42,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -373,7 +373,8 @@ TEST_F(TemplateEditorTyping, TypingSavesOnceASecondAfterTheLastKeyAndTheLabelFol
     ASSERT_TRUE(runUntil([&] { return !patchesOf(QStringLiteral("t-thanks")).empty(); }));
     const QJsonObject saved = patchesOf(QStringLiteral("t-thanks")).front();
     EXPECT_EQ(saved.value("name").toString(), "thanks note");
-    EXPECT_TRUE(saved.value("body").toString().contains("Meeting notes")) << saved.value("body").toString().toStdString();
+    EXPECT_TRUE(saved.value("body").toString().contains("Meeting notes"))
+        << saved.value("body").toString().toStdString();
     ASSERT_TRUE(runUntil([&] { return statusText() == "Saved!"; }));
     EXPECT_EQ(editor()->saveStatusLabel()->palette().color(QPalette::WindowText), ColorPalette::gray());
     // A change within the 1.5 s keeps its "Saving..." shown.
@@ -425,7 +426,8 @@ TEST_F(TemplateEditorTyping, AFailedSaveShowsTheMessageInRed)
     clickRow(thanksRow);
     ExpectLog failure(QStringLiteral("orvanta.system"), QStringLiteral("PATCH"));
     typeInto(editor()->subjectField(), QStringLiteral("!"));
-    ASSERT_TRUE(runUntil([&] { return statusText().startsWith(QStringLiteral("⚠️")); })) << statusText().toStdString();
+    ASSERT_TRUE(runUntil([&] { return statusText().startsWith(QStringLiteral("⚠️")); }))
+        << statusText().toStdString();
     EXPECT_EQ(editor()->saveStatusLabel()->palette().color(QPalette::WindowText), ColorPalette::red());
     EXPECT_TRUE(statusShown());
     run(2000ms);
@@ -491,7 +493,8 @@ TEST_F(TemplateEditorTyping, AChangeInItsPauseIsSavedForItsTemplateWhenAnotherLo
     ASSERT_TRUE(runUntil([&] { return !patchesOf(QStringLiteral("t-thanks")).empty(); }));
     const QJsonObject saved = patchesOf(QStringLiteral("t-thanks")).front();
     EXPECT_EQ(saved.value("name").toString(), "thanks x");
-    EXPECT_TRUE(saved.value("body").toString().contains("Meeting notes")) << saved.value("body").toString().toStdString();
+    EXPECT_TRUE(saved.value("body").toString().contains("Meeting notes"))
+        << saved.value("body").toString().toStdString();
     run(1500ms);
     EXPECT_TRUE(drain(Queue::Sync));
     EXPECT_TRUE(patchesOf(QStringLiteral("t-weekly")).empty());
@@ -543,5 +546,5 @@ TEST_F(TemplateEditorTyping, AfterItsDeletionAPendingChangeIsNeverSaved)
     EXPECT_TRUE(patchesOf(QStringLiteral("t-thanks")).empty());
 }
 
-} // namespace
+} // namespace templateeditor
 } // namespace orvanta::test
