@@ -169,7 +169,11 @@ TEST_F(EventRowTest, EachKeystrokeInTheLocationReportsItsTextThenTheHeightAndSea
     EXPECT_EQ(reports.reports, QStringList({ "location H", height, "location Ha", height, "location Har", height }));
     EXPECT_EQ(location->padding(), 13);
     ASSERT_TRUE(listShows({ "Harbour Conference Centre", "Harbour Café", "Old Harbour Steps" }));
-    EXPECT_EQ(askedQueries(), QStringList({ "H", "Ha", "Har" }));
+    // Each keystroke searched its text; separate connections may bring the
+    // searches to the service in any order.
+    QStringList asked = askedQueries();
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({ "H", "Ha", "Har" }));
     // The list takes no keys from the field.
     EXPECT_TRUE(field()->hasFocus());
     runFrames(clock, 300ms);
