@@ -91,12 +91,13 @@ QLabel *calendarLabel(const QString &text)
 } // namespace
 
 CalendarViewController::CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate,
-    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore)
+    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, StateStore &states)
     : m_option(std::move(option))
     , m_delegate(delegate)
     , m_calendarStore(calendarStore)
     , m_contactStore(contactStore)
     , m_contactGroupStore(contactGroupStore)
+    , m_states(states)
 {
     if (delegate)
         m_delegateLifetime = delegate->m_lifetime;
@@ -112,12 +113,13 @@ PopoverWindowController *CalendarViewController::popover()
 }
 
 void CalendarViewController::show(const SchedulingOption &option, CalendarViewControllerDelegate *delegate,
-    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore)
+    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, StateStore &states)
 {
     QWidget *key = QApplication::activeWindow();
     if (!key)
         return;
-    auto *controller = new CalendarViewController(option, delegate, calendarStore, contactStore, contactGroupStore);
+    auto *controller
+        = new CalendarViewController(option, delegate, calendarStore, contactStore, contactGroupStore, states);
     auto *made = new PopoverWindowController(controller, true, 0.0, false);
     if (PopoverWindowController *old = sharedCalendarPopover.data()) {
         old->closeNow();
@@ -203,7 +205,7 @@ QWidget *CalendarViewController::makeInviteForm()
     column->addLayout(times);
 
     m_createEventViewController
-        = new CreateEventViewController(m_calendarStore, m_contactStore, m_contactGroupStore, this);
+        = new CreateEventViewController(m_calendarStore, m_contactStore, m_contactGroupStore, m_states, this);
     m_createEventViewController->configure(&*m_invite, m_option.isNew(), this);
     column->addWidget(m_createEventViewController->view(), 1);
     return form;

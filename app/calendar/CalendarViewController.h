@@ -24,6 +24,7 @@ namespace orvanta {
 class Button;
 class CalendarStore;
 class ContactGroupStore;
+class StateStore;
 class ContactStore;
 class CreateEventViewController;
 class DatePicker;
@@ -85,7 +86,8 @@ public:
     // The event form's location row searches places in calendarStore, its
     // recipients row contacts and groups in the other two.
     static void show(const SchedulingOption &option, CalendarViewControllerDelegate *delegate,
-        CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore);
+        CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore,
+        StateStore &states);
     // The pop-over of the last show; null before the first.
     static PopoverWindowController *popover();
 
@@ -141,7 +143,8 @@ private:
     };
 
     CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate,
-        CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore);
+        CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore,
+        StateStore &states);
 
     QWidget *makeInviteForm();
     QWidget *makeSlotList();
@@ -160,6 +163,7 @@ private:
     CalendarStore &m_calendarStore;
     ContactStore &m_contactStore;
     ContactGroupStore &m_contactGroupStore;
+    StateStore &m_states;
     // The copy the event form edits; the caller's invitation stays as it was.
     std::optional<DraftCalendarInvite> m_invite;
     std::weak_ptr<const char> m_delegateLifetime;

@@ -58,10 +58,11 @@ SuggestedContact suggestionOf(const Contact &contact)
 } // namespace
 
 CreateEventRecipientsTableCellView::CreateEventRecipientsTableCellView(
-    ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent)
+    ContactStore &contactStore, ContactGroupStore &contactGroupStore, StateStore &states, QWidget *parent)
     : KitCellView(parent)
     , m_contactStore(contactStore)
     , m_contactGroupStore(contactGroupStore)
+    , m_states(states)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, recipientsRowTopMargin, 0, recipientsRowBottomMargin);
@@ -175,7 +176,7 @@ void CreateEventRecipientsTableCellView::showSuggestions(
     if (KitTableView *table = controller->tableView())
         table->selectRowIndexes({ 0 }, false);
     if (const SuggestedContact *first = controller->items().front().contact())
-        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { first->email, false });
+        m_states.emit(StateStoreAction::ContactEmailSelected { first->email, false });
     const int height = int(std::min<qint64>(suggestionListMaxHeight, suggestionRowHeight * rows));
     if (window()->isVisible())
         m_popover->showRelativeTo(m_tokenField, window(), height);
@@ -258,7 +259,7 @@ void CreateEventRecipientsTableCellView::highlightSuggestion(ContactsSuggestionV
     table->scrollRowToVisible(row);
     if (row < int(controller.items().size())) {
         if (const SuggestedContact *contact = controller.items()[std::size_t(row)].contact())
-            StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { contact->email, false });
+            m_states.emit(StateStoreAction::ContactEmailSelected { contact->email, false });
     }
 }
 

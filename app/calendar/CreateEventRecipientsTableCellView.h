@@ -15,6 +15,7 @@
 namespace orvanta {
 
 class ContactGroupStore;
+class StateStore;
 class ContactStore;
 class CreateEventTableCellViewDelegate;
 class PopoverWindowController;
@@ -48,8 +49,8 @@ public:
     static constexpr int suggestionListMaxHeight = 210;
     static constexpr int largestGroup = 100;
 
-    CreateEventRecipientsTableCellView(
-        ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent = nullptr);
+    CreateEventRecipientsTableCellView(ContactStore &contactStore, ContactGroupStore &contactGroupStore,
+        StateStore &states, QWidget *parent = nullptr);
     ~CreateEventRecipientsTableCellView() override;
 
     void configure(const QStringList &recipients, CreateEventTableCellViewDelegate *delegate);
@@ -92,6 +93,7 @@ private:
 
     ContactStore &m_contactStore;
     ContactGroupStore &m_contactGroupStore;
+    StateStore &m_states;
     QStringList m_recipients;
     CreateEventTableCellViewDelegate *m_delegate = nullptr;
     double m_padding = 13.0;

@@ -32,12 +32,13 @@ Button *createEventButton(const QString &title)
 
 } // namespace
 
-CreateEventViewController::CreateEventViewController(
-    CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QObject *parent)
+CreateEventViewController::CreateEventViewController(CalendarStore &calendarStore, ContactStore &contactStore,
+    ContactGroupStore &contactGroupStore, StateStore &states, QObject *parent)
     : ViewController(parent)
     , m_calendarStore(calendarStore)
     , m_contactStore(contactStore)
     , m_contactGroupStore(contactGroupStore)
+    , m_states(states)
 {
 }
 
@@ -91,7 +92,7 @@ QWidget *CreateEventViewController::loadView()
         return cell;
     });
     m_tableView->registerCell(CreateEventProperty::identifier(CreateEventProperty::Kind::recipients),
-        [this] { return new CreateEventRecipientsTableCellView(m_contactStore, m_contactGroupStore); });
+        [this] { return new CreateEventRecipientsTableCellView(m_contactStore, m_contactGroupStore, m_states); });
     m_tableView->registerCell(CreateEventProperty::identifier(CreateEventProperty::Kind::notes), [textCell] {
         CreateEventTextTableCellView *cell = textCell();
         cell->textField()->setPlaceholderText(QStringLiteral("Notes"));

@@ -13,6 +13,7 @@ namespace orvanta {
 class Button;
 class CalendarStore;
 class ContactGroupStore;
+class StateStore;
 class ContactStore;
 class CreateEventViewControllerDelegate;
 class EditingTableView;
@@ -41,7 +42,7 @@ class CreateEventViewController : public ViewController,
 public:
     // The recipients row suggests from the contact and group stores.
     CreateEventViewController(CalendarStore &calendarStore, ContactStore &contactStore,
-        ContactGroupStore &contactGroupStore, QObject *parent = nullptr);
+        ContactGroupStore &contactGroupStore, StateStore &states, QObject *parent = nullptr);
     ~CreateEventViewController() override;
 
     // Once, from the pop-over: isNew false titles the button "Update Event".
@@ -81,6 +82,7 @@ private:
     CalendarStore &m_calendarStore;
     ContactStore &m_contactStore;
     ContactGroupStore &m_contactGroupStore;
+    StateStore &m_states;
     DraftCalendarInvite *m_invite = nullptr;
     std::map<int, double> m_rowHeights;
     CreateEventViewControllerDelegate *m_delegate = nullptr;

@@ -79,10 +79,10 @@ void ComposeDraftView::calendarMenuItemChosen(int index)
         const bool isNew = !m_draft->calendarInvite;
         DraftCalendarInvite invite = isNew ? DraftCalendarInvite(*m_draft) : *m_draft->calendarInvite;
         CalendarViewController::show(SchedulingOption::calendarEvent(std::move(invite), isNew), this,
-            m_stores.calendarStore(), m_stores.contactStore(), m_stores.contactGroupStore());
+            m_stores.calendarStore(), m_stores.contactStore(), m_stores.contactGroupStore(), m_stores.stateStore());
     } else {
         CalendarViewController::show(SchedulingOption::sendAvailability(m_availabilities), this,
-            m_stores.calendarStore(), m_stores.contactStore(), m_stores.contactGroupStore());
+            m_stores.calendarStore(), m_stores.contactStore(), m_stores.contactGroupStore(), m_stores.stateStore());
     }
 }
 

@@ -4,6 +4,7 @@
 // width taking the same key and measuring its document's height.
 #include "BenchSize.h"
 #include "BenchSupport.h"
+#include "state/StateStore.h"
 
 #include "calendar/CreateEventTextTableCellView.h"
 #include "calendar/CreateEventViewController.h"
@@ -52,7 +53,8 @@ void typeKey(QWidget *field, int key, const QString &text)
 void BM_NotesRowKeystroke(benchmark::State &state)
 {
     CalendarStore store { CalendarStoreDependencies {} };
-    CreateEventViewController form(store, ContactStore::instance(), ContactGroupStore::instance());
+    CreateEventViewController form(
+        store, ContactStore::instance(), ContactGroupStore::instance(), StateStore::sharedInstance());
     DraftCalendarInvite invite;
     invite.notes = notesOfLines();
     QWidget window;

@@ -8,6 +8,7 @@
 #include "RawContacts.h"
 #include "RawGroups.h"
 #include "WebBench.h"
+#include "state/StateStore.h"
 
 #include "calendar/CreateEventRecipientsTableCellView.h"
 #include "controls/TokenField.h"
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(560, 600);
     auto *layout = new QVBoxLayout(&window);
-    g_row = new CreateEventRecipientsTableCellView(ContactStore::instance(), ContactGroupStore::instance());
+    g_row = new CreateEventRecipientsTableCellView(
+        ContactStore::instance(), ContactGroupStore::instance(), StateStore::sharedInstance());
     layout->addWidget(g_row, 0, Qt::AlignTop);
     layout->addStretch(1);
     window.show();

@@ -5,6 +5,7 @@
 // the lengths the slot control takes, 200 slots, plain-text fields, and where
 // the window goes.
 #include "calendar/CalendarViewController.h"
+#include "state/StateStore.h"
 
 #include "calendar/CreateEventRecipientsTableCellView.h"
 #include "calendar/CreateEventTextTableCellView.h"
@@ -77,8 +78,8 @@ protected:
 
     CalendarViewController *open(const SchedulingOption &option, CalendarViewControllerDelegate *delegate)
     {
-        CalendarViewController::show(
-            option, delegate, places.store, ContactStore::instance(), ContactGroupStore::instance());
+        CalendarViewController::show(option, delegate, places.store, ContactStore::instance(),
+            ContactGroupStore::instance(), StateStore::sharedInstance());
         run(300ms);
         PopoverWindowController *shown = CalendarViewController::popover();
         return shown ? dynamic_cast<CalendarViewController *>(shown->contentViewController()) : nullptr;
@@ -606,7 +607,7 @@ TEST_F(CalendarPopoverTest, TheWindowIs600By825CentredInsideTheKeyWindowAndMadeK
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     CalendarViewController::show(SchedulingOption::sendAvailability({}), &recorder, places.store,
-        ContactStore::instance(), ContactGroupStore::instance());
+        ContactStore::instance(), ContactGroupStore::instance(), StateStore::sharedInstance());
     EXPECT_EQ(CalendarViewController::popover(), last.data());
     EXPECT_FALSE(popoverShown());
 }

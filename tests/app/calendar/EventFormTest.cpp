@@ -13,6 +13,7 @@
 #include "controls/HexColor.h"
 #include "controls/TextField.h"
 #include "controls/TokenField.h"
+#include "state/StateStore.h"
 
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
@@ -93,7 +94,8 @@ protected:
     GeocoderCalendarStore places;
     FormReports delegate;
     // Before the window, which takes the form's view and goes first.
-    CreateEventViewController form { places.store, ContactStore::instance(), ContactGroupStore::instance() };
+    CreateEventViewController form { places.store, ContactStore::instance(), ContactGroupStore::instance(),
+        StateStore::sharedInstance() };
     KeyRecordingWindow window;
     QLineEdit *outside = nullptr;
 };
@@ -110,7 +112,8 @@ TEST_F(EventFormTest, ANewInvitationKeepsTheButtonsTitleAnExistingOneIsUpdatedBo
     EXPECT_EQ(notes()->toPlainText(), "Agenda");
     EXPECT_EQ(recipientsRow()->tokenField()->tokens(), invite.recipients);
 
-    CreateEventViewController existing(places.store, ContactStore::instance(), ContactGroupStore::instance());
+    CreateEventViewController existing(
+        places.store, ContactStore::instance(), ContactGroupStore::instance(), StateStore::sharedInstance());
     existing.configure(&invite, false, &delegate);
     Button *update = existing.createButton();
     EXPECT_EQ(update->text(), "Update Event");

@@ -92,7 +92,7 @@ protected:
         stores.make();
         signIn(eventRecipientsUser);
         form = std::make_unique<CreateEventViewController>(
-            stores->calendarStore(), stores->contactStore(), stores->contactGroupStore());
+            stores->calendarStore(), stores->contactStore(), stores->contactGroupStore(), stores->stateStore());
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(form->view(), 1);
         outside = new QLineEdit;

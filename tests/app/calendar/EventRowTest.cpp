@@ -10,6 +10,7 @@
 #include "controls/ElidedLabel.h"
 #include "controls/TextField.h"
 #include "controls/TokenField.h"
+#include "state/StateStore.h"
 
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
@@ -83,7 +84,8 @@ protected:
         notes = new CreateEventTextTableCellView(places.store);
         notes->configure(CreateEventProperty::notes(std::nullopt), &reports);
         layout->addWidget(notes);
-        recipients = new CreateEventRecipientsTableCellView(ContactStore::instance(), ContactGroupStore::instance());
+        recipients = new CreateEventRecipientsTableCellView(
+            ContactStore::instance(), ContactGroupStore::instance(), StateStore::sharedInstance());
         layout->addWidget(recipients);
         // As high as the form's rows before they report.
         location->setFixedHeight(37);
