@@ -2,6 +2,7 @@
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
+#include "controls/ElidedLabel.h"
 
 #include "Base/Network/APIError.h"
 #include "Calendar/CalendarStore.h"
@@ -10,7 +11,6 @@
 #include "Observables/Scheduler.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -35,10 +35,13 @@ constexpr std::array<InviteReply, 3> inviteReplies { {
     { CalendarEventStatus::declined, "Decline", "Declined" },
 } };
 
-QLabel *inviteLabel(QWidget *parent, int size, bool bold, const QColor &color)
+constexpr double answerBorderWidth = 1.5;
+constexpr double answerCornerRadius = 3;
+
+ElidedLabel *inviteLabel(QWidget *parent, int size, bool bold, const QColor &color)
 {
-    auto *label = new QLabel(parent);
-    // The event's texts come from received mail: never markup.
+    // The event's texts come from received mail: never markup, one line.
+    auto *label = new ElidedLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(size);
@@ -58,6 +61,17 @@ CalendarInviteViewController::CalendarInviteViewController(MessageStore &message
 {
 }
 
+CalendarInviteViewController::~CalendarInviteViewController()
+{
+    if (kit::PreviewPanel::sharedPreviewPanelExists()) {
+        kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+        panel->controllerGone(this);
+        if (panel->dataSource() == this)
+            panel->setDataSource(nullptr);
+    }
+    cancelable.dispose();
+}
+
 QWidget *CalendarInviteViewController::loadView()
 {
     auto *card = new QWidget;
@@ -66,37 +80,42 @@ QWidget *CalendarInviteViewController::loadView()
     QPalette palette = card->palette();
     palette.setColor(QPalette::Window, ColorPalette::whiteSmoke());
     card->setPalette(palette);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 10, 20, 10);
-    column->setSpacing(4);
-    auto *row = new QHBoxLayout;
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 0, 20, 0);
+    row->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->setAlignment(Qt::AlignVCenter);
     m_name = inviteLabel(card, 14, true, ColorPalette::navy());
     m_name->setObjectName(QStringLiteral("calendarInviteName"));
     m_time = inviteLabel(card, 12, false, ColorPalette::steelBlue());
     m_time->setObjectName(QStringLiteral("calendarInviteTime"));
-    texts->addWidget(m_name);
-    texts->addWidget(m_time);
-    row->addLayout(texts, 1);
-    for (size_t i = 0; i < inviteReplies.size(); ++i) {
-        auto *button = new Button(QString::fromLatin1(inviteReplies[i].title), card);
-        button->setObjectName(QStringLiteral("calendarInvite") + QString::fromLatin1(inviteReplies[i].title));
-        button->setCornerRadius(4);
-        button->setBorderWidth(1);
-        button->setBorderColor(ColorPalette::lightGray());
-        button->setBackgroundColor(ColorPalette::white());
-        button->setMinimumWidth(84);
-        const CalendarEventStatus status = inviteReplies[i].status;
-        QObject::connect(button, &QPushButton::clicked, this, [this, status] { respond(status); });
-        m_buttons[i] = button;
-        row->addWidget(button);
-    }
-    column->addLayout(row);
+    // A failed reply shows where the time does: the strip has two lines.
     m_message = inviteLabel(card, 12, false, ColorPalette::red());
     m_message->setObjectName(QStringLiteral("calendarInviteMessage"));
     m_message->hide();
-    column->addWidget(m_message);
+    texts->addStretch(1);
+    texts->addWidget(m_name);
+    texts->addWidget(m_time);
+    texts->addWidget(m_message);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+
+    m_preview = new Button(QStringLiteral("Preview"), card);
+    m_preview->setObjectName(QStringLiteral("calendarInvitePreview"));
+    m_preview->setTitleTextColor(ColorPalette::blue());
+    QObject::connect(m_preview, &QPushButton::clicked, this, [this] { previewButtonPressed(); });
+    row->addWidget(m_preview, 0, Qt::AlignVCenter);
+    for (size_t i = 0; i < inviteReplies.size(); ++i) {
+        auto *button = new Button(QString::fromLatin1(inviteReplies[i].title), card);
+        button->setObjectName(QStringLiteral("calendarInvite") + QString::fromLatin1(inviteReplies[i].title));
+        button->setMinimumSize(84, 28);
+        const CalendarEventStatus status = inviteReplies[i].status;
+        QObject::connect(button, &QPushButton::clicked, this, [this, status] { respond(status); });
+        m_buttons[i] = button;
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    markReply(std::nullopt);
     card->setFixedHeight(0);
     return card;
 }
@@ -113,6 +132,13 @@ Button *CalendarInviteViewController::replyButton(CalendarEventStatus status) co
 void CalendarInviteViewController::configure(const std::shared_ptr<Attachment> &attachment)
 {
     hide();
+    load(attachment);
+}
+
+void CalendarInviteViewController::load(const std::shared_ptr<Attachment> &attachment)
+{
+    view();
+    cancelable.dispose();
     m_attachment = attachment;
     if (!attachment)
         return;
@@ -133,9 +159,11 @@ void CalendarInviteViewController::configure(const std::shared_ptr<Attachment> &
                                                                 if (self && event)
                                                                     self->show(*event);
                                                             },
-                                                            [](const Error &error) {
+                                                            [self](const Error &error) {
                                                                 qCInfo(calendarInviteLog).noquote()
-                                                                    << "invitation: no event:" << error.description();
+                                                                    << "invitation: not read:" << error.description();
+                                                                if (self)
+                                                                    self->showAccessMessage();
                                                             }));
                            },
                            [](const Error &error) {
@@ -148,28 +176,54 @@ void CalendarInviteViewController::hide()
 {
     cancelable.dispose();
     m_event.reset();
+    view();
+    m_name->setFullText(QString());
+    m_time->setFullText(QString());
+    m_message->setFullText(QString());
+    m_message->hide();
+    setBusy(false);
+    markReply(std::nullopt);
     view()->setFixedHeight(0);
 }
 
 void CalendarInviteViewController::show(const CalendarEvent &event)
 {
-    view();
     m_event = event;
-    m_name->setText(event.name);
-    m_time->setText(event.timestamp());
+    m_name->setFullText(event.name);
+    m_time->setFullText(event.timestamp());
     m_message->hide();
     setBusy(false);
-    markReply(event.status == CalendarEventStatus::needsResponse ? std::nullopt
-                                                                 : std::optional<CalendarEventStatus>(event.status));
+    if (event.status != CalendarEventStatus::needsResponse)
+        markReply(event.status);
+    setDetailsVisible(true);
     view()->setFixedHeight(cardHeight);
+}
+
+void CalendarInviteViewController::showAccessMessage()
+{
+    m_event.reset();
+    m_name->setFullText(accessMessage);
+    m_message->hide();
+    setDetailsVisible(false);
+    view()->setFixedHeight(cardHeight);
+}
+
+void CalendarInviteViewController::setDetailsVisible(bool visible)
+{
+    m_time->setVisible(visible);
+    m_preview->setVisible(visible);
+    for (Button *button : m_buttons)
+        button->setVisible(visible);
 }
 
 void CalendarInviteViewController::respond(CalendarEventStatus status)
 {
     if (!m_event || !m_attachment || !m_attachment->accountId)
         return;
+    cancelable.dispose();
     setBusy(true);
     m_message->hide();
+    m_time->show();
     QPointer<CalendarInviteViewController> self(this);
     cancelable.add(
         m_calendarStore.respond(*m_attachment->accountId, *m_event, status)
@@ -180,8 +234,7 @@ void CalendarInviteViewController::respond(CalendarEventStatus status)
                         return;
                     self->setBusy(false);
                     if (!sent) {
-                        self->m_message->setText(QStringLiteral("\u26A0\uFE0F Your reply could not be recorded."));
-                        self->m_message->show();
+                        self->showReplyFailure(QStringLiteral("\u26A0\uFE0F Your reply could not be recorded."));
                         return;
                     }
                     if (self->m_event)
@@ -193,10 +246,17 @@ void CalendarInviteViewController::respond(CalendarEventStatus status)
                         return;
                     self->setBusy(false);
                     const APIError *failure = error.as<APIError>();
-                    self->m_message->setText(
+                    qCInfo(calendarInviteLog).noquote() << "invitation: the reply failed:" << error.description();
+                    self->showReplyFailure(
                         QStringLiteral("\u26A0\uFE0F ") + (failure ? failure->displayMessage() : error.description()));
-                    self->m_message->show();
                 }));
+}
+
+void CalendarInviteViewController::showReplyFailure(const QString &text)
+{
+    m_message->setFullText(text);
+    m_time->hide();
+    m_message->show();
 }
 
 void CalendarInviteViewController::markReply(std::optional<CalendarEventStatus> status)
@@ -205,8 +265,11 @@ void CalendarInviteViewController::markReply(std::optional<CalendarEventStatus> 
         const bool chosen = status == inviteReplies[i].status;
         Button *button = m_buttons[i];
         button->setText(QString::fromLatin1(chosen ? inviteReplies[i].marked : inviteReplies[i].title));
+        button->setTitleTextColor(chosen ? ColorPalette::white() : ColorPalette::blue());
         button->setBackgroundColor(chosen ? ColorPalette::blue() : ColorPalette::white());
-        button->setTitleTextColor(chosen ? ColorPalette::white() : ColorPalette::darkGray());
+        button->setBorderWidth(answerBorderWidth);
+        button->setBorderColor(ColorPalette::blue());
+        button->setCornerRadius(answerCornerRadius);
     }
 }
 
@@ -214,6 +277,37 @@ void CalendarInviteViewController::setBusy(bool busy)
 {
     for (Button *button : m_buttons)
         button->setEnabled(!busy);
+}
+
+void CalendarInviteViewController::previewButtonPressed()
+{
+    kit::PreviewPanel::shared()->makeKeyAndOrderFront(this);
+}
+
+int CalendarInviteViewController::numberOfPreviewItems(kit::PreviewPanel *)
+{
+    return m_attachment ? 1 : 0;
+}
+
+QUrl CalendarInviteViewController::previewItemAt(kit::PreviewPanel *, int)
+{
+    return m_attachment ? QUrl::fromLocalFile(m_attachment->expectedFilePath()) : QUrl();
+}
+
+bool CalendarInviteViewController::acceptsPreviewPanelControl(kit::PreviewPanel *)
+{
+    return true;
+}
+
+void CalendarInviteViewController::beginPreviewPanelControl(kit::PreviewPanel *panel)
+{
+    panel->setDataSource(this);
+}
+
+void CalendarInviteViewController::endPreviewPanelControl(kit::PreviewPanel *panel)
+{
+    if (panel->dataSource() == this)
+        panel->setDataSource(nullptr);
 }
 
 } // namespace orvanta
