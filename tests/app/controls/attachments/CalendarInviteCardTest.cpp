@@ -202,6 +202,7 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
     serveEvent("card-1", "<b>Plan</b> & review");
     card->configure(file);
     ASSERT_TRUE(waitFor([&] { return open(); }));
+    EXPECT_EQ(card->view()->height(), 50);
     EXPECT_TRUE(QFile::exists(file->expectedFilePath()));
     EXPECT_EQ(card->nameLabel()->fullText(), "<b>Plan</b> & review");
     EXPECT_EQ(card->nameLabel()->textFormat(), Qt::PlainText);
