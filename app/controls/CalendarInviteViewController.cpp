@@ -37,6 +37,7 @@ constexpr std::array<InviteReply, 3> inviteReplies { {
 
 constexpr double answerBorderWidth = 1.5;
 constexpr double answerCornerRadius = 3;
+constexpr QSize answerButtonSize(68, 26);
 
 ElidedLabel *inviteLabel(QWidget *parent, int size, bool bold, const QColor &color)
 {
@@ -81,8 +82,8 @@ QWidget *CalendarInviteViewController::loadView()
     palette.setColor(QPalette::Window, ColorPalette::whiteSmoke());
     card->setPalette(palette);
     auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 0, 20, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(6);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->setAlignment(Qt::AlignVCenter);
@@ -104,12 +105,16 @@ QWidget *CalendarInviteViewController::loadView()
     m_preview = new Button(QStringLiteral("Preview"), card);
     m_preview->setObjectName(QStringLiteral("calendarInvitePreview"));
     m_preview->setTitleTextColor(ColorPalette::blue());
+    m_preview->setFixedSize(m_preview->fontMetrics().horizontalAdvance(m_preview->text()) + 16,
+        answerButtonSize.height());
     QObject::connect(m_preview, &QPushButton::clicked, this, [this] { previewButtonPressed(); });
     row->addWidget(m_preview, 0, Qt::AlignVCenter);
     for (size_t i = 0; i < inviteReplies.size(); ++i) {
         auto *button = new Button(QString::fromLatin1(inviteReplies[i].title), card);
         button->setObjectName(QStringLiteral("calendarInvite") + QString::fromLatin1(inviteReplies[i].title));
-        button->setMinimumSize(84, 28);
+        // Fixed: the style's least push-button width would leave the name
+        // no room in a narrow pane.
+        button->setFixedSize(answerButtonSize);
         const CalendarEventStatus status = inviteReplies[i].status;
         QObject::connect(button, &QPushButton::clicked, this, [this, status] { respond(status); });
         m_buttons[i] = button;

@@ -14,6 +14,8 @@
 #include "Contacts/ContactStore.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 
+#include <QPlainTextEdit>
+
 #include <algorithm>
 
 namespace orvanta::test {
@@ -66,8 +68,9 @@ TEST_F(EndToEndTest, TheCalendarStoreReadsTheDemoCalendarsAndSearchesPlacesAtThe
 }
 
 // The Gmail-style invitation to an event only Google Calendar holds: the
-// card under the header shows its name and time; Accept sends the reply,
-// which the service's event then holds, and the thread goes to the archive.
+// card under the header shows its name and time; Preview shows the file in
+// the preview window; Accept sends the reply, which the service's event then
+// holds, and the thread goes to the archive.
 TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptArchivesTheThread)
 {
     // The demo's calendar folder, as scripts/start-demo.sh lays it out.
@@ -114,8 +117,8 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
         run(50ms);
         return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
     })) << "no card for the local calendar's event";
-    EXPECT_EQ(card->nameLabel()->text(), "Quarterly review");
-    EXPECT_TRUE(card->timeLabel()->text().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
+    EXPECT_EQ(card->nameLabel()->fullText(), "Quarterly review");
+    EXPECT_TRUE(card->timeLabel()->fullText().endsWith("(1h 30m)")) << card->timeLabel()->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(openListedThread(main, QStringLiteral("invitethread000000000003")));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
@@ -131,9 +134,12 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
         run(50ms);
         return card->view()->height() == CalendarInviteViewController::cardHeight && card->calendarEvent();
     })) << "no card for the invitation";
+    EXPECT_EQ(card->nameLabel()->fullText(), "Budget check-in");
     EXPECT_EQ(card->nameLabel()->text(), "Budget check-in");
-    EXPECT_EQ(card->timeLabel()->text(), card->calendarEvent()->timestamp());
-    EXPECT_TRUE(card->timeLabel()->text().endsWith("(45m)")) << card->timeLabel()->text().toStdString();
+    EXPECT_EQ(card->timeLabel()->fullText(), card->calendarEvent()->timestamp());
+    EXPECT_EQ(card->timeLabel()->text(), card->timeLabel()->fullText());
+    EXPECT_TRUE(card->timeLabel()->fullText().endsWith("(45m)")) << card->timeLabel()->text().toStdString();
+    EXPECT_EQ(card->view()->height(), 50);
     // The messages start below the card.
     EXPECT_GE(pane->tableView()->geometry().top(), card->view()->geometry().bottom());
     QElapsedTimer painting;
@@ -143,6 +149,29 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
         return painting.elapsed() >= 1500;
     });
     saveScreenshot(window, QStringLiteral("invitation-card-event"));
+
+    // Preview: the file's text in the preview window, then closed.
+    QFile ics(card->attachment()->expectedFilePath());
+    ASSERT_TRUE(ics.open(QIODevice::ReadOnly));
+    const QString icsText = QString::fromUtf8(ics.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ASSERT_TRUE(icsText.contains(uid)) << icsText.toStdString();
+    click(card->previewButton());
+    kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return panel->isVisible() && panel->content() == kit::PreviewPanel::Content::text;
+    })) << int(panel->content());
+    EXPECT_EQ(panel->textView()->toPlainText(), icsText);
+    EXPECT_EQ(panel->controller(), card);
+    painting.restart();
+    waitFor([&] {
+        run(20ms);
+        return painting.elapsed() >= 1000;
+    });
+    saveScreenshot(panel, QStringLiteral("invitation-card-preview"));
+    panel->close();
+    EXPECT_EQ(panel->controller(), nullptr);
+    EXPECT_EQ(panel->dataSource(), nullptr);
 
     // The reply goes out, and the archive takes the thread out of the list.
     click(card->replyButton(CalendarEventStatus::accepted));

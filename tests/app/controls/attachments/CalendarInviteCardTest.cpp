@@ -422,6 +422,9 @@ TEST_F(CalendarInviteCardTest, AReplyTheUsersOwnMeetingAndAFileWithNoEventShowNo
     QByteArray binary(4096, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char(i * 37);
+    QByteArray huge = invitationText("REQUEST", "card-15");
+    huge.insert(huge.indexOf("END:VEVENT"), "X-PAD:" + QByteArray(16 * 1024 * 1024, 'x') + "\r\n");
+    const QByteArray longUid(100000, 'u');
     service.allow("GET", "/google/calendar/v3/calendars/primary/events?iCalUID=card-13")
         .reply(200, QJsonObject { { "items", QJsonArray {} } });
     const struct {
@@ -437,6 +440,8 @@ TEST_F(CalendarInviteCardTest, AReplyTheUsersOwnMeetingAndAFileWithNoEventShowNo
             served("ics-11", "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"),
             0 },
         { "a binary file", served("ics-12", binary), 0 },
+        { "a file of 16 MB", onDisk("ics-15", huge, "g1"), 0 },
+        { "a UID of 100,000 characters", served("ics-16", invitationText("REQUEST", longUid.constData())), 0 },
         { "an event the calendar does not hold", served("ics-13", invitationText("REQUEST", "card-13")), 1 },
     };
     for (const auto &c : cases) {
