@@ -64,11 +64,11 @@ CalendarInviteViewController::CalendarInviteViewController(MessageStore &message
 
 CalendarInviteViewController::~CalendarInviteViewController()
 {
-    if (kit::PreviewPanel::sharedPreviewPanelExists()) {
-        kit::PreviewPanel *panel = kit::PreviewPanel::shared();
-        panel->controllerGone(this);
-        if (panel->dataSource() == this)
-            panel->setDataSource(nullptr);
+    // Only a panel the card took control of can still refer to it.
+    if (m_panel) {
+        m_panel->controllerGone(this);
+        if (m_panel->dataSource() == this)
+            m_panel->setDataSource(nullptr);
     }
     cancelable.dispose();
 }
@@ -306,6 +306,7 @@ bool CalendarInviteViewController::acceptsPreviewPanelControl(kit::PreviewPanel 
 
 void CalendarInviteViewController::beginPreviewPanelControl(kit::PreviewPanel *panel)
 {
+    m_panel = panel;
     panel->setDataSource(this);
 }
 

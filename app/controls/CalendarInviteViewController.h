@@ -6,6 +6,7 @@
 #include "Calendar/CalendarEvent.h"
 #include "Observables/CancelableDisposable.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -102,6 +103,7 @@ private:
     ElidedLabel *m_message = nullptr;
     Button *m_preview = nullptr;
     std::array<Button *, 3> m_buttons {};
+    QPointer<kit::PreviewPanel> m_panel;
 };
 
 } // namespace orvanta
