@@ -86,7 +86,6 @@ QWidget *CalendarInviteViewController::loadView()
     row->setSpacing(6);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->setAlignment(Qt::AlignVCenter);
     m_name = inviteLabel(card, 14, true, ColorPalette::navy());
     m_name->setObjectName(QStringLiteral("calendarInviteName"));
     m_time = inviteLabel(card, 12, false, ColorPalette::steelBlue());
