@@ -1,5 +1,6 @@
 #include "Base/Network/HttpTask.h"
 
+#include "Base/Network/SentOnceBody.h"
 #include "Base/Network/SharedCookieJar.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -88,58 +88,6 @@ void ThreadManager::endWithThread()
     QObject::connect(
         thread, &QThread::finished, m_manager, [] { t_manager.end(); }, Qt::DirectConnection);
 }
-
-// The body of a request that changes something. Qt sends a request again on
-// a new connection when the one it went out on closes before an answer, and
-// rewinds its body to do so; a body that cannot be rewound fails the request
-// instead. The server may well have acted on the first one (a draft sent, a
-// change applied), so this body is rewound only once an answer's head came,
-// one rewind per head: a redirect that keeps the method, or a challenge, is
-// the server asking for the request again.
-class SentOnceBody final : public QIODevice {
-public:
-    SentOnceBody(QByteArray bytes, QObject *parent)
-        : QIODevice(parent)
-        , m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-
-    void answerArrived() { ++m_rewindsAllowed; }
-    // Whether a sending again was refused: the connection was lost.
-    bool refusedRewind() const { return m_refused; }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
-
-    // Qt seeks only to send the body again (an empty one too).
-    bool seek(qint64 position) override
-    {
-        if (m_rewindsAllowed == 0) {
-            m_refused = true;
-            return false;
-        }
-        --m_rewindsAllowed;
-        return QIODevice::seek(position);
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, m_bytes.size() - pos());
-        if (count <= 0)
-            return count < 0 ? -1 : 0;
-        std::memcpy(data, m_bytes.constData() + pos(), size_t(count));
-        return count;
-    }
-
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray m_bytes;
-    int m_rewindsAllowed = 0;
-    bool m_refused = false;
-};
 
 bool sentAgainOnALostConnection(HTTPMethod method)
 {
