@@ -437,14 +437,17 @@ TEST_F(PreferencesGeneralTest, ANameEditWhileTheAddressChangesDropsTheAddressesA
     ServiceExpectation late = service.expect("PATCH", mePath)
                                   .handle([](const HttpRequest &r) { return HttpReply::json(200, r.json); })
                                   .held();
+    const size_t before = mePatches().size();
     click(pane->updateEmailButton());
+    // Held only once it is there: a names edit superseding it sooner would
+    // be the request held instead.
+    ASSERT_TRUE(waitFor([&] { return mePatches().size() == before + 1; }));
     click(pane->firstNameTextField());
     type(pane->firstNameTextField(), QStringLiteral("x"));
     run(200ms);
-    ASSERT_TRUE(waitFor([&] {
-        run(16ms);
-        return namesUpdated == 1 && mePatches().size() >= 2;
-    }));
+    // Only the service is waited for: time moving on would run out the
+    // held request's time-out.
+    ASSERT_TRUE(waitFor([&] { return namesUpdated == 1 && mePatches().size() == before + 2; }));
     late.release();
     ASSERT_TRUE(waitFor([&] { return late.calls() == 1; }));
     run(500ms); // the answer comes and is dropped: no alert, whose modal loop would hold the test
