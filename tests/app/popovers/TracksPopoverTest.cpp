@@ -318,6 +318,9 @@ TEST_F(TracksPopoverTest, TheStoredTrackShowsAtOnceAndTheServicesReplacesItUnles
     TracksViewController *again = open(sentThread("google", { "ann@x.org" }, {}, 1));
     EXPECT_EQ(again->trackActions().size(), 2u);
     ASSERT_TRUE(service.waitForRequests(2));
+    // The answer reaches the client after the service saw the request: the
+    // fetch has failed once its failure is logged.
+    ASSERT_TRUE(waitFor([&] { return failed.matched() > 0; }));
     ASSERT_TRUE(drain(Queue::MailSearch));
     QCoreApplication::processEvents();
     EXPECT_EQ(again->trackActions().size(), 2u);
