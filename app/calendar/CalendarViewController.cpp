@@ -1,27 +1,36 @@
 #include "calendar/CalendarViewController.h"
 
 #include "calendar/CreateEventViewController.h"
+#include "calendar/grid/SCKEventManager.h"
+#include "calendar/grid/SCKEventView.h"
+#include "calendar/grid/SCKWeekView.h"
 #include "controls/Button.h"
+#include "controls/CalendarScrollView.h"
 #include "controls/ColorPalette.h"
-#include "controls/DatePicker.h"
 #include "controls/DesignableView.h"
+#include "controls/HexColor.h"
 #include "controls/TextField.h"
+#include "controls/ViewFades.h"
 #include "kit/PopoverWindowController.h"
 
+#include "Base/Dispatch/Dispatch.h"
 #include "Base/Dispatch/TimeSource.h"
+#include "Calendar/CalendarStore.h"
+#include "Observables/Scheduler.h"
+#include "SupportingFiles/CalendarDates.h"
+#include "SupportingFiles/DisplayDates.h"
+#include "SupportingFiles/SystemLog.h"
 
 #include <QApplication>
-#include <QFormLayout>
+#include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace orvanta {
@@ -32,63 +41,48 @@ namespace {
 // it has closed.
 QPointer<PopoverWindowController> sharedCalendarPopover;
 
-const QString calendarPickerFormat = QStringLiteral("ddd d MMM yyyy HH:mm");
+// Slot lengths of the duration items, in seconds.
+constexpr double calendarDurations[] = { 1800, 3600, 5400, 7200 };
 
-// The next whole hour after now, local time.
-QDateTime calendarNextWholeHour()
-{
-    const QDateTime now = TimeSource::instance().currentDateTime().toLocalTime();
-    return QDateTime(now.date(), QTime(now.time().hour(), 0), Qt::LocalTime).addSecs(3600);
-}
+const QString calendarNewEventTitle = QStringLiteral("New Event");
 
-// A length the list can show: whole minutes within the control's range; a
-// length that is no number at all is the default one.
-int calendarSlotMinutes(const std::optional<double> &duration)
-{
-    if (!duration || !std::isfinite(*duration))
-        return CalendarViewController::defaultMinutes;
-    // Clamped as a double first: the control takes an int, and a double
-    // beyond int's range has no int to become.
-    const double bounded = std::clamp(*duration, double(CalendarViewController::minimumSlotMinutes),
-        double(CalendarViewController::maximumSlotMinutes));
-    return int(std::lround(bounded));
-}
-
-DatePicker *calendarPicker(const QDateTime &shown)
-{
-    auto *picker = new DatePicker;
-    picker->setTimeSpec(Qt::LocalTime);
-    picker->setDisplayFormat(calendarPickerFormat);
-    picker->setCalendarPopup(true);
-    picker->setDateTime(shown.toLocalTime());
-    return picker;
-}
-
-Button *calendarButton(const QString &title, bool primary)
+Button *calendarHeaderButton(const QString &title)
 {
     auto *button = new Button(title);
     button->setShowHover(true);
-    button->setMinimumSize(90, 30);
-    button->setCornerRadius(2);
-    if (primary) {
-        button->setBackgroundColor(ColorPalette::blue());
-        button->setTitleTextColor(ColorPalette::white());
-    } else {
-        button->setBorderWidth(1);
-        button->setBorderColor(ColorPalette::silver());
-        button->setTitleTextColor(ColorPalette::darkGray());
-    }
+    button->setMinimumHeight(24);
+    button->setBorderWidth(1);
+    button->setBorderColor(ColorPalette::silver());
     return button;
 }
 
-QLabel *calendarLabel(const QString &text)
+QLabel *calendarLabel()
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
+void calendarLabelColour(QLabel *label, const QColor &colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+}
+
 } // namespace
+
+const QString &CalendarViewController::accessErrorText()
+{
+    static const QString text = QStringLiteral("Please allow Orvanta to access Calendar in System Preferences");
+    return text;
+}
+
+const QString &CalendarViewController::noEventTimeText()
+{
+    static const QString text = QStringLiteral("Please choose an event time on the calendar!");
+    return text;
+}
 
 CalendarViewController::CalendarViewController(SchedulingOption option, CalendarViewControllerDelegate *delegate,
     CalendarStore &calendarStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, StateStore &states)
@@ -98,6 +92,8 @@ CalendarViewController::CalendarViewController(SchedulingOption option, Calendar
     , m_contactStore(contactStore)
     , m_contactGroupStore(contactGroupStore)
     , m_states(states)
+    , m_eventManager(std::make_unique<SCKEventManager>())
+    , m_pop(new PopoverWindowController(false, false, 2.0, this))
 {
     if (delegate)
         m_delegateLifetime = delegate->m_lifetime;
@@ -105,7 +101,18 @@ CalendarViewController::CalendarViewController(SchedulingOption option, Calendar
         m_invite = *invite;
 }
 
-CalendarViewController::~CalendarViewController() = default;
+CalendarViewController::~CalendarViewController()
+{
+    m_load.dispose();
+    m_chooserFetch.dispose();
+    // The grid may outlive this in its parent's teardown: it must ask nothing.
+    m_eventManager->setDataSource(nullptr);
+    m_eventManager->setDelegate(nullptr);
+    if (m_weekView) {
+        m_weekView->setDelegate(nullptr);
+        m_weekView->setEventManager(nullptr);
+    }
+}
 
 PopoverWindowController *CalendarViewController::popover()
 {
@@ -126,233 +133,549 @@ void CalendarViewController::show(const SchedulingOption &option, CalendarViewCo
         old->deleteLater();
     }
     sharedCalendarPopover = made;
-    // Centred on the window with its frame wholly inside it, also when the
-    // window is smaller than the pop-over (the size is then the window's).
-    const QSize size = QSize(width, height).boundedTo(key->size());
-    const QPoint origin((key->width() - size.width()) / 2, (key->height() - size.height()) / 2);
-    made->show(key, origin + QPoint(size.width() / 2, size.height() / 2), width, height);
+    // Centred on the window and wholly inside it: no larger than the window.
+    made->show(key, std::nullopt, width, height);
     made->makeKey();
     controller->focusFirstField();
+}
+
+int CalendarViewController::dayCount() const
+{
+    return invitationMode() ? 4 : 7;
+}
+
+SCKCalendarEvents CalendarViewController::ownEvents() const
+{
+    SCKCalendarEvents own;
+    for (const auto &event : m_events) {
+        if (!event->isExisting())
+            own.push_back(event);
+    }
+    return own;
+}
+
+void CalendarViewController::setEvents(SCKCalendarEvents events)
+{
+    m_events = std::move(events);
+    Q_EMIT eventsChanged();
 }
 
 QWidget *CalendarViewController::loadView()
 {
     auto *root = new DesignableView;
+    m_root = root;
     root->setBackgroundColor(ColorPalette::white());
-    auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(12);
-
-    const bool invitation = m_option.kind() == SchedulingOption::Kind::calendarEvent;
-    m_titleLabel
-        = calendarLabel(invitation ? QStringLiteral("Calendar Invite") : QStringLiteral("Propose Times to Meet"));
-    QFont titleFont = m_titleLabel->font();
-    titleFont.setPointSizeF(16);
-    titleFont.setBold(true);
-    m_titleLabel->setFont(titleFont);
-    layout->addWidget(m_titleLabel);
-
-    layout->addWidget(invitation ? makeInviteForm() : makeSlotList(), 1);
-
-    m_helperTextLabel = calendarLabel(QString());
-    m_helperTextLabel->setWordWrap(true);
-    layout->addWidget(m_helperTextLabel);
-
-    if (invitation) {
-        // The form's own Create and Cancel end it.
-        updateCreateButton();
-        return root;
-    }
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    m_cancelButton = calendarButton(QStringLiteral("Cancel"), false);
-    QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
-    buttons->addWidget(m_cancelButton);
-    m_doneButton = calendarButton(QStringLiteral("Done"), true);
-    QObject::connect(m_doneButton, &QPushButton::clicked, this, [this] { doneButtonPressed(); });
-    buttons->addWidget(m_doneButton);
-    updateSlotState();
-    layout->addLayout(buttons);
-    return root;
-}
-
-QWidget *CalendarViewController::makeInviteForm()
-{
-    const DraftCalendarInvite &invite = *m_invite;
-    auto *form = new QWidget;
-    auto *column = new QVBoxLayout(form);
+    auto *column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *times = new QFormLayout;
-    times->setContentsMargins(0, 0, 0, 0);
-    times->setSpacing(10);
-    times->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    column->setSpacing(0);
 
-    // An invitation without a time starts at the next whole hour, for an hour.
-    const QDateTime start
-        = invite.start && invite.start->isValid() ? invite.start->toLocalTime() : calendarNextWholeHour();
-    const QDateTime end
-        = invite.end && invite.end->isValid() ? invite.end->toLocalTime() : start.addSecs(defaultMinutes * 60);
-    m_startPicker = calendarPicker(start);
-    m_endPicker = calendarPicker(end);
-    m_shownStart = m_startPicker->dateTime();
-    m_shownEnd = m_endPicker->dateTime();
-    QObject::connect(m_startPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateCreateButton(); });
-    QObject::connect(m_endPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { updateCreateButton(); });
-    times->addRow(calendarLabel(QStringLiteral("Starts")), m_startPicker);
-    times->addRow(calendarLabel(QStringLiteral("Ends")), m_endPicker);
-    column->addLayout(times);
+    // The header: Today, earlier, later, the range, the hint; the duration
+    // and Send for proposed times; the calendars.
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(6);
+    m_todayButton = calendarHeaderButton(QStringLiteral("Today"));
+    m_todayButton->setMinimumWidth(56);
+    m_todayButton->setCornerRadius(3);
+    m_todayButton->setTitleTextColor(colorWithRgba(u"#4a4a4a"));
+    m_earlierButton = calendarHeaderButton(QStringLiteral("\u2039"));
+    m_earlierButton->setCornerRadius(3);
+    m_earlierButton->setFixedWidth(28);
+    m_earlierButton->setAccessibleName(QStringLiteral("Earlier"));
+    m_laterButton = calendarHeaderButton(QStringLiteral("\u203A"));
+    m_laterButton->setCornerRadius(3);
+    m_laterButton->setFixedWidth(28);
+    m_laterButton->setAccessibleName(QStringLiteral("Later"));
+    m_dateRangeLabel = calendarLabel();
+    QFont rangeFont = m_dateRangeLabel->font();
+    rangeFont.setBold(true);
+    m_dateRangeLabel->setFont(rangeFont);
+    m_helperTextLabel = calendarLabel();
+    m_calendarAccountsButton = calendarHeaderButton(QStringLiteral("Calendars"));
+    m_calendarAccountsButton->setCornerRadius(3);
+    m_calendarAccountsButton->setMinimumWidth(80);
+    m_durationButtonContainerView = new DesignableView;
+    auto *durationRow = new QHBoxLayout(m_durationButtonContainerView);
+    durationRow->setContentsMargins(0, 0, 0, 0);
+    m_durationPopUpButton = new QComboBox;
+    m_durationPopUpButton->addItems({ QStringLiteral("30 minutes"), QStringLiteral("1 hour"),
+        QStringLiteral("1.5 hours"), QStringLiteral("2 hours") });
+    m_durationPopUpButton->setCurrentIndex(1);
+    durationRow->addWidget(m_durationPopUpButton);
+    m_sendButton = new Button(QStringLiteral("Send"));
+    m_sendButton->setShowHover(true);
+    m_sendButton->setMinimumSize(64, 24);
+    m_sendButton->setBackgroundColor(ColorPalette::blue());
+    m_sendButton->setTitleTextColor(ColorPalette::white());
+    m_sendButton->setCornerRadius(2);
+    row->addWidget(m_todayButton);
+    row->addWidget(m_earlierButton);
+    row->addWidget(m_laterButton);
+    row->addSpacing(6);
+    row->addWidget(m_dateRangeLabel);
+    row->addStretch(1);
+    row->addWidget(m_helperTextLabel);
+    row->addSpacing(6);
+    row->addWidget(m_durationButtonContainerView);
+    row->addWidget(m_sendButton);
+    row->addWidget(m_calendarAccountsButton);
+    column->addWidget(header);
+
+    m_errorLabelView = new DesignableView;
+    m_errorLabelView->setBackgroundColor(ColorPalette::red());
+    auto *strip = new QHBoxLayout(m_errorLabelView);
+    strip->setContentsMargins(12, 4, 12, 4);
+    m_errorLabel = calendarLabel();
+    m_errorLabel->setWordWrap(true);
+    calendarLabelColour(m_errorLabel, ColorPalette::white());
+    strip->addWidget(m_errorLabel);
+    m_errorLabelView->hide();
+    column->addWidget(m_errorLabelView);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_calendarContainerView = new DesignableView;
+    m_calendarContainerView->setBackgroundColor(ColorPalette::white());
+    auto *frame = new QVBoxLayout(m_calendarContainerView);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scrollView = new CalendarScrollView;
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_weekView = SCKWeekView::create();
+    m_scrollView->setWidget(m_weekView);
+    m_gridViewportObject = m_scrollView->viewport();
+    m_weekViewObject = m_weekView;
+    m_scrollView->viewport()->installEventFilter(this);
+    m_weekView->installEventFilter(this);
+    frame->addWidget(m_scrollView);
+    body->addWidget(m_calendarContainerView, 1);
 
     m_createEventViewController
         = new CreateEventViewController(m_calendarStore, m_contactStore, m_contactGroupStore, m_states, this);
-    m_createEventViewController->configure(&*m_invite, m_option.isNew(), this);
-    column->addWidget(m_createEventViewController->view(), 1);
-    return form;
-}
+    QWidget *form = m_createEventViewController->view();
+    body->addWidget(form);
+    column->addLayout(body, 1);
 
-QWidget *CalendarViewController::makeSlotList()
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QObject::connect(m_todayButton, &QPushButton::clicked, this, [this] { viewTodayButtonPressed(); });
+    QObject::connect(m_earlierButton, &QPushButton::clicked, this, [this] { viewEarlierButtonPressed(); });
+    QObject::connect(m_laterButton, &QPushButton::clicked, this, [this] { viewLaterButtonPressed(); });
+    QObject::connect(m_calendarAccountsButton, &QPushButton::clicked, this, [this] { calendarAccountsButtonPressed(); });
+    QObject::connect(m_sendButton, &QPushButton::clicked, this, [this] { sendButtonPressed(); });
+    QObject::connect(m_durationPopUpButton, &QComboBox::activated, this,
+        [this](int index) { durationPopUpButtonValueChanged(index); });
 
-    m_slotScroll = new QScrollArea;
-    m_slotScroll->setWidgetResizable(true);
-    m_slotScroll->setFrameShape(QFrame::NoFrame);
-    auto *rows = new QWidget;
-    m_slotLayout = new QVBoxLayout(rows);
-    m_slotLayout->setContentsMargins(0, 0, 0, 0);
-    m_slotLayout->setSpacing(6);
-    m_slotLayout->addStretch();
-    m_slotScroll->setWidget(rows);
-    // The pop-over's white shows through the list.
-    m_slotScroll->viewport()->setAutoFillBackground(false);
-    rows->setAutoFillBackground(false);
-    layout->addWidget(m_slotScroll, 1);
-
-    auto *add = new QHBoxLayout;
-    m_addSlotButton = calendarButton(QStringLiteral("Add a Time"), false);
-    QObject::connect(m_addSlotButton, &QPushButton::clicked, this, [this] { addSlot(); });
-    add->addWidget(m_addSlotButton);
-    add->addStretch();
-    layout->addLayout(add);
-
-    // A proposed time without a start has nothing to show and is left out.
-    for (const auto &event : m_option.events()) {
-        if (event && event->scheduledDate().isValid())
-            appendSlot(event->scheduledDate(), calendarSlotMinutes(event->duration()));
-    }
-    return box;
-}
-
-void CalendarViewController::appendSlot(const QDateTime &start, int minutes)
-{
-    Slot slot;
-    slot.row = new QWidget;
-    auto *row = new QHBoxLayout(slot.row);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    slot.start = calendarPicker(start);
-    row->addWidget(slot.start, 1);
-    slot.length = new QSpinBox;
-    slot.length->setRange(minimumSlotMinutes, maximumSlotMinutes);
-    slot.length->setSingleStep(15);
-    slot.length->setSuffix(QStringLiteral(" min"));
-    // A typed length beyond the range becomes its nearest bound.
-    slot.length->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    slot.length->setValue(minutes);
-    row->addWidget(slot.length);
-    slot.remove = calendarButton(QStringLiteral("Remove"), false);
-    slot.remove->setMinimumWidth(70);
-    QWidget *rowWidget = slot.row;
-    QObject::connect(slot.remove, &QPushButton::clicked, this, [this, rowWidget] {
-        const auto found
-            = std::find_if(m_slots.begin(), m_slots.end(), [rowWidget](const Slot &s) { return s.row == rowWidget; });
-        if (found != m_slots.end())
-            removeSlot(int(found - m_slots.begin()));
-    });
-    row->addWidget(slot.remove);
-    // Before the stretch that keeps the rows at the top.
-    m_slotLayout->insertWidget(m_slotLayout->count() - 1, slot.row);
-    // Shown now rather than at the layout's next pass, which leaves it out
-    // until then.
-    if (m_slotLayout->parentWidget()->isVisible())
-        slot.row->show();
-    m_slots.push_back(slot);
-}
-
-DatePicker *CalendarViewController::slotPicker(int index) const
-{
-    return index >= 0 && index < slotCount() ? m_slots[size_t(index)].start : nullptr;
-}
-
-QSpinBox *CalendarViewController::slotLengthBox(int index) const
-{
-    return index >= 0 && index < slotCount() ? m_slots[size_t(index)].length : nullptr;
-}
-
-Button *CalendarViewController::slotRemoveButton(int index) const
-{
-    return index >= 0 && index < slotCount() ? m_slots[size_t(index)].remove : nullptr;
-}
-
-void CalendarViewController::addSlot()
-{
-    if (!m_slotLayout)
-        return;
-    if (m_slots.empty()) {
-        appendSlot(calendarNextWholeHour(), defaultMinutes);
+    if (invitationMode()) {
+        m_calendarContainerView->setFixedWidth(gridWidthInvitation);
+        form->setFixedWidth(formWidth);
+        m_createEventViewController->configure(&*m_invite, m_option.isNew(), this);
+        // An invitation with a time shows it as the new event at once.
+        if (m_invite->start && m_invite->start->isValid()) {
+            std::optional<QDateTime> end;
+            if (m_invite->end && m_invite->end->isValid())
+                end = m_invite->end->toLocalTime();
+            createEvent(m_invite->name, m_invite->start->toLocalTime(), end);
+        }
+        m_durationButtonContainerView->hide();
+        m_sendButton->hide();
     } else {
-        const Slot &last = m_slots.back();
-        appendSlot(last.start->dateTime().addSecs(qint64(last.length->value()) * 60), last.length->value());
+        // Slots without a start have no place on the grid.
+        SCKCalendarEvents slots;
+        for (const auto &event : m_option.events()) {
+            if (event && event->scheduledDate().isValid())
+                slots.push_back(event);
+        }
+        setEvents(std::move(slots));
+        m_createEventViewController->invalidate();
+        form->setFixedWidth(0);
+        form->hide();
     }
-    updateSlotState();
-    // Grown and laid out now, rather than at the next layout pass, so that
-    // the new row has its place and the scroll bar its range when scrolled to.
-    QWidget *rows = m_slotScroll->widget();
-    m_slotLayout->activate();
-    rows->resize(rows->width(), std::max(m_slotScroll->viewport()->height(), rows->sizeHint().height()));
-    m_slotScroll->ensureWidgetVisible(m_slots.back().row);
-    m_slots.back().start->setFocus(Qt::OtherFocusReason);
+
+    m_weekView->setDelegate(this);
+    m_weekView->setColorMode(1);
+    m_weekView->setEventManager(m_eventManager.get());
+    m_eventManager->setView(m_weekView);
+    m_eventManager->setDelegate(this);
+    m_eventManager->setDataSource(this);
+    m_scrollView->onSwipe([this](SwipeDirection direction) {
+        if (direction == SwipeDirection::right)
+            viewEarlierButtonPressed();
+        else
+            viewLaterButtonPressed();
+    });
+
+    // The switches of the chooser hold from the first load: a load with no
+    // list would show hidden calendars too.
+    if (m_calendarStore.backend()) {
+        m_calendarStore.calendars().subscribeNext(
+            [this](const std::vector<LocalCalendar> &calendars) { m_calendars = calendars; });
+    }
+    loadEvents(std::nullopt);
+    updateHelperText();
+    return root;
 }
 
-void CalendarViewController::removeSlot(int index)
+bool CalendarViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (index < 0 || index >= slotCount())
+    // The type first: the watched widgets may be going.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize && watched == m_gridViewportObject)
+        || (type == QEvent::LayoutRequest && watched == m_weekViewObject))
+        fitGrid();
+    return false;
+}
+
+void CalendarViewController::fitGrid()
+{
+    if (!m_weekView || !m_scrollView)
         return;
-    QWidget *row = m_slots[size_t(index)].row;
-    m_slots.erase(m_slots.begin() + index);
-    // Later: the click that asked for it is still being delivered to its button.
-    row->hide();
-    row->deleteLater();
-    updateSlotState();
+    // As wide as what shows, as high as the hours ask.
+    const QSize size(m_scrollView->viewport()->width(), m_weekView->sizeHint().height());
+    if (m_weekView->size() != size)
+        m_weekView->resize(size);
 }
 
-std::optional<DraftCalendarInvite> CalendarViewController::editedInvite() const
+void CalendarViewController::focusFirstField()
 {
-    const DraftCalendarInvite *original = m_option.invite();
-    if (!original || !m_invite || !m_startPicker)
-        return std::nullopt;
-    DraftCalendarInvite invite = *m_invite;
-    const QDateTime start = m_startPicker->dateTime();
-    const QDateTime end = m_endPicker->dateTime();
-    // An untouched picker keeps the time it was given (its seconds too).
-    if (start != m_shownStart || !original->start || !original->start->isValid())
-        invite.start = start;
-    if (end != m_shownEnd || !original->end || !original->end->isValid())
-        invite.end = end;
-    return invite;
+    if (invitationMode() && m_createEventViewController && m_createEventViewController->titleTextField())
+        m_createEventViewController->titleTextField()->setFocus(Qt::PopupFocusReason);
+    else if (m_weekView)
+        m_weekView->setFocus(Qt::PopupFocusReason);
 }
 
-SCKCalendarEvents CalendarViewController::selectedEvents() const
+void CalendarViewController::loadEvents(std::optional<int> offset)
 {
+    view();
+    QDateTime start;
+    if (offset)
+        start = dateByAddingDays(m_weekView->startDate(), *offset);
+    else
+        start = dateAtTime(TimeSource::instance().currentDateTime(), 0, 0).value_or(QDateTime());
+    // The calendar events of the old range go at once; the own events stay
+    // (a Send or Create while the load runs still has them).
+    SCKCalendarEvents own = ownEvents();
+    setEvents(own);
+    m_weekView->setStartDate(start);
+    m_weekView->setEndDate(dateByAddingDays(start, dayCount()));
+    updateDateRangeLabel();
+
+    m_load.dispose();
+    // A store without calendars has nothing to show but the own events.
+    if (!m_calendarStore.backend()) {
+        m_eventManager->reloadData();
+        return;
+    }
+    QPointer<CalendarViewController> self(this);
+    m_load.add(m_calendarStore.eventsForRange(m_weekView->startDate(), m_weekView->endDate(), m_calendars)
+                   .observeOn(Scheduler::main())
+                   .subscribe(
+                       [self, own](const std::vector<CalendarItem> &items) {
+                           if (!self)
+                               return;
+                           SCKCalendarEvents loaded;
+                           loaded.reserve(items.size() + own.size());
+                           for (const CalendarItem &item : items) {
+                               if (auto event = SCKCalendarEvent::fromEvent(item))
+                                   loaded.push_back(std::move(event));
+                           }
+                           // The own events as they are now, not as the load began.
+                           for (const auto &event : self->m_events) {
+                               if (!event->isExisting())
+                                   loaded.push_back(event);
+                           }
+                           self->setEvents(std::move(loaded));
+                           self->m_eventManager->reloadData();
+                       },
+                       [self](const Error &error) {
+                           if (!self)
+                               return;
+                           qCWarning(systemLog).noquote()
+                               << "Calendar pop-over: the events could not be loaded:" << error.description();
+                           self->showError(accessErrorText());
+                           self->setEvents(self->ownEvents());
+                           self->m_eventManager->reloadData();
+                       }));
+    // A load that answered at once has reloaded; one still running shows the
+    // own events meanwhile.
+    m_eventManager->reloadData();
+}
+
+void CalendarViewController::updateDateRangeLabel()
+{
+    const QDateTime start = m_weekView->startDate();
+    const QDateTime last = dateByAddingDays(start, dayCount() - 1);
+    QString label = toStringWithFormat(start, QStringLiteral("MMM d")) + QStringLiteral(" - ");
+    const bool sameMonth = toStringWithFormat(start, QStringLiteral("yyyyMM"))
+        == toStringWithFormat(last, QStringLiteral("yyyyMM"));
+    label += toStringWithFormat(last, sameMonth ? QStringLiteral("d") : QStringLiteral("MMM d"));
+    m_dateRangeLabel->setText(label);
+}
+
+void CalendarViewController::updateHelperText()
+{
+    if (!m_helperTextLabel)
+        return;
+    if (invitationMode()) {
+        m_helperTextLabel->setText(QStringLiteral("click to select an event time"));
+        return;
+    }
+    const auto count = qsizetype(ownEvents().size());
+    if (count == 0) {
+        m_helperTextLabel->setText(QStringLiteral("click and drag to select proposed times"));
+        calendarLabelColour(m_helperTextLabel, ColorPalette::gray());
+        return;
+    }
+    m_helperTextLabel->setText(QString::number(count)
+        + (count == 1 ? QStringLiteral(" available time selected") : QStringLiteral(" available times selected")));
+    calendarLabelColour(m_helperTextLabel, ColorPalette::blue());
+}
+
+void CalendarViewController::showError(const std::optional<QString> &text)
+{
+    if (!m_errorLabelView)
+        return;
+    if (text) {
+        m_errorLabel->setText(*text);
+        fadeIn(m_errorLabelView, 0.2);
+    } else {
+        fadeOut(m_errorLabelView, 0.2);
+    }
+}
+
+void CalendarViewController::viewTodayButtonPressed()
+{
+    loadEvents(std::nullopt);
+}
+
+void CalendarViewController::viewEarlierButtonPressed()
+{
+    loadEvents(-dayCount());
+}
+
+void CalendarViewController::viewLaterButtonPressed()
+{
+    loadEvents(dayCount());
+}
+
+void CalendarViewController::durationPopUpButtonValueChanged(int index)
+{
+    if (index >= 0 && index < int(std::size(calendarDurations)))
+        m_duration = calendarDurations[index];
+}
+
+void CalendarViewController::calendarAccountsButtonPressed()
+{
+    if (!m_calendarStore.backend())
+        return;
+    QPointer<CalendarViewController> self(this);
+    m_chooserFetch.dispose();
+    m_chooserFetch.add(m_calendarStore.calendars().observeOn(Scheduler::main()).subscribeNext(
+        [self](const std::vector<LocalCalendar> &calendars) {
+            if (!self || !self->m_root)
+                return;
+            self->m_calendars = calendars;
+            auto *list = new PopoverTableViewController;
+            list->showCalendars(calendars, 0, self.data(), self->m_calendarAccountsButton, self->m_pop,
+                self->m_root->window(), self->m_calendarStore);
+        }));
+}
+
+void CalendarViewController::popoverTableViewControllerIndexSelected(int index)
+{
+    if (index < 0 || index >= int(m_calendars.size()))
+        return;
+    m_calendarStore.setDisplayStatus(m_calendars[std::size_t(index)]);
+    loadEvents(std::nullopt);
+}
+
+void CalendarViewController::popoverTableViewControllerShouldDismiss()
+{
+    m_pop->close();
+}
+
+qint64 CalendarViewController::dayStartHour(SCKWeekView *)
+{
+    return firstHour;
+}
+
+qint64 CalendarViewController::dayEndHour(SCKWeekView *)
+{
+    return lastHour;
+}
+
+SCKEvents CalendarViewController::eventsBetween(SCKEventManager *, const QDateTime &start, const QDateTime &end)
+{
+    // Every event that starts in the range: one running past its end is
+    // drawn running out of view.
+    SCKEvents shown;
+    for (const auto &event : m_events) {
+        const QDateTime at = event->scheduledDate();
+        if (at.isValid() && at >= start && at <= end)
+            shown.push_back(event);
+    }
+    return shown;
+}
+
+std::shared_ptr<SCKCalendarEvent> CalendarViewController::calendarEventOf(const SCKEventPointer &event) const
+{
+    return std::dynamic_pointer_cast<SCKCalendarEvent>(event);
+}
+
+void CalendarViewController::didClickEvent(SCKEventManager *, const SCKEventPointer &event)
+{
+    const auto clicked = calendarEventOf(event);
+    if (invitationMode() || !clicked)
+        return;
+    if (clicked->isExisting())
+        addAvailability(clicked->scheduledDate());
+    else
+        removeAvailability(clicked->scheduledDate());
+}
+
+void CalendarViewController::didClickBlankDate(SCKEventManager *, const QDateTime &date)
+{
+    showError(std::nullopt);
+    if (invitationMode()) {
+        createEvent(std::nullopt, date.isValid() ? std::optional<QDateTime>(date) : std::nullopt, std::nullopt);
+    } else if (date.isValid()) {
+        addAvailability(date);
+    }
+    m_eventManager->reloadData();
+}
+
+void CalendarViewController::didDragDate(SCKEventManager *, const QDateTime &date)
+{
+    if (!invitationMode() && date.isValid())
+        addAvailability(date);
+}
+
+std::optional<bool> CalendarViewController::shouldEditEvent(SCKEventManager *, const SCKEventPointer &event)
+{
+    const auto asked = calendarEventOf(event);
+    return asked && !asked->isExisting();
+}
+
+std::optional<bool> CalendarViewController::shouldShowEventInactive(SCKEventManager *, const SCKEventPointer &event)
+{
+    const auto asked = calendarEventOf(event);
+    if (invitationMode() || !asked || !asked->isExisting())
+        return false;
+    return !ownEvents().empty();
+}
+
+std::optional<bool> CalendarViewController::shouldChangeLengthOfEvent(
+    SCKEventManager *, const SCKEventPointer &event, qint64, qint64 to)
+{
+    const auto asked = calendarEventOf(event);
+    if (!invitationMode() || !asked || asked->isExisting())
+        return false;
+    const QDateTime start = asked->scheduledDate();
+    createEvent(std::nullopt, start, start.addSecs(to * 60));
+    return true;
+}
+
+std::optional<bool> CalendarViewController::shouldChangeDateOfEvent(
+    SCKEventManager *, const SCKEventPointer &event, const QDateTime &from, const QDateTime &to)
+{
+    const auto asked = calendarEventOf(event);
+    if (!asked || asked->isExisting() || !to.isValid())
+        return false;
+    if (invitationMode()) {
+        createEvent(std::nullopt, to, std::nullopt);
+        return true;
+    }
+    return moveAvailability(from, to);
+}
+
+std::shared_ptr<SCKCalendarEvent> CalendarViewController::createEvent(
+    const std::optional<QString> &title, const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+{
+    QString name = calendarNewEventTitle;
+    double minutes = 60;
+    QDateTime at = TimeSource::instance().currentDateTime();
+    if (m_createEventViewController && m_createEventViewController->titleTextField()) {
+        const QString typed = m_createEventViewController->titleTextField()->toPlainText();
+        if (!typed.isEmpty())
+            name = typed;
+    }
+    const SCKCalendarEvents own = ownEvents();
+    if (!own.empty()) {
+        name = own.front()->title();
+        minutes = own.front()->duration();
+        at = own.front()->scheduledDate();
+    }
+    if (title)
+        name = *title;
+    if (start)
+        at = *start;
+    if (end)
+        minutes = double(at.msecsTo(*end)) / 60000;
+    // The composer reads local date-times of the system zone.
+    auto made = SCKCalendarEvent::withTitle(name, minutes, at.toLocalTime());
     SCKCalendarEvents events;
-    events.reserve(m_slots.size());
-    for (const Slot &slot : m_slots)
-        events.push_back(SCKCalendarEvent::availability(slot.start->dateTime(), double(slot.length->value())));
-    return events;
+    events.reserve(m_events.size() + 1);
+    for (const auto &event : m_events) {
+        if (event->isExisting())
+            events.push_back(event);
+    }
+    events.push_back(made);
+    setEvents(std::move(events));
+    return made;
+}
+
+void CalendarViewController::addAvailability(const QDateTime &start)
+{
+    if (!start.isValid())
+        return;
+    auto slot = SCKCalendarEvent::availability(start.toLocalTime(), m_duration / 60);
+    for (const auto &event : m_events) {
+        if (!event->isExisting() && slot->conflictsWith(*event))
+            return;
+    }
+    SCKCalendarEvents events = m_events;
+    events.push_back(std::move(slot));
+    setEvents(std::move(events));
+    m_eventManager->reloadData();
+    updateHelperText();
+}
+
+void CalendarViewController::removeAvailability(const QDateTime &start)
+{
+    SCKCalendarEvents kept;
+    kept.reserve(m_events.size());
+    for (const auto &event : m_events) {
+        if (event->isExisting() || event->scheduledDate() != start)
+            kept.push_back(event);
+    }
+    setEvents(std::move(kept));
+    m_eventManager->reloadData();
+    updateHelperText();
+}
+
+bool CalendarViewController::moveAvailability(const QDateTime &from, const QDateTime &to)
+{
+    auto slot = SCKCalendarEvent::availability(to.toLocalTime(), m_duration / 60);
+    for (const auto &event : m_events) {
+        if (!event->isExisting() && event->scheduledDate() != from && slot->conflictsWith(*event))
+            return false;
+    }
+    SCKCalendarEvents events;
+    events.reserve(m_events.size() + 1);
+    for (const auto &event : m_events) {
+        if (event->isExisting() || event->scheduledDate() != from)
+            events.push_back(event);
+    }
+    events.push_back(std::move(slot));
+    setEvents(std::move(events));
+    updateHelperText();
+    // After the grid has finished the move it asked about.
+    QPointer<CalendarViewController> self(this);
+    delay(0.01, [self] {
+        if (self)
+            self->m_eventManager->reloadData();
+    });
+    return true;
 }
 
 CalendarViewControllerDelegate *CalendarViewController::liveDelegate() const
@@ -362,114 +685,59 @@ CalendarViewControllerDelegate *CalendarViewController::liveDelegate() const
     return m_delegate;
 }
 
-void CalendarViewController::closeOwnPopover()
+void CalendarViewController::closePopover()
 {
     if (auto *own = dynamic_cast<PopoverWindowController *>(parent()))
         own->close();
 }
 
-void CalendarViewController::takeTypedValues()
+void CalendarViewController::createEventViewControllerTitleUpdated(const QString &title)
 {
-    // A button takes no focus, so a control being typed in still holds text
-    // it has not taken as its value (a length of "5" before its correction).
-    for (QAbstractSpinBox *control : view()->findChildren<QAbstractSpinBox *>())
-        control->interpretText();
+    if (!ownEvents().empty())
+        createEvent(title, std::nullopt, std::nullopt);
+    m_eventManager->reloadData();
 }
 
-void CalendarViewController::createEventViewControllerTitleUpdated(const QString &) { }
-
-void CalendarViewController::createEventViewControllerCreated(const DraftCalendarInvite &)
+void CalendarViewController::createEventViewControllerCreated(const DraftCalendarInvite &invite)
 {
-    if (!m_createEventViewController || m_handedOver)
+    if (m_handedOver)
         return;
-    takeTypedValues();
-    // Return in the form creates too, whatever its button shows.
-    if (!timesOrdered())
+    const SCKCalendarEvents own = ownEvents();
+    if (own.empty()) {
+        showError(noEventTimeText());
         return;
-    std::optional<DraftCalendarInvite> invite = editedInvite();
-    if (!invite)
-        return;
-    invite->attached = true;
+    }
+    DraftCalendarInvite chosen = invite;
+    const auto &event = own.front();
+    chosen.start = event->scheduledDate();
+    chosen.end = event->scheduledDate().addMSecs(qint64(std::llround(event->duration() * 60 * 1000)));
     CalendarViewControllerDelegate *delegate = liveDelegate();
     // Once: a second Create while the pop-over fades out hands nothing more.
     m_handedOver = true;
-    updateCreateButton();
     QPointer<CalendarViewController> self(this);
     if (delegate)
-        delegate->calendarInviteCreated(*invite);
+        delegate->calendarInviteCreated(chosen);
     if (self)
-        self->closeOwnPopover();
+        self->closePopover();
 }
 
 void CalendarViewController::createEventViewControllerCanceled()
 {
-    closeOwnPopover();
+    closePopover();
 }
 
-void CalendarViewController::doneButtonPressed()
+void CalendarViewController::sendButtonPressed()
 {
-    if (!m_doneButton || m_slots.empty() || m_handedOver)
+    const SCKCalendarEvents own = ownEvents();
+    if (own.empty() || m_handedOver)
         return;
-    takeTypedValues();
-    const SCKCalendarEvents events = selectedEvents();
     CalendarViewControllerDelegate *delegate = liveDelegate();
     m_handedOver = true;
-    m_doneButton->setEnabled(false);
     QPointer<CalendarViewController> self(this);
     if (delegate)
-        delegate->availabilitiesSelected(events);
+        delegate->availabilitiesSelected(own);
     if (self)
-        self->closeOwnPopover();
-}
-
-void CalendarViewController::cancelButtonPressed()
-{
-    closeOwnPopover();
-}
-
-bool CalendarViewController::timesOrdered() const
-{
-    return m_startPicker && m_endPicker && m_endPicker->dateTime() > m_startPicker->dateTime();
-}
-
-void CalendarViewController::updateCreateButton()
-{
-    if (!m_createEventViewController || !m_startPicker || !m_endPicker)
-        return;
-    const bool ordered = timesOrdered();
-    m_createEventViewController->createButton()->setEnabled(ordered && !m_handedOver);
-    if (!m_helperTextLabel)
-        return;
-    m_helperTextLabel->setText(ordered ? QString() : QStringLiteral("The end must be later than the start"));
-    QPalette colors = m_helperTextLabel->palette();
-    colors.setColor(QPalette::WindowText, ColorPalette::red());
-    m_helperTextLabel->setPalette(colors);
-}
-
-void CalendarViewController::updateSlotState()
-{
-    if (m_doneButton)
-        m_doneButton->setEnabled(!m_slots.empty() && !m_handedOver);
-    if (!m_helperTextLabel)
-        return;
-    const int count = slotCount();
-    QString text = QStringLiteral("Add the times you can meet");
-    if (count == 1)
-        text = QStringLiteral("1 available time selected");
-    else if (count > 1)
-        text = QString::number(count) + QStringLiteral(" available times selected");
-    m_helperTextLabel->setText(text);
-    QPalette colors = m_helperTextLabel->palette();
-    colors.setColor(QPalette::WindowText, count > 0 ? ColorPalette::blue() : ColorPalette::gray());
-    m_helperTextLabel->setPalette(colors);
-}
-
-void CalendarViewController::focusFirstField()
-{
-    if (m_createEventViewController)
-        m_createEventViewController->titleTextField()->setFocus(Qt::PopupFocusReason);
-    else if (!m_slots.empty())
-        m_slots.front().start->setFocus(Qt::PopupFocusReason);
+        self->closePopover();
 }
 
 } // namespace orvanta

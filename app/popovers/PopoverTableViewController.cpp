@@ -5,6 +5,7 @@
 #include "kit/Hotkey.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/CalendarAccountsTableViewControllerDataSource.h"
 #include "popovers/LocationsTableViewControllerDataSource.h"
 
 #include <QApplication>
@@ -173,6 +174,45 @@ void PopoverTableViewController::showLocations(const std::vector<Place> &places,
     if (!anchor)
         return;
     popover->showRelativeTo(anchor, in, int(std::ceil(m_dataSource->height())), anchor->width(), true);
+    if (popover->isShown())
+        popover->window()->raise();
+}
+
+int PopoverTableViewController::calendarListWidth(const std::vector<LocalCalendar> &calendars, int anchorWidth)
+{
+    if (calendars.empty())
+        return anchorWidth;
+    const QString *longest = &calendars.front().title;
+    int most = characterCount(*longest);
+    for (const LocalCalendar &calendar : calendars) {
+        const int count = characterCount(calendar.title);
+        if (count > most) {
+            most = count;
+            longest = &calendar.title;
+        }
+    }
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const double measured = QFontMetricsF(font).horizontalAdvance(*longest);
+    return std::max(int(std::ceil(measured + 50)), anchorWidth);
+}
+
+void PopoverTableViewController::showCalendars(const std::vector<LocalCalendar> &calendars, int selectedIndex,
+    PopoverTableViewControllerDelegate *delegate, QWidget *anchor, PopoverWindowController *popover, QWidget *in,
+    CalendarStore &store)
+{
+    if (!popover)
+        return;
+    m_selectedIndex = selectedIndex;
+    m_delegate = delegate;
+    popover->setContentViewController(this);
+    m_dataSource
+        = std::make_unique<CalendarAccountsTableViewControllerDataSource>(tableView(), calendars, delegate, store);
+    popover->trackForCloseEvents();
+    if (calendars.empty() || !anchor)
+        return;
+    const int width = calendarListWidth(calendars, anchor->width());
+    popover->showRelativeTo(anchor, in, int(std::ceil(m_dataSource->height())), width, true);
     if (popover->isShown())
         popover->window()->raise();
 }

@@ -5,6 +5,7 @@
 #include "kit/ViewController.h"
 
 #include "Base/Network/PlaceSearch.h"
+#include "Calendar/CalendarBackend.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +15,7 @@
 
 namespace orvanta {
 
+class CalendarStore;
 class PopoverWindowController;
 
 // Told of a pick in a popover list, and asked to close it on Escape.
@@ -76,6 +78,14 @@ public:
     void showLocations(const std::vector<Place> &places, int selectedIndex,
         PopoverTableViewControllerDelegate *delegate, QWidget *anchor, PopoverWindowController *popover, QWidget *in);
 
+    // The calendar chooser under anchor (CalendarAccountsTableViewControllerDataSource):
+    // as wide as the title of most characters in the system font at 12 px
+    // plus 50, at least the anchor's width, at the list's height; closed by a
+    // click outside, open across clicks in it. No calendars: nothing shown.
+    void showCalendars(const std::vector<LocalCalendar> &calendars, int selectedIndex,
+        PopoverTableViewControllerDelegate *delegate, QWidget *anchor, PopoverWindowController *popover, QWidget *in,
+        CalendarStore &store);
+
     KitTableView *tableView();
     std::optional<int> selectedIndex() const { return m_selectedIndex; }
     PopoverTableViewControllerDataSourceProtocol *dataSourceDelegate() const { return m_dataSource.get(); }
@@ -83,6 +93,8 @@ public:
     // The width of a text list: its longest item (the first of equals) in the
     // default sans font at 12 points, plus 60; at least the anchor's width.
     static int listWidth(const QStringList &items, int anchorWidth);
+    // The calendar chooser's: the title of most characters at 12 px, plus 50.
+    static int calendarListWidth(const std::vector<LocalCalendar> &calendars, int anchorWidth);
 
     bool keepsOpenerOpen() const override { return true; }
     bool escapeCloses() const override { return false; }

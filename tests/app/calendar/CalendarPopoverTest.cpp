@@ -1,636 +1,636 @@
 // The calendar pop-over offscreen in a real popover window over a key window,
-// on virtual time, with the zone and locale fixed before the first date: what
-// the event form's Create and Done hand over after clicks and keys, when they
-// are disabled, that a cancel hands nothing and keeps nothing of the edits,
-// the lengths the slot control takes, 200 slots, plain-text fields, and where
-// the window goes.
-#include "calendar/CalendarViewController.h"
-#include "state/StateStore.h"
+// on virtual time, with the zone and locale fixed, over a calendar store of
+// a scratch folder: the days shown per mode and how the buttons and swipes
+// move them, the range labels, the own events across ranges, the duration,
+// the chooser's switch, the hint, failed and slow loads; then clicks, drags,
+// moves and resizes on the grid, and what Create and Send hand over.
+#include "CalendarPopoverFixture.h"
 
-#include "calendar/CreateEventRecipientsTableCellView.h"
-#include "calendar/CreateEventTextTableCellView.h"
-#include "calendar/CreateEventViewController.h"
-#include "calendar/EditingTableView.h"
 #include "controls/Button.h"
-#include "controls/DatePicker.h"
-#include "controls/TextField.h"
-#include "controls/TokenField.h"
+#include "controls/CalendarScrollView.h"
+#include "controls/ColorPalette.h"
+#include "controls/DesignableView.h"
+#include "popovers/CalendarAccountsTableViewControllerDataSource.h"
+#include "popovers/PopoverTableViewController.h"
 
-#include "Contacts/ContactGroupStore.h"
-#include "Contacts/ContactStore.h"
-#include "kit/PopoverWindow.h"
-#include "kit/PopoverWindowController.h"
-
-#include "app/calendar/GeocoderCalendarStore.h"
-#include "core/SupportingFiles/UserCalendar.h"
-#include "support/VirtualClock.h"
-#include "support/widgets/Screenshot.h"
-#include "support/widgets/UserInput.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QCoreApplication>
+#include <QComboBox>
 #include <QLabel>
-#include <QPointer>
-#include <QScrollArea>
-#include <QSpinBox>
-#include <QTimeZone>
-
-#include <chrono>
-#include <cmath>
-#include <limits>
-#include <memory>
-#include <vector>
+#include <QWheelEvent>
 
 using namespace std::chrono_literals;
 
 namespace orvanta::test {
 namespace {
 
-struct CalendarPopoverRecorder : CalendarViewControllerDelegate {
-    void calendarInviteCreated(const DraftCalendarInvite &invite) override { invites.push_back(invite); }
-    void availabilitiesSelected(const SCKCalendarEvents &events) override { proposals.push_back(events); }
-    std::vector<DraftCalendarInvite> invites;
-    std::vector<SCKCalendarEvents> proposals;
-};
-
-// The locale set before any widget, put back after.
-struct CalendarPopoverLocale {
-    CalendarPopoverLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~CalendarPopoverLocale() { QLocale::setDefault(previous); }
-    QLocale previous;
-};
-
-class CalendarPopoverTest : public ::testing::Test {
+class CalendarPopoverTest : public CalendarPopoverFixture {
 protected:
-    void SetUp() override
+    static void swipe(CalendarViewController *popover, int dx)
     {
-        places.service.allow("GET", "/geocoder/search*").reply(200, "[]");
-        window.resize(1000, 1000);
-        showActive(&window);
-    }
-    void TearDown() override
-    {
-        if (PopoverWindowController *shown = CalendarViewController::popover())
-            shown->closeNow();
-    }
-
-    CalendarViewController *open(const SchedulingOption &option, CalendarViewControllerDelegate *delegate)
-    {
-        CalendarViewController::show(option, delegate, places.store, ContactStore::instance(),
-            ContactGroupStore::instance(), StateStore::sharedInstance());
-        run(300ms);
-        PopoverWindowController *shown = CalendarViewController::popover();
-        return shown ? dynamic_cast<CalendarViewController *>(shown->contentViewController()) : nullptr;
-    }
-    void run(std::chrono::milliseconds span)
-    {
-        for (auto t = 0ms; t < span; t += 16ms) {
-            QCoreApplication::processEvents();
-            clock.advance(16ms);
+        CalendarScrollView *scroll = popover->scrollView();
+        scroll->setPlatformReportsInversion(true);
+        const QPoint at(50, 50);
+        for (Qt::ScrollPhase phase : { Qt::ScrollBegin, Qt::ScrollEnd }) {
+            const QPoint pixels = phase == Qt::ScrollBegin ? QPoint(dx, 0) : QPoint();
+            QWheelEvent event(at, scroll->viewport()->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier,
+                phase, true);
+            QCoreApplication::sendEvent(scroll->viewport(), &event);
         }
-        QCoreApplication::processEvents();
     }
-    bool popoverShown() const
+    static QColor hintColour(CalendarViewController *popover)
     {
-        PopoverWindowController *shown = CalendarViewController::popover();
-        return shown && shown->isShown();
+        return popover->helperTextLabel()->palette().color(QPalette::WindowText);
     }
-    // Replaces a text field's text as a user would: select all, type.
-    static void retype(QWidget *field, const QString &text)
+    static DraftCalendarInvite invite(const QString &name = QString())
     {
-        field->setFocus(Qt::MouseFocusReason);
-        pressKey(field, Key::a, { KeyModifier::command });
-        pressKey(field, Key::delete_);
-        type(field, text);
+        DraftCalendarInvite made;
+        if (!name.isEmpty())
+            made.name = name;
+        return made;
     }
-    // Wall times in the fixed zone.
-    static QDateTime berlin(int month, int day, int hour, int minute)
-    {
-        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::LocalTime);
-    }
-    DraftCalendarInvite sampleInvite() const
-    {
-        DraftCalendarInvite invite;
-        invite.name = QStringLiteral("Quarterly review");
-        // Seconds the pickers do not show, kept when the time is untouched.
-        invite.start = QDateTime(QDate(2026, 3, 10), QTime(8, 0, 30), Qt::UTC);
-        invite.end = QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC);
-        invite.location = QStringLiteral("Room 4");
-        invite.recipients = QStringList { QStringLiteral("ann@example.com"), QStringLiteral("Bo <bo@example.com>") };
-        return invite;
-    }
-
-    // The event form's fields.
-    static TextField *title(CalendarViewController *popover)
-    {
-        return popover->createEventViewController()->titleTextField();
-    }
-    static Button *create(CalendarViewController *popover)
-    {
-        return popover->createEventViewController()->createButton();
-    }
-    static CreateEventTextTableCellView *textRow(CalendarViewController *popover, int row)
-    {
-        return dynamic_cast<CreateEventTextTableCellView *>(
-            popover->createEventViewController()->tableView()->viewAt(0, row));
-    }
-    static TextField *location(CalendarViewController *popover) { return textRow(popover, 0)->textField(); }
-    static TextField *notes(CalendarViewController *popover) { return textRow(popover, 2)->textField(); }
-    static QStringList tokens(CalendarViewController *popover)
-    {
-        auto *row = dynamic_cast<CreateEventRecipientsTableCellView *>(
-            popover->createEventViewController()->tableView()->viewAt(0, 1));
-        return row ? row->tokenField()->tokens() : QStringList();
-    }
-
-    // Tuesday 3 March 2026, 10:07 in Berlin.
-    const UserCalendar calendar { "en_US", "Europe/Berlin" };
-    const CalendarPopoverLocale locale;
-    VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 3, 3), QTime(9, 7), Qt::UTC));
-    GeocoderCalendarStore places;
-    QWidget window;
-    CalendarPopoverRecorder recorder;
 };
 
-TEST_F(CalendarPopoverTest, SaveByClickHandsTheEditedCopyOnceAndClosesLeavingTheCallersInvitationAlone)
+TEST_F(CalendarPopoverTest, EachModeShowsItsDaysFromTodayAndTheButtonsAndSwipesMoveByThem)
 {
-    const DraftCalendarInvite invite = sampleInvite();
-    const DraftCalendarInvite before = invite;
-    CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
-    ASSERT_TRUE(form);
-    ASSERT_TRUE(form->createEventViewController());
-    EXPECT_EQ(title(form)->toPlainText(), "Quarterly review");
-    EXPECT_EQ(form->startPicker()->dateTime(), berlin(3, 10, 9, 0).addSecs(30));
-    EXPECT_EQ(form->endPicker()->dateTime(), berlin(3, 10, 10, 30));
-    EXPECT_EQ(location(form)->toPlainText(), "Room 4");
-    EXPECT_EQ(notes(form)->toPlainText(), "");
-    ASSERT_EQ(tokens(form).size(), 2);
-    EXPECT_EQ(tokens(form)[1], "Bo <bo@example.com>");
-    // An invitation the draft already had is updated, not created.
-    EXPECT_EQ(create(form)->text(), "Update Event");
-    EXPECT_TRUE(create(form)->isEnabled());
-    // Made key: the title has the keyboard.
-    EXPECT_EQ(QApplication::focusWidget(), title(form));
-
-    retype(title(form), QStringLiteral("Planning"));
-    retype(location(form), QString());
-    notes(form)->setFocus(Qt::MouseFocusReason);
-    type(notes(form), QStringLiteral("Bring figures"));
-    // Up on the end picker's first section: the next day.
-    form->endPicker()->setFocus(Qt::MouseFocusReason);
-    form->endPicker()->setCurrentSection(QDateTimeEdit::DaySection);
-    pressKey(form->endPicker(), Key::up);
-    EXPECT_EQ(form->endPicker()->dateTime(), berlin(3, 11, 10, 30));
-    EXPECT_TRUE(recorder.invites.empty());
-    run(300ms);
-    saveScreenshot(&window, QStringLiteral("calendar-popover-invite-form"));
-
-    click(create(form));
-    ASSERT_EQ(recorder.invites.size(), 1u);
-    const DraftCalendarInvite &saved = recorder.invites[0];
-    EXPECT_EQ(saved.id, invite.id);
-    EXPECT_EQ(saved.name, QStringLiteral("Planning"));
-    // A cleared location is the empty text; notes typed are kept.
-    EXPECT_EQ(saved.location, QString());
-    EXPECT_EQ(saved.notes, QStringLiteral("Bring figures"));
-    EXPECT_EQ(saved.recipients, invite.recipients);
-    // The untouched start is the invitation's own, to the second.
-    EXPECT_EQ(saved.start, invite.start);
-    ASSERT_TRUE(saved.end);
-    EXPECT_EQ(saved.end->timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(saved.end->toUTC(), QDateTime(QDate(2026, 3, 11), QTime(9, 30), Qt::UTC));
-    EXPECT_TRUE(saved.attached);
-    // The caller's value stays as it was.
-    EXPECT_EQ(invite, before);
-
-    // A second click while it fades out hands nothing more; then it is gone.
-    click(create(form));
-    EXPECT_EQ(recorder.invites.size(), 1u);
-    run(400ms);
-    EXPECT_FALSE(popoverShown());
-    EXPECT_EQ(recorder.invites.size(), 1u);
-    EXPECT_TRUE(recorder.proposals.empty());
-}
-
-TEST_F(CalendarPopoverTest, ANewInvitationWithoutTimesStartsAtTheNextHourForAnHourAndSavesThem)
-{
-    DraftCalendarInvite invite;
-    invite.recipients = QStringList { QStringLiteral("ann@example.com") };
-    CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, true), &recorder);
-    ASSERT_TRUE(form);
-    EXPECT_EQ(create(form)->text(), "Create Event");
-    EXPECT_EQ(title(form)->toPlainText(), "");
-    EXPECT_EQ(form->startPicker()->dateTime(), berlin(3, 3, 11, 0));
-    EXPECT_EQ(form->endPicker()->dateTime(), berlin(3, 3, 12, 0));
-    type(title(form), QStringLiteral("Sync"));
-    click(create(form));
-    ASSERT_EQ(recorder.invites.size(), 1u);
-    EXPECT_EQ(recorder.invites[0].name, QStringLiteral("Sync"));
-    EXPECT_EQ(recorder.invites[0].start, berlin(3, 3, 11, 0));
-    EXPECT_EQ(recorder.invites[0].end, berlin(3, 3, 12, 0));
-    // Fields left empty stay absent.
-    EXPECT_EQ(recorder.invites[0].location, std::nullopt);
-    EXPECT_EQ(recorder.invites[0].notes, std::nullopt);
-    run(400ms);
-
-    // Times that are set but no valid times are replaced the same way.
-    invite.start = QDateTime();
-    invite.end = QDateTime();
-    CalendarViewController *again = open(SchedulingOption::calendarEvent(invite, true), &recorder);
-    ASSERT_TRUE(again);
-    click(create(again));
-    ASSERT_EQ(recorder.invites.size(), 2u);
-    EXPECT_EQ(recorder.invites[1].start, berlin(3, 3, 11, 0));
-    EXPECT_EQ(recorder.invites[1].end, berlin(3, 3, 12, 0));
-}
-
-TEST_F(CalendarPopoverTest, SaveIsDisabledWhileTheEndIsNotLaterThanTheStart)
-{
-    CalendarViewController *form = open(SchedulingOption::calendarEvent(sampleInvite(), false), &recorder);
-    ASSERT_TRUE(form);
-    const QDateTime start = berlin(3, 10, 9, 0);
+    struct Step {
+        const char *action;
+        QString label;
+        QDateTime first;
+    };
     const struct {
         const char *name;
-        QDateTime end;
-        bool enabled;
+        bool invitation;
+        int days;
+        std::vector<Step> steps;
     } cases[] = {
-        { "equal", start, false },
-        { "a minute earlier", start.addSecs(-60), false },
-        { "a day earlier", start.addDays(-1), false },
-        { "a minute later", start.addSecs(60), true },
-        { "past midnight", berlin(3, 11, 0, 30), true },
+        { "invitation", true, 4,
+            { { "open", "Mar 3 - 6", local(3, 3, 0) }, { "later", "Mar 7 - 10", local(3, 7, 0) },
+                { "earlier", "Mar 3 - 6", local(3, 3, 0) }, { "earlier", "Feb 27 - Mar 2", local(2, 27, 0) },
+                { "swipe left", "Mar 3 - 6", local(3, 3, 0) }, { "swipe right", "Feb 27 - Mar 2", local(2, 27, 0) },
+                { "later", "Mar 3 - 6", local(3, 3, 0) }, { "later", "Mar 7 - 10", local(3, 7, 0) },
+                { "today", "Mar 3 - 6", local(3, 3, 0) } } },
+        { "proposed times", false, 7,
+            { { "open", "Mar 3 - 9", local(3, 3, 0) }, { "later", "Mar 10 - 16", local(3, 10, 0) },
+                { "later", "Mar 17 - 23", local(3, 17, 0) }, { "swipe right", "Mar 10 - 16", local(3, 10, 0) },
+                { "today", "Mar 3 - 9", local(3, 3, 0) }, { "earlier", "Feb 24 - Mar 2", local(2, 24, 0) } } },
     };
-    form->startPicker()->setDateTime(start);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        form->endPicker()->setDateTime(c.end);
-        EXPECT_EQ(create(form)->isEnabled(), c.enabled);
-        EXPECT_EQ(form->helperTextLabel()->text().isEmpty(), c.enabled);
-        if (!c.enabled) {
-            click(create(form));
-            // Return in the title creates too, but hands nothing.
-            title(form)->setFocus(Qt::MouseFocusReason);
-            pressKey(title(form), Key::return_);
-            EXPECT_TRUE(recorder.invites.empty());
+        CalendarViewController *popover = open(c.invitation ? SchedulingOption::calendarEvent(invite(), true)
+                                                             : SchedulingOption::sendAvailability({}));
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(popover->dayCount(), c.days);
+        EXPECT_EQ(popover->weekView()->firstHour(), 6);
+        EXPECT_EQ(popover->weekView()->hourCount(), 18);
+        EXPECT_EQ(popover->weekView()->colorMode(), 1u);
+        EXPECT_EQ(popover->durationPopUpButton()->isVisibleTo(popover->view()), !c.invitation);
+        EXPECT_EQ(popover->sendButton()->isVisibleTo(popover->view()), !c.invitation);
+        EXPECT_EQ(popover->durationPopUpButton()->currentIndex(), 1);
+        EXPECT_EQ(popover->durationPopUpButton()->itemText(3), "2 hours");
+        QWidget *form = popover->createEventViewController()->view();
+        if (c.invitation) {
+            EXPECT_EQ(popover->calendarContainerView()->width(), 545);
+            EXPECT_EQ(form->width(), 280);
+            EXPECT_TRUE(form->isVisible());
+        } else {
+            EXPECT_EQ(popover->calendarContainerView()->width(), CalendarViewController::width);
+            EXPECT_FALSE(form->isVisible());
         }
-    }
-    // Moving the start past the end disables it again.
-    form->startPicker()->setDateTime(berlin(3, 11, 1, 0));
-    EXPECT_FALSE(create(form)->isEnabled());
-    click(create(form));
-    EXPECT_TRUE(recorder.invites.empty());
-    EXPECT_TRUE(popoverShown());
-}
-
-TEST_F(CalendarPopoverTest, CancelEscapeAndAClickOutsideHandNothingAndKeepNoneOfTheEdits)
-{
-    const DraftCalendarInvite invite = sampleInvite();
-    const DraftCalendarInvite before = invite;
-    enum class Way { cancelButton, escape, clickOutside };
-    for (Way way : { Way::cancelButton, Way::escape, Way::clickOutside }) {
-        SCOPED_TRACE(int(way));
-        CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
-        ASSERT_TRUE(form);
-        retype(title(form), QStringLiteral("Changed"));
-        form->endPicker()->setDateTime(berlin(3, 12, 10, 0));
-        switch (way) {
-        case Way::cancelButton:
-            click(form->createEventViewController()->cancelButton());
-            break;
-        case Way::escape:
-            // Escape in a field of the form leaves the pop-over open (the
-            // typed values would go); in a picker it closes it.
-            pressKey(title(form), Key::escape);
-            pressKey(form->createEventViewController()->view(), Key::escape);
-            run(400ms);
-            EXPECT_TRUE(popoverShown());
-            EXPECT_EQ(title(form)->toPlainText(), "Changed");
-            form->startPicker()->setFocus(Qt::MouseFocusReason);
-            pressKey(form->startPicker(), Key::escape);
-            break;
-        case Way::clickOutside:
-            click(&window, QPoint(5, 5));
-            break;
+        for (const Step &step : c.steps) {
+            SCOPED_TRACE(step.action);
+            const std::string action = step.action;
+            if (action == "later")
+                click(popover->laterButton());
+            else if (action == "earlier")
+                click(popover->earlierButton());
+            else if (action == "today")
+                click(popover->todayButton());
+            else if (action == "swipe left")
+                swipe(popover, -10);
+            else if (action == "swipe right")
+                swipe(popover, 10);
+            EXPECT_EQ(popover->dateRangeLabel()->text(), step.label);
+            EXPECT_EQ(popover->weekView()->startDate(), step.first.toUTC());
+            EXPECT_EQ(popover->weekView()->endDate(), step.first.addDays(c.days).toUTC());
+            EXPECT_EQ(popover->weekView()->dayCount(), c.days);
         }
-        run(400ms);
-        EXPECT_FALSE(popoverShown());
-        EXPECT_TRUE(recorder.invites.empty());
-        EXPECT_TRUE(recorder.proposals.empty());
-        EXPECT_EQ(invite, before);
-        // Opened again, it shows the invitation, not the abandoned edits.
-        CalendarViewController *again = open(SchedulingOption::calendarEvent(invite, false), &recorder);
-        ASSERT_TRUE(again);
-        EXPECT_EQ(title(again)->toPlainText(), "Quarterly review");
-        EXPECT_EQ(again->endPicker()->dateTime(), berlin(3, 10, 10, 30));
         CalendarViewController::popover()->closeNow();
     }
-
-    // Proposed times likewise.
-    SCKCalendarEvents slots { SCKCalendarEvent::availability(berlin(3, 4, 9, 0), 30.0) };
-    CalendarViewController *times = open(SchedulingOption::sendAvailability(slots), &recorder);
-    ASSERT_TRUE(times);
-    click(times->addSlotButton());
-    click(times->cancelButton());
-    run(400ms);
-    EXPECT_FALSE(popoverShown());
-    EXPECT_TRUE(recorder.proposals.empty());
-    CalendarViewController *again = open(SchedulingOption::sendAvailability(slots), &recorder);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->slotCount(), 1);
 }
 
-TEST_F(CalendarPopoverTest, DoneByClickHandsOneEventPerSlotInTheListsOrder)
+TEST_F(CalendarPopoverTest, RangeLabelsNameTheMonthOnceOrTwice)
 {
-    const SCKCalendarEvents earlier {
-        SCKCalendarEvent::availability(berlin(3, 4, 9, 0), 30.0),
-        SCKCalendarEvent::availability(berlin(3, 4, 23, 30), 90.0),
+    // From Tuesday 3 March by the later button.
+    const struct {
+        bool invitation;
+        int laters;
+        const char *label;
+    } cases[] = {
+        { false, 41, "Dec 15 - 21" },
+        { false, 43, "Dec 29 - Jan 4" },
+        { true, 68, "Nov 30 - Dec 3" },
+        { true, 7, "Mar 31 - Apr 3" },
     };
-    CalendarViewController *times = open(SchedulingOption::sendAvailability(earlier), &recorder);
-    ASSERT_TRUE(times);
-    ASSERT_EQ(times->slotCount(), 2);
-    EXPECT_EQ(times->slotPicker(1)->dateTime(), berlin(3, 4, 23, 30));
-    EXPECT_EQ(times->slotLengthBox(1)->value(), 90);
-    EXPECT_EQ(times->helperTextLabel()->text(), "2 available times selected");
-    EXPECT_TRUE(times->doneButton()->isEnabled());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        CalendarViewController *popover = open(c.invitation ? SchedulingOption::calendarEvent(invite(), true)
+                                                             : SchedulingOption::sendAvailability({}));
+        ASSERT_TRUE(popover);
+        for (int i = 0; i < c.laters; ++i)
+            popover->viewLaterButtonPressed();
+        EXPECT_EQ(popover->dateRangeLabel()->text(), c.label);
+        CalendarViewController::popover()->closeNow();
+    }
+}
 
-    // A new slot starts where the last ends, past midnight, with its length.
-    click(times->addSlotButton());
-    ASSERT_EQ(times->slotCount(), 3);
-    EXPECT_EQ(times->slotPicker(2)->dateTime(), berlin(3, 5, 1, 0));
-    EXPECT_EQ(times->slotLengthBox(2)->value(), 90);
-    // Its length typed anew; the first slot removed.
-    retype(times->slotLengthBox(2), QStringLiteral("45"));
-    pressKey(times->slotLengthBox(2), Key::return_);
-    EXPECT_EQ(times->slotLengthBox(2)->value(), 45);
-    click(times->slotRemoveButton(0));
-    EXPECT_EQ(times->slotCount(), 2);
-    EXPECT_EQ(times->helperTextLabel()->text(), "2 available times selected");
+TEST_F(CalendarPopoverTest, CalendarEventsFollowTheRangeInTheirColoursAndOwnEventsStay)
+{
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability({}));
+    ASSERT_TRUE(popover);
+    // Five stand-ups and five school runs from Tuesday to the Monday after.
+    EXPECT_EQ(shownTitled(popover, "Stand-up"), 5);
+    EXPECT_EQ(shownTitled(popover, "School run"), 5);
+    SCKEventView *standUp = boxOf(popover, "Stand-up", local(3, 3, 9, 30));
+    ASSERT_TRUE(standUp);
+    const auto event = std::dynamic_pointer_cast<SCKCalendarEvent>(standUp->eventHolder()->representedObject());
+    QColor seagreen(QStringLiteral("seagreen"));
+    seagreen.setAlphaF(0.2f);
+    EXPECT_EQ(event->user()->labelColor(), seagreen);
+
+    clickAt(popover, 1, 10);
+    ASSERT_EQ(own(popover).size(), 1u);
+    const ShownBox slot = own(popover)[0];
+    EXPECT_EQ(slot.start, local(3, 4, 10));
+    click(popover->laterButton());
+    // The next week's own calendar; the slot kept, out of view.
+    EXPECT_EQ(shownTitled(popover, "Planning"), 1);
+    EXPECT_EQ(shownTitled(popover, "Stand-up"), 5);
+    EXPECT_FALSE(boxOf(popover, "Stand-up", local(3, 3, 9, 30)));
+    EXPECT_EQ(own(popover), std::vector<ShownBox> { slot });
+    click(popover->earlierButton());
+    EXPECT_TRUE(boxOf(popover, slot.title, slot.start.toUTC()) || boxOf(popover, slot.title, slot.start));
+    EXPECT_EQ(shownTitled(popover, "Planning"), 0);
+    EXPECT_EQ(own(popover), std::vector<ShownBox> { slot });
+}
+
+TEST_F(CalendarPopoverTest, TheDurationMakesLaterSlotsLongerAndKeepsEarlierOnes)
+{
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability({}));
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->duration(), 3600);
+    clickAt(popover, 0, 11);
+    QComboBox *durations = popover->durationPopUpButton();
+    durations->setFocus(Qt::MouseFocusReason);
+    pressKey(durations, Key::down);
+    EXPECT_EQ(durations->currentIndex(), 2);
+    EXPECT_EQ(popover->duration(), 5400);
+    clickAt(popover, 0, 13);
+    const std::vector<ShownBox> slots = own(popover);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].minutes, 60);
+    EXPECT_EQ(slots[1].minutes, 90);
+    for (int index : { 0, 3 }) {
+        popover->durationPopUpButtonValueChanged(index);
+        EXPECT_EQ(popover->duration(), index == 0 ? 1800 : 7200);
+    }
+    // An index of no item leaves it.
+    popover->durationPopUpButtonValueChanged(7);
+    EXPECT_EQ(popover->duration(), 7200);
+}
+
+TEST_F(CalendarPopoverTest, AChooserSwitchHidesItsCalendarAndReloadsTheDaysFromToday)
+{
+    CalendarViewController *popover = open(SchedulingOption::calendarEvent(invite(), true));
+    ASSERT_TRUE(popover);
+    // Fetched as the view loaded: the loads ask with the list.
+    ASSERT_EQ(popover->calendars().size(), 2u);
+    click(popover->laterButton());
+    EXPECT_EQ(shownTitled(popover, "School run"), 2);
+    click(popover->calendarAccountsButton());
+    run(300ms);
+    auto *list = dynamic_cast<PopoverTableViewController *>(popover->calendarsPopover()->contentViewController());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(popover->calendarsPopover()->isShown());
+    KitTableView *table = list->tableView();
+    // By source title, descending: Work, then Personal.
+    ASSERT_EQ(table->numberOfRows(), 2);
+    click(table->viewport(), table->rectOfRow(1).center());
+    EXPECT_EQ(popover->dateRangeLabel()->text(), "Mar 3 - 6");
+    EXPECT_EQ(shownTitled(popover, "School run"), 0);
+    EXPECT_EQ(shownTitled(popover, "Stand-up"), 4);
+    EXPECT_FALSE(store.displayStatus(popover->calendars()[1]));
+    run(300ms);
+    EXPECT_TRUE(popover->calendarsPopover()->isShown());
+
+    // Hidden from the first load of the next pop-over.
+    CalendarViewController::popover()->closeNow();
+    CalendarViewController *again = open(SchedulingOption::sendAvailability({}));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(shownTitled(again, "School run"), 0);
+    EXPECT_EQ(shownTitled(again, "Stand-up"), 5);
+}
+
+TEST_F(CalendarPopoverTest, TheHintCountsTheProposedTimes)
+{
+    const struct {
+        int slots;
+        const char *text;
+        QColor colour;
+    } cases[] = {
+        { 0, "click and drag to select proposed times", ColorPalette::gray() },
+        { 1, "1 available time selected", ColorPalette::blue() },
+        { 2, "2 available times selected", ColorPalette::blue() },
+        { 3, "3 available times selected", ColorPalette::blue() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SCKCalendarEvents given;
+        for (int i = 0; i < c.slots; ++i)
+            given.push_back(SCKCalendarEvent::availability(local(3, 4 + i, 10), 60.0));
+        // Reopened with the slots proposed before: all shown at once.
+        CalendarViewController *popover = open(SchedulingOption::sendAvailability(given));
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(popover->helperTextLabel()->text(), c.text);
+        EXPECT_EQ(hintColour(popover), c.colour);
+        EXPECT_EQ(own(popover).size(), std::size_t(c.slots));
+        for (const auto &slot : given)
+            EXPECT_TRUE(boxOf(popover, slot->title(), slot->scheduledDate()));
+        CalendarViewController::popover()->closeNow();
+    }
+    CalendarViewController *invitation = open(SchedulingOption::calendarEvent(invite(), true));
+    ASSERT_TRUE(invitation);
+    EXPECT_EQ(invitation->helperTextLabel()->text(), "click to select an event time");
+}
+
+TEST_F(CalendarPopoverTest, AFailedLoadShowsTheStripAndKeepsTheOwnEvents)
+{
+    const ExpectLog unreadable(QStringLiteral("orvanta.system"), QStringLiteral("calendar folder cannot be read"));
+    const ExpectLog failed(QStringLiteral("orvanta.system"), QStringLiteral("events could not be loaded"));
+    // A calendar folder that is a file cannot be read.
+    const QString blocked = folder.path() + "/blocked";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto refused = std::make_shared<GatedCalendarBackend>(blocked);
+    CalendarStore refusing(dependencies(refused, &keyValues));
+    const auto openRefused = [&](const SchedulingOption &option) {
+        CalendarViewController::show(option, &recorder, refusing, ContactStore::instance(),
+            ContactGroupStore::instance(), StateStore::sharedInstance());
+        run(300ms);
+        return dynamic_cast<CalendarViewController *>(CalendarViewController::popover()->contentViewController());
+    };
+
+    DraftCalendarInvite call = invite("Call");
+    call.start = local(3, 4, 9);
+    call.end = local(3, 4, 10, 30);
+    CalendarViewController *popover = openRefused(SchedulingOption::calendarEvent(call, false));
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->errorLabelView()->isVisible());
+    EXPECT_EQ(popover->errorLabel()->text(), CalendarViewController::accessErrorText());
+    // No calendar event; the invitation's own time drawn all the same.
+    EXPECT_EQ(shown(popover), (std::vector<ShownBox> { { "Call", local(3, 4, 9), 90, false } }));
+    click(popover->createEventViewController()->createButton());
+    ASSERT_EQ(recorder.invites.size(), 1u);
+    EXPECT_EQ(recorder.invites[0].start, local(3, 4, 9));
+    EXPECT_EQ(recorder.invites[0].end, local(3, 4, 10, 30));
+    run(400ms);
+
+    const SCKCalendarEvents slots { SCKCalendarEvent::availability(local(3, 5, 10), 60.0),
+        SCKCalendarEvent::availability(local(3, 6, 10), 60.0) };
+    CalendarViewController *times = openRefused(SchedulingOption::sendAvailability(slots));
+    ASSERT_TRUE(times);
+    EXPECT_TRUE(times->errorLabelView()->isVisible());
+    EXPECT_EQ(shown(times).size(), 2u);
+    click(times->laterButton());
+    click(times->earlierButton());
+    EXPECT_EQ(shown(times).size(), 2u);
+    click(times->sendButton());
+    ASSERT_EQ(recorder.proposals.size(), 1u);
+    EXPECT_EQ(recorder.proposals[0], slots);
+}
+
+TEST_F(CalendarPopoverTest, AnOlderSlowLoadNeverReplacesANewerOne)
+{
+    backend->gated = true;
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability({}));
+    ASSERT_TRUE(popover);
+    clickAt(popover, 0, 8);
+    ASSERT_EQ(backend->held.size(), 1u);
+    // While this week loads, the next is asked for.
+    click(popover->laterButton());
+    ASSERT_EQ(backend->held.size(), 2u);
+    EXPECT_EQ(shown(popover).size(), 0u);
+    EXPECT_EQ(own(popover).size(), 1u);
+    backend->held[1](true);
+    run(50ms);
+    EXPECT_EQ(shownTitled(popover, "Planning"), 1);
+    const std::vector<ShownBox> newer = shown(popover);
+    backend->held[0](true);
+    run(50ms);
+    EXPECT_EQ(shown(popover), newer);
+    EXPECT_EQ(own(popover).size(), 1u);
+    EXPECT_EQ(shownTitled(popover, "Stand-up"), 5);
+    EXPECT_FALSE(boxOf(popover, "Stand-up", local(3, 3, 9, 30)));
+}
+
+TEST_F(CalendarPopoverTest, AnInvitationsEventFollowsClicksDragsResizesAndTheTitle)
+{
+    CalendarViewController *popover = open(SchedulingOption::calendarEvent(invite(), true));
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(own(popover).empty());
+    clickAt(popover, 1, 10);
+    EXPECT_EQ(own(popover), (std::vector<ShownBox> { { "New Event", local(3, 4, 10), 60, false } }));
+    SCKEventView *box = boxOf(popover, "New Event", local(3, 4, 10));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->eventHolder()->representedObject()->user()->labelColor().rgb(), ColorPalette::blue().rgb());
+
+    TextField *title = popover->createEventViewController()->titleTextField();
+    title->setFocus(Qt::MouseFocusReason);
+    type(title, QStringLiteral("Sync"));
+    EXPECT_EQ(own(popover), (std::vector<ShownBox> { { "Sync", local(3, 4, 10), 60, false } }));
+    box = boxOf(popover, "Sync", local(3, 4, 10));
+    ASSERT_TRUE(box);
+
+    // Dragged by its middle four hours down: 14:00, still Sync for an hour.
+    const double hour = popover->weekView()->hourHeight();
+    const QPoint grip(box->width() / 2, int(hour / 2));
+    const QPoint pressed = box->mapTo(popover->weekView(), grip);
+    dragBox(box, grip, { pressed + QPoint(0, int(hour)), pressed + QPoint(0, int(hour * 4) + 2) });
+    run(50ms);
+    EXPECT_EQ(own(popover), (std::vector<ShownBox> { { "Sync", local(3, 4, 14), 60, false } }));
+    // Its bottom edge up half an hour: 30 minutes from 14:00.
+    box = boxOf(popover, "Sync", local(3, 4, 14));
+    ASSERT_TRUE(box);
+    const QPoint edge(box->width() / 2, box->height() - 3);
+    const QPoint bottom = box->mapTo(popover->weekView(), edge);
+    dragBox(box, edge, { bottom - QPoint(0, int(hour / 4)), bottom - QPoint(0, int(hour / 2) - 5) });
+    run(50ms);
+    EXPECT_EQ(own(popover), (std::vector<ShownBox> { { "Sync", local(3, 4, 14), 30, false } }));
+    // Calendar events stay where they are.
+    SCKEventView *standUp = boxOf(popover, "Stand-up", local(3, 3, 9, 30));
+    ASSERT_TRUE(standUp);
+    const QPoint standUpAt = standUp->mapTo(popover->weekView(), QPoint(5, 5));
+    dragBox(standUp, QPoint(5, 5), { standUpAt + QPoint(0, int(hour)), standUpAt + QPoint(0, int(hour * 2)) });
+    run(50ms);
+    EXPECT_TRUE(boxOf(popover, "Stand-up", local(3, 3, 9, 30)));
+    // A click elsewhere moves it with its title and length.
+    clickAt(popover, 2, 16);
+    EXPECT_EQ(own(popover), (std::vector<ShownBox> { { "Sync", local(3, 5, 16), 30, false } }));
+
+    click(popover->createEventViewController()->createButton());
+    ASSERT_EQ(recorder.invites.size(), 1u);
+    EXPECT_EQ(recorder.invites[0].name, QStringLiteral("Sync"));
+    EXPECT_EQ(recorder.invites[0].start, local(3, 5, 16));
+    EXPECT_EQ(recorder.invites[0].end, local(3, 5, 16, 30));
+    EXPECT_TRUE(recorder.invites[0].attached);
+    run(400ms);
+    EXPECT_FALSE(popoverShown());
+}
+
+TEST_F(CalendarPopoverTest, ANewEventTakesTheFormsTitleOrTheInvitationsTimes)
+{
+    CalendarViewController *popover = open(SchedulingOption::calendarEvent(invite("Review"), false));
+    ASSERT_TRUE(popover);
+    clickAt(popover, 0, 9);
+    EXPECT_EQ(own(popover), (std::vector<ShownBox> { { "Review", local(3, 3, 9), 60, false } }));
+    CalendarViewController::popover()->closeNow();
+
+    DraftCalendarInvite call = invite("Call");
+    call.start = local(3, 5, 9);
+    call.end = local(3, 5, 10, 30);
+    CalendarViewController *reopened = open(SchedulingOption::calendarEvent(call, false));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(own(reopened), (std::vector<ShownBox> { { "Call", local(3, 5, 9), 90, false } }));
+    EXPECT_TRUE(boxOf(reopened, "Call", local(3, 5, 9)));
+}
+
+TEST_F(CalendarPopoverTest, CreateWithoutATimeAsksForOneAndHandsNothing)
+{
+    CalendarViewController *popover = open(SchedulingOption::calendarEvent(invite("Review"), true));
+    ASSERT_TRUE(popover);
+    click(popover->createEventViewController()->createButton());
+    EXPECT_TRUE(recorder.invites.empty());
+    run(300ms);
+    EXPECT_TRUE(popoverShown());
+    EXPECT_TRUE(popover->errorLabelView()->isVisible());
+    EXPECT_EQ(popover->errorLabel()->text(), CalendarViewController::noEventTimeText());
+    // A click on the grid hides it.
+    clickAt(popover, 0, 12);
+    run(300ms);
+    EXPECT_FALSE(popover->errorLabelView()->isVisible());
+    click(popover->createEventViewController()->createButton());
+    ASSERT_EQ(recorder.invites.size(), 1u);
+    EXPECT_EQ(recorder.invites[0].start, local(3, 3, 12));
+}
+
+TEST_F(CalendarPopoverTest, ClicksAndDragsProposeSlotsThatNeverOverlap)
+{
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability({}));
+    ASSERT_TRUE(popover);
+    const struct {
+        const char *name;
+        int day, hour, minute;
+        std::vector<QDateTime> slots;
+    } clicks[] = {
+        { "10:00", 0, 10, 0, { local(3, 3, 10) } },
+        { "11:00 touches", 0, 11, 0, { local(3, 3, 10), local(3, 3, 11) } },
+        // The school run at 15:00 proposes 15:00 for the slot's length.
+        { "a calendar event", 1, 15, 10, { local(3, 3, 10), local(3, 3, 11), local(3, 4, 15) } },
+        { "a slot removes it", 0, 10, 20, { local(3, 3, 11), local(3, 4, 15) } },
+    };
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        clickAt(popover, c.day, c.hour, c.minute);
+        std::vector<QDateTime> starts;
+        for (const ShownBox &slot : own(popover)) {
+            starts.push_back(slot.start);
+            EXPECT_EQ(slot.minutes, 60);
+        }
+        EXPECT_EQ(starts, c.slots);
+    }
+    ASSERT_TRUE(boxOf(popover, own(popover)[1].title, local(3, 4, 15)));
+    // A blank spot the grid reports under a slot's length adds nothing.
+    popover->didClickBlankDate(&popover->eventManager(), local(3, 3, 11, 30).toUTC());
+    EXPECT_EQ(own(popover).size(), 2u);
+    EXPECT_EQ(own(popover)[1].title, SCKCalendarEvent::availability(local(3, 4, 15), 60.0)->title());
+
+    // A drag down Thursday from 8:00 to 10:45: a slot at each free point.
+    std::vector<QPoint> path;
+    for (int quarter = 0; quarter <= 11; ++quarter)
+        path.push_back(gridPoint(popover, 2, 8 + quarter / 4, (quarter % 4) * 15));
+    dragThrough(popover->weekView(), path);
+    std::vector<QDateTime> thursday;
+    for (const ShownBox &slot : own(popover)) {
+        if (slot.start.date() == QDate(2026, 3, 5))
+            thursday.push_back(slot.start);
+    }
+    EXPECT_EQ(thursday, (std::vector<QDateTime> { local(3, 5, 8), local(3, 5, 9), local(3, 5, 10) }));
+
+    // Calendar events are drawn inactive while there are slots, and neither
+    // they nor the slots change length.
+    SCKEventView *standUp = boxOf(popover, "Stand-up", local(3, 3, 9, 30));
+    ASSERT_TRUE(standUp);
+    const auto calendarEvent = standUp->eventHolder()->representedObject();
+    EXPECT_EQ(popover->shouldShowEventInactive(&popover->eventManager(), calendarEvent), true);
+    EXPECT_EQ(popover->shouldEditEvent(&popover->eventManager(), calendarEvent), false);
+    const auto slot = popover->ownEvents().front();
+    EXPECT_EQ(popover->shouldShowEventInactive(&popover->eventManager(), slot), false);
+    EXPECT_EQ(popover->shouldEditEvent(&popover->eventManager(), slot), true);
+    EXPECT_EQ(popover->shouldChangeLengthOfEvent(&popover->eventManager(), slot, 60, 30), false);
+    for (const auto &event : popover->ownEvents())
+        popover->didClickEvent(&popover->eventManager(), event);
+    EXPECT_TRUE(popover->ownEvents().empty());
+    EXPECT_EQ(popover->shouldShowEventInactive(&popover->eventManager(), calendarEvent), false);
+}
+
+TEST_F(CalendarPopoverTest, ASlotMovesOnlyWhereItOverlapsNoOtherAndTakesTheCurrentLength)
+{
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability(
+        { SCKCalendarEvent::availability(local(3, 3, 10), 60.0), SCKCalendarEvent::availability(local(3, 3, 12), 60.0) }));
+    ASSERT_TRUE(popover);
+    const auto first = popover->ownEvents().front();
+    SCKEventManager *manager = &popover->eventManager();
+    EXPECT_EQ(popover->shouldChangeDateOfEvent(manager, first, local(3, 3, 10), local(3, 3, 11, 30)), false);
+    EXPECT_EQ(own(popover).front().start, local(3, 3, 10));
+    popover->durationPopUpButtonValueChanged(0);
+    EXPECT_EQ(popover->shouldChangeDateOfEvent(manager, first, local(3, 3, 10), local(3, 3, 13)), true);
+    const std::vector<ShownBox> slots = own(popover);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].start, local(3, 3, 12));
+    EXPECT_EQ(slots[1].start, local(3, 3, 13));
+    EXPECT_EQ(slots[1].minutes, 30);
+    // The grid shows it once it has finished the move.
+    run(50ms);
+    EXPECT_TRUE(boxOf(popover, slots[1].title, local(3, 3, 13)));
+    EXPECT_FALSE(boxOf(popover, first->title(), local(3, 3, 10)));
+
+    // By a drag of the box: onto the 12:00 slot refused, below it accepted.
+    SCKEventView *box = boxOf(popover, slots[1].title, local(3, 3, 13));
+    ASSERT_TRUE(box);
+    const double hour = popover->weekView()->hourHeight();
+    QPoint at = box->mapTo(popover->weekView(), QPoint(5, 5));
+    dragBox(box, QPoint(5, 5), { at - QPoint(0, int(hour / 4)), at - QPoint(0, int(hour * 3 / 4) - 2) });
+    // The box slides back.
+    run(500ms);
+    EXPECT_EQ(own(popover).back().start, local(3, 3, 13));
+    box = boxOf(popover, slots[1].title, local(3, 3, 13));
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->frame().y(), popover->weekView()->yForHour(13, 0), 1);
+    at = box->mapTo(popover->weekView(), QPoint(5, 5));
+    dragBox(box, QPoint(5, 5), { at + QPoint(0, int(hour)), at + QPoint(0, int(hour * 2) + 2) });
+    run(50ms);
+    EXPECT_EQ(own(popover).back().start, local(3, 3, 15));
+}
+
+TEST_F(CalendarPopoverTest, SendHandsTheSlotsInTheirOrderAndNothingWithoutOne)
+{
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability({}));
+    ASSERT_TRUE(popover);
+    click(popover->sendButton());
     EXPECT_TRUE(recorder.proposals.empty());
     run(300ms);
-    saveScreenshot(&window, QStringLiteral("calendar-popover-proposed-times"));
-
-    click(times->doneButton());
+    EXPECT_TRUE(popoverShown());
+    clickAt(popover, 3, 16);
+    clickAt(popover, 1, 9);
+    // The last shown day's 23:00, for an hour: it ends at the grid's end.
+    clickAt(popover, 6, 23);
+    ASSERT_EQ(own(popover).size(), 3u);
+    EXPECT_TRUE(boxOf(popover, own(popover)[2].title, local(3, 9, 23)));
+    click(popover->sendButton());
     ASSERT_EQ(recorder.proposals.size(), 1u);
     const SCKCalendarEvents &handed = recorder.proposals[0];
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[0]->scheduledDate(), berlin(3, 4, 23, 30));
-    EXPECT_EQ(handed[0]->duration(), 90.0);
-    EXPECT_EQ(handed[1]->scheduledDate(), berlin(3, 5, 1, 0));
-    EXPECT_EQ(handed[1]->duration(), 45.0);
-    // Local date-times of the system zone.
-    EXPECT_EQ(handed[1]->scheduledDate().timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(handed[1]->scheduledDate().toUTC(), QDateTime(QDate(2026, 3, 5), QTime(0, 0), Qt::UTC));
-    click(times->doneButton());
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[0]->scheduledDate(), local(3, 6, 16));
+    EXPECT_EQ(handed[1]->scheduledDate(), local(3, 4, 9));
+    EXPECT_EQ(handed[2]->scheduledDate(), local(3, 9, 23));
+    EXPECT_EQ(handed[2]->duration(), 60);
+    EXPECT_EQ(handed[2]->scheduledDate().timeSpec(), Qt::LocalTime);
+    click(popover->sendButton());
     run(400ms);
     EXPECT_EQ(recorder.proposals.size(), 1u);
     EXPECT_FALSE(popoverShown());
-    EXPECT_TRUE(recorder.invites.empty());
 }
 
-TEST_F(CalendarPopoverTest, ASlotAddedAfterOneEndingInTheClockChangeStartsWhenThatOneEnds)
-{
-    // 29 March 2026: Berlin's clocks go from 02:00 to 03:00.
-    CalendarViewController *times = open(
-        SchedulingOption::sendAvailability({ SCKCalendarEvent::availability(berlin(3, 29, 1, 0), 60.0) }), &recorder);
-    ASSERT_TRUE(times);
-    click(times->addSlotButton());
-    ASSERT_EQ(times->slotCount(), 2);
-    const QDateTime second = times->slotPicker(1)->dateTime();
-    EXPECT_EQ(second.toUTC(), QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC));
-    EXPECT_EQ(second.time(), QTime(3, 0));
-}
-
-TEST_F(CalendarPopoverTest, DoneIsDisabledWithoutASlot)
-{
-    CalendarViewController *times = open(SchedulingOption::sendAvailability({}), &recorder);
-    ASSERT_TRUE(times);
-    EXPECT_EQ(times->slotCount(), 0);
-    EXPECT_FALSE(times->doneButton()->isEnabled());
-    click(times->doneButton());
-    EXPECT_TRUE(recorder.proposals.empty());
-
-    // The first slot added starts at the next whole hour, for an hour.
-    click(times->addSlotButton());
-    ASSERT_EQ(times->slotCount(), 1);
-    EXPECT_EQ(times->slotPicker(0)->dateTime(), berlin(3, 3, 11, 0));
-    EXPECT_EQ(times->slotLengthBox(0)->value(), 60);
-    EXPECT_EQ(times->helperTextLabel()->text(), "1 available time selected");
-    EXPECT_TRUE(times->doneButton()->isEnabled());
-    click(times->slotRemoveButton(0));
-    EXPECT_EQ(times->slotCount(), 0);
-    EXPECT_FALSE(times->doneButton()->isEnabled());
-    click(times->doneButton());
-    EXPECT_TRUE(recorder.proposals.empty());
-    EXPECT_TRUE(popoverShown());
-}
-
-TEST_F(CalendarPopoverTest, TheLengthControlKeepsEveryLengthBetween15And480Minutes)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double given;
-        int shown;
-    } cases[] = {
-        { 5, 15 },
-        { 14.4, 15 },
-        { 15, 15 },
-        { 30.4, 30 },
-        { 480, 480 },
-        { 481, 480 },
-        { 1e300, 480 },
-        { -1e300, 15 },
-        { std::nan(""), 60 },
-        { inf, 60 },
-        { -inf, 60 },
-    };
-    SCKCalendarEvents given;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        given.push_back(SCKCalendarEvent::availability(berlin(3, 4, 8, 0).addDays(qint64(i)), cases[i].given));
-    // A slot without a start has no time to show and is left out; one
-    // without a length gets an hour.
-    given.push_back(SCKCalendarEvent::availability(QDateTime(), 30.0));
-    given.push_back(SCKCalendarEvent::availability(berlin(4, 1, 8, 0), std::numeric_limits<double>::quiet_NaN()));
-    CalendarViewController *times = open(SchedulingOption::sendAvailability(given), &recorder);
-    ASSERT_TRUE(times);
-    ASSERT_EQ(times->slotCount(), int(std::size(cases)) + 1);
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(times->slotLengthBox(int(i))->value(), cases[i].shown) << cases[i].given;
-    EXPECT_EQ(times->slotLengthBox(int(std::size(cases)))->value(), 60);
-
-    // Typed lengths beyond the range become the nearest bound.
-    QSpinBox *length = times->slotLengthBox(0);
-    retype(length, QStringLiteral("5"));
-    pressKey(length, Key::return_);
-    EXPECT_EQ(length->value(), 15);
-    retype(length, QStringLiteral("48"));
-    pressKey(length, Key::up);
-    EXPECT_EQ(length->value(), 63);
-    length->setValue(480);
-    pressKey(length, Key::up);
-    EXPECT_EQ(length->value(), 480);
-    // Typed and not yet taken when Done is clicked (the button takes no
-    // focus): handed over as the control corrects it.
-    retype(times->slotLengthBox(3), QStringLiteral("5"));
-    click(times->doneButton());
-    ASSERT_EQ(recorder.proposals.size(), 1u);
-    EXPECT_EQ(recorder.proposals[0][3]->duration(), 15.0);
-    for (const auto &event : recorder.proposals[0]) {
-        ASSERT_TRUE(std::isfinite(event->duration()));
-        EXPECT_GE(event->duration(), 15.0);
-        EXPECT_LE(event->duration(), 480.0);
-    }
-}
-
-TEST_F(CalendarPopoverTest, TwoHundredSlotsAreListedAndHandedBackInOrder)
-{
-    SCKCalendarEvents given;
-    for (int i = 0; i < 200; ++i)
-        given.push_back(SCKCalendarEvent::availability(berlin(3, 4, 8, 0).addSecs(qint64(i) * 30 * 60), 30.0));
-    CalendarViewController *times = open(SchedulingOption::sendAvailability(given), &recorder);
-    ASSERT_TRUE(times);
-    EXPECT_EQ(times->slotCount(), 200);
-    EXPECT_EQ(times->helperTextLabel()->text(), "200 available times selected");
-    // One more by a click, seen at the end of the list.
-    click(times->addSlotButton());
-    run(50ms);
-    ASSERT_EQ(times->slotCount(), 201);
-    EXPECT_TRUE(times->slotPicker(200)->isVisible());
-    // Scrolled to: wholly inside the list's viewport.
-    const QScrollArea *list = times->view()->findChild<QScrollArea *>();
-    ASSERT_TRUE(list);
-    const QWidget *added = times->slotPicker(200);
-    EXPECT_TRUE(list->viewport()->rect().contains(QRect(added->mapTo(list->viewport(), QPoint()), added->size())));
-    click(times->doneButton());
-    ASSERT_EQ(recorder.proposals.size(), 1u);
-    const SCKCalendarEvents &handed = recorder.proposals[0];
-    ASSERT_EQ(handed.size(), 201u);
-    for (int i = 0; i < 201; ++i) {
-        ASSERT_EQ(handed[size_t(i)]->scheduledDate(), berlin(3, 4, 8, 0).addSecs(qint64(i) * 30 * 60)) << i;
-        ASSERT_EQ(handed[size_t(i)]->duration(), 30.0) << i;
-    }
-}
-
-TEST_F(CalendarPopoverTest, FieldsHoldPlainTextOfAnyLength)
-{
-    DraftCalendarInvite invite = sampleInvite();
-    const QString longName(100000, QLatin1Char('x'));
-    const struct {
-        const char *name;
-        QString text;
-    } cases[] = {
-        { "markup", QStringLiteral("<b>Bold</b> <img src=x onerror=alert(1)> &amp;") },
-        { "right to left", QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627") },
-        { "100,000 characters", longName },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        recorder.invites.clear();
-        invite.name = c.text;
-        invite.location = c.text;
-        invite.notes = c.text;
-        invite.recipients = QStringList { c.text };
-        CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
-        ASSERT_TRUE(form);
-        EXPECT_EQ(title(form)->toPlainText(), c.text);
-        EXPECT_EQ(location(form)->toPlainText(), c.text);
-        EXPECT_EQ(notes(form)->toPlainText(), c.text);
-        EXPECT_EQ(tokens(form), QStringList { c.text });
-        for (QLabel *label : form->view()->findChildren<QLabel *>())
-            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-        for (TextField *field : form->view()->findChildren<TextField *>())
-            EXPECT_FALSE(field->acceptRichText());
-        click(create(form));
-        ASSERT_EQ(recorder.invites.size(), 1u);
-        EXPECT_EQ(recorder.invites[0].name, c.text);
-        EXPECT_EQ(recorder.invites[0].location, c.text);
-        EXPECT_EQ(recorder.invites[0].notes, c.text);
-        EXPECT_EQ(recorder.invites[0].recipients, QStringList { c.text });
-        run(400ms);
-    }
-    // The full length typed on: nothing is cut at the field's usual limit.
-    invite.name = longName;
-    CalendarViewController *form = open(SchedulingOption::calendarEvent(invite, false), &recorder);
-    ASSERT_TRUE(form);
-    title(form)->setFocus(Qt::MouseFocusReason);
-    title(form)->moveCursor(QTextCursor::End);
-    type(title(form), QStringLiteral("yz"));
-    EXPECT_EQ(title(form)->toPlainText().size(), 100002);
-}
-
-TEST_F(CalendarPopoverTest, TheWindowIs600By825CentredInsideTheKeyWindowAndMadeKey)
+TEST_F(CalendarPopoverTest, ThePopoverIs825By600InsideTheKeyWindowAndEscapeOrAClickOutsideHandNothing)
 {
     const struct {
         QSize window;
         QRect frame;
     } cases[] = {
-        { { 1000, 1000 }, { 200, 87, 600, 825 } },
-        { { 1001, 1001 }, { 200, 88, 600, 825 } },
-        // Smaller than the pop-over: as large as the window, wholly inside it.
-        { { 500, 700 }, { 0, 0, 500, 700 } },
-        { { 501, 801 }, { 0, 0, 501, 801 } },
-        { { 700, 801 }, { 50, 0, 600, 801 } },
+        { { 1000, 800 }, { 88, 100, 825, 600 } },
+        { { 700, 500 }, { 0, 0, 700, 500 } },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
         window.resize(c.window);
         QCoreApplication::processEvents();
-        CalendarViewController *times = open(SchedulingOption::sendAvailability({}), &recorder);
-        ASSERT_TRUE(times);
-        PopoverWindowController *shown = CalendarViewController::popover();
-        ASSERT_TRUE(shown->isShown());
-        EXPECT_EQ(shown->window()->parentWidget(), &window);
-        EXPECT_EQ(shown->frame(), c.frame);
-        EXPECT_TRUE(window.rect().contains(shown->frame()));
-        EXPECT_EQ(times->view()->size(), c.frame.size());
-        shown->closeNow();
+        CalendarViewController *popover = open(SchedulingOption::sendAvailability({}));
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(CalendarViewController::popover()->frame(), c.frame);
+        EXPECT_TRUE(window.rect().contains(CalendarViewController::popover()->frame()));
+        CalendarViewController::popover()->closeNow();
     }
-
-    // Each show replaces the pop-over; the old one goes.
-    window.resize(1000, 1000);
-    open(SchedulingOption::sendAvailability({}), &recorder);
-    QPointer<PopoverWindowController> first = CalendarViewController::popover();
-    CalendarViewController *form = open(SchedulingOption::calendarEvent(sampleInvite(), true), &recorder);
-    ASSERT_TRUE(form);
-    EXPECT_NE(CalendarViewController::popover(), first.data());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(first.isNull());
-    EXPECT_TRUE(popoverShown());
-    EXPECT_EQ(QApplication::focusWidget(), title(form));
-    EXPECT_TRUE(title(form)->hasFocus());
-
-    // Without a key window nothing is shown.
-    CalendarViewController::popover()->closeNow();
-    QPointer<PopoverWindowController> last = CalendarViewController::popover();
-    window.hide();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    CalendarViewController::show(SchedulingOption::sendAvailability({}), &recorder, places.store,
-        ContactStore::instance(), ContactGroupStore::instance(), StateStore::sharedInstance());
-    EXPECT_EQ(CalendarViewController::popover(), last.data());
-    EXPECT_FALSE(popoverShown());
+    window.resize(1000, 800);
+    enum class Way { escape, clickOutside, cancel };
+    for (Way way : { Way::escape, Way::clickOutside, Way::cancel }) {
+        SCOPED_TRACE(int(way));
+        CalendarViewController *popover = open(SchedulingOption::calendarEvent(invite("Talk"), true));
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(QApplication::focusWidget(), popover->createEventViewController()->titleTextField());
+        clickAt(popover, 1, 10);
+        if (way == Way::escape) {
+            // In the title it stays open; on the grid it closes.
+            popover->createEventViewController()->titleTextField()->setFocus(Qt::MouseFocusReason);
+            pressKey(popover->createEventViewController()->titleTextField(), Key::escape);
+            run(400ms);
+            EXPECT_TRUE(popoverShown());
+            popover->weekView()->setFocus(Qt::MouseFocusReason);
+            pressKey(popover->weekView(), Key::escape);
+        } else if (way == Way::clickOutside) {
+            click(&window, QPoint(5, 5));
+        } else {
+            click(popover->createEventViewController()->cancelButton());
+        }
+        run(400ms);
+        EXPECT_FALSE(popoverShown());
+    }
+    EXPECT_TRUE(recorder.invites.empty());
 }
 
-TEST_F(CalendarPopoverTest, ADelegateThatGoesWhileItsPopoverIsOpenIsNeverCalled)
+TEST_F(CalendarPopoverTest, HugeWeeksAndHostileEventsShowAsPlainTextWithoutLosingAnOwnEvent)
 {
-    auto gone = std::make_unique<CalendarPopoverRecorder>();
-    CalendarViewController *form = open(SchedulingOption::calendarEvent(sampleInvite(), false), gone.get());
-    ASSERT_TRUE(form);
-    gone.reset();
-    click(create(form));
-    run(400ms);
-    EXPECT_FALSE(popoverShown());
+    // 2,000 events in a week, a series of 10,000 instances, titles of markup,
+    // right-to-left text and 100,000 characters, and one ending before it
+    // starts.
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Busy\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        const QDateTime start = local(3, 3 + i % 7, 6).addSecs(qint64(i / 7) * 240);
+        text += "BEGIN:VEVENT\r\nUID:busy-" + QByteArray::number(i) + "\r\nSUMMARY:Busy " + QByteArray::number(i)
+            + "\r\nDTSTART:" + start.toString("yyyyMMdd'T'HHmmss").toLatin1()
+            + "\r\nDTEND:" + start.addSecs(1800).toString("yyyyMMdd'T'HHmmss").toLatin1() + "\r\nEND:VEVENT\r\n";
+    }
+    text += "BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Every minute\r\nDTSTART:20260301T000000\r\n"
+            "DTEND:20260301T000100\r\nRRULE:FREQ=MINUTELY;COUNT=10000\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\nUID:markup\r\nSUMMARY:<b>Bold</b> <img src=x onerror=alert(1)> \u05E9\u05DC\u05D5\u05DD\r\n"
+            "DTSTART:20260304T120000\r\nDTEND:20260304T130000\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\nUID:long\r\nSUMMARY:" + QByteArray(100000, 'x')
+        + "\r\nDTSTART:20260304T170000\r\nDTEND:20260304T180000\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\nUID:backwards\r\nSUMMARY:Backwards\r\nDTSTART:20260305T120000\r\n"
+            "DTEND:20260305T110000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeCalendar(QStringLiteral("Busy.ics"), text.constData());
 
-    auto alsoGone = std::make_unique<CalendarPopoverRecorder>();
-    CalendarViewController *times
-        = open(SchedulingOption::sendAvailability({ SCKCalendarEvent::availability(berlin(3, 4, 9, 0), 30.0) }),
-            alsoGone.get());
-    ASSERT_TRUE(times);
-    alsoGone.reset();
-    click(times->doneButton());
-    run(400ms);
-    EXPECT_FALSE(popoverShown());
+    CalendarViewController *popover = open(SchedulingOption::sendAvailability(
+        { SCKCalendarEvent::availability(local(3, 4, 20), 60.0) }));
+    ASSERT_TRUE(popover);
+    EXPECT_GE(shown(popover).size(), 2000u);
+    EXPECT_EQ(shownTitled(popover, "Busy 1999"), 1);
+    EXPECT_EQ(own(popover).size(), 1u);
+    for (QLabel *label : popover->view()->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    click(popover->laterButton());
+    click(popover->earlierButton());
+    EXPECT_EQ(own(popover).size(), 1u);
+    click(popover->sendButton());
+    ASSERT_EQ(recorder.proposals.size(), 1u);
+    EXPECT_EQ(recorder.proposals[0].front()->scheduledDate(), local(3, 4, 20));
 }
 
 } // namespace
