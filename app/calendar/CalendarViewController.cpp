@@ -139,6 +139,11 @@ void CalendarViewController::show(const SchedulingOption &option, CalendarViewCo
     controller->focusFirstField();
 }
 
+SCKWeekView *CalendarViewController::weekView() const
+{
+    return m_weekView.data();
+}
+
 int CalendarViewController::dayCount() const
 {
     return invitationMode() ? 4 : 7;
@@ -246,7 +251,7 @@ QWidget *CalendarViewController::loadView()
     m_weekView = SCKWeekView::create();
     m_scrollView->setWidget(m_weekView);
     m_gridViewportObject = m_scrollView->viewport();
-    m_weekViewObject = m_weekView;
+    m_weekViewObject = m_weekView.data();
     m_scrollView->viewport()->installEventFilter(this);
     m_weekView->installEventFilter(this);
     frame->addWidget(m_scrollView);
@@ -295,7 +300,7 @@ QWidget *CalendarViewController::loadView()
     m_weekView->setDelegate(this);
     m_weekView->setColorMode(1);
     m_weekView->setEventManager(m_eventManager.get());
-    m_eventManager->setView(m_weekView);
+    m_eventManager->setView(m_weekView.data());
     m_eventManager->setDelegate(this);
     m_eventManager->setDataSource(this);
     m_scrollView->onSwipe([this](SwipeDirection direction) {
@@ -347,6 +352,8 @@ void CalendarViewController::focusFirstField()
 void CalendarViewController::loadEvents(std::optional<int> offset)
 {
     view();
+    if (!m_weekView)
+        return;
     QDateTime start;
     if (offset)
         start = dateByAddingDays(m_weekView->startDate(), *offset);

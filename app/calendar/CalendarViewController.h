@@ -142,7 +142,7 @@ public:
     DesignableView *errorLabelView() const { return m_errorLabelView; }
     CalendarScrollView *scrollView() const { return m_scrollView; }
     DesignableView *calendarContainerView() const { return m_calendarContainerView; }
-    SCKWeekView *weekView() const { return m_weekView; }
+    SCKWeekView *weekView() const;
     SCKEventManager &eventManager() { return *m_eventManager; }
     // The event form; null for proposed times.
     CreateEventViewController *createEventViewController() const { return m_createEventViewController; }
@@ -247,7 +247,8 @@ private:
     QLabel *m_errorLabel = nullptr;
     DesignableView *m_calendarContainerView = nullptr;
     CalendarScrollView *m_scrollView = nullptr;
-    SCKWeekView *m_weekView = nullptr;
+    // Guarded: the view may go before this in its window's teardown.
+    QPointer<SCKWeekView> m_weekView;
     CreateEventViewController *m_createEventViewController = nullptr;
     // Compared with the event filter's watched object only, never read.
     QObject *m_gridViewportObject = nullptr;

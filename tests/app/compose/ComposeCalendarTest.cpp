@@ -9,6 +9,9 @@
 #include "calendar/CreateEventRecipientsTableCellView.h"
 #include "calendar/CreateEventViewController.h"
 #include "calendar/EditingTableView.h"
+#include "calendar/grid/SCKEventManager.h"
+#include "calendar/grid/SCKEventView.h"
+#include "calendar/grid/SCKWeekView.h"
 #include "compose/ComposeDraftView.h"
 #include "controls/Button.h"
 #include "controls/DatePicker.h"
@@ -167,6 +170,24 @@ protected:
     {
         return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::LocalTime);
     }
+    // In the days the calendar shows from the clock's today, 1 January 2024.
+    static QDateTime shownDay(int day, int hour, int minute = 0)
+    {
+        return QDateTime(QDate(2024, 1, 1 + day), QTime(hour, minute), Qt::LocalTime);
+    }
+    // A click on the calendar's grid at a shown day (0 the first) and time,
+    // on the box there if there is one.
+    static void clickGrid(CalendarViewController *calendar, int day, int hour, int minute = 0)
+    {
+        SCKWeekView *week = calendar->weekView();
+        const QRectF content = week->contentRect();
+        const QPoint at(int(content.x() + (day + 0.5) * content.width() / double(week->dayCount())),
+            int(week->yForHour(hour, minute) + 3));
+        QWidget *target = week->childAt(at);
+        if (!target)
+            target = week;
+        click(target, target->mapFrom(week, at));
+    }
 
     const UserCalendar calendar { "en_US", "Europe/Berlin" };
     const ComposeCalendarLocale locale;
@@ -279,8 +300,11 @@ TEST_F(ComposeCalendarTest, TheSecondItemOpensTheRememberedTimes)
     ASSERT_EQ(times->option().events().size(), 2u);
     EXPECT_EQ(times->option().events()[1]->scheduledDate(), local(5, 14));
     EXPECT_EQ(times->option().events()[1]->duration(), 90.0);
-    EXPECT_EQ(times->slotCount(), 2);
-    EXPECT_EQ(times->slotLengthBox(0)->value(), 30);
+    // Both on the grid's list at once, as they were.
+    ASSERT_EQ(times->ownEvents().size(), 2u);
+    EXPECT_EQ(times->ownEvents()[0]->duration(), 30.0);
+    EXPECT_EQ(times->ownEvents()[1]->scheduledDate(), local(5, 14));
+    EXPECT_EQ(times->helperTextLabel()->text(), QStringLiteral("2 available times selected"));
 }
 
 TEST_F(ComposeCalendarTest, SaveByClickPutsTheCardInTheBodyStoresTheDraftAndFoldsTheHeader)
@@ -291,13 +315,14 @@ TEST_F(ComposeCalendarTest, SaveByClickPutsTheCardInTheBodyStoresTheDraftAndFold
     CalendarViewController *form = openFromMenu(0);
     ASSERT_TRUE(form);
     form->createEventViewController()->titleTextField()->setPlainText(QStringLiteral("<b>Kick-off</b> & plans"));
-    form->startPicker()->setDateTime(local(10, 9));
-    form->endPicker()->setDateTime(local(10, 10, 30));
+    clickGrid(form, 1, 9);
     click(form->createEventViewController()->createButton());
     run(400ms);
 
     ASSERT_TRUE(composer->draft()->calendarInvite);
     EXPECT_EQ(composer->draft()->calendarInvite->name, QStringLiteral("<b>Kick-off</b> & plans"));
+    EXPECT_EQ(composer->draft()->calendarInvite->start, shownDay(1, 9));
+    EXPECT_EQ(composer->draft()->calendarInvite->end, shownDay(1, 10));
     EXPECT_TRUE(composer->availabilities().empty());
     // The store's copy of it, once the store has announced the save.
     EXPECT_EQ(composer->draft()->id, draft->id);
@@ -345,20 +370,17 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
 
     CalendarViewController *times = openFromMenu(1);
     ASSERT_TRUE(times);
-    ASSERT_EQ(times->slotCount(), 0);
-    click(times->addSlotButton());
-    click(times->addSlotButton());
-    times->slotPicker(0)->setDateTime(local(4, 9));
-    times->slotPicker(1)->setDateTime(local(5, 14, 30));
-    times->slotLengthBox(1)->setValue(45);
-    click(times->doneButton());
+    ASSERT_TRUE(times->ownEvents().empty());
+    clickGrid(times, 0, 9);
+    clickGrid(times, 3, 14, 30);
+    click(times->sendButton());
     run(400ms);
 
     // The invitation gone, the times remembered, the icon blue at once.
     EXPECT_FALSE(composer->draft()->calendarInvite);
     ASSERT_EQ(composer->availabilities().size(), 2u);
-    EXPECT_EQ(composer->availabilities()[1]->scheduledDate(), local(5, 14, 30));
-    EXPECT_EQ(composer->availabilities()[1]->duration(), 45.0);
+    EXPECT_EQ(composer->availabilities()[1]->scheduledDate(), shownDay(3, 14, 30));
+    EXPECT_EQ(composer->availabilities()[1]->duration(), 60.0);
     EXPECT_TRUE(iconIs(QStringLiteral("SendInviteIcon-Blue-20")));
     EXPECT_FALSE(composer->draft()->body.contains(QStringLiteral("ov-calendar-invite")));
     EXPECT_TRUE(composer->draft()->body.contains(QStringLiteral("ov-calendar-availability")));
@@ -368,7 +390,7 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     // The second slot under its day (the locale's time texts may hold a
     // narrow space before the AM/PM mark).
     EXPECT_TRUE(
-        saved->body.contains(QRegularExpression(QStringLiteral("Thu, Mar 05</div><div[^>]*>2:30.PM - 3:15.PM<"))))
+        saved->body.contains(QRegularExpression(QStringLiteral("Thu, Jan 04</div><div[^>]*>2:30.PM - 3:30.PM<"))))
         << saved->body.toStdString();
 
     ASSERT_TRUE(waitForPage());
@@ -389,8 +411,7 @@ TEST_F(ComposeCalendarTest, DoneByClickReplacesTheInvitationWithTheOfferedTimes)
     CalendarViewController *form = pick(menu, 0);
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->option().isNew());
-    form->startPicker()->setDateTime(local(12, 9));
-    form->endPicker()->setDateTime(local(12, 10));
+    clickGrid(form, 2, 9);
     click(form->createEventViewController()->createButton());
     run(400ms);
     EXPECT_TRUE(composer->availabilities().empty());

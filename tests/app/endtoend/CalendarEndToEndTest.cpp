@@ -7,6 +7,13 @@
 #include "calendar/CreateEventTextTableCellView.h"
 #include "calendar/CreateEventViewController.h"
 #include "calendar/EditingTableView.h"
+#include "calendar/grid/SCKEventHolder.h"
+#include "calendar/grid/SCKEventManager.h"
+#include "calendar/grid/SCKEventView.h"
+#include "calendar/grid/SCKWeekView.h"
+#include "controls/CalendarScrollView.h"
+#include "popovers/CalendarAccountTableCellView.h"
+#include "popovers/CalendarAccountsTableViewControllerDataSource.h"
 #include "controls/TokenField.h"
 #include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/LocationsTableViewControllerDataSource.h"
@@ -14,14 +21,58 @@
 #include "Contacts/ContactStore.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <map>
 
 namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The demo's calendar folder, as scripts/start-demo.sh lays it out.
+void copyDemoCalendars()
+{
+    for (const char *file : { "Work/Team.ics", "Personal/Home.ics" }) {
+        const QString target = ICalendarFolderBackend::standardFolder() + "/" + file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
+    }
+}
+
+// A click on the calendar's grid at a shown day (0 the first) and time, as a
+// user points: on the box there, if any, else on the grid.
+void clickCalendarAt(CalendarViewController *calendar, int day, int hour, int minute = 0)
+{
+    SCKWeekView *week = calendar->weekView();
+    const QRectF content = week->contentRect();
+    const QPoint at(int(content.x() + (day + 0.5) * content.width() / double(week->dayCount())),
+        int(week->yForHour(hour, minute) + 3));
+    QWidget *target = week->childAt(at);
+    if (!target)
+        target = week;
+    click(target, target->mapFrom(week, at));
+}
+
+// The titles of the events the grid shows, and how many of each.
+std::map<QString, int> calendarShows(CalendarViewController *calendar)
+{
+    std::map<QString, int> titles;
+    for (const auto &holder : calendar->eventManager().managedEventHolders()) {
+        if (holder->representedObject() && holder->owningView() && holder->owningView()->isPlaced())
+            ++titles[holder->representedObject()->title()];
+    }
+    return titles;
+}
+
+// Today at that time in the user's zone: the grid's first day.
+QDateTime todayAt(int day, int hour)
+{
+    return QDateTime(QDate::currentDate().addDays(day), QTime(hour, 0), Qt::LocalTime);
+}
 
 TEST_F(EndToEndTest, TheCalendarStoreReadsTheDemoCalendarsAndSearchesPlacesAtTheService)
 {
@@ -204,12 +255,14 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
 }
 
 // Reply in a Gmail-style demo thread, then the composer's calendar button:
-// an invitation typed into the event form and created shows as a card in the body
-// with the icon blue; two proposed times then replace it, and the service's
-// copy of the draft holds them.
+// the demo's own week beside the event form; a click on the grid and a title
+// typed make the invitation, whose card Create puts into the body; proposed
+// times clicked on the grid then replace it, the chooser hides a calendar,
+// and the service's copy of the draft holds the times Send handed over.
 TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimesIntoAReply)
 {
     const UserCalendar calendar("en_US", "UTC");
+    ASSERT_NO_FATAL_FAILURE(copyDemoCalendars());
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 900), main));
     QWidget *window = delegate.mainWindowController->window();
@@ -239,38 +292,59 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
         return shown && shown->isShown() ? dynamic_cast<CalendarViewController *>(shown->contentViewController())
                                          : nullptr;
     };
+    // Weekdays among the shown days, and Tuesdays and Thursdays.
+    const auto weekdays = [](int days) {
+        int count = 0;
+        for (int i = 0; i < days; ++i)
+            count += QDate::currentDate().addDays(i).dayOfWeek() <= 5 ? 1 : 0;
+        return count;
+    };
+    const auto reviewDays = [](int days) {
+        int count = 0;
+        for (int i = 0; i < days; ++i) {
+            const int weekday = QDate::currentDate().addDays(i).dayOfWeek();
+            count += weekday == 2 || weekday == 4 ? 1 : 0;
+        }
+        return count;
+    };
 
     ComposeDraftView *composer = replyInPane(main, pane, oneCorrespondent);
     ASSERT_TRUE(composer);
     const QString draftId = composer->draft()->id;
-    EXPECT_TRUE(composer->calendarInviteButton()->isEnabled());
     EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Gray-20")));
     table->scrollToEnd();
     run(400ms);
     pointerAwayFromPane(window, pane);
 
-    // The menu, then the invitation's form: a name typed, Save.
+    // The invitation: four days from today, 6:00 to 24:00, the demo's events
+    // in their calendars' colours beside the form.
     EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Propose times to meet" }));
     CalendarViewController *form = openCalendar(composer, 0, "composer-calendar-menu");
     ASSERT_TRUE(form);
     CreateEventViewController *event = form->createEventViewController();
     ASSERT_TRUE(event);
     EXPECT_TRUE(form->option().isNew());
-    EXPECT_EQ(form->option().invite()->recipients.size(), composer->draft()->to.size() + composer->draft()->cc.size());
-    // The title has the keys; Tab goes on to the location.
+    EXPECT_EQ(form->weekView()->dayCount(), 4);
+    EXPECT_EQ(form->weekView()->startDate(), todayAt(0, 0).toUTC());
+    EXPECT_EQ(form->weekView()->firstHour(), 6);
+    EXPECT_EQ(form->weekView()->hourCount(), 18);
+    std::map<QString, int> shows = calendarShows(form);
+    EXPECT_EQ(shows["Stand-up"], weekdays(4));
+    EXPECT_EQ(shows["School run"], weekdays(4));
+    EXPECT_EQ(shows["Design review"], reviewDays(4));
     ASSERT_TRUE(event->titleTextField()->hasFocus());
-    type(event->titleTextField(), QStringLiteral("Project kick-off"));
-    pressKey(event->titleTextField(), Key::tab);
-    auto *locationRow = dynamic_cast<CreateEventTextTableCellView *>(event->tableView()->viewAt(0, 0));
-    ASSERT_TRUE(locationRow);
-    ASSERT_TRUE(locationRow->textField()->hasFocus());
-    type(locationRow->textField(), QStringLiteral("Room 4"));
-    // Two days after the demo's mail.
-    const QDateTime meeting(QDate(2026, 12, 22), QTime(10, 0), Qt::LocalTime);
-    form->startPicker()->setDateTime(meeting);
-    form->endPicker()->setDateTime(meeting.addSecs(45 * 60));
     run(300ms);
-    saveScreenshot(window, QStringLiteral("composer-calendar-invite-form"));
+    saveScreenshot(window, QStringLiteral("calendar-popover-invitation"));
+
+    // 10:00 on the second day, a title typed: the box takes it.
+    clickCalendarAt(form, 1, 10);
+    click(event->titleTextField()->viewport());
+    type(event->titleTextField(), QStringLiteral("Project kick-off"));
+    ASSERT_EQ(form->ownEvents().size(), 1u);
+    EXPECT_EQ(form->ownEvents()[0]->title(), QStringLiteral("Project kick-off"));
+    EXPECT_EQ(form->ownEvents()[0]->scheduledDate(), todayAt(1, 10));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("calendar-popover-new-event"));
     click(event->createButton());
     run(500ms);
     composer = paneComposer(pane);
@@ -281,8 +355,8 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     })) << "no card in the page";
     ASSERT_TRUE(composer->draft()->calendarInvite);
     EXPECT_EQ(composer->draft()->calendarInvite->name, QStringLiteral("Project kick-off"));
-    EXPECT_EQ(composer->draft()->calendarInvite->location, QStringLiteral("Room 4"));
-    EXPECT_EQ(composer->draft()->calendarInvite->start, meeting);
+    EXPECT_EQ(composer->draft()->calendarInvite->start, todayAt(1, 10));
+    EXPECT_EQ(composer->draft()->calendarInvite->end, todayAt(1, 11));
     EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
     EXPECT_FALSE(composer->recipientsView()->expanded());
     table->scrollToEnd();
@@ -290,16 +364,44 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
     pointerAwayFromPane(window, pane);
     saveScreenshot(window, QStringLiteral("composer-calendar-invite-card"));
 
-    // Proposed times: two slots, Done; they take the card's place.
+    // Proposed times: seven days, the duration and Send; two clicks.
     EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Edit Calendar Invite", "Propose times to meet" }));
     CalendarViewController *times = openCalendar(composer, 1, nullptr);
     ASSERT_TRUE(times);
-    click(times->addSlotButton());
-    click(times->addSlotButton());
-    ASSERT_EQ(times->slotCount(), 2);
-    times->slotPicker(0)->setDateTime(meeting);
-    times->slotPicker(1)->setDateTime(meeting.addDays(1).addSecs(4 * 3600));
-    click(times->doneButton());
+    EXPECT_EQ(times->weekView()->dayCount(), 7);
+    EXPECT_TRUE(times->sendButton()->isVisible());
+    EXPECT_TRUE(times->durationPopUpButton()->isVisible());
+    clickCalendarAt(times, 0, 11);
+    clickCalendarAt(times, 2, 12);
+    ASSERT_EQ(times->ownEvents().size(), 2u);
+    EXPECT_EQ(times->helperTextLabel()->text(), QStringLiteral("2 available times selected"));
+    run(300ms);
+    saveScreenshot(window, QStringLiteral("calendar-popover-proposed-times"));
+
+    // The chooser: Home switched off, its events gone.
+    click(times->calendarAccountsButton());
+    run(400ms);
+    auto *list = dynamic_cast<PopoverTableViewController *>(times->calendarsPopover()->contentViewController());
+    ASSERT_TRUE(list && times->calendarsPopover()->isShown());
+    auto *calendars = dynamic_cast<CalendarAccountsTableViewControllerDataSource *>(list->dataSourceDelegate());
+    ASSERT_TRUE(calendars);
+    ASSERT_EQ(calendars->items().size(), 2u);
+    EXPECT_EQ(calendars->items()[1].title, QStringLiteral("Home"));
+    EXPECT_EQ(calendarShows(times)["School run"], weekdays(7));
+    saveScreenshot(window, QStringLiteral("calendar-popover-calendar-chooser"));
+    click(list->tableView()->viewport(), list->tableView()->rectOfRow(1).center());
+    run(300ms);
+    shows = calendarShows(times);
+    EXPECT_EQ(shows["School run"], 0);
+    EXPECT_EQ(shows["Stand-up"], weekdays(7));
+    auto *homeRow = dynamic_cast<CalendarAccountTableCellView *>(list->tableView()->viewAt(0, 1));
+    ASSERT_TRUE(homeRow);
+    EXPECT_FALSE(homeRow->calendarAccountButton()->isChecked());
+    EXPECT_EQ(times->ownEvents().size(), 2u);
+    times->calendarsPopover()->close();
+    run(400ms);
+
+    click(times->sendButton());
     run(500ms);
     composer = paneComposer(pane);
     ASSERT_TRUE(composer);
@@ -308,7 +410,9 @@ TEST_F(EndToEndTest, TheComposersCalendarButtonPutsAnInvitationThenProposedTimes
         return composer->pageReport().calendarAvailability && !composer->pageReport().calendarInvite;
     })) << "no offered times in the page";
     EXPECT_FALSE(composer->draft()->calendarInvite);
-    EXPECT_EQ(composer->availabilities().size(), 2u);
+    ASSERT_EQ(composer->availabilities().size(), 2u);
+    EXPECT_EQ(composer->availabilities()[0]->scheduledDate(), todayAt(0, 11));
+    EXPECT_EQ(composer->availabilities()[1]->scheduledDate(), todayAt(2, 12));
     EXPECT_TRUE(iconIs(composer, QStringLiteral("SendInviteIcon-Blue-20")));
     EXPECT_EQ(composer->calendarMenuItems(), QStringList({ "Send a calendar invite", "Edit times to meet" }));
     table->scrollToEnd();
@@ -402,9 +506,10 @@ TEST_F(EndToEndTest, TheEventFormsLocationSuggestsTheServicesPlacesAndTheDraftTa
     ASSERT_TRUE(notesRow);
     click(notesRow->textField()->viewport());
     type(notesRow->textField(), QStringLiteral("Bring the floor plans"));
-    const QDateTime meeting(QDate(2026, 12, 23), QTime(14, 0), Qt::LocalTime);
-    popover->startPicker()->setDateTime(meeting);
-    popover->endPicker()->setDateTime(meeting.addSecs(3600));
+    // Noon on the second day, free in the demo's calendars, for the hour a
+    // click gives.
+    clickCalendarAt(popover, 1, 12);
+    const QDateTime meeting = todayAt(1, 12);
     // The composer's draft changes only when the form hands it over.
     EXPECT_FALSE(composer->draft()->calendarInvite);
     click(form->createButton());
