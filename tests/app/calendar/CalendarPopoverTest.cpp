@@ -595,6 +595,27 @@ TEST_F(CalendarPopoverTest, ThePopoverIs825By600InsideTheKeyWindowAndEscapeOrACl
     EXPECT_TRUE(recorder.invites.empty());
 }
 
+TEST_F(CalendarPopoverTest, ADelegateThatGoesWhileItsPopoverIsOpenIsNeverCalled)
+{
+    for (bool invitation : { true, false }) {
+        SCOPED_TRACE(invitation ? "invitation" : "proposed times");
+        auto gone = std::make_unique<CalendarPopoverRecorder>();
+        CalendarViewController *popover = open(invitation ? SchedulingOption::calendarEvent(invite("Gone"), true)
+                                                          : SchedulingOption::sendAvailability({}),
+            gone.get());
+        ASSERT_TRUE(popover);
+        clickAt(popover, 1, 10);
+        ASSERT_EQ(popover->ownEvents().size(), 1u);
+        gone.reset();
+        click(invitation ? static_cast<QWidget *>(popover->createEventViewController()->createButton())
+                         : static_cast<QWidget *>(popover->sendButton()));
+        run(400ms);
+        EXPECT_FALSE(popoverShown());
+    }
+    EXPECT_TRUE(recorder.invites.empty());
+    EXPECT_TRUE(recorder.proposals.empty());
+}
+
 TEST_F(CalendarPopoverTest, HugeWeeksAndHostileEventsShowAsPlainTextWithoutLosingAnOwnEvent)
 {
     // 2,000 events in a week, a series of 10,000 instances, titles of markup,

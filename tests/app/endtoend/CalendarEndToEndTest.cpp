@@ -620,6 +620,8 @@ TEST_F(EndToEndTest, TheEventFormsRecipientsSuggestDemoContactsAndAddTheBoardGro
     run(400ms);
     saveScreenshot(window, QStringLiteral("calendar-event-form-recipients"));
 
+    // The meeting's time, a click on the grid: Create asks for one.
+    clickCalendarAt(popover, 1, 12);
     click(form->createButton());
     run(500ms);
     composer = paneComposer(pane);
