@@ -330,6 +330,8 @@ TEST_F(CalendarPopoverTest, AnOlderSlowLoadNeverReplacesANewerOne)
     EXPECT_EQ(own(popover).size(), 1u);
     EXPECT_EQ(shownTitled(popover, "Stand-up"), 5);
     EXPECT_FALSE(boxOf(popover, "Stand-up", local(3, 3, 9, 30)));
+    // The answers hold their subscribers, which hold the backend.
+    backend->held.clear();
 }
 
 TEST_F(CalendarPopoverTest, AnInvitationsEventFollowsClicksDragsResizesAndTheTitle)
