@@ -616,7 +616,8 @@ std::shared_ptr<SCKCalendarEvent> CalendarViewController::createEvent(
         name = *title;
     if (start)
         at = *start;
-    if (end)
+    // An end not after the start (a hostile invitation) keeps the length.
+    if (end && at.msecsTo(*end) > 0)
         minutes = double(at.msecsTo(*end)) / 60000;
     // The composer reads local date-times of the system zone.
     auto made = SCKCalendarEvent::withTitle(name, minutes, at.toLocalTime());

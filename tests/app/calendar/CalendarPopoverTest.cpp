@@ -403,6 +403,16 @@ TEST_F(CalendarPopoverTest, ANewEventTakesTheFormsTitleOrTheInvitationsTimes)
     ASSERT_TRUE(reopened);
     EXPECT_EQ(own(reopened), (std::vector<ShownBox> { { "Call", local(3, 5, 9), 90, false } }));
     EXPECT_TRUE(boxOf(reopened, "Call", local(3, 5, 9)));
+    CalendarViewController::popover()->closeNow();
+
+    // One that ends before it starts gets the hour a click gives.
+    call.end = local(3, 5, 8);
+    CalendarViewController *backwards = open(SchedulingOption::calendarEvent(call, false));
+    ASSERT_TRUE(backwards);
+    EXPECT_EQ(own(backwards), (std::vector<ShownBox> { { "Call", local(3, 5, 9), 60, false } }));
+    click(backwards->createEventViewController()->createButton());
+    ASSERT_EQ(recorder.invites.size(), 1u);
+    EXPECT_EQ(recorder.invites[0].end, local(3, 5, 10));
 }
 
 TEST_F(CalendarPopoverTest, CreateWithoutATimeAsksForOneAndHandsNothing)
