@@ -144,7 +144,7 @@ SCKWeekView *CalendarViewController::weekView() const
     return m_weekView.data();
 }
 
-int CalendarViewController::dayCount() const
+int CalendarViewController::daysShown() const
 {
     return invitationMode() ? 4 : 7;
 }
@@ -364,7 +364,7 @@ void CalendarViewController::loadEvents(std::optional<int> offset)
     SCKCalendarEvents own = ownEvents();
     setEvents(own);
     m_weekView->setStartDate(start);
-    m_weekView->setEndDate(dateByAddingDays(start, dayCount()));
+    m_weekView->setEndDate(dateByAddingDays(start, daysShown()));
     updateDateRangeLabel();
 
     m_load.dispose();
@@ -411,7 +411,7 @@ void CalendarViewController::loadEvents(std::optional<int> offset)
 void CalendarViewController::updateDateRangeLabel()
 {
     const QDateTime start = m_weekView->startDate();
-    const QDateTime last = dateByAddingDays(start, dayCount() - 1);
+    const QDateTime last = dateByAddingDays(start, daysShown() - 1);
     QString label = toStringWithFormat(start, QStringLiteral("MMM d")) + QStringLiteral(" - ");
     const bool sameMonth = toStringWithFormat(start, QStringLiteral("yyyyMM"))
         == toStringWithFormat(last, QStringLiteral("yyyyMM"));
@@ -457,12 +457,12 @@ void CalendarViewController::viewTodayButtonPressed()
 
 void CalendarViewController::viewEarlierButtonPressed()
 {
-    loadEvents(-dayCount());
+    loadEvents(-daysShown());
 }
 
 void CalendarViewController::viewLaterButtonPressed()
 {
-    loadEvents(dayCount());
+    loadEvents(daysShown());
 }
 
 void CalendarViewController::durationPopUpButtonValueChanged(int index)

@@ -117,7 +117,7 @@ public:
     const SchedulingOption &option() const { return m_option; }
     // 4 for an invitation, 7 for proposed times: days shown and the step of
     // the earlier and later buttons.
-    int dayCount() const;
+    int daysShown() const;
     // Everything the grid may show: the calendar events of the shown days,
     // then the own events (the new event, or the slots). Announced by
     // eventsChanged() at every replacement.

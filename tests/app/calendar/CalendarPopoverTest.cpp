@@ -78,7 +78,7 @@ TEST_F(CalendarPopoverTest, EachModeShowsItsDaysFromTodayAndTheButtonsAndSwipesM
         CalendarViewController *popover = open(c.invitation ? SchedulingOption::calendarEvent(invite(), true)
                                                              : SchedulingOption::sendAvailability({}));
         ASSERT_TRUE(popover);
-        EXPECT_EQ(popover->dayCount(), c.days);
+        EXPECT_EQ(popover->daysShown(), c.days);
         EXPECT_EQ(popover->weekView()->firstHour(), 6);
         EXPECT_EQ(popover->weekView()->hourCount(), 18);
         EXPECT_EQ(popover->weekView()->colorMode(), 1u);
