@@ -242,7 +242,10 @@ MessageWebView::~MessageWebView()
 
 void MessageWebView::makeEditingForm(const Options &options)
 {
-    m_bridge = new kit::WebPageBridge(m_page, { QStringLiteral(":/app/editor.js") }, this);
+    QStringList scripts { QStringLiteral(":/app/editor.js") };
+    if (options.noteKind)
+        scripts << QStringLiteral(":/app/note.js");
+    m_bridge = new kit::WebPageBridge(m_page, scripts, this);
     connect(m_bridge, &kit::WebPageBridge::reported, this, &MessageWebView::takeReport);
     if (m_container) {
         // An earlier editor's, whose view is gone or going.

@@ -91,6 +91,12 @@ public:
         bool flatFolder = false;
         // Read-only form: the page reports its laid-out height.
         bool reportsContentHeight = false;
+        // The editing form's note kind (resources/app/note.js): the body is
+        // the editable block, reports carry its height ("bodyHeight"), link
+        // previews are off, and the commands "noteBody" (answered with the
+        // body's inner HTML as commandResult), "setNoteBody" {html},
+        // "clearPlaceholder" and "blur" are added.
+        bool noteKind = false;
         MessageWebViewEditingDelegate *editingDelegate = nullptr;
     };
 

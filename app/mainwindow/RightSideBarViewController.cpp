@@ -2,6 +2,7 @@
 
 #include "Observables/Scheduler.h"
 #include "activity/ActivityFeedViewController.h"
+#include "contacts/ComposeNoteViewController.h"
 #include "controls/ColorPalette.h"
 #include "controls/ContactGroupCollectionViewController.h"
 #include "controls/ViewFades.h"
@@ -87,6 +88,18 @@ QWidget *RightSideBarViewController::groupsContainerView()
     return m_groupsContainer;
 }
 
+ComposeNoteViewController *RightSideBarViewController::composeNoteViewController()
+{
+    view();
+    return m_composeNote;
+}
+
+QWidget *RightSideBarViewController::newNoteContainerView()
+{
+    view();
+    return m_newNoteContainer;
+}
+
 void RightSideBarViewController::configureEmptyWithNoContactSelected(bool empty)
 {
     emptyLabel()->setVisible(empty);
@@ -95,6 +108,7 @@ void RightSideBarViewController::configureEmptyWithNoContactSelected(bool empty)
     if (empty && m_groups) {
         m_contact.reset();
         m_groups->update({});
+        m_composeNote->configureEmpty();
     }
 }
 
@@ -109,6 +123,7 @@ void RightSideBarViewController::showContact(std::shared_ptr<Contact> contact)
     const QString name = m_contact->fullName.value_or(QString()).trimmed();
     m_contactName->setText(name.isEmpty() ? m_contact->email : name);
     m_groups->update(m_stores.contactGroupStore().fetchGroups(*m_contact));
+    m_composeNote->configure(*m_contact);
     configureEmptyWithNoContactSelected(false);
 }
 
@@ -169,6 +184,13 @@ void RightSideBarViewController::viewDidLoad()
     groupsBox->setContentsMargins(10, 10, 10, 10);
     groupsBox->addWidget(m_groups->view());
     profile->addWidget(m_groupsContainer);
+    m_newNoteContainer = new QWidget(m_profile);
+    m_newNoteContainer->setObjectName(QStringLiteral("newNoteContainer"));
+    auto *noteBox = new QVBoxLayout(m_newNoteContainer);
+    noteBox->setContentsMargins(10, 0, 10, 10);
+    m_composeNote = new ComposeNoteViewController(m_stores, this);
+    noteBox->addWidget(m_composeNote->view());
+    profile->addWidget(m_newNoteContainer);
     profile->addStretch(1);
     layout->addWidget(m_profile, 1);
     m_profile->hide();

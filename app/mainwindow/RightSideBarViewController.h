@@ -13,6 +13,7 @@ class QLabel;
 
 namespace orvanta {
 
+class ComposeNoteViewController;
 class ContactGroupCollectionViewController;
 class SegmentedControl;
 struct Contact;
@@ -46,7 +47,8 @@ public:
 //
 // A contact selected on the state bus (contactSelected) shows the profile:
 // the contact's name over the strip of its group tokens, fed from the group
-// store each time; none shows the empty state with the strip empty.
+// store each time, and under it the note editor configured for the contact;
+// none shows the empty state with the strip empty and the editor hidden.
 //
 // Main thread only.
 class RightSideBarViewController : public ViewController {
@@ -82,6 +84,8 @@ public:
     QLabel *contactNameLabel();
     ContactGroupCollectionViewController *groupsViewController();
     QWidget *groupsContainerView();
+    ComposeNoteViewController *composeNoteViewController();
+    QWidget *newNoteContainerView();
 
 protected:
     void viewDidLoad() override;
@@ -99,6 +103,8 @@ private:
     QPointer<QLabel> m_contactName;
     QPointer<QWidget> m_groupsContainer;
     ContactGroupCollectionViewController *m_groups = nullptr;
+    QPointer<QWidget> m_newNoteContainer;
+    ComposeNoteViewController *m_composeNote = nullptr;
     std::shared_ptr<Contact> m_contact;
     QPointer<SegmentedControl> m_sections;
     QPointer<QWidget> m_headerView;

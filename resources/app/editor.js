@@ -34,6 +34,26 @@
     var doc = document;
     var win = window;
 
+    // The page's kind, when a script injected after this one names it
+    // through ovEditorKind (this world only, once): its commands (taken
+    // before these), what its reports add, how it tells the focus, whether
+    // link previews are off and whether the address rule's Return is its
+    // own line break.
+    var kind = null;
+    Object.defineProperty(win, 'ovEditorKind', {
+        value: function (given) {
+            if (kind || !given || typeof given !== 'object')
+                return;
+            kind = given;
+            if (kind.linkPreviews === false)
+                linkPreviewsEnabled = false;
+        }
+    });
+
+    function kindHas(name) {
+        return !!kind && Object.prototype.hasOwnProperty.call(kind, name);
+    }
+
     var bridge = null;
     var generation = 0;
     var pending = null;
@@ -53,6 +73,8 @@
     }
 
     function focused() {
+        if (kindHas('focused'))
+            return kind.focused() === true;
         return isEditable(activeElementOf.call(doc));
     }
 
@@ -127,6 +149,8 @@
         var composer = composerState(withContent);
         if (composer)
             given.composer = composer;
+        if (kindHas('state'))
+            kind.state(given);
         return given;
     }
 
@@ -171,6 +195,10 @@
     function perform(name, args) {
         if (name === 'state')
             return null;
+        if (kindHas('commands') && Object.prototype.hasOwnProperty.call(kind.commands, name)) {
+            var kindError = kind.commands[name](args, function (result) { commandResult = result; });
+            return typeof kindError === 'string' ? kindError : null;
+        }
         if (name === 'unlink' || name === 'createLink')
             selectEnclosingLink();
         if (Object.prototype.hasOwnProperty.call(plain, name)) {
@@ -688,6 +716,10 @@
         if (id !== null) {
             previewRequests.push({ url: url, id: id });
             note('input');
+        }
+        if (kindHas('addressReturnHandled') && kind.addressReturnHandled === true) {
+            event.preventDefault();
+            return;
         }
         // The engine's own line break follows.
     }
