@@ -3,9 +3,11 @@
 // the empty state and an empty strip.
 #include "ContactsScreenFixture.h"
 
+#include "contacts/ComposeNoteViewController.h"
 #include "contacts/ContactTableCells.h"
 #include "controls/ContactGroupCollectionViewController.h"
 #include "controls/ElidedLabel.h"
+#include "kit/LayoutConstant.h"
 #include "mainwindow/RightSideBarViewController.h"
 #include "state/UserDefaults.h"
 
@@ -54,6 +56,44 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
     EXPECT_TRUE(sidebar.emptyLabel()->isVisible());
     EXPECT_EQ(strip->visibleItemCount(), 0);
     EXPECT_EQ(sidebar.contact(), nullptr);
+}
+
+// The note editor sits under the token strip: a selected contact configures
+// it (collapsed, for that contact), none hides it.
+TEST_F(ContactsScreenTest, TheSidebarConfiguresTheNoteEditorForTheSelectedContactAndHidesItForNone)
+{
+    app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
+    RightSideBarViewController sidebar(*stores);
+    sidebar.view()->resize(300, 700);
+    sidebar.view()->show();
+    ComposeNoteViewController *composer = sidebar.composeNoteViewController();
+    ASSERT_TRUE(composer);
+    EXPECT_TRUE(sidebar.newNoteContainerView()->isAncestorOf(composer->view()));
+    EXPECT_FALSE(composer->contact());
+
+    Contact kira;
+    kira.email = QStringLiteral("kira.novak@tailspin.invalid");
+    kira.fullName = QStringLiteral("Kira Novak");
+    StateStore::sharedInstance().emit(StateStoreAction::ContactSelected { std::make_shared<Contact>(kira), true });
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return composer->contact().has_value();
+    }));
+    EXPECT_EQ(composer->contact()->email, kira.email);
+    EXPECT_EQ(composer->heightConstraint()->constant(), ComposeNoteViewController::defaultHeight);
+    ASSERT_TRUE(composer->webView());
+    run(32ms);
+    EXPECT_TRUE(composer->view()->isVisible());
+    EXPECT_GT(sidebar.newNoteContainerView()->mapTo(sidebar.view(), QPoint(0, 0)).y(),
+        sidebar.groupsContainerView()->mapTo(sidebar.view(), QPoint(0, 0)).y())
+        << "under the token strip";
+
+    StateStore::sharedInstance().emit(StateStoreAction::ContactSelected { nullptr, true });
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !composer->contact().has_value();
+    }));
+    EXPECT_EQ(composer->heightConstraint()->constant(), 0);
 }
 
 } // namespace orvanta::test

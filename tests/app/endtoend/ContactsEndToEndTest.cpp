@@ -2,21 +2,32 @@
 // through the service, the contacts page and the contact sidebar.
 #include "EndToEndFixture.h"
 
+#include "contacts/ComposeNoteViewController.h"
 #include "contacts/ContactTableCells.h"
 #include "contacts/ContactsMenuTableCellView.h"
 #include "contacts/ContactsMenuViewController.h"
+#include "controls/Button.h"
 #include "controls/ContactGroupCollectionViewController.h"
 #include "controls/ElidedLabel.h"
 #include "controls/MenuViewController.h"
+#include "controls/MessageWebView.h"
 #include "controls/TextFieldViewController.h"
 #include "kit/PopoverWindowController.h"
 #include "kit/SegmentedControl.h"
+#include "kit/WebPageBridge.h"
 #include "mainwindow/RightSideBarViewController.h"
+#include "popovers/GemView.h"
 #include "shell/ShellStores.h"
+#include "state/HotkeyStore.h"
+#include "state/HotkeyStoreAction.h"
 
 #include "Contacts/TeamContactSync.h"
+#include "Observables/DisposeBag.h"
+#include "Team/TeamStore.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 
 namespace orvanta::test {
@@ -871,6 +882,142 @@ TEST_F(EndToEndTest, ARowClickShowsTheContactsGroupTokensInTheSidebar)
     EXPECT_TRUE(strip->token(0)->view()->isVisible());
     run(300ms);
     saveScreenshot(window, QStringLiteral("contact-sidebar-groups"));
+}
+
+} // namespace orvanta::test
+
+namespace orvanta::test {
+
+// After demo sign-in, Kira Novak's row clicked on the contacts page shows the
+// note editor under her group tokens; a click edits, the typed keys stay the
+// page's, and Save with the toggle on leaves her team contact and the note
+// at the service.
+TEST_F(EndToEndTest, TheSidebarsNoteEditorSavesATeamNoteOnTheRowsContact)
+{
+    ASSERT_NO_FATAL_FAILURE(launchAndSignInByTyping());
+    ASSERT_TRUE(demoContactsSynced());
+    drain(Queue::Contact);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return TeamStore::sharedInstance().currentTeam().has_value();
+    }));
+    BaseViewController *main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openContactsSection(main));
+    QWidget *window = delegate.mainWindowController->window();
+    ContactsViewController *page = main->contactsViewController();
+    const QString kira = QStringLiteral("kira.novak@tailspin.invalid");
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return page->dataSource()->position(kira).has_value() && page->tableView()->numberOfRows() == 60;
+    }));
+    const std::optional<qint64> row = page->dataSource()->position(kira);
+    page->tableView()->scrollRowToVisible(int(*row));
+    page->tableView()->layoutSubtreeIfNeeded();
+    QWidget *email = page->tableView()->viewAt(page->tableView()->columnIndex("email"), int(*row));
+    ASSERT_TRUE(email);
+    click(email);
+
+    RightSideBarViewController *sidebar = main->rightSideBarViewController();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return sidebar->contact() && sidebar->contact()->email == kira;
+    }));
+    SegmentedControl *sections = sidebar->sectionControl();
+    if (sections->selectedSegment() != 1)
+        click(sections, sections->segmentRect(1).center());
+    ComposeNoteViewController *composer = sidebar->composeNoteViewController();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        MessageWebView *view = composer->webView();
+        return !sidebar->activityFeedViewController() && sidebar->groupsViewController()->visibleItemCount() > 0
+            && view && view->isVisible() && view->bridge()->isAttached() && view->focusProxy()
+            && view->lastStateJson().contains("bodyHeight");
+    }));
+    MessageWebView *view = composer->webView();
+    // The editor's renderer given the real time it needs to paint what the
+    // page holds: painted once two looks a moment apart agree.
+    const auto painted = [&] {
+        run(300ms);
+        QImage shown = composer->view()->grab().toImage();
+        QElapsedTimer painting;
+        painting.start();
+        int agreeing = 0;
+        while (agreeing < 2 && painting.elapsed() < 5000) {
+            QElapsedTimer moment;
+            moment.start();
+            waitFor([&] { return moment.elapsed() >= 250; });
+            const QImage now = composer->view()->grab().toImage();
+            agreeing = now == shown ? agreeing + 1 : 0;
+            shown = now;
+        }
+    };
+    EXPECT_EQ(composer->contact()->email, kira);
+    EXPECT_EQ(composer->webViewContainer()->height(), 58);
+    EXPECT_EQ(pageValue(view, "document.getElementById('placeholder').textContent").toString(),
+        "Click here to add a note...");
+    painted();
+    saveScreenshot(window, QStringLiteral("contact-sidebar-groups-note"));
+
+    std::vector<HotkeyStoreAction::Kind> commands;
+    DisposeBag bag;
+    bag.insert(HotkeyStore::sharedInstance().subscribe(
+        [&](const HotkeyStoreAction &action) { commands.push_back(action.kind()); }));
+    if (composer->webViewContainer()->gem()) {
+        // The onboarding marker takes the first click.
+        click(view->focusProxy(), QPoint(30, 12));
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return !composer->webViewContainer()->gem();
+        }));
+    }
+    click(view->focusProxy(), QPoint(30, 12));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return view->isFirstResponder() && composer->saveButton()->isVisible();
+    }));
+    EXPECT_TRUE(composer->shareWithTeamButton()->isVisible()) << "Dana's team shows the toggle";
+    EXPECT_TRUE(composer->shareWithTeamButton()->isChecked());
+    type(view->focusProxy(), QStringLiteral("Call back on Monday"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pageValue(view, "document.body.textContent").toString().contains("Call back on Monday");
+    }));
+    painted();
+    EXPECT_GE(composer->webViewContainer()->height(), 120);
+    saveScreenshot(window, QStringLiteral("contact-sidebar-note-editing"));
+    pressKey(view->focusProxy(), Key::return_);
+    type(view->focusProxy(), QStringLiteral("/"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pageValue(view, "document.body.textContent").toString().endsWith("/");
+    }));
+    run(100ms);
+    EXPECT_TRUE(commands.empty()) << "the keys typed into the note name no command";
+
+    click(composer->saveButton());
+    // The service's notes and contacts, as it holds them.
+    const auto serviceGet = [](const QString &path) -> QJsonValue {
+        Outcome<std::optional<QJsonValue>> answer;
+        answer.subscribe(API::create()->request(HTTPMethod::get, path, {}));
+        if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
+            return QJsonValue();
+        return *answer.values().front();
+    };
+    QJsonObject saved;
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        for (const QJsonValue &note : serviceGet(QStringLiteral("v1/contactNotes")).toArray()) {
+            if (note.toObject().value("body").toString().contains("Call back on Monday"))
+                saved = note.toObject();
+        }
+        return !saved.isEmpty();
+    }));
+    const QString key = saved.value("contact").toString();
+    const QJsonObject contact = serviceGet(QStringLiteral("v2/contacts/") + key).toObject();
+    EXPECT_EQ(contact.value("email").toString(), kira);
+    EXPECT_EQ(contact.value("team").toString(), TeamStore::sharedInstance().currentTeam()->id)
+        << "the note is under her team contact";
+    EXPECT_EQ(composer->webViewContainer()->height(), 58) << "back to the collapsed template";
 }
 
 } // namespace orvanta::test
