@@ -103,8 +103,11 @@
         return typeof href === 'string' ? href : '';
     }
 
-    // What the formatting strip shows.
+    // What the formatting strip shows; a kind without a strip (formatting
+    // false) reports the focus alone.
     function state() {
+        if (kindHas('formatting') && kind.formatting === false)
+            return { focused: focused() };
         return {
             bold: commandState('bold'),
             italic: commandState('italic'),

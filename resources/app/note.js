@@ -62,6 +62,8 @@
 
     register({
         linkPreviews: false,
+        // No formatting strip reads the state.
+        formatting: false,
         addressReturnHandled: true,
         // The body itself holds the focus, not merely stands as the
         // document's active element (which it is whenever nothing is).
