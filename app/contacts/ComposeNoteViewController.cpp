@@ -18,8 +18,8 @@
 #include "Contacts/ContactNoteStore.h"
 #include "Contacts/ContactStore.h"
 #include "Observables/Scheduler.h"
-#include "SupportingFiles/SystemLog.h"
 #include "SupportingFiles/Onboarding.h"
+#include "SupportingFiles/SystemLog.h"
 #include "Team/TeamStore.h"
 #include "User/Session/UserStore.h"
 
@@ -177,20 +177,21 @@ void ComposeNoteViewController::updateShareTitle()
     if (!m_shareWithTeamButton)
         return;
     // The toggle's state shows in its title: a ticked or empty box.
-    m_shareWithTeamButton->setText((m_shareWithTeamButton->isChecked() ? QStringLiteral("\u2611 ")
-                                                                       : QStringLiteral("\u2610 "))
+    m_shareWithTeamButton->setText(
+        (m_shareWithTeamButton->isChecked() ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 "))
         + QStringLiteral("Share with team"));
 }
 
 void ComposeNoteViewController::subscribeHotkeys()
 {
     QPointer<ComposeNoteViewController> self(this);
-    m_forever.add(m_stores.hotkeyStore().observeOn(Scheduler::main()).subscribe([self](const HotkeyStoreAction &action) {
-        if (!self || action.kind() != HotkeyStoreAction::Kind::send)
-            return;
-        if (self->m_webView && self->m_webView->isFirstResponder())
-            self->saveButtonPressed();
-    }));
+    m_forever.add(
+        m_stores.hotkeyStore().observeOn(Scheduler::main()).subscribe([self](const HotkeyStoreAction &action) {
+            if (!self || action.kind() != HotkeyStoreAction::Kind::send)
+                return;
+            if (self->m_webView && self->m_webView->isFirstResponder())
+                self->saveButtonPressed();
+        }));
 }
 
 void ComposeNoteViewController::configure(const Contact &contact)

@@ -58,10 +58,10 @@ void strike(QWidget *target, long index)
 LibraryStores benchStores()
 {
     LibraryStores stores;
-    stores.userStore = [] () -> UserStore & { return UserStore::sharedInstance(); };
-    stores.teamStore = [] () -> TeamStore & { return TeamStore::sharedInstance(); };
-    stores.stateStore = [] () -> StateStore & { return StateStore::sharedInstance(); };
-    stores.hotkeyStore = [] () -> HotkeyStore & { return HotkeyStore::sharedInstance(); };
+    stores.userStore = []() -> UserStore & { return UserStore::sharedInstance(); };
+    stores.teamStore = []() -> TeamStore & { return TeamStore::sharedInstance(); };
+    stores.stateStore = []() -> StateStore & { return StateStore::sharedInstance(); };
+    stores.hotkeyStore = []() -> HotkeyStore & { return HotkeyStore::sharedInstance(); };
     return stores;
 }
 
@@ -188,7 +188,8 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
         const auto time = [&](const char *name) { return reporter.figures[name].realTime; };
-        bench::reportFigure(std::to_string(g_keys) + " keystrokes into the note editor, each report taken and the growth rule applied",
+        bench::reportFigure(
+            std::to_string(g_keys) + " keystrokes into the note editor, each report taken and the growth rule applied",
             { time("note_editor_typing"), "ms" },
             { time("bare_editable_reference"),
                 "ms (the same keys into a bare editable page of the same template, each awaited by a script)" },

@@ -412,8 +412,9 @@ TEST_F(ComposeNoteTest, AFailedSaveAlertsAndComesBackOnlyOnItsContact)
     const ExpectLog api(QStringLiteral("orvanta.system"), QStringLiteral("notes"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ServiceExpectation route
-            = service.expect("POST", "/service/v2/contacts/" + personalKey(kiraEmail) + "/notes").held().reply(c.answer);
+        ServiceExpectation route = service.expect("POST", "/service/v2/contacts/" + personalKey(kiraEmail) + "/notes")
+                                       .held()
+                                       .reply(c.answer);
         ASSERT_NO_FATAL_FAILURE(configure(kiraEmail));
         ASSERT_NO_FATAL_FAILURE(clickToEdit());
         ASSERT_NO_FATAL_FAILURE(typeText("Call back on Monday"));
