@@ -1,16 +1,121 @@
 #pragma once
 
-#include "controls/TitledPaneViewController.h"
+#include "kit/KitTableView.h"
+#include "kit/ViewController.h"
+#include "preferences/PreferencesAccountTableCellViewDelegate.h"
+
+#include "Observables/CompositeDisposable.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QComboBox;
 
 namespace orvanta {
 
-// The Accounts pane of the preferences; for now its view holds only its title.
-class PreferencesAccountsViewController : public TitledPaneViewController {
+class Account;
+class StateStore;
+class TableView;
+class UserStore;
+
+// The Accounts pane: the list of the signed-in user's mailboxes with an
+// add-account row, the detail table of the chosen one (its detail row, the
+// alias header, its aliases, the add-alias row, the automatic BCC row and,
+// unless it is being deleted, the automatic reply row) and the combo box of
+// the default sending address among all mailboxes and aliases.
+//
+// The pane keeps no copy of the user: every list is read from the user store
+// whenever a table or the combo box is filled. The rows save their own part
+// of an account and tell the pane, which reloads; the pane itself removes
+// mailboxes and stores the default address (a pick in the combo box only;
+// refilling it writes nothing). A loadUIFromLoginState on the state bus, sent
+// after a mailbox was added, selects the last mailbox. When the chosen index
+// names no mailbox, the detail table has no rows. Main thread only.
+class PreferencesAccountsViewController : public ViewController,
+                                          public TableDataSource,
+                                          public TableDelegate,
+                                          public PreferencesAccountTableCellViewDelegate {
 public:
-    PreferencesAccountsViewController()
-        : TitledPaneViewController(QStringLiteral("Accounts"))
-    {
-    }
+    static QString accountListCellIdentifier() { return QStringLiteral("accountListCell"); }
+    static QString addAccountCellIdentifier() { return QStringLiteral("addAccountCell"); }
+    static QString accountDetailCellIdentifier() { return QStringLiteral("accountDetailCell"); }
+    static QString aliasHeaderCellIdentifier() { return QStringLiteral("aliasHeaderTableCellView"); }
+    static QString aliasCellIdentifier() { return QStringLiteral("aliasTableCellView"); }
+    static QString addAliasCellIdentifier() { return QStringLiteral("addAliasCell"); }
+    static QString autoBccCellIdentifier() { return QStringLiteral("autoBccCell"); }
+    static QString autoReplyCellIdentifier() { return QStringLiteral("autoReplyCell"); }
+    static constexpr int listRowHeight = 60;
+    static constexpr int listWidth = 260;
+
+    PreferencesAccountsViewController(UserStore &users, StateStore &states);
+    ~PreferencesAccountsViewController() override;
+
+    TableView *accountListTableView();
+    TableView *accountDetailTableView();
+    QComboBox *defaultAccountComboBox();
+    int selectedAccountIndex() const { return m_selectedAccountIndex; }
+
+    // Read from the signed-in user at each call; empty without one.
+    QList<std::shared_ptr<Account>> accounts() const;
+    QList<std::shared_ptr<Account>> aliases() const;
+    QList<std::shared_ptr<Account>> allAccounts() const;
+    // The aliases of the chosen mailbox, in the user's order.
+    QList<std::shared_ptr<Account>> selectedAccountAliases() const;
+
+    // Reloads the list, selects the chosen row in it and reloads the details.
+    void reloadAccounts();
+    // Refills the combo box and selects the default sending address; one the
+    // box does not list keeps the selection before.
+    void selectDefaultAccount();
+    // A pick in the combo box: stores that address as the default.
+    void comboBoxSelectionDidChange(int index);
+
+    void viewDidAppear() override;
+
+    // TableDataSource, TableDelegate
+    int numberOfRows(KitTableView *table) override;
+    QWidget *viewFor(KitTableView *table, int column, int row) override;
+    KitRowView *rowViewForRow(KitTableView *table, int row) override;
+    std::optional<double> heightOfRow(KitTableView *table, int row) override;
+    std::optional<bool> shouldSelectRow(KitTableView *table, int row) override;
+
+    // PreferencesAccountTableCellViewDelegate
+    void aliasWasRemoved() override;
+    // The alias window is not in the program yet: the rows' edit buttons
+    // stay disabled and this does nothing.
+    void editAlias(const std::shared_ptr<Account> &alias) override;
+    // Reloads the saved mailbox's list row and, with the main window's
+    // panes present, the default address and the main window's tables.
+    void accountUpdated(const std::shared_ptr<Account> &account) override;
+
+    // Opens the window that adds a mailbox; the pane changes nothing itself.
+    void addAccountButtonPressed();
+    // Asks, then deletes the chosen mailbox and reads the user again before
+    // the detail table reloads; a failed deletion is told in an alert.
+    void removeAccountButtonPressed();
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    bool isAccountList(const KitTableView *table) const;
+    // The chosen mailbox, or null when the index names none.
+    std::shared_ptr<Account> selectedAccount() const;
+    int detailRowCount() const;
+    void subscribeStateStore();
+    void loadUIFromLoginState();
+    void refillComboBox();
+    void showAutoBccTip();
+
+    UserStore &m_users;
+    StateStore &m_states;
+    int m_selectedAccountIndex = 0;
+    CompositeDisposable m_forever;
+    QPointer<TableView> m_accountListTableView;
+    QPointer<TableView> m_accountDetailTableView;
+    QComboBox *m_defaultAccountComboBox = nullptr;
 };
 
 } // namespace orvanta

@@ -26,8 +26,10 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
         const LibraryStores &library = stores();
         return new PreferencesGeneralViewController(library.userStore(), library.analytics(), library.stateStore());
     });
-    ControllerFactory::registerViewController(
-        storyboard, QStringLiteral("accountsViewController"), [] { return new PreferencesAccountsViewController; });
+    ControllerFactory::registerViewController(storyboard, QStringLiteral("accountsViewController"), [stores] {
+        const LibraryStores &library = stores();
+        return new PreferencesAccountsViewController(library.userStore(), library.stateStore());
+    });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("notificationsViewController"),
         [] { return new PreferencesNotificationsViewController; });
     ControllerFactory::registerViewController(

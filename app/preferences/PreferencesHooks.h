@@ -13,6 +13,14 @@ struct PreferencesHooks {
     // On: this program takes "mailto" links; off: they go back to the
     // handler it replaced.
     std::function<void(bool on)> registerDefaultMailApp;
+    // Opens the sign-in and setup window of a further mailbox.
+    std::function<void()> showAddAccountWindow;
+    // Whether the main window shows its thread list, contact sidebar and
+    // left sidebar.
+    std::function<bool()> mainWindowHasPanes;
+    // Reloads the tables of the thread list, the contact sidebar and the
+    // left sidebar, in that order.
+    std::function<void()> reloadMainWindowTables;
 };
 
 // Replaces the hooks (the shell at start-up, a test with its recorders).

@@ -6,6 +6,7 @@
 #include "kit/ControllerFactory.h"
 #include "mainwindow/BaseViewController.h"
 #include "mainwindow/LSBFooterViewController.h"
+#include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/MainWindowControllers.h"
 #include "popovers/FormatViewController.h"
 #include "preferences/PreferencesHooks.h"
@@ -15,8 +16,25 @@
 #include "shell/ShellStores.h"
 #include "shell/WindowController.h"
 #include "signin/SignInControllers.h"
+#include "threads/ThreadsTableView.h"
+#include "threads/ThreadsViewController.h"
 
 namespace orvanta {
+
+namespace {
+
+// The main window's content when it shows all three columns, else null.
+BaseViewController *mainWindowPanes()
+{
+    const std::shared_ptr<BaseWindowController> &controller = app::appDelegate().windowController;
+    auto *main = controller ? dynamic_cast<BaseViewController *>(controller->contentViewController()) : nullptr;
+    if (!main || !main->threadsViewController() || !main->rightSideBarViewController()
+        || !main->leftSideBarViewController())
+        return nullptr;
+    return main;
+}
+
+} // namespace
 
 void registerShellControllers()
 {
@@ -38,8 +56,19 @@ void registerShellControllers()
         FormatViewController::setUnderlineWindows([loaded] { return loaded(app::appDelegate().windowController); },
             [loaded] { return loaded(app::appDelegate().composeDraftWindowController); });
         FormatViewController::registerController();
-        setPreferencesHooks({ [] { return app::appDelegate().isDefaultMailApp(); },
-            [](bool on) { app::appDelegate().registerDefaultMailApp(on); } });
+        PreferencesHooks preferences;
+        preferences.isDefaultMailApp = [] { return app::appDelegate().isDefaultMailApp(); };
+        preferences.registerDefaultMailApp = [](bool on) { app::appDelegate().registerDefaultMailApp(on); };
+        preferences.showAddAccountWindow = [] { app::appDelegate().showAddAccountWindow(); };
+        preferences.mainWindowHasPanes = [] { return mainWindowPanes() != nullptr; };
+        preferences.reloadMainWindowTables = [] {
+            // The contact sidebar has no table of its own yet.
+            if (BaseViewController *main = mainWindowPanes()) {
+                main->threadsViewController()->tableView()->reloadData();
+                main->leftSideBarViewController()->tableView()->reloadData();
+            }
+        };
+        setPreferencesHooks(std::move(preferences));
         return true;
     }();
     (void)registered;
