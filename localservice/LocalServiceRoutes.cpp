@@ -137,12 +137,14 @@ std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) 
     std::vector<Frame> frames;
     {
         std::lock_guard lock(m_state->mutex);
-        // Held sends go out at the first request after they fall due, so
+        // Held sends and account deletions happen at the first request after
+        // they fall due, so
         // the service keeps no timers; what they announce goes whatever
         // this request's outcome.
         for (auto &[id, user] : m_state->users) {
             Context due { *m_state, &user, {} };
             routes::releaseDueSends(due);
+            routes::releaseDueAccountDeletions(due);
             for (Frame &frame : due.frames)
                 frames.push_back(std::move(frame));
         }

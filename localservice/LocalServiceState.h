@@ -53,6 +53,9 @@ struct UserRecords {
     // Google Calendar event resources of a Gmail-style mailbox: by account
     // id, then by event id.
     std::map<QString, std::map<QString, QJsonObject>> calendarEvents;
+    // Mail accounts marked "deleting", by id, with the instant asked: they
+    // and their aliases go at the first request from 5 s later.
+    std::map<QString, QDateTime> accountDeletions;
 
     // Whether one of the account's threads has this provider id (a Gmail
     // thread id, an Outlook conversation id).

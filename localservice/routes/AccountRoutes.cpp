@@ -1,5 +1,8 @@
-// Answers v1/me/accounts, <id>, <id>/token, reauthorize, readLaterGoogle; v2/me/accounts/<id>/signatureImages[/<id>].
+// Answers v1/me/accounts, <id> (a mail account's deletion held 5 s), <id>/token, reauthorize, readLaterGoogle;
+// v2/me/accounts/<id>/signatureImages[/<id>].
 #include "localservice/routes/RouteSupport.h"
+
+#include <QRegularExpression>
 
 namespace orvanta::localservice::routes {
 
@@ -60,10 +63,31 @@ Outcome createAccount(Context &context, const Call &call)
     return answer(account);
 }
 
+// How long a mail account shows as "deleting" before it goes.
+constexpr qint64 deletionSeconds = 5;
+
+// An automatic BCC is off ("") or one address.
+bool isAutoBcc(const QJsonValue &value)
+{
+    if (!value.isString())
+        return false;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return true;
+    static const QRegularExpression oneAddress(QStringLiteral("^[^@\\s,;<>\"]+@[^@\\s,;<>\"]+\\.[^@\\s,;<>\"]+$"));
+    return oneAddress.match(text).hasMatch();
+}
+
 Outcome patchAccount(Context &context, const Call &call, const QString &id)
 {
     if (!call.json.isObject())
         return failure(400, badBody);
+    if (call.json.toObject().contains(QLatin1String("autoBcc")) && !isAutoBcc(call.json[QLatin1String("autoBcc")]))
+        return { 400,
+            QJsonObject { { QStringLiteral("errors"),
+                QJsonObject {
+                    { QStringLiteral("autoBcc"), QStringLiteral("Please enter a valid email address.") } } } },
+            {}, {} };
     const qsizetype index = accountIndex(*context.user, id);
     if (index < 0)
         return failure(404, QStringLiteral("no such account"));
@@ -78,13 +102,33 @@ Outcome patchAccount(Context &context, const Call &call, const QString &id)
     return answer(account);
 }
 
+bool isAliasOf(const QJsonObject &account, const QString &mailboxId)
+{
+    return account.value(QLatin1String("type")).toString() == QLatin1String("alias")
+        && account.value(QLatin1String("account")).toString() == mailboxId;
+}
+
+// An alias goes at once; a mail account and its aliases show as "deleting"
+// until releaseDueAccountDeletions takes them.
 Outcome deleteAccount(Context &context, const QString &id)
 {
     const qsizetype index = accountIndex(*context.user, id);
     if (index < 0)
         return failure(404, QStringLiteral("no such account"));
     QJsonArray all = accounts(*context.user);
-    all.removeAt(index);
+    if (all.at(index).toObject().value(QLatin1String("type")).toString() == QLatin1String("alias")) {
+        all.removeAt(index);
+    } else {
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QJsonObject account = all.at(i).toObject();
+            if (i != index && !isAliasOf(account, id))
+                continue;
+            account.insert(QStringLiteral("status"), QStringLiteral("deleting"));
+            account.insert(QStringLiteral("updated"), nowText());
+            all.replace(i, account);
+        }
+        context.user->accountDeletions.try_emplace(id, context.state.now());
+    }
     context.user->user.insert(QStringLiteral("accounts"), all);
     meUpdated(context);
     return answer(QJsonObject());
@@ -145,6 +189,35 @@ Outcome signatureImageFile(Context &context, const QString &accountId, const QSt
 }
 
 } // namespace
+
+void releaseDueAccountDeletions(Context &context)
+{
+    std::map<QString, QDateTime> &held = context.user->accountDeletions;
+    if (held.empty())
+        return;
+    const QDateTime now = context.state.now();
+    QStringList due;
+    for (auto it = held.begin(); it != held.end();) {
+        if (it->second.secsTo(now) >= deletionSeconds) {
+            due.append(it->first);
+            it = held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (due.isEmpty())
+        return;
+    QJsonArray kept;
+    for (const QJsonValue &value : accounts(*context.user)) {
+        const QJsonObject account = value.toObject();
+        const bool goes = due.contains(account.value(QLatin1String("id")).toString())
+            || std::any_of(due.begin(), due.end(), [&](const QString &id) { return isAliasOf(account, id); });
+        if (!goes)
+            kept.append(account);
+    }
+    context.user->user.insert(QStringLiteral("accounts"), kept);
+    meUpdated(context);
+}
 
 void registerAccountRoutes(RouteTable &table)
 {

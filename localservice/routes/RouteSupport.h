@@ -194,6 +194,10 @@ Outcome createMicrosoftAccount(Context &context, const Call &call);
 // Sends of the caller's drafts held until now go out (DraftRoutes.cpp).
 void releaseDueSends(Context &context);
 
+// Mail accounts whose deletion was asked 5 s or more ago go, with their
+// aliases (AccountRoutes.cpp).
+void releaseDueAccountDeletions(Context &context);
+
 // The commit queue's batch ("POST v2/batch"), routed ahead of the table.
 Outcome batch(Context &context, const Call &call);
 

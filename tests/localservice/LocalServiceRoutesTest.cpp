@@ -1251,3 +1251,90 @@ TEST_F(LocalServiceTest, DemoPagesCarryATitleADescriptionAndAPictureTheServiceSe
     for (const char *missing : { "elsewhere", "elsewhere.png", ".png", "harbour-walk.jpg" })
         EXPECT_EQ(send(request("GET", QStringLiteral("/service/demo/pages/") + missing)).status, 404) << missing;
 }
+
+TEST_F(LocalServiceTest, AnAutomaticBccIsOffOrOneAddress)
+{
+    const QString path = QStringLiteral("/service/v1/me/accounts/imap");
+    struct Case {
+        const char *name;
+        QJsonValue value;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "off", QStringLiteral(""), true },
+        { "one address", QStringLiteral("records@orvanta-demo.invalid"), true },
+        { "two addresses", QStringLiteral("a@orvanta-demo.invalid, b@orvanta-demo.invalid"), false },
+        { "no address", QStringLiteral("records"), false },
+        { "spaces around", QStringLiteral(" records@orvanta-demo.invalid "), false },
+        { "only spaces", QStringLiteral("   "), false },
+        { "huge", QString(10000, u'a') + QStringLiteral("@orvanta-demo.invalid x"), false },
+        { "markup", QStringLiteral("<b>a@orvanta-demo.invalid</b>"), false },
+        { "a number", 42, false },
+        { "null", QJsonValue(QJsonValue::Null), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject before = demo().user.value("accounts").toArray().at(1).toObject();
+        clearFrames();
+        const Answer answer = call("PATCH", path,
+            QJsonObject { { "email", "dana@mail.orvanta.invalid" }, { "name", "Dana" }, { "autoBcc", c.value } });
+        const QJsonObject stored = demo().user.value("accounts").toArray().at(1).toObject();
+        if (c.taken) {
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(stored.value("autoBcc"), c.value);
+            EXPECT_EQ(stored.value("name"), QStringLiteral("Dana"));
+            EXPECT_EQ(frameNames(), QStringList { "MeUpdated" });
+            continue;
+        }
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.json.toObject().value("errors").toObject().value("autoBcc").toString(),
+            QStringLiteral("Please enter a valid email address."));
+        // Nothing of the refused change is kept.
+        EXPECT_EQ(stored, before);
+        EXPECT_TRUE(frameNames().isEmpty());
+    }
+}
+
+TEST_F(LocalServiceTest, ADeletedMailboxAndItsAliasesShowAsDeletingUntilARequestFiveSecondsLater)
+{
+    QDateTime now = demoStart;
+    state->clock = [&now] { return now; };
+    const auto statuses = [this] {
+        QStringList shown;
+        for (const QJsonValue &account : demo().user.value("accounts").toArray())
+            shown.append(account["id"].toString() + u'=' + account["status"].toString());
+        return shown;
+    };
+    ASSERT_EQ(statuses(), (QStringList { "google=ok", "imap=ok", "alias=ok" }));
+
+    clearFrames();
+    EXPECT_EQ(call("DELETE", "/service/v1/me/accounts/google").status, 200);
+    EXPECT_EQ(statuses(), (QStringList { "google=deleting", "imap=ok", "alias=deleting" }));
+    EXPECT_EQ(frameNames(), QStringList { "MeUpdated" });
+    // The client reads the mailbox as deleting.
+    const QJsonArray served = call("GET", "/service/v1/me").json.toObject().value("accounts").toArray();
+    ASSERT_EQ(served.size(), 3);
+    EXPECT_EQ(served.at(0).toObject().value("status"), QStringLiteral("deleting"));
+
+    now = demoStart.addMSecs(4999);
+    clearFrames();
+    EXPECT_EQ(call("GET", "/service/v1/me").status, 200);
+    EXPECT_EQ(statuses(), (QStringList { "google=deleting", "imap=ok", "alias=deleting" }));
+    EXPECT_TRUE(frameNames().isEmpty());
+
+    now = demoStart.addSecs(5);
+    const QJsonArray after = call("GET", "/service/v1/me").json.toObject().value("accounts").toArray();
+    EXPECT_EQ(statuses(), QStringList { "imap=ok" });
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.at(0).toObject().value("id"), QStringLiteral("imap"));
+    EXPECT_EQ(frameNames(), QStringList { "MeUpdated" });
+
+    // An alias goes at once; a second deletion of a gone mailbox is refused.
+    const Answer added = call("POST", "/service/v1/me/accounts",
+        QJsonObject { { "email", "dana.other@mail.orvanta.invalid" }, { "type", "alias" }, { "account", "imap" } });
+    ASSERT_EQ(added.status, 200);
+    const QString alias = added.json.toObject().value("id").toString();
+    EXPECT_EQ(call("DELETE", "/service/v1/me/accounts/" + alias).status, 200);
+    EXPECT_EQ(statuses(), QStringList { "imap=ok" });
+    EXPECT_EQ(call("DELETE", "/service/v1/me/accounts/google").status, 404);
+}

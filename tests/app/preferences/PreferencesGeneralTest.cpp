@@ -46,7 +46,8 @@ protected:
     void SetUp() override
     {
         PreferencesTest::SetUp();
-        setPreferencesHooks({ [this] { return mailtoIsOurs; }, [this](bool on) { registered.push_back(on); } });
+        setPreferencesHooks(
+            { [this] { return mailtoIsOurs; }, [this](bool on) { registered.push_back(on); }, {}, {}, {} });
         subscriptions.push_back(StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
             if (action.kind() == StateStoreAction::Kind::userNameUpdated)
                 ++namesUpdated;
