@@ -85,6 +85,8 @@ void AccountListTableCellView::configure(const Account &account)
     if (const std::optional<QString> url = account.photoUrl(); url && isPictureAddress(*url))
         m_avatar->setImageUrl(url);
     m_description->setFullText(account.description().value_or(QString()));
+    // Without one the address takes the middle of the row.
+    m_description->setHidden(m_description->fullText().isEmpty());
     m_email->setFullText(account.email());
 }
 
