@@ -20,9 +20,9 @@
 #include "User/Account.h"
 
 #include "support/ForwardingAPI.h"
-#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
 #include "support/Outcome.h"
+#include "support/QtPrinters.h"
 #include "support/widgets/ModalDialogs.h"
 
 #include <QCheckBox>
@@ -248,9 +248,7 @@ TEST_F(PreferencesAccountsTest, TheDetailTableShowsTheChosenMailboxsRowsAtTheirH
     const auto none = [](QJsonArray &) {};
     const Case cases[] = {
         { "no alias, ok", 1, none,
-            { { detailId, 300 }, { headerId, 39 }, { addAliasId, 70 }, { autoBccId, 100 },
-                { autoReplyId, 200 } },
-            {} },
+            { { detailId, 300 }, { headerId, 39 }, { addAliasId, 70 }, { autoBccId, 100 }, { autoReplyId, 200 } }, {} },
         { "two aliases, one of another mailbox between", 0,
             [](QJsonArray &accounts) {
                 accounts.append(alias("imap-alias", "dana.other@mail.orvanta.invalid", "imap"));
@@ -439,12 +437,12 @@ TEST_F(PreferencesAccountsTest, AFailedMailboxRemovalSaysSoAndReadsNothing)
 {
     struct Case {
         const char *name;
-        int status;
-        const char *body;
+        HttpReply reply;
     };
     const Case cases[] = {
-        { "server error", 500, R"({"error":"down"})" },
-        { "refused", 403, R"({"error":"no"})" },
+        { "server error", HttpReply::jsonText(500, R"({"error":"down"})") },
+        { "refused", HttpReply::jsonText(403, R"({"error":"no"})") },
+        { "a web page", HttpReply::raw(502, "<html><body><h1>Bad gateway</h1></body></html>", "text/html") },
     };
     makePane();
     for (const Case &c : cases) {
@@ -452,7 +450,7 @@ TEST_F(PreferencesAccountsTest, AFailedMailboxRemovalSaysSoAndReadsNothing)
         recordTables();
         events.clear();
         const size_t reads = requestsTo("GET", accountsMePath).size();
-        service.expect("DELETE", accountsPath + "imap").reply(c.status, c.body);
+        service.expect("DELETE", accountsPath + "imap").reply(c.reply);
         const ExpectLog failedLog(QStringLiteral("orvanta.system"), QStringLiteral("Error deleting account"));
         const ExpectLog statusLog(QStringLiteral("orvanta.system"), QStringLiteral("Status Code: "));
         clickListRow(1);
