@@ -570,10 +570,18 @@ TEST_F(PreferencesAccountsTest, TheAutoBccTipComesASecondAfterAppearingWhenItsRo
         << tip.x() << "," << tip.y() << " " << box.x() << "," << box.y();
 }
 
-TEST_F(PreferencesAccountsTest, NoAutoBccTipWhenItsRowIsOutOfView)
+TEST_F(PreferencesAccountsTest, NoAutoBccTipWhenItsRowWasScrolledOutOfView)
 {
     makePane(420);
-    ASSERT_EQ(pane->accountDetailTableView()->viewAt(0, 4), nullptr);
+    TableView *detail = pane->accountDetailTableView();
+    QScrollBar *scroll = detail->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    run(50ms);
+    ASSERT_TRUE(detailCell<AccountAutoBccTableCellView>(4));
+    scroll->setValue(0);
+    run(50ms);
+    ASSERT_EQ(detail->viewAt(0, 4), nullptr);
     run(1100ms);
     EXPECT_EQ(shownTip(), std::nullopt);
 }
