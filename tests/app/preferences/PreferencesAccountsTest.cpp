@@ -16,6 +16,7 @@
 #include "preferences/PreferencesAccountsViewController.h"
 #include "preferences/PreferencesHooks.h"
 
+#include "Base/Network/APIError.h"
 #include "Observables/ImmediateErrorObservable.h"
 #include "User/Account.h"
 
@@ -33,8 +34,6 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QThread>
-
-#include <atomic>
 
 namespace orvanta::test {
 namespace {
@@ -837,41 +836,64 @@ TEST_F(AutoBccRowTest, ARefusedAddressBringsTheOldOneBackInTheFieldAndTheRecord)
     EXPECT_EQ(serviceAutoBcc(), old);
 }
 
+// The first save of an account waits until the test ends it; every other
+// request goes to the service.
+class FirstSaveWaits : public ForwardingAPI {
+public:
+    using ForwardingAPI::ForwardingAPI;
+    Observable<std::optional<QJsonValue>> request(HTTPMethod method, const QString &url,
+        const std::optional<QJsonObject> &parameters, const Scheduler &queue) const override
+    {
+        if (method != HTTPMethod::patch || m_saves++ > 0)
+            return ForwardingAPI::request(method, url, parameters, queue);
+        return Observable<std::optional<QJsonValue>>::create(
+            [this](const Observer<std::optional<QJsonValue>> &observer) {
+                m_first = observer;
+                return Disposable::create([] {});
+            });
+    }
+    // Ends the first save with the service's refusal.
+    bool refuseFirst() const
+    {
+        if (!m_first)
+            return false;
+        m_first->onError(Error(APIError::badRequest(
+            QJsonObject { { "errors", QJsonObject { { "autoBcc", "Please enter a valid email address." } } } })));
+        return true;
+    }
+
+private:
+    mutable int m_saves = 0;
+    mutable std::optional<Observer<std::optional<QJsonValue>>> m_first;
+};
+
 TEST_F(AutoBccRowTest, OnlyTheLatestOfTwoSavesActsOnTheRow)
 {
-    AccountAutoBccTableCellView *bcc = row();
-    ASSERT_TRUE(bcc);
-    // Both answers held until both saves were sent: the first a refusal,
-    // the second the record taken.
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    ServiceExpectation saves = service.expect("PATCH", accountsPath + "imap")
-                                   .times(2)
-                                   .handle([calls](const HttpRequest &request) {
-                                       if ((*calls)++ == 0)
-                                           return HttpReply::jsonText(
-                                               400, R"({"errors":{"autoBcc":"Please enter a valid email address."}})");
-                                       QJsonObject taken = request.json.toObject();
-                                       taken.insert("id", "imap");
-                                       return HttpReply::json(200, taken);
-                                   })
-                                   .held();
+    auto api = std::make_shared<FirstSaveWaits>();
+    UserStore users(api);
+    auto account = std::make_shared<Account>(mailbox->json());
+    auto bcc = standaloneRow(users, account);
     click(bcc->checkbox());
     run(300ms);
     bcc->textField()->setText(QStringLiteral("first@orvanta-demo.invalid"));
     bcc->saveButtonPressed();
     bcc->textField()->setText(QStringLiteral("second@orvanta-demo.invalid"));
+    Q_EMIT bcc->textField()->textEdited(bcc->textField()->text());
+    run(300ms);
+    ASSERT_TRUE(bcc->saveButton()->isVisible());
     bcc->saveButtonPressed();
     ASSERT_TRUE(waitFor([&] {
         run(16ms);
-        return saves.calls() == 2;
+        return serviceAutoBcc() == QLatin1String("second@orvanta-demo.invalid") && !bcc->saveButton()->isVisible();
     }));
-    EXPECT_EQ(accountPatches().at(0).value("autoBcc"), QStringLiteral("first@orvanta-demo.invalid"));
-    EXPECT_EQ(accountPatches().at(1).value("autoBcc"), QStringLiteral("second@orvanta-demo.invalid"));
-    saves.release();
-    run(1000ms); // an alert for the first would hold the test in its modal loop
+
+    // The refusal of the first comes last and changes nothing.
+    ASSERT_TRUE(api->refuseFirst());
+    run(500ms); // an alert would hold the test in its modal loop
     EXPECT_EQ(bcc->textField()->text(), QStringLiteral("second@orvanta-demo.invalid"));
-    EXPECT_EQ(mailbox->autoBcc(), QStringLiteral("second@orvanta-demo.invalid"));
+    EXPECT_EQ(account->autoBcc(), QStringLiteral("second@orvanta-demo.invalid"));
     EXPECT_FALSE(bcc->saveButton()->isVisible());
+    EXPECT_EQ(accountPatches().size(), 1u);
 }
 
 // A save that fails without the service's answer, later, from a queue.
