@@ -1,13 +1,29 @@
 #include "controls/MessageTemplateViewController.h"
 
+#include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
+#include "controls/Button.h"
 #include "controls/ColorPalette.h"
+#include "controls/DesignableView.h"
+#include "controls/ImageView.h"
 #include "controls/MessageWebView.h"
+#include "controls/ProgressIndicator.h"
 #include "controls/ViewFades.h"
 #include "state/AppGlobals.h"
 
 #include "Base/Dispatch/TimeSource.h"
+#include "Base/Network/APIError.h"
+#include "Drafts/AttachmentCommitAction.h"
+#include "Drafts/AttachmentCommitStore.h"
 #include "Observables/Scheduler.h"
+#include "SupportingFiles/SystemLog.h"
+#include "Team/TeamStore.h"
 #include "Templates/Store/MessageTemplateStore.h"
+#include "User/Session/UserStore.h"
+#include "User/Team.h"
+#include "User/User.h"
+
+#include <cmath>
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -37,6 +53,15 @@ MessageTemplateViewController::MessageTemplateViewController(MessageTemplateStor
 {
 }
 
+MessageTemplateViewController::MessageTemplateViewController(const Stores &stores, QObject *parent)
+    : ViewController(parent)
+    , m_store(stores.templates)
+    , m_teams(stores.teams)
+    , m_users(stores.users)
+    , m_attachments(stores.attachments)
+{
+}
+
 MessageTemplateViewController::~MessageTemplateViewController()
 {
     *m_alive = false;
@@ -49,9 +74,36 @@ QWidget *MessageTemplateViewController::loadView()
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(6);
-    m_banner = new QWidget;
-    m_banner->setFixedHeight(0);
-    layout->addWidget(m_banner);
+    // The area keeps its height while the banner in it fades out: the
+    // fields stay clear of the window's top corner.
+    m_bannerArea = new QWidget;
+    m_bannerArea->setFixedHeight(0);
+    auto *areaLayout = new QVBoxLayout(m_bannerArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_banner = new DesignableView;
+    m_banner->setBackgroundColor(ColorPalette::whiteSmoke());
+    m_banner->setCornerRadius(4);
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 0, 6, 0);
+    bannerRow->setSpacing(8);
+    m_bannerLabel = new QLabel;
+    m_bannerLabel->setTextFormat(Qt::PlainText);
+    bannerRow->addWidget(m_bannerLabel);
+    m_shareButton = new Button;
+    m_shareButton->setTitleTextColor(ColorPalette::blue());
+    m_shareButton->setFlat(true);
+    m_shareButton->setCursor(Qt::PointingHandCursor);
+    QObject::connect(m_shareButton, &QPushButton::clicked, this, [this] { shareTemplate(); });
+    bannerRow->addWidget(m_shareButton);
+    bannerRow->addStretch(1);
+    m_dismissBannerButton = new Button(QStringLiteral("\u2715"));
+    m_dismissBannerButton->setFlat(true);
+    m_dismissBannerButton->setToolTip(QStringLiteral("Close"));
+    QObject::connect(m_dismissBannerButton, &QPushButton::clicked, this, [this] { dismissBanner(); });
+    bannerRow->addWidget(m_dismissBannerButton);
+    areaLayout->addWidget(m_banner);
+    layout->addWidget(m_bannerArea);
+
     const auto field = [&](const QString &placeholder) {
         auto *made = new QLineEdit;
         made->setPlaceholderText(placeholder);
@@ -60,14 +112,24 @@ QWidget *MessageTemplateViewController::loadView()
         made->setMaxLength(maxFieldLength);
         // setText (a load) is no edit: only typing saves.
         QObject::connect(made, &QLineEdit::textEdited, this, [this] { fieldEdited(); });
-        layout->addWidget(made);
         return made;
     };
     m_nameField = field(QStringLiteral("Template name"));
-    // The status beside the name, where the eye is while typing.
+    // Beside the name: who shared it, and the status, where the eye is
+    // while typing.
     auto *nameRow = new QHBoxLayout;
-    layout->removeWidget(m_nameField);
+    nameRow->setSpacing(6);
     nameRow->addWidget(m_nameField, 1);
+    m_avatarImageView = new ImageView;
+    m_avatarImageView->setFixedSize(20, 20);
+    m_avatarImageView->setIsCircle(true);
+    nameRow->addWidget(m_avatarImageView);
+    m_teamLabel = new QLabel;
+    m_teamLabel->setTextFormat(Qt::PlainText);
+    QPalette teamPalette = m_teamLabel->palette();
+    teamPalette.setColor(QPalette::WindowText, ColorPalette::gray());
+    m_teamLabel->setPalette(teamPalette);
+    nameRow->addWidget(m_teamLabel);
     m_saveStatusLabel = new QLabel;
     m_saveStatusLabel->setTextFormat(Qt::PlainText);
     m_saveStatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -79,20 +141,210 @@ QWidget *MessageTemplateViewController::loadView()
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     m_nameField->setFont(bold);
     m_subjectField = field(QStringLiteral("Subject"));
+    layout->addWidget(m_subjectField);
     m_bodyContainer = new QWidget;
     layout->addWidget(m_bodyContainer, 1);
+
+    m_attachmentCollectionView = new AttachmentCollectionView;
+    m_attachmentCollectionView->setAttachmentCollectionViewItemDelegate(this);
+    m_attachmentCollectionView->setFixedHeight(0);
+    layout->addWidget(m_attachmentCollectionView);
+    auto *footer = new QHBoxLayout;
+    m_attachmentButton = new Button(QStringLiteral("Attach files"));
+    m_attachmentButton->setFlat(true);
+    m_attachmentButton->setTitleTextColor(ColorPalette::gray());
+    footer->addWidget(m_attachmentButton);
+    m_progressIndicator = new ProgressIndicator;
+    m_progressIndicator->hide();
+    footer->addWidget(m_progressIndicator);
+    footer->addStretch(1);
+    layout->addLayout(footer);
     return root;
 }
 
-QWidget *MessageTemplateViewController::bannerView()
+QWidget *MessageTemplateViewController::bannerArea()
+{
+    view();
+    return m_bannerArea;
+}
+
+DesignableView *MessageTemplateViewController::bannerView()
 {
     view();
     return m_banner;
 }
 
+QLabel *MessageTemplateViewController::bannerLabel()
+{
+    view();
+    return m_bannerLabel;
+}
+
+Button *MessageTemplateViewController::shareButton()
+{
+    view();
+    return m_shareButton;
+}
+
+Button *MessageTemplateViewController::dismissBannerButton()
+{
+    view();
+    return m_dismissBannerButton;
+}
+
+ImageView *MessageTemplateViewController::avatarImageView()
+{
+    view();
+    return m_avatarImageView;
+}
+
+QLabel *MessageTemplateViewController::teamLabel()
+{
+    view();
+    return m_teamLabel;
+}
+
+AttachmentCollectionView *MessageTemplateViewController::attachmentCollectionView()
+{
+    view();
+    return m_attachmentCollectionView;
+}
+
+Button *MessageTemplateViewController::attachmentButton()
+{
+    view();
+    return m_attachmentButton;
+}
+
+ProgressIndicator *MessageTemplateViewController::progressIndicator()
+{
+    view();
+    return m_progressIndicator;
+}
+
 void MessageTemplateViewController::toggleBannerWithShow(bool show)
 {
-    bannerView()->setFixedHeight(show ? bannerHeight : 0);
+    bannerArea()->setFixedHeight(show ? bannerHeight : 0);
+}
+
+void MessageTemplateViewController::updateBanner()
+{
+    view();
+    // The chooser's preview knows no team and tells nothing of sharing.
+    if (!m_teams || !m_users) {
+        toggleBannerWithShow(false);
+        return;
+    }
+    toggleBannerWithShow(true);
+    if (!m_bannerDismissed) {
+        fadeIn(m_banner, bannerFadeSeconds);
+        m_dismissBannerButton->show();
+    }
+    const std::optional<Team> team = m_teams->currentTeam();
+    if (!team) {
+        // Nothing to share with: the sentence alone, which may be closed.
+        m_bannerLabel->setText(QStringLiteral("This Template is private to you."));
+        m_shareButton->hide();
+        m_avatarImageView->setImage(QPixmap());
+        m_teamLabel->clear();
+        return;
+    }
+    if (!m_template || !m_template->teamId) {
+        m_bannerLabel->setText(QStringLiteral("This Template is private to you."));
+        // A lone "&" would be a mnemonic.
+        QString teamName = team->name;
+        m_shareButton->setText(QStringLiteral("Share with ") + teamName.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        m_shareButton->setTitleTextColor(ColorPalette::blue());
+        m_shareButton->show();
+        m_dismissBannerButton->hide();
+        m_avatarImageView->setImage(QPixmap());
+        m_teamLabel->clear();
+        return;
+    }
+    fadeOut(m_banner, bannerFadeSeconds);
+    if (!m_template->userId)
+        return;
+    const std::optional<TeamMember> member = m_teams->getTeamMember(team->id, *m_template->userId);
+    if (!member)
+        return;
+    m_teamLabel->setText(
+        QStringLiteral("Shared by ") + member->firstName + QLatin1Char(' ') + member->lastName + QStringLiteral(" to ")
+        + team->name);
+    if (m_avatarImageView->imageUrl() != std::optional<QString>(member->photoUrl))
+        m_avatarImageView->setImageUrl(member->photoUrl);
+}
+
+void MessageTemplateViewController::dismissBanner()
+{
+    m_bannerDismissed = true;
+    fadeOut(bannerView(), bannerFadeSeconds);
+}
+
+void MessageTemplateViewController::shareTemplate()
+{
+    // No id: nothing on the service to share yet.
+    if (!m_store || !m_users || m_cleanedUp || !m_template || m_template->id.isEmpty())
+        return;
+    const std::shared_ptr<User> user = m_users->currentUser();
+    const std::optional<QString> teamId = user ? user->team() : std::nullopt;
+    if (!teamId || teamId->isEmpty())
+        return;
+    m_cancelable.dispose();
+    const quint64 generation = ++m_requestGeneration;
+    const QString sharedId = m_template->id;
+    std::weak_ptr<bool> alive = m_alive;
+    // Subscribed to its end: a share cut off may still have been done.
+    m_store->share(*m_template, *teamId)
+        .observeOn(Scheduler::main())
+        .subscribe(
+            [this, alive, generation, sharedId](const MessageTemplate &shared) {
+                if (!alive.lock() || m_cleanedUp || generation != m_requestGeneration || !m_template
+                    || m_template->id != sharedId)
+                    return;
+                m_template->teamId = shared.teamId;
+                updateBanner();
+            },
+            [this, alive, generation, sharedId](const Error &error) {
+                if (!alive.lock() || m_cleanedUp || generation != m_requestGeneration)
+                    return;
+                const APIError *cause = error.as<APIError>();
+                qCInfo(systemLog) << "Sharing template" << sharedId << "failed:" << error.description();
+                QPalette palette = m_saveStatusLabel->palette();
+                palette.setColor(QPalette::WindowText, ColorPalette::red());
+                m_saveStatusLabel->setPalette(palette);
+                m_saveStatusLabel->setText(
+                    cause ? cause->displayMessage() : QStringLiteral("Error sharing Template, please try again."));
+                fadeIn(m_saveStatusLabel, statusFadeSeconds);
+            });
+}
+
+int MessageTemplateViewController::stripHeight(int count, int width)
+{
+    const int most = maxStripRows * int(AttachmentCollectionViewItem::CellHeight);
+    if (count <= 0)
+        return 0;
+    if (width <= 0)
+        return most;
+    const double rows = std::ceil(count * AttachmentCollectionViewItem::MinCellWidth / width);
+    return std::min(int(rows) * int(AttachmentCollectionViewItem::CellHeight), most);
+}
+
+void MessageTemplateViewController::reloadAttachments()
+{
+    view();
+    QList<std::shared_ptr<Attachment>> listed;
+    if (m_template) {
+        for (const Attachment &attachment : m_template->attachments) {
+            if (!attachment.inline_ && !attachment.cloud)
+                listed.append(std::make_shared<Attachment>(attachment));
+        }
+    }
+    m_attachmentCollectionView->setFixedHeight(stripHeight(int(listed.size()), m_attachmentCollectionView->width()));
+    m_attachmentCollectionView->setContent(listed);
+}
+
+void MessageTemplateViewController::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *)
+{
 }
 
 QLineEdit *MessageTemplateViewController::nameTextField()
@@ -156,6 +408,10 @@ void MessageTemplateViewController::loadTemplate(const std::optional<MessageTemp
     m_nameField->setReadOnly(!canEdit);
     m_subjectField->setReadOnly(!canEdit);
     fadeOut(m_saveStatusLabel, statusFadeSeconds);
+    updateBanner();
+    // Emptied first: no tile of the last template is reused.
+    m_attachmentCollectionView->setContent({});
+    reloadAttachments();
     if (m_cleanedUp || same)
         return;
     retireBodyView();
@@ -250,6 +506,55 @@ void MessageTemplateViewController::createSubscriptions()
                               showSaveStatus(status);
                       }));
     subscribeToTemplateStore();
+    subscribeToAttachmentCommits();
+}
+
+void MessageTemplateViewController::subscribeToAttachmentCommits()
+{
+    if (!m_attachments)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_forever.add(m_attachments->observeOn(Scheduler::main())
+                      .subscribeNext([this, alive](const AttachmentCommitAction &action) {
+                          if (alive.lock() && !m_cleanedUp)
+                              handleAttachmentCommitAction(action);
+                      }));
+}
+
+void MessageTemplateViewController::handleAttachmentCommitAction(const AttachmentCommitAction &action)
+{
+    view();
+    // An empty id (a template not yet created) matches nothing.
+    const auto ours = [this](const QString &id) { return m_template && !m_template->id.isEmpty() && id == m_template->id; };
+    switch (action.kind) {
+    case AttachmentCommitAction::Case::templateAttachment:
+        if (!ours(action.messageTemplate.id))
+            return;
+        m_template->attachments = action.messageTemplate.attachments;
+        // A cloud file is a card in the body, never a tile of the strip.
+        if (!action.attachment.cloud)
+            reloadAttachments();
+        return;
+    case AttachmentCommitAction::Case::templateAttachmentProgress:
+        if (!m_progressIndicator)
+            return;
+        if (!ours(action.templateId)) {
+            fadeIn(m_attachmentButton, uploadFadeSeconds);
+            return;
+        }
+        fadeOut(m_attachmentButton, uploadFadeSeconds);
+        fadeIn(m_progressIndicator, uploadFadeSeconds);
+        m_progressIndicator->setDoubleValue(action.fraction);
+        if (action.fraction == 1.0) {
+            fadeIn(m_attachmentButton, uploadFadeSeconds);
+            fadeOut(m_progressIndicator, uploadFadeSeconds);
+            m_progressIndicator->setDoubleValue(0);
+        }
+        return;
+    case AttachmentCommitAction::Case::attachmentPrepared:
+    case AttachmentCommitAction::Case::templateAttachmentRemoved:
+        return;
+    }
 }
 
 void MessageTemplateViewController::templateDidChange()
@@ -327,6 +632,7 @@ void MessageTemplateViewController::saveWith(std::optional<MessageTemplate> targ
 void MessageTemplateViewController::saveTemplate(MessageTemplate messageTemplate, bool creating)
 {
     m_cancelable.dispose();
+    ++m_requestGeneration;
     std::weak_ptr<bool> alive = m_alive;
     // Each request stays subscribed to its end: dropping it would abort a
     // save the service may already have done.
@@ -419,6 +725,7 @@ void MessageTemplateViewController::subscribeToTemplateStore()
                                   updated.name = m_nameField->text();
                                   updated.subject = m_subjectField->text();
                                   m_template = updated;
+                                  reloadAttachments();
                               }
                               break;
                           case Case::deleted:
@@ -427,6 +734,8 @@ void MessageTemplateViewController::subscribeToTemplateStore()
                                   m_pending = false;
                                   m_saveAfterCreate = false;
                                   fadeOut(view(), deletedFadeSeconds);
+                                  fadeOut(m_banner, deletedFadeSeconds);
+                                  fadeOut(m_teamLabel, deletedFadeSeconds);
                               }
                               break;
                           case Case::completed:
@@ -466,6 +775,8 @@ void MessageTemplateViewController::cleanup()
     m_cancelable.dispose();
     m_pending = false;
     m_template.reset();
+    if (m_attachmentCollectionView)
+        m_attachmentCollectionView->setAttachmentCollectionViewItemDelegate(nullptr);
     retireBodyView();
 }
 

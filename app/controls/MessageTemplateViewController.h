@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AttachmentCollectionViewItemDelegate.h"
 #include "controls/MessageWebView.h"
 #include "controls/MessageWebViewEditingDelegate.h"
 #include "kit/ViewController.h"
@@ -21,16 +22,39 @@ class QLineEdit;
 
 namespace orvanta {
 
+class AttachmentCollectionView;
+class AttachmentCommitStore;
+struct AttachmentCommitAction;
+class Button;
+class DesignableView;
+class ImageView;
 class MessageTemplateStore;
+class ProgressIndicator;
+class TeamStore;
+class UserStore;
 
 // The template editor: the sharing banner, a template's name and subject in
 // fields and its body in a locked-down view (a colleague's body is hostile:
 // its scripts never run). Over a store (the templates pane) it edits: every
 // change of the name, the subject or the body is saved a second after the
 // typing pauses, and a label says "Saving...", "Saved!" or what failed.
-// Without one (the chooser's preview) it only shows. Main thread only.
-class MessageTemplateViewController : public ViewController, public MessageWebViewEditingDelegate {
+// Without one (the chooser's preview) it only shows. The banner says whether
+// the template is private or shared and shares it with the user's team.
+// Main thread only.
+class MessageTemplateViewController : public ViewController,
+                                      public MessageWebViewEditingDelegate,
+                                      public AttachmentCollectionViewItemDelegate {
 public:
+    // What the editing owner hands in; each outlives the editor. Without
+    // teams or users the banner knows no team; without attachments no
+    // upload is followed.
+    struct Stores {
+        MessageTemplateStore *templates = nullptr;
+        TeamStore *teams = nullptr;
+        UserStore *users = nullptr;
+        AttachmentCommitStore *attachments = nullptr;
+    };
+
     static constexpr int bannerHeight = 38;
     static constexpr double autoSaveSeconds = 1.0;
     static constexpr double statusDebounceSeconds = 0.3;
@@ -40,6 +64,9 @@ public:
     // A page that does not answer for its content: its last report is used.
     static constexpr double contentAnswerSeconds = 1.0;
     static constexpr double deletedFadeSeconds = 0.2;
+    static constexpr double bannerFadeSeconds = 0.3;
+    static constexpr double uploadFadeSeconds = 0.2;
+    static constexpr int maxStripRows = 3;
     static constexpr int maxFieldLength = 32767;
     static QString contentId() { return QStringLiteral("ov-content"); }
 
@@ -47,6 +74,7 @@ public:
     explicit MessageTemplateViewController(QObject *parent = nullptr);
     // An editor saving through the store, which outlives it.
     MessageTemplateViewController(MessageTemplateStore &store, QObject *parent = nullptr);
+    MessageTemplateViewController(const Stores &stores, QObject *parent = nullptr);
     ~MessageTemplateViewController() override;
 
     // Fills the editor from the template, or makes it a blank form for none.
@@ -63,7 +91,32 @@ public:
     // The sharing banner bannerHeight high (true) or collapsed (false), at
     // once; what it shows stays.
     void toggleBannerWithShow(bool show);
-    QWidget *bannerView();
+    // The banner's area, bannerHeight or 0 high; the banner inside it fades.
+    QWidget *bannerArea();
+    DesignableView *bannerView();
+    QLabel *bannerLabel();
+    Button *shareButton();
+    Button *dismissBannerButton();
+    ImageView *avatarImageView();
+    QLabel *teamLabel();
+    bool bannerDismissed() const { return m_bannerDismissed; }
+    // The banner's texts, button and the "Shared by" line from the current
+    // team and the template.
+    void updateBanner();
+    // Shares the template with the user's team; a failure says so in red.
+    void shareTemplate();
+    // The banner stays closed for the editor's life.
+    void dismissBanner();
+
+    AttachmentCollectionView *attachmentCollectionView();
+    Button *attachmentButton();
+    ProgressIndicator *progressIndicator();
+    // The strip lists the template's files that are neither inline nor in
+    // the cloud, as high as their rows at its width, three rows at most.
+    void reloadAttachments();
+    // The strip's height for count files at width (0: as high as it gets).
+    static int stripHeight(int count, int width);
+    void handleAttachmentCommitAction(const AttachmentCommitAction &action);
     // Lets go of the body view and the subscriptions; the editor saves
     // nothing more. Twice is harmless.
     void cleanup();
@@ -90,6 +143,10 @@ public:
     void webViewDidChange(MessageWebView *view) override;
     void webViewDidEndEditing(MessageWebView *view) override;
 
+    // AttachmentCollectionViewItemDelegate: the tiles only show here.
+    void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *button) override;
+    bool attachmentCollectionViewItemIsEditable() const override { return false; }
+
 protected:
     QWidget *loadView() override;
 
@@ -105,9 +162,17 @@ private:
     void saveTemplate(MessageTemplate messageTemplate, bool creating);
     void hideSavedStatus();
     void subscribeToTemplateStore();
+    void subscribeToAttachmentCommits();
     void fieldEdited();
 
     MessageTemplateStore *m_store = nullptr;
+    TeamStore *m_teams = nullptr;
+    UserStore *m_users = nullptr;
+    AttachmentCommitStore *m_attachments = nullptr;
+    bool m_bannerDismissed = false;
+    // Bumped by each save or share: a share's answer is handled only while
+    // it is the latest request.
+    quint64 m_requestGeneration = 0;
     std::optional<MessageTemplate> m_template;
     bool m_editable = false;
     bool m_subscribed = false;
@@ -121,7 +186,16 @@ private:
     PublishSubject<TemplateSaveStatus> m_saveStatusStream;
     CompositeDisposable m_forever;
     CancelableDisposable m_cancelable;
-    QPointer<QWidget> m_banner;
+    QPointer<QWidget> m_bannerArea;
+    QPointer<DesignableView> m_banner;
+    QPointer<QLabel> m_bannerLabel;
+    QPointer<Button> m_shareButton;
+    QPointer<Button> m_dismissBannerButton;
+    QPointer<ImageView> m_avatarImageView;
+    QPointer<QLabel> m_teamLabel;
+    QPointer<AttachmentCollectionView> m_attachmentCollectionView;
+    QPointer<Button> m_attachmentButton;
+    QPointer<ProgressIndicator> m_progressIndicator;
     QPointer<QLineEdit> m_nameField;
     QPointer<QLineEdit> m_subjectField;
     QPointer<QLabel> m_saveStatusLabel;

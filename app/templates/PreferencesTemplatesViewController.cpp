@@ -41,13 +41,14 @@ bool holds(const QString &text, const QString &lowerSearch)
 
 } // namespace
 
-PreferencesTemplatesViewController::PreferencesTemplatesViewController(
-    MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore, StateStore &states)
+PreferencesTemplatesViewController::PreferencesTemplatesViewController(MessageTemplateStore &templateStore,
+    TeamStore &teamStore, UserStore &userStore, StateStore &states, AttachmentCommitStore *attachments)
     : ViewController(nullptr)
     , m_templateStore(templateStore)
     , m_teamStore(teamStore)
     , m_userStore(userStore)
     , m_states(states)
+    , m_attachments(attachments)
 {
 }
 
@@ -144,7 +145,8 @@ QWidget *PreferencesTemplatesViewController::loadView()
     auto *editorArea = new QWidget;
     auto *editorLayout = new QVBoxLayout(editorArea);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    m_messageTemplateViewController = new MessageTemplateViewController(m_templateStore, this);
+    m_messageTemplateViewController = new MessageTemplateViewController(
+        MessageTemplateViewController::Stores { &m_templateStore, &m_teamStore, &m_userStore, m_attachments }, this);
     m_editorView = m_messageTemplateViewController->view();
     editorLayout->addWidget(m_editorView);
     columns->addWidget(editorArea, 1);

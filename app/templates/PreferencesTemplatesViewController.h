@@ -15,6 +15,7 @@ class QLineEdit;
 
 namespace orvanta {
 
+class AttachmentCommitStore;
 class Button;
 class MessageTemplateStore;
 class MessageTemplateViewController;
@@ -42,8 +43,9 @@ public:
     static QString teamTemplateIdentifier() { return QStringLiteral("teamTemplateTableCellView"); }
     static QString noTemplatesText() { return QStringLiteral("No templates found."); }
 
-    PreferencesTemplatesViewController(
-        MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore, StateStore &states);
+    // The editor is handed the template, team, user and upload stores.
+    PreferencesTemplatesViewController(MessageTemplateStore &templateStore, TeamStore &teamStore,
+        UserStore &userStore, StateStore &states, AttachmentCommitStore *attachments = nullptr);
     ~PreferencesTemplatesViewController() override;
 
     const std::vector<MessageTemplate> &allTemplates() const { return m_allTemplates; }
@@ -97,6 +99,7 @@ private:
     TeamStore &m_teamStore;
     UserStore &m_userStore;
     StateStore &m_states;
+    AttachmentCommitStore *m_attachments = nullptr;
     std::vector<MessageTemplate> m_allTemplates;
     std::vector<MessageTemplate> m_filteredTemplates;
     CompositeDisposable m_forever;

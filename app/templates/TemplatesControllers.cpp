@@ -10,7 +10,7 @@ void registerTemplatesControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerNib(QStringLiteral("PreferencesTemplatesViewController"), [stores] {
         const LibraryStores &from = stores();
         return new PreferencesTemplatesViewController(
-            from.templateStore(), from.teamStore(), from.userStore(), from.stateStore());
+            from.templateStore(), from.teamStore(), from.userStore(), from.stateStore(), &from.attachmentCommitStore());
     });
 }
 

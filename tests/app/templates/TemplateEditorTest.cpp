@@ -13,12 +13,21 @@
 #include "controls/ImageView.h"
 #include "controls/MessageTemplateViewController.h"
 #include "controls/MessageWebView.h"
+#include "controls/AttachmentCollectionView.h"
+#include "controls/DesignableView.h"
 #include "controls/PreferencesTemplateTableCellView.h"
+#include "controls/ProgressIndicator.h"
 #include "controls/TableView.h"
 #include "kit/ControllerFactory.h"
 #include "state/StateStore.h"
 
+#include "Base/Network/APIError.h"
 #include "Base/RealTime/RealTime.h"
+#include "Drafts/AttachmentCommitAction.h"
+#include "Drafts/AttachmentCommitStore.h"
+#include "User/Account.h"
+#include "User/Team.h"
+#include "User/User.h"
 #include "Base/Store/Cache.h"
 #include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
@@ -30,6 +39,7 @@
 #include "support/DemoService.h"
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
+#include "support/HttpReply.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
@@ -55,6 +65,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -356,6 +367,343 @@ TEST_F(TemplateEditorTyping, AfterItsDeletionAPendingChangeIsNeverSaved)
     EXPECT_EQ(editor()->template_(), std::nullopt);
     EXPECT_TRUE(posts().empty()) << "the deleted template came back";
     EXPECT_TRUE(patchesOf(QStringLiteral("t-thanks")).empty());
+}
+
+TEST(TemplateEditorStrip, TheStripIsAsHighAsItsRowsOfFilesAtItsWidthThreeAtMost)
+{
+    const struct {
+        int count;
+        int width;
+        int height;
+    } rows[] = {
+        { 0, 500, 0 },
+        { 0, 0, 0 },
+        { 1, 500, 50 },
+        { 2, 440, 50 },
+        { 3, 440, 100 },
+        { 4, 500, 100 },
+        { 7, 500, 150 },
+        { 20, 500, 150 },
+        { 4, 0, 150 },
+        { 1, 100, 150 },
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(MessageTemplateViewController::stripHeight(row.count, row.width), row.height)
+            << row.count << " at " << row.width;
+    }
+}
+
+Attachment fileNamed(const QString &id, bool inline_ = false, bool cloud = false)
+{
+    Attachment attachment;
+    attachment.id = id;
+    attachment.name = id + QStringLiteral(".pdf");
+    attachment.fileType = QStringLiteral("application/pdf");
+    attachment.inline_ = inline_;
+    attachment.cloud = cloud;
+    return attachment;
+}
+
+QStringList stripNames(MessageTemplateViewController *editor)
+{
+    QStringList names;
+    for (const std::shared_ptr<Attachment> &shown : editor->attachmentCollectionView()->content())
+        names << shown->id;
+    return names;
+}
+
+TEST_F(TemplateEditorTyping, TheStripListsOnlyPlainFilesOfTheShownTemplateAndALoadEmptiesItFirst)
+{
+    MessageTemplate filed = templateOf({ "t-filed", "Filed", "<p>With files.</p>" }, 0);
+    filed.attachments = { fileNamed(QStringLiteral("a-plan")), fileNamed(QStringLiteral("a-photo"), true),
+        fileNamed(QStringLiteral("a-cloud"), false, true), fileNamed(QStringLiteral("a-sheet")),
+        fileNamed(QStringLiteral("a-notes")), fileNamed(QStringLiteral("a-deck")) };
+    MessageTemplate plain = templateOf({ "t-plain", "Plain", "<p>No files.</p>" }, 1);
+    ASSERT_NO_FATAL_FAILURE(start(std::vector<MessageTemplate> { filed, plain }));
+    ASSERT_NO_FATAL_FAILURE(quietRealtime());
+    ASSERT_NO_FATAL_FAILURE(makePane());
+    clickRow(0);
+    ASSERT_EQ(editorTemplateId(), "t-filed");
+    EXPECT_EQ(stripNames(editor()), QStringList({ "a-plan", "a-sheet", "a-notes", "a-deck" }));
+    AttachmentCollectionView *strip = editor()->attachmentCollectionView();
+    EXPECT_EQ(strip->height(), MessageTemplateViewController::stripHeight(4, strip->width()));
+    EXPECT_GT(strip->height(), 0);
+
+    // A load shows the next template's strip alone, emptied before it fills.
+    QPointer<ViewController> firstTile = strip->itemAt(0);
+    ASSERT_TRUE(firstTile);
+    clickRow(1);
+    ASSERT_EQ(editorTemplateId(), "t-plain");
+    EXPECT_TRUE(stripNames(editor()).isEmpty());
+    EXPECT_EQ(strip->height(), 0);
+    EXPECT_FALSE(firstTile) << "a tile of the last template was kept";
+
+    // An upload the service took for the shown template refills the strip;
+    // one for another template, or a cloud file, adds no tile.
+    MessageTemplate uploaded = *editor()->template_();
+    uploaded.attachments = { fileNamed(QStringLiteral("a-new")) };
+    MessageTemplate elsewhere = filed;
+    elsewhere.attachments.append(fileNamed(QStringLiteral("a-other")));
+    AttachmentCommitStore &uploads = stores->attachmentCommitStore();
+    uploads.emit(AttachmentCommitAction::templateAttachment(elsewhere.attachments.back(), elsewhere));
+    run(50ms);
+    EXPECT_TRUE(stripNames(editor()).isEmpty());
+    uploads.emit(AttachmentCommitAction::templateAttachment(uploaded.attachments.back(), uploaded));
+    run(50ms);
+    EXPECT_EQ(stripNames(editor()), QStringList({ "a-new" }));
+    EXPECT_EQ(strip->height(), 50);
+    MessageTemplate clouded = uploaded;
+    clouded.attachments.append(fileNamed(QStringLiteral("a-cloud-2"), false, true));
+    uploads.emit(AttachmentCommitAction::templateAttachment(clouded.attachments.back(), clouded));
+    run(50ms);
+    EXPECT_EQ(stripNames(editor()), QStringList({ "a-new" }));
+    EXPECT_EQ(editor()->template_()->attachments.size(), 2);
+}
+
+TEST_F(TemplateEditorTyping, UploadProgressShowsForTheShownTemplateOnlyAndEndsAtOne)
+{
+    ASSERT_NO_FATAL_FAILURE(start(fourTemplates));
+    ASSERT_NO_FATAL_FAILURE(quietRealtime());
+    ASSERT_NO_FATAL_FAILURE(makePane());
+    clickRow(thanksRow);
+    AttachmentCommitStore &uploads = stores->attachmentCommitStore();
+    const struct {
+        const char *templateId;
+        double fraction;
+        bool buttonShown;
+        bool progressShown;
+        double value;
+    } rows[] = {
+        { "t-thanks", 0.25, false, true, 0.25 },
+        { "t-weekly", 0.5, true, true, 0.25 },
+        { "t-thanks", 0.999, false, true, 0.999 },
+        { "t-thanks", 1.0, true, false, 0.0 },
+        { "", 0.5, true, false, 0.0 },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.templateId) + " " + std::to_string(row.fraction));
+        uploads.emit(AttachmentCommitAction::templateAttachmentProgress(QString::fromUtf8(row.templateId), row.fraction));
+        run(300ms);
+        EXPECT_EQ(editor()->attachmentButton()->isVisible(), row.buttonShown);
+        EXPECT_EQ(editor()->progressIndicator()->isVisible(), row.progressShown);
+        EXPECT_DOUBLE_EQ(editor()->progressIndicator()->doubleValue(), row.value);
+    }
+}
+
+class TemplateEditorBanner : public TemplateEditorTyping {
+protected:
+    void open(const std::vector<MessageTemplate> &templates)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(templates));
+        ASSERT_NO_FATAL_FAILURE(quietRealtime());
+        ASSERT_NO_FATAL_FAILURE(makePane());
+    }
+    std::vector<MessageTemplate> bannerTemplates() const
+    {
+        MessageTemplate unknown = templateOf({ "t-former", "Former's", "<p>Left the team.</p>", true }, 2);
+        unknown.userId = QStringLiteral("member-gone");
+        return { templateOf({ "t-private", "Mine", "<p>Mine alone.</p>" }, 0),
+            templateOf({ "t-shared", "Iris's", "<p>Shared by Iris.</p>", true }, 1), unknown };
+    }
+    std::vector<QJsonObject> shares(const QString &id) const
+    {
+        return sent("POST", QStringLiteral("/service/v1/templates/") + id + QStringLiteral("/share"));
+    }
+    bool bannerShown() { return editor()->bannerView()->isVisible(); }
+    QString shownTeam() { return editor()->teamLabel()->text(); }
+};
+
+constexpr int privateRow = 0;
+constexpr int sharedRow = 1;
+constexpr int formerRow = 2;
+
+TEST_F(TemplateEditorBanner, ThePrivateSharedAndUnknownRowsTellWhoSharedIt)
+{
+    ASSERT_NO_FATAL_FAILURE(open(bannerTemplates()));
+    const std::optional<TeamMember> iris
+        = stores->teamStore().getTeamMember(QStringLiteral("team-porthaven"), QString::fromUtf8(colleague));
+    ASSERT_TRUE(iris);
+    const QString sharedByIris = QStringLiteral("Shared by Iris Marlow to Porthaven Studio");
+    const struct {
+        const char *name;
+        int row;
+        bool bannerShown;
+        const char *bannerText;
+        bool shareShown;
+        bool dismissShown;
+        QString teamText;
+        std::optional<QString> avatar;
+    } rows[] = {
+        { "private", privateRow, true, "This Template is private to you.", true, false, QString(), std::nullopt },
+        // The banner fades out, the texts of the private one left in it.
+        { "a member's", sharedRow, false, "This Template is private to you.", true, true, sharedByIris,
+            iris->photoUrl },
+        // A member the team does not know leaves the last line and picture.
+        { "an unknown member's", formerRow, false, "This Template is private to you.", true, true, sharedByIris,
+            iris->photoUrl },
+        { "private again", privateRow, true, "This Template is private to you.", true, false, QString(),
+            std::nullopt },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        clickRow(row.row);
+        EXPECT_EQ(editor()->bannerArea()->height(), MessageTemplateViewController::bannerHeight);
+        EXPECT_EQ(bannerShown(), row.bannerShown);
+        EXPECT_EQ(editor()->bannerLabel()->text(), QString::fromUtf8(row.bannerText));
+        EXPECT_EQ(editor()->shareButton()->isVisibleTo(editor()->bannerView()), row.shareShown);
+        EXPECT_EQ(editor()->shareButton()->text(), "Share with Porthaven Studio");
+        EXPECT_EQ(editor()->dismissBannerButton()->isVisibleTo(editor()->bannerView()), row.dismissShown);
+        EXPECT_EQ(shownTeam(), row.teamText);
+        EXPECT_EQ(editor()->avatarImageView()->imageUrl(), row.avatar);
+    }
+    EXPECT_EQ(editor()->teamLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(editor()->bannerLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(editor()->shareButton()->palette().color(QPalette::ButtonText), ColorPalette::blue());
+}
+
+TEST_F(TemplateEditorBanner, WithoutATeamTheBannerClosesForGoodAndATeamsAmpersandIsNoMnemonic)
+{
+    ASSERT_NO_FATAL_FAILURE(open(bannerTemplates()));
+    TeamStore &teams = stores->teamStore();
+    teams.setCurrentTeam(std::nullopt);
+    clickRow(sharedRow);
+    EXPECT_TRUE(bannerShown());
+    EXPECT_EQ(editor()->bannerLabel()->text(), "This Template is private to you.");
+    EXPECT_FALSE(editor()->shareButton()->isVisibleTo(editor()->bannerView()));
+    EXPECT_TRUE(editor()->dismissBannerButton()->isVisibleTo(editor()->bannerView()));
+    EXPECT_TRUE(shownTeam().isEmpty());
+    EXPECT_EQ(editor()->avatarImageView()->imageUrl(), std::nullopt);
+
+    click(editor()->dismissBannerButton());
+    run(400ms);
+    EXPECT_TRUE(editor()->bannerDismissed());
+    EXPECT_FALSE(bannerShown());
+    // Closed, it stays closed, its area kept, while its contents follow.
+    teams.setCurrentTeam(Team(QJsonObject { { "id", "team-porthaven" }, { "name", "R&D <Lab>" } }));
+    clickRow(privateRow);
+    EXPECT_FALSE(bannerShown());
+    EXPECT_EQ(editor()->bannerArea()->height(), MessageTemplateViewController::bannerHeight);
+    EXPECT_FALSE(editor()->dismissBannerButton()->isVisibleTo(editor()->bannerView()));
+    EXPECT_EQ(editor()->shareButton()->text(), "Share with R&&D <Lab>");
+    EXPECT_TRUE(editor()->shareButton()->isVisibleTo(editor()->bannerView()));
+
+    // Collapsed and shown again, it says what it said.
+    editor()->toggleBannerWithShow(false);
+    EXPECT_EQ(editor()->bannerArea()->height(), 0);
+    EXPECT_EQ(editor()->bannerLabel()->text(), "This Template is private to you.");
+    editor()->toggleBannerWithShow(true);
+    EXPECT_EQ(editor()->bannerArea()->height(), MessageTemplateViewController::bannerHeight);
+}
+
+TEST_F(TemplateEditorBanner, ShareSendsTheUsersTeamAndTheBannerThenTellsItShared)
+{
+    ASSERT_NO_FATAL_FAILURE(open(bannerTemplates()));
+    clickRow(privateRow);
+    click(editor()->shareButton());
+    ASSERT_TRUE(runUntil([&] { return editor()->template_()->teamId.has_value(); }));
+    ASSERT_EQ(shares(QStringLiteral("t-private")).size(), 1u);
+    EXPECT_EQ(shares(QStringLiteral("t-private")).front().value("team").toString(), "team-porthaven");
+    EXPECT_EQ(*editor()->template_()->teamId, "team-porthaven");
+    EXPECT_EQ(editor()->template_()->name, "Mine");
+    run(400ms);
+    EXPECT_FALSE(bannerShown());
+    EXPECT_FALSE(statusShown());
+}
+
+TEST_F(TemplateEditorBanner, AFailedShareSaysSoInRedAndKeepsTheTemplatePrivate)
+{
+    ASSERT_NO_FATAL_FAILURE(open(bannerTemplates()));
+    clickRow(privateRow);
+    const QString path = QStringLiteral("/service/v1/templates/t-private/share");
+    const struct {
+        const char *name;
+        HttpReply reply;
+        bool logged;
+        QString shown;
+    } rows[] = {
+        { "refused with a reason", HttpReply::jsonText(400, R"({"description": "The team is full"})"), true,
+            QStringLiteral("The team is full") },
+        { "a server error", HttpReply::jsonText(500, R"({"message": "<b>down</b>"})"), true,
+            APIError::serverError().displayMessage() },
+        { "dropped", HttpReply::drop(), true, APIError::serverError().displayMessage() },
+        { "not JSON", HttpReply::raw(200, "<html>hello</html>", "text/html"), false,
+            APIError::serverError().displayMessage() },
+    };
+    std::atomic<int> current { 0 };
+    service.expect("POST", path).times(int(std::size(rows))).handle([&](const HttpRequest &) {
+        return rows[current.load()].reply;
+    });
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<ExpectLog> failure;
+        if (row.logged)
+            failure.emplace(QString(), QStringLiteral("/share"));
+        const int before = int(shares(QStringLiteral("t-private")).size());
+        click(editor()->shareButton());
+        ASSERT_TRUE(runUntil([&] { return statusShown() && statusText() == row.shown; })) << statusText().toStdString();
+        EXPECT_EQ(int(shares(QStringLiteral("t-private")).size()), before + 1);
+        EXPECT_EQ(editor()->saveStatusLabel()->palette().color(QPalette::WindowText), ColorPalette::red());
+        EXPECT_EQ(editor()->template_()->teamId, std::nullopt);
+        EXPECT_TRUE(bannerShown());
+        EXPECT_EQ(editor()->bannerLabel()->text(), "This Template is private to you.");
+        // The next status turns the label back.
+        editor()->showSaveStatus(TemplateSaveStatus::saving());
+        EXPECT_EQ(editor()->saveStatusLabel()->palette().color(QPalette::WindowText), ColorPalette::gray());
+        ++current;
+    }
+}
+
+TEST_F(TemplateEditorBanner, WithoutATeamOrAnIdNothingIsShared)
+{
+    ASSERT_NO_FATAL_FAILURE(open(bannerTemplates()));
+    clickRow(privateRow);
+    const std::shared_ptr<User> user = stores->userStore().currentUser();
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(user->team());
+    for (const std::shared_ptr<Account> &account : user->allAccounts())
+        account->setTeam(std::nullopt);
+    ASSERT_FALSE(user->team());
+    editor()->shareTemplate();
+    // A blank form not yet created has nothing to share either.
+    click(pane->createTemplateButton());
+    run(400ms);
+    editor()->shareTemplate();
+    run(400ms);
+    EXPECT_TRUE(drain(Queue::Sync));
+    EXPECT_TRUE(shares(QStringLiteral("t-private")).empty());
+    for (const HttpRequest &request : service.requests())
+        EXPECT_FALSE(request.path.endsWith("/share")) << request.path.toStdString();
+    EXPECT_FALSE(statusShown());
+}
+
+TEST_F(TemplateEditorBanner, ASaveDuringAShareDropsItsAnswerThoughTheServiceShared)
+{
+    ASSERT_NO_FATAL_FAILURE(open(bannerTemplates()));
+    clickRow(privateRow);
+    auto share = service.expect("POST", QStringLiteral("/service/v1/templates/t-private/share"));
+    // The service's share, answered only once released.
+    share.held().handle([this](const HttpRequest &request) {
+        std::lock_guard lock(state->mutex);
+        QJsonObject record = state->users.at(QStringLiteral("demo-user")).templates.at(QStringLiteral("t-private"));
+        record.insert(QStringLiteral("team"), QJsonDocument::fromJson(request.body).object().value("team"));
+        return HttpReply::json(200, record);
+    });
+    click(editor()->shareButton());
+    ASSERT_TRUE(runUntil([&] { return share.calls() == 1; }));
+    typeInto(editor()->subjectField(), QStringLiteral("!"));
+    ASSERT_TRUE(runUntil([&] { return !patchesOf(QStringLiteral("t-private")).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return statusText() == "Saved!"; }));
+    share.release();
+    // The share was had to its end: nothing cut it off.
+    EXPECT_TRUE(service.waitForRequests(service.requestCount()));
+    run(500ms);
+    EXPECT_EQ(service.abandonedCount(), 0);
+    run(500ms);
+    EXPECT_TRUE(drain(Queue::Sync));
+    run(100ms);
+    EXPECT_EQ(editor()->template_()->teamId, std::nullopt);
+    EXPECT_EQ(editor()->bannerLabel()->text(), "This Template is private to you.");
+    EXPECT_TRUE(bannerShown());
 }
 
 } // namespace templateeditor
