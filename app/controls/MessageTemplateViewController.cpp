@@ -35,6 +35,8 @@ namespace orvanta {
 
 namespace {
 
+constexpr int menuButtonClearance = 24;
+
 QString savedText()
 {
     return QStringLiteral("Saved!");
@@ -79,7 +81,8 @@ QWidget *MessageTemplateViewController::loadView()
     m_bannerArea = new QWidget;
     m_bannerArea->setFixedHeight(0);
     auto *areaLayout = new QVBoxLayout(m_bannerArea);
-    areaLayout->setContentsMargins(0, 0, 0, 0);
+    // The preferences window's menu button sits in the top right corner.
+    areaLayout->setContentsMargins(0, 0, menuButtonClearance, 0);
     m_banner = new DesignableView;
     m_banner->setBackgroundColor(ColorPalette::whiteSmoke());
     m_banner->setCornerRadius(4);
@@ -152,6 +155,8 @@ QWidget *MessageTemplateViewController::loadView()
     auto *footer = new QHBoxLayout;
     m_attachmentButton = new Button(QStringLiteral("Attach files"));
     m_attachmentButton->setFlat(true);
+    // Adding files from here is not offered yet; an upload still shows here.
+    m_attachmentButton->setEnabled(false);
     m_attachmentButton->setTitleTextColor(ColorPalette::gray());
     footer->addWidget(m_attachmentButton);
     m_progressIndicator = new ProgressIndicator;

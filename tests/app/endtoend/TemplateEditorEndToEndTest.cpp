@@ -1,11 +1,13 @@
 // The template editor as a user reaches it: Ctrl+, after the sign-in, the
 // menu's Templates row, the demo's "Thanks": a word typed into its subject
 // is saved at the service; a new template typed into a blank form becomes a
-// row of the list.
+// row of the list; a private template's banner shares it with the team.
 #include "EndToEndFixture.h"
 
 #include "controls/Button.h"
+#include "controls/DesignableView.h"
 #include "controls/MessageTemplateViewController.h"
+#include "controls/MessageWebView.h"
 #include "controls/TableView.h"
 #include "preferences/PreferencesMenuViewController.h"
 #include "preferences/PreferencesViewController.h"
@@ -22,11 +24,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The service's own record of a template, asked for as the client asks.
-std::optional<QJsonObject> serviceTemplate(const QString &id)
+// The service's own record of a template, the user's or the team's, asked
+// for as the client asks.
+std::optional<QJsonObject> serviceTemplate(const QString &id, const std::optional<QString> &team = std::nullopt)
 {
     Outcome<std::optional<QJsonValue>> answer;
-    answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/templates"), QJsonObject {}));
+    answer.subscribe(API::create()->request(HTTPMethod::get, QStringLiteral("v1/templates"),
+        team ? QJsonObject { { QStringLiteral("team"), *team } } : QJsonObject {}));
     if (!answer.waitForEnd() || answer.values().size() != 1 || !answer.values().front())
         return std::nullopt;
     for (const QJsonValue &value : answer.values().front()->toArray()) {
@@ -62,6 +66,31 @@ void waitForPainting(QWidget *view)
         shown = now;
     }
 }
+
+// The templates pane of the signed-in main window, reached by Ctrl+, and the
+// menu's Templates row.
+class TemplateEditorEndToEndTest : public EndToEndFixture {
+protected:
+    void openTemplatesPane(BaseViewController *&main, PreferencesTemplatesViewController *&pane)
+    {
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+        ASSERT_TRUE(syncsAtRest());
+        TooltipViewController::popover().close();
+        PreferencesViewController *preferences = main->preferencesViewController();
+        ASSERT_TRUE(preferences);
+        pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
+        ASSERT_TRUE(waitFor([&] {
+            run(50ms);
+            return StateStore::sharedInstance().preferencesShown();
+        }));
+        KitTableView *rows = preferences->menuViewController()->tableView();
+        click(rows->viewport(), rows->rectOfRow(4).center());
+        run(300ms);
+        ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::templatesItem);
+        pane = dynamic_cast<PreferencesTemplatesViewController *>(preferences->templatesViewController());
+        ASSERT_TRUE(pane);
+    }
+};
 
 TEST_F(EndToEndTest, TheTemplateEditorSavesWhatIsTypedAndABlankFormBecomesATemplate)
 {
@@ -134,6 +163,59 @@ TEST_F(EndToEndTest, TheTemplateEditorSavesWhatIsTypedAndABlankFormBecomesATempl
     TooltipViewController::popover().close();
     waitForPainting(editor->view());
     saveScreenshot(window, QStringLiteral("template-editor-new"));
+}
+
+TEST_F(TemplateEditorEndToEndTest, APrivateTemplatesBannerSharesItWithTheTeam)
+{
+    BaseViewController *main = nullptr;
+    PreferencesTemplatesViewController *pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatesPane(main, pane));
+    QWidget *window = delegate.mainWindowController->window();
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return rowNamed(pane, QStringLiteral("Thanks")) >= 0;
+    }));
+    TableView *table = pane->tableView();
+    const int thanks = rowNamed(pane, QStringLiteral("Thanks"));
+    table->scrollRowToVisible(thanks);
+    table->layoutSubtreeIfNeeded();
+    click(table->viewport(), table->rectOfRow(thanks).translated(0, -table->verticalScrollBar()->value()).center());
+    run(400ms);
+    MessageTemplateViewController *editor = pane->messageTemplateViewController();
+    ASSERT_TRUE(editor->template_());
+    ASSERT_FALSE(editor->template_()->teamId);
+    ASSERT_TRUE(editor->bodyView());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return editor->bodyView()->lastState().has_value();
+    }));
+    ASSERT_TRUE(editor->bannerView()->isVisible());
+    EXPECT_EQ(editor->bannerLabel()->text(), "This Template is private to you.");
+    EXPECT_EQ(editor->shareButton()->text(), "Share with Porthaven Studio");
+    TooltipViewController::popover().close();
+    waitForPainting(editor->view());
+    saveScreenshot(window, QStringLiteral("template-editor-private-banner"));
+
+    click(editor->shareButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return editor->template_() && editor->template_()->teamId && !editor->bannerView()->isVisible();
+    }));
+    EXPECT_EQ(*editor->template_()->teamId, "team-porthaven");
+    const std::optional<QJsonObject> shared
+        = serviceTemplate(QStringLiteral("tpl-thanks"), QStringLiteral("team-porthaven"));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->value("team").toString(), "team-porthaven");
+    // The list shows it among the team's, under its writer.
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        const int row = rowNamed(pane, QStringLiteral("Thanks"));
+        return row >= 0 && pane->filteredTemplates()[size_t(row)].teamId;
+    }));
+    run(1000ms);
+    TooltipViewController::popover().close();
+    waitForPainting(editor->view());
+    saveScreenshot(window, QStringLiteral("template-editor-shared"));
 }
 
 } // namespace

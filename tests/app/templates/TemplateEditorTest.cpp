@@ -23,8 +23,11 @@
 
 #include "Base/Network/APIError.h"
 #include "Base/RealTime/RealTime.h"
+#include "Base/Sync/APISyncHistory.h"
 #include "Drafts/AttachmentCommitAction.h"
 #include "Drafts/AttachmentCommitStore.h"
+#include "History/HistorySync.h"
+#include "KeyValue/KeyValueStore.h"
 #include "User/Account.h"
 #include "User/Team.h"
 #include "User/User.h"
@@ -367,6 +370,27 @@ TEST_F(TemplateEditorTyping, AfterItsDeletionAPendingChangeIsNeverSaved)
     EXPECT_EQ(editor()->template_(), std::nullopt);
     EXPECT_TRUE(posts().empty()) << "the deleted template came back";
     EXPECT_TRUE(patchesOf(QStringLiteral("t-thanks")).empty());
+}
+
+// The history a save leaves on the service reaches the client's history
+// engine, whose pages the program's stores apply: its position moves on.
+TEST_F(TemplateEditorTyping, TheHistoryOfASaveIsAppliedAndItsPositionMovesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(start(fourTemplates));
+    ASSERT_NO_FATAL_FAILURE(quietRealtime());
+    ASSERT_NO_FATAL_FAILURE(makePane());
+    clickRow(thanksRow);
+    typeInto(editor()->subjectField(), QStringLiteral("!"));
+    ASSERT_TRUE(runUntil([&] { return statusText() == "Saved!"; }));
+    const auto position = [] {
+        const std::optional<APISyncHistory> at
+            = KeyValueStore::sharedInstance().get<APISyncHistory>(APISyncHistory::historyKey(), false);
+        return at ? at->id : QString();
+    };
+    const QString before = position();
+    HistorySync::sharedInstance().sync();
+    ASSERT_TRUE(runUntil([&] { return position() != before; })) << before.toStdString();
+    EXPECT_TRUE(waitFor([] { return !HistorySync::sharedInstance().isSyncing(); }));
 }
 
 TEST(TemplateEditorStrip, TheStripIsAsHighAsItsRowsOfFilesAtItsWidthThreeAtMost)

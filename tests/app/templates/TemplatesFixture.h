@@ -20,6 +20,7 @@
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Team/TeamStore.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/Store/MessageTemplateStore.h"
@@ -106,6 +107,10 @@ protected:
         }
         configuration = TestCoreConfiguration::configure();
         stores.make();
+        // Made first, the thread store installs the history page applier:
+        // the sign-in's and the saves' history pages are applied, never
+        // left with a warning.
+        stores->threadStore();
         ASSERT_TRUE(signInDemoUser());
         MessageTemplateStore &templateStore = stores->templateStore();
         ASSERT_TRUE(waitFor([&] {
