@@ -7,6 +7,7 @@
 #include "controls/DesignableView.h"
 #include "controls/ImageView.h"
 #include "controls/MessageWebView.h"
+#include "controls/MessageWebViewFormatter.h"
 #include "controls/ProgressIndicator.h"
 #include "controls/ViewFades.h"
 #include "state/AppGlobals.h"
@@ -430,9 +431,16 @@ void MessageTemplateViewController::loadTemplate(const std::optional<MessageTemp
         options.textFormattingEnabled = true;
         options.editingDelegate = this;
         m_bodyView = new MessageWebView(options);
+        if (m_formatterMaker)
+            m_formatterMaker(m_bodyView);
     } else {
         m_bodyView = new MessageWebView(document(false, messageTemplate), QString(), m_bodyContainer->width(), true,
             m_bodyContainer, MessageWebView::defaultPadding);
+    }
+    // The strip and its toggle start hidden.
+    if (MessageWebViewFormatter *formatter = m_bodyView->formatter()) {
+        formatter->showFormattingButton(false);
+        formatter->showFormattingOptions(false);
     }
     m_bodyView->show();
 }
@@ -765,6 +773,15 @@ void MessageTemplateViewController::webViewDidChange(MessageWebView *view)
     if (view != m_bodyView || !m_editable)
         return;
     templateDidChange();
+}
+
+void MessageTemplateViewController::webViewDidChangeSelection(MessageWebView *view)
+{
+    // The report carries the state after the change: no second round trip.
+    if (view != m_bodyView || !view->lastState())
+        return;
+    if (MessageWebViewFormatter *formatter = view->formatter())
+        formatter->updateSelections(*view->lastState());
 }
 
 void MessageTemplateViewController::webViewDidEndEditing(MessageWebView *view)

@@ -85,6 +85,9 @@ public:
     // The template edited; none for a blank form not yet saved.
     const std::optional<MessageTemplate> &template_() const { return m_template; }
     bool isEditable() const { return m_editable; }
+    // Attaches the formatting strip to each editing page made from now on;
+    // none (the chooser's) leaves pages without one.
+    void setFormatterMaker(std::function<void(MessageWebView *)> maker) { m_formatterMaker = std::move(maker); }
     // Starts saving and following the store, once, by the editing owner;
     // nothing without a store.
     void createSubscriptions();
@@ -141,6 +144,7 @@ public:
     // ignored.
     bool webViewShouldBeginEditing(MessageWebView *view) override;
     void webViewDidChange(MessageWebView *view) override;
+    void webViewDidChangeSelection(MessageWebView *view) override;
     void webViewDidEndEditing(MessageWebView *view) override;
 
     // AttachmentCollectionViewItemDelegate: the tiles only show here.
@@ -169,6 +173,7 @@ private:
     TeamStore *m_teams = nullptr;
     UserStore *m_users = nullptr;
     AttachmentCommitStore *m_attachments = nullptr;
+    std::function<void(MessageWebView *)> m_formatterMaker;
     bool m_bannerDismissed = false;
     // Bumped by each save or share: a share's answer is handled only while
     // it is the latest request.

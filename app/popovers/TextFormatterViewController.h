@@ -73,10 +73,10 @@ public:
     void show(bool show = true, bool animate = true);
     // The toggle button, hidden or shown, its image gray again; its on/off
     // state stays.
-    void showFormattingButton(bool show = true);
+    void showFormattingButton(bool show = true) override;
     // The strip, and the view's gap under it: −10 shown, 5 hidden (animated
     // only when it changes); the toggle's tip follows.
-    void showFormattingOptions(bool show = true);
+    void showFormattingOptions(bool show = true) override;
     void formattingButtonPressed();
 
     // One command; the strip then shows the state it was answered with.
@@ -87,7 +87,7 @@ public:
     // following the selection passes the view's lastState() on each
     // selection report: the report carries the state after the change,
     // and asking again costs a second round trip per change.
-    void updateSelections(const TextFormattingState &state);
+    void updateSelections(const TextFormattingState &state) override;
     // The state the strip shows; none before the first.
     const std::optional<TextFormattingState> &shownState() const { return m_shown; }
 

@@ -12,6 +12,7 @@
 #include "controls/TableView.h"
 #include "controls/ViewFades.h"
 #include "kit/Hotkey.h"
+#include "popovers/TextFormatterViewController.h"
 #include "kit/TableTransitions.h"
 #include "state/StateStore.h"
 
@@ -147,6 +148,8 @@ QWidget *PreferencesTemplatesViewController::loadView()
     editorLayout->setContentsMargins(0, 0, 0, 0);
     m_messageTemplateViewController = new MessageTemplateViewController(
         MessageTemplateViewController::Stores { &m_templateStore, &m_teamStore, &m_userStore, m_attachments }, this);
+    m_messageTemplateViewController->setFormatterMaker(
+        [this](MessageWebView *page) { new TextFormatterViewController(m_userStore, page); });
     m_editorView = m_messageTemplateViewController->view();
     editorLayout->addWidget(m_editorView);
     columns->addWidget(editorArea, 1);

@@ -19,6 +19,8 @@
 #include "controls/ProgressIndicator.h"
 #include "controls/TableView.h"
 #include "kit/ControllerFactory.h"
+#include "kit/LayoutConstant.h"
+#include "popovers/TextFormatterViewController.h"
 #include "state/StateStore.h"
 
 #include "Base/Network/APIError.h"
@@ -391,6 +393,35 @@ TEST_F(TemplateEditorTyping, TheHistoryOfASaveIsAppliedAndItsPositionMovesOn)
     HistorySync::sharedInstance().sync();
     ASSERT_TRUE(runUntil([&] { return position() != before; })) << before.toStdString();
     EXPECT_TRUE(waitFor([] { return !HistorySync::sharedInstance().isSyncing(); }));
+}
+
+TEST_F(TemplateEditorTyping, EachEditingPageGetsTheStripHiddenAndItFollowsTheSelectionsReport)
+{
+    ASSERT_NO_FATAL_FAILURE(start(fourTemplates));
+    ASSERT_NO_FATAL_FAILURE(quietRealtime());
+    ASSERT_NO_FATAL_FAILURE(makePane());
+    clickRow(thanksRow);
+    QPointer<MessageWebView> first = editor()->bodyView();
+    ASSERT_TRUE(first);
+    auto *strip = dynamic_cast<TextFormatterViewController *>(first->formatter());
+    ASSERT_TRUE(strip) << "no strip on the editing page";
+    EXPECT_FALSE(strip->formattingButton()->isVisible());
+    EXPECT_EQ(strip->heightConstraint()->constant(), 0);
+    ASSERT_TRUE(runUntil([&] { return first->lastState().has_value(); }));
+    first->becomeFirstResponder();
+    ASSERT_TRUE(runUntil([&] { return first->lastState() && first->lastState()->focused; }));
+    // The page's bold at a selection: its report shows in the strip.
+    pageValue(first->page(),
+        QStringLiteral("(function(){var e=document.getElementById('ov-content');var r=document.createRange();"
+                       "r.selectNodeContents(e);var s=window.getSelection();s.removeAllRanges();"
+                       "s.addRange(r);document.execCommand('bold');return 1;})()"));
+    ASSERT_TRUE(runUntil([&] { return strip->shownState() && strip->shownState()->bold; }));
+
+    // The next page gets a strip of its own.
+    clickRow(weeklyRow);
+    ASSERT_TRUE(editor()->bodyView());
+    EXPECT_NE(editor()->bodyView(), first.data());
+    EXPECT_TRUE(dynamic_cast<TextFormatterViewController *>(editor()->bodyView()->formatter()));
 }
 
 TEST(TemplateEditorStrip, TheStripIsAsHighAsItsRowsOfFilesAtItsWidthThreeAtMost)
