@@ -413,6 +413,8 @@ void MessageTemplateViewController::loadTemplate(const std::optional<MessageTemp
     const bool canEdit = editable && m_store;
     m_nameField->setReadOnly(!canEdit);
     m_subjectField->setReadOnly(!canEdit);
+    // A preview offers no files.
+    m_attachmentButton->setVisible(canEdit);
     fadeOut(m_saveStatusLabel, statusFadeSeconds);
     updateBanner();
     // Emptied first: no tile of the last template is reused.
