@@ -259,7 +259,8 @@ void MessageTemplateViewController::updateBanner()
         m_bannerLabel->setText(QStringLiteral("This Template is private to you."));
         // A lone "&" would be a mnemonic.
         QString teamName = team->name;
-        m_shareButton->setText(QStringLiteral("Share with ") + teamName.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        m_shareButton->setText(
+            QStringLiteral("Share with ") + teamName.replace(QLatin1Char('&'), QStringLiteral("&&")));
         m_shareButton->setTitleTextColor(ColorPalette::blue());
         m_shareButton->show();
         m_dismissBannerButton->hide();
@@ -273,9 +274,8 @@ void MessageTemplateViewController::updateBanner()
     const std::optional<TeamMember> member = m_teams->getTeamMember(team->id, *m_template->userId);
     if (!member)
         return;
-    m_teamLabel->setText(
-        QStringLiteral("Shared by ") + member->firstName + QLatin1Char(' ') + member->lastName + QStringLiteral(" to ")
-        + team->name);
+    m_teamLabel->setText(QStringLiteral("Shared by ") + member->firstName + QLatin1Char(' ') + member->lastName
+        + QStringLiteral(" to ") + team->name);
     if (m_avatarImageView->imageUrl() != std::optional<QString>(member->photoUrl))
         m_avatarImageView->setImageUrl(member->photoUrl);
 }
@@ -529,18 +529,19 @@ void MessageTemplateViewController::subscribeToAttachmentCommits()
     if (!m_attachments)
         return;
     std::weak_ptr<bool> alive = m_alive;
-    m_forever.add(m_attachments->observeOn(Scheduler::main())
-                      .subscribeNext([this, alive](const AttachmentCommitAction &action) {
-                          if (alive.lock() && !m_cleanedUp)
-                              handleAttachmentCommitAction(action);
-                      }));
+    m_forever.add(
+        m_attachments->observeOn(Scheduler::main()).subscribeNext([this, alive](const AttachmentCommitAction &action) {
+            if (alive.lock() && !m_cleanedUp)
+                handleAttachmentCommitAction(action);
+        }));
 }
 
 void MessageTemplateViewController::handleAttachmentCommitAction(const AttachmentCommitAction &action)
 {
     view();
     // An empty id (a template not yet created) matches nothing.
-    const auto ours = [this](const QString &id) { return m_template && !m_template->id.isEmpty() && id == m_template->id; };
+    const auto ours
+        = [this](const QString &id) { return m_template && !m_template->id.isEmpty() && id == m_template->id; };
     switch (action.kind) {
     case AttachmentCommitAction::Case::templateAttachment:
         if (!ours(action.messageTemplate.id))

@@ -12,8 +12,8 @@
 #include "controls/TableView.h"
 #include "controls/ViewFades.h"
 #include "kit/Hotkey.h"
-#include "popovers/TextFormatterViewController.h"
 #include "kit/TableTransitions.h"
+#include "popovers/TextFormatterViewController.h"
 #include "state/StateStore.h"
 
 #include "Base/Dispatch/TimeSource.h"

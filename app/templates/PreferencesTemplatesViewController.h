@@ -44,8 +44,8 @@ public:
     static QString noTemplatesText() { return QStringLiteral("No templates found."); }
 
     // The editor is handed the template, team, user and upload stores.
-    PreferencesTemplatesViewController(MessageTemplateStore &templateStore, TeamStore &teamStore,
-        UserStore &userStore, StateStore &states, AttachmentCommitStore *attachments = nullptr);
+    PreferencesTemplatesViewController(MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore,
+        StateStore &states, AttachmentCommitStore *attachments = nullptr);
     ~PreferencesTemplatesViewController() override;
 
     const std::vector<MessageTemplate> &allTemplates() const { return m_allTemplates; }

@@ -42,9 +42,10 @@ QString templateParagraphs(int kilobytes)
 {
     QString html;
     for (int i = 0; html.size() < kilobytes * 1024; ++i)
-        html += QStringLiteral("<p>Hello {{first_name}}, paragraph %1: the plan for the week, the open questions and "
-                               "who takes which part, with a <b>date</b> and a <a href=\"https://x.example/%1\">link</a>."
-                               "</p>")
+        html += QStringLiteral(
+            "<p>Hello {{first_name}}, paragraph %1: the plan for the week, the open questions and "
+            "who takes which part, with a <b>date</b> and a <a href=\"https://x.example/%1\">link</a>."
+            "</p>")
                     .arg(i);
     return html;
 }
@@ -94,15 +95,18 @@ struct EditorHost {
     {
         window.resize(900, 700);
         new QVBoxLayout(&window);
-        editor = std::make_unique<MessageTemplateViewController>(MessageTemplateViewController::Stores {
-            &MessageTemplateStore::sharedInstance(), &TeamStore::sharedInstance(), &UserStore::sharedInstance(),
-            nullptr });
+        editor = std::make_unique<MessageTemplateViewController>(
+            MessageTemplateViewController::Stores { &MessageTemplateStore::sharedInstance(),
+                &TeamStore::sharedInstance(), &UserStore::sharedInstance(), nullptr });
         window.layout()->addWidget(editor->view());
         window.show();
         editor->createSubscriptions();
         editor->loadTemplate(benchTemplate());
     }
-    bool ready() { return editor->bodyView() && bench::spinUntil([&] { return editor->bodyView()->lastState().has_value(); }); }
+    bool ready()
+    {
+        return editor->bodyView() && bench::spinUntil([&] { return editor->bodyView()->lastState().has_value(); });
+    }
     // Nothing typed is saved: the pending save goes with the subscriptions.
     ~EditorHost() { editor->cleanup(); }
 };
@@ -131,7 +135,10 @@ struct BareEditor {
         view = new MessageWebView(options);
         view->show();
     }
-    bool ready() { return bench::spinUntil([&] { return view->lastState().has_value(); }); }
+    bool ready()
+    {
+        return bench::spinUntil([&] { return view->lastState().has_value(); });
+    }
     ~BareEditor()
     {
         view->cleanup();
@@ -228,14 +235,14 @@ int main(int argc, char **argv)
     g_bodyKeys = bench::benchSize(1000, 20);
     g_nameKeys = bench::benchSize(10000, 200);
     const int repetitions = int(bench::benchSize(3, 1));
-    bench::medianOf(benchmark::RegisterBenchmark("template_body_typing", BM_EditorBodyTyping), benchmark::kMillisecond,
-        repetitions)
+    bench::medianOf(
+        benchmark::RegisterBenchmark("template_body_typing", BM_EditorBodyTyping), benchmark::kMillisecond, repetitions)
         ->Iterations(1);
     bench::medianOf(benchmark::RegisterBenchmark("bare_body_typing_reference", BM_BareBodyTypingReference),
         benchmark::kMillisecond, repetitions)
         ->Iterations(1);
-    bench::medianOf(benchmark::RegisterBenchmark("template_name_typing", BM_EditorNameTyping),
-        benchmark::kMillisecond, repetitions)
+    bench::medianOf(
+        benchmark::RegisterBenchmark("template_name_typing", BM_EditorNameTyping), benchmark::kMillisecond, repetitions)
         ->Iterations(1);
     bench::medianOf(benchmark::RegisterBenchmark("bare_line_edit_reference", BM_BareLineEditReference),
         benchmark::kMillisecond, repetitions)
@@ -252,9 +259,9 @@ int main(int argc, char **argv)
             "ms (a bare editing MessageWebView of the same document with a do-nothing delegate)" },
         bench::Goal::atMost, 1.50);
     bench::reportFigure("one keystroke of " + std::to_string(g_nameKeys) + " typed into the template's name",
-              { per("template_name_typing", g_nameKeys), "ms" },
-              { per("bare_line_edit_reference", g_nameKeys), "ms (a bare QLineEdit of the same length limit)" },
-              bench::Goal::atMost, 1.50);
+        { per("template_name_typing", g_nameKeys), "ms" },
+        { per("bare_line_edit_reference", g_nameKeys), "ms (a bare QLineEdit of the same length limit)" },
+        bench::Goal::atMost, 1.50);
     MessageBodyProfile::deleteRetired();
     return 0;
 }

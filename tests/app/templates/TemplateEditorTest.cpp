@@ -7,14 +7,14 @@
 
 #include "templates/PreferencesTemplatesViewController.h"
 
+#include "controls/AttachmentCollectionView.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
+#include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ImageView.h"
 #include "controls/MessageTemplateViewController.h"
 #include "controls/MessageWebView.h"
-#include "controls/AttachmentCollectionView.h"
-#include "controls/DesignableView.h"
 #include "controls/PreferencesTemplateTableCellView.h"
 #include "controls/ProgressIndicator.h"
 #include "controls/TableView.h"
@@ -25,26 +25,26 @@
 
 #include "Base/Network/APIError.h"
 #include "Base/RealTime/RealTime.h"
+#include "Base/Store/Cache.h"
 #include "Base/Sync/APISyncHistory.h"
 #include "Drafts/AttachmentCommitAction.h"
 #include "Drafts/AttachmentCommitStore.h"
 #include "History/HistorySync.h"
 #include "KeyValue/KeyValueStore.h"
-#include "User/Account.h"
-#include "User/Team.h"
-#include "User/User.h"
-#include "Base/Store/Cache.h"
 #include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/Store/MessageTemplateStore.h"
 #include "Templates/TeamTemplateSync.h"
+#include "User/Account.h"
 #include "User/Session/UserStore.h"
+#include "User/Team.h"
+#include "User/User.h"
 
 #include "support/DemoService.h"
+#include "support/HttpReply.h"
 #include "support/LogCapture.h"
 #include "support/QueueWait.h"
-#include "support/HttpReply.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
@@ -537,7 +537,8 @@ TEST_F(TemplateEditorTyping, UploadProgressShowsForTheShownTemplateOnlyAndEndsAt
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.templateId) + " " + std::to_string(row.fraction));
-        uploads.emit(AttachmentCommitAction::templateAttachmentProgress(QString::fromUtf8(row.templateId), row.fraction));
+        uploads.emit(
+            AttachmentCommitAction::templateAttachmentProgress(QString::fromUtf8(row.templateId), row.fraction));
         run(300ms);
         EXPECT_EQ(editor()->attachmentButton()->isVisible(), row.buttonShown);
         EXPECT_EQ(editor()->progressIndicator()->isVisible(), row.progressShown);
@@ -596,8 +597,7 @@ TEST_F(TemplateEditorBanner, ThePrivateSharedAndUnknownRowsTellWhoSharedIt)
         // A member the team does not know leaves the last line and picture.
         { "an unknown member's", formerRow, false, "This Template is private to you.", true, true, sharedByIris,
             iris->photoUrl },
-        { "private again", privateRow, true, "This Template is private to you.", true, false, QString(),
-            std::nullopt },
+        { "private again", privateRow, true, "This Template is private to you.", true, false, QString(), std::nullopt },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

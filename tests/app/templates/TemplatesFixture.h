@@ -19,8 +19,8 @@
 
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
-#include "Team/TeamStore.h"
 #include "Mail/Stores/ThreadStore.h"
+#include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
 #include "Templates/MessageTemplateSync.h"
 #include "Templates/Store/MessageTemplateStore.h"
